@@ -1,0 +1,142 @@
+#pragma once
+// The database layer: one SQLite connection per program, static client-side
+// recordsets, bound parameters only, and a transaction guard.
+//
+// Every value reaches SQL as a bound parameter ('?' positional or ':name').
+// Booleans bind as -1 / 0; dates bind as ISO text. Failures throw zk::AppError
+// carrying the database-engine number the error reporter knows (3022 unique key,
+// 3200/3201 related record, 3008/3211/3261 locked, 3107-3109 read-only, 3343
+// unrecognised database, 3024 file not found, ...).
+#include "platform/Error.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace zk {
+
+using Params = QVariantList;
+using NamedParams = QVariantMap;
+
+class Recordset {
+public:
+    Recordset() = default;
+
+    // Field access of the current row. Null fields are null QVariants.
+    int fieldCount() const { return int(m_fields.size()); }
+    QString fieldName(int i) const { return m_fields.value(i); }
+    int fieldIndex(const QString& name) const;          // case-insensitive; -1 when absent
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+    QVariant value(int column) const;
+    QVariant value(const QString& name) const;          // throws 3265 when the field is absent
+    QVariant operator[](const QString& name) const { return value(name); }
+    QString text(const QString& name, const QString& ifNull = QString()) const;
+    double number(const QString& name, double ifNull = 0) const;
+    qint64 integer(const QString& name, qint64 ifNull = 0) const;
+    bool flag(const QString& name) const;               // non-zero is true
+
+    // Navigation.
+    int recordCount() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    bool eof() const { return m_pos >= m_rows.size() || m_rows.isEmpty(); }
+    bool bof() const { return m_pos < 0 || m_rows.isEmpty(); }
+    void moveFirst() { m_pos = 0; }
+    void moveLast() { m_pos = m_rows.isEmpty() ? 0 : m_rows.size() - 1; }
+    void moveNext() { if (m_pos < m_rows.size()) ++m_pos; }
+    void movePrevious() { if (m_pos >= 0) --m_pos; }
+    void move(int absolutePosition) { m_pos = absolutePosition; }
+    int position() const { return int(m_pos); }
+
+    // Whole-snapshot access.
+    const QStringList& fields() const { return m_fields; }
+    const QVector<QVariantList>& rows() const { return m_rows; }
+    QVariantList column(int i) const;
+
+private:
+    friend class Connection;
+    QStringList m_fields;
+    QVector<QVariantList> m_rows;
+    qsizetype m_pos = 0;
+};
+
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens an existing database file (3024 when missing, 3343 when it is not a database).
+    void open(const QString& path);
+    // Creates or opens `path` (tests and tools only).
+    void openOrCreate(const QString& path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+
+    // Runs one statement; returns the number of rows it changed.
+    int execute(const QString& sql, const Params& params = {});
+    int execute(const QString& sql, const NamedParams& params);
+    // Runs several statements without parameters (schema scripts).
+    void executeScript(const QString& sql);
+    // Runs a query and returns its rows as a static snapshot.
+    Recordset query(const QString& sql, const Params& params = {});
+    Recordset query(const QString& sql, const NamedParams& params);
+    // First column of the first row, or a null QVariant.
+    QVariant scalar(const QString& sql, const Params& params = {});
+    qint64 lastInsertId() const;
+
+    // Transactions nest: the outermost level begins and commits, inner levels are savepoints.
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+    int transactionDepth() const { return m_depth; }
+
+    QStringList tableNames();
+    QStringList columnNames(const QString& table);
+
+    sqlite3* handle() const { return m_db; }
+
+private:
+    void openWith(const QString& path, int flags);
+    template <class P> Recordset run(const QString& sql, const P& params, bool collect, int* changes);
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    int m_depth = 0;
+};
+
+// Commits on commit(); rolls back when it leaves scope without a commit.
+class Transaction {
+public:
+    explicit Transaction(Connection& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    void rollback();
+
+private:
+    Connection& m_db;
+    bool m_open = true;
+};
+
+// Maps an SQLite result code (extended) and the statement to the engine number.
+int EngineErrorNumber(int sqliteExtendedCode, const QString& sql);
+
+// Jet-compatible helpers, also registered as SQL functions on every connection.
+double JetVal(const QString& text);
+int JetInStr(int start, const QString& haystack, const QString& needle);  // 1-based, case-insensitive, 0 = not found
+
+// ISNULL, LEFT and RIGHT are SQLite keywords: write "x IS NULL" for isnull(x),
+// substr(x, 1, n) for left(x, n) and substr(x, -n) for right(x, n).
+// Registers the Jet functions on a raw connection (done by Connection::open).
+void RegisterJetFunctions(sqlite3* db);
+
+}  // namespace zk

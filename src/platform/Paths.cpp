@@ -1,0 +1,119 @@
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace zk {
+
+QString DriveRoot()
+{
+    const QString env = qEnvironmentVariable("ZOMELEKALTO_DRIVE");
+    if (!env.isEmpty())
+        return QDir::cleanPath(env);
+    return QDir::homePath();
+}
+
+QString ProgramFolder()
+{
+    const QString env = qEnvironmentVariable("ZOMELEKALTO_PROGRAM_DIR");
+    if (!env.isEmpty())
+        return QDir::cleanPath(env);
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QDir::currentPath();
+}
+
+QString JoinPath(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty())
+        return name;
+    if (name.isEmpty())
+        return folder;
+    return QDir::cleanPath(folder + QLatin1Char('/') + name);
+}
+
+QString DrivePath(const QString& relative) { return JoinPath(DriveRoot(), relative); }
+QString ProgramPath(const QString& relative) { return JoinPath(ProgramFolder(), relative); }
+
+QString FindCaseInsensitive(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    if (QFileInfo::exists(clean))
+        return clean;
+    // Walk up to the deepest component that exists as written.
+    QStringList missing;
+    QString existing = clean;
+    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+        const int slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0) {
+            missing.prepend(existing);
+            existing = QDir::currentPath();
+            break;
+        }
+        missing.prepend(existing.mid(slash + 1));
+        existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+    QString current = existing;
+    for (const QString& part : std::as_const(missing)) {
+        QDir dir(current);
+        if (!dir.exists())
+            return clean;
+        const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QString found;
+        for (const QString& entry : entries) {
+            if (entry.compare(part, Qt::CaseInsensitive) == 0) {
+                found = entry;
+                break;
+            }
+        }
+        if (found.isEmpty())
+            return clean;
+        current = JoinPath(current, found);
+    }
+    return current;
+}
+
+bool FileExistsNoCase(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    return QFileInfo(FindCaseInsensitive(path)).isFile();
+}
+
+bool FolderExistsNoCase(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    return QFileInfo(FindCaseInsensitive(path)).isDir();
+}
+
+bool IsSafeFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0))
+            return false;
+    }
+    return true;
+}
+
+QString SafeFileName(const QString& name)
+{
+    QString out = name;
+    for (QChar& c : out) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0) || c == QLatin1Char(':')
+            || c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('"') || c == QLatin1Char('<')
+            || c == QLatin1Char('>') || c == QLatin1Char('|'))
+            c = QLatin1Char('_');
+    }
+    if (out == QLatin1String(".") || out == QLatin1String(".."))
+        out.fill(QLatin1Char('_'));
+    return out;
+}
+
+}  // namespace zk

@@ -1,0 +1,38 @@
+#pragma once
+// Drive root, program folder and the case-insensitive lookup of names that
+// come from outside the program.
+#include <QString>
+
+namespace zk {
+
+// `$ZOMELEKALTO_DRIVE` when set, else the user's home folder. Stands in for "C:\".
+QString DriveRoot();
+
+// `$ZOMELEKALTO_PROGRAM_DIR` when set (tests), else the folder of the running executable.
+QString ProgramFolder();
+
+// A path below the drive root / program folder.
+QString DrivePath(const QString& relative);
+QString ProgramPath(const QString& relative);
+
+// Finds `path` on disk ignoring the letter case of every component below the
+// first one that exists as written. Returns the path as spelled on disk, or
+// `path` unchanged when nothing matches.
+QString FindCaseInsensitive(const QString& path);
+
+// True when a file (never a folder) exists at `path`, ignoring letter case.
+bool FileExistsNoCase(const QString& path);
+// True when a folder exists at `path`, ignoring letter case.
+bool FolderExistsNoCase(const QString& path);
+
+// Joins a folder and a name with the platform separator.
+QString JoinPath(const QString& folder, const QString& name);
+
+// True when `name` is usable as one file or folder name: not empty, not "." or
+// "..", and without '/', '\\' or NUL. Used for every name that comes from a user.
+bool IsSafeFileName(const QString& name);
+
+// Replaces the characters that cannot stand in one file name by '_'.
+QString SafeFileName(const QString& name);
+
+}  // namespace zk

@@ -1,0 +1,211 @@
+#include "platform/Prompt.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace zk {
+
+namespace {
+QtPrompts g_qtPrompts;
+PromptService* g_service = nullptr;
+QPointer<QWidget> g_parent;
+
+QWidget* dialogParent()
+{
+    if (g_parent)
+        return g_parent;
+    return QApplication::activeWindow();
+}
+}  // namespace
+
+PromptService& Prompts()
+{
+    return g_service ? *g_service : g_qtPrompts;
+}
+
+void SetPromptService(PromptService* service)
+{
+    g_service = service;
+}
+
+void SetPromptParent(QWidget* parent)
+{
+    g_parent = parent;
+}
+
+MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title)
+{
+    return Prompts().message(text, buttons, icon, title.isEmpty() ? kAppTitle : title);
+}
+
+// ---------------------------------------------------------------- Qt dialogs
+
+MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title)
+{
+    QMessageBox box(dialogParent());
+    box.setWindowTitle(title);
+    box.setText(text);
+    switch (icon) {
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    switch (buttons) {
+    case MsgButtons::OK: box.setStandardButtons(QMessageBox::Ok); break;
+    case MsgButtons::OKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MsgButtons::YesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    case MsgButtons::RetryCancel: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
+    case MsgButtons::AbortRetryIgnore: box.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok: return MsgResult::OK;
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    case QMessageBox::Retry: return MsgResult::Retry;
+    case QMessageBox::Abort: return MsgResult::Abort;
+    case QMessageBox::Ignore: return MsgResult::Ignore;
+    default: return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+    }
+}
+
+QString QtPrompts::openFile(const QString& title, const QString& startFolder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(dialogParent(), title, startFolder, filter);
+}
+
+QStringList QtPrompts::openFiles(const QString& title, const QString& startFolder, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(dialogParent(), title, startFolder, filter);
+}
+
+QString QtPrompts::saveFile(const QString& title, const QString& startPath, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(dialogParent(), title, startPath, filter);
+}
+
+QString QtPrompts::browseFolder(const QString& title, const QString& startFolder)
+{
+    return QFileDialog::getExistingDirectory(dialogParent(), title, startFolder);
+}
+
+QColor QtPrompts::chooseColor(const QColor& initial, const QString& title)
+{
+    return QColorDialog::getColor(initial, dialogParent(), title);
+}
+
+QString QtPrompts::inputText(const QString& title, const QString& label, const QString& initial, bool* ok)
+{
+    bool accepted = false;
+    const QString text = QInputDialog::getText(dialogParent(), title, label, QLineEdit::Normal, initial, &accepted);
+    if (ok)
+        *ok = accepted;
+    return accepted ? text : QString();
+}
+
+// ---------------------------------------------------------------- scripted
+
+ScriptedPrompts::ScriptedPrompts()
+{
+    SetPromptService(this);
+}
+
+ScriptedPrompts::~ScriptedPrompts()
+{
+    if (&Prompts() == this)
+        SetPromptService(nullptr);
+}
+
+QStringList ScriptedPrompts::messages() const
+{
+    QStringList out;
+    for (const PromptRecord& r : m_records)
+        if (r.kind == QLatin1String("message"))
+            out << r.text;
+    return out;
+}
+
+QString ScriptedPrompts::lastMessage() const
+{
+    const QStringList all = messages();
+    return all.isEmpty() ? QString() : all.last();
+}
+
+void ScriptedPrompts::clear()
+{
+    m_records.clear();
+    m_answers.clear();
+    m_files.clear();
+    m_fileLists.clear();
+    m_folders.clear();
+    m_colors.clear();
+    m_inputs.clear();
+}
+
+MsgResult ScriptedPrompts::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title)
+{
+    m_records.append({QStringLiteral("message"), text, title, buttons, icon, {}, {}});
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    if (m_hasDefault)
+        return m_default;
+    switch (buttons) {
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel: return MsgResult::Yes;
+    case MsgButtons::RetryCancel: return MsgResult::Retry;
+    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
+    default: return MsgResult::OK;
+    }
+}
+
+QString ScriptedPrompts::openFile(const QString& title, const QString& startFolder, const QString& filter)
+{
+    m_records.append({QStringLiteral("openFile"), title, title, MsgButtons::OK, MsgIcon::None, filter, startFolder});
+    return m_files.isEmpty() ? QString() : m_files.takeFirst();
+}
+
+QStringList ScriptedPrompts::openFiles(const QString& title, const QString& startFolder, const QString& filter)
+{
+    m_records.append({QStringLiteral("openFiles"), title, title, MsgButtons::OK, MsgIcon::None, filter, startFolder});
+    return m_fileLists.isEmpty() ? QStringList() : m_fileLists.takeFirst();
+}
+
+QString ScriptedPrompts::saveFile(const QString& title, const QString& startPath, const QString& filter)
+{
+    m_records.append({QStringLiteral("saveFile"), title, title, MsgButtons::OK, MsgIcon::None, filter, startPath});
+    return m_files.isEmpty() ? QString() : m_files.takeFirst();
+}
+
+QString ScriptedPrompts::browseFolder(const QString& title, const QString& startFolder)
+{
+    m_records.append({QStringLiteral("folder"), title, title, MsgButtons::OK, MsgIcon::None, {}, startFolder});
+    return m_folders.isEmpty() ? QString() : m_folders.takeFirst();
+}
+
+QColor ScriptedPrompts::chooseColor(const QColor& initial, const QString& title)
+{
+    m_records.append({QStringLiteral("color"), title, title, MsgButtons::OK, MsgIcon::None, {}, initial.name()});
+    return m_colors.isEmpty() ? QColor() : m_colors.takeFirst();
+}
+
+QString ScriptedPrompts::inputText(const QString& title, const QString& label, const QString& initial, bool* ok)
+{
+    m_records.append({QStringLiteral("input"), label, title, MsgButtons::OKCancel, MsgIcon::None, {}, initial});
+    if (m_inputs.isEmpty()) {
+        if (ok)
+            *ok = false;
+        return QString();
+    }
+    const auto a = m_inputs.takeFirst();
+    if (ok)
+        *ok = a.second;
+    return a.second ? a.first : QString();
+}
+
+}  // namespace zk

@@ -1,0 +1,116 @@
+#pragma once
+// The prompt service: message boxes, file and folder choosers, the colour
+// dialog and a one-line input box. The program uses Qt dialogs; tests install
+// a ScriptedPrompts that records every question and answers from a queue.
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QWidget;
+
+namespace zk {
+
+// Title of every message box of the program.
+inline const QString kAppTitle = QStringLiteral("Zomel! eKalto");
+
+enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class MsgIcon { None, Information, Question, Exclamation, Critical };
+enum class MsgResult { OK, Cancel, Yes, No, Retry, Abort, Ignore };
+
+struct PromptRecord {
+    QString kind;     // "message", "openFile", "openFiles", "saveFile", "folder", "color", "input"
+    QString text;     // message text or dialog caption
+    QString title;
+    MsgButtons buttons = MsgButtons::OK;
+    MsgIcon icon = MsgIcon::None;
+    QString filter;   // file dialogs
+    QString start;    // start folder / file / default text
+};
+
+class PromptService {
+public:
+    virtual ~PromptService() = default;
+    virtual MsgResult message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) = 0;
+    // Empty text when the user cancels.
+    virtual QString openFile(const QString& title, const QString& startFolder, const QString& filter) = 0;
+    virtual QStringList openFiles(const QString& title, const QString& startFolder, const QString& filter) = 0;
+    virtual QString saveFile(const QString& title, const QString& startPath, const QString& filter) = 0;
+    virtual QString browseFolder(const QString& title, const QString& startFolder) = 0;
+    // Invalid colour when the user cancels.
+    virtual QColor chooseColor(const QColor& initial, const QString& title) = 0;
+    // `ok` false when the user cancels.
+    virtual QString inputText(const QString& title, const QString& label, const QString& initial, bool* ok) = 0;
+};
+
+// The service in use (Qt dialogs unless a test installed another one).
+PromptService& Prompts();
+// Installs `service` (not owned); nullptr restores the Qt dialogs.
+void SetPromptService(PromptService* service);
+// Parent widget for the Qt dialogs (the main window once it exists).
+void SetPromptParent(QWidget* parent);
+
+// Shortcuts.
+MsgResult MsgBox(const QString& text, MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,
+                 const QString& title = kAppTitle);
+inline bool AskYesNo(const QString& text, MsgIcon icon = MsgIcon::Question, const QString& title = kAppTitle)
+{
+    return MsgBox(text, MsgButtons::YesNo, icon, title) == MsgResult::Yes;
+}
+
+// Qt dialogs.
+class QtPrompts : public PromptService {
+public:
+    MsgResult message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) override;
+    QString openFile(const QString& title, const QString& startFolder, const QString& filter) override;
+    QStringList openFiles(const QString& title, const QString& startFolder, const QString& filter) override;
+    QString saveFile(const QString& title, const QString& startPath, const QString& filter) override;
+    QString browseFolder(const QString& title, const QString& startFolder) override;
+    QColor chooseColor(const QColor& initial, const QString& title) override;
+    QString inputText(const QString& title, const QString& label, const QString& initial, bool* ok) override;
+};
+
+// Test responder: records every question; answers from queues. With an empty
+// queue a message gets the first button's "positive" answer (OK / Yes / Retry / Abort)
+// unless a default was set, and dialogs are cancelled.
+class ScriptedPrompts : public PromptService {
+public:
+    ScriptedPrompts();   // installs itself
+    ~ScriptedPrompts() override;  // restores the Qt dialogs
+
+    void answer(MsgResult r) { m_answers.append(r); }
+    void answerFile(const QString& path) { m_files.append(path); }
+    void answerFiles(const QStringList& paths) { m_fileLists.append(paths); }
+    void answerFolder(const QString& path) { m_folders.append(path); }
+    void answerColor(const QColor& c) { m_colors.append(c); }
+    void answerInput(const QString& text, bool ok = true) { m_inputs.append({text, ok}); }
+    void setDefaultAnswer(MsgResult r) { m_default = r; m_hasDefault = true; }
+
+    const QList<PromptRecord>& records() const { return m_records; }
+    QStringList messages() const;          // texts of the message boxes, in order
+    QString lastMessage() const;
+    int count() const { return int(m_records.size()); }
+    void clear();
+
+    MsgResult message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) override;
+    QString openFile(const QString& title, const QString& startFolder, const QString& filter) override;
+    QStringList openFiles(const QString& title, const QString& startFolder, const QString& filter) override;
+    QString saveFile(const QString& title, const QString& startPath, const QString& filter) override;
+    QString browseFolder(const QString& title, const QString& startFolder) override;
+    QColor chooseColor(const QColor& initial, const QString& title) override;
+    QString inputText(const QString& title, const QString& label, const QString& initial, bool* ok) override;
+
+private:
+    QList<PromptRecord> m_records;
+    QList<MsgResult> m_answers;
+    QStringList m_files;
+    QList<QStringList> m_fileLists;
+    QStringList m_folders;
+    QList<QColor> m_colors;
+    QList<QPair<QString, bool>> m_inputs;
+    MsgResult m_default = MsgResult::OK;
+    bool m_hasDefault = false;
+};
+
+}  // namespace zk

@@ -1,0 +1,63 @@
+#include "TestEnv.h"
+
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+TestEnv::TestEnv(bool withDataFolder)
+{
+    m_oldDrive = qgetenv("ZOMELEKALTO_DRIVE");
+    qputenv("ZOMELEKALTO_DRIVE", m_drive.path().toUtf8());
+    m_prompts = std::make_unique<zk::ScriptedPrompts>();
+    if (withDataFolder) {
+        m_dataFolder = m_drive.filePath(QStringLiteral("ZomeleKalto_Files/Images"));
+        QDir().mkpath(m_dataFolder);
+        const QString empty = zk::ProgramPath(QStringLiteral("Thumbs.mdb"));
+        if (!QFile::copy(empty, databasePath()))
+            qFatal("TestEnv: cannot copy the empty database %s", qPrintable(empty));
+        QFile(databasePath()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+}
+
+TestEnv::~TestEnv()
+{
+    m_prompts.reset();
+    if (m_oldDrive.isEmpty())
+        qunsetenv("ZOMELEKALTO_DRIVE");
+    else
+        qputenv("ZOMELEKALTO_DRIVE", m_oldDrive);
+}
+
+QString TestEnv::programFolder() const
+{
+    return zk::ProgramFolder();
+}
+
+QString TestEnv::databasePath() const
+{
+    return QDir(m_dataFolder).filePath(QStringLiteral("thumbs.mdb"));
+}
+
+void TestEnv::open(zk::Connection& db) const
+{
+    db.open(databasePath());
+}
+
+QString TestEnv::writeFile(const QString& relativeToDrive, const QByteArray& bytes) const
+{
+    const QString path = m_drive.filePath(relativeToDrive);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("TestEnv: cannot write %s", qPrintable(path));
+    f.write(bytes);
+    return path;
+}
+
+QString TestEnv::fixture(const QString& name)
+{
+    return QDir(qEnvironmentVariable("ZK_TEST_FIXTURES")).filePath(name);
+}

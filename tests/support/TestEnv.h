@@ -1,0 +1,38 @@
+#pragma once
+// A fresh world per test: a temporary drive root ($ZOMELEKALTO_DRIVE), the
+// program folder of the build (the installed files beside the programs), a data
+// folder holding a fresh copy of the empty database, and the scripted prompts.
+#include "platform/Database.h"
+#include "platform/Prompt.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TestEnv {
+public:
+    // `withDataFolder`: also create <drive>/ZomeleKalto_Files/Images with thumbs.mdb.
+    explicit TestEnv(bool withDataFolder = true);
+    ~TestEnv();
+
+    QString drive() const { return m_drive.path(); }
+    QString programFolder() const;
+    QString dataFolder() const { return m_dataFolder; }
+    QString databasePath() const;
+    // Opens `db` on the data folder's database.
+    void open(zk::Connection& db) const;
+
+    zk::ScriptedPrompts& prompts() { return *m_prompts; }
+
+    // Writes a file (creating folders) and returns its path.
+    QString writeFile(const QString& relativeToDrive, const QByteArray& bytes) const;
+    // Path of a committed fixture file (tests/fixtures/...).
+    static QString fixture(const QString& name);
+
+private:
+    QTemporaryDir m_drive;
+    QString m_dataFolder;
+    QByteArray m_oldDrive;
+    std::unique_ptr<zk::ScriptedPrompts> m_prompts;
+};
