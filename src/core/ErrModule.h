@@ -34,3 +34,10 @@ using ModeCaptionSink = void (*)(const QString&);
 using UnloadLastWindowHook = void (*)();
 void SetModeCaptionSink(ModeCaptionSink sink);
 void SetUnloadLastWindowHook(UnloadLastWindowHook hook);
+
+// The message the reporter shows for a database-engine number of its table
+// (header, own text and the tail of the description); "" for other numbers.
+QString EngineErrorMessage(const zk::AppError& error);
+// The reporter's class of a number: "e" for the database-engine table, else
+// the run-time class ("t", "i", "f", "u" or "x").
+QString ErrorClassOf(int number);

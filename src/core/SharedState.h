@@ -91,3 +91,15 @@ inline const QString ReportFolder = QStringLiteral("RptFld");
 inline const QString ReportImages = QStringLiteral("RptImages");
 inline const QString DefaultDataFolder = QStringLiteral("ZomeleKalto_Files/Images"); // below the drive root
 }  // namespace DataNames
+
+// ---- Application core additions (start sequence) ----
+// The program's help reference: the help file beside the program with its
+// window type ("<program folder>/eKalto.chm>hWindow").
+inline QString HelpReference;
+namespace DataNames {
+inline const QString DefaultDataBase = QStringLiteral("ZomeleKalto_Files");      // below the drive root
+inline const QString DefaultDataSub = QStringLiteral("Images");                   // inside DefaultDataBase
+inline const QString HelpFile = QStringLiteral("eKalto.chm");                    // beside the program
+inline const QString TipsFile = QStringLiteral("TIPOFDAY.TXT");                  // beside the program
+inline const QString BackupImages = QStringLiteral("Images");                    // inside a backup folder
+}  // namespace DataNames

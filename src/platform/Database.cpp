@@ -166,6 +166,8 @@ static int errorNumberForMessage(int code, const QString& message, const QString
             return 94;
         if (message.startsWith(QLatin1String("Overflow")))
             return 6;
+        if (message.startsWith(QLatin1String("Invalid procedure call")))
+            return 5;
         return 3000;
     }
     return EngineErrorNumber(code, sql);
@@ -496,9 +498,67 @@ void RegisterJetFunctions(sqlite3* db)
 
 // ---------------------------------------------------------------- Connection
 
+struct Connection::StatementCache {
+    QHash<QString, sqlite3_stmt*> idle;   // prepared, reset, ready for the next use
+};
+
+static constexpr int kStatementCacheSize = 64;
+
+Connection::Connection() = default;
+
 Connection::~Connection()
 {
     close();
+}
+
+void Connection::clearStatements()
+{
+    if (!m_cache)
+        return;
+    for (sqlite3_stmt* st : std::as_const(m_cache->idle))
+        sqlite3_finalize(st);
+    m_cache->idle.clear();
+}
+
+// A statement for `sql`: the idle prepared one, or a new one (nullptr for an
+// empty statement). Throws for SQL that does not prepare or holds a second statement.
+sqlite3_stmt* Connection::acquire(const QString& sql)
+{
+    if (!m_cache)
+        m_cache = std::make_unique<StatementCache>();
+    auto it = m_cache->idle.find(sql);
+    if (it != m_cache->idle.end()) {
+        sqlite3_stmt* st = it.value();
+        m_cache->idle.erase(it);   // in use: a nested run of the same text prepares its own
+        return st;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, &tail);
+    if (rc != SQLITE_OK)
+        throwDb(m_db, rc, sql);
+    if (!st)
+        return nullptr;
+    if (tail) {
+        const QByteArray rest = QByteArray(tail).trimmed();
+        if (!rest.isEmpty() && rest != ";") {
+            sqlite3_finalize(st);
+            throw AppError(3142, kDatabaseSource, QStringLiteral("Characters found after end of SQL statement."));
+        }
+    }
+    return st;
+}
+
+void Connection::release(const QString& sql, sqlite3_stmt* st)
+{
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (!m_cache || m_cache->idle.contains(sql) || m_cache->idle.size() >= kStatementCacheSize) {
+        sqlite3_finalize(st);
+        return;
+    }
+    m_cache->idle.insert(sql, st);
 }
 
 void Connection::open(const QString& path)
@@ -547,6 +607,7 @@ void Connection::close()
 {
     if (!m_db)
         return;
+    clearStatements();
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(m_db);
@@ -613,7 +674,6 @@ static void bindAll(sqlite3* db, sqlite3_stmt* st, const Params& params, const Q
 {
     const int count = sqlite3_bind_parameter_count(st);
     if (params.size() != count) {
-        sqlite3_finalize(st);
         throw AppError(3061, kDatabaseSource, QStringLiteral("Expected %1 parameters, got %2: %3").arg(count).arg(params.size()).arg(sql));
     }
     Q_UNUSED(db);
@@ -632,7 +692,6 @@ static void bindAll(sqlite3* db, sqlite3_stmt* st, const NamedParams& params, co
             name.remove(0, 1);
         auto it = params.constFind(name);
         if (it == params.constEnd()) {
-            sqlite3_finalize(st);
             throw AppError(3061, kDatabaseSource, QStringLiteral("No value given for parameter '%1': %2").arg(name, sql));
         }
         bindValue(st, i, it.value());
@@ -644,18 +703,17 @@ Recordset Connection::run(const QString& sql, const P& params, bool collect, int
 {
     if (!m_db)
         throw AppError(3704, kDatabaseSource, QStringLiteral("Operation is not allowed when the object is closed."));
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, &tail);
-    if (rc != SQLITE_OK)
-        throwDb(m_db, rc, sql);
+    sqlite3_stmt* st = acquire(sql);
     if (!st)
         return Recordset();  // empty statement
-    if (tail && QByteArray(tail).trimmed().size() > 0 && QByteArray(tail).trimmed() != ";") {
-        sqlite3_finalize(st);
-        throw AppError(3142, kDatabaseSource, QStringLiteral("Characters found after end of SQL statement."));
-    }
+    // Reset and hand back on every way out (the error path included).
+    struct Release {
+        Connection* c;
+        const QString& sql;
+        sqlite3_stmt* st;
+        ~Release() { c->release(sql, st); }
+    } release{this, sql, st};
+    int rc = SQLITE_OK;
     bindAll(m_db, st, params, sql);
     Recordset rs;
     const int cols = sqlite3_column_count(st);
@@ -691,15 +749,10 @@ Recordset Connection::run(const QString& sql, const P& params, bool collect, int
         rs.m_rows.append(std::move(row));
     }
     if (rc != SQLITE_DONE) {
-        sqlite3_finalize(st);
-        if (!sqlite3_get_autocommit(m_db) && m_depth == 0) {
-            // nothing to do: statement-level failure inside an implicit transaction
-        }
         if (m_depth > 0 && sqlite3_get_autocommit(m_db))
             m_depth = 0;  // the engine rolled the whole transaction back
         throwDb(m_db, rc, sql);
     }
-    sqlite3_finalize(st);
     if (changes)
         *changes = sqlite3_changes(m_db);
     rs.m_pos = 0;

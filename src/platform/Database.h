@@ -18,6 +18,7 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace zk {
 
@@ -67,7 +68,7 @@ private:
 
 class Connection {
 public:
-    Connection() = default;
+    Connection();
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -106,8 +107,14 @@ public:
 private:
     void openWith(const QString& path, int flags);
     template <class P> Recordset run(const QString& sql, const P& params, bool collect, int* changes);
+    // Prepared statements are kept per SQL text and reused (reset after every use).
+    struct StatementCache;
+    sqlite3_stmt* acquire(const QString& sql);
+    void release(const QString& sql, sqlite3_stmt* st);
+    void clearStatements();
 
     sqlite3* m_db = nullptr;
+    std::unique_ptr<StatementCache> m_cache;
     QString m_path;
     int m_depth = 0;
 };

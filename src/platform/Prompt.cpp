@@ -109,6 +109,15 @@ QString QtPrompts::inputText(const QString& title, const QString& label, const Q
     return accepted ? text : QString();
 }
 
+QString QtPrompts::inputSecret(const QString& title, const QString& label, bool* ok)
+{
+    bool accepted = false;
+    const QString text = QInputDialog::getText(dialogParent(), title, label, QLineEdit::Password, QString(), &accepted);
+    if (ok)
+        *ok = accepted;
+    return accepted ? text : QString();
+}
+
 // ---------------------------------------------------------------- scripted
 
 ScriptedPrompts::ScriptedPrompts()

@@ -42,6 +42,8 @@ public:
     virtual QColor chooseColor(const QColor& initial, const QString& title) = 0;
     // `ok` false when the user cancels.
     virtual QString inputText(const QString& title, const QString& label, const QString& initial, bool* ok) = 0;
+    // Like inputText, but the typed text is not shown (passwords). The default asks through inputText.
+    virtual QString inputSecret(const QString& title, const QString& label, bool* ok) { return inputText(title, label, QString(), ok); }
 };
 
 // The service in use (Qt dialogs unless a test installed another one).
@@ -69,6 +71,7 @@ public:
     QString browseFolder(const QString& title, const QString& startFolder) override;
     QColor chooseColor(const QColor& initial, const QString& title) override;
     QString inputText(const QString& title, const QString& label, const QString& initial, bool* ok) override;
+    QString inputSecret(const QString& title, const QString& label, bool* ok) override;
 };
 
 // Test responder: records every question; answers from queues. With an empty

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using namespace zk;
 
 class TestDatabase : public QObject {
@@ -12,7 +14,13 @@ private slots:
     void jetVal();
     void sqlFunctions_data();
     void sqlFunctions();
+    void jetFunctionErrors_data();
+    void jetFunctionErrors();
     void errorNumbers();
+    void engineNumbers_data();
+    void engineNumbers();
+    void readOnlyDatabase();
+    void statementsAreReusedSafely();
     void transactionRollsBackOnError();
     void nestedTransactions();
     void boundValuesNeverChangeSql();
@@ -63,6 +71,38 @@ void TestDatabase::sqlFunctions_data()
     QTest::newRow("mid") << "mid('abcdef', 2, 3)" << QVariant(QStringLiteral("bcd"));
     QTest::newRow("len") << "len('héllo')" << QVariant(5LL);
     QTest::newRow("int") << "int(-2.5)" << QVariant(-3LL);
+    QTest::newRow("val octal") << "val('&O17')" << QVariant(15LL);
+    QTest::newRow("instr binary compare") << "instr(1, 'Hello', 'LL', 0)" << QVariant(0LL);
+    QTest::newRow("instr text compare") << "instr(1, 'Hello', 'LL', 1)" << QVariant(3LL);
+    QTest::newRow("mid to the end") << "mid('abcdef', 3)" << QVariant(QStringLiteral("cdef"));
+    QTest::newRow("strconv upper") << "strconv('abc', 1)" << QVariant(QStringLiteral("ABC"));
+    QTest::newRow("nz without default") << "nz(NULL)" << QVariant(QString());
+    QTest::newRow("cdbl text with thousands") << "cdbl('1,234.5')" << QVariant(1234.5);
+}
+
+void TestDatabase::jetFunctionErrors_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<int>("number");
+    QTest::newRow("cint overflow") << "cint(40000)" << 6;
+    QTest::newRow("clng of Null") << "clng(NULL)" << 94;
+    QTest::newRow("cdbl of text") << "cdbl('abc')" << 3464;
+    QTest::newRow("instr start 0") << "instr(0, 'abc', 'a')" << 5;
+}
+
+void TestDatabase::jetFunctionErrors()
+{
+    QFETCH(QString, expr);
+    QFETCH(int, number);
+    TestEnv env(false);
+    Connection db;
+    db.openOrCreate(env.drive() + QStringLiteral("/t.db"));
+    try {
+        db.scalar(QStringLiteral("select ") + expr);
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), number);
+    }
 }
 
 void TestDatabase::sqlFunctions()
@@ -117,6 +157,81 @@ void TestDatabase::errorNumbers()
     } catch (const AppError& e) {
         QCOMPARE(e.number(), 3343);
     }
+}
+
+void TestDatabase::engineNumbers_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("number");
+    QTest::newRow("unique") << int(SQLITE_CONSTRAINT_UNIQUE) << "insert into a values(1)" << 3022;
+    QTest::newRow("primary key") << int(SQLITE_CONSTRAINT_PRIMARYKEY) << "insert into a values(1)" << 3022;
+    QTest::newRow("related record needed") << int(SQLITE_CONSTRAINT_FOREIGNKEY) << "insert into b values(1)" << 3201;
+    QTest::newRow("related records exist") << int(SQLITE_CONSTRAINT_FOREIGNKEY) << " DELETE from a" << 3200;
+    QTest::newRow("required field") << int(SQLITE_CONSTRAINT_NOTNULL) << "insert into a values(null)" << 3314;
+    QTest::newRow("busy") << int(SQLITE_BUSY) << "update a set x=1" << 3211;
+    QTest::newRow("locked") << int(SQLITE_LOCKED) << "update a set x=1" << 3008;
+    QTest::newRow("read-only insert") << int(SQLITE_READONLY) << "insert into a values(1)" << 3107;
+    QTest::newRow("read-only update") << int(SQLITE_READONLY) << "update a set x=1" << 3108;
+    QTest::newRow("read-only delete") << int(SQLITE_READONLY) << "delete from a" << 3109;
+    QTest::newRow("disk full") << int(SQLITE_FULL) << "insert into a values(1)" << 3026;
+    QTest::newRow("not a database") << int(SQLITE_NOTADB) << "" << 3343;
+    QTest::newRow("cannot open") << int(SQLITE_CANTOPEN) << "" << 3024;
+}
+
+void TestDatabase::engineNumbers()
+{
+    QFETCH(int, code);
+    QFETCH(QString, sql);
+    QFETCH(int, number);
+    QCOMPARE(EngineErrorNumber(code, sql), number);
+}
+
+void TestDatabase::readOnlyDatabase()
+{
+    TestEnv env(false);
+    Connection db;
+    db.openOrCreate(env.drive() + QStringLiteral("/t.db"));
+    db.executeScript(QStringLiteral("create table a(id integer primary key, name text);"));
+    db.execute(QStringLiteral("PRAGMA query_only=1"));
+    try {
+        db.execute(QStringLiteral("insert into a(name) values(?)"), {QStringLiteral("x")});
+        QFAIL("wrote to a read-only database");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), 3107);
+    }
+}
+
+void TestDatabase::statementsAreReusedSafely()
+{
+    TestEnv env(false);
+    Connection db;
+    db.openOrCreate(env.drive() + QStringLiteral("/t.db"));
+    db.executeScript(QStringLiteral("create table a(id integer primary key, name text unique);"));
+    const QString insert = QStringLiteral("insert into a(name) values(?)");
+    const QString select = QStringLiteral("select name from a where id = ?");
+    db.execute(insert, {QStringLiteral("one")});
+    db.execute(insert, {QStringLiteral("two")});
+    QCOMPARE(db.scalar(select, {1}).toString(), QStringLiteral("one"));
+    QCOMPARE(db.scalar(select, {2}).toString(), QStringLiteral("two"));
+    // A failed run leaves nothing bound or running behind it.
+    QVERIFY_THROWS_EXCEPTION(AppError, db.execute(insert, {QStringLiteral("one")}));
+    QVERIFY_THROWS_EXCEPTION(AppError, db.scalar(select, {}));
+    QVERIFY(db.scalar(select, {3}).isNull());
+    {
+        Transaction tx(db);
+        QVERIFY_THROWS_EXCEPTION(AppError, db.execute(insert, {QStringLiteral("two")}));
+        db.execute(insert, {QStringLiteral("three")});
+        tx.commit();   // no statement still running blocks the commit
+    }
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from a")).toInt(), 3);
+    // The schema can change under kept statements.
+    db.executeScript(QStringLiteral("drop table a; create table a(id integer primary key, name text, extra text);"));
+    db.execute(insert, {QStringLiteral("again")});
+    QCOMPARE(db.scalar(select, {1}).toString(), QStringLiteral("again"));
+    db.close();
+    db.openOrCreate(env.drive() + QStringLiteral("/t.db"));
+    QCOMPARE(db.scalar(select, {1}).toString(), QStringLiteral("again"));
 }
 
 void TestDatabase::transactionRollsBackOnError()

@@ -1,0 +1,166 @@
+#include "catalogue/CategoryRecords.h"
+
+#include "core/SharedState.h"
+#include "platform/Database.h"
+
+#include <QLocale>
+#include <QSet>
+
+#include <functional>
+
+namespace {
+
+std::optional<qint64> optionalNumber(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid()) return std::nullopt;
+    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) return std::nullopt;
+    return qint64(zk::JetVal(v.toString()));
+}
+
+CategoryRecord recordOf(const zk::Recordset& rs)
+{
+    CategoryRecord r;
+    r.id = rs.text(QStringLiteral("IDCat"));
+    r.name = rs.text(QStringLiteral("Category"));
+    r.parentId = rs.text(QStringLiteral("ParentId"));
+    r.code = rs.text(QStringLiteral("CatCode"));
+    r.indexId = int(rs.integer(QStringLiteral("IndexId")));
+    r.startVal = optionalNumber(rs.value(QStringLiteral("StartVal")));
+    r.lastVal = optionalNumber(rs.value(QStringLiteral("LastVal")));
+    return r;
+}
+
+const QString kColumns = QStringLiteral("IDCat, Category, ParentId, CatCode, IndexId, StartVal, LastVal");
+
+}  // namespace
+
+std::optional<CategoryRecord> ReadCategory(const QString& id)
+{
+    zk::Recordset rs = DbConnection.query(
+        QStringLiteral("select %1 from tblCategories where IDCat = ?").arg(kColumns), {id});
+    if (rs.eof()) return std::nullopt;
+    return recordOf(rs);
+}
+
+QList<CategoryRecord> ChildCategories(const QString& parentId)
+{
+    QList<CategoryRecord> out;
+    zk::Recordset rs = DbConnection.query(
+        QStringLiteral("select %1 from tblCategories where ParentId = ? order by Category COLLATE NOCASE")
+            .arg(kColumns),
+        {parentId});
+    for (; !rs.eof(); rs.moveNext()) out.append(recordOf(rs));
+    return out;
+}
+
+bool GetChildRecord(const QString& id)
+{
+    return !DbConnection.query(QStringLiteral("select IDCat from tblCategories where ParentId = ? limit 1"), {id})
+                .isEmpty();
+}
+
+bool CategoryHasProducts(const QString& id)
+{
+    return !DbConnection.query(QStringLiteral("select IDPict from tblPictures where CatId = ? limit 1"), {id})
+                .isEmpty();
+}
+
+int CategoryLevel(const QString& id)
+{
+    QString current = id;
+    QSet<QString> seen;
+    int level = 0;
+    while (true) {
+        zk::Recordset rs =
+            DbConnection.query(QStringLiteral("select ParentId from tblCategories where IDCat = ?"), {current});
+        if (rs.eof()) return -1;
+        const QString parent = rs.text(QStringLiteral("ParentId"));
+        if (parent.compare(CategoryIds::HeadRoot, Qt::CaseInsensitive) == 0) return level;
+        if (seen.contains(current.toCaseFolded())) return -1;
+        seen.insert(current.toCaseFolded());
+        current = parent;
+        ++level;
+    }
+}
+
+QStringList CategorySubtree(const QString& id)
+{
+    QStringList out;
+    QSet<QString> seen;
+    std::function<void(const QString&)> walk = [&](const QString& cat) {
+        if (seen.contains(cat.toCaseFolded())) return;
+        seen.insert(cat.toCaseFolded());
+        out.append(cat);
+        zk::Recordset rs =
+            DbConnection.query(QStringLiteral("select IDCat from tblCategories where ParentId = ?"), {cat});
+        for (; !rs.eof(); rs.moveNext()) walk(rs.text(QStringLiteral("IDCat")));
+    };
+    walk(id);
+    return out;
+}
+
+int CategorySubtreeHeight(const QString& id)
+{
+    QSet<QString> seen;
+    std::function<int(const QString&)> height = [&](const QString& cat) -> int {
+        if (seen.contains(cat.toCaseFolded())) return 0;
+        seen.insert(cat.toCaseFolded());
+        int best = 0;
+        zk::Recordset rs =
+            DbConnection.query(QStringLiteral("select IDCat from tblCategories where ParentId = ?"), {cat});
+        for (; !rs.eof(); rs.moveNext()) best = std::max(best, 1 + height(rs.text(QStringLiteral("IDCat"))));
+        return best;
+    };
+    return height(id);
+}
+
+QString MakeCategoryKey(const QString& name, const QDateTime& when)
+{
+    QString prefix = name.left(4);
+    for (QChar& c : prefix) {
+        if (!c.isLetterOrNumber()) c = QLatin1Char('_');
+    }
+    const QLocale c = QLocale::c();
+    QString key = QStringLiteral("Cat") + prefix + c.toString(when.date(), QStringLiteral("MM-dd-yy")) +
+                  c.toString(when.time(), QStringLiteral("hh:mm:ss AP"));
+    key.replace(QLatin1Char(' '), QLatin1Char('_'));
+    key.replace(QLatin1Char(':'), QLatin1Char('_'));
+    return key;
+}
+
+QString UniqueCategoryKey(const QString& name, const QDateTime& when)
+{
+    const QString base = MakeCategoryKey(name, when);
+    QString key = base;
+    for (int n = 2; !DbConnection.query(QStringLiteral("select IDCat from tblCategories where IDCat = ?"), {key})
+                         .isEmpty();
+         ++n) {
+        key = base + QLatin1Char('_') + QString::number(n);
+    }
+    return key;
+}
+
+int NextCategoryIndexId(const QString& parentId)
+{
+    const QVariant max =
+        DbConnection.scalar(QStringLiteral("select max(IndexId) as Mid from tblCategories where ParentId = ?"),
+                            {parentId});
+    if (max.isNull() || max.toString().trimmed().isEmpty()) return 1;
+    return int(zk::JetVal(max.toString())) + 1;
+}
+
+QString InsertCategoryRow(const QString& name, const QString& parentId, const QString& code, qint64 startVal,
+                          const QDateTime& when)
+{
+    const QString key = UniqueCategoryKey(name, when);
+    const int indexId = NextCategoryIndexId(parentId);
+    DbConnection.execute(QStringLiteral("insert into tblCategories (Category, ParentId, IndexId, IDCat, CatCode, "
+                                        "StartVal) values (?, ?, ?, ?, ?, ?)"),
+                         {name, parentId, indexId, key, code, startVal});
+    return key;
+}
+
+bool IsCategoryDriven(const QString& rule)
+{
+    return rule.compare(QStringLiteral("categorydriven"), Qt::CaseInsensitive) == 0;
+}

@@ -1,0 +1,300 @@
+#include "catalogue/NumberFormat.h"
+
+#include "platform/Database.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace NumberFormat {
+
+namespace {
+
+// The decimal digits of |value| rounded half away from zero to `decimals`
+// places, taken from the value's 15 significant digits.
+struct Digits {
+    QString integer;   // no leading zeros ("" for values below 1)
+    QString fraction;  // exactly `decimals` digits
+    bool isZero() const
+    {
+        for (QChar c : integer)
+            if (c != QLatin1Char('0'))
+                return false;
+        for (QChar c : fraction)
+            if (c != QLatin1Char('0'))
+                return false;
+        return true;
+    }
+};
+
+Digits roundedDigits(double value, int decimals)
+{
+    Digits out;
+    const double a = std::fabs(value);
+    if (!std::isfinite(a)) {
+        out.integer = QStringLiteral("0");
+        out.fraction = QString(decimals, QLatin1Char('0'));
+        return out;
+    }
+    // d.dddddddddddddde+XX: 15 significant digits.
+    const QString e = QString::number(a, 'e', 14);
+    const int ePos = int(e.indexOf(QLatin1Char('e')));
+    QString mant = e.left(ePos);
+    mant.remove(QLatin1Char('.'));
+    const int exponent = e.mid(ePos + 1).toInt();
+    // The digit string with the decimal point after `point` digits.
+    QString digits = mant;
+    int point = exponent + 1;
+    if (point <= 0) {
+        digits = QString(-point + 1, QLatin1Char('0')) + digits;
+        point = 1;
+    }
+    if (digits.size() < point + decimals + 1)
+        digits += QString(point + decimals + 1 - int(digits.size()), QLatin1Char('0'));
+    // Round at the first dropped digit.
+    const int keep = point + decimals;
+    const bool up = digits[keep].unicode() >= '5';
+    digits.truncate(keep);
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0) {
+            if (digits[i] == QLatin1Char('9')) {
+                digits[i] = QLatin1Char('0');
+                --i;
+            } else {
+                digits[i] = QChar(digits[i].unicode() + 1);
+                break;
+            }
+        }
+        if (i < 0) {
+            digits.prepend(QLatin1Char('1'));
+            ++point;
+        }
+    }
+    out.integer = digits.left(point);
+    out.fraction = digits.mid(point);
+    while (out.integer.size() > 0 && out.integer[0] == QLatin1Char('0'))
+        out.integer.remove(0, 1);
+    return out;
+}
+
+QStringList splitSections(const QString& pattern)
+{
+    QStringList sections;
+    QString cur;
+    bool quoted = false;
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            cur += c;
+        } else if (!quoted && c == QLatin1Char('\\') && i + 1 < pattern.size()) {
+            cur += c;
+            cur += pattern[++i];
+        } else if (!quoted && c == QLatin1Char(';')) {
+            sections << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    sections << cur;
+    return sections;
+}
+
+struct Section {
+    QString prefix, suffix;
+    int minInteger = 0;     // forced integer digits
+    int decimals = 0;       // decimal placeholders
+    int minDecimals = 0;    // forced decimals ('0' placeholders up to the last one)
+    bool grouping = false;
+    bool hasDigits = false; // any placeholder at all
+};
+
+Section parseSection(const QString& s)
+{
+    Section sec;
+    enum { Before, Number, After } where = Before;
+    bool afterPoint = false;
+    int intZerosFrom = -1, intCount = 0;
+    bool sawPlaceholder = false;
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        QString literal;
+        bool isLiteral = false;
+        if (c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < s.size() && s[j] != QLatin1Char('"'))
+                literal += s[j++];
+            i = j;
+            isLiteral = true;
+        } else if (c == QLatin1Char('\\') && i + 1 < s.size()) {
+            literal = s[++i];
+            isLiteral = true;
+        } else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+            if (where == After) {
+                // Placeholders after trailing text: treat as literal text.
+                literal = c;
+                isLiteral = true;
+            } else {
+                where = Number;
+                sawPlaceholder = true;
+                if (afterPoint) {
+                    ++sec.decimals;
+                    if (c == QLatin1Char('0'))
+                        sec.minDecimals = sec.decimals;
+                } else {
+                    ++intCount;
+                    if (c == QLatin1Char('0') && intZerosFrom < 0)
+                        intZerosFrom = intCount;
+                }
+            }
+        } else if (c == QLatin1Char('.') && where != After && !afterPoint) {
+            where = Number;
+            afterPoint = true;
+        } else if (c == QLatin1Char(',') && where == Number && !afterPoint) {
+            sec.grouping = true;
+        } else {
+            literal = c;
+            isLiteral = true;
+        }
+        if (isLiteral) {
+            if (where == Before)
+                sec.prefix += literal;
+            else {
+                where = After;
+                sec.suffix += literal;
+            }
+        }
+    }
+    sec.hasDigits = sawPlaceholder || afterPoint;
+    if (intZerosFrom > 0)
+        sec.minInteger = intCount - intZerosFrom + 1;
+    return sec;
+}
+
+QString group(const QString& digits)
+{
+    QString out;
+    const int n = int(digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += QLatin1Char(',');
+        out += digits[i];
+    }
+    return out;
+}
+
+QString formatWith(double absValue, const Section& sec)
+{
+    if (!sec.hasDigits)
+        return sec.prefix + sec.suffix;
+    const Digits d = roundedDigits(absValue, sec.decimals);
+    QString integer = d.integer;
+    if (integer.size() < sec.minInteger)
+        integer = QString(sec.minInteger - int(integer.size()), QLatin1Char('0')) + integer;
+    if (sec.grouping)
+        integer = group(integer);
+    QString fraction = d.fraction;
+    while (fraction.size() > sec.minDecimals && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    QString out = sec.prefix + integer;
+    if (!fraction.isEmpty() || sec.minDecimals > 0)
+        out += QLatin1Char('.') + fraction;
+    return out + sec.suffix;
+}
+
+}  // namespace
+
+QString Format(double value, const QString& pattern)
+{
+    QString p = pattern;
+    if (p.compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0)
+        p = QStringLiteral("#,##0.00");
+    else if (p.compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0)
+        p = QStringLiteral("0.00");
+    else if (p.isEmpty() || p.compare(QLatin1String("General Number"), Qt::CaseInsensitive) == 0)
+        return General(value);
+
+    const QStringList sections = splitSections(p);
+    const Section first = parseSection(sections[0]);
+    const bool negative = value < 0 && !roundedDigits(value, first.decimals).isZero();
+    const bool zero = roundedDigits(value, first.decimals).isZero();
+    if (zero && sections.size() >= 3)
+        return formatWith(0, parseSection(sections[2]));
+    if (negative && sections.size() >= 2 && !sections[1].isEmpty())
+        return formatWith(std::fabs(value), parseSection(sections[1]));
+    const QString body = formatWith(std::fabs(value), first);
+    if (!negative)
+        return body;
+    // One section: the minus sign goes before the digits, after a literal prefix.
+    return first.prefix + QLatin1Char('-') + body.mid(first.prefix.size());
+}
+
+double Round(double value, int decimals)
+{
+    const Digits d = roundedDigits(value, decimals);
+    QString text = d.integer.isEmpty() ? QStringLiteral("0") : d.integer;
+    if (!d.fraction.isEmpty())
+        text += QLatin1Char('.') + d.fraction;
+    const double r = text.toDouble();
+    return value < 0 ? -r : r;
+}
+
+double LeadingNumber(const QString& text)
+{
+    return zk::JetVal(text);
+}
+
+double ReadAmount(const QString& text)
+{
+    QString t = text;
+    t.remove(QLatin1Char(','));
+    return zk::JetVal(t);
+}
+
+QString General(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    return QString::number(value, 'g', 15);
+}
+
+bool IsNumeric(const QString& text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    const int n = int(t.size());
+    if (i < n && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        ++i;
+    bool digits = false;
+    while (i < n && (t[i].isDigit() || (digits && t[i] == QLatin1Char(',')))) {
+        if (t[i].isDigit())
+            digits = true;
+        ++i;
+    }
+    if (i < n && t[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && t[i].isDigit()) {
+            digits = true;
+            ++i;
+        }
+    }
+    if (!digits)
+        return false;
+    if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        ++i;
+        if (i < n && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+            ++i;
+        bool exp = false;
+        while (i < n && t[i].isDigit()) {
+            exp = true;
+            ++i;
+        }
+        if (!exp)
+            return false;
+    }
+    return i == n;
+}
+
+}  // namespace NumberFormat

@@ -1,0 +1,25 @@
+#pragma once
+// The detail texts of a product or of an album item: a plain text of caption
+// and value lines (stored in Comments) and a small HTML page with a caption and
+// value table (stored in File). Built from the product row with the captions of
+// the output language, the measure units and the currency symbol. Reads only.
+#include <QString>
+
+// asHtml: the HTML variant (true) or the plain variant (false).
+// albumItem false: `id` is a product's IDPict. albumItem true: `id` is the
+// ItemId of an AlbumItem row in decimal digits; the product is that row's
+// PictId and the price shown is the album item's own PriceInd.
+// Empty when the product (or item) is not found, when its unit of measure is
+// missing, and after an error (reported).
+QString BuildProductDetailHtml(bool asHtml, const QString& id, bool albumItem);
+
+// Both variants from one read (what propagation stores): plain and html are
+// empty in the same cases as above.
+struct ProductDetailTexts {
+    QString plain;
+    QString html;
+};
+ProductDetailTexts BuildProductDetailTexts(const QString& id, bool albumItem);
+
+// One table row of the HTML variant.
+QString DetailHtmlRow(const QString& caption, const QString& value);

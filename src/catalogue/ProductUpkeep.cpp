@@ -1,0 +1,430 @@
+#include "catalogue/ProductUpkeep.h"
+
+#include "catalogue/FrmUpdateContentProgress.h"
+#include "catalogue/NumberFormat.h"
+#include "catalogue/ProductFiles.h"
+#include "catalogue/ProductUpkeepDetail.h"
+#include "core/DataHelpers.h"
+#include "core/ErrModule.h"
+#include "core/FileHelpers.h"
+#include "core/SharedState.h"
+#include "platform/Cursor.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringConverter>
+#include <QTextStream>
+
+#include <cmath>
+
+// ===========================================================================
+// Propagation of product changes
+
+namespace ProductUpkeepDetail {
+
+void PropagateOrThrow(const QString& id)
+{
+    // 1. The product's own detail texts (an empty text when it cannot be built).
+    const ProductDetailTexts texts = BuildProductDetailTexts(id, false);
+
+    // 2-3. Weights of the supplier order and customer offer lines.
+    DbConnection.execute(QStringLiteral(
+        "UPDATE SupplierOfferItem SET ProductWeight = SupplierOfferItem.Quantity * p.ItemWeight "
+        "FROM tblPictures p WHERE p.IDPict = SupplierOfferItem.PictId AND p.IDPict = ?1"), {id});
+    DbConnection.execute(QStringLiteral(
+        "UPDATE OfferItem SET ProductWeight = p.ItemWeight * OfferItem.Quantity "
+        "FROM tblPictures p WHERE p.IDPict = OfferItem.PictId AND p.IDPict = ?1"), {id});
+
+    // 4. Volumes in the shown unit, only where the product has one.
+    if (VolumeUnit == 0) {
+        for (const char* table : {"OfferItem", "SupplierOfferItem"}) {
+            DbConnection.execute(QStringLiteral(
+                "UPDATE %1 SET Volume = %1.Quantity * val(p.CBM) FROM tblPictures p "
+                "WHERE p.IDPict = %1.PictId AND p.CBM <> '' AND p.CBM <> '0.0000' AND p.IDPict = ?1")
+                                     .arg(QLatin1String(table)), {id});
+        }
+    } else {
+        for (const char* table : {"OfferItem", "SupplierOfferItem"}) {
+            DbConnection.execute(QStringLiteral(
+                "UPDATE %1 SET Volume = %1.Quantity * val(p.CBF) FROM tblPictures p "
+                "WHERE p.IDPict = %1.PictId AND p.CBF <> 0 AND p.IDPict = ?1")
+                                     .arg(QLatin1String(table)), {id});
+        }
+    }
+
+    // 5-6. Display name and detail texts of the product.
+    DbConnection.execute(QStringLiteral(
+        "UPDATE tblPictures SET CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, ''), "
+        "Comments = ?2, [File] = ?3 WHERE IDPict = ?1"), {id, texts.plain, texts.html});
+
+    // 7. The snapshot columns of its album items.
+    static const char* const kSnapshot[] = {
+        "Path", "Properties", "DateInDB", "PictFileName", "Comments", "Remember", "CheckList", "RevNotes",
+        "[Memo]", "ItemCode", "ItemName", "Dimension", "Finish", "CBM", "Material", "Notes", "Volume", "Flat",
+        "[File]", "CoName", "GValue", "OFileName", "ItemL", "ItemW", "ItemH", "CBF", "AddInfo1", "AddInfo2",
+        "AddInfo3", "AddInfo4", "AddInfo5", "AddInfo6", "AddInfo7", "ImagefilePath", "ThumbPath"};
+    static const QString snapshotSql = [] {
+        QStringList sets;
+        for (const char* c : kSnapshot)
+            sets << QStringLiteral("%1 = p.%1").arg(QLatin1String(c));
+        return QStringLiteral("UPDATE AlbumItem SET ") + sets.join(QStringLiteral(", "))
+            + QStringLiteral(" FROM tblPictures p WHERE p.IDPict = AlbumItem.PictId AND p.IDPict = ?1");
+    }();
+    const zk::Recordset items = DbConnection.query(
+        QStringLiteral("SELECT ItemId FROM AlbumItem WHERE PictId = ?"), {id});
+    if (!items.isEmpty()) {
+        DbConnection.execute(snapshotSql, {id});
+        // 8. Each album item's own texts, with its own price.
+        for (const QVariantList& row : items.rows()) {
+            const QString itemId = QString::number(row.value(0).toLongLong());
+            const ProductDetailTexts itemTexts = BuildProductDetailTexts(itemId, true);
+            DbConnection.execute(QStringLiteral("UPDATE AlbumItem SET Comments = ?, [File] = ? WHERE ItemId = ?"),
+                                 {itemTexts.plain, itemTexts.html, row.value(0)});
+        }
+    }
+
+    // 9. The basket rows.
+    DbConnection.execute(QStringLiteral(
+        "UPDATE Enquiry SET EnName = ifnull(p.ItemCode, '') || '-' || ifnull(p.ItemName, ''), Content = p.Comments "
+        "FROM tblPictures p WHERE p.IDPict = Enquiry.PictId AND p.IDPict = ?1"), {id});
+}
+
+void RepairAlbumPrices()
+{
+    DbConnection.execute(QStringLiteral("UPDATE AlbumItem SET PriceInd = 0 WHERE PriceInd IS NULL"));
+    DbConnection.execute(QStringLiteral("UPDATE AlbumItem SET MainPrice = 0 WHERE MainPrice IS NULL"));
+    DbConnection.execute(QStringLiteral("UPDATE AlbumItem SET Discount = 0 WHERE Discount IS NULL"));
+}
+
+void WalkAllProducts(const std::function<void(int done, int total, const QString& code)>& progress)
+{
+    const zk::Recordset rs = DbConnection.query(QStringLiteral("SELECT IDPict, ItemCode FROM tblPictures"));
+    const int total = rs.recordCount();
+    int done = 0;
+    for (const QVariantList& row : rs.rows()) {
+        ++done;
+        if (progress)
+            progress(done, total, row.value(1).toString());
+        PropagateOrThrow(row.value(0).toString());
+    }
+}
+
+}  // namespace ProductUpkeepDetail
+
+void PropagateProductChanges(const QString& productId)
+{
+    try {
+        ProductUpkeepDetail::PropagateOrThrow(productId);
+    } catch (...) {
+        ReportError(QString(), false);
+    }
+}
+
+bool UpdateAllContents()
+{
+    zk::WaitCursor wait;
+    try {
+        zk::Transaction tx(DbConnection);
+        ProductUpkeepDetail::RepairAlbumPrices();
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            FrmUpdateContentProgress progress;
+            if (!progress.runWalk())
+                return false;   // the walk reported its error; the transaction rolls back
+        } else {
+            ProductUpkeepDetail::WalkAllProducts({});
+        }
+        tx.commit();
+        return true;
+    } catch (...) {
+        wait.restore();
+        ReportError(QString(), false);
+        return false;
+    }
+}
+
+// ===========================================================================
+// Deletion and document purge
+
+bool DeleteProducts(const QString& productId)
+{
+    if (productId.isEmpty() || !AdminMode)
+        return false;
+    try {
+        const zk::Recordset rs = DbConnection.query(
+            QStringLiteral("SELECT IDPict, PictFileName, OFileName, ImgMapFName, AdditionalThumbPath "
+                           "FROM tblPictures WHERE IDPict = ?"), {productId});
+        if (rs.eof())
+            return true;   // nothing to delete, nothing to log
+        ProductFiles::Deletion deletion;
+        deletion.productId = rs.text(QStringLiteral("IDPict"));
+        deletion.pictureFileName = rs.text(QStringLiteral("PictFileName"));
+        deletion.thumbnailFileName = rs.text(QStringLiteral("OFileName"));
+        deletion.mapFileName = rs.text(QStringLiteral("ImgMapFName"));
+        deletion.specialThumbnailFileName = rs.text(QStringLiteral("AdditionalThumbPath"));
+        deletion.logDeletion = true;
+        ProductFiles::DeleteProductOrThrow(deletion);
+        return true;
+    } catch (...) {
+        ReportError(QString(), false);
+        return false;
+    }
+}
+
+bool DeleteProductWithFiles(const QString& pictureFileName, const QString& thumbnailFileName,
+                            const QString& productId, const QString& mapFileName,
+                            const QString& specialThumbnailFileName)
+{
+    try {
+        ProductFiles::Deletion deletion;
+        deletion.productId = productId;
+        deletion.pictureFileName = pictureFileName;
+        deletion.thumbnailFileName = thumbnailFileName;
+        deletion.mapFileName = mapFileName;
+        deletion.specialThumbnailFileName = specialThumbnailFileName;
+        ProductFiles::DeleteProductOrThrow(deletion);
+        return true;
+    } catch (...) {
+        ReportError(QString(), false);
+        return false;
+    }
+}
+
+bool PicturePathExists(const QString& picturePath, const QString& categoryId, bool otherCategories)
+{
+    const QString sql = otherCategories
+        ? QStringLiteral("SELECT 1 FROM tblPictures WHERE Path = ?1 COLLATE NOCASE AND CatId <> ?2 LIMIT 1")
+        : QStringLiteral("SELECT 1 FROM tblPictures WHERE Path = ?1 COLLATE NOCASE AND CatId = ?2 LIMIT 1");
+    return !DbConnection.query(sql, {picturePath, categoryId}).isEmpty();
+}
+
+void PurgeEmptyDocuments()
+{
+    zk::Transaction tx(DbConnection);
+    auto deletePresentation = [](const QString& typeId, int catalogType) {
+        const zk::Recordset pr = DbConnection.query(
+            QStringLiteral("SELECT Project.IdProject FROM Project INNER JOIN CustomCD "
+                           "ON Project.IdProject = CustomCD.ProjectId "
+                           "WHERE Project.TypeId = ? AND CustomCD.Catalogtype = ?"), {typeId, catalogType});
+        if (pr.eof())
+            return;
+        const QString projectId = pr.text(QStringLiteral("IdProject"));
+        if (projectId.isEmpty())
+            return;
+        DbConnection.execute(QStringLiteral("DELETE FROM CustomCD WHERE ProjectId = ?"), {projectId});
+        DbConnection.execute(QStringLiteral("DELETE FROM Project WHERE IdProject = ?"), {projectId});
+    };
+
+    // 1. Customer offers without items, with their eOffer presentation.
+    const zk::Recordset offers = DbConnection.query(QStringLiteral(
+        "SELECT d.OfferId FROM OfferDetail d WHERE NOT EXISTS "
+        "(SELECT 1 FROM OfferItem i WHERE i.OfferId = d.OfferId) ORDER BY d.OfferId"));
+    for (const QVariantList& row : offers.rows()) {
+        const QString offerId = row.value(0).toString();
+        deletePresentation(offerId, 2);
+        DbConnection.execute(QStringLiteral("DELETE FROM OfferDetail WHERE OfferId = ?"), {row.value(0)});
+    }
+
+    // 2. Supplier orders without items (their presentations stay).
+    DbConnection.execute(QStringLiteral(
+        "DELETE FROM SupplierOfferDetail WHERE NOT EXISTS "
+        "(SELECT 1 FROM SupplierOfferItem i WHERE i.OfferId = SupplierOfferDetail.OfferId)"));
+
+    // 3. Albums without items, with their eAlbum presentation.
+    const zk::Recordset albums = DbConnection.query(QStringLiteral(
+        "SELECT d.IdAlbum FROM AlbumDetail d WHERE NOT EXISTS "
+        "(SELECT 1 FROM AlbumItem i WHERE i.AlbumId = d.IdAlbum) ORDER BY d.IdAlbum"));
+    for (const QVariantList& row : albums.rows()) {
+        deletePresentation(QString::number(row.value(0).toLongLong()), 4);
+        DbConnection.execute(QStringLiteral("DELETE FROM AlbumDetail WHERE IdAlbum = ?"), {row.value(0)});
+    }
+    tx.commit();
+}
+
+// ===========================================================================
+// Category numbering
+
+bool RenumberCategoryProducts(const QString& text, int& counter, const QString& categoryId, bool codeMode)
+{
+    const int startCounter = counter;
+    try {
+        const zk::Recordset rs = DbConnection.query(
+            codeMode ? QStringLiteral("SELECT IDPict, ItemName FROM tblPictures WHERE CatId = ? ORDER BY SequenceI")
+                     : QStringLiteral("SELECT IDPict, ItemCode FROM tblPictures WHERE CatId = ? ORDER BY SequenceI"),
+            {categoryId});
+        if (rs.isEmpty())
+            return true;
+        zk::Transaction tx(DbConnection);
+        int next = counter;
+        for (const QVariantList& row : rs.rows()) {
+            const QString id = row.value(0).toString();
+            const QString newValue = text + QString::number(next);
+            // The interim display name joins code and name without a separator and
+            // drops the characters captions cannot hold; the propagation below
+            // gives it its lasting form.
+            QString combined = codeMode ? newValue + row.value(1).toString() : row.value(1).toString() + newValue;
+            for (const QChar c : {QChar('|'), QChar('\\'), QChar('/'), QChar(','), QChar('<'), QChar('>'), QChar('"')})
+                combined.remove(c);
+            combined = combined.trimmed();
+            DbConnection.execute(codeMode
+                                     ? QStringLiteral("UPDATE tblPictures SET ItemCode = ?, CoName = ? WHERE IDPict = ?")
+                                     : QStringLiteral("UPDATE tblPictures SET ItemName = ?, CoName = ? WHERE IDPict = ?"),
+                                 {newValue, combined, id});
+            ProductUpkeepDetail::PropagateOrThrow(id);
+            ++next;
+        }
+        DbConnection.execute(QStringLiteral("UPDATE tblCategories SET LastVal = ? WHERE IDCat = ?"), {next, categoryId});
+        tx.commit();
+        counter = next;
+        return true;
+    } catch (...) {
+        counter = startCounter;
+        ReportError(QString(), false);
+        return false;
+    }
+}
+
+void ResetCategoryCounter(const QString& categoryId)
+{
+    try {
+        const zk::Recordset rs = DbConnection.query(
+            QStringLiteral("SELECT IDPict FROM tblPictures WHERE CatId = ? LIMIT 1"), {categoryId});
+        if (rs.isEmpty())
+            DbConnection.execute(QStringLiteral("UPDATE tblCategories SET LastVal = StartVal WHERE IDCat = ?"),
+                                 {categoryId});
+    } catch (...) {
+        ReportError(QString(), false);
+    }
+}
+
+void CollectSubcategoryIds(const QString& parentId)
+{
+    const zk::Recordset rs = DbConnection.query(
+        QStringLiteral("SELECT IDCat, Category, ParentId FROM tblCategories WHERE ParentId = ?"), {parentId});
+    for (const QVariantList& row : rs.rows()) {
+        const QString id = row.value(0).toString();
+        SubCategoryIdList += QLatin1Char(',') + QuoteSql(id);
+        CollectSubcategoryIds(id);
+    }
+}
+
+// ===========================================================================
+// Dimensions and volume
+
+namespace {
+
+void computeItemVolumeOrThrow(bool toCentimetres, const QString& productId)
+{
+    const zk::Recordset rs = DbConnection.query(
+        QStringLiteral("SELECT ItemL, ItemW, ItemH FROM tblPictures WHERE IDPict = ?"), {productId});
+    if (rs.eof())
+        return;
+    const double factor = toCentimetres ? 2.54 : 0.393701;
+    double m[3];
+    const char* cols[] = {"ItemL", "ItemW", "ItemH"};
+    QVariantList stored;
+    for (int i = 0; i < 3; ++i) {
+        const QVariant v = rs.value(QString::fromLatin1(cols[i]));
+        const QString t = v.isNull() || v.toString().trimmed().isEmpty() ? QStringLiteral("0") : v.toString();
+        double n = NumberFormat::LeadingNumber(t);
+        if (n > 0) {
+            n *= factor;
+            stored << n;
+        } else {
+            stored << v;   // values of 0 or less stay as they are
+        }
+        m[i] = n > 0 ? n : NumberFormat::LeadingNumber(t);
+    }
+    QVariant cbm, cbf;
+    if (m[0] > 0 && m[1] > 0 && m[2] > 0) {
+        const double v = m[0] * m[1] * m[2];
+        const double cubicMetres = NumberFormat::Round(DimensionUnit == 0 ? v / 1000000.0 : v / 61023.7440947323, 2);
+        const double cubicFeet = NumberFormat::Round(DimensionUnit == 0 ? v / 28316.846592 : v / 1728.0, 2);
+        cbm = NumberFormat::General(cubicMetres);
+        cbf = cubicFeet;
+    } else {
+        cbm = QStringLiteral("0");
+        cbf = 0.0;
+    }
+    DbConnection.execute(
+        QStringLiteral("UPDATE tblPictures SET ItemL = ?, ItemW = ?, ItemH = ?, CBM = ?, CBF = ? WHERE IDPict = ?"),
+        {stored[0], stored[1], stored[2], cbm, cbf, productId});
+}
+
+}  // namespace
+
+void ComputeItemVolume(bool toCentimetres, const QString& productId)
+{
+    try {
+        computeItemVolumeOrThrow(toCentimetres, productId);
+    } catch (...) {
+        ReportError(QString(), false);
+    }
+}
+
+void RecomputeAllVolumes(int direction)
+{
+    zk::WaitCursor wait;
+    try {
+        zk::Transaction tx(DbConnection);
+        const zk::Recordset rs = DbConnection.query(QStringLiteral("SELECT IDPict FROM tblPictures"));
+        for (const QVariantList& row : rs.rows())
+            ComputeItemVolume(direction == 1, row.value(0).toString());
+        tx.commit();
+    } catch (...) {
+        wait.restore();
+        ReportError(QString(), false);
+    }
+}
+
+// ===========================================================================
+// Currency history
+
+void ExportCurrencyLog()
+{
+    try {
+        const zk::Recordset rs =
+            DbConnection.query(QStringLiteral("SELECT * FROM TblUpdateCurrencyRate ORDER BY Id"));
+        if (rs.isEmpty())
+            return;
+        const QString path = QDir(WorkFolderPath).filePath(QStringLiteral("CurrencyFile.txt"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            zk::throwFileError(path, file.errorString());
+        const QString gap = QStringLiteral("     ");
+        const QString crlf = QStringLiteral("\r\n");
+        QString text = QStringLiteral("Change Date") + gap + QStringLiteral("Old Currency") + gap
+            + QStringLiteral("New Currency") + gap + QStringLiteral("Exchange Rate") + gap
+            + QStringLiteral("Operator") + crlf;
+        zk::Recordset r = rs;
+        for (r.moveFirst(); !r.eof(); r.moveNext()) {
+            const QVariant when = r.value(QStringLiteral("UpdateDate"));
+            QString date;
+            if (!when.isNull()) {
+                QDateTime dt = QDateTime::fromString(when.toString(), Qt::ISODate);
+                if (!dt.isValid())
+                    dt = QDateTime::fromString(when.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                date = dt.isValid() ? QLocale::system().toString(dt.date(), QStringLiteral("dd-MMM,yyyy"))
+                                    : when.toString();
+            }
+            const QVariant rate = r.value(QStringLiteral("ExchangeRate"));
+            text += date + gap + r.text(QStringLiteral("OldCurrency")) + gap + r.text(QStringLiteral("NewCurrency"))
+                + gap + (rate.isNull() ? QString() : NumberFormat::General(rate.toDouble())) + gap
+                + (r.flag(QStringLiteral("VarOperator")) ? QStringLiteral("Divide by exchange rate")
+                                                         : QStringLiteral("Multiply with exchange rate"))
+                + crlf;
+        }
+        if (file.write(text.toUtf8()) < 0)
+            zk::throwFileError(path, file.errorString());
+        file.close();
+        int show = 1;
+        ShellOpenFile(path, false, show);
+    } catch (...) {
+        ReportError(QString(), false);
+    }
+}

@@ -1,0 +1,454 @@
+#include "core/ConsistencyCheck.h"
+
+#include "core/ErrModule.h"
+#include "core/FileHelpers.h"
+#include "core/SharedState.h"
+#include "platform/Database.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+
+#include "catalogue/ProductUpkeep.h"
+#include "imaging/FreeImageBinding.h"
+#include "imaging/PicturePipeline.h"
+#include "imaging/cGDIP.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <memory>
+
+namespace {
+
+// The files of one folder of the data folder, listed once per check: a name
+// lookup that takes the exact spelling first and else any letter case, so a
+// large catalogue costs one listing per folder instead of a lookup per file.
+class FolderIndex {
+public:
+    void open(const QString& folder)
+    {
+        m_folder = folder;
+        m_exact.clear();
+        m_lower.clear();
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& n : names)
+            add(n);
+    }
+    const QString& folder() const { return m_folder; }
+    // Path of an existing file (not a folder) of that name; "" when none.
+    QString existing(const QString& name) const
+    {
+        if (!zk::IsSafeFileName(name))
+            return QString();
+        QString actual;
+        if (m_exact.contains(name))
+            actual = name;
+        else
+            actual = m_lower.value(name.toLower());
+        if (actual.isEmpty())
+            return QString();
+        const QString path = zk::JoinPath(m_folder, actual);
+        return QFileInfo(path).isFile() ? path : QString();
+    }
+    bool exists(const QString& name) const { return !existing(name).isEmpty(); }
+    // The path a new file of that name gets ("" for a name that cannot stand in the folder).
+    QString target(const QString& name) const
+    {
+        return zk::IsSafeFileName(name) ? zk::JoinPath(m_folder, name) : QString();
+    }
+    void add(const QString& name)
+    {
+        m_exact.insert(name);
+        m_lower.insert(name.toLower(), name);
+    }
+
+private:
+    QString m_folder;
+    QSet<QString> m_exact;
+    QHash<QString, QString> m_lower;
+};
+
+QString text(const zk::Recordset& rs, const char* column)
+{
+    return rs.text(QString::fromLatin1(column));
+}
+
+bool isNull(const zk::Recordset& rs, const char* column)
+{
+    return rs.value(QString::fromLatin1(column)).isNull();
+}
+
+// A source file named by a full path (outside the data folder): the path as
+// spelled on disk when a file exists there, else "".
+QString existingSource(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    if (QFileInfo(path).isFile())
+        return path;
+    const QString found = zk::FindCaseInsensitive(path);
+    return QFileInfo(found).isFile() ? found : QString();
+}
+
+QString makeFolder(const QString& relative)
+{
+    const QString path = zk::JoinPath(DataFolderPath, relative);
+    const QString onDisk = zk::FindCaseInsensitive(path);
+    if (QFileInfo(onDisk).isDir())
+        return onDisk;
+    if (!QDir().mkpath(path))
+        zk::throwFileError(path, QStringLiteral("create folder"));
+    return path;
+}
+
+// Copies a file unchanged, replacing the target.
+void copyReplacing(const QString& source, const QString& target)
+{
+    if (target.isEmpty())
+        zk::throwRuntimeError(zk::RuntimeError::BadFileName, QStringLiteral("Bad file name or number"));
+    if (QFileInfo(target).isFile() && !QFile::remove(target))
+        zk::throwFileError(target, QStringLiteral("replace"));
+    if (!QFile::copy(source, target))
+        zk::throwFileError(target, QStringLiteral("copy"));
+}
+
+// The file name without its folder and its last extension.
+QString baseNameOf(const QString& path)
+{
+    const QString name = FileNameOfPath(path);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+const QString kProductColumns = QStringLiteral(
+    "select IDPict, Path, PictFileName, OFileName, AdditionalThumbPath, AdditionalThumbPathMain, ImgMapFName, "
+    "OImgMapFName, ItemCode, ItemName from tblPictures");
+
+}  // namespace
+
+struct DataFolderSync::Impl {
+    QWidget* window = nullptr;
+    std::unique_ptr<cGDIP> gdip;
+    FolderIndex data, thumbs, special, closeout, maps;
+
+    // Runs one step; a failure is reported and the check goes on.
+    template <class F> void step(F f)
+    {
+        try {
+            f();
+        } catch (...) {
+            ReportError(QString(), false);
+        }
+    }
+    // A phase's snapshot; a query that cannot be opened skips the phase.
+    bool snapshot(const QString& sql, zk::Recordset& rs)
+    {
+        try {
+            rs = DbConnection.query(sql);
+            return true;
+        } catch (...) {
+            ReportError(QString(), false);
+            return false;
+        }
+    }
+    bool measure(const QString& path) { return !path.isEmpty() && MeasurePicture(path, gdip.get(), window); }
+    void deleteProduct(const zk::Recordset& rs)
+    {
+        DeleteProductWithFiles(text(rs, "PictFileName"), text(rs, "OFileName"), text(rs, "IDPict"),
+                               text(rs, "ImgMapFName"), text(rs, "AdditionalThumbPath"));
+    }
+};
+
+DataFolderSync::DataFolderSync(QWidget* window) : d(new Impl)
+{
+    d->window = window;
+    d->gdip = std::make_unique<cGDIP>();
+}
+
+DataFolderSync::~DataFolderSync()
+{
+    delete d;
+}
+
+void DataFolderSync::getNewfilename(const QString& sourcePath, QString& baseName)
+{
+    // The path as spelled on disk (its lower-case form may name no file here).
+    const int type = GetPictureType(sourcePath, 16);
+    if (type == PictureType::Gif)
+        baseName = PictureTargetName(sourcePath, baseName, QStringLiteral("gif"), d->window);
+    else if (type == PictureType::Png)
+        baseName = PictureTargetName(sourcePath, baseName, QStringLiteral("png"), d->window);
+    else
+        baseName += QStringLiteral(".jpg");
+}
+
+bool DataFolderSync::EnsureProductThumbnail(const zk::Recordset& product)
+{
+    try {
+        const QString name = text(product, "OFileName");
+        const QString existing = d->thumbs.existing(name);
+        if (!existing.isEmpty())
+            return d->measure(existing);
+        const QString picture = d->data.existing(text(product, "PictFileName"));
+        const QString target = d->thumbs.target(name);
+        if (picture.isEmpty() || target.isEmpty())
+            return false;
+        const bool ok = CopyResizedPicture(picture, target, d->gdip.get(), true, kThumbnailBox, kThumbnailBox, true, nullptr);
+        if (ok)
+            d->thumbs.add(name);
+        return ok;
+    } catch (...) {
+        ReportError(QString(), false);
+        return false;
+    }
+}
+
+void DataFolderSync::SynchronizeDataFolder()
+{
+    Impl& s = *d;
+    zk::Transaction tx(DbConnection);
+    zk::Recordset rs;
+
+    // 1. Preparation.
+    QString thumbDir, specialDir;
+    s.step([&] { thumbDir = makeFolder(DataNames::Thumbnails); });
+    s.step([&] { specialDir = makeFolder(DataNames::Thumbnails + QLatin1Char('/') + DataNames::SpecialThumbnails); });
+    s.data.open(DataFolderPath);
+    s.thumbs.open(thumbDir.isEmpty() ? zk::JoinPath(DataFolderPath, DataNames::Thumbnails) : thumbDir);
+    s.special.open(specialDir.isEmpty()
+                       ? zk::JoinPath(DataFolderPath, DataNames::Thumbnails + QLatin1Char('/') + DataNames::SpecialThumbnails)
+                       : specialDir);
+
+    // 2. Product pictures.
+    if (s.snapshot(kProductColumns, rs)) {
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            s.step([&] {
+                if (isNull(rs, "Path") || isNull(rs, "PictFileName")) {
+                    s.deleteProduct(rs);
+                    return;
+                }
+                const QString picture = s.data.existing(text(rs, "PictFileName"));
+                if (!picture.isEmpty() && s.measure(picture))
+                    return;
+                const QString source = existingSource(text(rs, "Path"));
+                if (source.isEmpty()) {
+                    s.deleteProduct(rs);
+                    return;
+                }
+                QString newName = zk::SafeFileName(text(rs, "IDPict"));
+                getNewfilename(source, newName);
+                const QString target = s.data.target(newName);
+                if (!target.isEmpty() && ImportProductPicture(source, target, s.gdip.get(), s.window)) {
+                    s.data.add(newName);
+                    DbConnection.execute(QStringLiteral("update tblPictures set PictFileName = ? where IDPict = ?"),
+                                         {newName, text(rs, "IDPict")});
+                } else {
+                    s.deleteProduct(rs);
+                }
+            });
+        }
+    }
+
+    // 3. Thumbnails and special thumbnails.
+    if (s.snapshot(kProductColumns, rs)) {
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            s.step([&] {
+                const QString thumbName = text(rs, "OFileName");
+                const QString thumb = s.thumbs.existing(thumbName);
+                bool deleted = false;
+                if (!thumb.isEmpty()) {
+                    if (!s.measure(thumb))
+                        deleted = true;
+                } else if (!thumbName.isEmpty()) {
+                    if (!EnsureProductThumbnail(rs))
+                        deleted = true;
+                } else {
+                    deleted = true;
+                }
+                if (deleted) {
+                    s.deleteProduct(rs);
+                    return;
+                }
+                const QString specialName = text(rs, "AdditionalThumbPath");
+                if (specialName.trimmed().isEmpty())
+                    return;
+                const QString clear = QStringLiteral("update tblPictures set AdditionalThumbPath = '' where IDPict = ?");
+                const QString special = s.special.existing(specialName);
+                if (!special.isEmpty()) {
+                    if (!s.measure(special))
+                        DbConnection.execute(clear, {text(rs, "IDPict")});
+                    return;
+                }
+                const QString source = existingSource(text(rs, "AdditionalThumbPathMain"));
+                if (!source.isEmpty()) {
+                    copyReplacing(source, s.special.target(specialName));
+                    s.special.add(specialName);
+                } else {
+                    DbConnection.execute(clear, {text(rs, "IDPict")});
+                }
+            });
+        }
+    }
+
+    // 4. Close-out graphics.
+    QString closeoutDir;
+    s.step([&] { closeoutDir = makeFolder(DataNames::Closeout); });
+    s.closeout.open(closeoutDir.isEmpty() ? zk::JoinPath(DataFolderPath, DataNames::Closeout) : closeoutDir);
+    if (s.snapshot(QStringLiteral("select CloseId, PictId, PathC, CFileName from tblCloseout"), rs)) {
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            s.step([&] {
+                const QString fileName = text(rs, "CFileName");
+                if (s.closeout.exists(fileName))
+                    return;
+                const QVariant key = rs.value(QStringLiteral("CloseId"));
+                const QString remove = QStringLiteral("delete from tblCloseout where CloseId = ?");
+                const QString source = existingSource(text(rs, "PathC"));
+                if (source.isEmpty() || fileName.isEmpty()) {
+                    DbConnection.execute(remove, {key});
+                    return;
+                }
+                QString newName = zk::SafeFileName(text(rs, "PictId") + QLatin1Char('_') + baseNameOf(text(rs, "PathC")));
+                getNewfilename(source, newName);
+                const QString target = s.closeout.target(newName);
+                if (!target.isEmpty() && ImportProductPicture(source, target, s.gdip.get(), s.window)) {
+                    s.closeout.add(newName);
+                    DbConnection.execute(QStringLiteral("update tblCloseout set CFileName = ? where CloseId = ?"), {newName, key});
+                } else {
+                    DbConnection.execute(remove, {key});
+                }
+            });
+        }
+    }
+
+    // 5. Map pictures.
+    QString mapDir;
+    s.step([&] { mapDir = makeFolder(DataNames::MapPictures); });
+    s.maps.open(mapDir.isEmpty() ? zk::JoinPath(DataFolderPath, DataNames::MapPictures) : mapDir);
+    if (s.snapshot(QStringLiteral("select IDPict, ImgMapFName, OImgMapFName from tblPictures "
+                                  "where ImgMapFName is not null and ImgMapFName <> ''"),
+                   rs)) {
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            s.step([&] {
+                const QString key = text(rs, "IDPict");
+                const QString clear = QStringLiteral("update tblPictures set OImgMapFName = '', ImgMapFName = '' where IDPict = ?");
+                const QString map = s.maps.existing(text(rs, "ImgMapFName"));
+                if (!map.isEmpty()) {
+                    if (!s.measure(map))
+                        DbConnection.execute(clear, {key});
+                    return;
+                }
+                const QString sourcePath = text(rs, "OImgMapFName");
+                const QString source = existingSource(sourcePath);
+                if (source.isEmpty()) {
+                    DbConnection.execute(clear, {key});
+                    return;
+                }
+                QString newName = zk::SafeFileName(key);
+                getNewfilename(sourcePath, newName);
+                const QString target = s.maps.target(newName);
+                if (source.toLower() == target.toLower())
+                    return;
+                copyReplacing(source, target);
+                if (QFileInfo(target).isFile()) {
+                    s.maps.add(newName);
+                    DbConnection.execute(QStringLiteral("update tblPictures set ImgMapFName = ? where IDPict = ?"), {newName, key});
+                } else {
+                    DbConnection.execute(clear, {key});
+                }
+            });
+        }
+    }
+
+    // 6 and 7. Multimedia files and external documents kept in the data folder.
+    const auto attachments = [&](const QString& folderName, const QString& table) {
+        QString dir;
+        s.step([&] { dir = makeFolder(folderName); });
+        FolderIndex index;
+        index.open(dir.isEmpty() ? zk::JoinPath(DataFolderPath, folderName) : dir);
+        zk::Recordset rows;
+        if (!s.snapshot(QStringLiteral("select ID, DesName, DesPath, FileName from %1 where WLFile <> 0").arg(table), rows))
+            return;
+        for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
+            s.step([&] {
+                const QString fileName = text(rows, "FileName");
+                if (index.exists(fileName))
+                    return;
+                const QString source = existingSource(text(rows, "DesPath"));
+                if (!source.isEmpty()) {
+                    copyReplacing(source, index.target(fileName));
+                    index.add(fileName);
+                } else {
+                    DbConnection.execute(QStringLiteral("delete from %1 where ID = ?").arg(table), {rows.value(QStringLiteral("ID"))});
+                }
+            });
+        }
+    };
+    attachments(DataNames::Multimedia, QStringLiteral("TblDisplayBigSizeNote"));
+    attachments(DataNames::ExternalFiles, QStringLiteral("TblExternalFile"));
+
+    // 8. Company documents.
+    QString docDir;
+    s.step([&] { docDir = makeFolder(DataNames::CompanyDocuments); });
+    FolderIndex docs;
+    docs.open(docDir.isEmpty() ? zk::JoinPath(DataFolderPath, DataNames::CompanyDocuments) : docDir);
+    if (s.snapshot(QStringLiteral("select Id, FAQDesName, FAQDesPath, FAQDesNote, FAQDesDisplayNote, FAQWLFile, FAQFileName, "
+                                  "DesName, DesPath, DesNote, DesDisplayNote, WLFile, FileName from TblFAQ where Id = 1"),
+                   rs)
+        && !rs.isEmpty()) {
+        rs.moveFirst();
+        const auto document = [&](const char* flag, const char* path, const char* file, const QString& clear) {
+            s.step([&] {
+                if (!rs.flag(QString::fromLatin1(flag)) || docs.exists(text(rs, file)))
+                    return;
+                const QString source = existingSource(text(rs, path));
+                if (!source.isEmpty()) {
+                    copyReplacing(source, docs.target(text(rs, file)));
+                    docs.add(text(rs, file));
+                } else {
+                    DbConnection.execute(clear);
+                }
+            });
+        };
+        document("FAQWLFile", "FAQDesPath", "FAQFileName",
+                 QStringLiteral("update TblFAQ set FAQWLFile = 0, FAQDesPath = '', FAQFileName = ''"));
+        document("WLFile", "DesPath", "FileName", QStringLiteral("update TblFAQ set WLFile = 0, DesPath = '', FileName = ''"));
+    }
+
+    // 9. Product codes and names.
+    if (s.snapshot(QStringLiteral("select IDPict, ItemCode, ItemName from tblPictures"), rs)) {
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            for (const char* column : {"ItemCode", "ItemName"}) {
+                s.step([&] {
+                    if (isNull(rs, column))
+                        return;
+                    const QString value = text(rs, column);
+                    QString cleaned = value;
+                    SanitizeFileName(cleaned);
+                    if (cleaned != value)
+                        DbConnection.execute(QStringLiteral("update tblPictures set %1 = ? where IDPict = ?")
+                                                 .arg(QString::fromLatin1(column)),
+                                             {cleaned, text(rs, "IDPict")});
+                });
+            }
+        }
+    }
+
+    // 10. Closing statements.
+    s.step([] { PurgeEmptyDocuments(); });
+    s.step([] {
+        DbConnection.execute(QStringLiteral("update OfferItem set ProductWeight = OfferItem.Quantity * p.ItemWeight "
+                                            "from tblPictures as p where p.IDPict = OfferItem.PictId"));
+    });
+    s.step([] {
+        DbConnection.execute(QStringLiteral("update SupplierOfferItem set ProductWeight = SupplierOfferItem.Quantity * p.ItemWeight "
+                                            "from tblPictures as p where p.IDPict = SupplierOfferItem.PictId"));
+    });
+    s.step([] {
+        DbConnection.execute(QStringLiteral("insert into CostInfo (PictId) select IDPict from tblPictures "
+                                            "where IDPict not in (select PictId from CostInfo where PictId is not null) "
+                                            "order by IDPict"));
+    });
+    s.step([&] { tx.commit(); });
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The start-up consistency check between the data folder's files and the
+// catalogue tables. Runs in one transaction; each failing step is reported and
+// the check goes on with the next one. Nothing is asked.
+#include <QString>
+
+class QWidget;
+namespace zk { class Recordset; }
+
+class DataFolderSync {
+public:
+    // window: the window the picture routines are given (may be null).
+    explicit DataFolderSync(QWidget* window = nullptr);
+    ~DataFolderSync();
+
+    // Runs every phase, from start to end.
+    void SynchronizeDataFolder();
+    // True when the product's thumbnail (OFileName in Th_Images) exists and can
+    // be read, or was rebuilt from its picture. Reports its own failures.
+    bool EnsureProductThumbnail(const zk::Recordset& product);
+    // Completes baseName with the extension under which the picture at
+    // sourcePath is stored in the library.
+    void getNewfilename(const QString& sourcePath, QString& baseName);
+
+private:
+    struct Impl;
+    Impl* d;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// File, folder, dialog and shell helpers.
+#include <QString>
+#include <QVariant>
+
+class QWidget;
+
+// Writes text (UTF-8, no line end added) to path, replacing the file.
+// Reports its errors.
+void WriteTextFile(const QString& text, const QString& path);
+// The part of path after its last separator ("/" or "\"); the whole path when
+// it has none; "" when it ends with a separator. Reports its errors.
+QString FileNameOfPath(const QString& path);
+// The part of path before its last separator. A path without a separator gives
+// "". Reports its errors.
+QString ParentFolderOfPath(const QString& path);
+// Removes \ / * ? " < > | and comma, then outer spaces; the caller's variable
+// receives the result, which is also returned.
+QString SanitizeFileName(QString& text);
+// SanitizeFileName (the caller's variable receives that), then lower case
+// without spaces.
+QString SanitizeKey(QString& text);
+// The program's e-mail address rules. Reports its errors (and refuses).
+bool IsValidEmail(const QVariant& address);
+// Freezes / releases the drawing of one window.
+void LockUpdates(QWidget* window);
+void UnlockUpdates();
+// The folder browser; "" when cancelled.
+QString BrowseForFolder(QWidget* owner, const QString& prompt);
+// The open-file dialog; filter is "description|patterns|..." pairs; "" when
+// cancelled.
+QString OpenFileDialog(const QString& title, const QString& filter, const QString& defaultExtension);
+// Opens (or prints) a document with its registered program. showCommand 0 is
+// set to 1. Returns a code above 32 on success. Reports its errors (then 0).
+int ShellOpenFile(const QString& file, bool print, int& showCommand);
+// FreeImage's message callback: keeps the last message.
+void StoreFreeImageMessage(int format, const char* message);

@@ -1,0 +1,126 @@
+#include "core/MainModule.h"
+
+#include "core/frmLogin.h"
+#include "platform/Error.h"
+#include "platform/Instance.h"
+#include "platform/Paths.h"
+#include "platform/Prompt.h"
+#include "platform/Screen.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#if __has_include("mainwindow/MDIFormCat.h")
+#include "mainwindow/MDIFormCat.h"
+#define ZK_HAVE_MAIN_WINDOW 1
+#endif
+
+namespace {
+
+// Deletes the temporary work folder with all its contents, read-only files included.
+void removeTempFolder(const QString& path)
+{
+    if (QFileInfo(path).isSymLink() || QFileInfo(path).isFile()) {
+        // Never follow a link out of the drive root: only the link goes.
+        if (!QFile::remove(path))
+            zk::throwFileError(path, QStringLiteral("delete"));
+        return;
+    }
+    QDirIterator it(path, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileInfo().isSymLink())
+            QFile::setPermissions(it.filePath(), it.fileInfo().permissions() | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOwner);
+    }
+    if (!QDir(path).removeRecursively())
+        zk::throwRuntimeError(zk::RuntimeError::PermissionDenied,
+                              QStringLiteral("Permission denied: the work folder %1 cannot be deleted").arg(QDir::toNativeSeparators(path)));
+}
+
+}  // namespace
+
+void GetScreenMetrics(int& width, int& height, int& bitsPerPixel)
+{
+    const zk::ScreenMetrics m = zk::GetScreenMetrics();
+    width = m.width;
+    height = m.height;
+    bitsPerPixel = m.bitsPerPixel;
+}
+
+StartOutcome Main(const StartHooks& hooks)
+{
+    try {
+        DataFolderPrompt = QStringLiteral(
+            "Program data folder path not found. Click Yes to browse for program data folder path. If you are new user, "
+            "then click No for application to auto set program data folder path.");
+        AdminMode = true;
+        AskProjectDetails = true;
+
+        // A second instance ends at once, without a message.
+        if (zk::PreviousInstanceRunning())
+            return StartOutcome::Ended;
+
+        TempFolderPath = zk::DrivePath(DataNames::TempFolder);
+        if (QFileInfo::exists(TempFolderPath))
+            removeTempFolder(TempFolderPath);
+        if (!QFileInfo(TempFolderPath).isDir() && !QDir().mkpath(TempFolderPath))
+            zk::throwFileError(TempFolderPath, QStringLiteral("create folder"));
+        WorkFolderPath = zk::JoinPath(TempFolderPath, DataNames::WorkFolder);
+
+        ClearWorkFolder();
+        LoadDataFolder();
+        EnsureDataFolders();
+        OpenDatabase();
+
+        const QString helpFile = zk::ProgramPath(DataNames::HelpFile);
+        HelpReference = helpFile + QStringLiteral(">hWindow");
+        CoreSettings::RegisterHelpFile(QDir::toNativeSeparators(helpFile));
+
+        GetScreenMetrics(ScreenWidth, ScreenHeight, ScreenBitsPerPixel);
+
+        CoreSettings::EnsureTipSwitch();
+        CoreSettings::EnsurePasswordSettings();
+
+        SeedDefaultRecords();
+        LoadCurrencySymbol();
+
+        LoginAccepted = 0;
+        {
+            frmLogin login;
+            if (hooks.driveLogin) {
+                login.Form_Load();
+                login.Form_Activate();
+                hooks.driveLogin(login);
+            } else {
+                login.exec();
+            }
+            if (login.EndRequested())
+                return StartOutcome::Ended;
+        }
+        if (LoginAccepted != 0)
+            return StartOutcome::ShowSplash;
+#ifdef ZK_HAVE_MAIN_WINDOW
+        UnloadAllForms();
+#endif
+        return StartOutcome::Ended;
+    } catch (const ProgramEnd&) {
+        return StartOutcome::Ended;
+    } catch (const zk::AppError& e) {
+        ReportError(e, QString(), false);
+        // The reporter is silent for file-system errors; a start that cannot
+        // go on still says why before the program ends.
+        const QString cls = ErrorClassOf(e.number());
+        if (cls == QLatin1String("u") || cls == QLatin1String("x"))
+            zk::MsgBox(QStringLiteral("The program cannot start.\n%1").arg(e.description()), zk::MsgButtons::OK,
+                       zk::MsgIcon::Critical, zk::kAppTitle);
+        return StartOutcome::Ended;
+    } catch (...) {
+        try {
+            ReportError(QString(), false);
+        } catch (const ProgramEnd&) {
+        }
+        return StartOutcome::Ended;
+    }
+}

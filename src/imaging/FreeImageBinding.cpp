@@ -1,0 +1,436 @@
+#include "imaging/FreeImageBinding.h"
+
+#include "core/ErrModule.h"
+#include "core/FileHelpers.h"
+#include "imaging/PictureIO.h"
+#include "platform/Paths.h"
+
+#include <FreeImage.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryFile>
+#include <QWidget>
+
+#include <cstring>
+
+namespace {
+
+// The library's output messages go to the core's message store.
+void storeMessage(FREE_IMAGE_FORMAT format, const char* message)
+{
+    StoreFreeImageMessage(int(format), message);
+}
+
+QByteArray narrow(const QString& path) { return QFile::encodeName(path); }
+
+quint16 be16(const uchar* p) { return quint16(p[0] << 8 | p[1]); }
+quint32 be32(const uchar* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
+
+// Checks a Photoshop file's header and section lengths before the library
+// sees it: channel count, size, depth and colour mode must be ones the format
+// allows and the sections must lie inside the file.
+bool PsdHeaderIsSane(const QString& path, QSize* size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 fileSize = f.size();
+    const QByteArray head = f.read(26);
+    if (head.size() < 26)
+        return false;
+    const uchar* p = reinterpret_cast<const uchar*>(head.constData());
+    if (std::memcmp(p, "8BPS", 4) != 0)
+        return false;
+    const int version = be16(p + 4);
+    if (version != 1 && version != 2)
+        return false;
+    const int channels = be16(p + 12);
+    const quint32 height = be32(p + 14), width = be32(p + 18);
+    const int depth = be16(p + 22), mode = be16(p + 24);
+    const quint32 maxSide = version == 1 ? 30000 : 300000;
+    if (channels < 1 || channels > 56 || width < 1 || height < 1 || width > maxSide || height > maxSide)
+        return false;
+    if (depth != 1 && depth != 8 && depth != 16 && depth != 32)
+        return false;
+    int minChannels = 1;
+    switch (mode) {
+    case 0: if (depth != 1) return false; break;                 // bitmap
+    case 1: break;                                               // grayscale
+    case 2: if (depth != 8) return false; break;                 // indexed
+    case 3: minChannels = 3; break;                              // RGB
+    case 4: minChannels = 4; break;                              // CMYK
+    case 7: break;                                               // multichannel
+    case 8: if (depth != 8) return false; break;                 // duotone
+    case 9: minChannels = 3; break;                              // Lab
+    default: return false;
+    }
+    if (channels < minChannels)
+        return false;
+    if (qint64(width) * height > PictureIO::kMaxPixels)
+        return false;
+    const qint64 planeBytes = (qint64(width) * depth + 7) / 8 * height;
+    if (planeBytes * channels > qint64(PictureIO::kAllocationLimitMb) * 1024 * 1024)
+        return false;
+    // Colour mode data, image resources, layer and mask information.
+    qint64 pos = 26;
+    for (int section = 0; section < 3; ++section) {
+        const int lengthBytes = (section == 2 && version == 2) ? 8 : 4;
+        if (!f.seek(pos))
+            return false;
+        const QByteArray len = f.read(lengthBytes);
+        if (len.size() != lengthBytes)
+            return false;
+        const uchar* q = reinterpret_cast<const uchar*>(len.constData());
+        qint64 length = lengthBytes == 8 ? (qint64(be32(q)) << 32 | be32(q + 4)) : qint64(be32(q));
+        if (length < 0 || length > fileSize)
+            return false;
+        if (section == 0 && mode == 2 && length != 768)
+            return false;
+        pos += lengthBytes + length;
+        if (pos > fileSize)
+            return false;
+    }
+    // Merged image data: a compression method and the data it needs.
+    if (!f.seek(pos))
+        return false;
+    const QByteArray comp = f.read(2);
+    if (comp.size() != 2)
+        return false;
+    const int compression = be16(reinterpret_cast<const uchar*>(comp.constData()));
+    const qint64 remaining = fileSize - pos - 2;
+    if (compression == 0) {
+        if (remaining < planeBytes * channels)
+            return false;
+    } else if (compression == 1) {
+        const qint64 table = qint64(height) * channels * (version == 1 ? 2 : 4);
+        if (remaining < table)
+            return false;
+    } else if (compression != 2 && compression != 3) {
+        return false;
+    }
+    if (size)
+        *size = QSize(int(width), int(height));
+    return true;
+}
+
+// Picture size from the header, by whatever can read it; invalid when unknown
+// or when the file is incomplete.
+QSize HeaderSize(const QString& path, FREE_IMAGE_FORMAT fif)
+{
+    if (fif == FIF_PSD) {
+        QSize size;
+        return PsdHeaderIsSane(path, &size) ? size : QSize();
+    }
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (reader.canRead()) {
+        QSize size;
+        return PictureIO::ReadHeader(path, size) ? size : QSize();
+    }
+    if (FreeImage_FIFSupportsNoPixels(fif)) {
+        FIBITMAP* header = FreeImage_Load(fif, narrow(path).constData(), FIF_LOAD_NOPIXELS);
+        if (header) {
+            const QSize size(int(FreeImage_GetWidth(header)), int(FreeImage_GetHeight(header)));
+            FreeImage_Unload(header);
+            return size;
+        }
+    }
+    return QSize();
+}
+
+bool SizeAllowed(const QSize& size)
+{
+    return size.isValid() && !size.isEmpty() && qint64(size.width()) * size.height() <= PictureIO::kMaxPixels;
+}
+
+// A 24- or 32-bit library picture as a QImage (top row first).
+QImage ImageFromDib(FIBITMAP* dib)
+{
+    if (!dib || !FreeImage_HasPixels(dib) || FreeImage_GetImageType(dib) != FIT_BITMAP)
+        return QImage();
+    const int bpp = int(FreeImage_GetBPP(dib));
+    if (bpp != 24 && bpp != 32)
+        return QImage();
+    const int w = int(FreeImage_GetWidth(dib)), h = int(FreeImage_GetHeight(dib));
+    if (w <= 0 || h <= 0)
+        return QImage();
+    QImage image(w, h, bpp == 24 ? QImage::Format_BGR888 : QImage::Format_ARGB32);
+    if (image.isNull())
+        return QImage();
+    const int rowBytes = w * bpp / 8;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(image.scanLine(y), FreeImage_GetScanLine(dib, h - 1 - y), size_t(rowBytes));
+    return image;
+}
+
+}  // namespace
+
+void InitFreeImage(bool flag)
+{
+    FreeImage_Initialise(flag ? FALSE : TRUE);
+    FreeImage_SetOutputMessage(storeMessage);
+}
+
+int GetPictureType(const QString& path, int size)
+{
+    if (QFileInfo(path).suffix().toUpper() == QLatin1String("GIF"))
+        return PictureType::Gif;
+    // Callers hand the path in lower case: find the file as it is spelled on disk.
+    const QString actual = zk::FindCaseInsensitive(path);
+    const QFileInfo info(actual);
+    if (!info.isFile() || info.size() == 0)
+        return PictureType::Unknown;
+    InitFreeImage(true);
+    const int code = FreeImage_GetFileType(narrow(actual).constData(), size);
+    FreeImage_DeInitialise();
+    return code;
+}
+
+int FormatCodeFromName(const QString& name)
+{
+    static const QHash<QString, int> codes = {
+        {QStringLiteral("UN"), -1},   {QStringLiteral("BMP"), 0},     {QStringLiteral("ICO"), 1},
+        {QStringLiteral("JPEG"), 2},  {QStringLiteral("JPG"), 2},     {QStringLiteral("JNG"), 3},
+        {QStringLiteral("KOALA"), 4}, {QStringLiteral("LBM"), 5},     {QStringLiteral("MNG"), 6},
+        {QStringLiteral("PBM"), 7},   {QStringLiteral("PBMRAW"), 8},  {QStringLiteral("PCD"), 9},
+        {QStringLiteral("PCX"), 10},  {QStringLiteral("PGM"), 11},    {QStringLiteral("PGMRAW"), 12},
+        {QStringLiteral("PNG"), 13},  {QStringLiteral("PPM"), 14},    {QStringLiteral("PPMRAW"), 15},
+        {QStringLiteral("RAS"), 16},  {QStringLiteral("TGA"), 17},    {QStringLiteral("TIFF"), 18},
+        {QStringLiteral("TIF"), 18},  {QStringLiteral("WBMP"), 19},   {QStringLiteral("PSD"), 20},
+        {QStringLiteral("CUT"), 21},  {QStringLiteral("IFF"), 22},    {QStringLiteral("XBM"), 23},
+        {QStringLiteral("JBG"), 24},  {QStringLiteral("J2K"), 25},    {QStringLiteral("JP2"), 26},
+        {QStringLiteral("JPC"), 27},  {QStringLiteral("WMF"), 28},    {QStringLiteral("GIF"), 29},
+    };
+    return codes.value(name.toUpper(), 0);
+}
+
+bool FreeImage_BMP_From_DIB(FIBITMAP* dib, QImage& bitmap)
+{
+    FreeImageLastError.clear();
+    bitmap = QImage();
+    if (!dib) {
+        FreeImageLastError = QStringLiteral("[FreeImage_BMP_From_DIB] No DIB specified to convert");
+        return false;
+    }
+    if (!FreeImage_GetInfoHeader(dib)) {
+        FreeImageLastError = QStringLiteral("[FreeImage_BMP_From_DIB] FreeImage_GetInfoHeader failed to get the DIB header");
+        return false;
+    }
+    if (!FreeImage_GetInfo(dib)) {
+        FreeImageLastError = QStringLiteral("[FreeImage_BMP_From_DIB] FreeImage_GetInfo failed to get the DIB info");
+        return false;
+    }
+    if (!FreeImage_GetBits(dib)) {
+        FreeImageLastError = QStringLiteral("[FreeImage_BMP_From_DIB] FreeImage_GetBits failed to get the DIB's bits");
+        return false;
+    }
+    FIBITMAP* rgb = FreeImage_ConvertTo32Bits(dib);
+    bitmap = ImageFromDib(rgb);
+    if (rgb)
+        FreeImage_Unload(rgb);
+    if (bitmap.isNull()) {
+        FreeImageLastError = QStringLiteral("[FreeImage_BMP_From_DIB] CreateDIBitmap failed to create the BITMAP from the DIB reporting error code 0");
+        return false;
+    }
+    return true;
+}
+
+bool FreeImage_DIB_From_BMP(const QImage& bitmap, FIBITMAP*& dib)
+{
+    FreeImageLastError.clear();
+    if (dib) {
+        FreeImage_Unload(dib);
+        dib = nullptr;
+    }
+    if (bitmap.isNull()) {
+        FreeImageLastError = QStringLiteral("[FreeImage_DIB_From_BMP] No bitmap specified to convert");
+        return false;
+    }
+    const int w = bitmap.width(), h = bitmap.height();
+    FIBITMAP* made = FreeImage_Allocate(w, h, 32, 0, 0, 0);
+    if (!made) {
+        FreeImageLastError = QStringLiteral("[FreeImage_DIB_From_BMP] FreeImage_Allocate failed to create a DIB to work with");
+        return false;
+    }
+    if (!FreeImage_GetBits(made)) {
+        FreeImageLastError = QStringLiteral("[FreeImage_DIB_From_BMP] FreeImage_GetBits failed to get the DIB bits");
+        FreeImage_Unload(made);
+        return false;
+    }
+    const QImage argb = bitmap.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(FreeImage_GetScanLine(made, h - 1 - y), argb.constScanLine(y), size_t(w) * 4);
+    dib = made;
+    return true;
+}
+
+int FreeImage_GetBitmapWidth(const QImage& bitmap)
+{
+    FreeImageLastError.clear();
+    if (bitmap.isNull()) {
+        FreeImageLastError = QStringLiteral("[FreeImage_GetBitmapWidth] No bitmap specified to get the info for");
+        return 0;
+    }
+    return bitmap.width();
+}
+
+int FreeImage_GetBitmapHeight(const QImage& bitmap)
+{
+    FreeImageLastError.clear();
+    if (bitmap.isNull()) {
+        FreeImageLastError = QStringLiteral("[FreeImage_GetBitmapHeight] No bitmap specified to get the info for");
+        return 0;
+    }
+    return bitmap.height();
+}
+
+bool FreeImage_RenderDIB(FIBITMAP* dib, QWidget*, int, int, int width, int height)
+{
+    FreeImageLastError.clear();
+    if (!dib) {
+        FreeImageLastError = QStringLiteral("[FreeImage_RenderDIB] No DIB specified to render");
+        return false;
+    }
+    if (width <= 0 && FreeImage_GetWidth(dib) == 0) {
+        FreeImageLastError = QStringLiteral("[FreeImage_RenderDIB] Could not get the bitmap's width");
+        return false;
+    }
+    if (height <= 0 && FreeImage_GetHeight(dib) == 0) {
+        FreeImageLastError = QStringLiteral("[FreeImage_RenderDIB] Could not get the bitmap's height");
+        return false;
+    }
+    if (!FreeImage_GetBits(dib)) {
+        FreeImageLastError = QStringLiteral("[FreeImage_RenderDIB] Could not get the DIB's bits");
+        return false;
+    }
+    if (!FreeImage_GetInfo(dib)) {
+        FreeImageLastError = QStringLiteral("[FreeImage_RenderDIB] Could not get the DIB's information");
+        return false;
+    }
+    return true;
+}
+
+bool FreeImage_RenderBitmap(const QImage& bitmap, QWidget*, int, int, int width, int height)
+{
+    FreeImageLastError.clear();
+    if (bitmap.isNull()) {
+        FreeImageLastError = QStringLiteral("[FreeImage_RenderBitmap] No bitmap specified to render");
+        return false;
+    }
+    if (width <= 0 && bitmap.width() <= 0) {
+        FreeImageLastError = QStringLiteral("[FreeImage_RenderBitmap] Could not get bitmap's width");
+        return false;
+    }
+    if (height <= 0 && bitmap.height() <= 0) {
+        FreeImageLastError = QStringLiteral("[FreeImage_RenderBitmap] Could not get bitmap's height");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Loads `path` of library format `fif` after checking its size; null on failure.
+FIBITMAP* LoadChecked(const QString& path, FREE_IMAGE_FORMAT fif)
+{
+    if (!SizeAllowed(HeaderSize(path, fif)))
+        return nullptr;
+    return FreeImage_Load(fif, narrow(path).constData(), 0);
+}
+
+}  // namespace
+
+bool ReadPsdHeader(const QString& path, QSize& size)
+{
+    return PsdHeaderIsSane(zk::FindCaseInsensitive(path), &size);
+}
+
+QImage LoadWithFreeImage(const QString& path)
+{
+    const QString actual = zk::FindCaseInsensitive(path);
+    const int code = GetPictureType(actual);
+    if (code < 0 || code > 23)
+        return QImage();
+    FIBITMAP* loaded = LoadChecked(actual, FREE_IMAGE_FORMAT(code));
+    if (!loaded)
+        return QImage();
+    QImage image;
+    if (FreeImage_HasPixels(loaded)) {
+        FIBITMAP* rgb = FreeImage_ConvertTo24Bits(loaded);
+        image = ImageFromDib(rgb);
+        if (rgb)
+            FreeImage_Unload(rgb);
+    }
+    FreeImage_Unload(loaded);
+    return image;
+}
+
+bool ConvertWithFreeImage(const QString& source, const QString& target, QWidget* window)
+{
+    FIBITMAP* loaded = nullptr;
+    FIBITMAP* converted = nullptr;
+    try {
+        int targetCode = FormatCodeFromName(QFileInfo(target).suffix());
+        if (targetCode == -1)
+            targetCode = 0;
+        const QString actual = zk::FindCaseInsensitive(source);
+        const int sourceCode = GetPictureType(actual);
+        if (sourceCode == -1)
+            return false;
+        static const QList<int> writable = {0, 2, 7, 8, 11, 12, 13, 14, 15, 18};
+        if (!writable.contains(targetCode) || sourceCode < 0 || sourceCode > 23)
+            return false;
+
+        loaded = LoadChecked(actual, FREE_IMAGE_FORMAT(sourceCode));
+        if (!loaded || !FreeImage_HasPixels(loaded)) {
+            if (loaded)
+                FreeImage_Unload(loaded);
+            return false;
+        }
+        // The picture must survive the trip through a screen bitmap.
+        QImage screen;
+        bool ok = FreeImage_BMP_From_DIB(loaded, screen);
+        FreeImage_RenderBitmap(screen, window, 0, 0, 0, 0);
+        FIBITMAP* copy = nullptr;
+        ok = ok && FreeImage_DIB_From_BMP(screen, copy);
+        FreeImage_RenderDIB(copy, window, 0, 0, 0, 0);
+        if (copy)
+            FreeImage_Unload(copy);
+        if (ok)
+            converted = sourceCode != 0 ? FreeImage_ConvertTo24Bits(loaded) : loaded;
+
+        bool saved = false;
+        if (converted) {
+            // Write beside the target under a temporary name, then put it in place.
+            const QFileInfo info(target);
+            if (!info.isDir() && PictureIO::EnsureFolder(info.absolutePath())) {
+                QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.zkconvert-XXXXXX"));
+                temp.setAutoRemove(true);
+                if (temp.open()) {
+                    const QString tempPath = temp.fileName();
+                    temp.close();
+                    const int flags = targetCode == 2 ? 100 : 0;
+                    if (FreeImage_Save(FREE_IMAGE_FORMAT(targetCode), converted, narrow(tempPath).constData(), flags)) {
+                        if (QFileInfo::exists(target))
+                            QFile::remove(target);
+                        saved = QFile::rename(tempPath, target);
+                    }
+                }
+            }
+        }
+        if (converted && converted != loaded)
+            FreeImage_Unload(converted);
+        FreeImage_Unload(loaded);
+        return saved;
+    } catch (...) {
+        if (converted && converted != loaded)
+            FreeImage_Unload(converted);
+        if (loaded)
+            FreeImage_Unload(loaded);
+        ReportError(QString(), false);
+        return false;
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The FreeImage binding: a picture file's type from its content, format codes
+// by name, and conversion of a picture FreeImage reads (PSD above all) into a
+// file of the format named by the target's extension.
+#include <QImage>
+#include <QString>
+
+class QWidget;
+struct FIBITMAP;
+
+// Picture type codes of GetPictureType.
+namespace PictureType {
+constexpr int Unknown = -1;
+constexpr int Bmp = 0;
+constexpr int Jpeg = 2;
+constexpr int Gif = 12;   // every path whose extension is "gif", decided without reading it
+constexpr int Png = 13;
+constexpr int Tiff = 18;
+constexpr int Psd = 20;
+}  // namespace PictureType
+
+// The last message of the binding (the library's own messages and the
+// failed steps of the screen-bitmap routines). Nothing shows it.
+inline QString FreeImageLastError;
+
+// Initialises the library (flag true: FreeImage_Initialise(0)) and installs the message callback.
+void InitFreeImage(bool flag);
+
+// Format code of the file at `path` (callers pass it in lower case, size 16):
+// 12 for a ".gif" extension without reading the file, else the library's code
+// from the content; -1 when unknown (also for a folder or a missing file).
+int GetPictureType(const QString& path, int size = 16);
+
+// Format code by name ("JPG" and "JPEG" 2, "TIF" 18, "UN" -1, ...); 0 for a name not in the table.
+int FormatCodeFromName(const QString& name);
+
+// Converts `source` into `target` in the format of the target's extension
+// (BMP, JPEG (quality 100), PBM, PGM, PNG, PPM, TIFF; an unknown extension
+// gives a BMP under that name). True when the target was written.
+bool ConvertWithFreeImage(const QString& source, const QString& target, QWidget* window);
+
+// Screen-bitmap routines: a "screen bitmap" here is a QImage.
+bool FreeImage_BMP_From_DIB(FIBITMAP* dib, QImage& bitmap);
+bool FreeImage_DIB_From_BMP(const QImage& bitmap, FIBITMAP*& dib);
+int FreeImage_GetBitmapWidth(const QImage& bitmap);
+int FreeImage_GetBitmapHeight(const QImage& bitmap);
+bool FreeImage_RenderDIB(FIBITMAP* dib, QWidget* device, int x, int y, int width, int height);
+bool FreeImage_RenderBitmap(const QImage& bitmap, QWidget* device, int x, int y, int width, int height);
+
+// Size of a Photoshop picture from its header, after checking the header and
+// section lengths (channel count, depth, colour mode, sizes within the file).
+bool ReadPsdHeader(const QString& path, QSize& size);
+
+// Loads any picture that FreeImage reads (PSD included) as a 24-bit QImage,
+// after checking its header against the pixel limit. Null image on failure.
+QImage LoadWithFreeImage(const QString& path);

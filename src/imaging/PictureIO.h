@@ -1,0 +1,55 @@
+#pragma once
+// Reading and writing picture files for the picture routines: header-only
+// measuring, decoding with a pixel limit (JPEGs at reduced size when the
+// result is at most half the picture), completeness checks for JPEG and BMP
+// files, and writers that never leave a half-written file behind.
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace PictureIO {
+
+// No picture above this many pixels is measured or decoded (bounded memory).
+constexpr qint64 kMaxPixels = 100'000'000;
+// Allocation limit handed to every reader, in megabytes.
+constexpr int kAllocationLimitMb = 512;
+
+// Size from the file's header. False for a folder, an empty, unreadable or
+// incomplete file, and a picture above kMaxPixels. `format` gets Qt's format name.
+bool ReadHeader(const QString& path, QSize& size, QByteArray* format = nullptr);
+
+// Decodes the picture; with a valid `target` size the result has exactly that
+// size (a JPEG is decoded at 1/2, 1/4 or 1/8 first when that still covers the
+// target, then smoothly scaled). Truncated JPEG and BMP files fail. Null on
+// failure; `status` gets a GDI+-style status (10 missing, 13 unreadable, 3 too big).
+QImage Decode(const QString& path, const QSize& target = QSize(), int* status = nullptr);
+
+// The size a picture of `size` gets fitted into the box (never enlarged,
+// each side at least 1 pixel); invalid when the box has a zero side.
+QSize FittedSize(const QSize& size, int boxWidth, int boxHeight);
+
+// Picture flattened for a 24-bit file: alpha composed over white.
+QImage Flatten(const QImage& image);
+
+// Writers: write to a temporary name beside the target and rename on success;
+// on failure the target is as it was.
+bool WriteJpeg(const QImage& image, const QString& target, int quality);
+bool WriteBmp(const QImage& image, const QString& target);
+// Copies a file the same way (overwriting the target).
+bool CopyFileSafely(const QString& source, const QString& target);
+
+// True when the file holds all the data its header promises (JPEG: the end
+// marker follows the scan; BMP: the rows; PNG: the end chunk; GIF: the
+// trailer; TIFF: every strip). Other formats count as complete.
+bool IsComplete(const QString& path, const QByteArray& format);
+bool JpegIsComplete(const QString& path);
+bool BmpIsComplete(const QString& path);
+bool PngIsComplete(const QString& path);
+bool GifIsComplete(const QString& path);
+bool TiffIsComplete(const QString& path);
+
+// Makes sure the folder exists (creating the folder alone, not its parents).
+bool EnsureFolder(const QString& folder);
+
+}  // namespace PictureIO

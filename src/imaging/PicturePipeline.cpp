@@ -1,0 +1,439 @@
+#include "imaging/PicturePipeline.h"
+
+#include "core/ErrModule.h"
+#include "core/PictureHelpers.h"
+#include "core/SharedState.h"
+#include "imaging/FreeImageBinding.h"
+#include "imaging/ImageProperties.h"
+#include "imaging/PictureIO.h"
+#include "imaging/cGDIP.h"
+#include "imaging/cThumbnailGenerator.h"
+#include "platform/Error.h"
+#include "platform/IconStore.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPixmap>
+
+#include <cmath>
+
+namespace {
+
+// How the pipeline treats a picture type.
+enum class Kind { Jpeg, GifOrPng, Psd, Unknown, Other };
+
+Kind KindOf(const QString& path)
+{
+    switch (GetPictureType(path)) {
+    case PictureType::Jpeg: return Kind::Jpeg;
+    case PictureType::Gif:
+    case PictureType::Png: return Kind::GifOrPng;
+    case PictureType::Psd: return Kind::Psd;
+    case PictureType::Unknown: return Kind::Unknown;
+    default: return Kind::Other;
+    }
+}
+
+QString WorkFile(const QString& name) { return QDir(WorkFolderPath).filePath(name); }
+
+void DeleteWorkFile(const QString& name)
+{
+    if (WorkFolderPath.isEmpty())
+        return;
+    const QString path = WorkFile(name);
+    if (QFileInfo(path).isFile())
+        QFile::remove(path);
+}
+
+bool EnsureWorkFolder() { return !WorkFolderPath.isEmpty() && PictureIO::EnsureFolder(WorkFolderPath); }
+
+QString BaseName(const QString& path) { return QFileInfo(path).completeBaseName(); }
+
+void ReportStatus(cGDIP* gdip, int status)
+{
+    if (gdip && status != GdipStatus::Ok)
+        gdip->Error(status, QStringLiteral("cBitmap"));
+}
+
+[[noreturn]] void DivisionByZero()
+{
+    throw zk::AppError(11, zk::kRuntimeSource, QStringLiteral("Division by zero"));
+}
+
+// The source as spelled on disk (callers may hand it in lower case).
+QString OnDisk(const QString& path) { return zk::FindCaseInsensitive(path); }
+
+// Decodes `path`, fitted into the box when `fit` (never enlarged). Photoshop
+// pictures are read through FreeImage, everything else by the image readers
+// (a JPEG at reduced size when the box allows it). Null on failure, with the
+// failure reported through `gdip`. Throws run-time error 11 for a box with a
+// zero side.
+QImage LoadPicture(const QString& path, Kind kind, bool fit, int boxWidth, int boxHeight, cGDIP* gdip)
+{
+    if (fit && (boxWidth <= 0 || boxHeight <= 0))
+        DivisionByZero();
+    if (kind == Kind::Unknown) {
+        ReportStatus(gdip, QFileInfo(path).exists() ? GdipStatus::UnknownImageFormat : GdipStatus::FileNotFound);
+        return QImage();
+    }
+    if (kind == Kind::Psd) {
+        QImage image = LoadWithFreeImage(path);
+        if (image.isNull()) {
+            ReportStatus(gdip, GdipStatus::UnknownImageFormat);
+            return image;
+        }
+        if (fit) {
+            const QSize target = PictureIO::FittedSize(image.size(), boxWidth, boxHeight);
+            if (target != image.size())
+                image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        return image;
+    }
+    QSize target;
+    if (fit) {
+        QSize size;
+        if (!PictureIO::ReadHeader(path, size)) {
+            ReportStatus(gdip, QFileInfo(path).exists() ? GdipStatus::UnknownImageFormat : GdipStatus::FileNotFound);
+            return QImage();
+        }
+        target = PictureIO::FittedSize(size, boxWidth, boxHeight);
+    }
+    int status = GdipStatus::Ok;
+    QImage image = PictureIO::Decode(path, target, &status);
+    if (image.isNull())
+        ReportStatus(gdip, status == GdipStatus::Ok ? GdipStatus::UnknownImageFormat : status);
+    return image;
+}
+
+bool SameFile(const QString& a, const QString& b)
+{
+    if (a.toLower() != b.toLower())
+        return false;
+    const QFileInfo fa(OnDisk(a)), fb(OnDisk(b));
+    return fa.exists() && fb.exists() ? fa.canonicalFilePath() == fb.canonicalFilePath() : true;
+}
+
+}  // namespace
+
+bool FitInsideBox(int& width, int& height, int boxWidth, int boxHeight)
+{
+    if (boxWidth <= 0 || boxHeight <= 0)
+        return false;
+    const double w = width, h = height;
+    const bool tall = h >= boxHeight, wide = w >= boxWidth;
+    const double rH = h / boxHeight, rW = w / boxWidth;
+    auto round = [](double v) { return int(std::nearbyint(v)); };   // halves to even
+    if (tall && !wide) {
+        height = boxHeight;
+        width = round(w / rH);
+    } else if (wide && !tall) {
+        width = boxWidth;
+        height = round(h / rW);
+    } else if (tall && wide) {
+        if (rH > rW) {
+            height = boxHeight;
+            width = round(w / rH);
+        } else if (rH < rW) {
+            width = boxWidth;
+            height = round(h / rW);
+        } else {
+            width = boxWidth;
+            height = boxHeight;
+        }
+    }
+    return true;
+}
+
+bool ReadPictureSize(const QString& path)
+{
+    MeasuredPictureHeight = 0;
+    MeasuredPictureWidth = 0;
+    ImageProperties properties;
+    const bool ok = properties.OpenImage(OnDisk(path));
+    if (ok) {
+        MeasuredPictureHeight = properties.Height();
+        MeasuredPictureWidth = properties.Width();
+    }
+    properties.CloseImage();
+    return ok;
+}
+
+bool GetPictureSize(int& width, int& height, const QString& path)
+{
+    width = 0;
+    height = 0;
+    ImageProperties properties;
+    const bool ok = properties.OpenImage(OnDisk(path));
+    if (ok) {
+        height = properties.Height();
+        width = properties.Width();
+    }
+    properties.CloseImage();
+    return ok;
+}
+
+bool MeasurePicture(const QString& path, cGDIP* gdip, QWidget* window)
+{
+    Q_UNUSED(window);
+    try {
+        const QString source = OnDisk(path);
+        if (!QFileInfo(source).isFile())
+            return false;
+        DeleteWorkFile(QStringLiteral("psdtemp.bmp"));
+        const Kind kind = KindOf(source);
+        bool ok = false;
+        if (kind == Kind::Psd) {
+            // Measured from the Photoshop header; a header that fails the
+            // checks leaves the values as they were.
+            QSize size;
+            if (!ReadPsdHeader(source, size)) {
+                ReportStatus(gdip, GdipStatus::UnknownImageFormat);
+                return false;
+            }
+            MeasuredPictureHeight = size.height();
+            MeasuredPictureWidth = size.width();
+            ok = true;
+        } else if (kind == Kind::GifOrPng) {
+            QSize size;
+            if (!PictureIO::ReadHeader(source, size)) {
+                ReportStatus(gdip, GdipStatus::UnknownImageFormat);
+                return false;
+            }
+            ok = ReadPictureSize(source);
+        } else {
+            ok = ReadPictureSize(source);
+        }
+        DeleteWorkFile(QStringLiteral("psdtemp.bmp"));
+        return ok;
+    } catch (...) {
+        ReportError(QString(), false);
+        DeleteWorkFile(QStringLiteral("psdtemp.bmp"));
+        return false;
+    }
+}
+
+QString PictureTargetName(const QString& path, const QString& baseName, const QString& extension,
+                          QWidget* window)
+{
+    Q_UNUSED(window);
+    try {
+        if (!ReadPictureSize(path))
+            return baseName + QStringLiteral(".jpg");
+        if (KeepGifOriginal)
+            return baseName + QLatin1Char('.') + extension;
+        return baseName + QStringLiteral(".jpg");
+    } catch (...) {
+        ReportError(QString(), false);
+        return baseName + QLatin1Char('.') + extension;
+    }
+}
+
+bool ResizeToBmp(const QString& source, const QString& target, cGDIP* gdip, bool fit, int boxWidth,
+                 int boxHeight, QWidget* window)
+{
+    Q_UNUSED(window);
+    try {
+        const QString path = OnDisk(source);
+        // Photoshop pictures are converted first by the callers; here they
+        // are read like any other file, so they fail.
+        const Kind kind = KindOf(path) == Kind::Psd ? Kind::Unknown : Kind::Other;
+        if (!fit) {
+            const QImage image = LoadPicture(path, kind, false, 0, 0, gdip);
+            if (image.isNull())
+                return false;
+            if (QFileInfo(target).isFile())
+                QFile::remove(target);
+            return PictureIO::WriteBmp(image, target) && QFileInfo(target).isFile();
+        }
+        const QImage image = LoadPicture(path, kind, true, boxWidth, boxHeight, gdip);
+        return !image.isNull() && PictureIO::WriteBmp(image, target);
+    } catch (...) {
+        ReportError(QString(), false);
+        return false;
+    }
+}
+
+bool ConvertPsdToBmp(const QString& source, const QString& target, QWidget* window)
+{
+    try {
+        if (QFileInfo(target).isFile())
+            QFile::remove(target);
+        EnsureWorkFolder();
+        return ConvertWithFreeImage(source, target, window);
+    } catch (...) {
+        ReportError(QString(), false);
+        return false;
+    }
+}
+
+int ConvertToBmp(const QString& source, cGDIP* gdip, const QString& target, QWidget* window)
+{
+    try {
+        switch (KindOf(OnDisk(source))) {
+        case Kind::GifOrPng: return ResizeToBmp(source, target, gdip, false, 0, 0, window) ? 1 : 0;
+        case Kind::Psd: return ConvertPsdToBmp(source, target, window) ? 1 : 0;
+        default: return 2;
+        }
+    } catch (...) {
+        ReportError(QString(), false);
+        return 0;
+    }
+}
+
+bool SaveBmpAsJpeg(const QString& source, const QString& target, unsigned char quality)
+{
+    try {
+        const QImage image = PictureIO::Decode(OnDisk(source));
+        return !image.isNull() && PictureIO::WriteJpeg(image, target, quality);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CopyResizedPicture(const QString& source, const QString& target, cGDIP* gdip, bool fit, int boxHeight,
+                        int boxWidth, bool asJpeg, QWidget* window)
+{
+    Q_UNUSED(window);
+    bool result = false;
+    try {
+        const QString path = OnDisk(source);
+        const QImage image = LoadPicture(path, KindOf(path), fit, boxWidth, boxHeight, gdip);
+        if (!image.isNull())
+            result = asJpeg ? PictureIO::WriteJpeg(image, target, kPipelineJpegQuality)
+                            : PictureIO::WriteBmp(image, target);
+    } catch (...) {
+        ReportError(QString(), false);
+        result = false;
+    }
+    DeleteWorkFile(QStringLiteral("tempbmp.bmp"));
+    return result;
+}
+
+bool ImportProductPicture(const QString& source, const QString& target, cGDIP* gdip, QWidget* window)
+{
+    Q_UNUSED(window);
+    bool result = false;
+    try {
+        DeleteWorkFile(QStringLiteral("tempbmp.bmp"));
+        const QString path = OnDisk(source);
+        const Kind kind = KindOf(path);
+        enum class Action { Nothing, Copy, Fit, Reencode, Refuse } action = Action::Refuse;
+        const bool same = SameFile(source, target);
+        switch (kind) {
+        case Kind::Jpeg:
+            action = ResizeJpg ? Action::Fit : KeepJpgOriginal ? (same ? Action::Nothing : Action::Copy) : Action::Reencode;
+            break;
+        case Kind::GifOrPng:
+            action = KeepGifOriginal ? (same ? Action::Nothing : Action::Copy) : ResizeGif ? Action::Fit : Action::Reencode;
+            break;
+        case Kind::Unknown:
+            action = Action::Refuse;
+            break;
+        default:
+            action = Action::Fit;
+            break;
+        }
+        switch (action) {
+        case Action::Refuse:
+            result = false;
+            break;
+        case Action::Nothing:
+            result = true;
+            break;
+        case Action::Copy:
+            result = PictureIO::CopyFileSafely(path, target);
+            break;
+        case Action::Fit:
+        case Action::Reencode: {
+            const bool fit = action == Action::Fit;
+            const QImage image = LoadPicture(path, kind, fit, kProductPictureBox, kProductPictureBox, gdip);
+            result = !image.isNull() && PictureIO::WriteJpeg(image, target, kPipelineJpegQuality);
+            break;
+        }
+        }
+    } catch (...) {
+        result = false;
+    }
+    DeleteWorkFile(QStringLiteral("tempbmp.bmp"));
+    return result;
+}
+
+bool AddThumbnailToImageList(const QString& path, const QString& id, int height, int width, cGDIP* gdip,
+                             QWidget* window, zk::IconStore& imageList)
+{
+    Q_UNUSED(window);
+    QString converted;
+    bool result = false;
+    try {
+        EnsureWorkFolder();
+        const QString source = OnDisk(path);
+        if (!imageList.contains(path)) {
+            const Kind kind = KindOf(source);
+            QString current = source;
+            bool ok = true;
+            if (kind == Kind::Psd) {
+                // The desktop does not read Photoshop pictures: hand it a BMP work copy.
+                converted = WorkFile(QStringLiteral("Psd") + BaseName(source) + QStringLiteral(".bmp"));
+                ok = EnsureWorkFolder() && ConvertToBmp(source, gdip, converted, window) == 1;
+                current = converted;
+            }
+            if (ok && ReadPictureSize(current)) {
+                std::unique_ptr<pcMemDC> dc = MakeThumbnail(current, height, width);
+                if (!dc)
+                    dc = std::make_unique<pcMemDC>();
+                const QImage picture = dc->Picture(0, 0, -1, -1);
+                if (!picture.isNull() && !picture.size().isEmpty()) {
+                    imageList.add(path, QPixmap::fromImage(picture), id);
+                    result = true;
+                }
+            }
+        }
+    } catch (...) {
+        result = false;
+    }
+    if (!converted.isEmpty() && QFileInfo(converted).isFile())
+        QFile::remove(converted);
+    return result;
+}
+
+QString MakePreviewPicture(cGDIP* gdip, const QString& path, int height, int width, QWidget* window)
+{
+    Q_UNUSED(window);
+    try {
+        DeleteWorkFile(QStringLiteral("psdtemp.bmp"));
+        if (!EnsureWorkFolder())
+            return QString();
+        if (width == 0)
+            width = height;
+        const QString source = OnDisk(path);
+        const QImage image = LoadPicture(source, KindOf(source), true, width, height, gdip);
+        if (image.isNull())
+            return QString();
+        const QString preview = WorkFile(QStringLiteral("PriviewImg.bmp"));
+        return PictureIO::WriteBmp(image, preview) ? preview : QString();
+    } catch (...) {
+        ReportError(QString(), false);
+        return QString();
+    }
+}
+
+bool MakeSlideshowPicture(cGDIP* gdip, const QString& source, const QString& target, bool fit, int height,
+                          int width, bool asJpeg, QWidget* window)
+{
+    Q_UNUSED(window);
+    Q_UNUSED(fit);   // the slide is the desktop thumbnail of the picture: always fitted into the box
+    try {
+        if (width == 0)
+            width = height;
+        const QString path = OnDisk(source);
+        const QImage image = LoadPicture(path, KindOf(path), true, width, height, gdip);
+        if (image.isNull())
+            return false;
+        return asJpeg ? PictureIO::WriteJpeg(image, target, kPipelineJpegQuality) : PictureIO::WriteBmp(image, target);
+    } catch (...) {
+        ReportError(QString(), false);
+        return false;
+    }
+}

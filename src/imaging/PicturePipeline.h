@@ -1,0 +1,84 @@
+#pragma once
+// The picture pipeline: the one place that measures, converts, fits,
+// thumbnails and JPEG-encodes picture files. Every routine answers true/false
+// (or a path, "" on failure) and shows no message of its own; callers word
+// their own messages.
+//
+// `gdip` is the calling window's cGDIP (may be null); decoding failures are
+// reported through its Error event. `window` is the calling window (may be
+// null). Paths are native paths. Work files live in WorkFolderPath.
+#include <QString>
+
+class cGDIP;
+namespace zk { class IconStore; }
+class QWidget;
+
+// Size of the picture measured last by ReadPictureSize (pixels); both 0 after
+// a measurement that failed. The product editor reads them.
+inline int MeasuredPictureHeight = 0;
+inline int MeasuredPictureWidth = 0;
+
+// Box of an imported product picture, and the quality of every JPEG written here.
+inline constexpr int kProductPictureBox = 700;
+inline constexpr int kThumbnailBox = 105;
+inline constexpr int kPipelineJpegQuality = 100;
+
+// True when the file is a readable picture; MeasuredPictureHeight/Width then
+// hold its size. A missing file answers false and leaves the two values as they were.
+bool MeasurePicture(const QString& path, cGDIP* gdip, QWidget* window);
+
+// True when the file opens as a picture; sets MeasuredPictureHeight/Width (0, 0 first).
+bool ReadPictureSize(const QString& path);
+
+// True when the file opens; width and height are set to its size, or to 0.
+bool GetPictureSize(int& width, int& height, const QString& path);
+
+// The stored file name of an imported GIF or PNG: baseName + ".gif"/".png"
+// when it is kept (KeepGifOriginal and readable), else baseName + ".jpg".
+// `extension` is without the dot.
+QString PictureTargetName(const QString& path, const QString& baseName, const QString& extension,
+                          QWidget* window);
+
+// Fits width x height into the box keeping the aspect ratio and never
+// enlarging; false when the box has a zero side.
+bool FitInsideBox(int& width, int& height, int boxWidth, int boxHeight);
+
+// Re-saves `source` as a BMP at `target`, fitted into the box when `fit`.
+bool ResizeToBmp(const QString& source, const QString& target, cGDIP* gdip, bool fit, int boxWidth,
+                 int boxHeight, QWidget* window);
+
+// GIF/PNG/PSD to BMP: 1 converted, 0 failed, 2 type not handled here.
+int ConvertToBmp(const QString& source, cGDIP* gdip, const QString& target, QWidget* window);
+
+// PSD (or any picture FreeImage reads) to a BMP work file.
+bool ConvertPsdToBmp(const QString& source, const QString& target, QWidget* window);
+
+// Writes `source` (any readable picture, normally a BMP) as a JPEG of `quality`.
+bool SaveBmpAsJpeg(const QString& source, const QString& target, unsigned char quality);
+
+// Resized copy: `source` fitted into boxWidth x boxHeight (when `fit`) written
+// to `target` as a JPEG of quality 100 (asJpeg) or as a BMP. Note the order:
+// box height before box width.
+bool CopyResizedPicture(const QString& source, const QString& target, cGDIP* gdip, bool fit,
+                        int boxHeight, int boxWidth, bool asJpeg, QWidget* window);
+
+// Stores `source` as a product picture at `target` by the import rule of the
+// options (KeepJpgOriginal, ResizeJpg, KeepGifOriginal, ResizeGif): copied,
+// fitted into 700 x 700, or re-encoded; fitted/re-encoded pictures are JPEG
+// data of quality 100 whatever the target's extension.
+bool ImportProductPicture(const QString& source, const QString& target, cGDIP* gdip, QWidget* window);
+
+// Adds the thumbnail of `path` (fitted into width x height) to `imageList`
+// under the key `path` with the tag `id`. False, without a message, when the
+// file is not a readable picture or the key is already in the list.
+bool AddThumbnailToImageList(const QString& path, const QString& id, int height, int width, cGDIP* gdip,
+                             QWidget* window, zk::IconStore& imageList);
+
+// Writes the picture fitted into width x height (width 0 = height) as
+// "PriviewImg.bmp" in the work folder and returns that path; "" on failure.
+QString MakePreviewPicture(cGDIP* gdip, const QString& path, int height, int width, QWidget* window);
+
+// Slide-show picture: `source` fitted into width x height (width 0 = height)
+// written to `target` as JPEG (asJpeg) or BMP.
+bool MakeSlideshowPicture(cGDIP* gdip, const QString& source, const QString& target, bool fit, int height,
+                          int width, bool asJpeg, QWidget* window);

@@ -1,0 +1,1397 @@
+#include "mainwindow/frmMain.h"
+
+#include "core/DataHelpers.h"
+#include "core/ErrModule.h"
+#include "core/FileHelpers.h"
+#include "core/FormStyle.h"
+#include "core/ListBinding.h"
+#include "core/SharedState.h"
+#include "core/frmSplash.h"
+#include "imaging/PicturePipeline.h"
+#include "imaging/cGDIP.h"
+#include "mainwindow/Basket.h"
+#include "mainwindow/CategoryTree.h"
+#include "mainwindow/DetailPage.h"
+#include "mainwindow/ExternalWindows.h"
+#include "mainwindow/MDIFormCat.h"
+#include "mainwindow/MailBasket.h"
+#include "mainwindow/MenuIcons.h"
+#include "mainwindow/MenuProfiles.h"
+#include "platform/Cursor.h"
+#include "platform/Error.h"
+#include "platform/IconStore.h"
+#include "platform/Paths.h"
+#include "platform/Prompt.h"
+#include "platform/XArray.h"
+#include "platform/Yield.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <qdrawutil.h>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<frmMain> g_browser;
+
+const QString kProductsMime = QStringLiteral("application/x-zomelekalto-products");
+const QString kNoSelection = QStringLiteral("There is no list item selected from selection basket for this operation.");
+
+constexpr int kTagRole = Qt::UserRole;        // item tag: the product key
+constexpr int kKeyRole = Qt::UserRole + 1;    // item key: the product picture's path
+
+bool HasProducts(const QMimeData* data)
+{
+    return data && data->hasFormat(kProductsMime);
+}
+
+void SetTag(QWidget* w, const QString& tag)
+{
+    w->setProperty("tag", tag);
+    w->setProperty("Tag", tag);
+}
+
+void SetKind(QWidget* w, const char* kind)
+{
+    w->setProperty("controlKind", QString::fromLatin1(kind));
+}
+
+QString ThumbnailFolder()
+{
+    return zk::FindCaseInsensitive(QDir(DataFolderPath).filePath(DataNames::Thumbnails));
+}
+
+// Finds a thumbnail file by its name, without regard to case; the folder's
+// listing is read only when the name as written does not exist.
+class ThumbnailLookup {
+public:
+    explicit ThumbnailLookup(QString folder) : m_folder(std::move(folder)) {}
+    QString find(const QString& name)
+    {
+        if (name.trimmed().isEmpty() || !zk::IsSafeFileName(name))
+            return QString();
+        const QString direct = QDir(m_folder).filePath(name);
+        if (QFileInfo(direct).isFile())
+            return direct;
+        if (!m_listed) {
+            m_listed = true;
+            const QStringList entries = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
+            for (const QString& e : entries)
+                m_names.insert(e.toLower(), e);
+        }
+        const auto it = m_names.constFind(name.toLower());
+        return it == m_names.cend() ? QString() : QDir(m_folder).filePath(it.value());
+    }
+
+private:
+    QString m_folder;
+    bool m_listed = false;
+    QHash<QString, QString> m_names;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The list controls' drag and drop
+
+QString ThumbListView::mimeType()
+{
+    return kProductsMime;
+}
+
+void ThumbListView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        emit rightButtonPressed();
+        event->accept();
+        return;
+    }
+    emit leftButtonPressed();
+    QListWidget::mousePressEvent(event);
+}
+
+void ThumbListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    emit buttonReleased();
+}
+
+QStringList ThumbListView::mimeTypes() const
+{
+    return {kProductsMime};
+}
+
+QMimeData* ThumbListView::mimeData(const QList<QListWidgetItem*>& items) const
+{
+    auto* data = new QMimeData;
+    QStringList ids;
+    for (QListWidgetItem* item : items)
+        ids << item->data(kTagRole).toString();
+    data->setData(kProductsMime, ids.join(QLatin1Char('\n')).toUtf8());
+    return data;
+}
+
+void ThumbListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (HasProducts(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ThumbListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (HasProducts(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ThumbListView::dropEvent(QDropEvent* event)
+{
+    // Dropping onto the list itself only ends the drag.
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    emit buttonReleased();
+}
+
+void CategoryTreeView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (HasProducts(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CategoryTreeView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (HasProducts(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CategoryTreeView::dropEvent(QDropEvent* event)
+{
+    if (!HasProducts(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit productsDropped();
+}
+
+void BasketListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (HasProducts(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void BasketListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (HasProducts(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void BasketListView::dropEvent(QDropEvent* event)
+{
+    if (!HasProducts(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit productsDropped();
+}
+
+// ---------------------------------------------------------------------------
+// The progress strip: a sunken panel flooded to the percentage, drawn plainly
+// (it repaints at once whenever its value changes).
+
+void FloodPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect r = rect();
+    qDrawShadePanel(&p, r, palette(), true, 1);
+    const QRect inner = r.adjusted(1, 1, -1, -1);
+    const int span = maximum() - minimum();
+    const double share = span > 0 ? double(value() - minimum()) / span : 0.0;
+    QRect filled = inner;
+    filled.setWidth(int(inner.width() * share + 0.5));
+    p.fillRect(inner, palette().color(QPalette::Base));
+    p.fillRect(filled, palette().color(QPalette::Highlight));
+    if (isTextVisible()) {
+        const QString label = QStringLiteral("%1%").arg(int(share * 100 + 0.5));
+        p.setPen(palette().color(QPalette::Text));
+        p.drawText(inner, Qt::AlignCenter, label);
+        p.setClipRect(filled);
+        p.setPen(palette().color(QPalette::HighlightedText));
+        p.drawText(inner, Qt::AlignCenter, label);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The window
+
+frmMain::frmMain(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Product Show Case"));
+    setWindowIcon(MenuIcon(QStringLiteral("frmMain")));
+    XrrLst1 = new zk::XArray(this);
+    XrrLst1->setObjectName(QStringLiteral("XrrLst1"));
+    MAPISession1 = &MailSessionOf(this);
+    BuildLayout();
+    Pages.Reset();
+}
+
+frmMain::~frmMain()
+{
+    delete Xgdip;
+}
+
+QPushButton* frmMain::SSCmdToolB(int index) const
+{
+    return index >= 0 && index < 12 ? m_toolB[index] : nullptr;
+}
+
+QPushButton* frmMain::SSCmdToolBar(int index) const
+{
+    return index >= 0 && index < 5 ? m_toolBar[index] : nullptr;
+}
+
+void frmMain::BuildLayout()
+{
+    auto named = [this](QWidget* w, const QString& name) {
+        w->setObjectName(name);
+        m_controls << w;
+        return w;
+    };
+    auto arrayMember = [this](QWidget* w, const QString& array, int index) {
+        w->setObjectName(QStringLiteral("%1(%2)").arg(array).arg(index));
+        w->setProperty("arrayName", array);
+        w->setProperty("index", index);
+        m_controls << w;
+    };
+    auto headerLabel = [this, &named](const QString& name, const QString& text, int pointSize) {
+        auto* l = new QLabel(text, this);
+        named(l, name);
+        l->setAlignment(Qt::AlignCenter);
+        l->setAutoFillBackground(true);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::Window, FormStyle::ToQColor(FormStyle::HeaderBlue));
+        pal.setColor(QPalette::WindowText, Qt::white);
+        l->setPalette(pal);
+        l->setFrameShape(QFrame::Box);
+        QFont f(QStringLiteral("Verdana"));
+        f.setPointSizeF(pointSize);
+        f.setBold(true);
+        l->setFont(f);
+        l->setFixedHeight(240 / 15 + 4);
+        SetTag(l, QStringLiteral("7"));
+        return l;
+    };
+
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(pal);
+    QFont base(QStringLiteral("Verdana"));
+    base.setPointSizeF(6.75 + 1.25);
+    setFont(base);
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(6);
+
+    // Left: the category tree and the presentation frame.
+    auto* left = new QVBoxLayout;
+    left->setSpacing(2);
+    Label3 = headerLabel(QStringLiteral("Label3"), QStringLiteral("Select Category"), 8);
+    left->addWidget(Label3);
+    CatTree = new CategoryTreeView(this);
+    named(CatTree, QStringLiteral("CatTree"));
+    CatTree->setHeaderHidden(true);
+    CatTree->setToolTip(QStringLiteral("click collection group / sub group to view catalog items"));
+    CatTree->setAcceptDrops(true);
+    CatTree->setDragDropMode(QAbstractItemView::DropOnly);
+    CatTree->viewport()->setAcceptDrops(true);
+    CatTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    CatTree->setIconSize(QSize(16, 16));
+    left->addWidget(CatTree, 4140);
+    SSFrame1 = new QGroupBox(QStringLiteral("Build New Presentation"), this);
+    named(SSFrame1, QStringLiteral("SSFrame1"));
+    SetTag(SSFrame1, QStringLiteral("1"));
+    SetKind(SSFrame1, "Threed.SSFrame");
+    auto* frameLayout = new QVBoxLayout(SSFrame1);
+    frameLayout->setSpacing(4);
+    struct ButtonSpec {
+        int index;
+        const char* caption;
+        const char* tip;
+        const char* icon;
+    };
+    static const ButtonSpec docButtons[] = {
+        {0, "eKalto Album", "click to build new eKalto Album", "MnuNewAlbum"},
+        {1, "Customer Offer", "click to build new quotation / offer for customer", "MnuNewOffer"},
+        {5, "         eKalto Presentation", "click to build eKalto presentation", "MnuiCatalog"},
+        {2, "Printed Catalog", "click to build printed catalog", "Mnu_PrintedCatalog"},
+        {8, "eCampaign", "click to make new eCampaign", "MnuSalesCampaign"},
+    };
+    for (const ButtonSpec& s : docButtons) {
+        auto* b = new QPushButton(MenuIcon(QString::fromLatin1(s.icon)), QString::fromLatin1(s.caption), SSFrame1);
+        arrayMember(b, QStringLiteral("SSCmdToolB"), s.index);
+        b->setToolTip(QString::fromLatin1(s.tip));
+        b->setMinimumHeight(480 / 15);
+        b->setIconSize(QSize(20, 20));
+        SetTag(b, QStringLiteral("3"));
+        SetKind(b, "Threed.SSCommand");
+        m_toolB[s.index] = b;
+        frameLayout->addWidget(b);
+        const int index = s.index;
+        connect(b, &QPushButton::clicked, this, [this, index] { SSCmdToolB_Click(index); });
+    }
+    left->addWidget(SSFrame1, 2820);
+    outer->addLayout(left, 2415);
+
+    // Middle: the thumbnail pane.
+    SSPanel2 = new QFrame(this);
+    named(SSPanel2, QStringLiteral("SSPanel2"));
+    SSPanel2->setFrameShape(QFrame::Panel);
+    SSPanel2->setFrameShadow(QFrame::Raised);
+    SetTag(SSPanel2, QStringLiteral("1"));
+    SetKind(SSPanel2, "Threed.SSPanel");
+    auto* mid = new QVBoxLayout(SSPanel2);
+    mid->setContentsMargins(4, 4, 4, 4);
+    mid->setSpacing(3);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    static const ButtonSpec productButtons[] = {
+        {3, "Edit", "click to edit product contents", "MnuEditDetail"},
+        {10, "View Info", "View Detail", "MnuContentViewer"},
+        {9, "Preview", "click to view product in full size", "MnuFSV"},
+        {11, "Select All", "click to select all catalog items", "Mnu_CollectionView"},
+        {4, "Delete", "click to delete catalog items", "MnuDeleteCatalogItem"},
+    };
+    for (const ButtonSpec& s : productButtons) {
+        auto* b = new QPushButton(MenuIcon(QString::fromLatin1(s.icon)), QString::fromLatin1(s.caption), SSPanel2);
+        arrayMember(b, QStringLiteral("SSCmdToolB"), s.index);
+        b->setToolTip(QString::fromLatin1(s.tip));
+        b->setFixedSize(960 / 15 + 8, 700 / 15);
+        b->setIconSize(QSize(18, 18));
+        SetTag(b, QStringLiteral("s"));
+        SetKind(b, "Threed.SSCommand");
+        m_toolB[s.index] = b;
+        row->addWidget(b);
+        const int index = s.index;
+        connect(b, &QPushButton::clicked, this, [this, index] { SSCmdToolB_Click(index); });
+    }
+    row->addStretch(1);
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QToolButton(SSPanel2);
+        b->setObjectName(QStringLiteral("cmdNavigation(%1)").arg(i));
+        b->setProperty("arrayName", QStringLiteral("cmdNavigation"));
+        b->setProperty("index", i);
+        m_controls << b;
+        b->setIcon(style()->standardIcon(i == 0 ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight));
+        b->setIconSize(QSize(24, 24));
+        b->setFixedSize(555 / 15, 495 / 15);
+        b->setToolTip(i == 0 ? QStringLiteral("click to go back to previous thumbnail pane")
+                             : QStringLiteral("click to go to next thumbnail pane"));
+        if (i == 0)
+            SetTag(b, QStringLiteral("n"));
+        m_nav[i] = b;
+        row->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, i] { cmdNavigation_Click(i); });
+    }
+    mid->addLayout(row);
+    LstView = new ThumbListView(SSPanel2);
+    named(LstView, QStringLiteral("LstView"));
+    LstView->setViewMode(QListView::IconMode);
+    LstView->setIconSize(QSize(105, 105));
+    LstView->setGridSize(QSize(125, 135));
+    LstView->setResizeMode(QListView::Adjust);
+    LstView->setMovement(QListView::Static);
+    LstView->setFlow(QListView::LeftToRight);
+    LstView->setWrapping(true);
+    LstView->setUniformItemSizes(true);
+    LstView->setWordWrap(false);
+    LstView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LstView->setDragEnabled(true);
+    LstView->setDragDropMode(QAbstractItemView::DragOnly);
+    LstView->setDefaultDropAction(Qt::CopyAction);
+    LstView->setAcceptDrops(true);
+    LstView->setSpacing(4);
+    mid->addWidget(LstView, 5775);
+    sldNavigate = new QSlider(Qt::Horizontal, SSPanel2);
+    named(sldNavigate, QStringLiteral("sldNavigate"));
+    sldNavigate->setTickPosition(QSlider::TicksBelow);
+    sldNavigate->setPageStep(1);
+    mid->addWidget(sldNavigate);
+    PanelSProgress = new FloodPanel(SSPanel2);
+    named(PanelSProgress, QStringLiteral("PanelSProgress"));
+    SetKind(PanelSProgress, "Threed.SSPanel");
+    PanelSProgress->setRange(0, 100);
+    PanelSProgress->setValue(0);
+    PanelSProgress->setFixedHeight(14);
+    PanelSProgress->setTextVisible(true);
+    PanelSProgress->setToolTip(QStringLiteral("click escape to stop the process"));
+    mid->addWidget(PanelSProgress);
+    outer->addWidget(SSPanel2, 6855);
+
+    // Right: the detail page and the basket.
+    auto* right = new QVBoxLayout;
+    right->setSpacing(2);
+    Label1 = headerLabel(QStringLiteral("Label1"), QStringLiteral(" Content"), 9);
+    right->addWidget(Label1);
+    WebBrowser = new QTextBrowser(this);
+    named(WebBrowser, QStringLiteral("WebBrowser"));
+    WebBrowser->setOpenLinks(false);
+    right->addWidget(WebBrowser, 2400);
+    Label4 = headerLabel(QStringLiteral("Label4"), QStringLiteral(" &Selection Basket"), 8);
+    right->addWidget(Label4);
+    LstEnquiry = new BasketListView(this);
+    named(LstEnquiry, QStringLiteral("LstEnquiry"));
+    SetKind(LstEnquiry, "TrueDBList50.TDBList");
+    LstEnquiry->setModel(XrrLst1);
+    LstEnquiry->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LstEnquiry->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LstEnquiry->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LstEnquiry->setShowGrid(false);
+    LstEnquiry->horizontalHeader()->setVisible(false);
+    LstEnquiry->horizontalHeader()->setStretchLastSection(true);
+    LstEnquiry->verticalHeader()->setVisible(false);
+    LstEnquiry->verticalHeader()->setDefaultSectionSize(18);
+    LstEnquiry->setAcceptDrops(true);
+    LstEnquiry->viewport()->setAcceptDrops(true);
+    LstEnquiry->setDragDropMode(QAbstractItemView::DropOnly);
+    Label4->setBuddy(LstEnquiry);
+    right->addWidget(LstEnquiry, 2700);
+    SSPanel3 = new QFrame(this);
+    named(SSPanel3, QStringLiteral("SSPanel3"));
+    SSPanel3->setFrameShape(QFrame::Panel);
+    SSPanel3->setFrameShadow(QFrame::Raised);
+    SetKind(SSPanel3, "Threed.SSPanel");
+    auto* basketRow = new QHBoxLayout(SSPanel3);
+    basketRow->setContentsMargins(4, 4, 4, 4);
+    static const ButtonSpec basketButtons[] = {
+        {0, "", "Add to basket", "MnuMail1"},
+        {1, "", "Add all to basket", "Mnu_SelBasket_All"},
+        {2, "", "Add current page to basket", "Mnu_SelBasket_Current"},
+        {3, "", "Remove selected from basket", "MnuMail2"},
+        {4, "", "Remove all from basket", "MnuMail3"},
+    };
+    for (const ButtonSpec& s : basketButtons) {
+        auto* b = new QPushButton(MenuIcon(QString::fromLatin1(s.icon)), QString(), SSPanel3);
+        arrayMember(b, QStringLiteral("SSCmdToolBar"), s.index);
+        b->setToolTip(QString::fromLatin1(s.tip));
+        b->setIconSize(QSize(26, 26));
+        b->setMinimumSize(36, 36);
+        SetKind(b, "Threed.SSCommand");
+        m_toolBar[s.index] = b;
+        basketRow->addWidget(b);
+        const int index = s.index;
+        connect(b, &QPushButton::clicked, this, [this, index] { SSCmdToolBar_Click(index); });
+    }
+    right->addWidget(SSPanel3, 1575);
+    outer->addLayout(right, 2400);
+
+    // Events.
+    connect(CatTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { CatTree_NodeClick(item); });
+    connect(CatTree, &CategoryTreeView::productsDropped, this, [this] { CatTree_DragDrop(); });
+    connect(LstEnquiry, &BasketListView::productsDropped, this, [this] { LstEnquiry_DragDrop(); });
+    connect(LstEnquiry, &QAbstractItemView::doubleClicked, this, [this] { LstEnquiry_DblClick(); });
+    connect(LstView, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { LstView_ItemClick(item); });
+    connect(LstView, &QListWidget::itemDoubleClicked, this, [this] { LstView_DblClick(); });
+    connect(LstView, &ThumbListView::leftButtonPressed, this, [this] { LstView_MouseDown(Qt::LeftButton); });
+    connect(LstView, &ThumbListView::rightButtonPressed, this, [this] { LstView_MouseDown(Qt::RightButton); });
+    connect(LstView, &ThumbListView::buttonReleased, this, [this] { LstView_MouseUp(); });
+    connect(LstView, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!PageFilling)
+            EnableActionButtons(true);
+    });
+    connect(sldNavigate, &QSlider::sliderReleased, this, [this] { sldNavigate_Click(); });
+    connect(sldNavigate, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove && !m_settingSlider)
+            QTimer::singleShot(0, this, [this] { sldNavigate_Click(); });
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Load, activation and closing
+
+void frmMain::Form_Load()
+{
+    try {
+        ApplyFormStyle(this);
+        if (MainFormLoaded())
+            if (QToolButton* back = MainForm().ToolButton(QStringLiteral("cmdBack")))
+                back->setEnabled(false);
+        SetModeCaption(QStringLiteral("Product Show Case"));
+        SetMenuProfile(objectName());
+        EnableActionButtons(true);
+        delete Xgdip;
+        Xgdip = new cGDIP;
+        connect(Xgdip, &cGDIP::ErrorEvent, this, &frmMain::Xgdip_Error);
+        MainForm().setWindowTitle(zk::kAppTitle + QStringLiteral(" 3.1") + QString(10, QLatin1Char(' ')) +
+                                  (AdminMode ? QStringLiteral("Admin") : QStringLiteral("Guest")));
+        FillCategoryTree(CatTree);
+        Fill_Thumbs(QString());
+        UnloadStartupWindow();
+        RequireProducts();
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    } catch (...) {
+        ReportError(QStringLiteral("frmMain"), false);
+    }
+}
+
+void frmMain::Form_Activate()
+{
+    try {
+        // The tip of the day is the start-up window's; the first activation only clears the mark.
+        MainFirstActivation = false;
+        if (MainFormLoaded())
+            if (QToolButton* back = MainForm().ToolButton(QStringLiteral("cmdBack")))
+                back->setEnabled(false);
+        SetModeCaption(QStringLiteral("Product Show Case"));
+        SetMenuProfile(objectName());
+        RefreshList();
+        FillCategoryTree(CatTree);
+        RequireProducts();
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    } catch (...) {
+        ReportError(QStringLiteral("frmMain"), false);
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    // The browser has no close box; only the program's unloading closes it.
+    if (!m_allowClose) {
+        event->ignore();
+        return;
+    }
+    delete Xgdip;
+    Xgdip = nullptr;
+    event->accept();
+}
+
+// ---------------------------------------------------------------------------
+// The tree
+
+void frmMain::CatTree_NodeClick(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    try {
+        const QString tag = CategoryNodeTag(node);
+        CurrentCategoryTag = tag;
+        VarSelCatNode = tag;
+        Fill_Thumbs(tag == QLatin1String("Root") ? QString() : tag);
+    } catch (...) {
+        ReportError(QStringLiteral("CatTree_NodeClick"), false);
+    }
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void frmMain::RefillForSelectedNode()
+{
+    const QString tag = CategoryNodeTag(CatTree->currentItem());
+    Fill_Thumbs(tag == QLatin1String("Root") ? QString() : tag);
+}
+
+void frmMain::CatTree_DragDrop()
+{
+    DragArmed = false;
+    if (!AdminMode || CurrentCategoryTag.isEmpty())
+        return;
+    try {
+        CallerFormTag = QStringLiteral("MainFrm");
+        MoveSourceCategoryTag = CurrentCategoryTag;
+        DialogProductId = CurrentProductId;
+        if (External().FrmMoveCategory)
+            External().FrmMoveCategory();
+    } catch (...) {
+        ReportError(QStringLiteral("CatTree_DragDrop"), false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Dragging thumbnails
+
+void frmMain::LstView_MouseDown(Qt::MouseButton button)
+{
+    if (button == Qt::RightButton) {
+        DragArmed = false;
+        if (MainFormLoaded())
+            MainForm().MnuPop()->popup(QCursor::pos());
+        return;
+    }
+    DragArmed = true;
+}
+
+void frmMain::LstView_MouseMove()
+{
+    // Qt starts the drag itself once the pointer has moved far enough with the button down.
+}
+
+void frmMain::LstView_MouseUp()
+{
+    DragArmed = false;
+}
+
+void frmMain::LstView_DragDrop()
+{
+    DragArmed = false;
+}
+
+// ---------------------------------------------------------------------------
+// The pane: query, pages and the page fill
+
+void frmMain::Fill_Thumbs(QString& SqlStrIng)
+{
+    try {
+        if (SqlStrIng.isEmpty())
+            SqlStrIng = QStringLiteral("NA");
+        zk::Params params{SqlStrIng};
+        QString sql;
+        if (ClassifiedMode) {
+            sql = QStringLiteral(
+                "select tblPictures.IDPict, tblPictures.PictFileName, tblPictures.ItemCode, tblPictures.OFileName "
+                "from tblPictures left join Classified on tblPictures.IDPict = Classified.PictId "
+                "where tblPictures.CatId = ?");
+            if (CustId != 0) {
+                sql += QStringLiteral(" and Classified.CustomerId = ?");
+                params << CustId;
+            }
+            sql += QStringLiteral(" order by tblPictures.SequenceI");
+        } else {
+            sql = QStringLiteral("select IDPict, PictFileName, ItemCode, OFileName from tblPictures "
+                                 "where CatId = ? and Flag = 0 order by SequenceI");
+        }
+        ThumbSql = sql;
+        ThumbSqlParams = params;
+        Main_Thumbs(sql, params);
+    } catch (...) {
+        ReportError(QStringLiteral("Fill_Thumbs"), false);
+    }
+}
+
+void frmMain::Refresh_Thumbs()
+{
+    Fill_Thumbs(CurrentCategoryTag);
+}
+
+void frmMain::Main_Thumbs(const QString& sql, const zk::Params& params)
+{
+    try {
+        const zk::Recordset rs = DbConnection.query(sql, params);
+        ++m_fillGeneration;   // a fill still running stops where it is
+        PageFilling = false;
+        LstView->clear();
+        ImgList.clear();
+        PanelSProgress->setValue(0);
+        CurrentProductId.clear();
+        SetDetailBlank();
+        Pages.Reset();
+        {
+            m_settingSlider = true;
+            sldNavigate->setRange(0, 1);
+            sldNavigate->setValue(0);
+            sldNavigate->setEnabled(false);
+            m_settingSlider = false;
+        }
+        m_nav[0]->setEnabled(false);
+        m_nav[1]->setEnabled(false);
+        if (!rs.isEmpty()) {
+            addInArray(rs);
+            BuildPages(ThumbsPerPage > 0 ? ThumbsPerPage : 200);
+            ShowPage(1);
+        }
+        EnableActionButtons(true);
+        m_nav[0]->setEnabled(sldNavigate->isEnabled());
+        m_nav[1]->setEnabled(sldNavigate->isEnabled());
+    } catch (...) {
+        ReportError(QStringLiteral("Main_Thumbs"), false);
+    }
+}
+
+void frmMain::addInArray(const zk::Recordset& rs)
+{
+    Pages.addInArray(rs);
+}
+
+void frmMain::BuildPages(int plThumbsPerPage)
+{
+    Pages.BuildPages(plThumbsPerPage);
+    if (Pages.PageCount() > 1) {
+        m_settingSlider = true;
+        sldNavigate->setRange(1, Pages.PageCount());
+        sldNavigate->setValue(1);
+        sldNavigate->setEnabled(true);
+        m_settingSlider = false;
+        m_nav[0]->setEnabled(true);
+        m_nav[1]->setEnabled(true);
+    }
+}
+
+QListWidgetItem* frmMain::MakeThumbItem(const ThumbRecord& rec) const
+{
+    auto* item = new QListWidgetItem(m_lastIcon, rec.ItemCode);
+    item->setData(kTagRole, rec.IDPict);
+    item->setData(kKeyRole, QDir(DataFolderPath).filePath(rec.PictFileName));
+    item->setToolTip(rec.ItemCode);
+    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return item;
+}
+
+bool frmMain::AddStoredThumbnail(const QString& path, const QString& id)
+{
+    // A stored thumbnail is a small JPEG: read it as it is (fitted into
+    // 105 x 105 should it be larger); anything the reader cannot take goes
+    // through the picture pipeline.
+    const QString key = path.toLower();
+    if (ImgList.contains(key))
+        return false;
+    QImageReader reader(path);
+    QImage picture = reader.read();
+    if (picture.width() > 105 || picture.height() > 105)
+        picture = picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (picture.isNull())
+    {
+        zk::IconStore converted(QSize(105, 105));
+        if (!AddThumbnailToImageList(path, id, 105, 105, Xgdip, this, converted))
+            return false;
+        m_lastIcon = converted.icon(path);
+        ImgList.insert(key, m_lastIcon);
+        return true;
+    }
+    m_lastIcon = QIcon(QPixmap::fromImage(picture));
+    ImgList.insert(key, m_lastIcon);
+    return true;
+}
+
+void frmMain::ShowPage(int plPage)
+{
+    if (plPage < 1 || plPage > Pages.PageCount())
+        return;
+    const int generation = ++m_fillGeneration;
+    QPointer<frmMain> alive(this);
+    zk::WaitCursor wait;
+    try {
+        Pages.CurrentPage = plPage;
+        PanelSProgress->setValue(0);
+        LstView->clear();
+        ImgList.clear();
+        LstView->setViewMode(QListView::IconMode);
+        Enable_Diable(false);
+        StopRequest = false;
+        PageFilling = true;
+        if (!m_escapeFilter) {
+            qApp->installEventFilter(this);
+            m_escapeFilter = true;
+        }
+        LockUpdates(LstView);
+        int batch = 0;
+        // New items join the list a batch at a time, when the frozen list is
+        // released for its repaint, so the list lays itself out once per batch.
+        QList<QListWidgetItem*> pending;
+        auto flush = [this, &pending] {
+            for (QListWidgetItem* item : std::as_const(pending))
+                LstView->addItem(item);
+            pending.clear();
+        };
+        ThumbnailLookup thumbs(ThumbnailFolder());
+        const int size = Pages.PageSize();
+        int shownPercent = 0;
+        for (int s = 1; s <= size; ++s) {
+            // The strip repaints at once when it changes: move it in steps of 10 per cent.
+            const int percent = s * 100 / size;
+            if (percent - shownPercent >= 10 || s == size) {
+                PanelSProgress->setValue(percent);
+                shownPercent = percent;
+            }
+            const QString id = Pages.Slot(plPage, s);
+            if (id.isEmpty())
+                continue;
+            zk::DoEvents();
+            if (!alive || generation != m_fillGeneration) {
+                qDeleteAll(pending);
+                return;   // another query or page took over the pane
+            }
+            if (StopRequest) {
+                StopRequest = false;
+                break;
+            }
+            if (++batch == 30) {
+                flush();
+                UnlockUpdates();
+            }
+            const ThumbRecord* rec = Pages.Record(id);
+            if (rec) {
+                const QString thumb = thumbs.find(rec->OFileName);
+                if (!thumb.isEmpty() && AddStoredThumbnail(thumb, rec->IDPict))
+                    pending.append(MakeThumbItem(*rec));
+            }
+            if (batch == 30) {
+                LockUpdates(LstView);
+                batch = 0;
+            }
+        }
+        flush();
+        LstView->doItemsLayout();
+        if (LstView->count() > 0) {
+            QListWidgetItem* first = LstView->item(0);
+            LstView->setCurrentItem(first);
+            first->setSelected(true);
+            LstView_ItemClick(first);
+        }
+    } catch (...) {
+        // A failed fill ends quietly; what was shown stays.
+    }
+    if (!alive || generation != m_fillGeneration)
+        return;
+    Enable_Diable(true);
+    wait.restore();
+    UnlockUpdates();
+    PageFilling = false;
+    if (m_escapeFilter) {
+        qApp->removeEventFilter(this);
+        m_escapeFilter = false;
+    }
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && PageFilling) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            QWidget* w = qobject_cast<QWidget*>(watched);
+            if (w && (w == this || isAncestorOf(w) || (MainFormLoaded() && w->window() == &MainForm()))) {
+                KeyEscape();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMain::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        KeyEscape();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmMain::KeyEscape()
+{
+    if (!PageFilling)
+        return;
+    StopRequest = true;
+    PageFilling = false;
+}
+
+int frmMain::ReturnSelCount() const
+{
+    for (int i = 0; i < LstView->count(); ++i)
+        if (LstView->item(i)->isSelected())
+            return 1;
+    return 0;
+}
+
+int frmMain::ItemCount() const
+{
+    return LstView->count();
+}
+
+QStringList frmMain::ItemTags() const
+{
+    QStringList tags;
+    for (int i = 0; i < LstView->count(); ++i)
+        tags << LstView->item(i)->data(kTagRole).toString();
+    return tags;
+}
+
+void frmMain::EnableActionButtons(bool enable)
+{
+    const bool selected = ReturnSelCount() == 1;
+    m_toolB[3]->setEnabled(selected && enable && AdminMode);
+    m_toolB[4]->setEnabled(selected && enable && AdminMode);
+    m_toolB[0]->setEnabled(enable);
+    m_toolB[1]->setEnabled(enable && AdminMode);
+    m_toolB[2]->setEnabled(enable && AdminMode);
+    m_toolB[5]->setEnabled(enable);
+}
+
+void frmMain::UpdateNavButtons()
+{
+    m_nav[1]->setEnabled(Pages.CurrentPage != sldNavigate->maximum());
+    m_nav[0]->setEnabled(Pages.CurrentPage != sldNavigate->minimum());
+}
+
+void frmMain::LstView_ItemClick(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    try {
+        CurrentProductId.clear();
+        const QString tag = item->data(kTagRole).toString();
+        if (ProductExists(tag)) {
+            CurrentProductId = tag;
+        } else {
+            zk::MsgBox(QStringLiteral("Selected product(s)no longer exist in the selected section or program."),
+                       zk::MsgButtons::OK, zk::MsgIcon::Information);
+            const int row = LstView->row(item);
+            delete LstView->takeItem(row);
+            if (LstView->count() > 0) {
+                QListWidgetItem* next = LstView->item(qMin(row, LstView->count() - 1));
+                LstView->clearSelection();
+                LstView->setCurrentItem(next);
+                next->setSelected(true);
+                LstView_ItemClick(next);
+                return;
+            }
+            SetDetailBlank();
+            return;
+        }
+        FunFillImfo(CurrentProductId);
+    } catch (...) {
+        ReportError(QStringLiteral("LstView_ItemClick"), false);
+    }
+}
+
+void frmMain::LstView_DblClick()
+{
+    if (External().ShowProductPicture)
+        External().ShowProductPicture();
+}
+
+void frmMain::sldNavigate_Click()
+{
+    ShowPage(sldNavigate->value());
+    UpdateNavButtons();
+}
+
+void frmMain::cmdNavigation_Click(int index)
+{
+    if (index == 0) {
+        if (sldNavigate->value() == 1)
+            return;
+        m_settingSlider = true;
+        sldNavigate->setValue(sldNavigate->value() - 1);
+        m_settingSlider = false;
+    } else {
+        if (sldNavigate->value() == sldNavigate->maximum())
+            return;
+        m_settingSlider = true;
+        sldNavigate->setValue(sldNavigate->value() + 1);
+        m_settingSlider = false;
+    }
+    sldNavigate_Click();
+}
+
+// ---------------------------------------------------------------------------
+// The detail page
+
+void frmMain::SetDetailBlank()
+{
+    WebBrowser->clear();
+}
+
+void frmMain::ShowDetailFile()
+{
+    const QString path = ProductDetailPagePath();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    WebBrowser->document()->setBaseUrl(QUrl::fromLocalFile(path));
+    WebBrowser->setHtml(QString::fromUtf8(f.readAll()));
+}
+
+void frmMain::FunFillImfo(const QString& Itemid)
+{
+    WriteProductDetailPage(Itemid, 0, QStringLiteral("tblPictures"));
+    if (QFileInfo(ProductDetailPagePath()).isFile())
+        ShowDetailFile();
+}
+
+void frmMain::Xgdip_Error(int, const QString&, const QString&)
+{
+}
+
+// ---------------------------------------------------------------------------
+// Locking the window during a page fill
+
+void frmMain::Enable_Diable(bool blnEnabled)
+{
+    if (MainFormLoaded()) {
+        try {
+            MainForm().SetTopMenusEnabled(blnEnabled);
+        } catch (...) {
+            ReportError(QStringLiteral("Enable_Diable"), false);
+        }
+    }
+    static const QStringList keep = {
+        QStringLiteral("sldnavigate"),     QStringLiteral("imagelistadditionalimages"), QStringLiteral("imagepreview_shape"),
+        QStringLiteral("imagelistseealso"), QStringLiteral("imagelisttoolbar"),        QStringLiteral("cattree"),
+        QStringLiteral("webbrowser"),      QStringLiteral("mapimessages1"),            QStringLiteral("mapisession1"),
+        QStringLiteral("popupnote"),       QStringLiteral("imglist"),                  QStringLiteral("icons1"),
+        QStringLiteral("webbrowser1"),     QStringLiteral("imgicons"),                 QStringLiteral("lblpressesp"),
+        QStringLiteral("cmdnavigation"),
+    };
+    for (QWidget* w : std::as_const(m_controls)) {
+        try {
+            if (qobject_cast<QLabel*>(w))
+                continue;
+            const QString kind = w->property("controlKind").toString();
+            if (kind == QLatin1String("Threed.SSPanel"))
+                continue;
+            QString name = w->property("arrayName").toString();
+            if (name.isEmpty())
+                name = w->objectName();
+            if (keep.contains(name.toLower()))
+                continue;
+            w->setEnabled(blnEnabled);
+        } catch (...) {
+            ReportError(QStringLiteral("Enable_Diable"), false);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The basket
+
+void frmMain::RefreshList()
+{
+    try {
+        FillListFromSql(LstEnquiry, *XrrLst1, QStringLiteral("select * from Enquiry order by EnName"),
+                        {QStringLiteral("EnName"), QStringLiteral("PathP"), QStringLiteral("Content"),
+                         QStringLiteral("PictId")});
+        for (int c = 1; c < XrrLst1->columnCount(); ++c)
+            LstEnquiry->setColumnHidden(c, true);
+        if (XrrLst1->rowCount() > 0)
+            LstEnquiry->setCurrentIndex(XrrLst1->index(0, 0));
+    } catch (...) {
+        ReportError(QStringLiteral("RefreshList"), false);
+    }
+}
+
+void frmMain::AddMailAll()
+{
+    try {
+        InsertBasketRow(QStringLiteral(" select IDPict, CoName, %1, Comments from tblPictures "
+                                       "where IDPict not in (select PictId from Enquiry where PictId is not null) "
+                                       "and itemactive <> 0 and CatId = ? order by SequenceI")
+                            .arg(BasketPicturePathExpression()),
+                        {QDir::toNativeSeparators(DataFolderPath + QLatin1Char('/')), CurrentCategoryTag});
+        RefreshList();
+    } catch (...) {
+        ReportError(QStringLiteral("AddMailAll"), false);
+    }
+}
+
+void frmMain::AddSelectedToBasket()
+{
+    try {
+        if (ReturnSelCount() == 0) {
+            zk::MsgBox(kNoSelection, zk::MsgButtons::OK, zk::MsgIcon::Critical);
+            return;
+        }
+        {
+            zk::Transaction tx(DbConnection);
+            for (int i = 0; i < LstView->count(); ++i)
+                if (LstView->item(i)->isSelected())
+                    AddToBasket(LstView->item(i)->data(kTagRole).toString());
+            tx.commit();
+        }
+        RefreshList();
+    } catch (...) {
+        ReportError(QStringLiteral("AddSelectedToBasket"), false);
+    }
+}
+
+void frmMain::AddCurrentpgimgs()
+{
+    {
+        zk::Transaction tx(DbConnection);
+        for (const QString& id : Pages.PageIds(Pages.CurrentPage))
+            if (!id.trimmed().isEmpty())
+                AddToBasket(id.trimmed());
+        tx.commit();
+    }
+    RefreshList();
+}
+
+void frmMain::RemoveSelected()
+{
+    try {
+        QItemSelectionModel* sel = LstEnquiry->selectionModel();
+        if (sel->selectedRows().isEmpty() && XrrLst1->rowCount() > 0 && LstEnquiry->currentIndex().isValid())
+            sel->select(LstEnquiry->currentIndex(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const QModelIndexList rows = sel->selectedRows();
+        if (rows.isEmpty()) {
+            zk::MsgBox(kNoSelection, zk::MsgButtons::OK, zk::MsgIcon::Information);
+            LstEnquiry->setFocus();
+            return;
+        }
+        zk::WaitCursor wait;
+        QStringList keys;
+        for (const QModelIndex& index : rows) {
+            const int tableRow = XrrLst1->TableRow(index.row());
+            keys << XrrLst1->Value(tableRow, 3).toString();
+        }
+        {
+            zk::Transaction tx(DbConnection);
+            for (const QString& key : std::as_const(keys))
+                DbConnection.execute(QStringLiteral("delete from Enquiry where PictId = ?"), {key});
+            tx.commit();
+        }
+        RefreshList();
+    } catch (...) {
+        ReportError(QStringLiteral("RemoveSelected"), false);
+    }
+}
+
+void frmMain::LstEnquiry_DblClick()
+{
+    try {
+        const QModelIndex current = LstEnquiry->currentIndex();
+        if (!current.isValid())
+            return;
+        const QString key = XrrLst1->Value(XrrLst1->TableRow(current.row()), 3).toString();
+        if (External().frmImage)
+            External().frmImage(key);
+    } catch (...) {
+        ReportError(QStringLiteral("LstEnquiry_DblClick"), false);
+    }
+}
+
+void frmMain::LstEnquiry_DragDrop()
+{
+    AddSelectedToBasket();
+    DragArmed = false;
+}
+
+void frmMain::SSCmdToolBar_Click(int index)
+{
+    switch (index) {
+    case 0: AddSelectedToBasket(); break;
+    case 1: AddMailAll(); break;
+    case 2: AddCurrentpgimgs(); break;
+    case 3: RemoveSelected(); break;
+    case 4: ClearSelectionBasket(); break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The product and document buttons
+
+void frmMain::SSCmdToolB_Click(int index)
+{
+    try {
+        switch (index) {
+        case 0: NewAlbumFromBasket(); break;
+        case 1: NewOfferFromBasket(); break;
+        case 2: ShowPrintedCatalog(); break;
+        case 3:
+            if (!CurrentProductId.isEmpty() && ReturnSelCount() != 0 && AdminMode)
+                EditSelectedProduct();
+            break;
+        case 4: DeleteSelectedProducts(); break;
+        case 5: NewPresentation(1); break;
+        case 8: NewPresentation(7); break;
+        case 9: FunFullSizeView(); break;
+        case 10:
+            if (!CurrentProductId.isEmpty() && ReturnSelCount() != 0 && External().FrmItemDetail)
+                External().FrmItemDetail(CurrentProductId);
+            break;
+        case 11: LstView->selectAll(); break;
+        default: break;
+        }
+    } catch (...) {
+        ReportError(QStringLiteral("SSCmdToolB_Click"), false);
+    }
+}
+
+void frmMain::NewPresentation(int kind)
+{
+    CurrentProjectType = kind;
+    NewProjectName.clear();
+    NewProjectEmail.clear();
+    NewProjectSourceId.clear();
+    NewProjectMode = true;
+    if (External().frmStart)
+        External().frmStart();
+}
+
+void frmMain::EditSelectedProduct()
+{
+    try {
+        if (ReturnSelCount() == 0 || CurrentProductId.isEmpty())
+            return;
+        zk::WaitCursor wait;
+        if (External().frmNewItem_Edit)
+            External().frmNewItem_Edit();
+    } catch (...) {
+        ReportError(QStringLiteral("EditSelectedProduct"), false);
+    }
+}
+
+void frmMain::DeleteSelectedProducts()
+{
+    if (ReturnSelCount() != 0 && AdminMode && External().DeleteProducts) {
+        const bool yes = zk::MsgBox(
+                             QStringLiteral("Are you sure to delete selected product(s)? Once deleted, product(s) will be "
+                                            "automatically removed from all related presentations ad will not be available "
+                                            "for future reference. Click Yes to delete selected products and Click No to "
+                                            "skip deletion."),
+                             zk::MsgButtons::YesNo, zk::MsgIcon::None) == zk::MsgResult::Yes;
+        if (yes) {
+            int i = 0;
+            while (i < LstView->count()) {
+                QListWidgetItem* item = LstView->item(i);
+                if (!item->isSelected()) {
+                    ++i;
+                    continue;
+                }
+                const QString key = item->data(kTagRole).toString();
+                bool gone = true;
+                if (ProductExists(key))
+                    gone = External().DeleteProducts(key);
+                if (gone)
+                    delete LstView->takeItem(i);
+                else
+                    ++i;   // a product that could not be deleted keeps its thumbnail
+            }
+            // The page on show lists the remaining thumbnails.
+            const int page = Pages.CurrentPage;
+            for (int s = 1; s <= Pages.PageSize(); ++s)
+                Pages.SetSlot(page, s, s <= LstView->count() ? LstView->item(s - 1)->data(kTagRole).toString() : QString());
+            if (LstView->count() == 0) {
+                SetDetailBlank();
+                CurrentCategoryTag = VarSelCatNode;
+                Fill_Thumbs(VarSelCatNode == QLatin1String("Root") ? QString() : VarSelCatNode);
+            } else {
+                QListWidgetItem* first = LstView->item(0);
+                LstView->clearSelection();
+                LstView->setCurrentItem(first);
+                first->setSelected(true);
+                LstView_ItemClick(first);
+            }
+            RefreshList();
+            try {
+                if (External().PurgeEmptyDocuments)
+                    External().PurgeEmptyDocuments();
+            } catch (...) {
+                ReportError(QStringLiteral("PurgeEmptyDocuments"), false);
+            }
+        }
+    }
+    RequireProducts();
+}
+
+void frmMain::FunFullSizeView()
+{
+    try {
+        if (LstView->count() == 0 || CurrentProductId.isEmpty())
+            return;
+        if (External().FrmFullSizedView_Open)
+            External().FrmFullSizedView_Open(CurrentCategoryTag, CurrentProductId);
+    } catch (...) {
+        ReportError(QStringLiteral("FunFullSizeView"), false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The hand-over from the start-up window
+
+frmMain* CatalogueBrowser()
+{
+    return g_browser.data();
+}
+
+frmMain& LoadCatalogueBrowser()
+{
+    if (g_browser)
+        return *g_browser;
+    MDIFormCat& frame = MainForm();
+    auto* browser = new frmMain;
+    g_browser = browser;
+    QMdiSubWindow* sub = frame.MdiArea()->addSubWindow(browser, Qt::SubWindow | Qt::CustomizeWindowHint |
+                                                                    Qt::WindowTitleHint);
+    sub->setObjectName(QStringLiteral("frmMainWindow"));
+    sub->setWindowIcon(MenuIcon(QStringLiteral("frmMain")));
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    browser->Form_Load();
+    return *browser;
+}
+
+void ShowCatalogueBrowser()
+{
+    frmMain& browser = LoadCatalogueBrowser();
+    MDIFormCat& frame = MainForm();
+    if (!frame.isVisible())
+        frame.showMaximized();
+    frame.AddChild(&browser, true);
+}
+
+void InstallMainWindowHandOver()
+{
+    MainWindowHandOver h;
+    h.loadMain = [] { LoadCatalogueBrowser(); };
+    h.showMain = [] { ShowCatalogueBrowser(); };
+    SetMainWindowHandOver(std::move(h));
+}
+
+void UnloadCatalogueBrowser()
+{
+    frmMain* browser = g_browser.data();
+    if (!browser)
+        return;
+    g_browser.clear();
+    browser->m_allowClose = true;
+    QWidget* sub = browser->parentWidget();
+    browser->close();
+    if (auto* mdiSub = qobject_cast<QMdiSubWindow*>(sub)) {
+        mdiSub->hide();
+        mdiSub->deleteLater();
+    } else {
+        browser->deleteLater();
+    }
+}

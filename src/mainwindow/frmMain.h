@@ -1,0 +1,208 @@
+#pragma once
+// The catalogue browser "Product Show Case": category tree, paged thumbnail
+// pane, the product's detail page, the selection basket and the product and
+// document buttons. An MDI child of MDIFormCat that the user cannot close.
+#include "mainwindow/ThumbPages.h"
+#include "platform/Database.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QSet>
+#include <QString>
+#include <QTreeWidget>
+#include <QTableView>
+#include <QWidget>
+
+class QGroupBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTextBrowser;
+class QToolButton;
+class MailSession;
+class cGDIP;
+namespace zk { class XArray; class IconStore; }
+
+// The thumbnail list: drags carry the selected products' keys.
+class ThumbListView : public QListWidget {
+    Q_OBJECT
+public:
+    using QListWidget::QListWidget;
+    static QString mimeType();   // "application/x-zomelekalto-products"
+signals:
+    void rightButtonPressed();
+    void leftButtonPressed();
+    void buttonReleased();
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+    QStringList mimeTypes() const override;
+    void dropEvent(QDropEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+};
+
+// The progress strip of the page fill: a 3-D panel flooded to its percentage.
+class FloodPanel : public QProgressBar {
+    Q_OBJECT
+public:
+    using QProgressBar::QProgressBar;
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The category tree: accepts a drop of thumbnails.
+class CategoryTreeView : public QTreeWidget {
+    Q_OBJECT
+public:
+    using QTreeWidget::QTreeWidget;
+signals:
+    void productsDropped();
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+// The basket list: accepts a drop of thumbnails.
+class BasketListView : public QTableView {
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+signals:
+    void productsDropped();
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+class frmMain : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int CustId MEMBER CustId)
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // ---- Public fields
+    zk::XArray* XrrLst1 = nullptr;     // the basket rows bound to LstEnquiry: EnName, PathP, Content, PictId; rows from 1
+    QString VarSelCatNode;             // tag of the tree node whose products are listed ("" before any click)
+    int CustId = 0;                    // classified view: the customer (0 all)
+
+    // ---- The pane's fields
+    QString ThumbSql;                  // the SQL text Fill_Thumbs built last
+    zk::Params ThumbSqlParams;         // and its bound values
+    ThumbPages Pages;                  // ThumbIds, PageTable, CurrentPage
+    bool PageFilling = false;
+    bool StopRequest = false;
+    bool DragArmed = false;
+
+    // ---- Controls (object names as the window design names them)
+    QLabel* Label3 = nullptr;
+    CategoryTreeView* CatTree = nullptr;
+    QGroupBox* SSFrame1 = nullptr;
+    QFrame* SSPanel2 = nullptr;
+    ThumbListView* LstView = nullptr;
+    QSlider* sldNavigate = nullptr;
+    QProgressBar* PanelSProgress = nullptr;
+    QLabel* Label1 = nullptr;
+    QTextBrowser* WebBrowser = nullptr;
+    QLabel* Label4 = nullptr;
+    BasketListView* LstEnquiry = nullptr;
+    QFrame* SSPanel3 = nullptr;
+    QToolButton* cmdNavigation(int index) const { return m_nav[index & 1]; }
+    QPushButton* SSCmdToolB(int index) const;      // 0-5, 8-11
+    QPushButton* SSCmdToolBar(int index) const;    // 0-4
+    MailSession* MAPISession1 = nullptr;           // the window's mail session
+    QHash<QString, QIcon> ImgList;                 // the thumbnails of the page on show, by lower-cased path
+    cGDIP* Xgdip = nullptr;                        // the window's picture object
+
+    // ---- The pane (paged thumbnails)
+    void Main_Thumbs(const QString& sql, const zk::Params& params = {});
+    void Fill_Thumbs(QString& SqlStrIng);          // an empty tag becomes "NA" (also in the caller's variable)
+    void Fill_Thumbs(const QString& tag) { QString t = tag; Fill_Thumbs(t); }
+    void addInArray(const zk::Recordset& rs);
+    void BuildPages(int plThumbsPerPage);
+    void ShowPage(int plPage);
+    int ReturnSelCount() const;
+    int ItemCount() const;
+    QStringList ItemTags() const;                  // product keys of the items on show, in list order
+
+    // ---- Handlers (the window system calls them; tests may too)
+    void Form_Load();
+    void CatTree_NodeClick(QTreeWidgetItem* node);
+    void CatTree_DragDrop();
+    void LstView_ItemClick(QListWidgetItem* item);
+    void LstView_MouseDown(Qt::MouseButton button);
+    void LstView_MouseMove();
+    void LstView_MouseUp();
+    void LstView_DragDrop();
+    void LstEnquiry_DblClick();
+    void LstEnquiry_DragDrop();
+    void sldNavigate_Click();
+    void cmdNavigation_Click(int index);
+    void SSCmdToolB_Click(int index);
+    void SSCmdToolBar_Click(int index);
+    void AddSelectedToBasket();
+    void KeyEscape();                              // Esc: stops a running page fill
+    // Refills the pane for the node selected in the tree, as a click on it does ("" for the root).
+    void RefillForSelectedNode();
+
+public slots:
+    void Form_Activate();
+    void AddMailAll();
+    void RemoveSelected();
+    void RefreshList();
+    void FunFullSizeView();
+    void AddCurrentpgimgs();
+    void Refresh_Thumbs();
+    void LstView_DblClick();
+    void Enable_Diable(bool blnEnabled);
+    void FunFillImfo(const QString& Itemid);
+    void Xgdip_Error(int number, const QString& description, const QString& className);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();
+    void EnableActionButtons(bool enable);
+    void EditSelectedProduct();
+    void DeleteSelectedProducts();
+    void NewPresentation(int kind);
+    void SetDetailBlank();
+    void ShowDetailFile();
+    bool AddStoredThumbnail(const QString& path, const QString& id);
+    QListWidgetItem* MakeThumbItem(const ThumbRecord& rec) const;
+    void UpdateNavButtons();
+
+    friend void UnloadCatalogueBrowser();
+
+    QToolButton* m_nav[2] = {nullptr, nullptr};
+    QPushButton* m_toolB[12] = {};
+    QPushButton* m_toolBar[5] = {};
+    QList<QWidget*> m_controls;   // every named control, for Enable_Diable
+    bool m_allowClose = false;
+    bool m_settingSlider = false;
+    bool m_escapeFilter = false;
+    int m_fillGeneration = 0;
+    QIcon m_lastIcon;             // the picture added last to ImgList
+};
+
+// ---- The hand-over from the start-up window
+// The browser while it is loaded (nullptr otherwise).
+frmMain* CatalogueBrowser();
+// Loads the browser (and the main window) without showing it; runs its load.
+frmMain& LoadCatalogueBrowser();
+// Shows the main window with the browser in front.
+void ShowCatalogueBrowser();
+// Registers the two above with the start-up window.
+void InstallMainWindowHandOver();
+// Unloads the browser (UnloadAllForms and the end of the program).
+void UnloadCatalogueBrowser();

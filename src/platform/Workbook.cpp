@@ -1,0 +1,1179 @@
+#include "platform/Workbook.h"
+
+#include "platform/Error.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QImageReader>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <xlsxwriter.h>
+
+#include <cmath>
+#include <list>
+
+namespace zk {
+
+namespace {
+
+constexpr int kAppDefined = 1004;
+
+[[noreturn]] void fail(const QString& what)
+{
+    throw AppError(kAppDefined, QStringLiteral("Tabulex"), what);
+}
+
+bool isAutomaticOrNone(int colorIndex)
+{
+    return colorIndex == xl::xlColorIndexAutomatic || colorIndex == xl::xlColorIndexNone || colorIndex <= 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- addresses
+
+int ColumnNumber(const QString& letters)
+{
+    if (letters.isEmpty() || letters.size() > 3)
+        return 0;
+    int n = 0;
+    for (QChar ch : letters) {
+        const QChar c = ch.toUpper();
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
+            return 0;
+        n = n * 26 + (c.unicode() - 'A' + 1);
+    }
+    return n <= xl::kMaxColumns ? n : 0;
+}
+
+QString ColumnLetters(int column)
+{
+    QString s;
+    while (column > 0) {
+        const int r = (column - 1) % 26;
+        s.prepend(QChar('A' + r));
+        column = (column - 1) / 26;
+    }
+    return s;
+}
+
+static bool parseCell(const QString& text, int* row, int* column)
+{
+    static const QRegularExpression re(QStringLiteral("^\\$?([A-Za-z]{1,3})\\$?([0-9]{1,7})$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return false;
+    *column = ColumnNumber(m.captured(1));
+    *row = m.captured(2).toInt();
+    return *column >= 1 && *row >= 1 && *row <= xl::kMaxRows;
+}
+
+RangeRef RangeRef::parse(const QString& address)
+{
+    const QString a = address.trimmed();
+    const QStringList parts = a.split(QLatin1Char(':'));
+    auto bad = [&]() -> RangeRef { fail(QStringLiteral("Method 'Range' failed: \"%1\" is not a cell address").arg(address)); };
+    if (parts.isEmpty() || parts.size() > 2)
+        return bad();
+    static const QRegularExpression colOnly(QStringLiteral("^\\$?([A-Za-z]{1,3})$"));
+    static const QRegularExpression rowOnly(QStringLiteral("^\\$?([0-9]{1,7})$"));
+    const QString first = parts.first().trimmed();
+    const QString last = parts.last().trimmed();
+    int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    if (parseCell(first, &r1, &c1) && parseCell(last, &r2, &c2)) {
+        // cells
+    } else if (colOnly.match(first).hasMatch() && colOnly.match(last).hasMatch()) {
+        c1 = ColumnNumber(colOnly.match(first).captured(1));
+        c2 = ColumnNumber(colOnly.match(last).captured(1));
+        if (!c1 || !c2)
+            return bad();
+        r1 = 1;
+        r2 = xl::kMaxRows;
+    } else if (parts.size() == 2 && rowOnly.match(first).hasMatch() && rowOnly.match(last).hasMatch()) {
+        r1 = first.mid(first.startsWith(QLatin1Char('$')) ? 1 : 0).toInt();
+        r2 = last.mid(last.startsWith(QLatin1Char('$')) ? 1 : 0).toInt();
+        if (r1 < 1 || r2 < 1 || r1 > xl::kMaxRows || r2 > xl::kMaxRows)
+            return bad();
+        c1 = 1;
+        c2 = xl::kMaxColumns;
+    } else {
+        return bad();
+    }
+    return RangeRef{qMin(r1, r2), qMin(c1, c2), qMax(r1, r2), qMax(c1, c2)};
+}
+
+QString RangeRef::address() const
+{
+    if (wholeColumns())
+        return ColumnLetters(left) + QLatin1Char(':') + ColumnLetters(right);
+    if (wholeRows())
+        return QStringLiteral("%1:%2").arg(top).arg(bottom);
+    const QString a = ColumnLetters(left) + QString::number(top);
+    if (top == bottom && left == right)
+        return a;
+    return a + QLatin1Char(':') + ColumnLetters(right) + QString::number(bottom);
+}
+
+// ---------------------------------------------------------------- pictures, protection
+
+void Picture::setWidth(double points)
+{
+    if (points < 0 || !std::isfinite(points))
+        fail(QStringLiteral("Unable to set the Width property of the Picture class"));
+    m_width = points;
+}
+
+void Picture::setHeight(double points)
+{
+    if (points < 0 || !std::isfinite(points))
+        fail(QStringLiteral("Unable to set the Height property of the Picture class"));
+    m_height = points;
+}
+
+SheetProtection SheetProtection::formattingSortingFiltering()
+{
+    SheetProtection p;
+    p.allowFormattingCells = true;
+    p.allowFormattingColumns = true;
+    p.allowFormattingRows = true;
+    p.allowSorting = true;
+    p.allowFiltering = true;
+    return p;
+}
+
+// ---------------------------------------------------------------- XlRange
+
+void XlRange::setValue(const QVariant& value) const
+{
+    const RangeRef r = m_sheet->clampToUsed(m_ref);
+    for (int row = r.top; row <= r.bottom; ++row)
+        for (int col = r.left; col <= r.right; ++col)
+            m_sheet->setValue(row, col, value);
+}
+
+void XlRange::setFormulaR1C1(const QString& input) const
+{
+    const RangeRef r = m_sheet->clampToUsed(m_ref);
+    for (int row = r.top; row <= r.bottom; ++row)
+        for (int col = r.left; col <= r.right; ++col)
+            m_sheet->setFormulaR1C1(row, col, input);
+}
+
+QVariant XlRange::value() const
+{
+    return m_sheet->value(m_ref.top, m_ref.left);
+}
+
+void XlRange::clearContents() const
+{
+    const RangeRef r = m_sheet->clampToUsed(m_ref);
+    for (auto& [key, cell] : m_sheet->m_cells) {
+        if (r.contains(key.first, key.second)) {
+            cell.value = QVariant();
+            cell.formulaR1C1.clear();
+        }
+    }
+}
+
+void XlRange::apply(const std::function<void(CellFormat&)>& change) const
+{
+    const RangeRef r = m_sheet->clampToUsed(m_ref);
+    for (int row = r.top; row <= r.bottom; ++row)
+        for (int col = r.left; col <= r.right; ++col)
+            change(m_sheet->cellRef(row, col).format);
+}
+
+void XlRange::setBold(bool on) const { apply([on](CellFormat& f) { f.bold = on; }); }
+void XlRange::setItalic(bool on) const { apply([on](CellFormat& f) { f.italic = on; }); }
+void XlRange::setFontName(const QString& name) const { apply([name](CellFormat& f) { f.fontName = name; }); }
+void XlRange::setFontSize(double points) const
+{
+    if (points < 1 || points > 409)
+        fail(QStringLiteral("Unable to set the Size property of the Font class"));
+    apply([points](CellFormat& f) { f.fontSize = points; });
+}
+void XlRange::setFontColorIndex(int ci) const { apply([ci](CellFormat& f) { f.fontColorIndex = ci; }); }
+void XlRange::setUnderline(int style) const { apply([style](CellFormat& f) { f.underline = style; }); }
+void XlRange::setHorizontalAlignment(int a) const { apply([a](CellFormat& f) { f.horizontalAlignment = a; }); }
+void XlRange::setVerticalAlignment(int a) const { apply([a](CellFormat& f) { f.verticalAlignment = a; }); }
+void XlRange::setWrapText(bool on) const { apply([on](CellFormat& f) { f.wrapText = on; }); }
+void XlRange::setShrinkToFit(bool on) const { apply([on](CellFormat& f) { f.shrinkToFit = on; }); }
+void XlRange::setOrientation(int d) const { apply([d](CellFormat& f) { f.orientation = d; }); }
+void XlRange::setIndentLevel(int l) const { apply([l](CellFormat& f) { f.indentLevel = l; }); }
+void XlRange::setNumberFormat(const QString& nf) const { apply([nf](CellFormat& f) { f.numberFormat = nf; }); }
+void XlRange::setLocked(bool on) const { apply([on](CellFormat& f) { f.locked = on; }); }
+
+void XlRange::setInterior(int colorIndex, int pattern, int patternColorIndex) const
+{
+    if (!isAutomaticOrNone(colorIndex) && colorIndex > 56)
+        fail(QStringLiteral("Unable to set the ColorIndex property of the Interior class"));
+    apply([=](CellFormat& f) {
+        f.interiorColorIndex = colorIndex;
+        f.pattern = pattern;
+        f.patternColorIndex = patternColorIndex;
+    });
+}
+
+void XlRange::setBorder(int which, int lineStyle, int weight, int colorIndex) const
+{
+    const BorderLine line{lineStyle, weight, colorIndex};
+    const RangeRef r = m_sheet->clampToUsed(m_ref);
+    for (int row = r.top; row <= r.bottom; ++row) {
+        for (int col = r.left; col <= r.right; ++col) {
+            const bool edgeCell = (which == xl::xlEdgeLeft && col == r.left) || (which == xl::xlEdgeRight && col == r.right)
+                || (which == xl::xlEdgeTop && row == r.top) || (which == xl::xlEdgeBottom && row == r.bottom);
+            const bool insideV = which == xl::xlInsideVertical && r.left != r.right;
+            const bool insideH = which == xl::xlInsideHorizontal && r.top != r.bottom;
+            const bool diagonal = which == xl::xlDiagonalDown || which == xl::xlDiagonalUp;
+            if (!edgeCell && !insideV && !insideH && !diagonal)
+                continue;
+            CellFormat& f = m_sheet->cellRef(row, col).format;
+            switch (which) {
+            case xl::xlEdgeLeft: f.left = line; break;
+            case xl::xlEdgeRight: f.right = line; break;
+            case xl::xlEdgeTop: f.top = line; break;
+            case xl::xlEdgeBottom: f.bottom = line; break;
+            case xl::xlDiagonalDown: f.diagonalDown = line; break;
+            case xl::xlDiagonalUp: f.diagonalUp = line; break;
+            case xl::xlInsideVertical:
+                if (col < r.right) f.right = line;
+                if (col > r.left) f.left = line;
+                break;
+            case xl::xlInsideHorizontal:
+                if (row < r.bottom) f.bottom = line;
+                if (row > r.top) f.top = line;
+                break;
+            default:
+                fail(QStringLiteral("Unable to get the Borders property of the Range class"));
+            }
+        }
+    }
+    if (which < xl::xlDiagonalDown || which > xl::xlInsideHorizontal)
+        fail(QStringLiteral("Unable to get the Borders property of the Range class"));
+}
+
+void XlRange::setOutline(int lineStyle, int weight, int colorIndex) const
+{
+    for (int edge : {xl::xlEdgeLeft, xl::xlEdgeTop, xl::xlEdgeBottom, xl::xlEdgeRight})
+        setBorder(edge, lineStyle, weight, colorIndex);
+}
+
+void XlRange::setMergeCells(bool on) const
+{
+    QList<RangeRef>& merges = m_sheet->m_merges;
+    if (!on) {
+        merges.erase(std::remove_if(merges.begin(), merges.end(), [&](const RangeRef& m) { return m.intersects(m_ref); }),
+                     merges.end());
+        return;
+    }
+    if (m_ref.wholeColumns() || m_ref.wholeRows())
+        fail(QStringLiteral("Unable to set the MergeCells property of the Range class"));
+    // A new merge takes in the merges it overlaps (as the spreadsheet does).
+    RangeRef area = m_ref;
+    bool grown = true;
+    while (grown) {
+        grown = false;
+        for (const RangeRef& m : std::as_const(merges)) {
+            if (m.intersects(area) && !(area.contains(m.top, m.left) && area.contains(m.bottom, m.right))) {
+                area = RangeRef{qMin(area.top, m.top), qMin(area.left, m.left), qMax(area.bottom, m.bottom), qMax(area.right, m.right)};
+                grown = true;
+            }
+        }
+    }
+    merges.erase(std::remove_if(merges.begin(), merges.end(), [&](const RangeRef& m) { return m.intersects(area); }), merges.end());
+    if (area.top == area.bottom && area.left == area.right)
+        return;
+    merges.append(area);
+    // Only the upper-left value stays.
+    for (auto& [key, cell] : m_sheet->m_cells) {
+        if (area.contains(key.first, key.second) && !(key.first == area.top && key.second == area.left)) {
+            cell.value = QVariant();
+            cell.formulaR1C1.clear();
+        }
+    }
+}
+
+bool XlRange::mergeCells() const
+{
+    for (const RangeRef& m : m_sheet->m_merges)
+        if (m.contains(m_ref.top, m_ref.left) && m.contains(m_ref.bottom, m_ref.right))
+            return true;
+    return false;
+}
+
+void XlRange::setColumnWidth(double width) const
+{
+    const RangeRef r = m_ref.wholeRows() ? m_sheet->clampToUsed(m_ref) : m_ref;
+    for (int c = r.left; c <= r.right; ++c)
+        m_sheet->setColumnWidth(c, width);
+}
+
+void XlRange::setRowHeight(double points) const
+{
+    const RangeRef r = m_ref.wholeColumns() ? m_sheet->clampToUsed(m_ref) : m_ref;
+    for (int row = r.top; row <= r.bottom; ++row)
+        m_sheet->setRowHeight(row, points);
+}
+
+namespace {
+
+QString displayText(const Cell& cell)
+{
+    if (!cell.formulaR1C1.isEmpty())
+        return QString();  // no calculation here: a formula's width is not known
+    const QVariant& v = cell.value;
+    if (!v.isValid() || v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        if (cell.format.numberFormat.contains(QLatin1String("0.00")))
+            return QLocale::c().toString(v.toDouble(), 'f', 2) + QStringLiteral("  ");
+        return QString::number(v.toDouble(), 'g', 11);
+    }
+    return v.toString();
+}
+
+// Width of a text in character units of the default font (Calibri 11: about 7 pixels a character).
+double textWidthChars(const QString& text, const CellFormat& f, const Workbook& book)
+{
+    double widest = 0;
+    const double size = f.fontSize > 0 ? f.fontSize : book.defaultFontSize;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        double w = 0;
+        for (QChar c : line) {
+            if (c.isUpper() || c == QLatin1Char('W') || c == QLatin1Char('m') || c == QLatin1Char('w'))
+                w += 1.2;
+            else if (c == QLatin1Char('i') || c == QLatin1Char('l') || c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char(' ')
+                     || c == QLatin1Char('j') || c == QLatin1Char('t') || c == QLatin1Char('f') || c == QLatin1Char('I'))
+                w += 0.55;
+            else
+                w += 1.0;
+        }
+        widest = qMax(widest, w);
+    }
+    double scale = size / book.defaultFontSize;
+    if (f.bold)
+        scale *= 1.1;
+    return widest * scale + 0.75;
+}
+
+}  // namespace
+
+void XlRange::autoFitColumns() const
+{
+    const RangeRef r = m_sheet->clampToUsed(m_ref);
+    const RangeRef cols = m_ref.wholeRows() ? r : RangeRef{r.top, m_ref.left, r.bottom, m_ref.right};
+    for (int c = cols.left; c <= cols.right; ++c) {
+        double widest = -1;
+        for (const auto& [key, cell] : m_sheet->m_cells) {
+            if (key.second != c || key.first < cols.top || key.first > cols.bottom)
+                continue;
+            const RangeRef* merge = m_sheet->mergeAt(key.first, key.second);
+            if (merge && (merge->left != merge->right))
+                continue;  // merged across columns: not counted
+            const QString text = displayText(cell);
+            if (text.isEmpty())
+                continue;
+            widest = qMax(widest, textWidthChars(text, cell.format, m_sheet->workbook()));
+        }
+        if (widest > 0)
+            m_sheet->setColumnWidth(c, qMin(xl::kMaxColumnWidth, widest));
+    }
+}
+
+void XlRange::autoFitRows() const
+{
+    const RangeRef r = m_sheet->clampToUsed(m_ref);
+    for (int row = r.top; row <= r.bottom; ++row) {
+        double tallest = 0;
+        for (const auto& [key, cell] : m_sheet->m_cells) {
+            if (key.first != row || key.second < r.left || key.second > r.right)
+                continue;
+            const double size = cell.format.fontSize > 0 ? cell.format.fontSize : m_sheet->workbook().defaultFontSize;
+            const int lines = int(displayText(cell).count(QLatin1Char('\n'))) + 1;
+            tallest = qMax(tallest, lines * size * 1.36);
+        }
+        if (tallest > 0)
+            m_sheet->setRowHeight(row, qMin(xl::kMaxRowHeight, tallest));
+    }
+}
+
+void XlRange::copyTo(const XlRange& destination) const
+{
+    const RangeRef src = m_sheet->clampToUsed(m_ref);
+    Worksheet& to = destination.sheet();
+    const int dr = destination.ref().top - src.top;
+    const int dc = destination.ref().left - src.left;
+    const RangeRef target{src.top + dr, src.left + dc, src.bottom + dr, src.right + dc};
+    if (target.bottom > xl::kMaxRows || target.right > xl::kMaxColumns)
+        fail(QStringLiteral("Paste method of Worksheet class failed"));
+
+    // Gather first: source and target may overlap on one sheet.
+    std::vector<std::pair<std::pair<int, int>, Cell>> cells;
+    for (const auto& [key, cell] : m_sheet->m_cells)
+        if (src.contains(key.first, key.second))
+            cells.push_back({{key.first + dr, key.second + dc}, cell});
+    QList<RangeRef> merges;
+    for (const RangeRef& m : std::as_const(m_sheet->m_merges))
+        if (src.contains(m.top, m.left) && src.contains(m.bottom, m.right))
+            merges.append(RangeRef{m.top + dr, m.left + dc, m.bottom + dr, m.right + dc});
+    struct PictureCopy {
+        QString path;
+        int row, column;
+        double w, h;
+        QString link, sub;
+    };
+    std::vector<PictureCopy> pictures;
+    for (const auto& p : m_sheet->m_pictures)
+        if (src.contains(p->row(), p->column()))
+            pictures.push_back({p->path(), p->row() + dr, p->column() + dc, p->width(), p->height(), p->linkAddress(), p->linkSubAddress()});
+
+    for (auto it = to.m_cells.begin(); it != to.m_cells.end();) {
+        if (target.contains(it->first.first, it->first.second))
+            it = to.m_cells.erase(it);
+        else
+            ++it;
+    }
+    to.m_merges.erase(std::remove_if(to.m_merges.begin(), to.m_merges.end(), [&](const RangeRef& m) { return m.intersects(target); }),
+                      to.m_merges.end());
+    for (auto& [key, cell] : cells)
+        to.m_cells[key] = cell;
+    to.m_merges.append(merges);
+    for (const PictureCopy& p : pictures) {
+        Picture& copy = to.insertPicture(p.path, p.row, p.column);
+        copy.setSize(p.w, p.h);
+        copy.m_linkAddress = p.link;
+        copy.m_linkSubAddress = p.sub;
+    }
+}
+
+// ---------------------------------------------------------------- Worksheet
+
+static void checkSheetName(const Workbook& book, const Worksheet* self, const QString& name)
+{
+    static const QRegularExpression badChars(QStringLiteral("[:\\\\/?*\\[\\]]"));
+    if (name.isEmpty() || name.size() > 31 || name.contains(badChars) || name.startsWith(QLatin1Char('\''))
+        || name.endsWith(QLatin1Char('\'')))
+        fail(QStringLiteral("Cannot rename a sheet to \"%1\": a sheet name has 1 to 31 characters and none of : \\ / ? * [ ]").arg(name));
+    for (Worksheet* s : book.sheets())
+        if (s != self && s->name().compare(name, Qt::CaseInsensitive) == 0)
+            fail(QStringLiteral("Cannot rename a sheet to the same name as another sheet: \"%1\"").arg(name));
+}
+
+void Worksheet::setName(const QString& name)
+{
+    checkSheetName(*m_book, this, name);
+    m_name = name;
+}
+
+void Worksheet::activate()
+{
+    m_book->m_active = this;
+}
+
+bool Worksheet::isActive() const
+{
+    return m_book->m_active == this;
+}
+
+XlRange Worksheet::range(const QString& first, const QString& last)
+{
+    const RangeRef a = RangeRef::parse(first);
+    const RangeRef b = RangeRef::parse(last);
+    return XlRange(this, RangeRef{qMin(a.top, b.top), qMin(a.left, b.left), qMax(a.bottom, b.bottom), qMax(a.right, b.right)});
+}
+
+XlRange Worksheet::columns(const QString& letters)
+{
+    const QString l = letters.contains(QLatin1Char(':')) ? letters : letters + QLatin1Char(':') + letters;
+    return XlRange(this, RangeRef::parse(l));
+}
+
+XlRange Worksheet::columns(int first, int last)
+{
+    if (last < 0)
+        last = first;
+    if (first < 1 || last > xl::kMaxColumns || last < first)
+        fail(QStringLiteral("Unable to get the Columns property"));
+    return XlRange(this, RangeRef{1, first, xl::kMaxRows, last});
+}
+
+XlRange Worksheet::rows(int first, int last)
+{
+    if (last < 0)
+        last = first;
+    if (first < 1 || last > xl::kMaxRows || last < first)
+        fail(QStringLiteral("Unable to get the Rows property"));
+    return XlRange(this, RangeRef{first, 1, last, xl::kMaxColumns});
+}
+
+static void checkCell(int row, int column)
+{
+    if (row < 1 || row > xl::kMaxRows || column < 1 || column > xl::kMaxColumns)
+        fail(QStringLiteral("Application-defined or object-defined error (cell %1, %2)").arg(row).arg(column));
+}
+
+Cell& Worksheet::cellRef(int row, int column)
+{
+    checkCell(row, column);
+    return m_cells[{row, column}];
+}
+
+const Cell* Worksheet::cellAt(int row, int column) const
+{
+    auto it = m_cells.find({row, column});
+    return it == m_cells.end() ? nullptr : &it->second;
+}
+
+void Worksheet::setValue(int row, int column, const QVariant& value)
+{
+    Cell& c = cellRef(row, column);
+    c.formulaR1C1.clear();
+    c.value = value;
+}
+
+void Worksheet::setFormulaR1C1(int row, int column, const QString& input)
+{
+    Cell& c = cellRef(row, column);
+    c.formulaR1C1.clear();
+    c.value = QVariant();
+    if (input.isEmpty())
+        return;
+    if (input.startsWith(QLatin1Char('=')) && input.size() > 1) {
+        c.formulaR1C1 = input;
+        return;
+    }
+    bool ok = false;
+    const double n = QLocale::c().toDouble(input.trimmed(), &ok);
+    if (ok && !input.trimmed().isEmpty())
+        c.value = n;
+    else
+        c.value = input;
+}
+
+QVariant Worksheet::value(int row, int column) const
+{
+    const Cell* c = cellAt(row, column);
+    return c ? c->value : QVariant();
+}
+
+QString Worksheet::formulaR1C1(int row, int column) const
+{
+    const Cell* c = cellAt(row, column);
+    return c ? c->formulaR1C1 : QString();
+}
+
+QString Worksheet::formula(int row, int column) const
+{
+    const Cell* c = cellAt(row, column);
+    return c && !c->formulaR1C1.isEmpty() ? FormulaR1C1ToA1(c->formulaR1C1, row, column) : QString();
+}
+
+CellFormat Worksheet::format(int row, int column) const
+{
+    const Cell* c = cellAt(row, column);
+    return c ? c->format : CellFormat();
+}
+
+RangeRef Worksheet::usedRange() const
+{
+    RangeRef r{0, 0, 0, 0};
+    bool any = false;
+    for (const auto& [key, cell] : m_cells) {
+        Q_UNUSED(cell);
+        if (!any) {
+            r = RangeRef{key.first, key.second, key.first, key.second};
+            any = true;
+        }
+        r.top = qMin(r.top, key.first);
+        r.bottom = qMax(r.bottom, key.first);
+        r.left = qMin(r.left, key.second);
+        r.right = qMax(r.right, key.second);
+    }
+    for (const RangeRef& m : m_merges) {
+        if (!any) {
+            r = m;
+            any = true;
+        }
+        r.top = qMin(r.top, m.top);
+        r.left = qMin(r.left, m.left);
+        r.bottom = qMax(r.bottom, m.bottom);
+        r.right = qMax(r.right, m.right);
+    }
+    return r;
+}
+
+RangeRef Worksheet::clampToUsed(const RangeRef& r) const
+{
+    if (!r.wholeColumns() && !r.wholeRows())
+        return r;
+    const RangeRef used = usedRange();
+    RangeRef out = r;
+    if (r.wholeColumns())
+        out.bottom = qMax(1, used.bottom);
+    if (r.wholeRows())
+        out.right = qMax(1, used.right);
+    return out;
+}
+
+double Worksheet::columnWidth(int column) const
+{
+    auto it = m_colWidths.find(column);
+    return it == m_colWidths.end() ? xl::kDefaultColumnWidth : it->second;
+}
+
+void Worksheet::setColumnWidth(int column, double width)
+{
+    if (column < 1 || column > xl::kMaxColumns || width < 0 || width > xl::kMaxColumnWidth || !std::isfinite(width))
+        fail(QStringLiteral("Unable to set the ColumnWidth property of the Range class"));
+    m_colWidths[column] = width;
+}
+
+double Worksheet::rowHeight(int row) const
+{
+    auto it = m_rowHeights.find(row);
+    return it == m_rowHeights.end() ? xl::kDefaultRowHeight : it->second;
+}
+
+void Worksheet::setRowHeight(int row, double points)
+{
+    if (row < 1 || row > xl::kMaxRows || points < 0 || points > xl::kMaxRowHeight || !std::isfinite(points))
+        fail(QStringLiteral("Unable to set the RowHeight property of the Range class"));
+    m_rowHeights[row] = points;
+}
+
+const RangeRef* Worksheet::mergeAt(int row, int column) const
+{
+    for (const RangeRef& m : m_merges)
+        if (m.contains(row, column))
+            return &m;
+    return nullptr;
+}
+
+Picture& Worksheet::insertPicture(const QString& path, int row, int column)
+{
+    checkCell(row, column);
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!QFileInfo(path).isFile() || !size.isValid())
+        fail(QStringLiteral("Unable to get the Insert property of the Pictures class: %1").arg(path));
+    auto p = std::make_unique<Picture>();
+    p->m_name = QStringLiteral("Picture %1").arg(++m_pictureCounter);
+    p->m_path = QFileInfo(path).absoluteFilePath();
+    p->m_row = row;
+    p->m_column = column;
+    p->m_naturalWidth = size.width() * 0.75;
+    p->m_naturalHeight = size.height() * 0.75;
+    p->m_width = p->m_naturalWidth;
+    p->m_height = p->m_naturalHeight;
+    m_pictures.push_back(std::move(p));
+    return *m_pictures.back();
+}
+
+Picture* Worksheet::shape(const QString& name)
+{
+    for (auto& p : m_pictures)
+        if (p->name().compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    return nullptr;
+}
+
+std::vector<Picture*> Worksheet::pictures() const
+{
+    std::vector<Picture*> out;
+    for (const auto& p : m_pictures)
+        out.push_back(p.get());
+    return out;
+}
+
+void Worksheet::addHyperlink(Picture& anchor, const QString& address, const QString& subAddress)
+{
+    anchor.m_linkAddress = address;
+    anchor.m_linkSubAddress = subAddress;
+}
+
+void Worksheet::addHyperlink(int row, int column, const QString& address, const QString& subAddress)
+{
+    Cell& c = cellRef(row, column);
+    c.linkAddress = address;
+    c.linkSubAddress = subAddress;
+}
+
+void Worksheet::protect(const QString& password, const SheetProtection& options)
+{
+    m_protected = true;
+    m_password = password;
+    m_protection = options;
+}
+
+bool Worksheet::unprotect(const QString& password)
+{
+    if (!m_protected)
+        return true;
+    if (password != m_password)
+        return false;
+    m_protected = false;
+    m_password.clear();
+    return true;
+}
+
+// ---------------------------------------------------------------- Workbook
+
+Workbook::Workbook(int defaultSheets)
+{
+    for (int i = 0; i < qMax(1, defaultSheets); ++i) {
+        m_sheets.push_back(std::unique_ptr<Worksheet>(new Worksheet(this, QStringLiteral("Sheet%1").arg(++m_sheetCounter))));
+    }
+    m_active = m_sheets.front().get();
+}
+
+Workbook::~Workbook() = default;
+
+Worksheet& Workbook::addWorksheet(const QString& name)
+{
+    QString n = name;
+    if (n.isEmpty()) {
+        do {
+            n = QStringLiteral("Sheet%1").arg(++m_sheetCounter);
+        } while (sheet(n));
+    }
+    checkSheetName(*this, nullptr, n);
+    auto ws = std::unique_ptr<Worksheet>(new Worksheet(this, n));
+    Worksheet* raw = ws.get();
+    auto pos = m_sheets.begin();
+    for (; pos != m_sheets.end(); ++pos)
+        if (pos->get() == m_active)
+            break;
+    m_sheets.insert(pos, std::move(ws));
+    m_active = raw;
+    return *raw;
+}
+
+Worksheet& Workbook::sheet(int position)
+{
+    if (position < 1 || position > int(m_sheets.size()))
+        throw AppError(RuntimeError::SubscriptOutOfRange, kRuntimeSource, QStringLiteral("Subscript out of range"));
+    return *m_sheets[size_t(position - 1)];
+}
+
+Worksheet* Workbook::sheet(const QString& name) const
+{
+    for (const auto& s : m_sheets)
+        if (s->name().compare(name, Qt::CaseInsensitive) == 0)
+            return s.get();
+    return nullptr;
+}
+
+QList<Worksheet*> Workbook::sheets() const
+{
+    QList<Worksheet*> out;
+    for (const auto& s : m_sheets)
+        out << s.get();
+    return out;
+}
+
+QColor Workbook::PaletteColor(int colorIndex)
+{
+    static const unsigned palette[56] = {
+        0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
+        0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
+        0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
+        0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+        0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
+        0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+    if (colorIndex < 1 || colorIndex > 56)
+        return QColor();
+    return QColor(QRgb(palette[colorIndex - 1]));
+}
+
+// ---------------------------------------------------------------- R1C1
+
+QString FormulaR1C1ToA1(const QString& formula, int row, int column)
+{
+    static const QRegularExpression ref(QStringLiteral(
+        "(?<![A-Za-z0-9_.$!])R(\\[-?[0-9]+\\]|[0-9]+)?C(\\[-?[0-9]+\\]|[0-9]+)?(?![A-Za-z0-9_(])"));
+    QString out;
+    int i = 0;
+    bool inString = false;
+    int segmentStart = 0;
+    auto convertSegment = [&](const QString& seg) {
+        QString result;
+        int last = 0;
+        auto it = ref.globalMatch(seg);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            result += seg.mid(last, m.capturedStart() - last);
+            auto part = [](const QString& p, int base, bool* absolute) {
+                *absolute = false;
+                if (p.isEmpty())
+                    return base;
+                if (p.startsWith(QLatin1Char('[')))
+                    return base + p.mid(1, p.size() - 2).toInt();
+                *absolute = true;
+                return p.toInt();
+            };
+            bool rowAbs = false, colAbs = false;
+            const int r = part(m.captured(1), row, &rowAbs);
+            const int c = part(m.captured(2), column, &colAbs);
+            if (r < 1 || c < 1 || r > xl::kMaxRows || c > xl::kMaxColumns) {
+                result += QStringLiteral("#REF!");
+            } else {
+                result += (colAbs ? QStringLiteral("$") : QString()) + ColumnLetters(c) + (rowAbs ? QStringLiteral("$") : QString())
+                    + QString::number(r);
+            }
+            last = m.capturedEnd();
+        }
+        result += seg.mid(last);
+        return result;
+    };
+    for (; i < formula.size(); ++i) {
+        if (formula[i] == QLatin1Char('"')) {
+            if (!inString) {
+                out += convertSegment(formula.mid(segmentStart, i - segmentStart));
+                segmentStart = i;
+                inString = true;
+            } else {
+                out += formula.mid(segmentStart, i - segmentStart + 1);
+                segmentStart = i + 1;
+                inString = false;
+            }
+        }
+    }
+    const QString rest = formula.mid(segmentStart);
+    out += inString ? rest : convertSegment(rest);
+    return out;
+}
+
+// ---------------------------------------------------------------- writer
+
+namespace {
+
+uint8_t borderStyle(const BorderLine& b)
+{
+    switch (b.lineStyle) {
+    case xl::xlContinuous:
+        switch (b.weight) {
+        case xl::xlHairline: return LXW_BORDER_HAIR;
+        case xl::xlMedium: return LXW_BORDER_MEDIUM;
+        case xl::xlThick: return LXW_BORDER_THICK;
+        default: return LXW_BORDER_THIN;
+        }
+    case xl::xlDash: return b.weight == xl::xlMedium || b.weight == xl::xlThick ? LXW_BORDER_MEDIUM_DASHED : LXW_BORDER_DASHED;
+    case xl::xlDot: return LXW_BORDER_DOTTED;
+    case xl::xlDouble: return LXW_BORDER_DOUBLE;
+    case 4:  // xlDashDot
+        return b.weight == xl::xlMedium || b.weight == xl::xlThick ? LXW_BORDER_MEDIUM_DASH_DOT : LXW_BORDER_DASH_DOT;
+    case 5:  // xlDashDotDot
+        return b.weight == xl::xlMedium || b.weight == xl::xlThick ? LXW_BORDER_MEDIUM_DASH_DOT_DOT : LXW_BORDER_DASH_DOT_DOT;
+    case 13:  // xlSlantDashDot
+        return LXW_BORDER_SLANT_DASH_DOT;
+    default:
+        return LXW_BORDER_NONE;
+    }
+}
+
+lxw_color_t lxwColor(int colorIndex)
+{
+    const QColor c = Workbook::PaletteColor(colorIndex);
+    return c.isValid() ? lxw_color_t(c.rgb() & 0xFFFFFF) : LXW_COLOR_UNSET;
+}
+
+QByteArray formatKey(const CellFormat& f)
+{
+    QByteArray k;
+    QDataStream s(&k, QIODevice::WriteOnly);
+    s << f.fontName << f.fontSize << f.bold << f.italic << f.strikethrough << f.superscript << f.subscript << f.underline
+      << f.fontColorIndex << f.horizontalAlignment << f.verticalAlignment << f.wrapText << f.shrinkToFit << f.orientation
+      << f.indentLevel << f.interiorColorIndex << f.pattern << f.numberFormat << f.locked;
+    for (const BorderLine* b : {&f.left, &f.top, &f.bottom, &f.right, &f.diagonalDown, &f.diagonalUp})
+        s << b->lineStyle << b->weight << b->colorIndex;
+    return k;
+}
+
+class Writer {
+public:
+    Writer(const Workbook& book, lxw_workbook* wb) : m_book(book), m_wb(wb) {}
+
+    lxw_format* format(const CellFormat& f)
+    {
+        if (f == CellFormat())
+            return nullptr;
+        const QByteArray key = formatKey(f);
+        auto it = m_formats.constFind(key);
+        if (it != m_formats.constEnd())
+            return it.value();
+        lxw_format* x = workbook_add_format(m_wb);
+        if (!f.fontName.isEmpty()) {
+            m_strings.push_back(f.fontName.toUtf8());
+            format_set_font_name(x, m_strings.back().constData());
+        }
+        if (f.fontSize > 0)
+            format_set_font_size(x, f.fontSize);
+        if (f.bold) format_set_bold(x);
+        if (f.italic) format_set_italic(x);
+        if (f.strikethrough) format_set_font_strikeout(x);
+        if (f.superscript) format_set_font_script(x, LXW_FONT_SUPERSCRIPT);
+        else if (f.subscript) format_set_font_script(x, LXW_FONT_SUBSCRIPT);
+        if (f.underline == xl::xlUnderlineStyleSingle) format_set_underline(x, LXW_UNDERLINE_SINGLE);
+        else if (f.underline == xl::xlUnderlineStyleDouble) format_set_underline(x, LXW_UNDERLINE_DOUBLE);
+        if (!isAutomaticOrNone(f.fontColorIndex)) format_set_font_color(x, lxwColor(f.fontColorIndex));
+        switch (f.horizontalAlignment) {
+        case xl::xlLeft: format_set_align(x, LXW_ALIGN_LEFT); break;
+        case xl::xlCenter: format_set_align(x, LXW_ALIGN_CENTER); break;
+        case xl::xlRight: format_set_align(x, LXW_ALIGN_RIGHT); break;
+        case xl::xlJustify: format_set_align(x, LXW_ALIGN_JUSTIFY); break;
+        default: break;
+        }
+        switch (f.verticalAlignment) {
+        case xl::xlTop: format_set_align(x, LXW_ALIGN_VERTICAL_TOP); break;
+        case xl::xlCenter: format_set_align(x, LXW_ALIGN_VERTICAL_CENTER); break;
+        case xl::xlJustify: format_set_align(x, LXW_ALIGN_VERTICAL_JUSTIFY); break;
+        default: break;  // bottom is the default
+        }
+        if (f.wrapText) format_set_text_wrap(x);
+        if (f.shrinkToFit) format_set_shrink(x);
+        if (f.orientation != 0 && f.orientation >= -90 && f.orientation <= 90) format_set_rotation(x, int16_t(f.orientation));
+        if (f.indentLevel > 0) format_set_indent(x, uint8_t(qMin(f.indentLevel, 15)));
+        if (!isAutomaticOrNone(f.interiorColorIndex)) {
+            format_set_pattern(x, LXW_PATTERN_SOLID);
+            format_set_bg_color(x, lxwColor(f.interiorColorIndex));
+        }
+        if (!f.numberFormat.isEmpty()) {
+            m_strings.push_back(f.numberFormat.toUtf8());
+            format_set_num_format(x, m_strings.back().constData());
+        }
+        auto edge = [&](const BorderLine& b, void (*style)(lxw_format*, uint8_t), void (*color)(lxw_format*, lxw_color_t)) {
+            const uint8_t s = borderStyle(b);
+            if (s == LXW_BORDER_NONE)
+                return;
+            style(x, s);
+            if (!isAutomaticOrNone(b.colorIndex))
+                color(x, lxwColor(b.colorIndex));
+        };
+        edge(f.left, format_set_left, format_set_left_color);
+        edge(f.right, format_set_right, format_set_right_color);
+        edge(f.top, format_set_top, format_set_top_color);
+        edge(f.bottom, format_set_bottom, format_set_bottom_color);
+        const uint8_t down = borderStyle(f.diagonalDown);
+        const uint8_t up = borderStyle(f.diagonalUp);
+        if (down || up) {
+            format_set_diag_type(x, down && up ? LXW_DIAGONAL_BORDER_UP_DOWN : (up ? LXW_DIAGONAL_BORDER_UP : LXW_DIAGONAL_BORDER_DOWN));
+            const BorderLine& d = up ? f.diagonalUp : f.diagonalDown;
+            format_set_diag_border(x, up ? up : down);
+            if (!isAutomaticOrNone(d.colorIndex))
+                format_set_diag_color(x, lxwColor(d.colorIndex));
+        }
+        if (!f.locked) format_set_unlocked(x);
+        m_formats.insert(key, x);
+        return x;
+    }
+
+    const char* keep(const QString& s)
+    {
+        m_strings.push_back(s.toUtf8());
+        return m_strings.back().constData();
+    }
+
+    void check(lxw_error e, const QString& what)
+    {
+        if (e != LXW_NO_ERROR)
+            fail(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(lxw_strerror(e))));
+    }
+
+    static QString linkUrl(const QString& address, const QString& subAddress)
+    {
+        if (!address.isEmpty())
+            return subAddress.isEmpty() ? address : address + QLatin1Char('#') + subAddress;
+        if (!subAddress.isEmpty())
+            return QStringLiteral("internal:") + subAddress;
+        return QString();
+    }
+
+    void writeSheet(const Worksheet& s, lxw_worksheet* ws)
+    {
+        for (const auto& [col, width] : s.columnWidths())
+            check(worksheet_set_column(ws, lxw_col_t(col - 1), lxw_col_t(col - 1), width, nullptr), QStringLiteral("Column width"));
+        for (const auto& [row, height] : s.rowHeights())
+            check(worksheet_set_row(ws, lxw_row_t(row - 1), height, nullptr), QStringLiteral("Row height"));
+
+        for (const RangeRef& m : s.merges()) {
+            lxw_format* f = format(s.format(m.top, m.left));
+            check(worksheet_merge_range(ws, lxw_row_t(m.top - 1), lxw_col_t(m.left - 1), lxw_row_t(m.bottom - 1),
+                                        lxw_col_t(m.right - 1), "", f),
+                  QStringLiteral("Merge %1").arg(m.address()));
+        }
+
+        for (const auto& [key, cell] : s.allCells()) {
+            const lxw_row_t r = lxw_row_t(key.first - 1);
+            const lxw_col_t c = lxw_col_t(key.second - 1);
+            lxw_format* f = format(cell.format);
+            const QString url = linkUrl(cell.linkAddress, cell.linkSubAddress);
+            if (!cell.formulaR1C1.isEmpty()) {
+                const QString a1 = FormulaR1C1ToA1(cell.formulaR1C1, key.first, key.second);
+                check(worksheet_write_formula(ws, r, c, keep(a1), f), QStringLiteral("Formula in %1").arg(RangeRef::cell(key.first, key.second).address()));
+            } else if (!url.isEmpty()) {
+                const QString text = cell.value.isValid() ? cell.value.toString() : QString();
+                check(worksheet_write_url_opt(ws, r, c, keep(url), f, text.isEmpty() ? nullptr : keep(text), nullptr),
+                      QStringLiteral("Hyperlink in %1").arg(RangeRef::cell(key.first, key.second).address()));
+            } else {
+                const QVariant& v = cell.value;
+                const int t = v.typeId();
+                lxw_error e = LXW_NO_ERROR;
+                if (!v.isValid() || v.isNull()) {
+                    if (f)
+                        e = worksheet_write_blank(ws, r, c, f);
+                } else if (t == QMetaType::Bool) {
+                    e = worksheet_write_boolean(ws, r, c, v.toBool() ? 1 : 0, f);
+                } else if (t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::Int || t == QMetaType::LongLong
+                           || t == QMetaType::UInt || t == QMetaType::ULongLong || t == QMetaType::Long || t == QMetaType::Short) {
+                    e = worksheet_write_number(ws, r, c, v.toDouble(), f);
+                } else {
+                    const QString text = v.toString();
+                    e = text.isEmpty() ? (f ? worksheet_write_blank(ws, r, c, f) : LXW_NO_ERROR)
+                                       : worksheet_write_string(ws, r, c, keep(text.left(32767)), f);
+                }
+                check(e, QStringLiteral("Cell %1").arg(RangeRef::cell(key.first, key.second).address()));
+            }
+        }
+
+        for (Picture* p : s.pictures())
+            insertPicture(*p, ws);
+
+        if (s.isProtected()) {
+            const SheetProtection& o = s.protection();
+            lxw_protection opt{};
+            opt.format_cells = o.allowFormattingCells;
+            opt.format_columns = o.allowFormattingColumns;
+            opt.format_rows = o.allowFormattingRows;
+            opt.insert_columns = o.allowInsertingColumns;
+            opt.insert_rows = o.allowInsertingRows;
+            opt.insert_hyperlinks = o.allowInsertingHyperlinks;
+            opt.delete_columns = o.allowDeletingColumns;
+            opt.delete_rows = o.allowDeletingRows;
+            opt.sort = o.allowSorting;
+            opt.autofilter = o.allowFiltering;
+            opt.pivot_tables = o.allowUsingPivotTables;
+            // The writer's two flags work the other way round: set, they leave
+            // scenarios and drawing objects unprotected.
+            opt.scenarios = !o.scenarios;
+            opt.objects = !o.drawingObjects;
+            worksheet_protect(ws, s.protectionPassword().isEmpty() ? nullptr : keep(s.protectionPassword()), &opt);
+        }
+    }
+
+    void insertPicture(const Picture& p, lxw_worksheet* ws)
+    {
+        // The writer sizes a picture from its pixels and its own resolution
+        // (96 dpi when the file states none); scale to the size in points.
+        QImageReader reader(p.path());
+        const QSize px = reader.size();
+        const QImage probe = reader.read();
+        if (!px.isValid() || probe.isNull())
+            fail(QStringLiteral("Picture %1 cannot be read: %2").arg(p.name(), p.path()));
+        const QString suffix = QFileInfo(p.path()).suffix().toLower();
+        const bool direct = suffix == QLatin1String("png") || suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")
+            || suffix == QLatin1String("bmp");
+        double dpiX = 96, dpiY = 96;
+        QByteArray* buffer = nullptr;
+        if (direct) {
+            dpiX = probe.dotsPerMeterX() > 0 ? std::round(probe.dotsPerMeterX() * 0.0254) : 96;
+            dpiY = probe.dotsPerMeterY() > 0 ? std::round(probe.dotsPerMeterY() * 0.0254) : 96;
+        } else {
+            // Other formats go in as PNG at 96 dpi.
+            QImage img = probe;
+            img.setDotsPerMeterX(3780);
+            img.setDotsPerMeterY(3780);
+            m_buffers.push_back(QByteArray());
+            buffer = &m_buffers.back();
+            QBuffer out(buffer);
+            out.open(QIODevice::WriteOnly);
+            img.save(&out, "PNG");
+        }
+        const double naturalW = px.width() * 96.0 / dpiX;
+        const double naturalH = px.height() * 96.0 / dpiY;
+        lxw_image_options opt{};
+        opt.x_scale = naturalW > 0 ? (p.width() / 0.75) / naturalW : 1;
+        opt.y_scale = naturalH > 0 ? (p.height() / 0.75) / naturalH : 1;
+        if (opt.x_scale <= 0) opt.x_scale = 0.0001;
+        if (opt.y_scale <= 0) opt.y_scale = 0.0001;
+        opt.description = const_cast<char*>(keep(p.name()));
+        const QString url = linkUrl(p.linkAddress(), p.linkSubAddress());
+        if (!url.isEmpty())
+            opt.url = const_cast<char*>(keep(url));
+        lxw_error e;
+        if (buffer)
+            e = worksheet_insert_image_buffer_opt(ws, lxw_row_t(p.row() - 1), lxw_col_t(p.column() - 1),
+                                                  reinterpret_cast<const unsigned char*>(buffer->constData()), size_t(buffer->size()), &opt);
+        else
+            e = worksheet_insert_image_opt(ws, lxw_row_t(p.row() - 1), lxw_col_t(p.column() - 1), keep(p.path()), &opt);
+        check(e, QStringLiteral("Picture %1").arg(p.name()));
+    }
+
+private:
+    const Workbook& m_book;
+    lxw_workbook* m_wb;
+    QHash<QByteArray, lxw_format*> m_formats;
+    std::list<QByteArray> m_strings;   // stable storage for the C strings until the book is closed
+    std::list<QByteArray> m_buffers;
+};
+
+}  // namespace
+
+QString Workbook::saveAs(const QString& path) const
+{
+    QString target = path;
+    if (QFileInfo(target).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0)
+        target += QLatin1Char('x');
+    const QFileInfo info(target);
+    if (!info.absoluteDir().exists())
+        fail(QStringLiteral("Cannot access \"%1\": the folder does not exist").arg(target));
+    if (info.isDir())
+        fail(QStringLiteral("Cannot access \"%1\": it is a folder").arg(target));
+    const QString temp = info.absoluteDir().filePath(QStringLiteral(".%1.writing").arg(info.fileName()));
+    QFile::remove(temp);
+
+    const QByteArray tempName = QFile::encodeName(temp);
+    lxw_workbook* wb = workbook_new(tempName.constData());
+    if (!wb)
+        fail(QStringLiteral("Cannot create \"%1\"").arg(target));
+    try {
+        Writer writer(*this, wb);
+        for (const auto& s : m_sheets) {
+            lxw_worksheet* ws = workbook_add_worksheet(wb, writer.keep(s->name()));
+            if (!ws)
+                fail(QStringLiteral("Sheet \"%1\" cannot be written").arg(s->name()));
+            writer.writeSheet(*s, ws);
+            if (s.get() == m_active) {
+                worksheet_activate(ws);
+            }
+        }
+        const lxw_error e = workbook_close(wb);
+        wb = nullptr;
+        if (e != LXW_NO_ERROR)
+            fail(QStringLiteral("Cannot write \"%1\": %2").arg(target, QString::fromUtf8(lxw_strerror(e))));
+    } catch (...) {
+        if (wb) {
+            // Close to free the book; the half-written file goes.
+            workbook_close(wb);
+        }
+        QFile::remove(temp);
+        throw;
+    }
+    if (QFile::exists(target) && !QFile::remove(target)) {
+        QFile::remove(temp);
+        fail(QStringLiteral("Cannot replace \"%1\": the file is in use or read-only").arg(target));
+    }
+    if (!QFile::rename(temp, target)) {
+        QFile::remove(temp);
+        fail(QStringLiteral("Cannot write \"%1\"").arg(target));
+    }
+    return QFileInfo(target).absoluteFilePath();
+}
+
+}  // namespace zk

@@ -1,0 +1,61 @@
+#pragma once
+// The company profile (the one row of Person) and its two general documents,
+// the FAQ and the terms and conditions (row 1 of TblFAQ): each is a file copied
+// into the data folder's PersionalInfo folder under a fixed name, or a web
+// address.
+#include <QString>
+
+namespace CompanyStore {
+
+// The Person columns that the profile window edits.
+struct CompanyInfo {
+    QString compname;
+    QString address;
+    QString email;
+    QString email1;
+    QString phone;
+    QString fax;
+    QString contact;     // ContactP
+    QString web;
+    QString briefNote;   // not shown; written back as loaded
+    QString currency;    // RepAdd2, not shown; "US$" when empty
+};
+
+// One document as the window edits it.
+struct CompanyDocument {
+    bool isDocument = true;   // true: a file copied into PersionalInfo; false: a web link
+    QString name;             // display name
+    QString path;             // the source file's path or the web address
+};
+
+// Name prefixes of the copies.
+inline const QString kFaqPrefix = QStringLiteral("PIFAQ");
+inline const QString kTermsPrefix = QStringLiteral("PITC");
+
+// "PIFAQ." / "PITC." followed by the extension of `sourcePath` as the file
+// system reports it (the text after the last dot of the file name, in its own
+// case; empty when the name has no dot).
+QString DocumentCopyName(const QString& prefix, const QString& sourcePath);
+
+// The data folder's PersionalInfo folder (an existing folder of another letter
+// case is used as it is); created when missing. Errors reach the caller.
+QString DocumentsFolder();
+
+// The path a document's box shows for a stored row: for a document the copy
+// (when its name is safe and the file exists), else the source path when that
+// file exists, else ""; for a web link the stored address.
+QString ShownDocumentPath(bool isDocument, const QString& copyName, const QString& sourcePath);
+
+// Loads the profile; false when Person has no row. Errors reach the caller.
+bool LoadCompany(CompanyInfo& info);
+
+// Writes the Person row (when there is one; none is added) and row 1 of
+// TblFAQ (added when missing) in one transaction. Errors reach the caller.
+void SaveCompany(const CompanyInfo& info, const CompanyDocument& faq, const CompanyDocument& terms);
+
+// Copies a document's source file into PersionalInfo under its copy name,
+// replacing a copy of that name, when the source names an existing file other
+// than the copy itself. True when a file was copied. Errors reach the caller.
+bool CopyDocument(const QString& prefix, const QString& sourcePath);
+
+}  // namespace CompanyStore

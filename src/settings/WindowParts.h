@@ -1,0 +1,99 @@
+#pragma once
+// Small makers for the controls of the settings windows: each control gets its
+// window's name as objectName (a member of a control array "Name(i)" with the
+// dynamic properties "arrayName" and "index") and the kind that the common
+// look reads ("controlKind").
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+
+namespace SettingsUi {
+
+inline void Name(QWidget* w, const QString& name, int index = -1, const char* kind = nullptr)
+{
+    if (index >= 0) {
+        w->setObjectName(QStringLiteral("%1(%2)").arg(name).arg(index));
+        w->setProperty("arrayName", name);
+        w->setProperty("index", index);
+    } else {
+        w->setObjectName(name);
+    }
+    if (kind)
+        w->setProperty("controlKind", QString::fromLatin1(kind));
+}
+
+inline QLabel* Label(QWidget* parent, const QString& text, const QString& name = QString())
+{
+    auto* l = new QLabel(text, parent);
+    if (!name.isEmpty())
+        l->setObjectName(name);
+    return l;
+}
+
+inline QLineEdit* TextBox(QWidget* parent, const QString& name, int maxLength = 0, QLabel* buddy = nullptr)
+{
+    auto* e = new QLineEdit(parent);
+    Name(e, name);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    if (buddy)
+        buddy->setBuddy(e);
+    return e;
+}
+
+inline QPlainTextEdit* MultiLine(QWidget* parent, const QString& name)
+{
+    auto* e = new QPlainTextEdit(parent);
+    Name(e, name);
+    e->setTabChangesFocus(true);
+    return e;
+}
+
+inline QCheckBox* Check(QWidget* parent, const QString& name, const QString& text, int index = -1)
+{
+    auto* c = new QCheckBox(text, parent);
+    Name(c, name, index, "Threed.SSCheck");
+    return c;
+}
+
+inline QRadioButton* Option(QWidget* parent, const QString& name, const QString& text, int index = -1)
+{
+    auto* o = new QRadioButton(text, parent);
+    Name(o, name, index, "Threed.SSOption");
+    return o;
+}
+
+inline QGroupBox* Frame(QWidget* parent, const QString& name, const QString& title)
+{
+    auto* g = new QGroupBox(title, parent);
+    if (!name.isEmpty())
+        Name(g, name, -1, "Threed.SSFrame");
+    else
+        g->setProperty("controlKind", QStringLiteral("Threed.SSFrame"));
+    return g;
+}
+
+inline QPushButton* Button(QWidget* parent, const QString& name, const QString& text, const QString& toolTip = QString())
+{
+    auto* b = new QPushButton(text, parent);
+    Name(b, name, -1, "Threed.SSCommand");
+    b->setAutoDefault(false);
+    if (!toolTip.isEmpty())
+        b->setToolTip(toolTip);
+    return b;
+}
+
+inline QComboBox* DataCombo(QWidget* parent, const QString& name)
+{
+    auto* c = new QComboBox(parent);
+    Name(c, name, -1, "TrueDBList50.TDBCombo");
+    return c;
+}
+
+}  // namespace SettingsUi

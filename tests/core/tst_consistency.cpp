@@ -1,0 +1,259 @@
+// The start-up consistency check on a small data folder with missing,
+// unreadable and surplus files.
+#include "CoreTestEnv.h"
+
+#include "core/ConsistencyCheck.h"
+#include "core/MainModule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QtTest>
+
+namespace {
+
+QString writePicture(const QString& path, int w, int h, const char* format = "JPEG")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(30, 120, 200));
+    if (!img.save(path, format))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+struct Product {
+    QString id;
+    QVariant path;        // import source (full path), Null allowed
+    QVariant picture;     // PictFileName
+    QVariant thumb;       // OFileName
+    QString special;      // AdditionalThumbPath
+    QString specialMain;  // AdditionalThumbPathMain
+    QString code;
+    QString name;
+};
+
+void addProduct(const Product& p)
+{
+    DbConnection.execute(QStringLiteral("insert into tblPictures (IDPict, Path, PictFileName, OFileName, AdditionalThumbPath, "
+                                        "AdditionalThumbPathMain, ItemCode, ItemName, ItemWeight) values (?,?,?,?,?,?,?,?,2.5)"),
+                         {p.id, p.path, p.picture, p.thumb, p.special, p.specialMain, p.code, p.name});
+}
+
+bool exists(const QString& id)
+{
+    return DbConnection.scalar(QStringLiteral("select count(*) from tblPictures where IDPict = ?"), {id}).toInt() == 1;
+}
+
+QVariant column(const QString& table, const QString& col, const QString& keyCol, const QVariant& key)
+{
+    return DbConnection.scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(col, table, keyCol), {key});
+}
+
+}  // namespace
+
+class TestConsistency : public QObject {
+    Q_OBJECT
+private slots:
+    void fixtureDataFolder();
+    void emptyTables();
+};
+
+void TestConsistency::fixtureDataFolder()
+{
+    CoreTestEnv env;
+    env.openDatabase();
+    AdminMode = true;
+    KeepJpgOriginal = true;
+    ResizeJpg = true;
+    const QString data = env.dataFolder();
+    const QString th = data + QStringLiteral("/Th_Images");
+    const QString src = env.path(QStringLiteral("sources"));
+    const QString good = writePicture(src + QStringLiteral("/good.jpg"), 300, 200);
+    const QByteArray garbage("this is no picture at all");
+
+    // One product per case.
+    auto present = [&](const QString& id) {
+        writePicture(data + QLatin1Char('/') + id + QStringLiteral(".jpg"), 300, 200);
+        writePicture(th + QLatin1Char('/') + id + QStringLiteral("t.jpg"), 105, 70);
+        return Product{id, good, id + QStringLiteral(".jpg"), id + QStringLiteral("t.jpg"), {}, {}, QStringLiteral("C") + id, QStringLiteral("N") + id};
+    };
+    addProduct(present(QStringLiteral("ok")));
+    Product nullPath = present(QStringLiteral("nullpath"));
+    nullPath.path = QVariant();
+    addProduct(nullPath);
+    Product emptyPath = present(QStringLiteral("emptypath"));
+    emptyPath.path = QString(QLatin1String(""));
+    addProduct(emptyPath);
+    Product reimport = present(QStringLiteral("reimport"));
+    QFile::remove(data + QStringLiteral("/reimport.jpg"));
+    addProduct(reimport);
+    Product gone = present(QStringLiteral("gone"));
+    QFile::remove(data + QStringLiteral("/gone.jpg"));
+    gone.path = src + QStringLiteral("/missing.jpg");
+    addProduct(gone);
+    Product garbled = present(QStringLiteral("garbled"));
+    writeBytes(data + QStringLiteral("/garbled.jpg"), garbage);
+    addProduct(garbled);
+    Product folderName = present(QStringLiteral("folder"));
+    folderName.picture = QStringLiteral("dir.jpg");
+    QDir().mkpath(data + QStringLiteral("/dir.jpg"));   // a folder is no file
+    addProduct(folderName);
+    Product rethumb = present(QStringLiteral("rethumb"));
+    QFile::remove(th + QStringLiteral("/rethumbt.jpg"));
+    addProduct(rethumb);
+    Product badThumb = present(QStringLiteral("badthumb"));
+    writeBytes(th + QStringLiteral("/badthumbt.jpg"), garbage);
+    addProduct(badThumb);
+    Product noThumb = present(QStringLiteral("nothumb"));
+    noThumb.thumb = QString(QLatin1String(""));
+    addProduct(noThumb);
+    Product special = present(QStringLiteral("special"));
+    special.special = QStringLiteral("sp.jpg");
+    special.specialMain = writePicture(src + QStringLiteral("/spmain.jpg"), 50, 40);
+    addProduct(special);
+    Product specialGone = present(QStringLiteral("specialgone"));
+    specialGone.special = QStringLiteral("spgone.jpg");
+    specialGone.specialMain = src + QStringLiteral("/nothere.jpg");
+    addProduct(specialGone);
+    Product specialBad = present(QStringLiteral("specialbad"));
+    specialBad.special = QStringLiteral("spbad.jpg");
+    writeBytes(th + QStringLiteral("/Th_Additional/spbad.jpg"), garbage);
+    addProduct(specialBad);
+    Product names = present(QStringLiteral("names"));
+    names.code = QStringLiteral("A/B 12");
+    names.name = QStringLiteral("  O'Neil  ");
+    addProduct(names);
+    // A surplus file nobody names stays where it is.
+    writeBytes(data + QStringLiteral("/surplus.jpg"), garbage);
+    writeBytes(th + QStringLiteral("/surplus/inner.txt"), "x");
+
+    // Close-out graphics.
+    writeBytes(data + QStringLiteral("/Closeout/okco.jpg"), garbage);   // present: never decoded
+    DbConnection.execute(QStringLiteral("insert into tblCloseout (CloseID, PictId, PathC, CFileName) values "
+                                        "(1, 'ok', '', 'okco.jpg'), (2, 'ok', ?, 'lost.jpg'), (3, 'ok', ?, ''), "
+                                        "(4, 'nosuchproduct', ?, 'x.jpg')"),
+                         {good, good, src + QStringLiteral("/missing.jpg")});
+    // Map pictures.
+    writePicture(data + QStringLiteral("/MappingImgs/okmap.jpg"), 20, 20);
+    const QString mapSource = writePicture(src + QStringLiteral("/map.png"), 30, 30, "PNG");
+    DbConnection.execute(QStringLiteral("update tblPictures set ImgMapFName = 'okmap.jpg' where IDPict = 'ok'"));
+    DbConnection.execute(QStringLiteral("update tblPictures set ImgMapFName = 'old.png', OImgMapFName = ? where IDPict = 'emptypath'"), {mapSource});
+    DbConnection.execute(QStringLiteral("update tblPictures set ImgMapFName = 'm.jpg', OImgMapFName = ? where IDPict = 'rethumb'"),
+                         {src + QStringLiteral("/none.jpg")});
+    // Multimedia files and external documents.
+    const QString doc = src + QStringLiteral("/manual.pdf");
+    writeBytes(doc, "%PDF");
+    DbConnection.execute(QStringLiteral("insert into TblDisplayBigSizeNote (ID, IDPict, DesPath, FileName, WLFile) values "
+                                        "(1, 'ok', ?, 'manual.pdf', -1), (2, 'ok', ?, 'gone.pdf', -1), (3, 'ok', ?, 'notkept.pdf', 0)"),
+                         {doc, src + QStringLiteral("/nothere.pdf"), src + QStringLiteral("/nothere.pdf")});
+    DbConnection.execute(QStringLiteral("insert into TblExternalFile (ID, IDPict, DesPath, FileName, WLFile) values (1, 'ok', ?, 'ext.pdf', -1)"),
+                         {src + QStringLiteral("/nothere.pdf")});
+    // Company documents: the FAQ is gone with its source, the terms come back.
+    DbConnection.execute(QStringLiteral("update TblFAQ set FAQWLFile = -1, FAQDesPath = ?, FAQFileName = 'faq.pdf', "
+                                        "WLFile = -1, DesPath = ?, FileName = 'terms.pdf' where Id = 1"),
+                         {src + QStringLiteral("/nothere.pdf"), doc});
+    // Offer lines, cost rows.
+    DbConnection.execute(QStringLiteral("insert into OfferItem (PictId, Quantity, ProductWeight) values ('ok', 4, 0), ('nosuch', 3, 7)"));
+    DbConnection.execute(QStringLiteral("insert into SupplierOfferItem (PictId, Quantity, ProductWeight) values ('ok', 2, 0)"));
+    DbConnection.execute(QStringLiteral("insert into CostInfo (PictId, MakingCh) values ('ok', 9), (null, 0)"));
+
+    DataFolderSync sync;
+    sync.SynchronizeDataFolder();
+    QCOMPARE(env.prompts().count(), 0);   // nothing asked, nothing reported
+
+    // Products.
+    QVERIFY(exists(QStringLiteral("ok")));
+    QVERIFY(!exists(QStringLiteral("nullpath")));
+    QVERIFY(exists(QStringLiteral("emptypath")));
+    QVERIFY(exists(QStringLiteral("reimport")));
+    QCOMPARE(column("tblPictures", "PictFileName", "IDPict", "reimport").toString(), QStringLiteral("reimport.jpg"));
+    QCOMPARE(column("tblPictures", "OFileName", "IDPict", "reimport").toString(), QStringLiteral("reimportt.jpg"));
+    QVERIFY(QImageReader(data + QStringLiteral("/reimport.jpg")).canRead());
+    QVERIFY(!exists(QStringLiteral("gone")));
+    QVERIFY(exists(QStringLiteral("garbled")));   // unreadable counts as missing: re-imported
+    QVERIFY(QImageReader(data + QStringLiteral("/garbled.jpg")).canRead());
+    QVERIFY(exists(QStringLiteral("folder")));
+    QCOMPARE(column("tblPictures", "PictFileName", "IDPict", "folder").toString(), QStringLiteral("folder.jpg"));
+    QVERIFY(QFileInfo(data + QStringLiteral("/dir.jpg")).isDir());   // never replaced or deleted
+    // Thumbnails.
+    QVERIFY(exists(QStringLiteral("rethumb")));
+    QCOMPARE(QImageReader(th + QStringLiteral("/rethumbt.jpg")).size(), QSize(105, 70));
+    QVERIFY(!exists(QStringLiteral("badthumb")));
+    QVERIFY(!exists(QStringLiteral("nothumb")));
+    // Special thumbnails.
+    QCOMPARE(CoreTestEnv::readFile(th + QStringLiteral("/Th_Additional/sp.jpg")), CoreTestEnv::readFile(special.specialMain));
+    QCOMPARE(column("tblPictures", "AdditionalThumbPath", "IDPict", "special").toString(), QStringLiteral("sp.jpg"));
+    QCOMPARE(column("tblPictures", "AdditionalThumbPath", "IDPict", "specialgone").toString(), QString());
+    QCOMPARE(column("tblPictures", "AdditionalThumbPathMain", "IDPict", "specialgone").toString(), specialGone.specialMain);
+    QCOMPARE(column("tblPictures", "AdditionalThumbPath", "IDPict", "specialbad").toString(), QString());
+    QVERIFY(QFile::exists(th + QStringLiteral("/Th_Additional/spbad.jpg")));
+    // Codes and names.
+    QCOMPARE(column("tblPictures", "ItemCode", "IDPict", "names").toString(), QStringLiteral("AB 12"));
+    QCOMPARE(column("tblPictures", "ItemName", "IDPict", "names").toString(), QStringLiteral("O'Neil"));
+    QCOMPARE(column("tblPictures", "ItemCode", "IDPict", "ok").toString(), QStringLiteral("Cok"));
+    // Surplus files stay.
+    QVERIFY(QFile::exists(data + QStringLiteral("/surplus.jpg")));
+    QVERIFY(QFile::exists(th + QStringLiteral("/surplus/inner.txt")));
+    // Close-outs.
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select group_concat(CloseID) from (select CloseID from tblCloseout order by CloseID)")).toString(),
+             QStringLiteral("1,2"));
+    QCOMPARE(column("tblCloseout", "CFileName", "CloseID", 2).toString(), QStringLiteral("ok_good.jpg"));
+    QVERIFY(QImageReader(data + QStringLiteral("/Closeout/ok_good.jpg")).canRead());
+    // Maps.
+    QCOMPARE(column("tblPictures", "ImgMapFName", "IDPict", "ok").toString(), QStringLiteral("okmap.jpg"));
+    const QString copiedMap = column("tblPictures", "ImgMapFName", "IDPict", "emptypath").toString();
+    QVERIFY(copiedMap.startsWith(QLatin1String("emptypath.")));
+    QCOMPARE(CoreTestEnv::readFile(data + QStringLiteral("/MappingImgs/") + copiedMap), CoreTestEnv::readFile(mapSource));
+    QCOMPARE(column("tblPictures", "ImgMapFName", "IDPict", "rethumb").toString(), QString());
+    QCOMPARE(column("tblPictures", "OImgMapFName", "IDPict", "rethumb").toString(), QString());
+    // Multimedia and external documents.
+    QCOMPARE(CoreTestEnv::readFile(data + QStringLiteral("/BSDA/manual.pdf")), QByteArray("%PDF"));
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select group_concat(ID) from (select ID from TblDisplayBigSizeNote order by ID)")).toString(),
+             QStringLiteral("1,3"));
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from TblExternalFile")).toInt(), 0);
+    // Company documents.
+    zk::Recordset faq = DbConnection.query(QStringLiteral("select FAQWLFile, FAQDesPath, FAQFileName, WLFile, FileName from TblFAQ"));
+    QCOMPARE(faq.integer(QStringLiteral("FAQWLFile")), 0);
+    QCOMPARE(faq.text(QStringLiteral("FAQFileName")), QString());
+    QVERIFY(faq.flag(QStringLiteral("WLFile")));
+    QCOMPARE(CoreTestEnv::readFile(data + QStringLiteral("/PersionalInfo/terms.pdf")), QByteArray("%PDF"));
+    // Weights and cost rows.
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select ProductWeight from OfferItem where PictId = 'ok'")).toDouble(), 10.0);
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select ProductWeight from OfferItem where PictId = 'nosuch'")).toDouble(), 7.0);
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select ProductWeight from SupplierOfferItem")).toDouble(), 5.0);
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from CostInfo where PictId is not null")).toInt(),
+             DbConnection.scalar(QStringLiteral("select count(*) from tblPictures")).toInt());
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select MakingCh from CostInfo where PictId = 'ok'")).toDouble(), 9.0);
+
+    // A second run changes nothing more.
+    const int products = DbConnection.scalar(QStringLiteral("select count(*) from tblPictures")).toInt();
+    const int costs = DbConnection.scalar(QStringLiteral("select count(*) from CostInfo")).toInt();
+    sync.SynchronizeDataFolder();
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from tblPictures")).toInt(), products);
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from CostInfo")).toInt(), costs);
+}
+
+void TestConsistency::emptyTables()
+{
+    CoreTestEnv env;
+    env.openDatabase();
+    DbConnection.execute(QStringLiteral("delete from TblFAQ"));
+    DataFolderSync sync;
+    sync.SynchronizeDataFolder();
+    for (const char* sub : {"Th_Images", "Th_Images/Th_Additional", "Closeout", "MappingImgs", "BSDA", "EFA", "PersionalInfo"})
+        QVERIFY2(QFileInfo(env.dataFolder() + QLatin1Char('/') + QLatin1String(sub)).isDir(), sub);
+    QCOMPARE(env.prompts().count(), 0);
+}
+
+QTEST_MAIN(TestConsistency)
+#include "tst_consistency.moc"

@@ -1,0 +1,80 @@
+// Fuzz entry for picture type detection and loading: the bytes become a file
+// (its extension chosen by the first byte, so that lying extensions are met),
+// which goes through the type query, the measuring, the decoders (full and
+// reduced size) and FreeImage.
+#include "core/SharedState.h"
+#include "imaging/FreeImageBinding.h"
+#include "imaging/ImageProperties.h"
+#include "imaging/PictureIO.h"
+#include "imaging/PicturePipeline.h"
+#include "platform/Prompt.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+struct World {
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<zk::ScriptedPrompts> prompts;
+};
+World& world()
+{
+    static World w;
+    return w;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static int count = 1;
+    static char name[] = "fuzz_pictures";
+    static char* args[] = {name, nullptr};
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    World& w = world();
+    if (!QCoreApplication::instance())
+        new QCoreApplication(count, args);   // lives to the end of the process
+    w.dir = std::make_unique<QTemporaryDir>();
+    w.prompts = std::make_unique<zk::ScriptedPrompts>();
+    WorkFolderPath = w.dir->filePath(QStringLiteral("thimg"));
+    QDir().mkpath(WorkFolderPath);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const char* const extensions[] = {"jpg", "png", "gif", "bmp", "tif", "psd", "dib", "rle"};
+    World& w = world();
+    if (!w.dir)
+        LLVMFuzzerInitialize(nullptr, nullptr);
+    const QString ext = QString::fromLatin1(extensions[size ? data[0] % 8 : 0]);
+    const QString path = w.dir->filePath(QStringLiteral("input.") + ext);
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        f.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    GetPictureType(path);
+    QSize header;
+    PictureIO::ReadHeader(path, header);
+    ImageProperties properties;
+    if (properties.OpenImage(path)) {
+        properties.Count();
+        properties.PixelFormat();
+    }
+    PictureIO::Decode(path, QSize(40, 30));
+    PictureIO::Decode(path);
+    LoadWithFreeImage(path);
+    QSize psd;
+    ReadPsdHeader(path, psd);
+    MeasurePicture(path, nullptr, nullptr);
+    w.prompts->clear();
+    return 0;
+}

@@ -1,0 +1,300 @@
+// Hostile input: every picture routine gives its failure result (false, 0 or
+// "") for broken files, leaves no half-written output and stays within bounded
+// memory for pictures that claim to be huge.
+#include "PictureFixtures.h"
+#include "core/SharedState.h"
+#include "imaging/FreeImageBinding.h"
+#include "imaging/ImageProperties.h"
+#include "imaging/PicturePipeline.h"
+#include "imaging/cBitmap.h"
+#include "imaging/cGDIP.h"
+#include "imaging/cThumbnailGenerator.h"
+#include "platform/IconStore.h"
+
+#include <QRandomGenerator>
+#include <QtEndian>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QByteArray be32(quint32 v)
+{
+    QByteArray b(4, 0);
+    qToBigEndian(v, b.data());
+    return b;
+}
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, 0);
+    qToLittleEndian(v, b.data());
+    return b;
+}
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, 0);
+    qToLittleEndian(v, b.data());
+    return b;
+}
+QByteArray be16(quint16 v)
+{
+    QByteArray b(2, 0);
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+quint32 crc32Of(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray body = QByteArray(type) + data;
+    return be32(quint32(data.size())) + body + be32(crc32Of(body));
+}
+
+// Small files whose headers claim a picture of 30,000 x 30,000 pixels.
+QByteArray hugePng()
+{
+    QByteArray ihdr = be32(30000) + be32(30000) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", QByteArray(64, 0)) +
+           pngChunk("IEND", QByteArray());
+}
+QByteArray hugeBmp()
+{
+    QByteArray info = le32(40) + le32(30000) + le32(30000) + le16(1) + le16(24) + le32(0) + le32(0) + le32(2835) +
+                      le32(2835) + le32(0) + le32(0);
+    return QByteArray("BM") + le32(54 + 64) + le32(0) + le32(54) + info + QByteArray(64, '\x7f');
+}
+QByteArray hugeJpeg()
+{
+    QByteArray sof = QByteArray("\xFF\xC0", 2) + be16(17) + QByteArray("\x08", 1) + be16(30000) + be16(30000) +
+                     QByteArray("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
+    return QByteArray("\xFF\xD8", 2) + sof + QByteArray("\xFF\xDA", 2) + be16(12) +
+           QByteArray("\x03\x01\x00\x02\x11\x03\x11\x00\x3F\x00", 10) + QByteArray(256, '\x55') +
+           QByteArray("\xFF\xD9", 2);
+}
+QByteArray hugeGif()
+{
+    return QByteArray("GIF89a") + le16(30000) + le16(30000) + QByteArray("\x00\x00\x00", 3) + QByteArray(",") +
+           le16(0) + le16(0) + le16(30000) + le16(30000) + QByteArray("\x00\x02\x02\x44\x01\x00;", 7);
+}
+QByteArray hugeTiff()
+{
+    QByteArray ifd = le16(6);
+    auto entry = [](quint16 tag, quint16 type, quint32 count, quint32 value) {
+        return le16(tag) + le16(type) + le32(count) + le32(value);
+    };
+    ifd += entry(256, 4, 1, 30000) + entry(257, 4, 1, 30000) + entry(258, 3, 1, 8) + entry(262, 3, 1, 1) +
+           entry(273, 4, 1, 8 + 2 + 6 * 12 + 4) + entry(279, 4, 1, 900000000) + le32(0);
+    return QByteArray("II*\0", 4) + le32(8) + ifd + QByteArray(64, 0);
+}
+QByteArray psd(int channels, quint32 height, quint32 width, int depth, int mode, int dataBytes)
+{
+    return QByteArray("8BPS") + be16(1) + QByteArray(6, 0) + be16(quint16(channels)) + be32(height) + be32(width) +
+           be16(quint16(depth)) + be16(quint16(mode)) + be32(0) + be32(0) + be32(0) + be16(0) +
+           QByteArray(dataBytes, '\x40');
+}
+
+long peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+class TestHostile : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void brokenFiles_data();
+    void brokenFiles();
+    void lyingExtensions_data();
+    void lyingExtensions();
+    void randomDamageLeavesNoHalfFile();
+
+private:
+    // Runs every routine on `path`; each must fail and write nothing.
+    void expectFailureEverywhere(const QString& path);
+    std::unique_ptr<TestEnv> m_env;
+    QString m_out;
+};
+
+void TestHostile::init()
+{
+    m_env = std::make_unique<TestEnv>(false);
+    UseWorkFolder(*m_env);
+    m_out = QDir(m_env->drive()).filePath(QStringLiteral("out"));
+    QDir().mkpath(m_out);
+    KeepJpgOriginal = KeepGifOriginal = false;
+    ResizeJpg = ResizeGif = true;
+}
+
+void TestHostile::brokenFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QStringList fixtures = {QStringLiteral("photo.jpg"), QStringLiteral("logo.png"), QStringLiteral("drawing.gif"),
+                                  QStringLiteral("picture.bmp"), QStringLiteral("picture.tif"),
+                                  QStringLiteral("layered.psd"), QStringLiteral("picture.dib")};
+    for (const QString& f : fixtures) {
+        const QByteArray good = readAll(Picture(f));
+        const QByteArray tag = f.toLatin1();
+        QTest::newRow(tag + " zero bytes") << f << QByteArray();
+        QTest::newRow(tag + " cut in its header") << f << good.left(20);
+        QTest::newRow(tag + " cut in half") << f << good.left(good.size() / 2);
+        QTest::newRow(tag + " cut before its end") << f << good.left(good.size() - 8);
+        QByteArray damaged = good;
+        for (int i = 4; i < 20 && i < damaged.size(); ++i)
+            damaged[i] = char(damaged[i] ^ 0xA5);
+        QTest::newRow(tag + " damaged header") << f << damaged;
+    }
+    QTest::newRow("png 30000x30000") << "huge.png" << hugePng();
+    QTest::newRow("bmp 30000x30000") << "huge.bmp" << hugeBmp();
+    QTest::newRow("jpeg 30000x30000") << "huge.jpg" << hugeJpeg();
+    QTest::newRow("gif 30000x30000") << "huge.gif" << hugeGif();
+    QTest::newRow("tiff 30000x30000") << "huge.tif" << hugeTiff();
+    QTest::newRow("psd 30000x30000") << "huge.psd" << psd(3, 30000, 30000, 8, 3, 64);
+    QTest::newRow("psd rgb with one channel") << "odd1.psd" << psd(1, 10, 10, 8, 3, 100);
+    QTest::newRow("psd with no channel") << "odd0.psd" << psd(0, 10, 10, 8, 3, 0);
+    QTest::newRow("psd with 57 channels") << "odd57.psd" << psd(57, 10, 10, 8, 7, 5700);
+    QTest::newRow("psd of depth 7") << "depth7.psd" << psd(3, 10, 10, 7, 3, 300);
+    QTest::newRow("psd with too little data") << "short.psd" << psd(5, 10, 10, 8, 4, 100);
+    QTest::newRow("psd cmyk with two channels") << "cmyk2.psd" << psd(2, 10, 10, 8, 4, 200);
+    QTest::newRow("text named jpg") << "text.jpg" << QByteArray("hello, this is no picture");
+    QTest::newRow("text named png") << "text.png" << QByteArray("hello, this is no picture");
+    QTest::newRow("text named gif") << "text.gif" << QByteArray("hello, this is no picture");
+    QTest::newRow("text named psd") << "text.psd" << QByteArray("8BPS and then nothing");
+    QTest::newRow("folder named jpg") << "folder.jpg" << QByteArray("<folder>");
+    QTest::newRow("folder named gif") << "folder.gif" << QByteArray("<folder>");
+    QTest::newRow("folder named psd") << "folder.psd" << QByteArray("<folder>");
+}
+
+void TestHostile::brokenFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QString path;
+    if (bytes == "<folder>") {
+        path = QDir(m_env->drive()).filePath(QStringLiteral("in/") + name);
+        QDir().mkpath(path);
+    } else {
+        path = m_env->writeFile(QStringLiteral("in/") + name, bytes);
+    }
+    expectFailureEverywhere(path);
+    QVERIFY2(peakMegabytes() < 600, qPrintable(QStringLiteral("peak %1 MB").arg(peakMegabytes())));
+}
+
+void TestHostile::expectFailureEverywhere(const QString& path)
+{
+    cGDIP gdip;
+    const QString target = QDir(m_out).filePath(QStringLiteral("P1.jpg"));
+    MeasuredPictureHeight = 7;
+    QVERIFY(!MeasurePicture(path, &gdip, nullptr));
+    QVERIFY(!ImportProductPicture(path, target, &gdip, nullptr));
+    QVERIFY(!CopyResizedPicture(path, target, &gdip, true, 105, 105, true, nullptr));
+    QVERIFY(!CopyResizedPicture(path, target, &gdip, false, 105, 105, false, nullptr));
+    QVERIFY(!MakeSlideshowPicture(&gdip, path, target, true, 300, 300, true, nullptr));
+    QCOMPARE(MakePreviewPicture(&gdip, path, 180, 180, nullptr), QString());
+    QVERIFY(!ConvertWithFreeImage(path, QDir(m_out).filePath(QStringLiteral("c.bmp")), nullptr));
+    QVERIFY(!ResizeToBmp(path, QDir(m_out).filePath(QStringLiteral("r.bmp")), &gdip, true, 100, 100, nullptr));
+    zk::IconStore list;
+    QVERIFY(!AddThumbnailToImageList(path, QStringLiteral("id"), 105, 105, &gdip, nullptr, list));
+    QCOMPARE(list.count(), 0);
+    ImageProperties properties;
+    QVERIFY(!properties.OpenImage(path));
+    cBitmap bitmap;
+    QVERIFY(bitmap.LoadFromFile(path) != 0);
+    QCOMPARE(bitmap.Width(), 0);
+    int w = -1, h = -1;
+    QVERIFY(!GetPictureSize(w, h, path));
+    // Nothing written, not even a temporary file; no work files left.
+    QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(',')), QString());
+    QCOMPARE(QDir(WorkFolderPath).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(',')), QString());
+}
+
+void TestHostile::lyingExtensions_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("png named jpg") << "logo.png" << "a.jpg";
+    QTest::newRow("jpeg named png") << "photo.jpg" << "b.png";
+    QTest::newRow("jpeg named gif") << "photo.jpg" << "c.gif";
+    QTest::newRow("psd named jpg") << "layered.psd" << "d.jpg";
+    QTest::newRow("tiff named bmp") << "picture.tif" << "e.bmp";
+    QTest::newRow("bmp named tif") << "picture.bmp" << "f.tif";
+}
+
+void TestHostile::lyingExtensions()
+{
+    // A file whose extension lies is read by its content.
+    QFETCH(QString, fixture);
+    QFETCH(QString, name);
+    const QString path = CopyFixture(*m_env, fixture, QStringLiteral("in/") + name);
+    const QString target = QDir(m_out).filePath(QStringLiteral("P1.jpg"));
+    QVERIFY(MeasurePicture(path, nullptr, nullptr));
+    QCOMPARE(QSize(MeasuredPictureWidth, MeasuredPictureHeight), QSize(40, 30));
+    QVERIFY(ImportProductPicture(path, target, nullptr, nullptr));
+    QCOMPARE(FormatOf(target), QByteArray("jpeg"));
+    QVERIFY(CopyResizedPicture(path, target, nullptr, true, 20, 20, true, nullptr));
+    QCOMPARE(SizeOf(target), QSize(20, 15));
+}
+
+void TestHostile::randomDamageLeavesNoHalfFile()
+{
+    // Bytes flipped anywhere: whatever the answer, no crash, and the target is
+    // either absent or a whole picture.
+    QRandomGenerator random(1234);
+    const QStringList fixtures = {QStringLiteral("photo.jpg"), QStringLiteral("logo.png"), QStringLiteral("drawing.gif"),
+                                  QStringLiteral("picture.bmp"), QStringLiteral("picture.tif"),
+                                  QStringLiteral("layered.psd"), QStringLiteral("cmyk-alpha.psd"),
+                                  QStringLiteral("exif.jpg"), QStringLiteral("picture.rle")};
+    for (const QString& f : fixtures) {
+        const QByteArray good = readAll(Picture(f));
+        for (int round = 0; round < 40; ++round) {
+            QByteArray bytes = good;
+            const int flips = 1 + random.bounded(8);
+            for (int k = 0; k < flips; ++k)
+                bytes[random.bounded(int(bytes.size()))] = char(random.bounded(256));
+            if (random.bounded(3) == 0)
+                bytes.truncate(random.bounded(int(bytes.size())));
+            const QString path = m_env->writeFile(QStringLiteral("in/damaged.") + QFileInfo(f).suffix(), bytes);
+            const QString target = QDir(m_out).filePath(QStringLiteral("P.jpg"));
+            QFile::remove(target);
+            zk::IconStore list;
+            MeasurePicture(path, nullptr, nullptr);
+            AddThumbnailToImageList(path, QStringLiteral("x"), 105, 105, nullptr, nullptr, list);
+            MakePreviewPicture(nullptr, path, 100, 100, nullptr);
+            ConvertWithFreeImage(path, QDir(m_out).filePath(QStringLiteral("c.bmp")), nullptr);
+            if (ImportProductPicture(path, target, nullptr, nullptr)) {
+                QImage image(target);
+                QVERIFY2(!image.isNull(), qPrintable(f));
+            } else {
+                QVERIFY2(!QFileInfo::exists(target), qPrintable(f));
+            }
+            const QStringList left = QDir(m_out).entryList(QDir::Files | QDir::Hidden);
+            for (const QString& name : left)
+                QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));   // no temporary file left
+        }
+    }
+}
+
+QTEST_MAIN(TestHostile)
+#include "tst_hostile.moc"

@@ -1,0 +1,328 @@
+#include "PictureFixtures.h"
+#include "core/SharedState.h"
+#include "imaging/PicturePipeline.h"
+#include "imaging/cGDIP.h"
+#include "platform/IconStore.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestPipeline : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void fitInsideBox_data();
+    void fitInsideBox();
+    void importRule_data();
+    void importRule();
+    void importSameFileLeavesItUntouched();
+    void importUnknownWritesNothing();
+    void pictureTargetName_data();
+    void pictureTargetName();
+    void measurePicture();
+    void copyResizedPicture();
+    void narrowPictureKeepsOnePixel();
+    void addThumbnailToImageList();
+    void makePreviewPicture();
+    void makeSlideshowPicture();
+    void failuresReachTheGdipEvent();
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+};
+
+void TestPipeline::init()
+{
+    m_env = std::make_unique<TestEnv>(false);
+    UseWorkFolder(*m_env);
+}
+
+void TestPipeline::fitInsideBox_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("boxW");
+    QTest::addColumn<int>("boxH");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("fitW");
+    QTest::addColumn<int>("fitH");
+    QTest::newRow("smaller stays") << 699 << 699 << 700 << 700 << true << 699 << 699;
+    QTest::newRow("at the box stays") << 700 << 700 << 700 << 700 << true << 700 << 700;
+    QTest::newRow("wide") << 1400 << 700 << 700 << 700 << true << 700 << 350;
+    QTest::newRow("tall") << 700 << 1400 << 700 << 700 << true << 350 << 700;
+    QTest::newRow("52.5 rounds to even") << 1000 << 525 << 100 << 100 << true << 100 << 52;
+    QTest::newRow("53.5 rounds to even") << 1000 << 535 << 100 << 100 << true << 100 << 54;
+    QTest::newRow("needle") << 2 << 1025 << 105 << 105 << true << 0 << 105;
+    QTest::newRow("tall only") << 50 << 300 << 100 << 100 << true << 17 << 100;
+    QTest::newRow("zero box") << 100 << 100 << 0 << 100 << false << 100 << 100;
+}
+
+void TestPipeline::fitInsideBox()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(int, boxW);
+    QFETCH(int, boxH);
+    QFETCH(bool, ok);
+    QCOMPARE(FitInsideBox(w, h, boxW, boxH), ok);
+    QTEST(w, "fitW");
+    QTEST(h, "fitH");
+}
+
+void TestPipeline::importRule_data()
+{
+    QTest::addColumn<QString>("source");   // fixture, or "big.bmp"/"big.jpg" made on the fly
+    QTest::addColumn<int>("options");      // bits: 1 KeepJpg, 2 ResizeJpg, 4 KeepGif, 8 ResizeGif
+    QTest::addColumn<QString>("expect");   // "copy", or the JPEG size written
+    QTest::newRow("jpeg resize wins over keep") << "wide.jpg" << (1 | 2) << "700x368";
+    QTest::newRow("jpeg resize") << "wide.jpg" << 2 << "700x368";
+    QTest::newRow("jpeg keep") << "wide.jpg" << 1 << "copy";
+    QTest::newRow("jpeg re-encode") << "wide.jpg" << 0 << "1000x525";
+    QTest::newRow("gif keep wins over resize") << "drawing.gif" << (4 | 8) << "copy";
+    QTest::newRow("gif resize") << "drawing.gif" << 8 << "40x30";
+    QTest::newRow("png re-encode") << "logo.png" << 0 << "40x30";
+    QTest::newRow("png keep") << "logo.png" << 4 << "copy";
+    QTest::newRow("big png fitted") << "big.png" << 8 << "700x350";
+    QTest::newRow("bmp always fitted") << "big.bmp" << (1 | 4) << "700x350";
+    QTest::newRow("dib") << "picture.dib" << 15 << "40x30";
+    QTest::newRow("rle") << "picture.rle" << 15 << "40x30";
+    QTest::newRow("tiff") << "picture.tif" << 15 << "40x30";
+    QTest::newRow("psd") << "layered.psd" << 15 << "40x30";
+    QTest::newRow("psd cmyk") << "cmyk.psd" << 0 << "40x30";
+    QTest::newRow("gray jpeg re-encode") << "gray.jpg" << 0 << "40x30";
+}
+
+void TestPipeline::importRule()
+{
+    QFETCH(QString, source);
+    QFETCH(int, options);
+    QFETCH(QString, expect);
+    KeepJpgOriginal = options & 1;
+    ResizeJpg = options & 2;
+    KeepGifOriginal = options & 4;
+    ResizeGif = options & 8;
+    QString path;
+    if (source == QLatin1String("big.bmp"))
+        path = MakePicture(*m_env, source, 1400, 700, "bmp");
+    else if (source == QLatin1String("big.png"))
+        path = MakePicture(*m_env, source, 1400, 700, "png");
+    else
+        path = CopyFixture(*m_env, source, QStringLiteral("in/") + source);
+    const QString target = QDir(m_env->drive()).filePath(QStringLiteral("Images/P1.jpg"));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    cGDIP gdip;
+    QVERIFY(ImportProductPicture(path, target, &gdip, nullptr));
+    QVERIFY(QFileInfo(target).isFile());
+    QFile a(path), b(target);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    if (expect == QLatin1String("copy")) {
+        QCOMPARE(b.readAll(), a.readAll());
+    } else {
+        QCOMPARE(FormatOf(target), QByteArray("jpeg"));
+        const QSize size = SizeOf(target);
+        QCOMPARE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), expect);
+    }
+    QVERIFY(!QFileInfo::exists(QDir(WorkFolderPath).filePath(QStringLiteral("tempbmp.bmp"))));
+    QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TestPipeline::importSameFileLeavesItUntouched()
+{
+    KeepJpgOriginal = true;
+    ResizeJpg = false;
+    const QString source = CopyFixture(*m_env, QStringLiteral("wide.jpg"), QStringLiteral("Pics/A.JPG"));
+    const QDateTime before = QDateTime::currentDateTime().addDays(-3);
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(before, QFileDevice::FileModificationTime));
+    }
+    const QString target = QDir(m_env->drive()).filePath(QStringLiteral("pics/a.jpg"));
+    QVERIFY(ImportProductPicture(source, target, nullptr, nullptr));
+    QCOMPARE(QFileInfo(source).lastModified().toSecsSinceEpoch(), before.toSecsSinceEpoch());
+    QVERIFY(!QFileInfo::exists(target));   // no second file made in another spelling
+}
+
+void TestPipeline::importUnknownWritesNothing()
+{
+    KeepJpgOriginal = ResizeJpg = KeepGifOriginal = ResizeGif = false;
+    const QString source = m_env->writeFile(QStringLiteral("notes.jpg"), "just some text, not a picture");
+    const QString target = QDir(m_env->drive()).filePath(QStringLiteral("P2.jpg"));
+    QVERIFY(!ImportProductPicture(source, target, nullptr, nullptr));
+    QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestPipeline::pictureTargetName_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("resize");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("kept gif") << "drawing.gif" << "gif" << true << false << "dc12.gif";
+    QTest::newRow("kept png") << "logo.png" << "png" << true << true << "dc12.png";
+    QTest::newRow("gif not kept") << "drawing.gif" << "gif" << false << false << "dc12.jpg";
+    QTest::newRow("gif resized") << "drawing.gif" << "gif" << false << true << "dc12.jpg";
+    QTest::newRow("unreadable gif") << "" << "gif" << true << false << "dc12.jpg";
+}
+
+void TestPipeline::pictureTargetName()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, extension);
+    QFETCH(bool, keep);
+    QFETCH(bool, resize);
+    KeepGifOriginal = keep;
+    ResizeGif = resize;
+    const QString path = fixture.isEmpty() ? m_env->writeFile(QStringLiteral("broken.gif"), "GIF89a broken")
+                                           : CopyFixture(*m_env, fixture, QStringLiteral("src.") + extension);
+    QTEST(PictureTargetName(path, QStringLiteral("dc12"), extension, nullptr), "name");
+}
+
+void TestPipeline::measurePicture()
+{
+    MeasuredPictureHeight = 11;
+    MeasuredPictureWidth = 22;
+    QVERIFY(!MeasurePicture(QDir(m_env->drive()).filePath(QStringLiteral("missing.jpg")), nullptr, nullptr));
+    QCOMPARE(MeasuredPictureHeight, 11);
+    QCOMPARE(MeasuredPictureWidth, 22);
+
+    // A GIF, PNG or PSD that cannot be read leaves the values as they were.
+    QVERIFY(!MeasurePicture(m_env->writeFile(QStringLiteral("bad.png"), "\x89PNG\r\n\x1a\n broken"), nullptr, nullptr));
+    QCOMPARE(MeasuredPictureHeight, 11);
+    QVERIFY(!MeasurePicture(m_env->writeFile(QStringLiteral("bad.psd"), "8BPS broken"), nullptr, nullptr));
+    QCOMPARE(MeasuredPictureWidth, 22);
+
+    // Any other file that cannot be read sets both values to 0.
+    QVERIFY(!MeasurePicture(m_env->writeFile(QStringLiteral("bad.bmp"), "BM not really"), nullptr, nullptr));
+    QCOMPARE(MeasuredPictureHeight, 0);
+    QCOMPARE(MeasuredPictureWidth, 0);
+
+    for (const char* name : {"photo.jpg", "drawing.gif", "logo.png", "picture.bmp", "picture.tif", "layered.psd",
+                             "gray-alpha.psd", "picture.rle"}) {
+        MeasuredPictureHeight = MeasuredPictureWidth = 0;
+        QVERIFY2(MeasurePicture(Picture(QString::fromLatin1(name)), nullptr, nullptr), name);
+        QCOMPARE(MeasuredPictureWidth, 40);
+        QCOMPARE(MeasuredPictureHeight, 30);
+    }
+    // A lower-case spelling of a path finds the file as it is on disk.
+    const QString mixed = CopyFixture(*m_env, QStringLiteral("wide.jpg"), QStringLiteral("Mixed/Case.JPG"));
+    QVERIFY(MeasurePicture(mixed.toLower(), nullptr, nullptr));
+    QCOMPARE(MeasuredPictureWidth, 1000);
+
+    int w = 5, h = 5;
+    QVERIFY(GetPictureSize(w, h, Picture(QStringLiteral("wide.jpg"))));
+    QCOMPARE(QSize(w, h), QSize(1000, 525));
+    QVERIFY(!GetPictureSize(w, h, QStringLiteral("/nonexistent/x.jpg")));
+    QCOMPARE(QSize(w, h), QSize(0, 0));
+}
+
+void TestPipeline::copyResizedPicture()
+{
+    const QString big = MakePicture(*m_env, QStringLiteral("big.jpg"), 1400, 700, "jpeg");
+    const QString thumb = QDir(m_env->drive()).filePath(QStringLiteral("Th_Images/P1.jpg"));
+    QDir().mkpath(QFileInfo(thumb).absolutePath());
+    QVERIFY(CopyResizedPicture(big, thumb, nullptr, true, 105, 105, true, nullptr));
+    QCOMPARE(FormatOf(thumb), QByteArray("jpeg"));
+    QCOMPARE(SizeOf(thumb), QSize(105, 52));   // 52.5 rounds to the even 52
+
+    // Unfitted and not as JPEG: a BMP at the picture's own size, whatever the extension.
+    const QString copy = QDir(m_env->drive()).filePath(QStringLiteral("copy.jpg"));
+    QVERIFY(CopyResizedPicture(Picture(QStringLiteral("drawing.gif")), copy, nullptr, false, 10, 10, false, nullptr));
+    QCOMPARE(FormatOf(copy), QByteArray("bmp"));
+    QCOMPARE(SizeOf(copy), QSize(40, 30));
+
+    // A box with a zero side fails and writes nothing.
+    const QString none = QDir(m_env->drive()).filePath(QStringLiteral("none.jpg"));
+    QVERIFY(!CopyResizedPicture(big, none, nullptr, true, 0, 105, true, nullptr));
+    QVERIFY(!QFileInfo::exists(none));
+    QVERIFY(!ResizeToBmp(big, none, nullptr, true, 105, 0, nullptr));
+
+    // A PSD source.
+    QVERIFY(CopyResizedPicture(Picture(QStringLiteral("rgba.psd")), thumb, nullptr, true, 20, 20, true, nullptr));
+    QCOMPARE(SizeOf(thumb), QSize(20, 15));
+}
+
+void TestPipeline::narrowPictureKeepsOnePixel()
+{
+    const QString thumb = QDir(m_env->drive()).filePath(QStringLiteral("needle.jpg"));
+    QVERIFY(CopyResizedPicture(Picture(QStringLiteral("needle.png")), thumb, nullptr, true, 105, 105, true, nullptr));
+    QCOMPARE(SizeOf(thumb), QSize(1, 105));
+}
+
+void TestPipeline::addThumbnailToImageList()
+{
+    zk::IconStore list;
+    const QString jpeg = Picture(QStringLiteral("wide.jpg"));
+    QVERIFY(AddThumbnailToImageList(jpeg, QStringLiteral("P1"), 105, 105, nullptr, nullptr, list));
+    QCOMPARE(list.count(), 1);
+    QCOMPARE(list.tag(jpeg).toString(), QStringLiteral("P1"));
+    const QSize size = list.pixmap(jpeg).size();
+    QVERIFY(size.width() <= 105 && size.height() <= 105);
+    QCOMPARE(size, QSize(105, 55));
+
+    // The same key again: false, the list as it was.
+    QVERIFY(!AddThumbnailToImageList(jpeg, QStringLiteral("P2"), 105, 105, nullptr, nullptr, list));
+    QCOMPARE(list.count(), 1);
+    QCOMPARE(list.tag(jpeg).toString(), QStringLiteral("P1"));
+
+    // Every readable format, PSD included; no work file is left behind.
+    for (const char* name : {"drawing.gif", "logo.png", "picture.bmp", "picture.tif", "layered.psd", "cmyk-alpha.psd"})
+        QVERIFY2(AddThumbnailToImageList(Picture(QString::fromLatin1(name)), QString::fromLatin1(name), 105, 105,
+                                         nullptr, nullptr, list), name);
+    QCOMPARE(list.count(), 7);
+    QCOMPARE(QDir(WorkFolderPath).entryList(QDir::Files).size(), 0);
+
+    // A file that is not a picture adds nothing.
+    QVERIFY(!AddThumbnailToImageList(m_env->writeFile(QStringLiteral("a.txt"), "text"), QStringLiteral("x"), 105, 105,
+                                     nullptr, nullptr, list));
+    QCOMPARE(list.count(), 7);
+}
+
+void TestPipeline::makePreviewPicture()
+{
+    const QString big = MakePicture(*m_env, QStringLiteral("big.png"), 1400, 700, "png");
+    const QString preview = MakePreviewPicture(nullptr, big, 200, 0, nullptr);
+    QCOMPARE(preview, QDir(WorkFolderPath).filePath(QStringLiteral("PriviewImg.bmp")));
+    QCOMPARE(FormatOf(preview), QByteArray("bmp"));
+    QCOMPARE(SizeOf(preview), QSize(200, 100));
+    QCOMPARE(SizeOf(MakePreviewPicture(nullptr, Picture(QStringLiteral("gray-alpha.psd")), 180, 180, nullptr)),
+             QSize(40, 30));
+    QCOMPARE(MakePreviewPicture(nullptr, m_env->writeFile(QStringLiteral("x.gif"), "nope"), 200, 200, nullptr),
+             QString());
+    // The work folder is made when it is missing.
+    QDir(WorkFolderPath).removeRecursively();
+    QVERIFY(!MakePreviewPicture(nullptr, big, 50, 50, nullptr).isEmpty());
+}
+
+void TestPipeline::makeSlideshowPicture()
+{
+    const QString big = MakePicture(*m_env, QStringLiteral("big.tif"), 1400, 700, "tiff");
+    const QString slide = QDir(m_env->drive()).filePath(QStringLiteral("show/slide1.jpg"));
+    QDir().mkpath(QFileInfo(slide).absolutePath());
+    QVERIFY(MakeSlideshowPicture(nullptr, big, slide, true, 300, 0, true, nullptr));
+    QCOMPARE(FormatOf(slide), QByteArray("jpeg"));
+    QCOMPARE(SizeOf(slide), QSize(300, 150));
+    const QString bmp = QDir(m_env->drive()).filePath(QStringLiteral("show/slide2.bmp"));
+    QVERIFY(MakeSlideshowPicture(nullptr, Picture(QStringLiteral("layered.psd")), bmp, false, 300, 400, false, nullptr));
+    QCOMPARE(FormatOf(bmp), QByteArray("bmp"));
+    QCOMPARE(SizeOf(bmp), QSize(40, 30));
+    QVERIFY(!MakeSlideshowPicture(nullptr, QStringLiteral("/nonexistent.jpg"), bmp, true, 10, 10, false, nullptr));
+    QCOMPARE(QDir(WorkFolderPath).entryList(QDir::Files).size(), 0);
+}
+
+void TestPipeline::failuresReachTheGdipEvent()
+{
+    cGDIP gdip;
+    QSignalSpy spy(&gdip, &cGDIP::ErrorEvent);
+    const QString broken = m_env->writeFile(QStringLiteral("broken.bmp"), QByteArray("BM") + QByteArray(60, '\x01'));
+    QVERIFY(!CopyResizedPicture(broken, QDir(m_env->drive()).filePath(QStringLiteral("t.jpg")), &gdip, true, 105,
+                                105, true, nullptr));
+    QVERIFY(spy.count() >= 1);
+    QCOMPARE(spy.first().at(2).toString(), QStringLiteral("cBitmap"));
+}
+
+QTEST_MAIN(TestPipeline)
+#include "tst_pipeline.moc"

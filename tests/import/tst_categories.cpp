@@ -1,0 +1,577 @@
+// The category tree: keys, creation and its checks, rename and recode with
+// product renumbering, deletion with products and files, moves of categories
+// and products, and hostile names through all of them.
+#include "ImportFixture.h"
+
+#include "catalogue/CategoryEditor.h"
+#include "catalogue/CategoryRecords.h"
+#include "catalogue/FrmAdOption.h"
+#include "catalogue/FrmCategory.h"
+#include "catalogue/FrmMoveCategory.h"
+#include "catalogue/ImportEngine.h"
+#include "core/FileHelpers.h"
+#include "core/SharedState.h"
+#include "mainwindow/CategoryTree.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+using zk::MsgResult;
+
+class TestCategories : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ImportFixture> f;
+
+    // Rings (RG, start 10) with three products in display order.
+    void ringsWithProducts()
+    {
+        f->addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"), 10, 4);
+        for (int i = 1; i <= 3; ++i) {
+            f->addProduct(QStringLiteral("dc%1").arg(i), QStringLiteral("rings"),
+                          {{QStringLiteral("SequenceI"), 4 - i},
+                           {QStringLiteral("ItemCode"), QStringLiteral("old%1").arg(i)},
+                           {QStringLiteral("ItemName"), QStringLiteral("name%1").arg(i)}});
+        }
+    }
+    QString product(const QString& id, const QString& column)
+    {
+        return f->value(QStringLiteral("select %1 from tblPictures where IDPict = ?").arg(column), {id}).toString();
+    }
+    QVariant category(const QString& id, const QString& column)
+    {
+        return f->value(QStringLiteral("select %1 from tblCategories where IDCat = ?").arg(column), {id});
+    }
+
+private slots:
+    void init() { f = std::make_unique<ImportFixture>(); }
+    void cleanup() { f.reset(); }
+
+    // ----- keys
+
+    void categoryKey_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("long name") << "Bangles" << "10:42:07" << "CatBang03-12-2410_42_07_AM";
+        QTest::newRow("short name whole") << "Ri" << "22:05:09" << "CatRi03-12-2410_05_09_PM";
+        QTest::newRow("blank in prefix") << "A Bc d" << "10:42:07" << "CatA_Bc03-12-2410_42_07_AM";
+        QTest::newRow("quote and slash") << "O'B/x" << "10:42:07" << "CatO_B_03-12-2410_42_07_AM";
+        QTest::newRow("greek") << "Δαχτυλίδια" << "10:42:07" << "CatΔαχτ03-12-2410_42_07_AM";
+        QTest::newRow("dots") << "../.." << "10:42:07" << "Cat____03-12-2410_42_07_AM";
+    }
+    void categoryKey()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, time);
+        QFETCH(QString, key);
+        const QDateTime when(QDate(2024, 3, 12), QTime::fromString(time, QStringLiteral("hh:mm:ss")));
+        QCOMPARE(MakeCategoryKey(name, when), key);
+    }
+
+    void keysStayUniqueWithinOneSecond()
+    {
+        const QDateTime when(QDate(2024, 3, 12), QTime(10, 42, 7));
+        const QString a = InsertCategoryRow(QStringLiteral("Bangles"), CategoryIds::Root, QStringLiteral("B1"), 1, when);
+        const QString b = InsertCategoryRow(QStringLiteral("Bangle sets"), CategoryIds::Root, QStringLiteral("B2"), 1, when);
+        QCOMPARE(a, QStringLiteral("CatBang03-12-2410_42_07_AM"));
+        QCOMPARE(b, QStringLiteral("CatBang03-12-2410_42_07_AM_2"));
+        QCOMPARE(f->count(QStringLiteral("tblCategories"), QStringLiteral("IDCat like 'CatBang%'")), 2);
+    }
+
+    // ----- creation
+
+    void creationPlacesTheRow()
+    {
+        // Root selected: top level whatever the option; beside a top-level
+        // category: top level with the next IndexId; below: IndexId 1.
+        const QString top = CreateCategory(QStringLiteral("Rings"), QStringLiteral("RG"), 5, CategoryIds::Root, false);
+        QCOMPARE(category(top, QStringLiteral("ParentId")).toString(), CategoryIds::Root);
+        QCOMPARE(category(top, QStringLiteral("IndexId")).toInt(), 3);   // "New Category" has 2
+        QVERIFY(category(top, QStringLiteral("LastVal")).isNull());
+        QCOMPARE(category(top, QStringLiteral("StartVal")).toInt(), 5);
+        const QString beside = CreateCategory(QStringLiteral("Chains"), QStringLiteral("CH"), 1, top, false);
+        QCOMPARE(category(beside, QStringLiteral("ParentId")).toString(), CategoryIds::Root);
+        QCOMPARE(category(beside, QStringLiteral("IndexId")).toInt(), 4);
+        const QString below = CreateCategory(QStringLiteral("Gold"), QStringLiteral("GD"), 1, top, true);
+        QCOMPARE(category(below, QStringLiteral("ParentId")).toString(), top);
+        QCOMPARE(category(below, QStringLiteral("IndexId")).toInt(), 1);
+        QVERIFY(CategoriesChanged);
+    }
+
+    void creationChecks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("sub");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("start");
+        const QString ok;
+        QTest::newRow("fine") << "Rings" << "RG" << "1" << false << "newcollection" << ok << 1;
+        QTest::newRow("no name") << "" << "RG" << "1" << false << "newcollection"
+                                 << "Fill category name, and then click Ok" << 0;
+        QTest::newRow("no code") << "Rings" << "" << "1" << false << "newcollection"
+                                 << "Fill category code, and then click Ok" << 0;
+        QTest::newRow("no number") << "Rings" << "RG" << " " << false << "newcollection"
+                                   << "Fill category code begin number, and then click Ok" << 0;
+        QTest::newRow("zero") << "Rings" << "RG" << "000" << false << "newcollection"
+                              << "Please enter valid category code begin number, and then click Ok" << 0;
+        QTest::newRow("fraction rounds to even") << "Rings" << "RG" << "2.5" << false << "newcollection" << ok << 2;
+        QTest::newRow("negative") << "Rings" << "RG" << "-3" << false << "newcollection" << ok << -3;
+        QTest::newRow("code in other case") << "Rings" << "NC" << "1" << false << "newcollection"
+                                            << "Fill unique category code" << 1;
+        QTest::newRow("beside: parent's name") << "category" << "RG" << "1" << false << "newcollection"
+                                               << "Child category name and its parent category name can not be the same"
+                                               << 1;
+        QTest::newRow("beside: sibling in other case")
+            << "NEW CATEGORY" << "RG" << "1" << false << "newcollection"
+            << "This category already exists\r\nWrite another" << 1;
+        QTest::newRow("below: selected name") << "new category" << "RG" << "1" << true << "newcollection"
+                                              << "Parent Category Name and its Child Category Name can not be same"
+                                              << 1;
+        QTest::newRow("greek sibling in other case")
+            << "ΔΑΧΤΥΛΊΔΙΑ" << "RG" << "1" << false << "newcollection"
+            << "This category already exists\r\nWrite another" << 1;
+    }
+    void creationChecks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, code);
+        QFETCH(QString, number);
+        QFETCH(bool, sub);
+        QFETCH(QString, selected);
+        QFETCH(QString, message);
+        QFETCH(int, start);
+        f->addCategory(QStringLiteral("greek"), CategoryIds::Root, QStringLiteral("δαχτυλίδια"), QStringLiteral("GR"));
+        NewCategoryRequest request{name, code, number, sub, selected, QStringLiteral("New Category")};
+        qint64 value = 0;
+        QCOMPARE(CheckNewCategory(request, nullptr, &value), message);
+        if (start != 0) QCOMPARE(value, qint64(start));
+    }
+
+    void nameBoxChecks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("quote") << "Men's" << "While naming category, please do not use character ['] ";
+        QTest::newRow("thumb db") << " thumb db " << "Please do not use the name thumb db, as this is application reserved name.";
+        QTest::newRow("category") << "CATEGORY" << "Please do not use the name Category, as this is application reserved name.";
+        QTest::newRow("fine") << "Rings" << "";
+    }
+    void nameBoxChecks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QCOMPARE(CheckCategoryNameText(text), message);
+    }
+
+    void windowCreatesThroughTheDialog()
+    {
+        FrmCategory window;
+        QVERIFY(window.selectCategory(CategoryIds::Root));
+        QTimer::singleShot(0, [&] {
+            FrmAdOption* dialog = window.creationDialog;
+            QVERIFY(dialog);
+            // Root selected: only the sub level.
+            QVERIFY(dialog->Optadd[1]->isChecked());
+            QVERIFY(!dialog->Optadd[0]->isEnabled());
+            dialog->TxtChapName->setText(QStringLiteral(" Ri/ngs "));
+            dialog->TxtCode->setText(QStringLiteral("A,B"));
+            dialog->TxtCodeNum->setText(QStringLiteral("7"));
+            dialog->SSCmdOk->click();
+        });
+        window.CmdAddCat_Click();
+        const QString id = f->value(QStringLiteral("select IDCat from tblCategories where Category = 'Rings'")).toString();
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(category(id, QStringLiteral("CatCode")).toString(), QStringLiteral("AB"));
+        QCOMPARE(category(id, QStringLiteral("StartVal")).toInt(), 7);
+        QCOMPARE(category(id, QStringLiteral("ParentId")).toString(), CategoryIds::Root);
+        // The tree was reloaded with the root selected.
+        QVERIFY(window.rootSelected());
+        QVERIFY(FindCategoryNode(window.CatTree, id));
+    }
+
+    void windowRefusesAtLevelFourAndInGuestMode()
+    {
+        f->addCategory(QStringLiteral("l1"), CategoryIds::Root, QStringLiteral("L1"), QStringLiteral("L1"));
+        f->addCategory(QStringLiteral("l2"), QStringLiteral("l1"), QStringLiteral("L2"), QStringLiteral("L2"));
+        f->addCategory(QStringLiteral("l3"), QStringLiteral("l2"), QStringLiteral("L3"), QStringLiteral("L3"));
+        FrmCategory window;
+        QVERIFY(!window.CmdCatMove->isEnabled());   // the root is selected
+        QVERIFY(window.selectCategory(QStringLiteral("l1")));
+        QVERIFY(window.CmdCatMove->isEnabled());
+        QVERIFY(window.selectCategory(QStringLiteral("l3")));
+        QTimer::singleShot(0, [&] {
+            FrmAdOption* dialog = window.creationDialog;
+            QVERIFY(dialog);
+            QVERIFY(!dialog->Optadd[1]->isEnabled());
+            QVERIFY(dialog->Optadd[0]->isChecked());
+            dialog->SSCmdCancel->click();
+        });
+        window.CmdAddCat_Click();
+        QCOMPARE(f->count(QStringLiteral("tblCategories")), 5);
+
+        AdminMode = false;
+        window.selectCategory(QStringLiteral("l1"));
+        window.CmdDelCat_Click();
+        window.CmdRenCat_Click();
+        QCOMPARE(f->prompts().count(), 0);
+        QCOMPARE(f->count(QStringLiteral("tblCategories")), 5);
+    }
+
+    void exitSeedsTheDefaultCategory()
+    {
+        FrmCategory window;
+        window.selectCategory(CategoryIds::DefaultCategory);
+        window.CmdDelCat_Click();
+        QCOMPARE(f->count(QStringLiteral("tblCategories")), 1);
+        window.CmdClose_Click();
+        QCOMPARE(f->count(QStringLiteral("tblCategories")), 2);
+        QCOMPARE(category(CategoryIds::DefaultCategory, QStringLiteral("CatCode")).toString(), QStringLiteral("nc"));
+    }
+
+    // ----- rename, recode, renumber
+
+    void renameRenumbersNames()
+    {
+        ringsWithProducts();
+        f->addCategory(QStringLiteral("chains"), CategoryIds::Root, QStringLiteral("Chains"), QStringLiteral("CH"));
+        // A sibling's name in another case is refused.
+        f->prompts().answerInput(QStringLiteral("CHAINS"));
+        QVERIFY(!RenameCategory(QStringLiteral("rings")));
+        QCOMPARE(f->prompts().lastMessage(), QStringLiteral("This category already exists\r\nName another"));
+
+        f->prompts().answerInput(QStringLiteral(" Ba/nds "));
+        f->prompts().answer(MsgResult::Yes);
+        QVERIFY(RenameCategory(QStringLiteral("rings")));
+        QCOMPARE(category(QStringLiteral("rings"), QStringLiteral("Category")).toString(), QStringLiteral("Bands"));
+        // Display order: dc3, dc2, dc1.
+        QCOMPARE(product(QStringLiteral("dc3"), QStringLiteral("ItemName")), QStringLiteral("Bands10"));
+        QCOMPARE(product(QStringLiteral("dc2"), QStringLiteral("ItemName")), QStringLiteral("Bands11"));
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("ItemName")), QStringLiteral("Bands12"));
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("CoName")), QStringLiteral("old1-Bands12"));
+        QCOMPARE(category(QStringLiteral("rings"), QStringLiteral("LastVal")).toInt(), 13);
+        QVERIFY(CategoriesChanged);
+    }
+
+    void renameWithoutRenumbering()
+    {
+        ringsWithProducts();
+        // No: products stay, the counter restarts at StartVal.
+        f->prompts().answerInput(QString(QStringLiteral("x")).repeated(60));
+        f->prompts().answer(MsgResult::No);
+        QVERIFY(RenameCategory(QStringLiteral("rings")));
+        QCOMPARE(category(QStringLiteral("rings"), QStringLiteral("Category")).toString().size(), 50);
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("ItemName")), QStringLiteral("name1"));
+        QCOMPARE(category(QStringLiteral("rings"), QStringLiteral("LastVal")).toInt(), 10);
+        // With the "filename" name rule only the notice is shown.
+        ItemNameRule = QStringLiteral("filename");
+        f->prompts().clear();
+        f->prompts().answerInput(QStringLiteral("Rings"));
+        QVERIFY(RenameCategory(QStringLiteral("rings")));
+        QVERIFY(f->prompts().lastMessage().startsWith(QStringLiteral("Your current configuration setting is not set to product name")));
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("ItemName")), QStringLiteral("name1"));
+    }
+
+    void recodeRenumbersCodes()
+    {
+        ringsWithProducts();
+        f->addCategory(QStringLiteral("chains"), QStringLiteral("rings"), QStringLiteral("Chains"), QStringLiteral("CH"));
+        f->prompts().answerInput(QStringLiteral("ch"));
+        QVERIFY(!RecodeCategory(QStringLiteral("rings")));
+        QCOMPARE(f->prompts().lastMessage(), QStringLiteral("This category code already exist"));
+
+        f->prompts().answerInput(QStringLiteral("ABCDEFG"));
+        f->prompts().answer(MsgResult::Yes);
+        QVERIFY(RecodeCategory(QStringLiteral("rings")));
+        QCOMPARE(category(QStringLiteral("rings"), QStringLiteral("CatCode")).toString(), QStringLiteral("ABCDE"));
+        QCOMPARE(product(QStringLiteral("dc3"), QStringLiteral("ItemCode")), QStringLiteral("ABCDE10"));
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("ItemCode")), QStringLiteral("ABCDE12"));
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("CoName")), QStringLiteral("ABCDE12-name1"));
+        QCOMPARE(category(QStringLiteral("rings"), QStringLiteral("LastVal")).toInt(), 13);
+    }
+
+    void renumberTheWholeTree()
+    {
+        ringsWithProducts();
+        f->addCategory(QStringLiteral("gold"), QStringLiteral("rings"), QStringLiteral("Gold"), QStringLiteral("GD"), 1);
+        f->addProduct(QStringLiteral("dc9"), QStringLiteral("gold"), {{QStringLiteral("SequenceI"), 9}});
+        // The "filename" rule: notice only.
+        ItemCodeRule = QStringLiteral("filename");
+        QVERIFY(!RenumberCategoryTree(CategoryIds::Root, true));
+        QCOMPARE(product(QStringLiteral("dc3"), QStringLiteral("ItemCode")), QStringLiteral("old3"));
+        ItemCodeRule = QStringLiteral("categorydriven");
+        f->prompts().answer(MsgResult::Yes);
+        QVERIFY(RenumberCategoryTree(CategoryIds::Root, true));
+        QCOMPARE(product(QStringLiteral("dc3"), QStringLiteral("ItemCode")), QStringLiteral("RG10"));
+        QCOMPARE(product(QStringLiteral("dc9"), QStringLiteral("ItemCode")), QStringLiteral("GD1"));
+        QCOMPARE(category(QStringLiteral("gold"), QStringLiteral("LastVal")).toInt(), 2);
+    }
+
+    void failedRenumberingUndoesTheWholeCommand()
+    {
+        ringsWithProducts();
+        DbConnection.execute(QStringLiteral(
+            "create trigger refuse_dc1 before update of ItemName on tblPictures when new.IDPict = 'dc1' "
+            "begin select raise(abort, 'refused'); end"));
+        f->prompts().answerInput(QStringLiteral("Bands"));
+        f->prompts().answer(MsgResult::Yes);
+        QVERIFY(!RenameCategory(QStringLiteral("rings")));
+        // Nothing of the command stays.
+        QCOMPARE(category(QStringLiteral("rings"), QStringLiteral("Category")).toString(), QStringLiteral("Rings"));
+        QCOMPARE(category(QStringLiteral("rings"), QStringLiteral("LastVal")).toInt(), 4);
+        QCOMPARE(product(QStringLiteral("dc3"), QStringLiteral("ItemName")), QStringLiteral("name3"));
+    }
+
+    // ----- deletion
+
+    void deleteLeafAtOnce()
+    {
+        f->addCategory(QStringLiteral("empty"), CategoryIds::Root, QStringLiteral("Empty"), QStringLiteral("EM"));
+        QVERIFY(DeleteCategory(QStringLiteral("empty"), false));
+        QCOMPARE(f->prompts().count(), 0);
+        QCOMPARE(f->count(QStringLiteral("tblCategories"), QStringLiteral("IDCat = 'empty'")), 0);
+    }
+
+    void deleteSubtreeWithProductsAndFiles()
+    {
+        // Four levels (the fourth only reachable after a move) with products.
+        QString id = CategoryIds::Root;
+        QStringList ids;
+        for (int level = 1; level <= 4; ++level) {
+            const QString cat = QStringLiteral("lv%1").arg(level);
+            f->addCategory(cat, id, QStringLiteral("Level %1").arg(level), QStringLiteral("L%1").arg(level));
+            const QString pid = QStringLiteral("dc%1").arg(level);
+            f->addProduct(pid, cat, {{QStringLiteral("PictFileName"), pid + QStringLiteral(".jpg")},
+                                     {QStringLiteral("OFileName"), pid + QStringLiteral(".jpg")}});
+            f->env().writeFile(QStringLiteral("ZomeleKalto_Files/Images/") + pid + QStringLiteral(".jpg"), "x");
+            f->env().writeFile(QStringLiteral("ZomeleKalto_Files/Images/Th_Images/") + pid + QStringLiteral(".jpg"), "x");
+            ids << cat;
+            id = cat;
+        }
+        f->addProduct(QStringLiteral("keep"), CategoryIds::DefaultCategory);
+        // An album whose only item is a product of the subtree.
+        DbConnection.execute(QStringLiteral("insert into AlbumDetail (IdAlbum, AName) values (1, 'A')"));
+        DbConnection.execute(QStringLiteral("insert into AlbumItem (AlbumId, PictId) values (1, 'dc2')"));
+
+        // No leaves everything.
+        f->prompts().answer(MsgResult::No);
+        QVERIFY(!DeleteCategory(QStringLiteral("lv1"), true));
+        QCOMPARE(f->count(QStringLiteral("tblPictures")), 5);
+        // dc2 lies in a direct child: the usage warning.
+        QVERIFY(f->prompts().lastMessage().startsWith(QStringLiteral("The category you want to be deleted is already included")));
+
+        f->prompts().clear();
+        f->prompts().answer(MsgResult::Yes);
+        f->prompts().answer(MsgResult::Yes);
+        QVERIFY(DeleteCategory(QStringLiteral("lv1"), true));
+        QCOMPARE(f->prompts().messages().last(), QStringLiteral("All the sub group and catalog items there in will be deleted ? "));
+        QCOMPARE(f->count(QStringLiteral("tblCategories"), QStringLiteral("IDCat like 'lv%'")), 0);
+        QCOMPARE(f->count(QStringLiteral("tblPictures")), 1);
+        QCOMPARE(f->count(QStringLiteral("DeleteI")), 4);
+        QCOMPARE(f->count(QStringLiteral("AlbumDetail")), 0);
+        for (int level = 1; level <= 4; ++level) {
+            QVERIFY(!QFileInfo::exists(f->dataPath(QStringLiteral("dc%1.jpg").arg(level))));
+            QVERIFY(!QFileInfo::exists(f->dataPath(QStringLiteral("Th_Images/dc%1.jpg").arg(level))));
+        }
+    }
+
+    void plainWarningWhenOnlyAGrandchildIsUsed()
+    {
+        f->addCategory(QStringLiteral("a"), CategoryIds::Root, QStringLiteral("A"), QStringLiteral("A"));
+        f->addCategory(QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("B"));
+        f->addCategory(QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("C"), QStringLiteral("C"));
+        f->addProduct(QStringLiteral("dc1"), QStringLiteral("c"));
+        DbConnection.execute(QStringLiteral("insert into AlbumItem (AlbumId, PictId) values (1, 'dc1')"));
+        f->prompts().answer(MsgResult::No);
+        QVERIFY(!DeleteCategory(QStringLiteral("a"), true));
+        QVERIFY(f->prompts().lastMessage().startsWith(QStringLiteral("All items of the selected category  will be deleted.")));
+    }
+
+    void failedDeletionChangesNothing()
+    {
+        f->addCategory(QStringLiteral("a"), CategoryIds::Root, QStringLiteral("A"), QStringLiteral("A"));
+        f->addCategory(QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("B"));
+        f->addProduct(QStringLiteral("dc1"), QStringLiteral("b"));
+        DbConnection.execute(QStringLiteral(
+            "create trigger keep_a before delete on tblCategories when old.IDCat = 'a' "
+            "begin select raise(abort, 'refused'); end"));
+        f->prompts().answer(MsgResult::Yes);
+        f->prompts().answer(MsgResult::Yes);
+        QVERIFY(!DeleteCategory(QStringLiteral("a"), true));
+        QCOMPARE(f->count(QStringLiteral("tblCategories"), QStringLiteral("IDCat in ('a','b')")), 2);
+        QCOMPARE(f->count(QStringLiteral("tblPictures")), 1);
+        QCOMPARE(f->count(QStringLiteral("DeleteI")), 0);
+    }
+
+    // ----- moves
+
+    void categoryMoveDestinations()
+    {
+        f->addCategory(QStringLiteral("a"), CategoryIds::Root, QStringLiteral("A"), QStringLiteral("A"));
+        f->addCategory(QStringLiteral("a1"), QStringLiteral("a"), QStringLiteral("A1"), QStringLiteral("A1"));
+        f->addCategory(QStringLiteral("a11"), QStringLiteral("a1"), QStringLiteral("A11"), QStringLiteral("A11"));
+        f->addCategory(QStringLiteral("b"), CategoryIds::Root, QStringLiteral("B"), QStringLiteral("B"));
+        f->addCategory(QStringLiteral("b1"), QStringLiteral("b"), QStringLiteral("B1"), QStringLiteral("B1"));
+        f->addCategory(QStringLiteral("b11"), QStringLiteral("b1"), QStringLiteral("B11"), QStringLiteral("B11"));
+        f->addCategory(QStringLiteral("c"), CategoryIds::Root, QStringLiteral("C"), QStringLiteral("C"));
+        f->addCategory(QStringLiteral("c_a1"), QStringLiteral("c"), QStringLiteral(" a1 "), QStringLiteral("X"));
+
+        QVERIFY(!CategoryMoveAllowed("a1", "A1", "a"));      // its own parent holds its name
+        QVERIFY(!CategoryMoveAllowed("a1", "A1", "a11"));    // below itself
+        QVERIFY(!CategoryMoveAllowed("a1", "A1", "c"));      // a child named " a1 "
+        QVERIFY(!CategoryMoveAllowed("a11", "A11", "b11"));  // level 3 destination
+        QVERIFY(!CategoryMoveAllowed("a1", "A1", "b1"));     // its child would land on level 4
+        QVERIFY(CategoryMoveAllowed("a11", "A11", "b1"));
+        QVERIFY(CategoryMoveAllowed("a1", "A1", CategoryIds::Root));
+
+        // The dialog leaves the moved subtree out and refuses the current parent.
+        CallerFormTag = QStringLiteral("CategoryFrm");
+        FrmMoveCategory dialog;
+        dialog.setCategoryToMove(QStringLiteral("a1"), QStringLiteral("A1"));
+        dialog.show();
+        QVERIFY(FindCategoryNode(dialog.CatTree, QStringLiteral("a")));
+        QVERIFY(!FindCategoryNode(dialog.CatTree, QStringLiteral("a1")));
+        QVERIFY(!FindCategoryNode(dialog.CatTree, QStringLiteral("a11")));
+        QVERIFY(dialog.CmdOk->isEnabled());   // the root
+        dialog.CatTree->setCurrentItem(FindCategoryNode(dialog.CatTree, QStringLiteral("a")));
+        QVERIFY(!dialog.CmdOk->isEnabled());
+        dialog.CatTree->setCurrentItem(FindCategoryNode(dialog.CatTree, QStringLiteral("b")));
+        QVERIFY(dialog.CmdOk->isEnabled());
+        dialog.CmdOk->click();
+        QCOMPARE(category(QStringLiteral("a1"), QStringLiteral("ParentId")).toString(), QStringLiteral("b"));
+        QCOMPARE(category(QStringLiteral("a11"), QStringLiteral("ParentId")).toString(), QStringLiteral("a1"));
+        QVERIFY(CategoriesChanged);
+    }
+
+    void productMove_data()
+    {
+        QTest::addColumn<QString>("codeRule");
+        QTest::addColumn<QString>("nameRule");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("lastVal");
+        QTest::newRow("both") << "categorydriven" << "categorydriven" << "RG1" << "Rings1" << 2;
+        QTest::newRow("code only") << "categorydriven" << "filename" << "RG1" << "Old name" << 2;
+        QTest::newRow("name only") << "filename" << "categorydriven" << "OLD" << "Rings1" << 2;
+        QTest::newRow("neither") << "filename" << "filename" << "OLD" << "Old name" << 1;
+    }
+    void productMove()
+    {
+        QFETCH(QString, codeRule);
+        QFETCH(QString, nameRule);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(int, lastVal);
+        ItemCodeRule = codeRule;
+        ItemNameRule = nameRule;
+        f->addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"), 1, 9);
+        f->addProduct(QStringLiteral("dc1"), CategoryIds::DefaultCategory,
+                      {{QStringLiteral("ItemCode"), QStringLiteral("OLD")},
+                       {QStringLiteral("ItemName"), QStringLiteral("Old name")},
+                       {QStringLiteral("Path"), QStringLiteral("/pics/a.jpg")}});
+        CallerFormTag = QStringLiteral("MainFrm");
+        MoveSourceCategoryTag = CategoryIds::DefaultCategory;
+        DialogProductId = QStringLiteral("dc1");
+        FrmMoveCategory dialog;
+        dialog.show();
+        QVERIFY(!dialog.CmdOk->isEnabled());   // root
+        dialog.CatTree->setCurrentItem(FindCategoryNode(dialog.CatTree, CategoryIds::DefaultCategory));
+        QVERIFY(!dialog.CmdOk->isEnabled());   // the source
+        dialog.CatTree->setCurrentItem(FindCategoryNode(dialog.CatTree, QStringLiteral("rings")));
+        QVERIFY(dialog.CmdOk->isEnabled());
+        dialog.CmdOk->click();
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("CatId")), QStringLiteral("rings"));
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("ItemCode")), code);
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("ItemName")), name);
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("CoName")), code + QLatin1Char('-') + name);
+        QCOMPARE(category(QStringLiteral("rings"), QStringLiteral("LastVal")).toInt(), lastVal);
+    }
+
+    void productMoveRefusesTheSameSource()
+    {
+        f->addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"));
+        f->addProduct(QStringLiteral("dc1"), CategoryIds::DefaultCategory, {{QStringLiteral("Path"), QStringLiteral("/p/A.jpg")}});
+        f->addProduct(QStringLiteral("dc2"), QStringLiteral("rings"), {{QStringLiteral("Path"), QStringLiteral("/p/a.JPG")}});
+        QCOMPARE(MoveProductTo(QStringLiteral("dc1"), QStringLiteral("rings")), ProductMoveResult::AlreadyInDestination);
+        QCOMPARE(f->prompts().lastMessage(), QStringLiteral("Product already exist in selected category "));
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("CatId")), CategoryIds::DefaultCategory);
+        QCOMPARE(MoveProductTo(QStringLiteral("gone"), QStringLiteral("rings")), ProductMoveResult::ProductMissing);
+    }
+
+    // ----- hostile names through every command
+
+    void hostileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("quotes and markup") << QStringLiteral("O'Brien's \"best\" / 50% <new>");
+        QTest::newRow("greek") << QStringLiteral("Δαχτυλίδια");
+        QTest::newRow("chinese") << QStringLiteral("戒指系列");
+        QTest::newRow("parent path") << QStringLiteral("../..");
+        QTest::newRow("backslashes") << QStringLiteral("..\\win\\sys");
+        QTest::newRow("sql") << QStringLiteral("x'); drop table tblPictures; --");
+    }
+    void hostileNames()
+    {
+        QFETCH(QString, name);
+        const QString first = CreateCategory(name, QStringLiteral("H1"), 1, CategoryIds::Root, false);
+        const QString second = CreateCategory(name + QStringLiteral(" 2"), QStringLiteral("H2"), 1, CategoryIds::Root, false);
+        QVERIFY(!first.isEmpty());
+        QVERIFY(!second.isEmpty());
+        QCOMPARE(category(first, QStringLiteral("Category")).toString(), name);
+        for (const QChar c : first) QVERIFY2(c.isLetterOrNumber() || QStringLiteral("_-").contains(c), qPrintable(first));
+
+        // Import two pictures into it.
+        f->writePicture(QStringLiteral("pics/one.jpg"));
+        f->writePicture(QStringLiteral("pics/two.jpg"));
+        const FolderImportResult imported = ImportFolderIntoCategory(f->drivePath(QStringLiteral("pics")), first);
+        QCOMPARE(imported.inserted, 2);
+        // Product names take the file-name cleaning of codes and names.
+        QString cleaned = name + QStringLiteral(" 1");
+        SanitizeFileName(cleaned);
+        QCOMPARE(f->column(QStringLiteral("select ItemName from tblPictures where CatId = ? order by SequenceI"), {first}).first(),
+                 cleaned);
+
+        // Rename with renumbering (the typed name is cleaned).
+        f->prompts().answerInput(name + QStringLiteral("!"));
+        f->prompts().answer(MsgResult::Yes);
+        QVERIFY(RenameCategory(first));
+        const QString renamed = CleanTypedText(name + QStringLiteral("!")).left(50);
+        QCOMPARE(category(first, QStringLiteral("Category")).toString(), renamed);
+        QCOMPARE(f->column(QStringLiteral("select ItemName from tblPictures where CatId = ? order by SequenceI"), {first}),
+                 QStringList({renamed + QStringLiteral("1"), renamed + QStringLiteral("2")}));
+
+        // Move a product into the second category, then the second category
+        // below the first.
+        const QString productId = f->value(QStringLiteral("select IDPict from tblPictures where CatId = ? order by SequenceI"), {first}).toString();
+        QCOMPARE(MoveProductTo(productId, second), ProductMoveResult::Moved);
+        QCOMPARE(product(productId, QStringLiteral("CatId")), second);
+        QVERIFY(CategoryMoveAllowed(second, category(second, QStringLiteral("Category")).toString(), first));
+        MoveCategoryTo(second, first);
+        QCOMPARE(category(second, QStringLiteral("ParentId")).toString(), first);
+        QCOMPARE(CategorySubtree(first), QStringList({first, second}));
+
+        // Delete the first with everything below it.
+        f->prompts().answer(MsgResult::Yes);
+        f->prompts().answer(MsgResult::Yes);
+        QVERIFY(DeleteCategory(first, true));
+        QCOMPARE(f->count(QStringLiteral("tblCategories"), QStringLiteral("IDCat in (?, ?)"), {first, second}), 0);
+        QCOMPARE(f->count(QStringLiteral("tblPictures")), 0);
+        QCOMPARE(QDir(f->dataPath(QStringLiteral("Th_Images"))).entryList(QDir::Files).size(), 0);
+        QCOMPARE(f->count(QStringLiteral("tblCategories")), 2);   // root and "New Category" untouched
+    }
+};
+
+QTEST_MAIN(TestCategories)
+#include "tst_categories.moc"

@@ -1,0 +1,80 @@
+// Killing the program in the middle of an import leaves a sound database and
+// a catalogue that the start-up consistency check repairs; importing the same
+// folder again then completes the catalogue without duplicates.
+#include "ImportFixture.h"
+
+#include "catalogue/CategoryRecords.h"
+#include "catalogue/ImportEngine.h"
+#include "core/ConsistencyCheck.h"
+#include "core/SharedState.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+
+class TestCrash : public QObject {
+    Q_OBJECT
+private slots:
+    void killedImportLeavesARepairableCatalogue()
+    {
+        ImportFixture f;
+        f.addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"), 1);
+        constexpr int kFiles = 40;
+        for (int i = 0; i < kFiles; ++i) f.writePicture(QStringLiteral("pics/%1.jpg").arg(i, 3, 10, QLatin1Char('0')), 1600, 1200);
+        DbConnection.close();
+
+        QProcess child;
+        child.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("import_crash_helper")));
+        child.setArguments({DataFolderPath, WorkFolderPath, f.drivePath(QStringLiteral("pics")), QStringLiteral("rings")});
+        child.start();
+        QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
+        // Wait for a few finished files, then kill it without warning.
+        QByteArray out;
+        while (out.count("done ") < 5) {
+            QVERIFY2(child.waitForReadyRead(60000), "the import helper reported nothing");
+            out += child.readAllStandardOutput();
+            QVERIFY2(!out.contains("finished"), "the import ended before it could be killed");
+        }
+        child.kill();   // SIGKILL
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        out += child.readAllStandardOutput();
+        const int reported = int(out.count("done "));
+
+        DbConnection.open(DatabasePath);
+        QCOMPARE(DbConnection.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+        const int stored = f.count(QStringLiteral("tblPictures"));
+        QVERIFY(stored >= reported);
+        QVERIFY(stored < kFiles);
+        // Every committed product is complete: its picture and thumbnail exist.
+        zk::Recordset rs = DbConnection.query(QStringLiteral("select PictFileName, OFileName from tblPictures"));
+        for (; !rs.eof(); rs.moveNext()) {
+            QVERIFY(QFileInfo(f.dataPath(rs.text(QStringLiteral("PictFileName")))).isFile());
+            QVERIFY(QFileInfo(f.dataPath(QStringLiteral("Th_Images/") + rs.text(QStringLiteral("OFileName")))).isFile());
+        }
+        // The counters agree with what was committed.
+        QCOMPARE(f.value(QStringLiteral("select tblPictures from Label")).toInt(), stored + 1);
+        QCOMPARE(f.value(QStringLiteral("select LastVal from tblCategories where IDCat = 'rings'")).toInt(), stored + 1);
+
+        // The consistency check keeps every product and adds the cost rows.
+        DataFolderSync sync;
+        sync.SynchronizeDataFolder();
+        QCOMPARE(f.count(QStringLiteral("tblPictures")), stored);
+        QCOMPARE(f.count(QStringLiteral("CostInfo")), stored);
+
+        // Importing the folder again adds only what was missing.
+        const FolderImportResult again = ImportFolderIntoCategory(f.drivePath(QStringLiteral("pics")), QStringLiteral("rings"));
+        QCOMPARE(again.inserted, kFiles - stored);
+        QCOMPARE(again.refused, stored);
+        QCOMPARE(f.count(QStringLiteral("tblPictures")), kFiles);
+        QCOMPARE(f.count(QStringLiteral("tblPictures"), QStringLiteral("1=1 group by Path having count(*) > 1")), 0);
+        QCOMPARE(f.value(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+    }
+};
+
+QTEST_MAIN(TestCrash)
+#include "tst_crash.moc"

@@ -1,0 +1,452 @@
+// The picture import: the page table, the file listing, the picture gate, the
+// creation of one product (codes, names, counters, undo) and the insertion run
+// with Esc, refusals and the closing cost rows; and the import window itself.
+#include "ImportFixture.h"
+
+#include "catalogue/CategoryRecords.h"
+#include "catalogue/ImportEngine.h"
+#include "catalogue/frmAddtoDB.h"
+#include "core/SharedState.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using zk::MsgResult;
+
+class TestImport : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ImportFixture> f;
+
+    QString product(const QString& id, const QString& column)
+    {
+        return f->value(QStringLiteral("select %1 from tblPictures where IDPict = ?").arg(column), {id}).toString();
+    }
+    QVariant category(const QString& id, const QString& column)
+    {
+        return f->value(QStringLiteral("select %1 from tblCategories where IDCat = ?").arg(column), {id});
+    }
+    bool createFrom(const QString& path, const QString& catId)
+    {
+        ProductInsertion creation;
+        creation.FilePath = path;
+        creation.SelectedCatId = catId;
+        if (creation.InsertPictureAsProduct()) return true;
+        creation.rbackInsertion();
+        return false;
+    }
+    // A page table over `n` fake paths, all ticked.
+    static ImportPageTable table(int n, int pageSize)
+    {
+        ImportPageTable t;
+        QStringList paths;
+        for (int i = 1; i <= n; ++i) paths << QStringLiteral("/f/%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        t.addInArray(paths);
+        t.BuildPages(pageSize);
+        return t;
+    }
+
+private slots:
+    void init() { f = std::make_unique<ImportFixture>(); }
+    void cleanup() { f.reset(); }
+
+    // ----- page table, listing, filter
+
+    void pages_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("lastPageFiles");
+        QTest::newRow("200") << 200 << 1 << 200;
+        QTest::newRow("400") << 400 << 2 << 200;
+        QTest::newRow("401") << 401 << 3 << 1;
+    }
+    void pages()
+    {
+        QFETCH(int, files);
+        QFETCH(int, pages);
+        QFETCH(int, lastPageFiles);
+        ImportPageTable t = table(files, 200);
+        QCOMPARE(t.PageCount(), pages);
+        QCOMPARE(t.CurrentPage(), 1);
+        QCOMPARE(t.pageFiles(pages).size(), lastPageFiles);
+        QCOMPARE(t.path(pages, lastPageFiles), QStringLiteral("/f/%1.jpg").arg(files, 4, 10, QLatin1Char('0')));
+        QCOMPARE(t.flag(1, 1), QStringLiteral("0"));
+        QCOMPARE(t.flag(pages, lastPageFiles + 1), lastPageFiles == 200 ? QString() : QString());
+    }
+
+    void ticksFollowTheirFiles()
+    {
+        ImportPageTable t = table(5, 3);
+        // The list of page 1 lacks the unreadable second file: the marks still
+        // land on their own files.
+        t.chk_unchkInarray(0, true, 1, {{QStringLiteral("/f/0001.jpg"), false}, {QStringLiteral("/f/0003.jpg"), true}});
+        QCOMPARE(t.flag(1, 1), QStringLiteral("0"));
+        QCOMPARE(t.flag(1, 2), QStringLiteral("0"));
+        QCOMPARE(t.flag(1, 3), QStringLiteral("1"));
+        // Select all in folder reaches unseen pages; the empty slots stay empty.
+        t.chk_unchkInarray(2, true, 0);
+        QCOMPARE(t.filledElementscount(), 5);
+        QCOMPARE(t.flag(2, 3), QString());
+        t.chk_unchkInarray(1, false, 2);
+        QCOMPARE(t.filledElementscount(), 3);
+        QCOMPARE(t.firstTickedPage(), 1);
+    }
+
+    void filterPattern_data()
+    {
+        QTest::addColumn<QVector<bool>>("boxes");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("none") << QVector<bool>(6, false) << "*.no_files";
+        QTest::newRow("opening") << QVector<bool>{false, true, true, true, false, false}
+                                 << "*.GIF;*.BMP;*.DIB;*.RLE;*.JPG;*.JFIF;*.JPEG;*.JPE";
+        QTest::newRow("png psd") << QVector<bool>{true, false, false, false, false, true} << "*.PNG;*.PSD";
+    }
+    void filterPattern()
+    {
+        QFETCH(QVector<bool>, boxes);
+        QFETCH(QString, pattern);
+        QCOMPARE(ImportFilterPattern(boxes), pattern);
+    }
+
+    void listingIgnoresLetterCase()
+    {
+        f->writePicture(QStringLiteral("p/b.jpg"));
+        f->writePicture(QStringLiteral("p/A.JPG"));
+        f->writePicture(QStringLiteral("p/c.Jpeg"));
+        f->writePicture(QStringLiteral("p/d.png"));
+        QDir().mkpath(f->drivePath(QStringLiteral("p/folder.jpg")));
+        const QStringList files = ListImportFiles(f->drivePath(QStringLiteral("p")), DefaultImportFilterPattern());
+        QStringList names;
+        for (const QString& path : files) names << QFileInfo(path).fileName();
+        QCOMPARE(names, QStringList({"A.JPG", "b.jpg", "c.Jpeg"}));
+        QVERIFY(ListImportFiles(f->drivePath(QStringLiteral("p")), QStringLiteral("*.no_files")).isEmpty());
+    }
+
+    // ----- the picture gate
+
+    void gate_data()
+    {
+        QTest::addColumn<QString>("existingCategory");   // "" none, "same", "other"
+        QTest::addColumn<bool>("allowDuplicates");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("new file") << "" << false << true << true;
+        QTest::newRow("unreadable") << "" << true << false << false;
+        QTest::newRow("same category") << "same" << false << true << false;
+        QTest::newRow("same category, duplicates allowed") << "same" << true << true << false;
+        QTest::newRow("other category") << "other" << false << true << false;
+        QTest::newRow("other category, duplicates allowed") << "other" << true << true << true;
+    }
+    void gate()
+    {
+        QFETCH(QString, existingCategory);
+        QFETCH(bool, allowDuplicates);
+        QFETCH(bool, readable);
+        QFETCH(bool, passes);
+        AllowDuplicatePictures = allowDuplicates;
+        f->addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"));
+        const QString path = readable ? f->writePicture(QStringLiteral("p/Ring.jpg")) : f->writeJunk(QStringLiteral("p/Ring.jpg"));
+        if (!existingCategory.isEmpty()) {
+            // Stored in another letter case.
+            f->addProduct(QStringLiteral("dc1"),
+                          existingCategory == QLatin1String("same") ? QStringLiteral("rings") : CategoryIds::DefaultCategory,
+                          {{QStringLiteral("Path"), path.toUpper()}});
+        }
+        QCOMPARE(makeThumbs(path, QStringLiteral("rings")), passes);
+    }
+
+    // ----- one product
+
+    void categoryDrivenProduct()
+    {
+        f->addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"), 1, 7);
+        const QString source = f->writePicture(QStringLiteral("p/big.jpg"), 1400, 900);
+        QVERIFY(createFrom(source, QStringLiteral("rings")));
+        const QString id = QStringLiteral("dc1");
+        QCOMPARE(product(id, QStringLiteral("ItemCode")), QStringLiteral("RG 7"));
+        QCOMPARE(product(id, QStringLiteral("ItemName")), QStringLiteral("Rings 7"));
+        QCOMPARE(product(id, QStringLiteral("CoName")), QStringLiteral("RG 7-Rings 7"));
+        QCOMPARE(product(id, QStringLiteral("SequenceI")).toInt(), 1);
+        QCOMPARE(product(id, QStringLiteral("Path")), source);
+        QCOMPARE(product(id, QStringLiteral("PictFileName")), QStringLiteral("dc1.jpg"));
+        QCOMPARE(product(id, QStringLiteral("OFileName")), QStringLiteral("dc1.jpg"));
+        QCOMPARE(product(id, QStringLiteral("ItemUnit")).toInt(), 1);
+        QVERIFY(!product(id, QStringLiteral("DateInDB")).isEmpty());
+        QCOMPARE(category(QStringLiteral("rings"), QStringLiteral("LastVal")).toInt(), 8);
+        QCOMPARE(QImageReader(f->dataPath(QStringLiteral("dc1.jpg"))).size(), QSize(700, 450));
+        const QSize thumb = QImageReader(f->dataPath(QStringLiteral("Th_Images/dc1.jpg"))).size();
+        QCOMPARE(thumb, QSize(105, 68));
+        // The next product takes the next key and display position.
+        QVERIFY(createFrom(f->writePicture(QStringLiteral("p/second.jpg")), QStringLiteral("rings")));
+        QCOMPARE(product(QStringLiteral("dc2"), QStringLiteral("SequenceI")).toInt(), 2);
+        QCOMPARE(product(QStringLiteral("dc2"), QStringLiteral("ItemCode")), QStringLiteral("RG 8"));
+    }
+
+    void keyCounter_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("row");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("after");
+        QTest::newRow("null") << QVariant() << true << "dc1" << 2;
+        QTest::newRow("zero") << QVariant(0) << true << "dc1" << 2;
+        QTest::newRow("twelve") << QVariant(12) << true << "dc12" << 13;
+        QTest::newRow("no row") << QVariant() << false << "dc1" << 2;
+    }
+    void keyCounter()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, row);
+        QFETCH(QString, key);
+        QFETCH(int, after);
+        if (row) DbConnection.execute(QStringLiteral("update Label set tblPictures = ?"), {stored});
+        else DbConnection.execute(QStringLiteral("delete from Label"));
+        QVERIFY(createFrom(f->writePicture(QStringLiteral("p/a.jpg")), CategoryIds::DefaultCategory));
+        QCOMPARE(f->value(QStringLiteral("select IDPict from tblPictures")).toString(), key);
+        QCOMPARE(f->value(QStringLiteral("select tblPictures from Label")).toInt(), after);
+    }
+
+    void fileNameRules()
+    {
+        ItemCodeRule = QStringLiteral("filename");
+        ItemNameRule = QStringLiteral("filename");
+        QVERIFY(createFrom(f->writePicture(QStringLiteral("p/Gold, Ring.jpg")), CategoryIds::DefaultCategory));
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("ItemCode")), QStringLiteral("Gold Ring"));
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("ItemName")), QStringLiteral("Gold Ring"));
+        QCOMPARE(f->prompts().count(), 0);
+    }
+
+    void duplicateCodeAsksForAnother()
+    {
+        ItemCodeRule = QStringLiteral("filename");
+        f->addProduct(QStringLiteral("dc50"), CategoryIds::DefaultCategory,
+                      {{QStringLiteral("ItemCode"), QStringLiteral("ring1")}, {QStringLiteral("ItemName"), QStringLiteral("taken")}});
+        f->addProduct(QStringLiteral("dc51"), CategoryIds::DefaultCategory,
+                      {{QStringLiteral("ItemCode"), QStringLiteral("ring2")}});
+        const QString source = f->writePicture(QStringLiteral("p/RING1.jpg"));
+
+        // No: skipped, nothing written.
+        f->prompts().answer(MsgResult::No);
+        QVERIFY(!createFrom(source, CategoryIds::DefaultCategory));
+        QCOMPARE(f->count(QStringLiteral("tblPictures")), 2);
+        QCOMPARE(f->prompts().lastMessage(),
+                 QStringLiteral("Item Code already exist in catalog. Click yes to give the new code, click no to skip this product"));
+
+        // Yes, a taken code (asked again), then a free one.
+        f->prompts().answer(MsgResult::Yes);
+        f->prompts().answerInput(QStringLiteral("RING2"));
+        f->prompts().answer(MsgResult::Yes);
+        f->prompts().answerInput(QStringLiteral(" ring3 "));
+        QVERIFY(createFrom(source, CategoryIds::DefaultCategory));
+        QCOMPARE(f->value(QStringLiteral("select ItemCode from tblPictures where Path = ?"), {source}).toString(),
+                 QStringLiteral("ring3"));
+
+        // An empty answer skips.
+        f->prompts().answer(MsgResult::Yes);
+        f->prompts().answerInput(QString());
+        QVERIFY(!createFrom(f->writePicture(QStringLiteral("q/ring1.jpg")), CategoryIds::DefaultCategory));
+        QCOMPARE(f->count(QStringLiteral("tblPictures")), 3);
+    }
+
+    void failedThumbnailLeavesNothing()
+    {
+        f->addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"), 1, 7);
+        // The thumbnail folder cannot be written: a file stands in its place.
+        QDir(f->dataPath(QStringLiteral("Th_Images"))).removeRecursively();
+        f->env().writeFile(QStringLiteral("ZomeleKalto_Files/Images/Th_Images"), "not a folder");
+        QVERIFY(!createFrom(f->writePicture(QStringLiteral("p/a.jpg")), QStringLiteral("rings")));
+        QCOMPARE(f->count(QStringLiteral("tblPictures")), 0);
+        QVERIFY(!QFileInfo::exists(f->dataPath(QStringLiteral("dc1.jpg"))));
+        QCOMPARE(f->value(QStringLiteral("select tblPictures from Label")).toInt(), 0);
+        QCOMPARE(category(QStringLiteral("rings"), QStringLiteral("LastVal")).toInt(), 7);
+    }
+
+    void counterBehindSkipsTakenKeys()
+    {
+        // The key counter hands out a key that a product already has: the
+        // creation takes the next free key; the existing product keeps its row
+        // and files.
+        f->addProduct(QStringLiteral("dc1"), CategoryIds::DefaultCategory,
+                      {{QStringLiteral("PictFileName"), QStringLiteral("dc1.jpg")}, {QStringLiteral("OFileName"), QStringLiteral("dc1.jpg")}});
+        f->env().writeFile(QStringLiteral("ZomeleKalto_Files/Images/dc1.jpg"), "existing picture");
+        f->env().writeFile(QStringLiteral("ZomeleKalto_Files/Images/Th_Images/dc1.jpg"), "existing thumbnail");
+        QVERIFY(createFrom(f->writePicture(QStringLiteral("p/a.jpg")), CategoryIds::DefaultCategory));
+        QCOMPARE(f->column(QStringLiteral("select IDPict from tblPictures order by IDPict")), QStringList({"dc1", "dc2"}));
+        QCOMPARE(f->value(QStringLiteral("select tblPictures from Label")).toInt(), 3);
+        QFile picture(f->dataPath(QStringLiteral("dc1.jpg")));
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        QCOMPARE(picture.readAll(), QByteArray("existing picture"));
+        QVERIFY(QFileInfo::exists(f->dataPath(QStringLiteral("Th_Images/dc1.jpg"))));
+    }
+
+    // ----- the run
+
+    void runProcessesTickedFilesOnly()
+    {
+        f->addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"), 5);
+        const QString dup = f->writePicture(QStringLiteral("p/a_dup.jpg"));
+        f->writePicture(QStringLiteral("p/b_new.jpg"));
+        f->writeJunk(QStringLiteral("p/c_bad.jpg"));
+        f->writePicture(QStringLiteral("p/d_unticked.jpg"));
+        f->addProduct(QStringLiteral("old"), QStringLiteral("rings"), {{QStringLiteral("Path"), dup.toUpper()}});
+        // A product made elsewhere without a cost row gets one too.
+        f->addProduct(QStringLiteral("other"), CategoryIds::DefaultCategory);
+
+        ImportPageTable t;
+        t.addInArray(ListImportFiles(f->drivePath(QStringLiteral("p")), DefaultImportFilterPattern()));
+        t.BuildPages(200);
+        t.chk_unchkInarray(2, true, 0);
+        t.setFlag(1, 4, QStringLiteral("0"));
+        ImportRun run(t, QStringLiteral("rings"));
+        QList<double> progress;
+        ImportRun::Hooks hooks;
+        hooks.progress = [&](double p) { progress << p; };
+        QCOMPARE(run.run(4, hooks), ImportRun::Result::Completed);
+        QCOMPARE(run.insertedCount(), 1);
+        QCOMPARE(run.refusedCount(), 2);
+        QCOMPARE(t.flag(1, 1), QStringLiteral("1"));   // refused: stays ticked
+        QCOMPARE(t.flag(1, 2), QStringLiteral("0"));   // done
+        QCOMPARE(t.flag(1, 3), QStringLiteral("1"));   // unreadable: stays ticked
+        QCOMPARE(progress.last(), 100.0);
+        // The category held a product: no reset, the counter goes on.
+        QCOMPARE(f->value(QStringLiteral("select ItemCode from tblPictures where Path like '%b_new.jpg'")).toString(),
+                 QStringLiteral("RG 0"));
+        QCOMPARE(f->count(QStringLiteral("CostInfo")), 3);
+        QCOMPARE(f->count(QStringLiteral("CostInfo"), QStringLiteral("PictId = 'other'")), 1);
+    }
+
+    void runResetsTheCounterOfAnEmptyCategory()
+    {
+        f->addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"), 5, 42);
+        f->writePicture(QStringLiteral("p/a.jpg"));
+        QCOMPARE(ImportFolderIntoCategory(f->drivePath(QStringLiteral("p")), QStringLiteral("rings")).inserted, 1);
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("ItemCode")), QStringLiteral("RG 5"));
+        QCOMPARE(category(QStringLiteral("rings"), QStringLiteral("LastVal")).toInt(), 6);
+    }
+
+    void runWithNothingToDo()
+    {
+        ImportPageTable t = table(3, 200);
+        ImportRun run(t, CategoryIds::DefaultCategory);
+        QCOMPARE(run.run(0), ImportRun::Result::NothingListed);
+        QCOMPARE(f->prompts().count(), 0);
+        QCOMPARE(run.run(3), ImportRun::Result::NothingTicked);
+        QCOMPARE(f->prompts().lastMessage(), QStringLiteral("There is no products selected for insertion into program catalog"));
+        QCOMPARE(f->count(QStringLiteral("CostInfo")), 0);
+    }
+
+    void escOnPageTwoOfThree()
+    {
+        for (int i = 1; i <= 7; ++i) f->writePicture(QStringLiteral("p/%1.jpg").arg(i));
+        f->addProduct(QStringLiteral("other"), CategoryIds::DefaultCategory);
+        ImportPageTable t;
+        t.addInArray(ListImportFiles(f->drivePath(QStringLiteral("p")), DefaultImportFilterPattern()));
+        t.BuildPages(3);
+        QCOMPARE(t.PageCount(), 3);
+        t.chk_unchkInarray(2, true, 0);
+        ImportRun run(t, CategoryIds::DefaultCategory);
+        double last = 0;
+        ImportRun::Hooks hooks;
+        hooks.progress = [&](double p) { last = p; };
+        // Esc while the second file of page 2 is in work.
+        hooks.fileStarted = [&](int page, const QString& path) {
+            if (page == 2 && path.endsWith(QStringLiteral("5.jpg"))) run.requestStop();
+        };
+        QCOMPARE(run.run(3, hooks), ImportRun::Result::Completed);
+        QCOMPARE(run.insertedCount(), 6);
+        QCOMPARE(t.flag(2, 2), QStringLiteral("0"));
+        QCOMPARE(t.flag(2, 3), QStringLiteral("1"));   // left for the next run
+        QCOMPARE(t.flag(3, 1), QStringLiteral("0"));   // page 3 processed
+        QVERIFY(last < 100.0);
+        QCOMPARE(f->count(QStringLiteral("CostInfo")), 7);
+        // Esc when no page is in work does nothing.
+        run.requestStop();
+        QVERIFY(!run.StopRequest);
+    }
+
+    // ----- the window
+
+    void windowImportsATickedFolder()
+    {
+        f->addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"), 1);
+        for (int i = 1; i <= 5; ++i) f->writePicture(QStringLiteral("pics/%1.jpg").arg(i));
+        f->writeJunk(QStringLiteral("pics/3b.jpg"));
+        ThumbsPerPage = 2;
+        frmAddtoDB window;
+        window.show();
+        QVERIFY(!window.CmdAction[0]->isEnabled());
+        window.chooseFolder(f->drivePath(QStringLiteral("pics")));
+        QCOMPARE(window.PageTable.PageCount(), 3);
+        QCOMPARE(window.listCount(), 2);
+        QVERIFY(window.selectCategory(QStringLiteral("rings")));
+        QVERIFY(window.CmdAction[0]->isEnabled());
+
+        // Tick the first file, page forward and back: the tick stays.
+        window.setListChecked(0, true);
+        window.cmdNavigation_Click(1);
+        QCOMPARE(window.PageTable.CurrentPage(), 2);
+        // Page 2 holds 3.jpg and the unreadable 3b.jpg: one item.
+        QCOMPARE(window.listCount(), 1);
+        window.cmdNavigation_Click(0);
+        QVERIFY(window.listChecked(0));
+        QVERIFY(!window.listChecked(1));
+
+        // Select all in folder, then insert.
+        window.chkSelectallfolder->setChecked(true);
+        window.chkSelectallfolder_Click(true);
+        window.CmdAction_Click();
+        QCOMPARE(f->count(QStringLiteral("tblPictures"), QStringLiteral("CatId = 'rings'")), 5);
+        QVERIFY(!window.listChecked(0));
+        QVERIFY(window.CmdAction[0]->isEnabled());
+        // The unreadable file stays ticked for the next run.
+        QCOMPARE(window.PageTable.filledElementscount(), 1);
+
+        // The root disables the insert button; no filter box empties the pane.
+        QVERIFY(window.selectCategory(CategoryIds::Root));
+        QVERIFY(!window.CmdAction[0]->isEnabled());
+        for (QCheckBox* box : window.ChkExt) box->setChecked(false);
+        window.ChkExt_Click();
+        window.CmdView_Click();
+        QCOMPARE(window.listCount(), 0);
+    }
+
+    void doubleClickShowsAConvertedPhotoshopFile()
+    {
+        QDir().mkpath(f->drivePath(QStringLiteral("psd")));
+        const QString psd = f->drivePath(QStringLiteral("psd/Shoe.psd"));
+        QVERIFY(QFile::copy(TestEnv::fixture(QStringLiteral("pictures/gray.psd")), psd));
+        QString shown, caption;
+        frmAddtoDB::SetPictureViewer([&](const QString& picture, const QString& title) {
+            shown = picture;
+            caption = title;
+        });
+        frmAddtoDB window;
+        window.ChkExt[FilterPSD]->setChecked(true);
+        window.ChkExt_Click();
+        window.setView(1);
+        window.chooseFolder(f->drivePath(QStringLiteral("psd")));
+        QCOMPARE(window.listCount(), 1);
+        // Nothing selected: nothing happens.
+        window.setListSelected(0, false);
+        window.LstView_DblClick();
+        QVERIFY(shown.isEmpty());
+        window.setListSelected(0, true);
+        window.LstView_DblClick();
+        frmAddtoDB::SetPictureViewer({});
+        QCOMPARE(shown, QDir(WorkFolderPath).filePath(QStringLiteral("Shoepsd.bmp")));
+        QCOMPARE(caption, psd);
+        QVERIFY(QImageReader(shown).canRead());
+    }
+};
+
+QTEST_MAIN(TestImport)
+#include "tst_import.moc"

@@ -1,0 +1,605 @@
+// The product editor: loading, validation messages, the save with its files,
+// and the companion windows' file handling.
+#include "ProductFixture.h"
+
+#include "catalogue/FrmBSD.h"
+#include "catalogue/ProductUpkeep.h"
+#include "catalogue/frmMoreImgs.h"
+#include "catalogue/frmNewItem.h"
+#include "core/SharedState.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+class TestEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void loadShowsTheRow();
+    void validationMessages_data();
+    void validationMessages();
+    void saveWritesTheRowAndItsCopies();
+    void cancelWritesNothing();
+    void cancelledDialogsChangeNothing();
+    void storedNegativeLumpSumAndUnknownUnitDoNotBlock();
+    void replacingTheGraphic();
+    void failedReplacementKeepsTheOldFiles();
+    void specialThumbnailAndMapPicture();
+    void classifiedCustomers();
+    void volumeBoxes_data();
+    void volumeBoxes();
+    void costGrids();
+
+    void closeoutNamesAndPattern_data();
+    void closeoutNamesAndPattern();
+    void closeoutAddListAndDelete();
+    void multimediaCopies();
+    void multimediaValidationAndDelete();
+};
+
+namespace {
+
+struct Editor {
+    explicit Editor(const QString& id)
+    {
+        CurrentProductId = id;
+        window = std::make_unique<frmNewItem>();
+        window->EdRs = true;
+        window->Form_Load();
+    }
+    QLineEdit* box(const char* name) { return window->ctl<QLineEdit>(QString::fromLatin1(name)); }
+    QTextEdit* text(const char* name) { return window->ctl<QTextEdit>(QString::fromLatin1(name)); }
+    std::unique_ptr<frmNewItem> window;
+};
+
+void addStandardProduct(ProductFixture& f, const QVariantMap& extra = {})
+{
+    const int kg = f.addUnit("Kg", 1);
+    f.addUnit("Lb", 2);
+    QVariantMap c{{"ItemCode", "A1"}, {"ItemName", "Chair"}, {"ItemUnit", kg}, {"MainPrice", 100}, {"Discount", 10},
+                  {"PriceInd", 90}, {"PictFileName", "dc1.jpg"}, {"OFileName", "dc1.jpg"}, {"ItemL", 50}, {"ItemW", 40},
+                  {"ItemH", 30}, {"CBM", "9.9900"}, {"CBF", 1.5}, {"itemactive", -1}};
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        c.insert(it.key(), it.value());
+    f.addProduct("dc1", c);
+}
+
+}  // namespace
+
+void TestEditor::loadShowsTheRow()
+{
+    ProductFixture f;
+    DimensionUnit = 1;
+    addStandardProduct(f, {{"Briefnote", QVariant()}, {"ItemUnit", 77}, {"ProductFullPageDetail", ""},
+                           {"ImgMapFName", "dc1.png"}, {"OImgMapFName", "/src/map.png"}});
+    Editor e("dc1");
+    QCOMPARE(e.window->windowTitle(), QString("Catalog Product Contents - A1"));
+    QCOMPARE(e.box("TxtCode")->text(), QString("A1"));
+    QCOMPARE(e.window->ctl<QComboBox>("CmbUnit")->currentIndex(), -1);   // unit 77 is not in the list
+    QCOMPARE(e.window->ctl<QComboBox>("CmbUnit")->count(), 2);
+    QCOMPARE(e.text("TxBriefNote")->toPlainText(), QString(" "));
+    QCOMPARE(e.box("TxtProductFullPageDetail")->text(), QString());
+    QCOMPARE(e.box("TxtAdditionalThumbPath")->text(), QString(" "));
+    QCOMPARE(e.window->ctl<QLabel>("LblLen")->text(), QString("Length(Inches)"));
+    QCOMPARE(e.box("NumCBM")->text(), QString("9.99"));   // stored volumes as stored
+    QCOMPARE(e.box("NEOriginalPrice")->text(), QString("100"));
+    QCOMPARE(e.box("NEDiscount")->text(), QString("10"));
+    QCOMPARE(e.box("txtImgMap")->text(), QString("/src/map.png"));
+    QCOMPARE(e.window->MapFileName, QString("dc1.png"));
+    QVERIFY(!e.window->PricesChanged());
+    auto* tabs = e.window->ctl<QTabWidget>("SSIndexTab1");
+    QVERIFY(!tabs->isTabVisible(1) && !tabs->isTabVisible(3));
+    QCOMPARE(tabs->currentIndex(), 0);
+
+    // An id without a row: the caption ends after the dash and the boxes keep their design values.
+    Editor none("dc404");
+    QCOMPARE(none.window->windowTitle(), QString("Catalog Product Contents - "));
+    QCOMPARE(none.box("TxtName")->text(), QString(" "));
+}
+
+void TestEditor::validationMessages_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("codeEditable");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("blank code") << "   " << "Chair" << true
+                                << "Please fill the unique item code, this is compulsory input details\r\n"
+                                   "Which application requires for each input image";
+    QTest::newRow("duplicate code in other case") << "b2" << "Chair" << true
+                                                  << "you can not have duplicate code item assigned.\r\n"
+                                                     "Please refill the item code";
+    QTest::newRow("duplicate code not editable") << "b2" << "Chair" << false << "";
+    QTest::newRow("blank name") << "A1" << " " << true
+                                << "Please fill the unique item name, this is compulsory input details.\r\n"
+                                   "Which application requires for each input image";
+    QTest::newRow("characters removed") << "A/1,B" << "Chair, red" << true << "";
+}
+
+void TestEditor::validationMessages()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(bool, codeEditable);
+    QFETCH(QString, message);
+    ProductFixture f;
+    addStandardProduct(f);
+    f.addProduct("dc2", {{"ItemCode", "B2"}, {"ItemName", "Other"}});
+    ItemCodeEditable = codeEditable;
+    Editor e("dc1");
+    e.box("TxtCode")->setText(code);
+    e.box("TxtName")->setText(name);
+    e.window->cmdSave_Click();
+    if (message.isEmpty()) {
+        QCOMPARE(f.prompts().messages(), QStringList());
+        QVERIFY(e.window->unloaded());
+        if (code == "A/1,B") {
+            QCOMPARE(f.value("SELECT ItemCode || '|' || ItemName || '|' || CoName FROM tblPictures WHERE IDPict='dc1'")
+                         .toString(),
+                     QString("A1B|Chair red|A1B-Chair red"));
+        }
+    } else {
+        QCOMPARE(f.prompts().lastMessage(), message);
+        QCOMPARE(f.prompts().records().last().icon, zk::MsgIcon::Critical);
+        QCOMPARE(f.prompts().records().last().title, zk::kAppTitle);
+        QVERIFY(!e.window->FieldsValid);
+        QVERIFY(!e.window->unloaded());
+        QCOMPARE(f.value("SELECT ItemName FROM tblPictures WHERE IDPict='dc1'").toString(), QString("Chair"));
+        QCOMPARE(f.count("CostInfo"), 0);   // the cost sheet is not stored either
+    }
+}
+
+void TestEditor::saveWritesTheRowAndItsCopies()
+{
+    ProductFixture f;
+    addStandardProduct(f, {{"Briefnote", QVariant()}});
+    f.addProduct("dc2", {{"ItemWeight", 4}});
+    f.insert("OfferItem", {{"OfferId", "O"}, {"PictId", "dc2"}, {"Quantity", 2}});
+    f.insert("OfferItem", {{"OfferId", "O"}, {"PictId", "dc1"}, {"Quantity", 3}});
+    f.insert("Enquiry", {{"PictId", "dc1"}});
+    Editor e("dc1");
+    e.box("NumWeight")->setText("2");
+    e.box("NEOriginalPrice")->setText("1234.5");
+    e.window->NEOriginalPrice_Change();
+    e.box("TxtHeight")->setText("12abc");   // read as 12
+    e.box("TxtAddInfo1")->setText("gold");
+    e.window->ctl<QComboBox>("CmbUnit")->setCurrentIndex(1);
+    QVERIFY(e.window->PricesChanged());
+    e.window->cmdSave_Click();
+    QVERIFY(e.window->unloaded());
+    QCOMPARE(f.value("SELECT MainPrice FROM tblPictures WHERE IDPict='dc1'").toDouble(), 1234.5);
+    QCOMPARE(f.value("SELECT Discount FROM tblPictures WHERE IDPict='dc1'").toDouble(), 10.0);
+    QCOMPARE(f.value("SELECT PriceInd FROM tblPictures WHERE IDPict='dc1'").toDouble(), 1224.5);
+    QCOMPARE(f.value("SELECT ItemH FROM tblPictures WHERE IDPict='dc1'").toDouble(), 12.0);
+    QCOMPARE(f.value("SELECT ItemUnit FROM tblPictures WHERE IDPict='dc1'").toInt(), 2);
+    QCOMPARE(f.value("SELECT Briefnote FROM tblPictures WHERE IDPict='dc1'").toString(), QString(" "));
+    QCOMPARE(f.value("SELECT CBM FROM tblPictures WHERE IDPict='dc1'").toString(), QString("0.0200"));
+    QVERIFY(!f.value("SELECT DateInDB FROM tblPictures WHERE IDPict='dc1'").isNull());
+    // Propagated, and every offer line of every product weighed again.
+    QVERIFY(f.value("SELECT Comments FROM tblPictures WHERE IDPict='dc1'").toString().contains("F1:- gold"));
+    QCOMPARE(f.value("SELECT EnName FROM Enquiry").toString(), QString("A1-Chair"));
+    QCOMPARE(f.value("SELECT ProductWeight FROM OfferItem WHERE PictId='dc1'").toDouble(), 6.0);
+    QCOMPARE(f.value("SELECT ProductWeight FROM OfferItem WHERE PictId='dc2'").toDouble(), 8.0);
+    QCOMPARE(f.count("CostInfo", "PictId='dc1' AND MarginOpt = 0 AND PercentMarzin = 0"), 1);
+    QCOMPARE(DbConnection.transactionDepth(), 0);
+}
+
+void TestEditor::cancelWritesNothing()
+{
+    ProductFixture f;
+    addStandardProduct(f);
+    const QString before = f.value("SELECT group_concat(ItemName || MainPrice) FROM tblPictures").toString();
+    Editor e("dc1");
+    e.box("TxtName")->setText("Changed");
+    e.window->cmdCancel_Click();
+    QVERIFY(e.window->unloaded());
+    QVERIFY(!e.window->EdRs);
+    QCOMPARE(f.value("SELECT group_concat(ItemName || MainPrice) FROM tblPictures").toString(), before);
+    QCOMPARE(f.count("CostInfo"), 0);
+}
+
+void TestEditor::cancelledDialogsChangeNothing()
+{
+    ProductFixture f;
+    addStandardProduct(f, {{"ImgMapFName", "dc1.png"}, {"OImgMapFName", "/src/map.png"}});
+    const QString map = f.writeData("MappingImgs/dc1.png");
+    Editor e("dc1");
+    // Both dialogs are closed without a choice (the scripted prompts cancel).
+    e.window->CmdImgMap_Click();
+    e.window->CmdBrowse_Click();
+    QCOMPARE(e.box("txtImgMap")->text(), QString("/src/map.png"));
+    QCOMPARE(e.box("TxtFName")->text(), QString(" "));
+    e.window->cmdSave_Click();
+    QVERIFY(e.window->unloaded());
+    QVERIFY(QFileInfo::exists(map));
+    QCOMPARE(f.value("SELECT ImgMapFName FROM tblPictures").toString(), QString("dc1.png"));
+}
+
+void TestEditor::storedNegativeLumpSumAndUnknownUnitDoNotBlock()
+{
+    ProductFixture f;
+    addStandardProduct(f, {{"ItemUnit", 77}});
+    f.insert("CostInfo", {{"PictId", "dc1"}, {"MarginOpt", 1}, {"ProfitMargin", -5}});
+    Editor e("dc1");
+    e.box("TxtName")->setText("Renamed");
+    e.window->cmdSave_Click();
+    QCOMPARE(f.prompts().messages(), QStringList());
+    QVERIFY(e.window->unloaded());
+    QCOMPARE(f.value("SELECT ItemName FROM tblPictures").toString(), QString("Renamed"));
+    QCOMPARE(f.value("SELECT ItemUnit FROM tblPictures").toInt(), 77);   // the stored unit stays
+    // A negative lump sum typed in the window is still refused.
+    Editor again("dc1");
+    again.window->OptMargin_Click(1);
+    again.box("NumEdProfit")->setText("-3");
+    again.window->NumEdProfit_Change();
+    again.window->cmdSave_Click();
+    QCOMPARE(f.prompts().lastMessage(), QString("Profit Margin cannot be negative."));
+    QVERIFY(!again.window->unloaded());
+}
+
+void TestEditor::replacingTheGraphic()
+{
+    ProductFixture f;
+    addStandardProduct(f, {{"PictFileName", "dc1.gif"}});
+    const QString oldPicture = f.writeData("dc1.gif");
+    const QString oldThumb = f.writeData("Th_Images/dc1.jpg");
+    const QString source = f.writePicture("src/new.jpg", 900, 600, "JPG");
+    KeepJpgOriginal = false;
+    ResizeJpg = true;
+    Editor e("dc1");
+    e.box("TxtFName")->setText(source);
+    e.window->cmdSave_Click();
+    QVERIFY(e.window->unloaded());
+    QVERIFY(!QFileInfo::exists(oldPicture));
+    const QImage picture(f.data("dc1.jpg"));
+    QCOMPARE(picture.size(), QSize(700, 467));
+    const QImage thumb(oldThumb);
+    QVERIFY(thumb.width() <= 105 && thumb.height() <= 105 && !thumb.isNull());
+    QCOMPARE(f.value("SELECT PictFileName FROM tblPictures").toString(), QString("dc1.jpg"));
+    QCOMPARE(f.value("SELECT Path FROM tblPictures").toString(), source);
+    QVERIFY(f.value("SELECT Properties FROM tblPictures").toString().endsWith(" Kb"));
+    // No work file is left beside the pictures.
+    QCOMPARE(QDir(f.data("")).entryList({"*.zk-*"}, QDir::Files).size(), 0);
+}
+
+void TestEditor::failedReplacementKeepsTheOldFiles()
+{
+    ProductFixture f;
+    addStandardProduct(f);
+    const QString oldPicture = f.writePicture("ZomeleKalto_Files/Images/dc1.jpg", 50, 50, "JPG");
+    const QString oldThumb = f.writePicture("ZomeleKalto_Files/Images/Th_Images/dc1.jpg", 20, 20, "JPG");
+    const QByteArray before = [&] {
+        QFile in(oldPicture);
+        in.open(QIODevice::ReadOnly);
+        return in.readAll();
+    }();
+    // A JPEG header with nothing behind it: its type passes, the picture cannot be read.
+    const QString broken = f.env().writeFile("src/broken.jpg", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11));
+    KeepJpgOriginal = false;
+    ResizeJpg = true;
+    Editor e("dc1");
+    e.box("TxtFName")->setText(broken);
+    e.box("TxtName")->setText("Still saved");
+    e.window->cmdSave_Click();
+    QVERIFY(e.window->unloaded());
+    QFile in(oldPicture);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), before);
+    QVERIFY(QFileInfo::exists(oldThumb));
+    QCOMPARE(f.value("SELECT PictFileName || '|' || ItemName FROM tblPictures").toString(),
+             QString("dc1.jpg|Still saved"));
+    QVERIFY(f.value("SELECT Path FROM tblPictures").isNull());
+    QCOMPARE(QDir(f.data("")).entryList({"*.zk-*"}, QDir::Files).size(), 0);
+}
+
+void TestEditor::specialThumbnailAndMapPicture()
+{
+    ProductFixture f;
+    addStandardProduct(f, {{"AdditionalThumbPath", "dc1.gif"}});
+    const QString oldSpecial = f.writeData("Th_Images/Th_Additional/dc1.gif");
+    const QString png = f.writePicture("src/special.png", 180, 180, "PNG");
+    const QString tooBig = f.writePicture("src/big.png", 181, 40, "PNG");
+    const QString jpeg = f.writePicture("src/photo.jpg", 20, 20, "JPG");
+    const QString map = f.writePicture("src/My Pic.PNG", 300, 200, "PNG");
+    {
+        Editor e("dc1");
+        QCOMPARE(e.box("TxtAdditionalThumbPath")->text(), oldSpecial);
+        const QString refusal = "Select gif or png file only, with height and width not exceeding 180 pixels";
+        for (const QString& refused : {tooBig, jpeg}) {
+            f.prompts().answerFile(refused);
+            e.window->CmdAdditionalThumbPath_Click();
+            QCOMPARE(f.prompts().lastMessage(), refusal);
+            QCOMPARE(e.box("TxtAdditionalThumbPath")->text(), oldSpecial);
+        }
+        f.prompts().answerFile(png);
+        e.window->CmdAdditionalThumbPath_Click();
+        QCOMPARE(e.box("TxtAdditionalThumbPath")->text(), png);
+        f.prompts().answerFile(map);
+        e.window->CmdImgMap_Click();
+        e.window->cmdSave_Click();
+        QVERIFY(e.window->unloaded());
+    }
+    QVERIFY(!QFileInfo::exists(oldSpecial));
+    QVERIFY(QFileInfo::exists(f.data("Th_Images/Th_Additional/dc1.png")));
+    QCOMPARE(f.value("SELECT AdditionalThumbPath || '|' || AdditionalThumbPathMain FROM tblPictures").toString(),
+             "dc1.png|" + png);
+    QVERIFY(QFileInfo::exists(f.data("MappingImgs/dc1.png")));
+    QCOMPARE(f.value("SELECT ImgMapFName || '|' || OImgMapFName FROM tblPictures").toString(), "dc1.png|" + map);
+
+    // Removing both at once; then cancelling the editor does not bring them back.
+    {
+        Editor e("dc1");
+        e.window->cmdCDefaultBkimg_Click();
+        e.window->SSCommand1_Click();
+        e.window->cmdCancel_Click();
+    }
+    QVERIFY(!QFileInfo::exists(f.data("Th_Images/Th_Additional/dc1.png")));
+    QVERIFY(!QFileInfo::exists(f.data("MappingImgs/dc1.png")));
+    QCOMPARE(f.value("SELECT AdditionalThumbPath || '|' || ImgMapFName || '|' || OImgMapFName FROM tblPictures")
+                 .toString(),
+             QString("||"));
+}
+
+void TestEditor::classifiedCustomers()
+{
+    ProductFixture f;
+    addStandardProduct(f, {{"Class", 0}});
+    f.insert("CustomerMast", {{"CustomerId", 1}, {"CustomerName", "Zed"}});
+    f.insert("CustomerMast", {{"CustomerId", 2}, {"CustomerName", "Abe"}});
+    f.insert("Classified", {{"PictId", "dc1"}, {"CustomerId", 1}});
+    f.insert("Classified", {{"PictId", "dc1"}, {"CustomerId", 2}});
+    const QString question = "You have a Classified Customers on this Image\r\n"
+                             "Are you sure to Remove these Customers from Classified list";
+    {
+        f.prompts().answer(zk::MsgResult::No);
+        Editor e("dc1");
+        QCOMPARE(f.prompts().messages(), QStringList{question});
+        QVERIFY(e.window->ctl<QCheckBox>("ChkClass")->isChecked());
+        e.window->cmdSave_Click();
+    }
+    QCOMPARE(f.value("SELECT Class FROM tblPictures").toInt(), -1);
+    QCOMPARE(f.count("Classified"), 2);
+    DbConnection.execute("UPDATE tblPictures SET Class = 0");
+    f.prompts().clear();
+    {
+        f.prompts().answer(zk::MsgResult::Yes);
+        Editor e("dc1");
+        QCOMPARE(f.prompts().count(), 1);
+        e.window->cmdCancel_Click();
+    }
+    QCOMPARE(f.count("Classified"), 0);
+    QCOMPARE(f.value("SELECT Class FROM tblPictures").toInt(), 0);
+    // Classified already: no question.
+    DbConnection.execute("UPDATE tblPictures SET Class = -1");
+    f.prompts().clear();
+    Editor e("dc1");
+    QCOMPARE(f.prompts().count(), 0);
+}
+
+void TestEditor::volumeBoxes_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("cbm");
+    QTest::addColumn<QString>("cbf");
+    QTest::newRow("centimetres") << 0 << "50" << "40" << "30" << "0.06" << "2.12";
+    QTest::newRow("inches") << 1 << "50" << "40" << "30" << "0.98" << "34.72";
+    QTest::newRow("small product") << 0 << "10" << "10" << "10" << "0" << "0.04";
+    QTest::newRow("letters after a number") << 0 << "50" << "40" << "30cm" << "0.06" << "2.12";
+    QTest::newRow("height of letters") << 0 << "50" << "40" << "abc" << "0" << "0";
+    QTest::newRow("no height") << 0 << "50" << "40" << "" << "0" << "0";
+    QTest::newRow("huge") << 0 << "1e200" << "1e200" << "1e200" << "0" << "0";
+}
+
+void TestEditor::volumeBoxes()
+{
+    QFETCH(int, unit);
+    ProductFixture f;
+    addStandardProduct(f);
+    DimensionUnit = unit;
+    Editor e("dc1");
+    QFETCH(QString, length);
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    e.box("TxtHeight")->clear();
+    e.box("TxtLen")->setText(length);
+    e.box("TxtWidth")->setText(width);
+    e.box("TxtHeight")->setText(height);
+    QTEST(e.box("NumCBM")->text(), "cbm");
+    QTEST(e.box("NumCBF")->text(), "cbf");
+}
+
+void TestEditor::costGrids()
+{
+    ProductFixture f;
+    addStandardProduct(f);
+    f.insert("ComponentValue", {{"PictId", "dc1"}, {"ComponentName", "Gold"}, {"ComponentQty", 2},
+                                {"ComponentRate", 10}, {"ComponentValue", 20}, {"ComponentId", 5}});
+    Editor e("dc1");
+    QCOMPARE(e.box("TxtTotPrice")->text(), QString("20.00"));
+    QCOMPARE(e.box("TxtPrice")->text(), QString("90"));   // the stored prices, read after the cost sheet
+    QAbstractItemModel* grid = e.window->ctl<QTableView>("GrdComponent")->model();
+    const QModelIndex quantity = grid->index(0, 3);
+    for (const char* refused : {"", "abc", "-1"}) {
+        QVERIFY(!grid->setData(quantity, QString::fromLatin1(refused)));
+        QCOMPARE(f.prompts().lastMessage(), QString("Fill valid Quantity"));
+    }
+    QVERIFY(grid->setData(quantity, "3"));
+    QCOMPARE(e.box("TxtTotPrice")->text(), QString("30.00"));
+    QCOMPARE(e.box("TxtTotCost")->text(), QString("30.00"));
+    QCOMPARE(e.box("TxtSellPrice")->text(), QString("30.00"));
+    e.window->cmdSave_Click();
+    QCOMPARE(f.count("ComponentValue", "ComponentQty = 3 AND ComponentValue = 30"), 1);
+    QCOMPARE(f.value("SELECT GValue FROM tblPictures").toDouble(), 30.0);
+    // A changed cost sheet carries its selling price into the price boxes; the discount stays.
+    QCOMPARE(f.value("SELECT PriceInd FROM tblPictures").toDouble(), 30.0 - 10.0);
+}
+
+void TestEditor::closeoutNamesAndPattern_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("keepGif");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("jpeg") << "a.jpeg" << true << "dc7_a.jpg";
+    QTest::newRow("gif kept") << "b.gif" << true << "dc7_b.gif";
+    QTest::newRow("gif converted") << "b.gif" << false << "dc7_b.jpg";
+    QTest::newRow("bmp") << "c.bmp" << true << "dc7_c.jpg";
+}
+
+void TestEditor::closeoutNamesAndPattern()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, keepGif);
+    QFETCH(QString, stored);
+    ProductFixture f;
+    KeepGifOriginal = keepGif;
+    const QByteArray format = file.endsWith("gif") ? "GIF" : (file.endsWith("bmp") ? "BMP" : "JPG");
+    const QString path = f.writePicture("src/" + file, 30, 30, format);
+    QCOMPARE(frmMoreImgs::StoredName("dc7", path, nullptr), stored);
+
+    const bool design[6] = {false, true, true, true, false, false};
+    QCOMPARE(frmMoreImgs::FilterPattern(design), QString("*.GIF;*.BMP;*.JPG;*.jpeg"));
+    const bool none[6] = {};
+    QCOMPARE(frmMoreImgs::FilterPattern(none), QString("*.no_files"));
+    const bool all[6] = {true, true, true, true, true, true};
+    QCOMPARE(frmMoreImgs::FilterPattern(all), QString("*.PNG;*.GIF;*.BMP;*.JPG;*.jpeg;*.TIF;*.tiff;*.PSD"));
+}
+
+void TestEditor::closeoutAddListAndDelete()
+{
+    ProductFixture f;
+    f.addProduct("dc7", {{"ItemName", "Vase"}});
+    f.writePicture("pics/one.jpg", 40, 40, "JPG");
+    f.writePicture("pics/two.JPEG", 40, 40, "JPG");
+    f.env().writeFile("pics/fake.jpg", "not a picture");
+    DialogProductId = "dc7";
+    frmMoreImgs w;
+    QCOMPARE(w.windowTitle(), QString("Add additional graphics for Vase"));
+    w.setFolder(QDir(f.env().drive()).filePath("pics"));
+    w.Fill_Lstview();
+    auto* list = w.ctl<QTreeWidget>("LstView");
+    QCOMPARE(list->topLevelItemCount(), 1);   // .JPEG only after a type box is clicked; fake.jpg is no picture
+    w.ChkExt_Click();
+    QCOMPARE(list->topLevelItemCount(), 2);
+    w.CmdAddSel_Click();   // nothing checked: nothing added
+    QCOMPARE(f.count("tblCloseout"), 0);
+    auto* all = w.ctl<QCheckBox>("ChkAll");
+    all->setChecked(true);
+    w.ChkAll_Click();
+    QCOMPARE(all->text(), QString("Deselect All"));
+    w.CmdAddSel_Click();
+    QCOMPARE(f.count("tblCloseout", "PictId='dc7'"), 2);
+    QVERIFY(QFileInfo::exists(f.data("Closeout/dc7_one.jpg")));
+    QVERIFY(QFileInfo::exists(f.data("Closeout/dc7_two.jpg")));
+
+    w.CmdRefresh_Click();
+    auto* thumbs = w.ctl<QListWidget>("thumbview");
+    QCOMPARE(thumbs->count(), 2);
+    thumbs->item(0)->setCheckState(Qt::Checked);
+    f.prompts().answer(zk::MsgResult::Yes);
+    w.CmdDelSel_Click();
+    QCOMPARE(f.prompts().lastMessage(), QString("Are you sure about the deletion of selected additional graphics?"));
+    QCOMPARE(thumbs->count(), 1);
+    QCOMPARE(f.count("tblCloseout"), 1);
+}
+
+void TestEditor::multimediaCopies()
+{
+    ProductFixture f;
+    const QString song = f.env().writeFile("media/song.mp3", "one");
+    const QString other = f.env().writeFile("media/other.mp3", "two");
+    FrmBSD w;
+    w.Productid = "dc1";
+    w.CmdAdd_Click();
+    w.ctl<QLineEdit>("TxtBSDName")->setText("2a");
+    w.ctl<QLineEdit>("TxtBSDPath")->setText(song);
+    w.CmdSave_Click();
+    QCOMPARE(f.value("SELECT FileName FROM TblDisplayBigSizeNote WHERE IDPict='dc1'").toString(), QString("dc12a.mp3"));
+    // Product dc12 with the name "a" would share the name: it gets its own.
+    FrmBSD w2;
+    w2.Productid = "dc12";
+    w2.CmdAdd_Click();
+    w2.ctl<QLineEdit>("TxtBSDName")->setText("a");
+    w2.ctl<QLineEdit>("TxtBSDPath")->setText(other);
+    w2.CmdSave_Click();
+    QCOMPARE(f.value("SELECT FileName FROM TblDisplayBigSizeNote WHERE IDPict='dc12'").toString(),
+             QString("dc12a (2).mp3"));
+    QFile first(f.data("BSDA/dc12a.mp3"));
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    QCOMPARE(first.readAll(), QByteArray("one"));   // not overwritten
+    QVERIFY(QFileInfo::exists(f.data("BSDA/dc12a (2).mp3")));
+
+    // A typed name with a path in it stays inside BSDA.
+    FrmBSD w3;
+    w3.Productid = "dc3";
+    w3.CmdAdd_Click();
+    w3.ctl<QLineEdit>("TxtBSDName")->setText("/../../../escape");
+    w3.ctl<QLineEdit>("TxtBSDPath")->setText(song);
+    w3.CmdSave_Click();
+    const QString stored = f.value("SELECT FileName FROM TblDisplayBigSizeNote WHERE IDPict='dc3'").toString();
+    QVERIFY(!stored.contains('/') && !stored.contains(".."));
+    QVERIFY(QFileInfo::exists(f.data("BSDA/" + stored)));
+    QVERIFY(!QFileInfo::exists(QDir(f.env().drive()).filePath("escape.mp3")));
+
+    // A link stores no file.
+    FrmBSD w4;
+    w4.Productid = "dc4";
+    w4.CmdAdd_Click();
+    w4.ctl<QRadioButton>("OptWL(0)")->setChecked(true);
+    w4.OptWL_Click();
+    w4.ctl<QLineEdit>("TxtBSDName")->setText("site");
+    w4.ctl<QLineEdit>("TxtBSDPath")->setText("https://example.com/a.mp3");
+    w4.CmdSave_Click();
+    QCOMPARE(f.value("SELECT WLFile || '|' || FileName FROM TblDisplayBigSizeNote WHERE IDPict='dc4'").toString(),
+             QString("0|"));
+}
+
+void TestEditor::multimediaValidationAndDelete()
+{
+    ProductFixture f;
+    f.addProduct("dc1", {{"ItemCode", "A-12"}});
+    const QString song = f.env().writeFile("media/song.mp3", "x");
+    f.writeData("BSDA/shared.mp3", "x");
+    const qint64 mine = f.insert("TblDisplayBigSizeNote", {{"IDPict", "dc1"}, {"DesName", "Tune"}, {"DesPath", song},
+                                                           {"WLFile", -1}, {"FileName", "shared.mp3"}});
+    f.insert("TblDisplayBigSizeNote", {{"IDPict", "dc9"}, {"DesName", "Tune"}, {"FileName", "shared.mp3"}});
+    FrmBSD w;
+    w.Productid = "dc1";
+    w.show();
+    QCOMPARE(w.windowTitle(), QString("Multimedia Files(A-12)"));
+    QCOMPARE(w.Documentid, mine);
+    w.CmdAdd_Click();
+    w.ctl<QLineEdit>("TxtBSDName")->setText("   ");
+    w.CmdSave_Click();
+    QCOMPARE(f.prompts().lastMessage(), QString("Fill Name/Title."));
+    w.ctl<QLineEdit>("TxtBSDName")->setText("tune");
+    w.ctl<QLineEdit>("TxtBSDPath")->setText(song);
+    w.CmdSave_Click();
+    QCOMPARE(f.prompts().lastMessage(), QString("Fill document title"));
+    w.CmdCancel_Click();
+    // Deleting the document keeps the file another row names.
+    w.Documentid = mine;
+    f.prompts().answer(zk::MsgResult::Yes);
+    w.CmdDelete_Click();
+    QCOMPARE(f.count("TblDisplayBigSizeNote", "IDPict='dc1'"), 0);
+    QVERIFY(QFileInfo::exists(f.data("BSDA/shared.mp3")));
+}
+
+QTEST_MAIN(TestEditor)
+#include "tst_editor.moc"

@@ -1,0 +1,288 @@
+// Bulk price update and currency change.
+#include "ProductFixture.h"
+
+#include "catalogue/CurrencyChange.h"
+#include "catalogue/FrmUpdatePrice.h"
+#include "catalogue/FrmUpdatePriceCurrency.h"
+#include "catalogue/PriceUpdate.h"
+#include "core/SharedState.h"
+
+#include "mainwindow/CategoryTree.h"
+
+#include <QCalendarWidget>
+#include <QDate>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest>
+
+class TestPricing : public QObject {
+    Q_OBJECT
+private slots:
+    void applyChangesNetAndListPrice();
+    void processRefusals();
+    void processWithEmptyListAndFailure();
+    void listsAndTransfers();
+    void currencyConversion_data();
+    void currencyConversion();
+    void currencyWindow();
+    void currencyChangeIsAtomic();
+};
+
+namespace {
+
+void catalogue(ProductFixture& f)
+{
+    f.addUnit("Kg", 1);
+    f.addCategory("Root", "HeadRoot", "Category");
+    f.addCategory("CatA", "Root", "Rings");
+    f.addCategory("CatB", "Root", "Bags");
+    f.addProduct("dc1", {{"CatId", "CatA"}, {"SequenceI", 2}, {"ItemCode", "r2"}, {"ItemName", "Ring"},
+                         {"PriceInd", 200}, {"Discount", 10}, {"MainPrice", 210}, {"ItemUnit", 1},
+                         {"DateInDB", "2020-01-01 10:00:00"}});
+    f.addProduct("dc2", {{"CatId", "CatA"}, {"SequenceI", 1}, {"ItemCode", "R1"}, {"ItemName", "Ring"},
+                         {"PriceInd", 100}, {"MainPrice", 100}, {"ItemUnit", 1}, {"DateInDB", "2024-06-01 10:00:00"}});
+    f.addProduct("dc3", {{"CatId", "CatB"}, {"SequenceI", 3}, {"ItemCode", "B1"}, {"PriceInd", 50}, {"ItemUnit", 1}});
+    f.addProduct("dc4", {{"CatId", "CatB"}, {"SequenceI", 4}, {"ItemCode", "FL"}, {"Flag", -1}});
+}
+
+QStringList listed(zk::XArray& table, int column)
+{
+    QStringList out;
+    for (int r = table.LowerBound(1); r <= table.UpperBound(1); ++r)
+        out << table.Value(r, column).toString();
+    return out;
+}
+
+}  // namespace
+
+void TestPricing::applyChangesNetAndListPrice()
+{
+    ProductFixture f;
+    catalogue(f);
+    f.insert("CostInfo", {{"PictId", "dc3"}, {"PercentMarzin", -4}});
+    f.insert("Enquiry", {{"PictId", "dc1"}});
+    PriceUpdate::Apply(12.5, PriceUpdate::Direction::Decrease, {"dc1"});
+    QCOMPARE(f.value("SELECT PriceInd FROM tblPictures WHERE IDPict='dc1'").toDouble(), 175.0);
+    QCOMPARE(f.value("SELECT MainPrice FROM tblPictures WHERE IDPict='dc1'").toDouble(), 185.0);
+    QCOMPARE(f.value("SELECT DateInDB FROM tblPictures WHERE IDPict='dc1'").toString(),
+             QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(f.value("SELECT PercentMarzin FROM CostInfo").toDouble(), 0.0);
+    QCOMPARE(f.value("SELECT EnName FROM Enquiry").toString(), QString("r2-Ring"));   // propagated
+    QCOMPARE(f.value("SELECT PriceInd FROM tblPictures WHERE IDPict='dc2'").toDouble(), 100.0);
+    // Each run applies to the price of the moment; a product listed twice changes twice.
+    PriceUpdate::Apply(10, PriceUpdate::Direction::Increase, {"dc2", "dc2"});
+    QCOMPARE(f.value("SELECT round(PriceInd, 6) FROM tblPictures WHERE IDPict='dc2'").toDouble(), 121.0);
+    QCOMPARE(DbConnection.transactionDepth(), 0);
+}
+
+void TestPricing::processRefusals()
+{
+    ProductFixture f;
+    catalogue(f);
+    FrmUpdatePrice w;
+    auto* margin = w.ctl<QLineEdit>("TxtMargin");
+    QCOMPARE(margin->text(), QString("0.00"));
+    w.CmdTransfer_Click(2);   // every product into the chosen list
+    QCOMPARE(w.chosen().Count(1), 3);
+    w.CmdSave_Click();
+    QCOMPARE(margin->text(), QString("0"));
+    QCOMPARE(f.prompts().count(), 0);
+    margin->setText("");
+    w.CmdSave_Click();
+    QCOMPARE(f.prompts().lastMessage(), QString("Fill the valid price."));
+    margin->setText("5%; DROP TABLE tblPictures");
+    w.CmdSave_Click();
+    QCOMPARE(f.prompts().lastMessage(), QString("Fill the valid price."));
+    // A per cent without a direction changes nothing: the prices stay.
+    margin->setText("10");
+    w.CmdSave_Click();
+    QCOMPARE(f.prompts().lastMessage(), QString("Select \"Increase by\" or \"Decrease by\"."));
+    QCOMPARE(f.value("SELECT group_concat(PriceInd) FROM (SELECT PriceInd FROM tblPictures ORDER BY IDPict)")
+                 .toString(),
+             QString("200.0,100.0,50.0,0.0"));
+    QCOMPARE(w.result(), 0);
+    w.ctl<QRadioButton>("SSOptUC(0)")->setChecked(true);
+    w.CmdSave_Click();
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(f.value("SELECT PriceInd FROM tblPictures WHERE IDPict='dc3'").toDouble(), 55.0);
+}
+
+void TestPricing::processWithEmptyListAndFailure()
+{
+    ProductFixture f;
+    catalogue(f);
+    f.insert("CostInfo", {{"PictId", "dc1"}, {"PercentMarzin", QVariant()}});
+    {
+        FrmUpdatePrice w;
+        w.ctl<QLineEdit>("TxtMargin")->setText("5");
+        w.ctl<QRadioButton>("SSOptUC(1)")->setChecked(true);
+        w.CmdSave_Click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(f.value("SELECT PercentMarzin FROM CostInfo").toDouble(), 0.0);
+        QCOMPARE(f.value("SELECT PriceInd FROM tblPictures WHERE IDPict='dc1'").toDouble(), 200.0);
+    }
+    // A failing statement rolls the whole run back.
+    DbConnection.execute("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF MainPrice ON tblPictures "
+                         "WHEN new.IDPict = 'dc3' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    DbConnection.execute("UPDATE CostInfo SET PercentMarzin = -1");
+    FrmUpdatePrice w;
+    w.CmdTransfer_Click(2);
+    w.ctl<QLineEdit>("TxtMargin")->setText("50");
+    w.ctl<QRadioButton>("SSOptUC(0)")->setChecked(true);
+    w.CmdSave_Click();
+    QVERIFY(w.result() != int(QDialog::Accepted));
+    QCOMPARE(f.value("SELECT PriceInd FROM tblPictures WHERE IDPict='dc1'").toDouble(), 200.0);
+    QCOMPARE(f.value("SELECT PercentMarzin FROM CostInfo").toDouble(), -1.0);
+    QCOMPARE(w.chosen().Count(1), 3);
+    QCOMPARE(DbConnection.transactionDepth(), 0);
+}
+
+void TestPricing::listsAndTransfers()
+{
+    ProductFixture f;
+    catalogue(f);
+    f.addProduct("dc5", {{"CatId", "CatA"}, {"SequenceI", 5}, {"ItemCode", "--x"}});
+    FrmUpdatePrice w;
+    w.CmdGo_Click();
+    QCOMPARE(listed(w.candidates(), 0), (QStringList{"R1", "r2", "B1", "--x"}));   // by display order, no flagged one
+    // Category wise: only that category, and ">>" orders by code.
+    w.ctl<QRadioButton>("OptCat")->setChecked(true);
+    w.Option_Click();
+    QVERIFY(!w.ctl<QTreeWidget>("CatTree")->isHidden());
+    auto* tree = w.ctl<QTreeWidget>("CatTree");
+    QTreeWidgetItem* rings = FindCategoryNode(tree, "CatA");
+    QVERIFY(rings);
+    tree->setCurrentItem(rings);
+    w.CmdTransfer_Click(2);
+    QCOMPARE(listed(w.chosen(), 0), (QStringList{"--x", "R1", "r2"}));
+    w.CmdTransfer_Click(3);
+    QCOMPARE(w.chosen().Count(1), 0);
+    // ">" adds a product once; a "--" code every time.
+    w.CmdGo_Click();
+    auto* candidates = w.ctl<QTableView>("TDBLMasterkeywords");
+    candidates->selectRow(0);
+    w.CmdTransfer_Click(0);
+    w.CmdTransfer_Click(0);
+    candidates->clearSelection();
+    candidates->selectRow(2);
+    w.CmdTransfer_Click(0);
+    w.CmdTransfer_Click(0);
+    QCOMPARE(listed(w.chosen(), 0), (QStringList{"R1", "--x", "--x"}));
+    // "<" removes the selected row; Reset leaves the chosen list alone.
+    w.ctl<QTableView>("TDBLProductkeyword")->selectRow(0);
+    w.CmdTransfer_Click(1);
+    QCOMPARE(listed(w.chosen(), 1), (QStringList{"dc5", "dc5"}));
+    w.cmdReset_Click();
+    QCOMPARE(w.candidates().Count(1), 0);
+    QCOMPARE(w.chosen().Count(1), 2);
+    QVERIFY(w.ctl<QRadioButton>("OptSel")->isChecked());
+    // Supplements up to a day.
+    w.ctl<QRadioButton>("OptDate")->setChecked(true);
+    w.Option_Click();
+    w.ctl<QCalendarWidget>("Calendar1")->setSelectedDate(QDate(2021, 1, 1));
+    w.CmdGo_Click();
+    QCOMPARE(listed(w.candidates(), 1), QStringList{"dc1"});
+}
+
+void TestPricing::currencyConversion_data()
+{
+    QTest::addColumn<bool>("divide");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("discount");
+    QTest::addColumn<double>("newPrice");
+    QTest::addColumn<double>("newDiscount");
+    QTest::addColumn<double>("newNet");
+    QTest::newRow("divide") << true << 100.0 << 10.0 << 50.0 << 10.0 << 40.0;
+    QTest::newRow("multiply") << false << 100.0 << 10.0 << 200.0 << 10.0 << 190.0;
+    QTest::newRow("discount dropped") << true << 100.0 << 60.0 << 50.0 << 0.0 << 50.0;
+    QTest::newRow("zero price") << true << 0.0 << 10.0 << 0.0 << 0.0 << 0.0;
+}
+
+void TestPricing::currencyConversion()
+{
+    QFETCH(bool, divide);
+    QFETCH(double, price);
+    QFETCH(double, discount);
+    ProductFixture f;
+    f.addUnit("Kg", 1);
+    f.addProduct("dc1", {{"ItemCode", "A"}, {"ItemName", "B"}, {"ItemUnit", 1}, {"MainPrice", price},
+                         {"Discount", discount}, {"PriceInd", price - discount}});
+    f.insert("AlbumItem", {{"AlbumId", 1}, {"PictId", "dc1"}, {"MainPrice", price}, {"Discount", discount}});
+    f.insert("Person", {{"RepAdd2", "$"}});
+    f.insert("Default", {{"currencysymbol", "$"}});
+    QVERIFY(CurrencyChange::Apply("$", " EUR ", divide, 2));
+    for (const QString table : {"tblPictures", "AlbumItem"}) {
+        QTEST(f.value(QString("SELECT MainPrice FROM %1").arg(table)).toDouble(), "newPrice");
+        QTEST(f.value(QString("SELECT Discount FROM %1").arg(table)).toDouble(), "newDiscount");
+        QTEST(f.value(QString("SELECT PriceInd FROM %1").arg(table)).toDouble(), "newNet");
+    }
+    QCOMPARE(CurrencySymbol, QString(" EUR "));
+    QCOMPARE(f.value("SELECT RepAdd2 FROM Person").toString(), QString(" EUR "));
+    QCOMPARE(f.value("SELECT currencysymbol FROM [Default]").toString(), QString(" EUR "));
+    QCOMPARE(f.value("SELECT OldCurrency || '|' || NewCurrency || '|' || VarOperator || '|' || ExchangeRate "
+                     "FROM TblUpdateCurrencyRate").toString(),
+             QString("$| EUR |%1|2.0").arg(divide ? -1 : 0));
+    // Every product's texts show the new symbol.
+    QFETCH(double, newNet);
+    if (newNet > 0)
+        QVERIFY(f.value("SELECT Comments FROM tblPictures").toString().contains(" EUR "));
+}
+
+void TestPricing::currencyWindow()
+{
+    ProductFixture f;
+    CurrencySymbol = "$";
+    {
+        FrmUpdatePriceCurrency w;
+        QCOMPARE(w.ctl<QLineEdit>("TxtOldCurrency")->text(), QString("$"));
+        QCOMPARE(w.ctl<QLineEdit>("TxtNewCurrency")->text(), QString("$"));
+        QVERIFY(w.ctl<QRadioButton>("SSOptionExRate(0)")->isChecked());
+        QCOMPARE(w.ctl<QLineEdit>("NumericEditExRate")->text(), QString("1"));
+        w.ctl<QLineEdit>("TxtNewCurrency")->setText("   ");
+        w.CmdOk_Click();
+        QCOMPARE(f.prompts().lastMessage(), QString("Fill the new currency."));
+        QCOMPARE(f.count("TblUpdateCurrencyRate"), 0);
+        w.ctl<QLineEdit>("TxtNewCurrency")->setText("GBP");
+        w.ctl<QRadioButton>("SSOptionExRate(1)")->setChecked(true);
+        w.ctl<QLineEdit>("NumericEditExRate")->setText("1.25");
+        w.CmdOk_Click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+    }
+    FrmUpdatePriceCurrency w;
+    QCOMPARE(w.ctl<QLineEdit>("TxtOldCurrency")->text(), QString("GBP"));
+    QVERIFY(w.ctl<QRadioButton>("SSOptionExRate(1)")->isChecked());
+    QCOMPARE(w.ctl<QLineEdit>("NumericEditExRate")->text(), QString("1.25"));
+    w.ctl<QLineEdit>("NumericEditExRate")->setText("-2");
+    w.NumericEditExRate_Change();
+    QCOMPARE(w.ctl<QLineEdit>("NumericEditExRate")->text(), QString("1"));
+}
+
+void TestPricing::currencyChangeIsAtomic()
+{
+    ProductFixture f;
+    f.addUnit("Kg", 1);
+    f.addProduct("dc1", {{"ItemCode", "A"}, {"ItemUnit", 1}, {"MainPrice", 100}, {"PriceInd", 100}});
+    f.addProduct("dc2", {{"ItemCode", "B"}, {"ItemUnit", 1}, {"MainPrice", 100}, {"PriceInd", 100}});
+    f.insert("Person", {{"RepAdd2", "$"}});
+    f.insert("Default", {{"currencysymbol", "$"}});
+    CurrencySymbol = "$";
+    // The refresh of the second product fails: nothing of the change may stay.
+    DbConnection.execute("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF Comments ON tblPictures "
+                         "WHEN new.IDPict = 'dc2' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    QVERIFY(!CurrencyChange::Apply("$", "EUR", false, 3));
+    QCOMPARE(CurrencySymbol, QString("$"));
+    QCOMPARE(f.count("TblUpdateCurrencyRate"), 0);
+    QCOMPARE(f.value("SELECT RepAdd2 FROM Person").toString(), QString("$"));
+    QCOMPARE(f.value("SELECT currencysymbol FROM [Default]").toString(), QString("$"));
+    QCOMPARE(f.value("SELECT sum(MainPrice) FROM tblPictures").toDouble(), 200.0);
+    QCOMPARE(DbConnection.transactionDepth(), 0);
+    // Run again once the fault is gone: converted exactly once.
+    DbConnection.execute("DROP TRIGGER refuse");
+    QVERIFY(CurrencyChange::Apply("$", "EUR", false, 3));
+    QCOMPARE(f.value("SELECT sum(MainPrice) FROM tblPictures").toDouble(), 600.0);
+}
+
+QTEST_MAIN(TestPricing)
+#include "tst_pricing.moc"
