@@ -223,6 +223,14 @@ void ReportError(const zk::AppError& error, const QString& label, bool silent)
             unloadLastWindow();
         return;
     }
+    if (number >= 3000 && number <= 3999) {
+        // Any other refusal of the database engine (a duplicate key, a value the
+        // table does not take, ...) is shown with the engine's own words: a
+        // write that failed must never pass for one that worked.
+        zk::MsgBox(QStringLiteral("Error Number -%1\n%2-%3").arg(number).arg(error.source(), error.description()),
+                   zk::MsgButtons::OK, zk::MsgIcon::Information, zk::kAppTitle);
+        return;
+    }
     QString cls, msg;
     LookupRuntimeError(number, cls, msg);
     if (cls == QLatin1String("t")) {

@@ -56,7 +56,7 @@ void ClearSelectionBasket()
         zk::WaitCursor wait;
         DbConnection.execute(QStringLiteral("delete from Enquiry"));
         QWidget* active = ActiveChildWindow();
-        if (active && !QMetaObject::invokeMethod(active, "RefreshList"))
+        if (active && !CallMember(active, "RefreshList"))
             throw zk::AppError(438, zk::kRuntimeSource, QStringLiteral("Object doesn't support this property or method"));
     } catch (...) {
         ReportError(QStringLiteral("ClearSelectionBasket"), false);

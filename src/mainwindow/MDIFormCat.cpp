@@ -57,8 +57,7 @@ bool IsMailWindow(const QString& name)
 // Calls a member of the active child window by name (nothing when it has none).
 bool CallActive(const char* member)
 {
-    QWidget* w = ActiveChildWindow();
-    return w && QMetaObject::invokeMethod(w, member);
+    return CallMember(ActiveChildWindow(), member);
 }
 
 template <class F>
@@ -493,7 +492,7 @@ void MDIFormCat::OnSubWindowActivated(QMdiSubWindow* window)
     if (!window || !window->widget() || m_activating || g_unloadingAll)
         return;
     m_activating = true;
-    QMetaObject::invokeMethod(window->widget(), "Form_Activate");
+    CallMember(window->widget(), "Form_Activate");
     m_activating = false;
 }
 
@@ -721,7 +720,7 @@ void MDIFormCat::Dispatch(const QString& itemName)
                          dialog.exec();
                          if (::ActiveChildName() == kBrowser)
                              if (frmMain* b = CatalogueBrowser())
-                                 b->Fill_Thumbs(CurrentCategoryTag);
+                                 b->Fill_Thumbs(QString(CurrentCategoryTag));   // the shared tag itself stays as it is
                      } else {
                          ClassifiedMode = false;
                      }
@@ -759,7 +758,8 @@ void MDIFormCat::Dispatch(const QString& itemName)
         });
         c.insert(QStringLiteral("MnuDesignSetting"), [] {
             QWidget* w = ActiveChildWindow();
-            if (w && w->objectName() == QLatin1String("FrmProjActions") && !w->property("Projectid").toString().isEmpty())
+            if (w && w->objectName() == QLatin1String("FrmProjActions") && !w->property("Projectid").toString().isEmpty() &&
+                w->metaObject()->indexOfMethod("CmdAction_Click(int)") >= 0)
                 QMetaObject::invokeMethod(w, "CmdAction_Click", Q_ARG(int, 7));
         });
 
@@ -866,6 +866,16 @@ QString ActiveChildName()
 QWidget* FindChildWindow(const QString& name)
 {
     return g_frame ? g_frame->FindChild(name) : nullptr;
+}
+
+bool CallMember(QObject* window, const char* name)
+{
+    if (!window)
+        return false;
+    const QByteArray signature = QByteArray(name) + "()";
+    if (window->metaObject()->indexOfMethod(signature.constData()) < 0)
+        return false;
+    return QMetaObject::invokeMethod(window, name);
 }
 
 QWidget* BringForwardWindow(const QString& name, const std::function<QWidget*()>& make)

@@ -113,6 +113,9 @@ QWidget* ActiveChildWindow();
 QString ActiveChildName();
 QWidget* FindChildWindow(const QString& name);
 
+// Calls the member `name` (no arguments) of `window` when it has one; false when it has none.
+bool CallMember(QObject* window, const char* name);
+
 // Opening rule: when `name` is not the active child, ask RequireProducts and, when
 // it returns 1, show the window's single instance (made by `make` on first use)
 // modeless in front. Returns the window when it was shown.

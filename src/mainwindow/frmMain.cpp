@@ -711,7 +711,7 @@ void frmMain::Fill_Thumbs(QString& SqlStrIng)
 
 void frmMain::Refresh_Thumbs()
 {
-    Fill_Thumbs(CurrentCategoryTag);
+    Fill_Thumbs(QString(CurrentCategoryTag));
 }
 
 void frmMain::Main_Thumbs(const QString& sql, const zk::Params& params)

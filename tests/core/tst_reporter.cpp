@@ -77,7 +77,8 @@ void TestReporter::report_data()
     QTest::newRow("53 file not found is silent") << 53 << "File not found" << false << QString() << 0 << 0 << 0;
     QTest::newRow("70 permission denied is silent") << 70 << "Permission denied" << false << QString() << 0 << 0 << 0;
     QTest::newRow("unknown negative number is silent") << -2147467259 << "Unspecified error" << false << QString() << 0 << 0 << 0;
-    QTest::newRow("3022 duplicate key is silent") << 3022 << "duplicate" << false << QString() << 0 << 0 << 0;
+    QTest::newRow("3022 duplicate key: header and description") << 3022 << "UNIQUE constraint failed" << false
+                                                                 << head.arg(3022) + "UNIQUE constraint failed" << info << 0 << 0;
     QTest::newRow("no error set") << 0 << "" << false << QString() << 0 << 0 << 0;
     QTest::newRow("13 type mismatch: message only") << 13 << "x" << false << "Type mismatch" << crit << 0 << 0;
     QTest::newRow("458 message of its own") << 458 << "x" << false
