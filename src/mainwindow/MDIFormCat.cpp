@@ -320,12 +320,12 @@ void MDIFormCat::BuildToolStrip()
     pal.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
     m_lblmode->setPalette(pal);
 
-    struct Spec {
+    struct ToolDef {
         const char* name;
         int left;
         const char* tip;
     };
-    static const Spec specs[] = {
+    static const ToolDef tools[] = {
         {"cmdBack", 5520, nullptr},
         {"cmdCategorymaster", 6480, "click to manage product category / sub category"},
         {"cmdCategoryItems", 7200, "click to view digital catalog"},
@@ -335,7 +335,7 @@ void MDIFormCat::BuildToolStrip()
         {"CmdAlbum", 10080, "click to view / manage  eKalto album"},
         {"CmdOffer", 10800, "click to view and manage customer offer"},
     };
-    for (const Spec& s : specs) {
+    for (const ToolDef& s : tools) {
         const QString name = QString::fromLatin1(s.name);
         auto* b = new QToolButton(panel);
         b->setObjectName(name);

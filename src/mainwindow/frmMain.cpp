@@ -354,20 +354,20 @@ void frmMain::BuildLayout()
     SetKind(SSFrame1, "Threed.SSFrame");
     auto* frameLayout = new QVBoxLayout(SSFrame1);
     frameLayout->setSpacing(4);
-    struct ButtonSpec {
+    struct ButtonDef {
         int index;
         const char* caption;
         const char* tip;
         const char* icon;
     };
-    static const ButtonSpec docButtons[] = {
+    static const ButtonDef docButtons[] = {
         {0, "eKalto Album", "click to build new eKalto Album", "MnuNewAlbum"},
         {1, "Customer Offer", "click to build new quotation / offer for customer", "MnuNewOffer"},
         {5, "         eKalto Presentation", "click to build eKalto presentation", "MnuiCatalog"},
         {2, "Printed Catalog", "click to build printed catalog", "Mnu_PrintedCatalog"},
         {8, "eCampaign", "click to make new eCampaign", "MnuSalesCampaign"},
     };
-    for (const ButtonSpec& s : docButtons) {
+    for (const ButtonDef& s : docButtons) {
         auto* b = new QPushButton(MenuIcon(QString::fromLatin1(s.icon)), QString::fromLatin1(s.caption), SSFrame1);
         arrayMember(b, QStringLiteral("SSCmdToolB"), s.index);
         b->setToolTip(QString::fromLatin1(s.tip));
@@ -395,14 +395,14 @@ void frmMain::BuildLayout()
     mid->setSpacing(3);
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    static const ButtonSpec productButtons[] = {
+    static const ButtonDef productButtons[] = {
         {3, "Edit", "click to edit product contents", "MnuEditDetail"},
         {10, "View Info", "View Detail", "MnuContentViewer"},
         {9, "Preview", "click to view product in full size", "MnuFSV"},
         {11, "Select All", "click to select all catalog items", "Mnu_CollectionView"},
         {4, "Delete", "click to delete catalog items", "MnuDeleteCatalogItem"},
     };
-    for (const ButtonSpec& s : productButtons) {
+    for (const ButtonDef& s : productButtons) {
         auto* b = new QPushButton(MenuIcon(QString::fromLatin1(s.icon)), QString::fromLatin1(s.caption), SSPanel2);
         arrayMember(b, QStringLiteral("SSCmdToolB"), s.index);
         b->setToolTip(QString::fromLatin1(s.tip));
@@ -503,14 +503,14 @@ void frmMain::BuildLayout()
     SetKind(SSPanel3, "Threed.SSPanel");
     auto* basketRow = new QHBoxLayout(SSPanel3);
     basketRow->setContentsMargins(4, 4, 4, 4);
-    static const ButtonSpec basketButtons[] = {
+    static const ButtonDef basketButtons[] = {
         {0, "", "Add to basket", "MnuMail1"},
         {1, "", "Add all to basket", "Mnu_SelBasket_All"},
         {2, "", "Add current page to basket", "Mnu_SelBasket_Current"},
         {3, "", "Remove selected from basket", "MnuMail2"},
         {4, "", "Remove all from basket", "MnuMail3"},
     };
-    for (const ButtonSpec& s : basketButtons) {
+    for (const ButtonDef& s : basketButtons) {
         auto* b = new QPushButton(MenuIcon(QString::fromLatin1(s.icon)), QString(), SSPanel3);
         arrayMember(b, QStringLiteral("SSCmdToolBar"), s.index);
         b->setToolTip(QString::fromLatin1(s.tip));
