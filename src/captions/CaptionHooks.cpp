@@ -1,6 +1,7 @@
 #include "captions/CaptionHooks.h"
 
 #include "catalogue/ProductUpkeep.h"
+#include "presentations/ProjectHelpers.h"
 
 namespace {
 ProductRefreshHook g_refreshHook = nullptr;
@@ -8,10 +9,7 @@ ProductRefreshHook g_refreshHook = nullptr;
 
 QString CleanCaptionText(const QString& text)
 {
-    // To be handed to stripSpecialChars of the presentation area once that
-    // area is in the build; until then the text is stored as typed (values are
-    // bound, so no character can change a statement).
-    return text;
+    return stripSpecialChars(text);
 }
 
 void SetProductRefreshHook(ProductRefreshHook hook)

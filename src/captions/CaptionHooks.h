@@ -2,8 +2,8 @@
 // What the caption editor uses of other areas, in one place.
 #include <QString>
 
-// A caption text as it is stored: without the punctuation that captions must
-// not carry (the name cleaners of the presentation area).
+// A caption text as it is stored: without punctuation (every printable 7-bit
+// character that is not a letter, digit or space); spaces and case stay.
 QString CleanCaptionText(const QString& text);
 
 // Re-applies every product's data, the detail texts that carry the captions

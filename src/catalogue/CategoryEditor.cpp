@@ -7,6 +7,7 @@
 #include "platform/Cursor.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
+#include "presentations/ProjectHelpers.h"
 
 #include <QLocale>
 
@@ -94,17 +95,7 @@ void reportFailure()
 
 QString CleanTypedText(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '|': case '\\': case '/': case ',': case '<': case '>': case '"':
-            break;
-        default:
-            out.append(c);
-        }
-    }
-    return out.trimmed();
+    return cleanCaptionText(text);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,8 @@
 #include <QString>
 
 // The cleaning of a typed category name or code and of a keyword: "|", "\",
-// "/", ",", "<", ">" and the double quote removed, then trimmed.
+// "/", ",", "<", ">" and the double quote removed, then the blanks at both
+// ends trimmed (cleanCaptionText).
 QString CleanTypedText(const QString& text);
 
 // ---------------------------------------------------------------------------

@@ -4,28 +4,26 @@
 #include "core/SharedState.h"
 #include "platform/Cursor.h"
 #include "platform/Database.h"
+#include "presentations/ProjectHelpers.h"
 
 void SplitSortText(const QString& text, QString* prefix, qint64* number)
 {
-    // The run of digits at the end of the text; the text part is what stands in
-    // front of that run. A text without trailing digits sorts as ("", 0).
-    int start = int(text.size());
-    while (start > 0 && text.at(start - 1) >= QLatin1Char('0') && text.at(start - 1) <= QLatin1Char('9')) --start;
-    const QString run = text.mid(start);
+    // The text part is what stands in front of the trailing run of digits (the
+    // whole text when there is none); the number is the run's value, 0 when
+    // there is no run.
+    if (prefix) *prefix = SplitTrailingDigits(text, 1);
+    if (!number) return;
+    const QString run = SplitTrailingDigits(text, 0);
     if (run.isEmpty()) {
-        if (prefix) *prefix = QString();
-        if (number) *number = 0;
+        *number = 0;
         return;
     }
-    if (prefix) *prefix = text.left(start);
-    if (number) {
-        // Leading zeros carry no weight; a run too long for a number keeps its
-        // last 18 digits' value order well enough for sorting.
-        bool ok = false;
-        qint64 value = run.toLongLong(&ok);
-        if (!ok) value = run.right(18).toLongLong();
-        *number = value;
-    }
+    // Leading zeros carry no weight; a run too long for a number keeps its
+    // last 18 digits' value order well enough for sorting.
+    bool ok = false;
+    qint64 value = run.toLongLong(&ok);
+    if (!ok) value = run.right(18).toLongLong();
+    *number = value;
 }
 
 bool ApplyDisplaySequence(int Criterion, const QString& SortOrder)

@@ -11,5 +11,6 @@
 bool ApplyDisplaySequence(int Criterion, const QString& SortOrder);
 
 // The text part and trailing number of a code or name, as the sequence sorts
-// them ("A007" gives "A" and 7; a text without trailing digits gives "" and 0).
+// them ("A007" gives "A" and 7; a text without trailing digits gives the whole
+// text and 0).
 void SplitSortText(const QString& text, QString* prefix, qint64* number);

@@ -11,6 +11,7 @@
 #include "platform/Cursor.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "presentations/ProjectHelpers.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -268,9 +269,7 @@ bool RenumberCategoryProducts(const QString& text, int& counter, const QString& 
             // drops the characters captions cannot hold; the propagation below
             // gives it its lasting form.
             QString combined = codeMode ? newValue + row.value(1).toString() : row.value(1).toString() + newValue;
-            for (const QChar c : {QChar('|'), QChar('\\'), QChar('/'), QChar(','), QChar('<'), QChar('>'), QChar('"')})
-                combined.remove(c);
-            combined = combined.trimmed();
+            cleanCaptionText(combined);
             DbConnection.execute(codeMode
                                      ? QStringLiteral("UPDATE tblPictures SET ItemCode = ?, CoName = ? WHERE IDPict = ?")
                                      : QStringLiteral("UPDATE tblPictures SET ItemName = ?, CoName = ? WHERE IDPict = ?"),

@@ -20,6 +20,7 @@
 #include "platform/Database.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
+#include "presentations/ProjectHelpers.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -84,19 +85,6 @@ bool isBlank(const QVariant& v)
 QString specialThumbnailFolder()
 {
     return ProductFiles::FolderPath(DataNames::Thumbnails + QLatin1Char('/') + DataNames::SpecialThumbnails);
-}
-
-// The map picture's stored name: the name in lower case without blanks and
-// without the characters a file name cannot hold.
-QString mapPictureName(const QString& name)
-{
-    QString n = name.trimmed();
-    for (const QChar c : {QChar('/'), QChar('\\'), QChar(':'), QChar('*'), QChar('?'), QChar('"'), QChar('<'),
-                          QChar('>'), QChar('|'), QChar('\'')})
-        n.remove(c);
-    n = n.toLower();
-    n.remove(QLatin1Char(' '));
-    return n.trimmed();
 }
 
 }  // namespace
@@ -1288,14 +1276,14 @@ void frmNewItem::AddMapImg()
     const QString source = m_form.get<QLineEdit>(QStringLiteral("txtImgMap"))->text();
     if (source.isEmpty() || !QFileInfo(source).isFile())
         return;
-    QString name = mapPictureName(EditProductId + QLatin1Char('.') + QFileInfo(source).suffix());
+    QString name = makeSafeFileName(EditProductId + QLatin1Char('.') + QFileInfo(source).suffix(), true);
     if (QDir(folder).filePath(name).compare(QFileInfo(source).absoluteFilePath(), Qt::CaseInsensitive) == 0)
         return;   // the chosen file is the stored map picture
     const int type = GetPictureType(source.toLower());
     const QString old = ProductFiles::MapPicturePath(m_saveFiles->imgMapFName);
     bool written = false;
     if (type == PictureType::Psd) {
-        name = mapPictureName(EditProductId + QStringLiteral(".jpg"));
+        name = makeSafeFileName(EditProductId + QStringLiteral(".jpg"), true);
         const QString temporary = m_saveFiles->map.prepare(ProductFiles::MapPicturePath(name), old);
         written = CopyResizedPicture(source, temporary, m_gdip.get(), false, 0, 0, true, this);
     } else {

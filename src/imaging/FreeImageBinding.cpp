@@ -29,10 +29,55 @@ QByteArray narrow(const QString& path) { return QFile::encodeName(path); }
 quint16 be16(const uchar* p) { return quint16(p[0] << 8 | p[1]); }
 quint32 be32(const uchar* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
 
+// Checks the PackBits rows of a Photoshop file's merged image, the row byte
+// counts at `pos`: the counts must lie inside the file and no run or literal
+// may reach past its row, in the output or in the row's bytes, nor follow
+// once the row is full (the library sizes its copies by the run lengths alone).
+bool PsdRowsAreSane(QFile& f, qint64 pos, qint64 rows, int countBytes, qint64 rowBytes)
+{
+    if (!f.seek(pos))
+        return false;
+    const QByteArray table = f.read(rows * countBytes);
+    if (table.size() != rows * countBytes)
+        return false;
+    const uchar* t = reinterpret_cast<const uchar*>(table.constData());
+    qint64 total = 0;
+    for (qint64 r = 0; r < rows; ++r)
+        total += countBytes == 2 ? be16(t + r * 2) : be32(t + r * 4);
+    if (total > f.size() - pos - table.size())
+        return false;
+    for (qint64 r = 0; r < rows; ++r) {
+        const qint64 count = countBytes == 2 ? be16(t + r * 2) : be32(t + r * 4);
+        const QByteArray row = f.read(count);
+        if (row.size() != count)
+            return false;
+        const uchar* p = reinterpret_cast<const uchar*>(row.constData());
+        qint64 in = 0, out = 0;
+        while (in < count) {
+            const int code = p[in++];
+            if (code < 128) {   // literal of code + 1 bytes
+                const int length = code + 1;
+                if (in + length > count || out + length > rowBytes)
+                    return false;
+                in += length;
+                out += length;
+            } else if (code > 128) {   // one byte repeated 257 - code times
+                const int length = 257 - code;
+                if (in + 1 > count || out + length > rowBytes)
+                    return false;
+                in += 1;
+                out += length;
+            }
+        }
+    }
+    return true;
+}
+
 // Checks a Photoshop file's header and section lengths before the library
 // sees it: channel count, size, depth and colour mode must be ones the format
-// allows and the sections must lie inside the file.
-bool PsdHeaderIsSane(const QString& path, QSize* size)
+// allows and the sections must lie inside the file. With `checkRows`, the
+// compressed rows of the merged image are checked too (before decoding).
+bool PsdHeaderIsSane(const QString& path, QSize* size, bool checkRows = false)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -105,8 +150,11 @@ bool PsdHeaderIsSane(const QString& path, QSize* size)
         if (remaining < planeBytes * channels)
             return false;
     } else if (compression == 1) {
-        const qint64 table = qint64(height) * channels * (version == 1 ? 2 : 4);
-        if (remaining < table)
+        const int countBytes = version == 1 ? 2 : 4;
+        const qint64 rows = qint64(height) * channels;
+        if (remaining < rows * countBytes)
+            return false;
+        if (checkRows && !PsdRowsAreSane(f, pos + 2, rows, countBytes, (qint64(width) * depth + 7) / 8))
             return false;
     } else if (compression != 2 && compression != 3) {
         return false;
@@ -116,27 +164,48 @@ bool PsdHeaderIsSane(const QString& path, QSize* size)
     return true;
 }
 
-// Picture size from the header, by whatever can read it; invalid when unknown
-// or when the file is incomplete.
+// Qt's reader names for a library format, for the formats both read; none
+// for the others.
+QList<QByteArray> QtFormatsOf(FREE_IMAGE_FORMAT fif)
+{
+    switch (fif) {
+    case FIF_BMP: return {"bmp"};
+    case FIF_JPEG: return {"jpeg"};
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PGM:
+    case FIF_PGMRAW:
+    case FIF_PPM:
+    case FIF_PPMRAW: return {"pbm", "pgm", "ppm"};
+    case FIF_PNG: return {"png"};
+    case FIF_TARGA: return {"tga"};
+    case FIF_TIFF: return {"tiff"};
+    case FIF_XBM: return {"xbm"};
+    case FIF_XPM: return {"xpm"};
+    default: return {};
+    }
+}
+
+// Picture size from the header, read as the format the library will decode
+// it as (a Photoshop file by its own check, the others by Qt's reader for that
+// format); invalid when unknown, when the file is incomplete or when no
+// check reads that format. The library's own header reading is not trusted:
+// it runs the same code as the full load.
 QSize HeaderSize(const QString& path, FREE_IMAGE_FORMAT fif)
 {
     if (fif == FIF_PSD) {
         QSize size;
-        return PsdHeaderIsSane(path, &size) ? size : QSize();
+        return PsdHeaderIsSane(path, &size, true) ? size : QSize();
     }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    if (reader.canRead()) {
-        QSize size;
-        return PictureIO::ReadHeader(path, size) ? size : QSize();
-    }
-    if (FreeImage_FIFSupportsNoPixels(fif)) {
-        FIBITMAP* header = FreeImage_Load(fif, narrow(path).constData(), FIF_LOAD_NOPIXELS);
-        if (header) {
-            const QSize size(int(FreeImage_GetWidth(header)), int(FreeImage_GetHeight(header)));
-            FreeImage_Unload(header);
+    for (const QByteArray& format : QtFormatsOf(fif)) {
+        QImageReader reader(path, format);
+        reader.setDecideFormatFromContent(false);
+        reader.setAllocationLimit(PictureIO::kAllocationLimitMb);
+        if (!reader.canRead())
+            continue;
+        const QSize size = reader.size();
+        if (size.isValid() && PictureIO::IsComplete(path, format))
             return size;
-        }
     }
     return QSize();
 }
@@ -333,11 +402,77 @@ bool FreeImage_RenderBitmap(const QImage& bitmap, QWidget*, int, int, int width,
 
 namespace {
 
+// The JPEG file without its metadata segments (APP1 to APP15 but APP14, and
+// comments): the library's EXIF reader walks directory entries past the end of
+// its segment on a bad entry count, and nothing here reads the metadata it
+// gathers. JFIF, Adobe, tables, frame and scan data are kept as they are.
+// Empty when the markers before the scan do not hold together, and for a file
+// above the allocation limit (it is read whole).
+QByteArray JpegWithoutMetadata(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > qint64(PictureIO::kAllocationLimitMb) * 1024 * 1024)
+        return QByteArray();
+    const QByteArray data = f.readAll();
+    const qsizetype n = data.size();
+    const uchar* p = reinterpret_cast<const uchar*>(data.constData());
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return QByteArray();
+    QByteArray out;
+    out.reserve(n);
+    out.append(data.constData(), 2);
+    qsizetype pos = 2;
+    while (pos < n) {
+        // Bytes between segments are skipped, as the decoder skips them.
+        if (p[pos] != 0xFF) {
+            ++pos;
+            continue;
+        }
+        while (pos < n && p[pos] == 0xFF)
+            ++pos;
+        if (pos >= n)
+            return QByteArray();
+        const uchar marker = p[pos++];
+        if (marker == 0x00)
+            continue;
+        const qsizetype start = pos - 2;
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            out.append(data.constData() + start, 2);
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) {   // end, or the scan and all after it
+            out.append(data.constData() + start, n - start);
+            return out;
+        }
+        if (pos + 2 > n)
+            return QByteArray();
+        const qsizetype length = be16(p + pos);
+        if (length < 2 || pos + length > n)
+            return QByteArray();
+        const bool metadata = (marker >= 0xE1 && marker <= 0xEF && marker != 0xEE) || marker == 0xFE;
+        if (!metadata)
+            out.append(data.constData() + start, 2 + length);
+        pos += length;
+    }
+    return QByteArray();
+}
+
 // Loads `path` of library format `fif` after checking its size; null on failure.
 FIBITMAP* LoadChecked(const QString& path, FREE_IMAGE_FORMAT fif)
 {
     if (!SizeAllowed(HeaderSize(path, fif)))
         return nullptr;
+    if (fif == FIF_JPEG) {
+        QByteArray jpeg = JpegWithoutMetadata(path);
+        if (jpeg.isEmpty())
+            return nullptr;
+        FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(jpeg.data()), DWORD(jpeg.size()));
+        if (!memory)
+            return nullptr;
+        FIBITMAP* dib = FreeImage_LoadFromMemory(FIF_JPEG, memory, 0);
+        FreeImage_CloseMemory(memory);
+        return dib;
+    }
     return FreeImage_Load(fif, narrow(path).constData(), 0);
 }
 

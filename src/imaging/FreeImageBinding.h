@@ -36,7 +36,8 @@ int FormatCodeFromName(const QString& name);
 
 // Converts `source` into `target` in the format of the target's extension
 // (BMP, JPEG (quality 100), PBM, PGM, PNG, PPM, TIFF; an unknown extension
-// gives a BMP under that name). True when the target was written.
+// gives a BMP under that name). The source is checked as LoadWithFreeImage
+// checks it. True when the target was written.
 bool ConvertWithFreeImage(const QString& source, const QString& target, QWidget* window);
 
 // Screen-bitmap routines: a "screen bitmap" here is a QImage.
@@ -52,5 +53,8 @@ bool FreeImage_RenderBitmap(const QImage& bitmap, QWidget* device, int x, int y,
 bool ReadPsdHeader(const QString& path, QSize& size);
 
 // Loads any picture that FreeImage reads (PSD included) as a 24-bit QImage,
-// after checking its header against the pixel limit. Null image on failure.
+// after checking its header against the pixel limit. The header is read as
+// the format FreeImage decodes the file as: a Photoshop file by its own check
+// (compressed rows included), the others by Qt's reader of that format, so a
+// format that neither reads is refused. Null image on failure.
 QImage LoadWithFreeImage(const QString& path);

@@ -32,6 +32,7 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -479,6 +480,7 @@ QMdiSubWindow* MDIFormCat::AddChild(QWidget* child, bool maximised)
     child->show();
     m_mdi->setActiveSubWindow(sub);
     sub->raise();
+    RunPendingActivation();
     return sub;
 }
 
@@ -489,11 +491,26 @@ void MDIFormCat::BringForward(QWidget* child)
 
 void MDIFormCat::OnSubWindowActivated(QMdiSubWindow* window)
 {
-    if (!window || !window->widget() || m_activating || g_unloadingAll)
+    if (!window || !window->widget() || g_unloadingAll)
         return;
-    m_activating = true;
-    CallMember(window->widget(), "Form_Activate");
-    m_activating = false;
+    // The area reports one activation several times while the frame shows or
+    // comes back from a dialog; the child hears of it once, when the showing is
+    // over (at the end of AddChild or from the event loop), and only if it is
+    // still the active one then.
+    m_pendingActivation = window;
+    QTimer::singleShot(0, this, [this] { RunPendingActivation(); });
+}
+
+void MDIFormCat::RunPendingActivation()
+{
+    QPointer<QMdiSubWindow> sub = m_pendingActivation;
+    m_pendingActivation = nullptr;
+    if (!sub || !sub->widget() || g_unloadingAll)
+        return;
+    if (m_mdi->activeSubWindow() != sub || m_lastActivated == sub)
+        return;
+    m_lastActivated = sub;
+    CallMember(sub->widget(), "Form_Activate");
 }
 
 void MDIFormCat::CmdBack_Click()
@@ -530,7 +547,9 @@ bool MDIFormCat::event(QEvent* event)
     } else if (event->type() == QEvent::WindowActivate) {
         const bool skip = m_skipActivation;
         m_skipActivation = false;
-        if (!skip && isVisible() && !g_unloadingAll && !m_inActivation) {
+        // With the import window in front the user is already where the
+        // question would send them.
+        if (!skip && isVisible() && !g_unloadingAll && !m_inActivation && ActiveChildName() != kImport) {
             m_inActivation = true;
             RequireProducts();
             m_inActivation = false;
@@ -900,13 +919,19 @@ QWidget* BringForwardWindow(const QString& name, const std::function<QWidget*()>
 
 quint8 RequireProducts()
 {
+    // The question is up already (an activation while it waits for the answer).
+    static bool asking = false;
+    if (asking)
+        return 0;
     try {
         const QVariant any = DbConnection.scalar(QStringLiteral("select exists(select 1 from tblPictures)"));
         if (any.toInt() != 0)
             return 1;
+        asking = true;
         const zk::MsgResult r = zk::MsgBox(
             QStringLiteral("There is no catalog product in product showcase, you need to insert atleast one catalog item."),
             zk::MsgButtons::OKCancel, zk::MsgIcon::Information);
+        asking = false;
         if (r == zk::MsgResult::OK) {
             if (ActiveChildName() != kImport && External().frmAddtoDB) {
                 QWidget* w = FindChildWindow(kImport);
@@ -923,6 +948,7 @@ quint8 RequireProducts()
         EndProgramNow(0);
         return 0;
     } catch (...) {
+        asking = false;
         ReportError(QStringLiteral("RequireProducts"), false);
         return 0;
     }

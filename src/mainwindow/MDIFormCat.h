@@ -23,6 +23,7 @@
 // A child without a member is passed over silently.
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -85,6 +86,7 @@ private:
     void ApplyMenuIcons();
     void LoadOptionsForFrame();
     void OnSubWindowActivated(QMdiSubWindow* window);
+    void RunPendingActivation();
     QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, const QString& shortcut = QString(),
                      bool hidden = false, bool disabled = false);
     void Dispatch(const QString& itemName);
@@ -98,9 +100,10 @@ private:
     QHash<QString, QMenu*> m_topMenus;
     QStringList m_topMenuOrder;
     bool m_unloading = false;
-    bool m_activating = false;
     bool m_skipActivation = false;
     bool m_inActivation = false;
+    QPointer<QMdiSubWindow> m_lastActivated;
+    QPointer<QMdiSubWindow> m_pendingActivation;
 };
 
 // The one main window (created, loaded and kept hidden on first use).

@@ -443,7 +443,9 @@ void frmMain::BuildLayout()
     LstView->setMovement(QListView::Static);
     LstView->setFlow(QListView::LeftToRight);
     LstView->setWrapping(true);
-    LstView->setUniformItemSizes(true);
+    // Thumbnails differ in height with the proportions of their pictures:
+    // each item keeps the room of its own.
+    LstView->setUniformItemSizes(false);
     LstView->setWordWrap(false);
     LstView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LstView->setDragEnabled(true);
@@ -567,7 +569,10 @@ void frmMain::Form_Load()
         FillCategoryTree(CatTree);
         Fill_Thumbs(QString());
         UnloadStartupWindow();
-        RequireProducts();
+        // Showing the frame activated the browser, whose question may have
+        // opened the import window already.
+        if (ActiveChildName() != QLatin1String("frmAddtoDB"))
+            RequireProducts();
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
     } catch (...) {
@@ -1266,8 +1271,13 @@ void frmMain::EditSelectedProduct()
         if (ReturnSelCount() == 0 || CurrentProductId.isEmpty())
             return;
         zk::WaitCursor wait;
-        if (External().frmNewItem_Edit)
+        if (External().frmNewItem_Edit) {
+            const QString id = CurrentProductId;
             External().frmNewItem_Edit();
+            // The detail pane shows what the editor saved.
+            if (CurrentProductId == id && ProductExists(id))
+                FunFillImfo(id);
+        }
     } catch (...) {
         ReportError(QStringLiteral("EditSelectedProduct"), false);
     }

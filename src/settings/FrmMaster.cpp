@@ -17,6 +17,7 @@
 #include "platform/Error.h"
 #include "platform/FormBuilder.h"
 #include "platform/Prompt.h"
+#include "presentations/ProjectHelpers.h"
 #include "settings/SettingsWindows.h"
 #include "settings/WindowParts.h"
 
@@ -68,16 +69,6 @@ void Exclusive(QObject* owner, const List& options)
     auto* group = new QButtonGroup(owner);
     for (int i = 0; i < options.size(); ++i)
         group->addButton(options[i], i);
-}
-
-// The tax prompts lose the characters that a file name cannot hold and the
-// single quote, and the blanks around them.
-QString CleanTaxPrompt(const QString& text)
-{
-    QString t = text.trimmed();
-    for (const QChar c : QStringLiteral("/\\:*?\"<>|'"))
-        t.remove(c);
-    return t.trimmed();
 }
 
 bool IsZero(const QVariant& v)
@@ -813,14 +804,14 @@ bool FrmMaster::CmdOk_Click()
                 refuse(txtTaxableprompt, PageCart, QStringLiteral("Fill the state/region for which tax calculation is required."));
                 return false;
             }
-            txtTaxableprompt->setText(CleanTaxPrompt(txtTaxableprompt->text()));
+            txtTaxableprompt->setText(makeSafeFileName(txtTaxableprompt->text(), false));
             if (txtNontaxableprompt->text().isEmpty()) {
                 refuse(txtNontaxableprompt, PageCart,
                        QStringLiteral("Fill the state/region for which tax calculation is not required.\n"
                                       "If tax is not applicable to other states then fill 'other states'."));
                 return false;
             }
-            txtNontaxableprompt->setText(CleanTaxPrompt(txtNontaxableprompt->text()));
+            txtNontaxableprompt->setText(makeSafeFileName(txtNontaxableprompt->text(), false));
         } else {
             txtTaxableprompt->clear();
             txtNontaxableprompt->clear();

@@ -56,6 +56,7 @@ private slots:
     void lengthCheck();
     void changeIsStoredAndReloaded();
     void emptyCellKeepsStoredText();
+    void punctuationIsDroppedFromStoredTexts();
     void otherLanguageIsNotReloaded();
     void failedSaveWritesNothingAndStaysOpen();
     void emptyLanguageTableOnlyCloses();
@@ -147,6 +148,20 @@ void TestCaptionEditor::emptyCellKeepsStoredText()
     QVERIFY(Type(editor.captionRows(), QStringLiteral("pr"), QString()));
     QVERIFY(editor.saveTexts());
     QCOMPARE(StoredText(QStringLiteral("en"), QStringLiteral("pr")), QStringLiteral("Price"));
+}
+
+void TestCaptionEditor::punctuationIsDroppedFromStoredTexts()
+{
+    frmCaptions editor;
+    editor.Form_Activate();
+    QVERIFY(Type(editor.captionRows(), QStringLiteral("cfmsg"), QStringLiteral("Sorry, we're full & it's late!")));
+    QVERIFY(editor.saveTexts());
+    // Spaces and case stay; the grid keeps what was typed.
+    QCOMPARE(StoredText(QStringLiteral("en"), QStringLiteral("cfmsg")), QStringLiteral("Sorry were full  its late"));
+    QCOMPARE(Shown(editor.captionRows(), QStringLiteral("cfmsg")), QStringLiteral("Sorry, we're full & it's late!"));
+    // Every shown text is stored again by Update, so an untouched default
+    // loses its "&" as well.
+    QCOMPARE(StoredText(QStringLiteral("en"), QStringLiteral("dlypay")), QStringLiteral("Terms of Delivery  Payment"));
 }
 
 void TestCaptionEditor::otherLanguageIsNotReloaded()

@@ -1,13 +1,21 @@
 // Fuzz entry for picture type detection and loading: the bytes become a file
 // (its extension chosen by the first byte, so that lying extensions are met),
 // which goes through the type query, the measuring, the decoders (full and
-// reduced size) and FreeImage.
-#include "core/SharedState.h"
+// reduced size), the property reader and FreeImage.
+//
+// The libFuzzer build compiles this file with the few picture sources it
+// reaches (see libfuzzer/CMakeLists.txt). The regression build links the whole
+// imaging area and defines ZK_FUZZ_WITH_PIPELINE, which adds the pipeline's
+// measuring on top.
 #include "imaging/FreeImageBinding.h"
 #include "imaging/ImageProperties.h"
 #include "imaging/PictureIO.h"
+
+#ifdef ZK_FUZZ_WITH_PIPELINE
+#include "core/SharedState.h"
 #include "imaging/PicturePipeline.h"
 #include "platform/Prompt.h"
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,13 +29,19 @@
 namespace {
 struct World {
     std::unique_ptr<QTemporaryDir> dir;
+#ifdef ZK_FUZZ_WITH_PIPELINE
     std::unique_ptr<zk::ScriptedPrompts> prompts;
+#endif
 };
 World& world()
 {
     static World w;
     return w;
 }
+
+// Broken pictures make the decoders warn on every input; the run reports
+// crashes, not warnings.
+void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -38,12 +52,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     Q_UNUSED(argc);
     Q_UNUSED(argv);
     World& w = world();
+    qInstallMessageHandler(dropMessage);
     if (!QCoreApplication::instance())
         new QCoreApplication(count, args);   // lives to the end of the process
     w.dir = std::make_unique<QTemporaryDir>();
+#ifdef ZK_FUZZ_WITH_PIPELINE
     w.prompts = std::make_unique<zk::ScriptedPrompts>();
     WorkFolderPath = w.dir->filePath(QStringLiteral("thimg"));
     QDir().mkpath(WorkFolderPath);
+#endif
     return 0;
 }
 
@@ -63,18 +80,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     GetPictureType(path);
     QSize header;
-    PictureIO::ReadHeader(path, header);
+    QByteArray format;
+    PictureIO::ReadHeader(path, header, &format);
+    PictureIO::IsComplete(path, format);
     ImageProperties properties;
     if (properties.OpenImage(path)) {
-        properties.Count();
+        properties.Width();
+        properties.Height();
         properties.PixelFormat();
+        properties.HorizontalResolution();
+        properties.Count();
+        for (int id : properties.NewEnum())
+            properties.Item(id);
     }
     PictureIO::Decode(path, QSize(40, 30));
     PictureIO::Decode(path);
     LoadWithFreeImage(path);
     QSize psd;
     ReadPsdHeader(path, psd);
+#ifdef ZK_FUZZ_WITH_PIPELINE
     MeasurePicture(path, nullptr, nullptr);
     w.prompts->clear();
+#endif
     return 0;
 }

@@ -208,11 +208,12 @@ private slots:
         QTest::addColumn<int>("criterion");
         QTest::addColumn<QString>("direction");
         QTest::addColumn<QStringList>("order");   // product ids by new SequenceI
-        // Codes: p1 A2, p2 A10, p3 B1, p4 A007, p5 "" (no trailing digits), p6 X'1
-        QTest::newRow("code asc") << 1 << "asc" << QStringList({"p5", "p2a", "p1", "p4", "p2", "p3", "p6"});
-        QTest::newRow("code desc") << 1 << "Desc" << QStringList({"p5", "p2a", "p2", "p4", "p1", "p3", "p6"});
-        QTest::newRow("category then code") << 0 << "asc" << QStringList({"p2a", "p1", "p4", "p2", "p5", "p3", "p6"});
-        QTest::newRow("date then code") << 3 << "asc" << QStringList({"p6", "p5", "p2a", "p1", "p4", "p2", "p3"});
+        // Codes: p1 A2, p2 A10, p3 B1, p4 A007, p5 "", p6 X'1, p2a Plain (no
+        // trailing digits: sorted by the whole text, number 0)
+        QTest::newRow("code asc") << 1 << "asc" << QStringList({"p5", "p1", "p4", "p2", "p3", "p2a", "p6"});
+        QTest::newRow("code desc") << 1 << "Desc" << QStringList({"p5", "p2", "p4", "p1", "p3", "p2a", "p6"});
+        QTest::newRow("category then code") << 0 << "asc" << QStringList({"p1", "p4", "p2", "p2a", "p5", "p3", "p6"});
+        QTest::newRow("date then code") << 3 << "asc" << QStringList({"p6", "p5", "p1", "p4", "p2", "p3", "p2a"});
     }
     void sequence()
     {

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -116,6 +117,8 @@ private slots:
     void dropOnCategory();
     void rightClickShowsThePopupMenu();
     void deleteFlow();
+    void editShowsTheSavedPage();
+    void captionsOfTallerThumbnailsShow();
     void deleteMenuNeedsASelection();
     void classifiedPassword_data();
     void classifiedPassword();
@@ -192,6 +195,48 @@ void TestBrowser::nodeClickFillsThePane()
     QCOMPARE(b.ItemCount(), 0);
     QVERIFY(CurrentProductId.isEmpty());
     QVERIFY(b.WebBrowser->toPlainText().trimmed().isEmpty());
+}
+
+void TestBrowser::editShowsTheSavedPage()
+{
+    BrowserFixture fx;
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    fx.addProducts(QStringLiteral("catR"), 2);
+    frmMain& b = openBrowser();
+    b.CatTree_NodeClick(FindCategoryNode(b.CatTree, QStringLiteral("catR")));
+    QCOMPARE(CurrentProductId, QStringLiteral("dc1"));
+    // The editor saves a new page for the product.
+    External().frmNewItem_Edit = [] {
+        DbConnection.execute(QStringLiteral("update tblPictures set [File] = ? where IDPict = 'dc1'"),
+                             {QStringLiteral("<p>Name Blue Widget</p>")});
+    };
+    b.SSCmdToolB_Click(3);
+    QVERIFY(b.WebBrowser->toPlainText().contains(QStringLiteral("Blue Widget")));
+}
+
+void TestBrowser::captionsOfTallerThumbnailsShow()
+{
+    // Pictures of other proportions give thumbnails of other heights; one
+    // thumbnail's height must not decide the room of the others.
+    BrowserFixture fx;
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    const QStringList ids = fx.addProducts(QStringLiteral("catR"), 60);
+    QImage flat(105, 40, QImage::Format_RGB32);
+    flat.fill(Qt::darkGreen);
+    for (int i = 15; i < ids.size(); ++i)
+        QVERIFY(flat.save(fx.thumbnailPath(ids.at(i)), "JPG"));
+    ThumbsPerPage = 50;
+    frmMain& b = openBrowser();
+    b.CatTree_NodeClick(FindCategoryNode(b.CatTree, QStringLiteral("catR")));
+    QCOMPARE(b.LstView->count(), 50);
+    const int textHeight = b.LstView->fontMetrics().height();
+    for (int i = 0; i < b.LstView->count(); ++i) {
+        QListWidgetItem* item = b.LstView->item(i);
+        const QSize icon = item->icon().actualSize(b.LstView->iconSize());
+        const QRect rect = b.LstView->visualItemRect(item);
+        QVERIFY2(rect.height() >= icon.height() + textHeight,
+                 qPrintable(QStringLiteral("%1: %2 < %3 + %4").arg(item->text()).arg(rect.height()).arg(icon.height()).arg(textHeight)));
+    }
 }
 
 void TestBrowser::paging_data()

@@ -7,6 +7,8 @@
 #include "mainwindow/ExternalWindows.h"
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/MenuProfiles.h"
+#include "mainwindow/frmMain.h"
+#include "core/frmSplash.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -64,6 +66,7 @@ private slots:
     void frameLoadReadsOptions_data();
     void frameLoadReadsOptions();
     void emptyCatalogueGate();
+    void startWithEmptyCatalogueAsksOnce();
     void openingRuleLeavesTheActiveWindowAlone();
     void backOnImportWindowNeedsProducts();
     void securedOnlyButtonsInGuestMode();
@@ -247,6 +250,28 @@ void TestFrame::emptyCatalogueGate()
     fx.prompts().clear();
     QCOMPARE(RequireProducts(), quint8(1));
     QCOMPARE(fx.prompts().count(), 0);
+}
+
+void TestFrame::startWithEmptyCatalogueAsksOnce()
+{
+    // The hand-over from the start-up window as the program runs it: the
+    // browser's load closes the start-up window, which shows the frame.
+    BrowserFixture fx;
+    int imports = 0;
+    External().frmAddtoDB = [&imports] {
+        ++imports;
+        return new StubWindow(QStringLiteral("frmAddtoDB"));
+    };
+    InstallMainWindowHandOver();
+    new frmSplash;
+    LoadCatalogueBrowser();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(fx.prompts().count(), 1);
+    QCOMPARE(imports, 1);
+    QCOMPARE(ActiveChildName(), QStringLiteral("frmAddtoDB"));
+    QCOMPARE(BrowserFixture::endRequests(), 0);
+    SetMainWindowHandOver({});
 }
 
 void TestFrame::openingRuleLeavesTheActiveWindowAlone()
