@@ -55,8 +55,12 @@ public:
     int position() const { return int(m_pos); }
 
     // Whole-snapshot access.
-    const QStringList& fields() const { return m_fields; }
-    const QVector<QVariantList>& rows() const { return m_rows; }
+    // On a temporary recordset these hand the data out by value, so that
+    // `for (auto& r : db.query(...).rows())` never reads a destroyed snapshot.
+    const QStringList& fields() const& { return m_fields; }
+    QStringList fields() && { return std::move(m_fields); }
+    const QVector<QVariantList>& rows() const& { return m_rows; }
+    QVector<QVariantList> rows() && { return std::move(m_rows); }
     QVariantList column(int i) const;
 
 private:
