@@ -1,4 +1,5 @@
 #include "catalogue/ProductUpkeep.h"
+#include "platform/Prompt.h"
 
 #include "catalogue/FrmUpdateContentProgress.h"
 #include "catalogue/NumberFormat.h"
@@ -11,6 +12,7 @@
 #include "platform/Cursor.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "platform/Prompt.h"
 #include "presentations/ProjectHelpers.h"
 
 #include <QApplication>
@@ -422,7 +424,10 @@ void ExportCurrencyLog()
             zk::throwFileError(path, file.errorString());
         file.close();
         int show = 1;
-        ShellOpenFile(path, false, show);
+        if (ShellOpenFile(path, false, show) <= 32)
+            zk::MsgBox(QStringLiteral("The currency history was written to %1, but no program could open it.")
+                           .arg(QDir::toNativeSeparators(path)),
+                       zk::MsgButtons::OK, zk::MsgIcon::Information);
     } catch (...) {
         ReportError(QString(), false);
     }

@@ -203,7 +203,8 @@ void CategoryTreeView::dropEvent(QDropEvent* event)
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    emit productsDropped();
+    const QString ids = QString::fromUtf8(event->mimeData()->data(kProductsMime));
+    emit productsDropped(ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
 }
 
 void BasketListView::dragEnterEvent(QDragEnterEvent* event)
@@ -529,7 +530,7 @@ void frmMain::BuildLayout()
 
     // Events.
     connect(CatTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { CatTree_NodeClick(item); });
-    connect(CatTree, &CategoryTreeView::productsDropped, this, [this] { CatTree_DragDrop(); });
+    connect(CatTree, &CategoryTreeView::productsDropped, this, [this](const QStringList& ids) { CatTree_DragDrop(ids); });
     connect(LstEnquiry, &BasketListView::productsDropped, this, [this] { LstEnquiry_DragDrop(); });
     connect(LstEnquiry, &QAbstractItemView::doubleClicked, this, [this] { LstEnquiry_DblClick(); });
     connect(LstView, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { LstView_ItemClick(item); });
@@ -637,12 +638,17 @@ void frmMain::RefillForSelectedNode()
     Fill_Thumbs(tag == QLatin1String("Root") ? QString() : tag);
 }
 
-void frmMain::CatTree_DragDrop()
+void frmMain::CatTree_DragDrop(const QStringList& droppedIds)
 {
     DragArmed = false;
     if (!AdminMode || CurrentCategoryTag.isEmpty())
         return;
     try {
+        // A drag starts on the press, so the dragged thumbnail may never have been clicked:
+        // the product moved is the one dragged, not the one clicked before.
+        if (!droppedIds.isEmpty() && !droppedIds.contains(CurrentProductId, Qt::CaseInsensitive)
+            && ProductExists(droppedIds.first()))
+            CurrentProductId = droppedIds.first();
         CallerFormTag = QStringLiteral("MainFrm");
         MoveSourceCategoryTag = CurrentCategoryTag;
         DialogProductId = CurrentProductId;

@@ -61,7 +61,7 @@ class CategoryTreeView : public QTreeWidget {
 public:
     using QTreeWidget::QTreeWidget;
 signals:
-    void productsDropped();
+    void productsDropped(const QStringList& ids);
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -135,7 +135,7 @@ public:
     // ---- Handlers (the window system calls them; tests may too)
     void Form_Load();
     void CatTree_NodeClick(QTreeWidgetItem* node);
-    void CatTree_DragDrop();
+    void CatTree_DragDrop(const QStringList& droppedIds = {});
     void LstView_ItemClick(QListWidgetItem* item);
     void LstView_MouseDown(Qt::MouseButton button);
     void LstView_MouseMove();

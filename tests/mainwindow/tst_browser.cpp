@@ -495,9 +495,12 @@ void TestBrowser::dropOnCategory_data()
     QTest::addColumn<bool>("admin");
     QTest::addColumn<bool>("clicked");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("secured mode") << true << true << true;
-    QTest::newRow("guest mode") << false << true << false;
-    QTest::newRow("no category clicked yet") << true << false << false;
+    QTest::addColumn<int>("clickedRow");
+    QTest::newRow("secured mode") << true << true << true << 1;
+    QTest::newRow("guest mode") << false << true << false << 1;
+    QTest::newRow("no category clicked yet") << true << false << false << 1;
+    // The drag starts on a press, so another thumbnail may be the last one clicked.
+    QTest::newRow("dragged item not the clicked one") << true << true << true << 0;
 }
 
 void TestBrowser::dropOnCategory()
@@ -505,6 +508,7 @@ void TestBrowser::dropOnCategory()
     QFETCH(bool, admin);
     QFETCH(bool, clicked);
     QFETCH(bool, opens);
+    QFETCH(int, clickedRow);
     BrowserFixture fx(admin);
     fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
     fx.addCategory(QStringLiteral("catS"), QStringLiteral("Stones"), QStringLiteral("Root"));
@@ -514,7 +518,7 @@ void TestBrowser::dropOnCategory()
     frmMain& b = openBrowser();
     if (clicked) {
         b.CatTree_NodeClick(FindCategoryNode(b.CatTree, QStringLiteral("catR")));
-        b.LstView_ItemClick(b.LstView->item(1));
+        b.LstView_ItemClick(b.LstView->item(clickedRow));
     }
     dropProducts(b.CatTree, {QStringLiteral("dc2")});
     QCOMPARE(moves, opens ? 1 : 0);

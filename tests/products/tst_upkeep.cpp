@@ -1,5 +1,6 @@
 // The shared product upkeep routines against a small fixture catalogue.
 #include "ProductFixture.h"
+#include "platform/Shell.h"
 
 #include "catalogue/FrmUpdateContentProgress.h"
 #include "catalogue/ProductUpkeep.h"
@@ -582,6 +583,13 @@ void TestUpkeep::currencyLog()
     QVERIFY(lines[1].endsWith(",2024     $     EUR     1.5     Divide by exchange rate"));
     QVERIFY(lines[2].endsWith("     EUR     $     2     Multiply with exchange rate"));
     QCOMPARE(ProductFixture::openedFiles(), QStringList{QFileInfo(file).absoluteFilePath()});
+    QCOMPARE(f.prompts().count(), 0);
+
+    // With no program to open it, the user is told where the file is.
+    zk::SetShellHook([](const QString&, const QString&) { return false; });
+    ExportCurrencyLog();
+    QCOMPARE(f.prompts().count(), 1);
+    QVERIFY(f.prompts().lastMessage().contains(QDir::toNativeSeparators(file)));
 }
 
 QTEST_MAIN(TestUpkeep)
