@@ -11,6 +11,9 @@ TestEnv::TestEnv(bool withDataFolder)
 {
     m_oldDrive = qgetenv("ZOMELEKALTO_DRIVE");
     qputenv("ZOMELEKALTO_DRIVE", m_drive.path().toUtf8());
+    // Tests never read or write the real ~/.config.
+    m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", m_drive.filePath(QStringLiteral(".config")).toUtf8());
     m_prompts = std::make_unique<zk::ScriptedPrompts>();
     if (withDataFolder) {
         m_dataFolder = m_drive.filePath(QStringLiteral("ZomeleKalto_Files/Images"));
@@ -29,6 +32,10 @@ TestEnv::~TestEnv()
         qunsetenv("ZOMELEKALTO_DRIVE");
     else
         qputenv("ZOMELEKALTO_DRIVE", m_oldDrive);
+    if (m_oldConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
 }
 
 QString TestEnv::programFolder() const

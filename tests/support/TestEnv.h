@@ -1,5 +1,6 @@
 #pragma once
-// A fresh world per test: a temporary drive root ($ZOMELEKALTO_DRIVE), the
+// A fresh world per test: a temporary drive root ($ZOMELEKALTO_DRIVE) with its
+// own settings folder ($XDG_CONFIG_HOME below it), the
 // program folder of the build (the installed files beside the programs), a data
 // folder holding a fresh copy of the empty database, and the scripted prompts.
 #include "platform/Database.h"
@@ -34,5 +35,6 @@ private:
     QTemporaryDir m_drive;
     QString m_dataFolder;
     QByteArray m_oldDrive;
+    QByteArray m_oldConfig;
     std::unique_ptr<zk::ScriptedPrompts> m_prompts;
 };
