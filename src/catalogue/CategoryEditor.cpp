@@ -188,22 +188,31 @@ QString CreateCategory(const QString& name, const QString& code, qint64 startNum
 // ---------------------------------------------------------------------------
 // Rename, recode, renumber
 
+namespace {
+// Asks for a category's new name or code: the typed text cleaned and trimmed,
+// or "" when the user cancels or types nothing usable.
+QString askCategoryText(const QString& title, const QString& label, const QString& initial)
+{
+    bool ok = false;
+    const QString answer = zk::Prompts().inputText(title, label, initial, &ok);
+    if (!ok || answer.isEmpty()) return QString();
+    return CleanTypedText(answer).trimmed();
+}
+}  // namespace
+
 bool RenameCategory(const QString& catId)
 {
     try {
         if (catId.isEmpty() || catId.compare(CategoryIds::Root, Qt::CaseInsensitive) == 0) return false;
         const auto before = ReadCategory(catId);
-        bool ok = false;
-        QString answer = zk::Prompts().inputText(QStringLiteral("Rename category"),
-                                                 QStringLiteral("Enter name (max. 30) :"),
-                                                 before ? before->name : QString(), &ok);
-        if (!ok) answer.clear();
-        if (!answer.isEmpty()) answer = CleanTypedText(answer);
-        if (answer.trimmed().isEmpty()) return false;
+        const QString answer = askCategoryText(QStringLiteral("Rename category"),
+                                               QStringLiteral("Enter name (max. 30) :"),
+                                               before ? before->name : QString());
+        if (answer.isEmpty()) return false;
 
         const auto row = ReadCategory(catId);
         if (!row) return false;
-        const QString newName = answer.trimmed().left(50);
+        const QString newName = answer.left(50);
         if (siblingNamed(row->parentId, newName, catId)) {
             info(QStringLiteral("This category already exists\r\nName another"));
             return false;
@@ -240,17 +249,14 @@ bool RecodeCategory(const QString& catId)
     try {
         if (catId.isEmpty() || catId.compare(CategoryIds::Root, Qt::CaseInsensitive) == 0) return false;
         const auto before = ReadCategory(catId);
-        bool ok = false;
-        QString answer = zk::Prompts().inputText(QStringLiteral("Rename category code"),
-                                                 QStringLiteral("Enter Category Code (max. 5) :"),
-                                                 before ? before->code : QString(), &ok);
-        if (!ok) answer.clear();
-        if (!answer.isEmpty()) answer = CleanTypedText(answer);
-        if (answer.trimmed().isEmpty()) return false;
+        const QString answer = askCategoryText(QStringLiteral("Rename category code"),
+                                               QStringLiteral("Enter Category Code (max. 5) :"),
+                                               before ? before->code : QString());
+        if (answer.isEmpty()) return false;
 
         const auto row = ReadCategory(catId);
         if (!row) return false;
-        const QString newCode = answer.trimmed().left(5);
+        const QString newCode = answer.left(5);
         if (codeTaken(newCode, catId)) {
             info(QStringLiteral("This category code already exist"));
             return false;

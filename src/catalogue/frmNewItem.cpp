@@ -48,6 +48,24 @@
 
 namespace {
 
+// Forgets a product's special thumbnail or map picture: the row stops naming
+// the file (`clearSql`, bound to the product key), then the file goes.
+void RemoveStoredPicture(const QString& productId, const QString& column, const QString& clearSql,
+                         QString (*pathOf)(const QString&), bool force)
+{
+    const zk::Recordset rs = DbConnection.query(
+        QStringLiteral("SELECT %1 FROM tblPictures WHERE IDPict = ?").arg(column), {productId});
+    if (rs.eof())
+        return;
+    const QString name = rs.text(column);
+    if (name.isEmpty())
+        return;
+    ProductFiles::FileRemoval removal;
+    removal.add(pathOf(name), force);
+    DbConnection.execute(clearSql, {productId});
+    removal.commit();
+}
+
 const QString kTitle = zk::kAppTitle;
 
 QString crlf(const QString& a, const QString& b)
@@ -1357,18 +1375,9 @@ void frmNewItem::CmdAdditionalThumbPath_Click()
 void frmNewItem::cmdCDefaultBkimg_Click()
 {
     try {
-        const zk::Recordset rs = DbConnection.query(
-            QStringLiteral("SELECT AdditionalThumbPath FROM tblPictures WHERE IDPict = ?"), {EditProductId});
-        if (!rs.eof()) {
-            const QString name = rs.text(QStringLiteral("AdditionalThumbPath"));
-            if (!name.isEmpty()) {
-                ProductFiles::FileRemoval removal;
-                removal.add(ProductFiles::SpecialThumbnailPath(name), false);
-                DbConnection.execute(QStringLiteral("UPDATE tblPictures SET AdditionalThumbPath = '' WHERE IDPict = ?"),
-                                     {EditProductId});
-                removal.commit();
-            }
-        }
+        RemoveStoredPicture(EditProductId, QStringLiteral("AdditionalThumbPath"),
+                            QStringLiteral("UPDATE tblPictures SET AdditionalThumbPath = '' WHERE IDPict = ?"),
+                            &ProductFiles::SpecialThumbnailPath, false);
         m_form.get<QLineEdit>(QStringLiteral("TxtAdditionalThumbPath"))->clear();
     } catch (...) {
         ReportError(QStringLiteral("frmNewItem"), false);
@@ -1399,19 +1408,9 @@ void frmNewItem::CmdImgMap_Click()
 void frmNewItem::SSCommand1_Click()
 {
     try {
-        const zk::Recordset rs = DbConnection.query(
-            QStringLiteral("SELECT ImgMapFName FROM tblPictures WHERE IDPict = ?"), {EditProductId});
-        if (!rs.eof()) {
-            const QString name = rs.text(QStringLiteral("ImgMapFName"));
-            if (!name.isEmpty()) {
-                ProductFiles::FileRemoval removal;
-                removal.add(ProductFiles::MapPicturePath(name), true);
-                DbConnection.execute(
-                    QStringLiteral("UPDATE tblPictures SET ImgMapFName = '', OImgMapFName = '' WHERE IDPict = ?"),
-                    {EditProductId});
-                removal.commit();
-            }
-        }
+        RemoveStoredPicture(EditProductId, QStringLiteral("ImgMapFName"),
+                            QStringLiteral("UPDATE tblPictures SET ImgMapFName = '', OImgMapFName = '' WHERE IDPict = ?"),
+                            &ProductFiles::MapPicturePath, true);
         auto* box = m_form.get<QLineEdit>(QStringLiteral("txtImgMap"));
         box->clear();
         box->setProperty("tag", QString());
