@@ -111,6 +111,9 @@ QStringList UnwiredExternalEntries()
     ZK_CHECK(FrmOfferSheet_New);
     ZK_CHECK(FrmPrintSelection);
     ZK_CHECK(frmAddress);
+    ZK_CHECK(FrmWizard);
+    ZK_CHECK(FrmProgress_Publish);
+    ZK_CHECK(frmSalesCampaign);
     ZK_CHECK(frmAddtoDB);
     ZK_CHECK(FrmProjActions);
     ZK_CHECK(frmMainSearch);
