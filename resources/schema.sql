@@ -983,3 +983,6 @@ CREATE TABLE TblExporttoExcel (
 );
 
 COMMIT;
+
+-- Newest schema step (see src/core/SchemaUpgrade.cpp); raise it with every step added there.
+PRAGMA user_version = 1;

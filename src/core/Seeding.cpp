@@ -1,6 +1,7 @@
 #include "core/Seeding.h"
 
 #include "core/Cipher.h"
+#include "core/SchemaUpgrade.h"
 #include "core/ProgramEnd.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
@@ -160,6 +161,7 @@ void OpenDatabase()
     if (DbConnection.isOpen())
         DbConnection.close();
     DbConnection.open(DatabasePath);
+    zk::UpgradeSchema(DbConnection);
 }
 
 bool IsTableEmpty(const QString& tableName)

@@ -1,0 +1,223 @@
+#include "core/HtmlText.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace zk {
+
+QString HtmlEscape(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\'': out += QLatin1String("&#39;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString JsString(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\'': out += QLatin1String("\\'"); break;
+        case '"': out += QLatin1String("\\\""); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '<': out += QLatin1String("\\x3C"); break;
+        case '>': out += QLatin1String("\\x3E"); break;
+        case '&': out += QLatin1String("\\x26"); break;
+        case 0x2028: out += QLatin1String("\\u2028"); break;
+        case 0x2029: out += QLatin1String("\\u2029"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The scheme of an address as a browser reads it (blanks and control
+// characters dropped, lower case), or "" when it has none.
+QString schemeOf(const QString& url)
+{
+    QString compact;
+    for (const QChar c : url) {
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f)
+            continue;
+        if (c == QLatin1Char(':'))
+            return compact.toLower();
+        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#'))
+            return QString();
+        compact += c;
+    }
+    return QString();
+}
+
+bool isScriptAddress(const QString& value)
+{
+    QString decoded = value;
+    // Entities a browser decodes inside attribute values before reading the scheme.
+    static const QRegularExpression numeric(QStringLiteral("&#(x?)([0-9a-fA-F]+);?"));
+    QString resolved;
+    qsizetype pos = 0;
+    auto it = numeric.globalMatch(decoded);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        resolved += decoded.mid(pos, m.capturedStart() - pos);
+        bool ok = false;
+        const uint code = m.captured(1).isEmpty() ? m.captured(2).toUInt(&ok, 10) : m.captured(2).toUInt(&ok, 16);
+        if (ok && code < 0x110000)
+            resolved += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+        pos = m.capturedEnd();
+    }
+    resolved += decoded.mid(pos);
+    resolved.replace(QLatin1String("&colon;"), QLatin1String(":"), Qt::CaseInsensitive);
+    resolved.replace(QLatin1String("&tab;"), QLatin1String("\t"), Qt::CaseInsensitive);
+    resolved.replace(QLatin1String("&newline;"), QLatin1String("\n"), Qt::CaseInsensitive);
+    const QString scheme = schemeOf(resolved);
+    if (scheme == QLatin1String("javascript") || scheme == QLatin1String("vbscript") ||
+        scheme == QLatin1String("data") || scheme == QLatin1String("livescript"))
+        return true;
+    // style="background:url(javascript:...)" or expression(...)
+    const QString lower = resolved.toLower();
+    QString squeezed;
+    for (const QChar c : lower)
+        if (c.unicode() > 0x20)
+            squeezed += c;
+    return squeezed.contains(QLatin1String("javascript:")) || squeezed.contains(QLatin1String("vbscript:")) ||
+           squeezed.contains(QLatin1String("expression("));
+}
+
+}  // namespace
+
+QString SafeUrl(const QString& url)
+{
+    const QString scheme = schemeOf(url);
+    if (scheme.isEmpty() || scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("mailto"))
+        return url;
+    return QString();
+}
+
+QString SanitizeHtml(const QString& html)
+{
+    static const QStringList dropWithContent = {QStringLiteral("script")};
+    static const QStringList dropTag = {QStringLiteral("script"), QStringLiteral("iframe"),
+                                        QStringLiteral("object"), QStringLiteral("embed"),
+                                        QStringLiteral("base"),   QStringLiteral("frame"),
+                                        QStringLiteral("frameset"), QStringLiteral("applet"),
+                                        QStringLiteral("meta")};
+    static const QStringList urlAttributes = {QStringLiteral("href"), QStringLiteral("src"),
+                                              QStringLiteral("action"), QStringLiteral("formaction"),
+                                              QStringLiteral("background"), QStringLiteral("xlink:href"),
+                                              QStringLiteral("style"), QStringLiteral("lowsrc"),
+                                              QStringLiteral("dynsrc"), QStringLiteral("srcset"),
+                                              QStringLiteral("poster"), QStringLiteral("data")};
+    static const QRegularExpression attr(
+        QStringLiteral(R"rx(([^\s"'>/=]+)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))?)rx"));
+
+    QString out;
+    out.reserve(html.size());
+    const qsizetype n = html.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = html.at(i);
+        if (c != QLatin1Char('<')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        // Comments are dropped whole (conditional comments can carry markup).
+        if (html.mid(i, 4) == QLatin1String("<!--")) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
+            i = end < 0 ? n : end + 3;
+            continue;
+        }
+        // Find the end of the tag, skipping quoted attribute values.
+        qsizetype j = i + 1;
+        QChar quote;
+        while (j < n) {
+            const QChar d = html.at(j);
+            if (!quote.isNull()) {
+                if (d == quote)
+                    quote = QChar();
+            } else if (d == QLatin1Char('"') || d == QLatin1Char('\'')) {
+                quote = d;
+            } else if (d == QLatin1Char('>')) {
+                break;
+            }
+            ++j;
+        }
+        const QString inner = html.mid(i + 1, j - i - 1);   // without < and >
+        i = j < n ? j + 1 : n;
+        static const QRegularExpression nameRx(QStringLiteral(R"(^\s*(/?)\s*([A-Za-z][A-Za-z0-9:-]*))"));
+        const auto nm = nameRx.match(inner);
+        if (!nm.hasMatch()) {
+            // Not a tag ("a < b", "<3"): keep it as text.
+            out += HtmlEscape(QStringLiteral("<") + inner + (j < n ? QStringLiteral(">") : QString()));
+            continue;
+        }
+        const bool closing = !nm.captured(1).isEmpty();
+        const QString name = nm.captured(2).toLower();
+        if (dropTag.contains(name)) {
+            if (!closing && dropWithContent.contains(name)) {
+                const qsizetype end = html.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
+                if (end < 0) {
+                    i = n;
+                } else {
+                    const qsizetype close = html.indexOf(QLatin1Char('>'), end);
+                    i = close < 0 ? n : close + 1;
+                }
+            }
+            continue;
+        }
+        if (closing) {
+            out += QStringLiteral("</") + name + QLatin1Char('>');
+            continue;
+        }
+        QString rebuilt = QStringLiteral("<") + nm.captured(2);
+        const QString rest = inner.mid(nm.capturedEnd());
+        auto it = attr.globalMatch(rest);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            const QString attrName = m.captured(1);
+            const QString lowerName = attrName.toLower();
+            if (lowerName.startsWith(QLatin1String("on")))
+                continue;
+            const bool hasValue = m.capturedLength(2) > 0 || m.capturedLength(3) > 0 ||
+                                  m.capturedLength(4) > 0 || m.captured(0).contains(QLatin1Char('='));
+            QString value = !m.captured(2).isNull() ? m.captured(2)
+                          : !m.captured(3).isNull() ? m.captured(3)
+                                                    : m.captured(4);
+            if (urlAttributes.contains(lowerName) && isScriptAddress(value))
+                continue;
+            rebuilt += QLatin1Char(' ') + attrName;
+            if (hasValue) {
+                value.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+                rebuilt += QStringLiteral("=\"") + value + QLatin1Char('"');
+            }
+        }
+        if (rest.trimmed().endsWith(QLatin1Char('/')))
+            rebuilt += QLatin1String(" /");
+        rebuilt += QLatin1Char('>');
+        out += rebuilt;
+    }
+    return out;
+}
+
+}  // namespace zk

@@ -1,0 +1,38 @@
+#pragma once
+// Text placed in the pages, sheets and detail texts the program writes.
+//
+// Every catalogue text (names, codes, notes, captions typed by the user) that
+// lands in HTML goes through one of these, chosen by where it lands:
+//   element text or a quoted attribute  -> HtmlEscape / HtmlAttr
+//   inside a JavaScript string literal  -> JsString (either quote style)
+//   an href/src/action/background       -> SafeUrl, then HtmlAttr (UrlAttr does both)
+// Texts that are HTML by design (product descriptions) go through SanitizeHtml,
+// which keeps their markup minus scripts, event attributes and script addresses.
+#include <QString>
+
+namespace zk {
+
+// & < > " ' as entities. Safe for element text and for single- or
+// double-quoted attribute values.
+QString HtmlEscape(const QString& text);
+inline QString HtmlAttr(const QString& text) { return HtmlEscape(text); }
+
+// The text as the inside of a JavaScript string literal ('...' or "..."):
+// backslash, both quotes, CR, LF, tab, U+2028/U+2029 escaped, and "<" written
+// as \x3C so "</script" can never close the surrounding script element.
+QString JsString(const QString& text);
+
+// The address when it is http(s), mailto or relative (no scheme); "" for
+// anything else (javascript:, data:, vbscript:, file: with a scheme, ...).
+// Control characters and blanks inside the scheme are ignored when testing it,
+// as browsers do.
+QString SafeUrl(const QString& url);
+inline QString UrlAttr(const QString& url) { return HtmlEscape(SafeUrl(url)); }
+
+// The HTML with <script>, <iframe>, <object>, <embed> and <base> elements
+// removed (content included for script), every on... attribute dropped and
+// every href/src/action/formaction/background/xlink:href/style value that
+// names a script address removed. Other markup is kept as typed.
+QString SanitizeHtml(const QString& html);
+
+}  // namespace zk

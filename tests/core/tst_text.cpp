@@ -1,0 +1,106 @@
+// Escaping of catalogue texts in generated pages, and the schema steps that
+// bring older databases up to date.
+#include "TestEnv.h"
+#include "core/HtmlText.h"
+#include "core/SchemaUpgrade.h"
+#include "platform/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace zk;
+
+class TstText : public QObject {
+    Q_OBJECT
+private slots:
+    void escapesByContext();
+    void safeUrl_data();
+    void safeUrl();
+    void sanitize_data();
+    void sanitize();
+    void emptyDatabaseIsAtNewestStep();
+    void olderDatabaseIsUpgradedOnce();
+};
+
+void TstText::escapesByContext()
+{
+    const QString hostile = QStringLiteral("O'Brien \"x\" & <script>alert(1)</script>");
+    QCOMPARE(HtmlEscape(hostile),
+             QStringLiteral("O&#39;Brien &quot;x&quot; &amp; &lt;script&gt;alert(1)&lt;/script&gt;"));
+    const QString js = JsString(QStringLiteral("a'b\"c\\d\ne</script>\u2028"));
+    QCOMPARE(js, QStringLiteral("a\\'b\\\"c\\\\d\\ne\\x3C/script\\x3E\\u2028"));
+    QVERIFY(!js.contains(QLatin1String("</")));
+}
+
+void TstText::safeUrl_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("http") << "http://example.com/a?b=1" << true;
+    QTest::newRow("https") << "HTTPS://example.com" << true;
+    QTest::newRow("mailto") << "mailto:sales@example.com" << true;
+    QTest::newRow("relative") << "product_page/dc12.htm" << true;
+    QTest::newRow("relative with colon later") << "a/b:c.htm" << true;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("spaced javascript") << " java\tscript:alert(1)" << false;
+    QTest::newRow("data") << "data:text/html,<b>" << false;
+    QTest::newRow("vbscript") << "VBScript:x" << false;
+}
+
+void TstText::safeUrl()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, kept);
+    QCOMPARE(SafeUrl(url), kept ? url : QString());
+}
+
+void TstText::sanitize_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain markup kept") << "<b>Bold</b> and <i>it</i>" << "<b>Bold</b> and <i>it</i>";
+    QTest::newRow("script dropped") << "a<script>alert(1)</script>b" << "ab";
+    QTest::newRow("unclosed script") << "a<SCRIPT src=x>" << "a";
+    QTest::newRow("event attribute") << "<img src=\"p.jpg\" onerror=\"alert(1)\">" << "<img src=\"p.jpg\">";
+    QTest::newRow("unquoted event") << "<img src=x onerror=alert(1)>" << "<img src=\"x\">";
+    QTest::newRow("script address") << "<a href=\"javascript:alert(1)\">x</a>" << "<a>x</a>";
+    QTest::newRow("entity script address") << "<a href=\"jav&#x61;script:alert(1)\">x</a>" << "<a>x</a>";
+    QTest::newRow("iframe") << "<iframe src=x></iframe>t" << "t";
+    QTest::newRow("comment") << "a<!-- <script>x</script> -->b" << "ab";
+    QTest::newRow("less-than text") << "1 < 2" << "1 &lt; 2";
+    QTest::newRow("font kept") << "<font face='Times New Roman' color=#ff0000>x</font>"
+                               << "<font face=\"Times New Roman\" color=\"#ff0000\">x</font>";
+}
+
+void TstText::sanitize()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, expected);
+    QCOMPARE(SanitizeHtml(html), expected);
+}
+
+void TstText::emptyDatabaseIsAtNewestStep()
+{
+    TestEnv env;   // its data folder holds a fresh copy of the build's empty database
+    Connection db;
+    env.open(db);
+    QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), LatestSchemaVersion());
+}
+
+void TstText::olderDatabaseIsUpgradedOnce()
+{
+    TestEnv env;
+    const QString path = QDir(env.drive()).filePath(QStringLiteral("old.mdb"));
+    QVERIFY(QFile::copy(QDir(env.programFolder()).filePath(QStringLiteral("Thumbs.mdb")), path));
+    Connection db;
+    db.open(path);
+    db.execute(QStringLiteral("pragma user_version = 0"));
+    UpgradeSchema(db);
+    QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), LatestSchemaVersion());
+    UpgradeSchema(db);   // nothing left to do
+    QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), LatestSchemaVersion());
+}
+
+QTEST_MAIN(TstText)
+#include "tst_text.moc"
