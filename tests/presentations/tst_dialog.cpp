@@ -251,6 +251,7 @@ void TestDialog::optionStates()
     const bool isNew = record.isEmpty();
     if (!isNew) {
         f.presentation("p", "P", {"dc1"});
+        DbConnection.execute("update Project set Typeid = '1'");   // the source album of an eAlbum
         record.insert("ProjectId", "p");
         f.insert("CustomCD", record);
     }

@@ -361,8 +361,8 @@ void TestRecords::numbering_data()
     QTest::addColumn<QString>("direction");
     QTest::addColumn<QStringList>("order");
     QTest::newRow("code ascending") << 1 << "" << QStringList{"A2", "A10", "A1b", "B1", "b7"};
-    QTest::newRow("code descending reverses all") << 1 << "Desc" << QStringList{"B1", "b7", "A1b", "A10", "A2"};
-    QTest::newRow("category then code") << 0 << "" << QStringList{"A10", "B1", "A2", "A1b", "b7"};
+    QTest::newRow("code descending reverses all") << 1 << "Desc" << QStringList{"b7", "B1", "A1b", "A10", "A2"};
+    QTest::newRow("category then code") << 0 << "" << QStringList{"A10", "A2", "B1", "A1b", "b7"};
     QTest::newRow("name") << 2 << "" << QStringList{"b7", "A10", "A2", "B1", "A1b"};
 }
 
