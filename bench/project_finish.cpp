@@ -14,7 +14,7 @@
 #include "presentations/ProjectOptions.h"
 #include "presentations/ProjectProducts.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -110,7 +110,7 @@ double setBased(int round, QStringList& order)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString data = QDir(dir.path()).filePath(QStringLiteral("Data/Images"));
     QDir().mkpath(data);
