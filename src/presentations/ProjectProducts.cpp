@@ -132,7 +132,8 @@ QStringList CriterionCaptions()
 
 void AddEntireCatalog(CandidateList& list)
 {
-    zk::Recordset rs = DbConnection.query(QStringLiteral("select * from tblPictures order by ItemCode"));
+    zk::Recordset rs = DbConnection.query(
+        QStringLiteral("select IDPict, ItemName, ItemCode, PictFileName from tblPictures order by ItemCode"));
     list.AddInImgLst(rs, 0);
 }
 
