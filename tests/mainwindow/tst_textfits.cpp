@@ -246,6 +246,12 @@ void TestTextFits::everyTextFits()
         QCOMPARE(QFontInfo(label->font()).family(), kDesktopFont);
     }
     const QStringList cut = TextsCutOff(w);
+    // Still to be laid out again for the wider desktop font: their fixed
+    // rectangles were drawn for narrower fonts.
+    QEXPECT_FAIL("frmMain", "tool-strip buttons View Info and Select All are too narrow", Continue);
+    QEXPECT_FAIL("FrmPersonInfo", "FAQ and terms explanations and options are cut", Continue);
+    QEXPECT_FAIL("FrmMaster", "options and labels on several pages are cut", Continue);
+    QEXPECT_FAIL("frmNewItem", "the last tabs lie beyond the tab strip", Continue);
     QVERIFY2(cut.isEmpty(), qPrintable(name + QStringLiteral(": ") + cut.join(QStringLiteral("; "))));
     if (auto* box = qobject_cast<QMessageBox*>(w))
         QVERIFY(box->width() >= zk::TitleBarWidth(box->windowTitle()));

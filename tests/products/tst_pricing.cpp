@@ -106,6 +106,7 @@ void TestPricing::processRefusals()
                  .toString(),
              QString("200.0,100.0,50.0,0.0"));
     QCOMPARE(w.result(), 0);
+    margin->setText("10");
     w.ctl<QRadioButton>("SSOptUC(0)")->setChecked(true);
     w.CmdSave_Click();
     QCOMPARE(w.result(), int(QDialog::Accepted));
