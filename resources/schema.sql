@@ -982,7 +982,14 @@ CREATE TABLE TblExporttoExcel (
     OfferOrder      TEXT                                -- "C" customer offer, "S" supplier order
 );
 
+-- Upkeep a newer build must run once over an older data folder (one row per
+-- task, removed when the task has run): "DetailTexts" rebuilds the stored
+-- detail pages of every product and album item.
+CREATE TABLE PendingUpkeep (
+    Task    TEXT PRIMARY KEY COLLATE NOCASE
+);
+
 COMMIT;
 
 -- Newest schema step (see src/core/SchemaUpgrade.cpp); raise it with every step added there.
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;

@@ -267,10 +267,9 @@ void FrmUpdatePrice::CmdSave_Click()
         direction = PriceUpdate::Direction::Increase;
     else if (m_form.get<QRadioButton>(QStringLiteral("SSOptUC(1)"))->isChecked())
         direction = PriceUpdate::Direction::Decrease;
-    if (direction == PriceUpdate::Direction::None) {
-        // Without a direction nothing is changed (the prices stay as they are).
-        zk::MsgBox(QStringLiteral("Select \"Increase by\" or \"Decrease by\"."), zk::MsgButtons::OK,
-                   zk::MsgIcon::Critical);
+    if (!PriceUpdate::PercentAllowed(percent, direction)) {
+        // A decrease of more than 100 per cent would leave negative prices.
+        zk::MsgBox(QStringLiteral("Fill the valid price."), zk::MsgButtons::OK, zk::MsgIcon::Critical);
         return;
     }
     QStringList ids;

@@ -34,18 +34,36 @@ bool CodeListed(const QString& code, const QStringList& listedCodes)
     return false;
 }
 
+bool PercentAllowed(double percent, Direction direction)
+{
+    return !(direction == Direction::Decrease && percent > 100);
+}
+
 void Apply(double percent, Direction direction, const QStringList& productIds)
 {
-    if (direction == Direction::None)
+    if (!PercentAllowed(percent, direction))
         zk::throwRuntimeError(zk::RuntimeError::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
     zk::Transaction tx(DbConnection);
     DbConnection.execute(QStringLiteral("UPDATE CostInfo SET PercentMarzin = 0 WHERE PercentMarzin IS NULL OR PercentMarzin < 0"));
-    const QDate today = QDate::currentDate();
-    const QString change = direction == Direction::Increase
-        ? QStringLiteral("UPDATE tblPictures SET DateInDB = ?, PriceInd = PriceInd + (PriceInd * ? / 100) WHERE IDPict = ?")
-        : QStringLiteral("UPDATE tblPictures SET DateInDB = ?, PriceInd = PriceInd - (PriceInd * ? / 100) WHERE IDPict = ?");
-    for (const QString& id : productIds)
-        DbConnection.execute(change, {today, percent, id});
+    if (direction == Direction::None) {
+        DbConnection.execute(QStringLiteral("UPDATE CostInfo SET TotSellingPrice = TotCost + ProfitMargin WHERE MarginOpt = 0"));
+        // A cost sheet nobody filled in (every amount still 0 or blank) is
+        // not a price: the product keeps the one it has.
+        const QString apply = QStringLiteral(
+            "UPDATE tblPictures SET GValue = CostInfo.TotCost, PriceInd = CostInfo.TotSellingPrice FROM CostInfo "
+            "WHERE CostInfo.PictId = tblPictures.IDPict AND tblPictures.IDPict = ? "
+            "AND NOT (ifnull(CostInfo.TotCost, 0) = 0 AND ifnull(CostInfo.ProfitMargin, 0) = 0 "
+            "AND ifnull(CostInfo.TotSellingPrice, 0) = 0)");
+        for (const QString& id : productIds)
+            DbConnection.execute(apply, {id});
+    } else {
+        const QDate today = QDate::currentDate();
+        const QString change = direction == Direction::Increase
+            ? QStringLiteral("UPDATE tblPictures SET DateInDB = ?, PriceInd = PriceInd + (PriceInd * ? / 100) WHERE IDPict = ?")
+            : QStringLiteral("UPDATE tblPictures SET DateInDB = ?, PriceInd = PriceInd - (PriceInd * ? / 100) WHERE IDPict = ?");
+        for (const QString& id : productIds)
+            DbConnection.execute(change, {today, percent, id});
+    }
     QSet<QString> done;
     for (const QString& id : productIds) {
         if (done.contains(id.toLower()))

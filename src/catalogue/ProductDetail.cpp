@@ -3,6 +3,7 @@
 #include "captions/Captions.h"
 #include "catalogue/NumberFormat.h"
 #include "core/ErrModule.h"
+#include "core/HtmlText.h"
 #include "core/SharedState.h"
 #include "platform/Error.h"
 
@@ -115,8 +116,9 @@ void buildTexts(const QString& id, bool albumItem, ProductDetailTexts& out)
         QString plain;
         auto add = [&](const QString& caption, bool htmlTest, const QString& htmlValue, bool plainTest,
                        const QString& plainLine) {
+            // Captions and values are typed by users: text, never markup.
             if (htmlTest)
-                html += DetailHtmlRow(caption, htmlValue);
+                html += DetailHtmlRow(zk::HtmlEscape(caption), zk::HtmlEscape(htmlValue));
             if (plainTest)
                 plain += plainLine + kCrLf;
         };

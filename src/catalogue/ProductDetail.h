@@ -3,6 +3,8 @@
 // and value lines (stored in Comments) and a small HTML page with a caption and
 // value table (stored in File). Built from the product row with the captions of
 // the output language, the measure units and the currency symbol. Reads only.
+// Every text placed in the HTML page is escaped: a product's texts never add
+// markup to it.
 #include <QString>
 
 // asHtml: the HTML variant (true) or the plain variant (false).
@@ -21,5 +23,6 @@ struct ProductDetailTexts {
 };
 ProductDetailTexts BuildProductDetailTexts(const QString& id, bool albumItem);
 
-// One table row of the HTML variant.
+// One table row of the HTML variant; caption and value are put in as given
+// (the builder hands them in escaped: every catalogue text shows as text).
 QString DetailHtmlRow(const QString& caption, const QString& value);

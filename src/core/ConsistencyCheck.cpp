@@ -452,3 +452,18 @@ void DataFolderSync::SynchronizeDataFolder()
     });
     s.step([&] { tx.commit(); });
 }
+
+void RunPendingUpkeep()
+{
+    try {
+        const zk::Recordset rs = DbConnection.query(
+            QStringLiteral("select Task from PendingUpkeep where Task = ?"), {QStringLiteral("DetailTexts")});
+        if (rs.isEmpty())
+            return;
+        if (!UpdateAllContents())
+            return;   // reported; tried again at the next start
+        DbConnection.execute(QStringLiteral("delete from PendingUpkeep where Task = ?"), {QStringLiteral("DetailTexts")});
+    } catch (...) {
+        ReportError(QStringLiteral("RunPendingUpkeep"), false);
+    }
+}

@@ -26,3 +26,9 @@ private:
     struct Impl;
     Impl* d;
 };
+
+// Runs the upkeep a schema upgrade left for the program (the PendingUpkeep
+// rows), once the shared settings and captions are loaded: "DetailTexts"
+// rebuilds every stored detail page through UpdateAllContents. A task that
+// fails stays for the next start. Reports its own failures.
+void RunPendingUpkeep();

@@ -244,6 +244,23 @@ void ReportError(const zk::AppError& error, const QString& label, bool silent)
     }
 }
 
+namespace {
+// An exception that is not one of the program's own errors (a library's or a
+// container's) says nothing about the program's state that would call for
+// ending it: the user is told which procedure failed and the program goes on.
+void reportUnexpected(const QString& label, bool silent, const QString& what)
+{
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    if (silent)
+        return;
+    QString msg = label.isEmpty() ? QStringLiteral("Unexpected error")
+                                  : QStringLiteral("Unexpected error in %1").arg(label);
+    msg += what.isEmpty() ? QStringLiteral(".") : QStringLiteral(": %1").arg(what);
+    zk::MsgBox(msg, zk::MsgButtons::OK, zk::MsgIcon::Critical, zk::kAppTitle);
+}
+}  // namespace
+
 void ReportError(const QString& label, bool silent)
 {
     std::exception_ptr current = std::current_exception();
@@ -259,9 +276,9 @@ void ReportError(const QString& label, bool silent)
     } catch (const std::bad_alloc&) {
         ReportError(zk::AppError(7, zk::kRuntimeSource, QStringLiteral("Out of memory")), label, silent);
     } catch (const std::exception& e) {
-        ReportError(zk::AppError(5, zk::kRuntimeSource, QString::fromLocal8Bit(e.what())), label, silent);
+        reportUnexpected(label, silent, QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        ReportError(zk::AppError(5, zk::kRuntimeSource, QStringLiteral("Invalid procedure call or argument")), label, silent);
+        reportUnexpected(label, silent, QString());
     }
 }
 

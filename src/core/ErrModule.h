@@ -9,9 +9,10 @@
 //     }
 //
 // ReportError reads the error in flight (zk::AppError with its number, source and
-// description; any other exception counts as run-time error 5) and decides from
-// the number whether the user sees a message, and whether the window loaded last
-// is closed or the program ends.
+// description) and decides from the number whether the user sees a message, and
+// whether the window loaded last is closed or the program ends. Any other
+// exception is shown as an unexpected error of the procedure named by `label`;
+// it neither closes a window nor ends the program.
 #include <QString>
 
 #include <exception>

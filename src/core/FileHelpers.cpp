@@ -191,18 +191,30 @@ bool IsValidEmail(const QVariant& address)
             if (first == 192 && second == 168)
                 return false;
         } else {
-            for (int i = 0; i + 1 < labels.size(); ++i) {
-                if (labels[i].size() > 22)
+            // A host name: labels of at most 63 characters that neither begin
+            // nor end with "-", and a top-level domain of two or more letters.
+            for (const QString& l : labels) {
+                if (l.size() > 63 || l.startsWith(QLatin1Char('-')) || l.endsWith(QLatin1Char('-')))
                     return false;
             }
             const QString& top = labels.last();
-            if (top.size() > 3 || top.contains(QLatin1Char('-')))
+            if (top.size() < 2)
                 return false;
+            for (QChar c : top) {
+                if (!isAsciiLetterOrDigit(c) || c.isDigit())
+                    return false;
+            }
         }
+        // The local part: letters, digits and . _ % + -, with no empty
+        // dot-separated piece.
+        static const QString localMarks = QStringLiteral("._%+-");
         for (QChar c : local) {
-            if (!isAsciiLetterOrDigit(c) && c != QLatin1Char('.') && c != QLatin1Char('-'))
+            if (!isAsciiLetterOrDigit(c) && !localMarks.contains(c))
                 return false;
         }
+        if (local.startsWith(QLatin1Char('.')) || local.endsWith(QLatin1Char('.')) ||
+            local.contains(QStringLiteral("..")))
+            return false;
         return true;
     } catch (...) {
         ReportError(QString(), false);

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -129,10 +130,40 @@ void setFontKeepBold(QWidget* w)
     w->setFont(f);
 }
 
+// Sets a colour for the enabled states. A disabled control keeps the
+// desktop's disabled look for its text and input background, so that it never
+// passes for one that takes input.
+void setRoleColour(QPalette& p, QPalette::ColorRole role, const QColor& c)
+{
+    p.setColor(QPalette::Active, role, c);
+    p.setColor(QPalette::Inactive, role, c);
+    const QPalette desktop;
+    QColor disabled = desktop.color(QPalette::Disabled, role);
+    switch (role) {
+    case QPalette::Text:
+    case QPalette::WindowText:
+    case QPalette::ButtonText:
+        if (disabled == c)
+            disabled = QColor(Qt::gray);
+        break;
+    case QPalette::Base:
+    case QPalette::AlternateBase:
+        if (disabled == c)
+            disabled = desktop.color(QPalette::Active, QPalette::Window);
+        if (disabled == c)
+            disabled = ToQColor(DialogGrey);
+        break;
+    default:
+        disabled = c;   // window and button backgrounds look the same
+        break;
+    }
+    p.setColor(QPalette::Disabled, role, disabled);
+}
+
 void setColour(QWidget* w, QPalette::ColorRole role, const QColor& c)
 {
     QPalette p = w->palette();
-    p.setColor(role, c);
+    setRoleColour(p, role, c);
     w->setPalette(p);
 }
 
@@ -160,6 +191,27 @@ QColor systemColour(QPalette::ColorRole role)
     return QPalette().color(role);
 }
 
+// A word-wrapped label in a layout may be squeezed below its longest word,
+// which is then cut off: it never gets narrower than that word.
+void keepWordsWhole(QLabel* l)
+{
+    if (!l->wordWrap() || l->text().isEmpty() || Qt::mightBeRichText(l->text()))
+        return;
+    QString text = l->text();
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    if (l->buddy())
+        text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    const QFontMetrics metrics(l->font());
+    int widest = 0;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = qMax(widest, metrics.horizontalAdvance(word));
+    const QMargins m = l->contentsMargins();
+    const int need = widest + m.left() + m.right() + 2 * l->margin() + 2 * l->frameWidth() + 1;
+    if (l->minimumWidth() < need)
+        l->setMinimumWidth(need);
+}
+
 void styleLabel(QLabel* l, const Tag& tag)
 {
     if (!tag.numeric || tag.value == 7) {
@@ -181,6 +233,7 @@ void styleLabel(QLabel* l, const Tag& tag)
         setFontKeepBold(l);
         l->setWordWrap(true);
     }
+    keepWordsWhole(l);
 }
 
 void styleTextBox(QWidget* w, const Tag& tag)
@@ -264,17 +317,17 @@ void styleGrid(QAbstractItemView* v, const QString& kind)
     v->setAlternatingRowColors(true);
     QPalette p = v->palette();
     if (grid) {
-        p.setColor(QPalette::Base, ToQColor(GridStripe));
-        p.setColor(QPalette::AlternateBase, Qt::white);
-        p.setColor(QPalette::Text, Qt::black);
+        setRoleColour(p, QPalette::Base, ToQColor(GridStripe));
+        setRoleColour(p, QPalette::AlternateBase, Qt::white);
+        setRoleColour(p, QPalette::Text, Qt::black);
     } else if (list) {
-        p.setColor(QPalette::Base, ToQColor(ListStripe));
-        p.setColor(QPalette::AlternateBase, systemColour(QPalette::Base));
-        p.setColor(QPalette::Text, systemColour(QPalette::WindowText));
+        setRoleColour(p, QPalette::Base, ToQColor(ListStripe));
+        setRoleColour(p, QPalette::AlternateBase, systemColour(QPalette::Base));
+        setRoleColour(p, QPalette::Text, systemColour(QPalette::WindowText));
     } else {
-        p.setColor(QPalette::Base, Qt::white);
-        p.setColor(QPalette::AlternateBase, ToQColor(GridStripe));
-        p.setColor(QPalette::Text, Qt::black);
+        setRoleColour(p, QPalette::Base, Qt::white);
+        setRoleColour(p, QPalette::AlternateBase, ToQColor(GridStripe));
+        setRoleColour(p, QPalette::Text, Qt::black);
     }
     v->setPalette(p);
     if (auto f2 = qobject_cast<QFrame*>(v); f2 && (grid || list))
@@ -313,8 +366,22 @@ void styleTabs(QTabWidget* t)
     f.setPointSize(8);
     f.setBold(false);
     t->setFont(f);
-    t->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab:selected { font-weight: bold; color: %1; }")
-                                   .arg(ToQColor(CaptionBlue).name()));
+    // Every caption shows whole: no eliding, no scrolling the strip (the
+    // window is at least as wide as its tabs), and room on every tab for the
+    // bold caption the chosen tab gets.
+    t->setElideMode(Qt::ElideNone);
+    t->setUsesScrollButtons(false);
+    QFont bold = f;
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold), plainMetrics(f);
+    int extra = 0;
+    for (int i = 0; i < t->count(); ++i)
+        extra = qMax(extra, boldMetrics.horizontalAdvance(t->tabText(i)) - plainMetrics.horizontalAdvance(t->tabText(i)));
+    t->tabBar()->setStyleSheet(
+        QStringLiteral("QTabBar::tab:selected { font-weight: bold; color: %1; } "
+                       "QTabBar::tab { padding-left: %2px; padding-right: %2px; }")
+            .arg(ToQColor(CaptionBlue).name())
+            .arg(6 + (extra + 1) / 2));
     for (int i = 0; i < t->count(); ++i) {
         if (QWidget* page = t->widget(i))
             setBack(page, ToQColor(DialogGrey));

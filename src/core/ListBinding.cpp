@@ -7,6 +7,8 @@
 #include "platform/XArray.h"
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -14,7 +16,7 @@
 
 namespace {
 
-enum class FieldKind { Text, Number };
+enum class FieldKind { Text, Number, Date };
 
 // The declared types of the query's result columns, by name (lower case).
 QHash<QString, FieldKind> declaredKinds(const QString& sql)
@@ -36,7 +38,14 @@ QHash<QString, FieldKind> declaredKinds(const QString& sql)
         const bool number = type.contains(QLatin1String("INT")) || type.contains(QLatin1String("REAL"))
                             || type.contains(QLatin1String("FLOA")) || type.contains(QLatin1String("DOUB"))
                             || type.contains(QLatin1String("NUM")) || type.contains(QLatin1String("DEC"));
-        kinds.insert(QString::fromUtf8(sqlite3_column_name(stmt, i)).toLower(), number ? FieldKind::Number : FieldKind::Text);
+        // Dates are stored as ISO text in columns whose names say so
+        // (DateInDB, OfferDate, LastUpdated, ...).
+        const char* origin = sqlite3_column_origin_name(stmt, i);
+        const QString name = QString::fromUtf8(origin ? origin : sqlite3_column_name(stmt, i));
+        const bool date = type.contains(QLatin1String("DATE")) || type.contains(QLatin1String("TIME"))
+                          || (!number && name.contains(QLatin1String("date"), Qt::CaseInsensitive));
+        kinds.insert(QString::fromUtf8(sqlite3_column_name(stmt, i)).toLower(),
+                     number ? FieldKind::Number : date ? FieldKind::Date : FieldKind::Text);
     }
     sqlite3_finalize(stmt);
     return kinds;
@@ -58,6 +67,11 @@ QVariant convert(const QVariant& v, FieldKind kind)
     }
     if (v.isNull())
         return v;
+    if (kind == FieldKind::Date) {
+        const QString shown = ShortDateText(v);
+        if (!shown.isEmpty())
+            return QVariant(shown);
+    }
     if (v.typeId() == QMetaType::QString)
         return QVariant(v.toString().trimmed());
     return v;
@@ -72,6 +86,40 @@ QString checkedName(const QString& name)
 }
 
 }  // namespace
+
+QString ShortDateText(const QVariant& value)
+{
+    QDateTime when;
+    if (value.typeId() == QMetaType::QDateTime) {
+        when = value.toDateTime();
+    } else if (value.typeId() == QMetaType::QDate) {
+        when = QDateTime(value.toDate(), QTime(0, 0));
+    } else {
+        static const QRegularExpression iso(
+            QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})(?:[ T](\\d{2}:\\d{2}(?::\\d{2})?))?$"));
+        const QRegularExpressionMatch m = iso.match(value.toString().trimmed());
+        if (!m.hasMatch())
+            return QString();
+        const QDate date = QDate::fromString(m.captured(1), Qt::ISODate);
+        QTime time(0, 0);
+        if (m.capturedLength(2) > 0)
+            time = QTime::fromString(m.captured(2), m.captured(2).size() == 5 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
+        if (!date.isValid() || !time.isValid())
+            return QString();
+        when = QDateTime(date, time);
+    }
+    if (!when.isValid())
+        return QString();
+    const QLocale locale = QLocale::system();
+    QString text = locale.toString(when.date(), QLocale::ShortFormat);
+    if (when.time() != QTime(0, 0)) {
+        // The desktop's time format without the time zone.
+        QString format = locale.timeFormat(QLocale::LongFormat);
+        format.remove(QLatin1Char('t'));
+        text += QLatin1Char(' ') + when.time().toString(format.trimmed());
+    }
+    return text;
+}
 
 void FillListFromSql(QObject* control, zk::XArray& table, const QString& sql, const QStringList& columns,
                      const zk::Params& params)

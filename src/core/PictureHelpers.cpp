@@ -31,12 +31,14 @@ bool ReadJpeg(cDIBSection& picture, const QString& fileName)
 {
     QImageReader reader(fileName, "jpeg");
     reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(false);
+    reader.setAutoTransform(true);   // the picture upright, as its orientation tag says
     if (!reader.canRead() || !reader.size().isValid()) {
         zk::MsgBox(QStringLiteral("This is not a valid JPG file."), zk::MsgButtons::OK, zk::MsgIcon::Exclamation, zk::kAppTitle);
         return false;
     }
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
     if (!picture.Create(size.width(), size.height()))
         return false;
     const QImage image = reader.read();

@@ -18,6 +18,10 @@ struct Step {
 // objects already exist.
 const Step kSteps[] = {
     {1, "select 1"},   // the first schema, as shipped
+    // Detail pages stored by older builds hold catalogue texts unescaped:
+    // rebuild them once (RunPendingUpkeep, at start-up).
+    {2, "CREATE TABLE IF NOT EXISTS PendingUpkeep (Task TEXT PRIMARY KEY COLLATE NOCASE);\n"
+        "INSERT OR IGNORE INTO PendingUpkeep (Task) VALUES ('DetailTexts')"},
 };
 
 }  // namespace

@@ -341,6 +341,7 @@ bool ThumbPane::AddStoredThumbnail(const QString& path, const QString& id)
     if (ImgList.contains(key))
         return false;
     QImageReader reader(path);
+    reader.setAutoTransform(true);
     QImage picture = reader.read();
     if (picture.width() > 105 || picture.height() > 105)
         picture = picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);

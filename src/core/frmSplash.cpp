@@ -165,6 +165,7 @@ void frmSplash::Timer1_Timer()
     Timer1->stop();
     QPointer<frmSplash> self(this);
     LoadSettingsAndSync();
+    RunPendingUpkeep();
     try {
         if (g_handOver.loadMain)
             g_handOver.loadMain();

@@ -38,6 +38,9 @@ bool openReader(QImageReader& reader, const QString& path, int* status)
     reader.setFileName(path);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(kAllocationLimitMb);
+    // Photos from phones and cameras store their pixels sideways with an
+    // orientation tag: every picture is read the way it is meant to be seen.
+    reader.setAutoTransform(true);
     return true;
 }
 
@@ -46,12 +49,21 @@ quint16 le16(const uchar* p) { return quint16(p[0] | p[1] << 8); }
 
 }  // namespace
 
+QSize OrientedSize(QImageReader& reader)
+{
+    QSize size = reader.size();
+    if (size.isValid() && reader.autoTransform()
+        && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+        size.transpose();
+    return size;
+}
+
 bool ReadHeader(const QString& path, QSize& size, QByteArray* format)
 {
     QImageReader reader;
     if (!openReader(reader, path, nullptr))
         return false;
-    QSize s = reader.size();
+    QSize s = OrientedSize(reader);
     if (!s.isValid() || s.isEmpty())
         return false;
     if (qint64(s.width()) * s.height() > kMaxPixels)
@@ -277,12 +289,16 @@ QImage Decode(const QString& path, const QSize& target, int* status)
         setStatus(status, GdipStatus::UnknownImageFormat);
         return QImage();
     }
-    if (format == "jpeg" && target.isValid() && target != size) {
+    // The target is in the picture's upright orientation; the decoder works
+    // on the stored pixels, turned afterwards.
+    const bool turned = OrientedSize(reader) != size;
+    const QSize storedTarget = turned && target.isValid() ? target.transposed() : target;
+    if (format == "jpeg" && target.isValid() && storedTarget != size) {
         // libjpeg decodes at 1/2, 1/4 or 1/8 of the size almost for free: take
         // the smallest of these that still covers the target.
         for (int n : {8, 4, 2}) {
             const QSize reduced((size.width() + n - 1) / n, (size.height() + n - 1) / n);
-            if (reduced.width() >= target.width() && reduced.height() >= target.height()) {
+            if (reduced.width() >= storedTarget.width() && reduced.height() >= storedTarget.height()) {
                 reader.setScaledSize(reduced);
                 break;
             }

@@ -4,6 +4,7 @@
 // result is at most half the picture), completeness checks for JPEG and BMP
 // files, and writers that never leave a half-written file behind.
 #include <QByteArray>
+#include <QImageReader>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -15,11 +16,17 @@ constexpr qint64 kMaxPixels = 100'000'000;
 // Allocation limit handed to every reader, in megabytes.
 constexpr int kAllocationLimitMb = 512;
 
-// Size from the file's header. False for a folder, an empty, unreadable or
+// The size a reader's picture has as it is meant to be seen: its stored size,
+// turned when the picture's orientation tag (applied by the reader when it
+// transforms automatically) turns it by a quarter.
+QSize OrientedSize(QImageReader& reader);
+
+// Size from the file's header, in the picture's upright orientation (its
+// orientation tag applied). False for a folder, an empty, unreadable or
 // incomplete file, and a picture above kMaxPixels. `format` gets Qt's format name.
 bool ReadHeader(const QString& path, QSize& size, QByteArray* format = nullptr);
 
-// Decodes the picture; with a valid `target` size the result has exactly that
+// Decodes the picture upright (its orientation tag applied); with a valid `target` size the result has exactly that
 // size (a JPEG is decoded at 1/2, 1/4 or 1/8 first when that still covers the
 // target, then smoothly scaled). Truncated JPEG and BMP files fail. Null on
 // failure; `status` gets a GDI+-style status (10 missing, 13 unreadable, 3 too big).

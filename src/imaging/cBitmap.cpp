@@ -122,6 +122,7 @@ int cBitmap::loadFromBytes(const QByteArray& bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAllocationLimit(PictureIO::kAllocationLimitMb);
+    reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > PictureIO::kMaxPixels)
         return GdipStatus::OutOfMemory;

@@ -472,6 +472,9 @@ QMdiSubWindow* MDIFormCat::AddChild(QWidget* child, bool maximised)
         sub->setObjectName(child->objectName() + QStringLiteral("Window"));
         if (sub->windowIcon().isNull() || child->windowIcon().isNull())
             sub->setWindowIcon(MenuIcon(child->objectName()));
+        // The import window's close box asks the same question as Back.
+        if (child->objectName() == kImport)
+            sub->installEventFilter(this);
     }
     if (maximised)
         sub->showMaximized();
@@ -537,6 +540,24 @@ void MDIFormCat::closeEvent(QCloseEvent* event)
     }
     g_unloadingAll = wasUnloading;
     event->accept();
+}
+
+bool MDIFormCat::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && !g_unloadingAll) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+        if (sub && sub->widget() && sub->widget()->objectName() == kImport) {
+            try {
+                if (RequireProducts() != 1) {
+                    event->ignore();
+                    return true;
+                }
+            } catch (...) {
+                ReportError(QStringLiteral("CmdBack_Click"), false);
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool MDIFormCat::event(QEvent* event)

@@ -317,8 +317,12 @@ void MailBasketProducts(MailSession& session, const QString& table)
             if (send)
                 dialog.read(message);
         }
-        if (!send)
-            return;   // the user cancelled the message
+        if (!send) {
+            // The user cancelled the message: the copies go, the session stays
+            // signed on for the next call.
+            RemoveMailTemp();
+            return;
+        }
         zk::WaitCursor sending;
         const zk::MailResult result = zk::SendMail(message, zk::LoadMailSettings(), g_passwords.value(&session));
         sending.restore();

@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSpacerItem>
 
 namespace zk {
 
@@ -44,6 +48,25 @@ MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QS
 
 // ---------------------------------------------------------------- Qt dialogs
 
+int TitleBarWidth(const QString& title)
+{
+    // The title text in the title bar's font, the window icon and the three
+    // title-bar buttons beside it.
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    return metrics.horizontalAdvance(title) + 3 * metrics.height() + 4 * 32;
+}
+
+void KeepTitleVisible(QMessageBox& box)
+{
+    // A message box sizes itself from its text alone; a wider title would be
+    // cut off by the title bar. The box grows by a spacer in its grid.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title)
 {
     QMessageBox box(dialogParent());
@@ -64,6 +87,7 @@ MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon ic
     case MsgButtons::RetryCancel: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
     case MsgButtons::AbortRetryIgnore: box.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore); break;
     }
+    KeepTitleVisible(box);
     switch (box.exec()) {
     case QMessageBox::Ok: return MsgResult::OK;
     case QMessageBox::Yes: return MsgResult::Yes;
@@ -100,13 +124,29 @@ QColor QtPrompts::chooseColor(const QColor& initial, const QString& title)
     return QColorDialog::getColor(initial, dialogParent(), title);
 }
 
+void PrepareInputBox(QInputDialog& dialog, const QString& title, const QString& label, const QString& initial)
+{
+    dialog.setWindowTitle(title);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(label);
+    dialog.setTextValue(initial);
+    // Room for the whole of a name or code as long as the program takes them
+    // (up to 40 characters), and for the title.
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        const QFontMetrics metrics(edit->font());
+        edit->setMinimumWidth(metrics.horizontalAdvance(QString(kInputBoxCharacters, QLatin1Char('m'))) + 12);
+    }
+    dialog.setMinimumWidth(TitleBarWidth(title));
+}
+
 QString QtPrompts::inputText(const QString& title, const QString& label, const QString& initial, bool* ok)
 {
-    bool accepted = false;
-    const QString text = QInputDialog::getText(dialogParent(), title, label, QLineEdit::Normal, initial, &accepted);
+    QInputDialog dialog(dialogParent());
+    PrepareInputBox(dialog, title, label, initial);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
     if (ok)
         *ok = accepted;
-    return accepted ? text : QString();
+    return accepted ? dialog.textValue() : QString();
 }
 
 QString QtPrompts::inputSecret(const QString& title, const QString& label, bool* ok)

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class QInputDialog;
+class QMessageBox;
 class QWidget;
 
 namespace zk {
@@ -62,6 +64,16 @@ inline bool AskYesNo(const QString& text, MsgIcon icon = MsgIcon::Question, cons
 }
 
 // Qt dialogs.
+// The width a window needs for its whole title in the title bar.
+int TitleBarWidth(const QString& title);
+// Makes a message box at least as wide as its title needs.
+void KeepTitleVisible(QMessageBox& box);
+
+// The text input box of inputText: titled, labelled, filled with `initial`,
+// and wide enough for kInputBoxCharacters characters and the title.
+inline constexpr int kInputBoxCharacters = 40;
+void PrepareInputBox(QInputDialog& dialog, const QString& title, const QString& label, const QString& initial);
+
 class QtPrompts : public PromptService {
 public:
     MsgResult message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) override;

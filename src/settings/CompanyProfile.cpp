@@ -111,8 +111,9 @@ void SaveCompany(const CompanyInfo& info, const CompanyDocument& faq, const Comp
     tx.commit();
 }
 
-bool CopyDocument(const QString& prefix, const QString& sourcePath)
+bool StageDocument(const QString& prefix, const QString& sourcePath, StagedDocument& staged)
 {
+    staged = StagedDocument();
     if (sourcePath.isEmpty() || !QFileInfo(sourcePath).isFile())
         return false;
     const QString folder = DocumentsFolder();
@@ -123,23 +124,88 @@ bool CopyDocument(const QString& prefix, const QString& sourcePath)
 
     // Copy beside the target first, so that a failed copy keeps the old one.
     const QString staging = zk::JoinPath(folder, copyName + QStringLiteral(".tmp"));
-    QFile::remove(staging);
+    if (QFileInfo::exists(staging) && !QFile::remove(staging))
+        zk::throwFileError(staging, QStringLiteral("cannot replace the file"));
     QFile source(sourcePath);
-    if (!source.copy(staging))
-        zk::throwFileError(sourcePath, source.errorString());
+    if (!source.copy(staging)) {
+        const QString why = source.errorString();
+        QFile::remove(staging);
+        zk::throwFileError(sourcePath, why);
+    }
+    staged.folder = folder;
+    staged.staging = staging;
+    staged.target = target;
+    staged.copyName = copyName;
+    return true;
+}
+
+void InstallDocument(const StagedDocument& staged)
+{
+    if (staged.staging.isEmpty())
+        return;
     // A copy of the same name in another letter case is the same copy: replace it.
-    const QDir dir(folder);
+    const QDir dir(staged.folder);
     for (const QString& existing : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (existing.compare(copyName, Qt::CaseInsensitive) == 0 && !QFile::remove(dir.filePath(existing))) {
-            QFile::remove(staging);
+        if (existing.compare(staged.copyName, Qt::CaseInsensitive) == 0 && !QFile::remove(dir.filePath(existing))) {
+            QFile::remove(staged.staging);
             zk::throwFileError(dir.filePath(existing), QStringLiteral("cannot replace the file"));
         }
     }
-    if (!QFile::rename(staging, target)) {
-        QFile::remove(staging);
-        zk::throwFileError(target, QStringLiteral("cannot write the file"));
+    if (!QFile::rename(staged.staging, staged.target)) {
+        QFile::remove(staged.staging);
+        zk::throwFileError(staged.target, QStringLiteral("cannot write the file"));
     }
+}
+
+void DiscardDocument(const StagedDocument& staged)
+{
+    if (!staged.staging.isEmpty() && QFileInfo(staged.staging).isFile())
+        QFile::remove(staged.staging);
+}
+
+bool CopyDocument(const QString& prefix, const QString& sourcePath)
+{
+    StagedDocument staged;
+    if (!StageDocument(prefix, sourcePath, staged))
+        return false;
+    InstallDocument(staged);
     return true;
+}
+
+QString SaveCompanyAndDocuments(const CompanyInfo& info, const CompanyDocument& faq, const CompanyDocument& terms)
+{
+    StagedDocument stagedFaq, stagedTerms;
+    auto discard = [&] {
+        DiscardDocument(stagedFaq);
+        DiscardDocument(stagedTerms);
+    };
+    zk::Transaction tx(DbConnection);
+    try {
+        // The copies are made before anything is written, so that a copy that
+        // fails leaves the rows as they were.
+        if (faq.isDocument)
+            StageDocument(kFaqPrefix, faq.path, stagedFaq);
+        if (terms.isDocument)
+            StageDocument(kTermsPrefix, terms.path, stagedTerms);
+    } catch (const zk::AppError& e) {
+        discard();
+        return e.description();
+    }
+    try {
+        SaveCompany(info, faq, terms);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    try {
+        InstallDocument(stagedFaq);
+        InstallDocument(stagedTerms);
+    } catch (const zk::AppError& e) {
+        discard();
+        return e.description();   // the transaction rolls back
+    }
+    tx.commit();
+    return QString();
 }
 
 }  // namespace CompanyStore

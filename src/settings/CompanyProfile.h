@@ -53,9 +53,30 @@ bool LoadCompany(CompanyInfo& info);
 // TblFAQ (added when missing) in one transaction. Errors reach the caller.
 void SaveCompany(const CompanyInfo& info, const CompanyDocument& faq, const CompanyDocument& terms);
 
-// Copies a document's source file into PersionalInfo under its copy name,
-// replacing a copy of that name, when the source names an existing file other
-// than the copy itself. True when a file was copied. Errors reach the caller.
+// A document's copy made beside its target under a temporary name.
+struct StagedDocument {
+    QString folder;
+    QString staging;
+    QString target;
+    QString copyName;
+};
+
+// Copies a document's source file into PersionalInfo under a temporary name
+// when the source names an existing file other than the copy itself; false
+// (and nothing copied) otherwise. Errors reach the caller, with nothing left behind.
+bool StageDocument(const QString& prefix, const QString& sourcePath, StagedDocument& staged);
+// Puts a staged copy in place under its copy name, replacing a copy of that
+// name (in any letter case). Nothing for an empty stage. Errors reach the caller.
+void InstallDocument(const StagedDocument& staged);
+// Removes a staged copy that was not installed.
+void DiscardDocument(const StagedDocument& staged);
+
+// StageDocument followed by InstallDocument. True when a file was copied.
 bool CopyDocument(const QString& prefix, const QString& sourcePath);
+
+// SaveCompany with the copies of both documents, all or nothing: "" when
+// done, else why a copy failed (no row written, no copy replaced). Database
+// errors reach the caller, with nothing written.
+QString SaveCompanyAndDocuments(const CompanyInfo& info, const CompanyDocument& faq, const CompanyDocument& terms);
 
 }  // namespace CompanyStore

@@ -300,13 +300,14 @@ bool FrmPersonInfo::CmdSave_Click()
         company.web = TxtWeb->text();
         CompanyStore::CompanyDocument faq{TxtFAQOptWL[1]->isChecked(), TxtFAQName->text(), TxtFAQpath->text()};
         CompanyStore::CompanyDocument terms{OptWL[1]->isChecked(), TxtBSDName->text(), TxtBSDPath->text()};
-        CompanyStore::SaveCompany(company, faq, terms);
-
         CompanyStore::DocumentsFolder();
-        if (faq.isDocument)
-            CompanyStore::CopyDocument(CompanyStore::kFaqPrefix, faq.path);
-        if (terms.isDocument)
-            CompanyStore::CopyDocument(CompanyStore::kTermsPrefix, terms.path);
+        const QString failure = CompanyStore::SaveCompanyAndDocuments(company, faq, terms);
+        if (!failure.isEmpty()) {
+            // Nothing was written: the window stays open with what was typed.
+            zk::MsgBox(QStringLiteral("The document could not be copied.\n%1").arg(failure), zk::MsgButtons::OK,
+                       zk::MsgIcon::Critical);
+            return false;
+        }
     } catch (...) {
         // The window stays open with what was typed.
         ReportError(QString(), false);

@@ -39,6 +39,8 @@ private slots:
     void globalSettings();
     void currencySymbolAtStart();
     void listBinding();
+    void listDates_data();
+    void listDates();
     void comboBinding();
     void validEmail_data();
     void validEmail();
@@ -287,6 +289,42 @@ void TestHelpers::listBinding()
     QVERIFY(other.model() != &table);
 }
 
+void TestHelpers::listDates_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");   // "date" / "date time": the desktop's short date (and time)
+    QTest::newRow("midnight") << "2024-06-01 00:00:00" << "date";
+    QTest::newRow("date only") << "2024-06-01" << "date";
+    QTest::newRow("with a time") << "2024-06-01 10:30:15" << "date time";
+    QTest::newRow("not a date") << " soon " << "soon";
+    QTest::newRow("no such day") << "2024-02-31" << "2024-02-31";
+}
+
+void TestHelpers::listDates()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    CoreTestEnv env;
+    env.openDatabase();
+    DbConnection.execute(QStringLiteral("insert into tblPictures (IDPict, ItemName, DateInDB) values ('dc1', ?, ?)"),
+                         {stored, stored});
+    zk::XArray table;
+    FillListFromSql(nullptr, table, QStringLiteral("select ItemName, DateInDB as Added from tblPictures"),
+                    {QStringLiteral("ItemName"), QStringLiteral("Added")});
+    QCOMPARE(table.Value(1, 0).toString(), stored.trimmed());   // a text column keeps its text
+    const QString date = QLocale::system().toString(QDate(2024, 6, 1), QLocale::ShortFormat);
+    const QString text = table.Value(1, 1).toString();
+    if (shown == QLatin1String("date")) {
+        QCOMPARE(text, date);
+    } else if (shown == QLatin1String("date time")) {
+        QVERIFY2(text.startsWith(date + QLatin1Char(' ')), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("10:30")) && text.contains(QStringLiteral("15")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("2024-06-01")));
+    } else {
+        QCOMPARE(text, shown);
+    }
+}
+
 void TestHelpers::comboBinding()
 {
     CoreTestEnv env;
@@ -316,14 +354,26 @@ void TestHelpers::validEmail_data()
     QTest::newRow("@ first") << "@ab.cd" << false;
     QTest::newRow("@ last") << "abc.d@" << false;
     QTest::newRow("no dot after @") << "a.b@cdef" << false;
-    QTest::newRow("tld of 4") << "a@b.info" << false;
-    QTest::newRow("underscore") << "a_b@c.de" << false;
-    QTest::newRow("plus") << "a+b@c.de" << false;
+    QTest::newRow("tld of 4") << "a@b.info" << true;
+    QTest::newRow("long tld") << "orders@shop.example" << true;
+    QTest::newRow("underscore") << "j_smith@example.com" << true;
+    QTest::newRow("plus") << "a+b@example.com" << true;
+    QTest::newRow("percent") << "a%b@example.com" << true;
+    QTest::newRow("tld of 1") << "ab@cde.f" << false;
+    QTest::newRow("digit in tld") << "ab@cd.e1" << false;
     QTest::newRow("dash in tld") << "a@b.c-d" << false;
     QTest::newRow("dash in a label") << "a@my-host.de" << true;
+    QTest::newRow("label starting with a dash") << "a@-host.de" << false;
     QTest::newRow("empty label") << "a@b..de" << false;
-    QTest::newRow("label of 23") << "a@abcdefghijklmnopqrstuvw.de" << false;
-    QTest::newRow("label of 22") << "a@abcdefghijklmnopqrstuv.de" << true;
+    QTest::newRow("label of 23") << "a@abcdefghijklmnopqrstuvw.de" << true;
+    QTest::newRow("label of 64") << "a@" + QString(64, QLatin1Char('x')) + ".de" << false;
+    QTest::newRow("underscore in domain") << "a@my_host.de" << false;
+    QTest::newRow("blank") << "a b@c.de" << false;
+    QTest::newRow("second @") << "a@b@c.de" << false;
+    QTest::newRow("leading dot") << ".ab@c.de" << false;
+    QTest::newRow("two dots in local part") << "a..b@c.de" << false;
+    QTest::newRow("markup") << "<a>@c.de" << false;
+    QTest::newRow("quote") << "a'b@c.de" << false;
     QTest::newRow("ip 10") << "a@10.1.1.1" << false;
     QTest::newRow("ip 172.16") << "a@172.16.0.1" << false;
     QTest::newRow("ip 172.31") << "a@172.31.0.1" << false;
@@ -484,6 +534,15 @@ void TestHelpers::formStyle()
         } else if (expect == QLatin1String("check")) {
             QCOMPARE(w->palette().color(QPalette::WindowText), QColor(0, 0, 192));
             QVERIFY(w->font().bold());
+        }
+        if (kind == QLatin1String("text") || kind == QLatin1String("check")) {
+            // Disabled, a control looks it: greyed text, and a text box loses its input colour.
+            const QPalette p = w->palette();
+            QVERIFY(p.color(QPalette::Disabled, QPalette::Text) != p.color(QPalette::Active, QPalette::Text));
+            QVERIFY(p.color(QPalette::Disabled, QPalette::WindowText) != p.color(QPalette::Active, QPalette::WindowText)
+                    || kind == QLatin1String("text"));
+            if (kind == QLatin1String("text"))
+                QVERIFY(p.color(QPalette::Disabled, QPalette::Base) != p.color(QPalette::Active, QPalette::Base));
         }
     }
     // A sizable window takes the start-up window's colour.

@@ -5,7 +5,11 @@
 #include "core/ProgramEnd.h"
 #include "platform/Error.h"
 
+#include <QDialog>
 #include <QGuiApplication>
+#include <QPushButton>
+
+#include <stdexcept>
 #include <QtTest>
 
 namespace {
@@ -22,6 +26,8 @@ private slots:
     void report_data();
     void report();
     void exceptionInFlight();
+    void foreignExceptionKeepsWindow_data();
+    void foreignExceptionKeepsWindow();
     void runtimeTableSize();
     void modeCaption();
 };
@@ -142,6 +148,46 @@ void TestReporter::exceptionInFlight()
     // Outside a handler the reporter does nothing.
     ReportError(QString(), false);
     QCOMPARE(prompts.count(), 1);
+}
+
+void TestReporter::foreignExceptionKeepsWindow_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("standard exception") << 0 << "Unexpected error in frmTest: vector::at";
+    QTest::newRow("any other type") << 1 << "Unexpected error in frmTest.";
+}
+
+void TestReporter::foreignExceptionKeepsWindow()
+{
+    QFETCH(int, kind);
+    zk::ScriptedPrompts prompts;
+    QDialog window;
+    window.setObjectName(QStringLiteral("frmTest"));
+    auto* button = new QPushButton(QStringLiteral("Go"), &window);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, &window, [&] {
+        try {
+            ++clicks;
+            if (kind == 0)
+                throw std::out_of_range("vector::at");
+            throw 42;
+        } catch (...) {
+            ReportError(QStringLiteral("frmTest"), false);
+        }
+    });
+    window.show();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    button->click();
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QTEST(prompts.lastMessage(), "message");
+    QCOMPARE(int(prompts.records().first().icon), int(zk::MsgIcon::Critical));
+    QCOMPARE(g_ends, 0);
+    QCOMPARE(g_unloads, 0);
+    QVERIFY(window.isVisible());
+    button->click();   // still usable
+    QCOMPARE(clicks, 2);
+    QCOMPARE(prompts.count(), 2);
 }
 
 void TestReporter::runtimeTableSize()

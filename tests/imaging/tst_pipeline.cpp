@@ -4,7 +4,9 @@
 #include "imaging/cGDIP.h"
 #include "platform/IconStore.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImageWriter>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
@@ -18,6 +20,8 @@ private slots:
     void importRule_data();
     void importRule();
     void importSameFileLeavesItUntouched();
+    void orientationTag_data();
+    void orientationTag();
     void importUnknownWritesNothing();
     void pictureTargetName_data();
     void pictureTargetName();
@@ -126,6 +130,131 @@ void TestPipeline::importRule()
     }
     QVERIFY(!QFileInfo::exists(QDir(WorkFolderPath).filePath(QStringLiteral("tempbmp.bmp"))));
     QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+namespace {
+
+// An upright picture of four coloured quarters.
+const QColor kQuarter[4] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};   // top-left, top-right, bottom-left, bottom-right
+
+// Where a stored pixel (x, y) of a w x h picture lands in the upright picture,
+// for each orientation tag.
+QPoint Upright(int tag, int x, int y, int w, int h)
+{
+    switch (tag) {
+    case 2: return {w - 1 - x, y};
+    case 3: return {w - 1 - x, h - 1 - y};
+    case 4: return {x, h - 1 - y};
+    case 5: return {y, x};
+    case 6: return {h - 1 - y, x};
+    case 7: return {h - 1 - y, w - 1 - x};
+    case 8: return {y, w - 1 - x};
+    default: return {x, y};
+    }
+}
+
+// A JPEG that stores the quarters turned as `tag` says, with the tag in an
+// EXIF block; the upright picture is uw x uh.
+QByteArray TaggedJpeg(int tag, int uw, int uh)
+{
+    const bool turned = tag >= 5;
+    const int w = turned ? uh : uw, h = turned ? uw : uh;
+    QImage stored(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const QPoint u = Upright(tag, x, y, w, h);
+            stored.setPixelColor(x, y, kQuarter[(u.y() >= uh / 2) * 2 + (u.x() >= uw / 2)]);
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(95);
+    writer.write(stored);
+    // APP1 "Exif": a little-endian TIFF block with one entry, Orientation (0x0112).
+    QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24);
+    exif.append(char(tag)).append('\0').append(2, '\0').append(4, '\0');
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF)).append(exif);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+// True when the picture shows the four quarters upright.
+bool ShowsUpright(const QImage& image)
+{
+    if (image.isNull())
+        return false;
+    const int w = image.width(), h = image.height();
+    const QPoint at[4] = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
+    for (int i = 0; i < 4; ++i) {
+        const QColor c = image.pixelColor(at[i]);
+        if (qAbs(c.red() - kQuarter[i].red()) > 60 || qAbs(c.green() - kQuarter[i].green()) > 60
+            || qAbs(c.blue() - kQuarter[i].blue()) > 60)
+            return false;
+    }
+    return true;
+}
+
+QImage ReadStored(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+}  // namespace
+
+void TestPipeline::orientationTag_data()
+{
+    QTest::addColumn<int>("tag");
+    for (int tag = 1; tag <= 8; ++tag)
+        QTest::addRow("orientation %d", tag) << tag;
+}
+
+void TestPipeline::orientationTag()
+{
+    QFETCH(int, tag);
+    const QByteArray bytes = TaggedJpeg(tag, 64, 96);
+    const QString source = m_env->writeFile(QStringLiteral("in/phone.jpg"), bytes);
+    QVERIFY(!ShowsUpright(ReadStored(source)) || tag == 1);   // stored turned
+    const QString target = QDir(m_env->drive()).filePath(QStringLiteral("Images/P1.jpg"));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+
+    // Measured upright.
+    int w = 0, h = 0;
+    QVERIFY(GetPictureSize(w, h, source));
+    QCOMPARE(QSize(w, h), QSize(64, 96));
+
+    // Re-encoded: stored upright, without a tag.
+    KeepJpgOriginal = false;
+    ResizeJpg = true;
+    QVERIFY(ImportProductPicture(source, target, nullptr, nullptr));
+    const QImage stored = ReadStored(target);
+    QCOMPARE(stored.size(), QSize(64, 96));
+    QVERIFY(ShowsUpright(stored));
+    QImageReader again(target);
+    QCOMPARE(int(again.transformation()), int(QImageIOHandler::TransformationNone));
+
+    // Kept as it is: byte for byte, tag included; every view made from it is upright.
+    KeepJpgOriginal = true;
+    ResizeJpg = false;
+    QFile::remove(target);
+    QVERIFY(ImportProductPicture(source, target, nullptr, nullptr));
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), bytes);
+    zk::IconStore list;
+    QVERIFY(AddThumbnailToImageList(target, QStringLiteral("P1"), 105, 105, nullptr, nullptr, list));
+    const QImage thumb = list.pixmap(target).toImage();
+    QVERIFY(thumb.height() > thumb.width());
+    QVERIFY(ShowsUpright(thumb));
+    const QImage preview = ReadStored(MakePreviewPicture(nullptr, target, 48, 0, nullptr));
+    QCOMPARE(preview.size(), QSize(32, 48));
+    QVERIFY(ShowsUpright(preview));
+    const QString slide = QDir(m_env->drive()).filePath(QStringLiteral("slide.jpg"));
+    QVERIFY(MakeSlideshowPicture(nullptr, target, slide, true, 48, 48, true, nullptr));
+    QVERIFY(ShowsUpright(ReadStored(slide)));
 }
 
 void TestPipeline::importSameFileLeavesItUntouched()

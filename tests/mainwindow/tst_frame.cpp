@@ -68,6 +68,7 @@ private slots:
     void emptyCatalogueGate();
     void startWithEmptyCatalogueAsksOnce();
     void openingRuleLeavesTheActiveWindowAlone();
+    void backOnImportWindowNeedsProducts_data();
     void backOnImportWindowNeedsProducts();
     void securedOnlyButtonsInGuestMode();
     void commandsFollowTheActiveWindow();
@@ -311,19 +312,34 @@ void TestFrame::openingRuleLeavesTheActiveWindowAlone()
     QCOMPARE(ActiveChildWindow(), search);
 }
 
+void TestFrame::backOnImportWindowNeedsProducts_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Back") << false;
+    QTest::newRow("close box") << true;
+}
+
 void TestFrame::backOnImportWindowNeedsProducts()
 {
+    QFETCH(bool, closeBox);
     BrowserFixture fx;
     showStub(QStringLiteral("frmAddtoDB"));
+    auto leave = [closeBox] {
+        if (closeBox)
+            MainForm().MdiArea()->currentSubWindow()->close();
+        else
+            MainForm().CmdBack_Click();
+    };
     fx.prompts().answer(zk::MsgResult::OK);
-    MainForm().CmdBack_Click();
+    leave();
     QCOMPARE(fx.prompts().count(), 1);
     QVERIFY(FindChildWindow(QStringLiteral("frmAddtoDB")));
 
     fx.addProducts(QStringLiteral("Root"), 1);
-    MainForm().CmdBack_Click();
+    leave();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!FindChildWindow(QStringLiteral("frmAddtoDB")));
+    QCOMPARE(fx.prompts().count(), 1);
 }
 
 void TestFrame::securedOnlyButtonsInGuestMode()

@@ -116,6 +116,7 @@ void TestMail::logonOnceWithoutServer()
     MailBasketProducts(session, QStringLiteral("Enquiry"));
     QCOMPARE(logons, 1);
     QVERIFY(session.SessionID() != 0);   // a cancelled message keeps the session
+    QVERIFY(!QFileInfo::exists(QDir(fx.dataFolder()).filePath(QStringLiteral("MailTemp"))));   // but not the copies
     session.SignOff();
     MailBasketProducts(session, QStringLiteral("Enquiry"));
     QCOMPARE(logons, 1);   // the server is kept

@@ -23,6 +23,8 @@ private slots:
     void applyChangesNetAndListPrice();
     void processRefusals();
     void processWithEmptyListAndFailure();
+    void directionAndCostSheet_data();
+    void directionAndCostSheet();
     void listsAndTransfers();
     void currencyConversion_data();
     void currencyConversion();
@@ -95,18 +97,79 @@ void TestPricing::processRefusals()
     margin->setText("5%; DROP TABLE tblPictures");
     w.CmdSave_Click();
     QCOMPARE(f.prompts().lastMessage(), QString("Fill the valid price."));
-    // A per cent without a direction changes nothing: the prices stay.
-    margin->setText("10");
+    // A decrease of more than 100 per cent would make prices negative.
+    margin->setText("150");
+    w.ctl<QRadioButton>("SSOptUC(1)")->setChecked(true);
     w.CmdSave_Click();
-    QCOMPARE(f.prompts().lastMessage(), QString("Select \"Increase by\" or \"Decrease by\"."));
+    QCOMPARE(f.prompts().lastMessage(), QString("Fill the valid price."));
     QCOMPARE(f.value("SELECT group_concat(PriceInd) FROM (SELECT PriceInd FROM tblPictures ORDER BY IDPict)")
                  .toString(),
              QString("200.0,100.0,50.0,0.0"));
     QCOMPARE(w.result(), 0);
+    margin->setText("10");
     w.ctl<QRadioButton>("SSOptUC(0)")->setChecked(true);
     w.CmdSave_Click();
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(f.value("SELECT PriceInd FROM tblPictures WHERE IDPict='dc3'").toDouble(), 55.0);
+}
+
+void TestPricing::directionAndCostSheet_data()
+{
+    QTest::addColumn<int>("direction");   // -1 none, 0 increase, 1 decrease
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<QVariantMap>("costSheet");   // empty: no CostInfo row
+    QTest::addColumn<double>("netPrice");
+    QTest::addColumn<double>("costValue");
+    QTest::addColumn<double>("listPrice");
+    QTest::addColumn<bool>("accepted");
+    const QVariantMap none;
+    const QVariantMap perCent{{"TotCost", 100}, {"MarginOpt", 0}, {"PercentMarzin", 25}, {"ProfitMargin", 25},
+                              {"TotSellingPrice", 0}};
+    const QVariantMap lumpSum{{"TotCost", 80}, {"MarginOpt", 1}, {"ProfitMargin", 30}, {"TotSellingPrice", 150}};
+    const QVariantMap defaults{{"MarginOpt", 0}};
+    const QVariantMap blank{{"TotCost", QVariant()}, {"ProfitMargin", QVariant()}, {"TotSellingPrice", QVariant()}};
+    // dc1 starts at net price 200, discount 10, cost value 7.
+    QTest::newRow("decrease 100 gives 0") << 1 << "100" << none << 0.0 << 7.0 << 10.0 << true;
+    QTest::newRow("decrease 150 refused") << 1 << "150" << none << 200.0 << 7.0 << 210.0 << false;
+    QTest::newRow("increase 150") << 0 << "150" << none << 500.0 << 7.0 << 510.0 << true;
+    QTest::newRow("no direction, per-cent sheet") << -1 << "5" << perCent << 125.0 << 100.0 << 135.0 << true;
+    QTest::newRow("no direction, lump-sum sheet") << -1 << "5" << lumpSum << 150.0 << 80.0 << 160.0 << true;
+    QTest::newRow("no direction, sheet never filled") << -1 << "5" << defaults << 200.0 << 7.0 << 210.0 << true;
+    QTest::newRow("no direction, blank sheet") << -1 << "5" << blank << 200.0 << 7.0 << 210.0 << true;
+    QTest::newRow("no direction, no sheet") << -1 << "5" << none << 200.0 << 7.0 << 210.0 << true;
+    QTest::newRow("no direction needs a percentage") << -1 << "0.00" << perCent << 200.0 << 7.0 << 210.0 << false;
+}
+
+void TestPricing::directionAndCostSheet()
+{
+    QFETCH(int, direction);
+    QFETCH(QString, percent);
+    QFETCH(QVariantMap, costSheet);
+    ProductFixture f;
+    catalogue(f);
+    DbConnection.execute("UPDATE tblPictures SET GValue = 7 WHERE IDPict = 'dc1'");
+    if (!costSheet.isEmpty()) {
+        costSheet.insert("PictId", "dc1");
+        f.insert("CostInfo", costSheet);
+    }
+    FrmUpdatePrice w;
+    w.CmdTransfer_Click(2);
+    w.ctl<QLineEdit>("TxtMargin")->setText(percent);
+    if (direction >= 0)
+        w.ctl<QRadioButton>(direction == 0 ? "SSOptUC(0)" : "SSOptUC(1)")->setChecked(true);
+    w.CmdSave_Click();
+    QTEST(w.result() == int(QDialog::Accepted), "accepted");
+    QTEST(f.value("SELECT PriceInd FROM tblPictures WHERE IDPict='dc1'").toDouble(), "netPrice");
+    QTEST(f.value("SELECT GValue FROM tblPictures WHERE IDPict='dc1'").toDouble(), "costValue");
+    QTEST(f.value("SELECT MainPrice FROM tblPictures WHERE IDPict='dc1'").toDouble(), "listPrice");
+    if (direction == 1 && w.result() != int(QDialog::Accepted))
+        QCOMPARE(f.prompts().lastMessage(), QString("Fill the valid price."));
+    else
+        QCOMPARE(f.prompts().count(), 0);
+    // Products without a cost sheet keep their net price in every run.
+    if (direction < 0)
+        QCOMPARE(f.value("SELECT PriceInd FROM tblPictures WHERE IDPict='dc3'").toDouble(), 50.0);
+    QCOMPARE(DbConnection.transactionDepth(), 0);
 }
 
 void TestPricing::processWithEmptyListAndFailure()

@@ -4,7 +4,12 @@
 
 #include "catalogue/FrmUpdateContentProgress.h"
 #include "catalogue/ProductUpkeep.h"
+#include "captions/Captions.h"
+#include "core/ConsistencyCheck.h"
 #include "core/SharedState.h"
+
+#include <QRegularExpression>
+#include <QTextDocument>
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +23,8 @@ private slots:
     void detailTextOmissions_data();
     void detailTextOmissions();
     void detailTextAlbumItemAndMissingUnit();
+    void detailPageKeepsProductTextsAsText();
+    void storedDetailPagesRebuiltOnce();
 
     void propagationReachesEveryCopy();
     void propagationVolumes_data();
@@ -76,11 +83,91 @@ void TestUpkeep::detailTextGolden()
                  + row("Code", "A1") + row("Name", "Chair") + row("Price", "$1,234.50") + row("Dimension", "big")
                  + row("Length", "50 CM") + row("Width", "40 CM") + row("Height", "30 CM")
                  + row("Volume", "0.0600 M") + row("Weight", "2.5 Kg") + row("Shipping", "3")
-                 + row("F1", "<b>x</b>") + row("F3", "three") + row("Notes", "nice") + "</table></body></html>");
+                 + row("F1", "&lt;b&gt;x&lt;/b&gt;") + row("F3", "three") + row("Notes", "nice") + "</table></body></html>");
     QCOMPARE(DetailHtmlRow("C", "V"),
              QStringLiteral("<tr><td width=20% valign=top ><FONT color=#000000 face=Verdana Size = 2><STRONG>C"
                             "</STRONG></FONT></td><td width=10></td><td ><FONT color=#0000ff face=Arial size=2>"
                             "<STRONG>V</STRONG></FONT></td></tr>"));
+}
+
+namespace {
+
+// The element and attribute names of a page, in order.
+QStringList markupOf(const QString& html)
+{
+    QStringList names;
+    static const QRegularExpression tag(QStringLiteral("<\\s*(/?[A-Za-z][^\\s>/]*)([^>]*)>"));
+    static const QRegularExpression attribute(QStringLiteral("([A-Za-z_:][-A-Za-z0-9_:.]*)\\s*(=|\\s|$)"));
+    for (auto m = tag.globalMatch(html); m.hasNext();) {
+        const QRegularExpressionMatch t = m.next();
+        names << t.captured(1).toLower();
+        QString rest = t.captured(2);
+        rest.remove(QRegularExpression(QStringLiteral("=\\s*('[^']*'|\"[^\"]*\"|[^\\s>]*)")));
+        for (auto a = attribute.globalMatch(rest); a.hasNext();)
+            names << QLatin1Char('@') + a.next().captured(1).toLower();
+    }
+    return names;
+}
+
+}  // namespace
+
+void TestUpkeep::detailPageKeepsProductTextsAsText()
+{
+    ProductFixture f;
+    const QString hostile[] = {"<img src=x onerror=alert(1)>", "<b>bold</b>", "\"><script>alert(2)</script>",
+                               "' onmouseover='alert(3)", "a & b <i>"};
+    const int unit = f.addUnit("<i>kg</i>");
+    QVariantMap columns = fullProduct(unit);
+    columns.insert("ItemCode", hostile[2]);
+    columns.insert("ItemName", hostile[3]);
+    columns.insert("Dimension", hostile[1]);
+    for (int i = 1; i <= 5; ++i)
+        columns.insert(QString("AddInfo%1").arg(i), hostile[i - 1]);
+    columns.insert("Briefnote", hostile[0]);
+    f.addProduct("dc1", columns);
+    // The same product with plain texts gives the page's own markup.
+    const int plainUnit = f.addUnit("kg");
+    QVariantMap plain = fullProduct(plainUnit);
+    for (int i = 1; i <= 5; ++i)
+        plain.insert(QString("AddInfo%1").arg(i), "text");
+    f.addProduct("dc2", plain);
+    const QString saved = CaptionBriefNotes;
+    CaptionBriefNotes = "<u>Notes</u>";
+    const QString page = htmlOf("dc1");
+    CaptionBriefNotes = saved;
+
+    QCOMPARE(markupOf(page), markupOf(htmlOf("dc2")));
+    QTextDocument shown;
+    shown.setHtml(page);
+    const QString text = shown.toPlainText();
+    for (const QString& t : hostile)
+        QVERIFY2(text.contains(t), qPrintable(t));
+    QVERIFY(text.contains("<i>kg</i>"));
+    QVERIFY(text.contains("<u>Notes</u>"));
+    // The plain variant keeps the texts as typed.
+    QVERIFY(plainOf("dc1").contains(hostile[0]));
+}
+
+void TestUpkeep::storedDetailPagesRebuiltOnce()
+{
+    ProductFixture f;
+    const int kg = f.addUnit("Kg");
+    f.addProduct("dc1", {{"ItemCode", "A"}, {"ItemName", "N"}, {"ItemUnit", kg}, {"Briefnote", "<script>x</script>"},
+                         {"File", "<script>x</script>"}});
+    f.insert("AlbumItem", {{"AlbumId", 1}, {"PictId", "dc1"}, {"File", "<script>x</script>"}});
+    // A data folder of an older build gets the task from its schema upgrade.
+    DbConnection.execute("INSERT INTO PendingUpkeep (Task) VALUES ('DetailTexts')");
+    RunPendingUpkeep();
+    QCOMPARE(f.value("SELECT File FROM tblPictures WHERE IDPict = 'dc1'").toString(), htmlOf("dc1"));
+    QVERIFY(htmlOf("dc1").contains("&lt;script&gt;"));
+    QCOMPARE(f.count("AlbumItem", "File LIKE '%<script%'"), 0);
+    QCOMPARE(f.count("AlbumItem", "File LIKE '%&lt;script&gt;%'"), 1);
+    QCOMPARE(f.count("PendingUpkeep"), 0);
+    // Once: a later start leaves the pages alone.
+    DbConnection.execute("UPDATE tblPictures SET File = 'kept'");
+    RunPendingUpkeep();
+    QCOMPARE(f.value("SELECT File FROM tblPictures").toString(), QString("kept"));
+    QCOMPARE(f.prompts().count(), 0);
 }
 
 void TestUpkeep::detailTextOmissions_data()

@@ -40,6 +40,7 @@ private slots:
     void profileIsSavedAsTyped();
     void documentsAreCopiedAndFoundAgain();
     void changedExtensionKeepsTheEarlierCopy();
+    void failedCopyWritesNothing();
     void webLinks();
     void emptyTables();
     void copyName_data();
@@ -163,6 +164,37 @@ void TestCompany::changedExtensionKeepsTheEarlierCopy()
     QCOMPARE(Read(CopyPath("PITC.PDF")), QByteArray("PDF upper"));
     QVERIFY(!QFile::exists(CopyPath("PITC.pdf")));
     QCOMPARE(f.value("select FileName from TblFAQ where Id = 1").toString(), QStringLiteral("PITC.PDF"));
+}
+
+void TestCompany::failedCopyWritesNothing()
+{
+    SettingsFixture f;
+    const QString source = f.env().writeFile("docs/faq.pdf", "faq");
+    const QString before = f.value("select FAQFileName || '|' || ifnull(FAQWLFile, '') from TblFAQ where Id = 1").toString();
+    // The copy's name is taken by a folder: the copy cannot be put in place.
+    QVERIFY(QDir().mkpath(CopyPath("PIFAQ.pdf") + "/inside"));
+    FrmPersonInfo w;
+    w.show();
+    Box(&w, "txtCompanyName")->setText("Changed");
+    Box(&w, "txtEmail")->setText("sales@example.com");
+    Opt(&w, "TxtFAQOptWL(1)")->click();
+    Box(&w, "TxtFAQpath")->setText(source);
+    QVERIFY(!w.CmdSave_Click());
+    QVERIFY(w.isVisible());
+    QVERIFY2(f.prompts().lastMessage().startsWith(QStringLiteral("The document could not be copied.\n")),
+             qPrintable(f.prompts().lastMessage()));
+    QVERIFY(f.prompts().lastMessage().contains(QStringLiteral("PIFAQ.pdf")));
+    QCOMPARE(f.prompts().records().last().icon, zk::MsgIcon::Critical);
+    QCOMPARE(f.value("select compname from Person").toString(), QStringLiteral("My Company"));
+    QCOMPARE(f.value("select FAQFileName || '|' || ifnull(FAQWLFile, '') from TblFAQ where Id = 1").toString(), before);
+    QVERIFY(!QFile::exists(CopyPath("PIFAQ.pdf.tmp")));
+    QCOMPARE(DbConnection.transactionDepth(), 0);
+    // A source that names no file is stored without a copy.
+    Box(&w, "TxtFAQpath")->setText(QDir(DataFolderPath).filePath("missing.pdf"));
+    QVERIFY(w.CmdSave_Click());
+    QCOMPARE(f.value("select compname from Person").toString(), QStringLiteral("Changed"));
+    QCOMPARE(f.value("select FAQDesPath from TblFAQ where Id = 1").toString(),
+             QDir(DataFolderPath).filePath("missing.pdf"));
 }
 
 void TestCompany::webLinks()

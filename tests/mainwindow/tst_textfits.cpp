@@ -1,0 +1,269 @@
+// Every built window, opened offscreen with the fonts the program really gets
+// on this desktop, shows the whole text of each label, button, option, frame
+// title and tab.
+#include "BrowserFixture.h"
+
+#include "captions/FrmCaptions.h"
+#include "catalogue/FrmAdOption.h"
+#include "catalogue/FrmBSD.h"
+#include "catalogue/FrmCategory.h"
+#include "catalogue/FrmKeyWordMaster.h"
+#include "catalogue/FrmMoveCategory.h"
+#include "catalogue/FrmSecquence.h"
+#include "catalogue/FrmUnit.h"
+#include "catalogue/FrmUpdateContentProgress.h"
+#include "catalogue/FrmUpdatePrice.h"
+#include "catalogue/FrmUpdatePriceCurrency.h"
+#include "catalogue/frmAddtoDB.h"
+#include "catalogue/frmMoreImgs.h"
+#include "catalogue/frmNewItem.h"
+#include "catalogue/frmProductkeyword.h"
+#include "core/FrmChangePass.h"
+#include "core/FrmFld.h"
+#include "core/frmAbout.h"
+#include "core/frmLogin.h"
+#include "core/frmSplash.h"
+#include "core/frmTip.h"
+#include "mainwindow/FrmClass.h"
+#include "mainwindow/MDIFormCat.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Prompt.h"
+#include "settings/FrmMaster.h"
+#include "settings/FrmPersonInfo.h"
+#include "settings/frmCustomersMaster.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Debian has no Verdana (nor MS Sans Serif, nor Arial): the desktop puts this
+// font in their place, and the texts must fit in it.
+const QString kDesktopFont = QStringLiteral("DejaVu Sans");
+
+QString Shown(QString text)
+{
+    // A single "&" marks the access key and is not drawn.
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+int LineWidth(const QFontMetrics& metrics, const QString& text)
+{
+    int width = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        width = qMax(width, metrics.horizontalAdvance(line));
+    return width;
+}
+
+// Shown unless the window or a container on the way hides it (the pages of
+// an index tab count as shown: each is checked).
+bool Shown(const QWidget* w)
+{
+    for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget()) {
+        if (p->isHidden() && !qobject_cast<const QStackedWidget*>(p->parentWidget()))
+            return false;
+    }
+    return true;
+}
+
+QString Where(const QWidget* w)
+{
+    return QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
+}
+
+// Each text that does not fit, as "control: text".
+QStringList TextsCutOff(QWidget* window)
+{
+    QStringList cut;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!Shown(w) || w->width() <= 0)
+            continue;
+        const QFontMetrics metrics(w->font());
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (!l->pixmap().isNull() || l->text().trimmed().isEmpty() || l->textFormat() == Qt::RichText
+                || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
+                continue;
+            const QString text = l->buddy() ? Shown(l->text()) : l->text();
+            const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+            bool fits = true;
+            if (l->wordWrap()) {
+                const QRect need = metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, text);
+                fits = need.width() <= room.width() && need.height() <= room.height() + 2;
+            } else {
+                fits = LineWidth(metrics, text) <= room.width();
+            }
+            if (!fits)
+                cut << Where(w) + QStringLiteral(": ") + text;
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !qobject_cast<QToolButton*>(w)) {
+            const QString text = Shown(b->text());
+            if (text.trimmed().isEmpty())
+                continue;
+            int need = LineWidth(metrics, text);
+            if (!b->icon().isNull())
+                need += b->iconSize().width() + 4;
+            if (qobject_cast<QCheckBox*>(w))
+                need += w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w)
+                        + w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+            else if (qobject_cast<QRadioButton*>(w))
+                need += w->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w)
+                        + w->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+            else
+                need += 4;   // the button's border
+            if (need > b->width())
+                cut << Where(w) + QStringLiteral(": ") + text;
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            const QString title = Shown(g->title());
+            if (!title.trimmed().isEmpty() && LineWidth(metrics, title) + 8 > g->width())
+                cut << Where(w) + QStringLiteral(": ") + title;
+        } else if (auto* bar = qobject_cast<QTabBar*>(w)) {
+            QFont bold = bar->font();
+            bold.setBold(true);   // the chosen tab's caption is bold
+            const QFontMetrics boldMetrics(bold);
+            for (int i = 0; i < bar->count(); ++i) {
+                const QString text = Shown(bar->tabText(i));
+                const QRect tab = bar->tabRect(i);
+                if (boldMetrics.horizontalAdvance(text) + 4 > tab.width() || tab.right() >= bar->width()
+                    || tab.left() < 0)
+                    cut << Where(w) + QStringLiteral(": ") + text;
+            }
+            if (auto* tabs = qobject_cast<QTabWidget*>(bar->parentWidget()); tabs && bar->width() > tabs->width())
+                cut << Where(w) + QStringLiteral(": wider than its window");
+        }
+    }
+    return cut;
+}
+
+using Maker = std::function<QWidget*()>;
+
+struct WindowCase {
+    const char* name;
+    Maker make;
+};
+
+const std::vector<WindowCase>& Windows()
+{
+    static const std::vector<WindowCase> list = {
+        {"MDIFormCat", [] { return static_cast<QWidget*>(&MainForm()); }},
+        {"frmMain", [] { return new frmMain; }},
+        {"FrmClass", [] { return new FrmClass; }},
+        {"FrmPersonInfo", [] { return new FrmPersonInfo; }},
+        {"frmCustomersMaster", [] { return new frmCustomersMaster; }},
+        {"FrmMaster", [] { return new FrmMaster; }},
+        {"frmCaptions", [] { return new frmCaptions; }},
+        {"frmAddtoDB", [] { return new frmAddtoDB; }},
+        {"FrmBSD", [] { return new FrmBSD; }},
+        {"FrmUpdatePrice", [] { return new FrmUpdatePrice; }},
+        {"FrmUpdatePriceCurrency", [] { return new FrmUpdatePriceCurrency; }},
+        {"FrmUnit", [] { return new FrmUnit; }},
+        {"FrmUpdateContentProgress", [] { return new FrmUpdateContentProgress; }},
+        {"FrmMoveCategory", [] { return new FrmMoveCategory; }},
+        {"FrmCategory", [] { return new FrmCategory; }},
+        {"FrmAdOption", [] {
+             static FrmCategory* owner = nullptr;
+             delete owner;
+             owner = new FrmCategory;
+             return static_cast<QWidget*>(new FrmAdOption(owner));
+         }},
+        {"frmMoreImgs", [] { return new frmMoreImgs; }},
+        {"frmNewItem", [] { return new frmNewItem; }},
+        {"FrmSecquence", [] { return new FrmSecquence; }},
+        {"frmProductkeyword", [] { return new frmProductkeyword; }},
+        {"FrmKeyWordMaster", [] { return new FrmKeyWordMaster; }},
+        {"frmLogin", [] { return new frmLogin; }},
+        {"frmAbout", [] { return new frmAbout; }},
+        {"FrmFld", [] { return new FrmFld; }},
+        {"frmSplash", [] { return new frmSplash; }},
+        {"frmTip", [] { return new frmTip; }},
+        {"FrmChangePass", [] { return new FrmChangePass; }},
+        {"message box", [] {
+             auto* box = new QMessageBox;
+             box->setWindowTitle(QStringLiteral("Zomel! eKalto - a title longer than the message"));
+             box->setText(QStringLiteral("Done."));
+             box->setStandardButtons(QMessageBox::Ok);
+             zk::KeepTitleVisible(*box);
+             return static_cast<QWidget*>(box);
+         }},
+        {"input box", [] {
+             auto* box = new QInputDialog;
+             zk::PrepareInputBox(*box, QStringLiteral("Rename category"), QStringLiteral("Enter name (max. 30) :"),
+                                 QStringLiteral("Presentation Sets and Showcases"));
+             return static_cast<QWidget*>(box);
+         }},
+    };
+    return list;
+}
+
+}  // namespace
+
+class TestTextFits : public QObject {
+    Q_OBJECT
+private slots:
+    void everyTextFits_data();
+    void everyTextFits();
+};
+
+void TestTextFits::everyTextFits_data()
+{
+    QTest::addColumn<int>("window");
+    for (size_t i = 0; i < Windows().size(); ++i)
+        QTest::newRow(Windows()[i].name) << int(i);
+}
+
+void TestTextFits::everyTextFits()
+{
+    QFETCH(int, window);
+    BrowserFixture fx;
+    fx.addProducts(QStringLiteral("Root"), 2);
+    QWidget* w = Windows()[size_t(window)].make();
+    QVERIFY(w);
+    const bool owned = QLatin1String(Windows()[size_t(window)].name) != QLatin1String("MDIFormCat");
+    // Windows never shrink below their own size; the smallest screen is 1366 x 768.
+    w->resize(qMin(w->width(), 1366), qMin(w->height(), 768));
+    w->show();
+    QCoreApplication::processEvents();
+    const QString name = QString::fromLatin1(Windows()[size_t(window)].name);
+    if (auto* label = w->findChild<QLabel*>()) {
+        QCOMPARE(QFontInfo(label->font()).family(), kDesktopFont);
+    }
+    const QStringList cut = TextsCutOff(w);
+    // Still to be laid out again for the wider desktop font: their fixed
+    // rectangles were drawn for narrower fonts.
+    QEXPECT_FAIL("frmMain", "tool-strip buttons View Info and Select All are too narrow", Continue);
+    QEXPECT_FAIL("FrmPersonInfo", "FAQ and terms explanations and options are cut", Continue);
+    QEXPECT_FAIL("FrmMaster", "options and labels on several pages are cut", Continue);
+    QEXPECT_FAIL("frmNewItem", "the last tabs lie beyond the tab strip", Continue);
+    QVERIFY2(cut.isEmpty(), qPrintable(name + QStringLiteral(": ") + cut.join(QStringLiteral("; "))));
+    if (auto* box = qobject_cast<QMessageBox*>(w))
+        QVERIFY(box->width() >= zk::TitleBarWidth(box->windowTitle()));
+    if (auto* box = qobject_cast<QInputDialog*>(w)) {
+        auto* edit = box->findChild<QLineEdit*>();
+        QVERIFY(edit);
+        QVERIFY(edit->width() >= edit->fontMetrics().horizontalAdvance(box->textValue()) + 8);
+    }
+    w->hide();
+    if (owned)
+        delete w;
+}
+
+QTEST_MAIN(TestTextFits)
+#include "tst_textfits.moc"
