@@ -2,6 +2,7 @@
 
 #include "catalogue/CategoryRecords.h"
 #include "catalogue/ProductUpkeep.h"
+#include "core/DataHelpers.h"
 #include "core/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/Cursor.h"
@@ -10,6 +11,7 @@
 #include "presentations/ProjectHelpers.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <cmath>
 
@@ -95,7 +97,7 @@ void reportFailure()
 
 QString CleanTypedText(const QString& text)
 {
-    return cleanCaptionText(text);
+    return cleanCaptionText(RemoveControlCharacters(text));
 }
 
 // ---------------------------------------------------------------------------
@@ -168,9 +170,13 @@ QString CheckNewCategory(const NewCategoryRequest& request, QString* field, qint
     return QString();
 }
 
-QString CreateCategory(const QString& name, const QString& code, qint64 startNumber, const QString& selectedId,
-                       bool subLevel)
+QString CreateCategory(const QString& typedName, const QString& typedCode, qint64 startNumber,
+                       const QString& selectedId, bool subLevel)
 {
+    // Whatever path a name comes by, it is stored without control characters
+    // and at most as long as the creation dialog takes it (50; codes 5).
+    const QString name = RemoveControlCharacters(typedName).left(kCategoryNameMax).trimmed();
+    const QString code = RemoveControlCharacters(typedCode).left(kCategoryCodeMax).trimmed();
     if (name.isEmpty()) return QString();
     try {
         const QString parentId = NewCategoryParent(selectedId, subLevel);
@@ -212,7 +218,7 @@ bool RenameCategory(const QString& catId)
 
         const auto row = ReadCategory(catId);
         if (!row) return false;
-        const QString newName = answer.left(50);
+        const QString newName = answer.left(kCategoryNameMax);
         if (siblingNamed(row->parentId, newName, catId)) {
             info(QStringLiteral("This category already exists\r\nName another"));
             return false;
@@ -256,7 +262,7 @@ bool RecodeCategory(const QString& catId)
 
         const auto row = ReadCategory(catId);
         if (!row) return false;
-        const QString newCode = answer.left(5);
+        const QString newCode = answer.left(kCategoryCodeMax);
         if (codeTaken(newCode, catId)) {
             info(QStringLiteral("This category code already exist"));
             return false;
@@ -287,20 +293,36 @@ bool RecodeCategory(const QString& catId)
 
 void updateAllCatCodeName(const QString& ActiveCatId, bool updateCode)
 {
-    // The children as the database returns them; each is finished with all
-    // its descendants before the next one.
-    zk::Recordset rs = DbConnection.query(
-        QStringLiteral("select IDCat, CatCode, Category, StartVal from tblCategories where ParentId = ?"),
-        {ActiveCatId});
-    for (; !rs.eof(); rs.moveNext()) {
-        const QString id = rs.text(QStringLiteral("IDCat"));
-        if (id.compare(ActiveCatId, Qt::CaseInsensitive) == 0) continue;
-        const QVariant start = rs.value(QStringLiteral("StartVal"));
-        const std::optional<qint64> startVal =
-            start.isNull() ? std::nullopt : std::optional<qint64>(qint64(zk::JetVal(start.toString())));
-        renumber(rs.text(updateCode ? QStringLiteral("CatCode") : QStringLiteral("Category")), startVal, id,
-                 updateCode);
-        updateAllCatCodeName(id, updateCode);
+    // Every category below ActiveCatId, each finished before its own children
+    // and they before its next sibling; walked with a stack of its own, so a
+    // chain of any depth costs no call stack.
+    struct Pending {
+        QString id, text;
+        std::optional<qint64> startVal;
+    };
+    QList<Pending> pending;
+    QSet<QString> seen{ActiveCatId.toCaseFolded()};
+    const auto pushChildren = [&](const QString& parentId) {
+        zk::Recordset rs = DbConnection.query(
+            QStringLiteral("select IDCat, CatCode, Category, StartVal from tblCategories where ParentId = ?"),
+            {parentId});
+        QList<Pending> children;
+        for (; !rs.eof(); rs.moveNext()) {
+            const QString id = rs.text(QStringLiteral("IDCat"));
+            if (seen.contains(id.toCaseFolded())) continue;
+            seen.insert(id.toCaseFolded());
+            const QVariant start = rs.value(QStringLiteral("StartVal"));
+            children.append({id, rs.text(updateCode ? QStringLiteral("CatCode") : QStringLiteral("Category")),
+                             start.isNull() ? std::nullopt
+                                            : std::optional<qint64>(qint64(zk::JetVal(start.toString())))});
+        }
+        for (auto it = children.crbegin(); it != children.crend(); ++it) pending.append(*it);
+    };
+    pushChildren(ActiveCatId);
+    while (!pending.isEmpty()) {
+        const Pending cat = pending.takeLast();
+        renumber(cat.text, cat.startVal, cat.id, updateCode);
+        pushChildren(cat.id);
     }
 }
 

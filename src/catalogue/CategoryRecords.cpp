@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QSet>
 
-#include <functional>
 
 namespace {
 
@@ -85,33 +84,48 @@ int CategoryLevel(const QString& id)
 
 QStringList CategorySubtree(const QString& id)
 {
+    // Walked with a stack of its own (never the call stack, which a crafted
+    // chain of categories could exhaust): a category, then its descendants,
+    // then its next sibling.
     QStringList out;
     QSet<QString> seen;
-    std::function<void(const QString&)> walk = [&](const QString& cat) {
-        if (seen.contains(cat.toCaseFolded())) return;
+    QStringList pending{id};
+    while (!pending.isEmpty()) {
+        const QString cat = pending.takeLast();
+        if (seen.contains(cat.toCaseFolded())) continue;
         seen.insert(cat.toCaseFolded());
         out.append(cat);
+        QStringList children;
         zk::Recordset rs =
             DbConnection.query(QStringLiteral("select IDCat from tblCategories where ParentId = ?"), {cat});
-        for (; !rs.eof(); rs.moveNext()) walk(rs.text(QStringLiteral("IDCat")));
-    };
-    walk(id);
+        for (; !rs.eof(); rs.moveNext()) children.append(rs.text(QStringLiteral("IDCat")));
+        for (auto it = children.crbegin(); it != children.crend(); ++it) pending.append(*it);
+    }
     return out;
 }
 
 int CategorySubtreeHeight(const QString& id)
 {
-    QSet<QString> seen;
-    std::function<int(const QString&)> height = [&](const QString& cat) -> int {
-        if (seen.contains(cat.toCaseFolded())) return 0;
-        seen.insert(cat.toCaseFolded());
-        int best = 0;
-        zk::Recordset rs =
-            DbConnection.query(QStringLiteral("select IDCat from tblCategories where ParentId = ?"), {cat});
-        for (; !rs.eof(); rs.moveNext()) best = std::max(best, 1 + height(rs.text(QStringLiteral("IDCat"))));
-        return best;
-    };
-    return height(id);
+    // Level by level, so that the depth costs no call stack.
+    QSet<QString> seen{id.toCaseFolded()};
+    QStringList level{id};
+    int height = 0;
+    while (true) {
+        QStringList next;
+        for (const QString& cat : level) {
+            zk::Recordset rs =
+                DbConnection.query(QStringLiteral("select IDCat from tblCategories where ParentId = ?"), {cat});
+            for (; !rs.eof(); rs.moveNext()) {
+                const QString child = rs.text(QStringLiteral("IDCat"));
+                if (seen.contains(child.toCaseFolded())) continue;
+                seen.insert(child.toCaseFolded());
+                next.append(child);
+            }
+        }
+        if (next.isEmpty()) return height;
+        ++height;
+        level = std::move(next);
+    }
 }
 
 QString MakeCategoryKey(const QString& name, const QDateTime& when)

@@ -21,6 +21,9 @@ inline const QString RootName = QStringLiteral("Category");    // Category of th
 
 // The deepest level below the root that the category trees show (root = 0).
 constexpr int MaxCategoryLevel = 3;
+// Longest category name and code that reach the table.
+constexpr int kCategoryNameMax = 50;
+constexpr int kCategoryCodeMax = 5;
 
 // One row of tblCategories. StartVal and LastVal may be Null.
 struct CategoryRecord {

@@ -5,8 +5,10 @@
 #include "core/DataHelpers.h"
 #include "core/ErrModule.h"
 #include "core/FileHelpers.h"
+#include "core/ImportWorkFiles.h"
 #include "core/SharedState.h"
 #include "imaging/FreeImageBinding.h"
+#include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
 #include "platform/Cursor.h"
 #include "platform/Database.h"
@@ -276,25 +278,52 @@ bool ProductInsertion::chkCodeNameExist(const QString& path, bool code)
     return chkCodeNameExist(EnteredValue + QLatin1Char('.'), code);
 }
 
+bool ProductInsertion::fail(const QString& reason)
+{
+    FailureReason = reason;
+    return false;
+}
+
+void ProductInsertion::publishFiles()
+{
+    // The row is committed: a rename that fails here is finished by the next
+    // start (the work file is kept while a row names its final name).
+    if (!PublishImportWorkFile(m_workPicture, NewPicturePath))
+        zk::throwFileError(NewPicturePath, QStringLiteral("rename"));
+    if (!PublishImportWorkFile(m_workThumbnail, m_thumbnailPath))
+        zk::throwFileError(m_thumbnailPath, QStringLiteral("rename"));
+    m_workPicture.clear();
+    m_workThumbnail.clear();
+}
+
 bool ProductInsertion::InsertPictureAsProduct()
 {
     NewItemId.clear();
     NewPicturePath.clear();
-    m_wrotePicture = false;
-    m_wroteThumbnail = false;
     m_thumbnailPath.clear();
+    m_workPicture.clear();
+    m_workThumbnail.clear();
+    Declined = false;
+    FailureReason.clear();
+    bool committed = false;
     try {
         const bool codeDriven = IsCategoryDriven(ItemCodeRule);
         const bool nameDriven = IsCategoryDriven(ItemNameRule);
         QString typedCode, typedName;
         if (!codeDriven) {
             EnteredValue.clear();
-            if (chkCodeNameExist(FilePath, true)) return false;
+            if (chkCodeNameExist(FilePath, true)) {
+                Declined = true;
+                return false;
+            }
             typedCode = EnteredValue;
         }
         EnteredValue.clear();
         if (!nameDriven) {
-            if (chkCodeNameExist(FilePath, false)) return false;
+            if (chkCodeNameExist(FilePath, false)) {
+                Declined = true;
+                return false;
+            }
             typedName = EnteredValue;
         }
 
@@ -349,22 +378,29 @@ bool ProductInsertion::InsertPictureAsProduct()
              DefaultUnitId, 1, QDateTime::currentDateTime(), FilePath, pictFileName, thumbName, properties});
         PropagateProductChanges(NewItemId);
 
-        // Files that exist before this creation are never removed by its undo.
-        m_wrotePicture = !QFileInfo::exists(NewPicturePath);
-        if (!ImportProductPicture(FilePath, NewPicturePath, nullptr, nullptr)) return false;
-        if (!QDir().mkpath(thumbFolder)) return false;
-        m_wroteThumbnail = !QFileInfo::exists(m_thumbnailPath);
-        if (!CopyResizedPicture(NewPicturePath, m_thumbnailPath, nullptr, true, kThumbnailBox, kThumbnailBox, true,
+        // Both files are written under work names; they take their final
+        // names once the row is committed.
+        PictureIO::ClearFailure();
+        m_workPicture = ImportWorkPath(NewPicturePath);
+        if (!ImportProductPicture(FilePath, m_workPicture, nullptr, nullptr))
+            return fail(ImportFailureReason(FilePath));
+        if (!QDir().mkpath(thumbFolder)) return fail(QStringLiteral("the picture could not be written to the data folder"));
+        m_workThumbnail = ImportWorkPath(m_thumbnailPath);
+        if (!CopyResizedPicture(m_workPicture, m_workThumbnail, nullptr, true, kThumbnailBox, kThumbnailBox, true,
                                 nullptr))
-            return false;
+            return fail(ImportFailureReason(FilePath));
         deleteWorkFile(QStringLiteral("psdbmp.bmp"));
         DbConnection.execute(QStringLiteral("update tblCategories set LastVal = LastVal + 1 where IDCat = ?"),
                              {SelectedCatId});
         tx.commit();
+        committed = true;
+        publishFiles();
         return true;
     } catch (...) {
         ReportError(kLabel, false);
-        return false;
+        // After the commit the product exists: only its files' names are late.
+        if (committed) return true;
+        return fail(QStringLiteral("could not be saved in the catalogue"));
     }
 }
 
@@ -373,12 +409,39 @@ void ProductInsertion::rbackInsertion()
     // The database part of a failed creation was rolled back with its
     // transaction (row, key counter, category counter); what remains are the
     // files it wrote itself.
-    if (NewPicturePath.isEmpty() || NewItemId.isEmpty()) return;
-    if (m_wroteThumbnail && !m_thumbnailPath.isEmpty() && QFileInfo(m_thumbnailPath).isFile())
-        QFile::remove(m_thumbnailPath);
-    if (m_wrotePicture && QFileInfo(NewPicturePath).isFile()) QFile::remove(NewPicturePath);
-    m_wroteThumbnail = false;
-    m_wrotePicture = false;
+    if (!m_workThumbnail.isEmpty() && QFileInfo(m_workThumbnail).isFile()) QFile::remove(m_workThumbnail);
+    if (!m_workPicture.isEmpty() && QFileInfo(m_workPicture).isFile()) QFile::remove(m_workPicture);
+    m_workThumbnail.clear();
+    m_workPicture.clear();
+}
+
+// ---------------------------------------------------------------------------
+// The list of failed files
+
+QString ImportFailureReason(const QString& path)
+{
+    if (!path.isEmpty() && !QFileInfo(path).isFile()) return QStringLiteral("the file is no longer there");
+    switch (PictureIO::LastFailure()) {
+    case PictureIO::Failure::Missing: return QStringLiteral("the file is no longer there");
+    case PictureIO::Failure::TooLarge: return QStringLiteral("the picture is too large to import");
+    case PictureIO::Failure::NotWritten: return QStringLiteral("the picture could not be written to the data folder");
+    case PictureIO::Failure::Unreadable:
+    case PictureIO::Failure::None: break;
+    }
+    return QStringLiteral("the file is not a readable picture");
+}
+
+QString ImportFailureMessage(const QList<ImportFailure>& failures)
+{
+    if (failures.isEmpty()) return QString();
+    constexpr int kShown = 20;
+    QString text = failures.size() == 1
+                       ? QStringLiteral("1 file could not be imported; it stays ticked:\n")
+                       : QStringLiteral("%1 files could not be imported; they stay ticked:\n").arg(failures.size());
+    for (int i = 0; i < failures.size() && i < kShown; ++i)
+        text += QStringLiteral("\n%1: %2").arg(QFileInfo(failures.at(i).path).fileName(), failures.at(i).reason);
+    if (failures.size() > kShown) text += QStringLiteral("\n... and %1 more.").arg(failures.size() - kShown);
+    return text;
 }
 
 // ---------------------------------------------------------------------------
@@ -406,6 +469,7 @@ void AddMissingCostRows()
 ImportRun::Result ImportRun::run(int listItemCount, const Hooks& hooks)
 {
     m_inserted = m_refused = m_failed = 0;
+    m_failures.clear();
     StopRequest = false;
     if (listItemCount <= 0) return Result::NothingListed;
 
@@ -440,21 +504,32 @@ ImportRun::Result ImportRun::run(int listItemCount, const Hooks& hooks)
                 if (path.trimmed().isEmpty() || m_table.flag(page, slot) != QLatin1String("1")) continue;
                 if (hooks.fileStarted) hooks.fileStarted(page, path);
 
+                PictureIO::ClearFailure();
                 const bool passes = hooks.gate ? hooks.gate(path) : makeThumbs(path, m_catId);
                 if (passes) {
                     ProductInsertion creation;
                     creation.FilePath = path;
                     creation.SelectedCatId = m_catId;
+                    bool keepTicked = false;
                     if (creation.InsertPictureAsProduct()) {
                         ++m_inserted;
                     } else {
                         creation.rbackInsertion();
                         ++m_failed;
+                        if (!creation.Declined) {
+                            m_failures.append({path, creation.FailureReason});
+                            keepTicked = true;
+                        }
                     }
-                    m_table.setFlag(page, slot, QStringLiteral("0"));
-                    if (hooks.fileDone) hooks.fileDone(page, path);
+                    if (!keepTicked) {
+                        m_table.setFlag(page, slot, QStringLiteral("0"));
+                        if (hooks.fileDone) hooks.fileDone(page, path);
+                    }
                 } else {
                     ++m_refused;
+                    // A refused duplicate is no failure; a picture that cannot be read is.
+                    if (!QFileInfo(path).isFile() || PictureIO::LastFailure() != PictureIO::Failure::None)
+                        m_failures.append({path, ImportFailureReason(path)});
                 }
                 ++reached;
                 if (hooks.progress && ticked > 0) hooks.progress(double(reached) / double(ticked) * 100.0);
@@ -465,10 +540,18 @@ ImportRun::Result ImportRun::run(int listItemCount, const Hooks& hooks)
     } catch (...) {
         finish();
         ReportError(kLabel, false);
+        showFailures();
         return Result::Failed;
     }
     finish();
+    showFailures();
     return Result::Completed;
+}
+
+void ImportRun::showFailures() const
+{
+    if (!m_failures.isEmpty())
+        zk::MsgBox(ImportFailureMessage(m_failures), zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
 }
 
 FolderImportResult ImportFolderIntoCategory(const QString& folder, const QString& catId, const QString& pattern,
@@ -485,5 +568,6 @@ FolderImportResult ImportFolderIntoCategory(const QString& folder, const QString
     result.inserted = run.insertedCount();
     result.refused = run.refusedCount();
     result.failed = run.failedCount();
+    result.failures = run.failures();
     return result;
 }

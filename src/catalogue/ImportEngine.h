@@ -6,8 +6,14 @@
 //
 // Every product is created in one transaction: its key, its row, its derived
 // texts and its category counter are committed together, after its picture and
-// thumbnail exist. A failed creation rolls back and removes only the files that
-// this creation wrote.
+// thumbnail exist. The picture and thumbnail are written under work names
+// (core/ImportWorkFiles.h) and take their final names only after the commit,
+// so a killed run leaves no picture without its row. A failed creation rolls
+// back and removes the work files it wrote.
+//
+// A file that cannot be imported (unreadable, too large, vanished, not
+// writable) stays ticked and is listed, with the reason, in one message at
+// the end of the run.
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -100,12 +106,17 @@ public:
     QString EnteredValue;    // code or name typed at the duplicate prompt
 
     // Creates the product completely (row, picture, thumbnail, counter) in one
-    // transaction. False when the user declined a duplicate or a step failed
-    // (the error already reported); the database is then unchanged.
+    // transaction. False when the user declined a duplicate (Declined) or a
+    // step failed (FailureReason says why; a database error is also reported);
+    // the database is then unchanged.
     bool InsertPictureAsProduct();
-    // Removes what a failed creation left behind: only the files this creation
-    // wrote (never a file that existed before it).
+    // Removes what a failed creation left behind: only the work files this
+    // creation wrote (a final name is never written before the commit).
     void rbackInsertion();
+
+    // Outcome of the last InsertPictureAsProduct when it returned false.
+    bool Declined = false;     // the user chose to skip a duplicate code or name
+    QString FailureReason;     // why the file could not be imported ("" when declined)
 
     // Duplicate check of the "filename" rules; true means skip this product.
     bool chkCodeNameExist(const QString& path, bool code);
@@ -122,10 +133,25 @@ public:
     static QString CategoryDrivenText(const QString& text, qint64 number);
 
 private:
-    bool m_wrotePicture = false;
-    bool m_wroteThumbnail = false;
+    bool fail(const QString& reason);
+    // Gives the committed product's work files their final names.
+    void publishFiles();
+
     QString m_thumbnailPath;
+    QString m_workPicture;
+    QString m_workThumbnail;
 };
+
+// A file the run could not import, and why.
+struct ImportFailure {
+    QString path;
+    QString reason;
+};
+
+// Reason texts of the failure list.
+QString ImportFailureReason(const QString& path);   // from the picture routines' last failure
+// The message listing the failed files ("" for an empty list).
+QString ImportFailureMessage(const QList<ImportFailure>& failures);
 
 // ---------------------------------------------------------------------------
 // The insertion run over the ticked files
@@ -165,13 +191,19 @@ public:
     int insertedCount() const { return m_inserted; }
     int refusedCount() const { return m_refused; }
     int failedCount() const { return m_failed; }
+    // Files of the last run that could not be imported (they stay ticked);
+    // the run ends with one message listing them.
+    const QList<ImportFailure>& failures() const { return m_failures; }
 
 private:
+    void showFailures() const;
+
     ImportPageTable& m_table;
     QString m_catId;
     int m_inserted = 0;
     int m_refused = 0;
     int m_failed = 0;
+    QList<ImportFailure> m_failures;
 };
 
 // Gives every product without a cost row an empty one (holding only PictId).
@@ -185,6 +217,7 @@ struct FolderImportResult {
     int inserted = 0;
     int refused = 0;
     int failed = 0;
+    QList<ImportFailure> failures;
     ImportRun::Result result = ImportRun::Result::NothingListed;
 };
 FolderImportResult ImportFolderIntoCategory(const QString& folder, const QString& catId,

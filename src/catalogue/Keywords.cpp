@@ -1,5 +1,6 @@
 #include "catalogue/Keywords.h"
 
+#include "core/DataHelpers.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 
@@ -27,7 +28,7 @@ QList<KeywordRow> ProductKeywords(const QString& productId)
 
 bool KeywordNameTaken(const QString& name, int exceptId)
 {
-    const QString wanted = name.toCaseFolded();
+    const QString wanted = RemoveControlCharacters(name).toCaseFolded();
     zk::Recordset rs = DbConnection.query(
         QStringLiteral("select KeywordName from TblKeyword where KeywordId <> ?"), {exceptId});
     for (; !rs.eof(); rs.moveNext()) {
@@ -36,8 +37,9 @@ bool KeywordNameTaken(const QString& name, int exceptId)
     return false;
 }
 
-int StoreKeyword(int id, const QString& name)
+int StoreKeyword(int id, const QString& typedName)
 {
+    const QString name = RemoveControlCharacters(typedName);
     zk::Transaction tx(DbConnection);
     if (id != 0) {
         DbConnection.execute(QStringLiteral("update TblKeyword set KeywordName = ? where KeywordId = ?"), {name, id});

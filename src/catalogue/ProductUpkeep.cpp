@@ -305,12 +305,26 @@ void ResetCategoryCounter(const QString& categoryId)
 
 void CollectSubcategoryIds(const QString& parentId)
 {
-    const zk::Recordset rs = DbConnection.query(
-        QStringLiteral("SELECT IDCat, Category, ParentId FROM tblCategories WHERE ParentId = ?"), {parentId});
-    for (const QVariantList& row : rs.rows()) {
-        const QString id = row.value(0).toString();
-        SubCategoryIdList += QLatin1Char(',') + QuoteSql(id);
-        CollectSubcategoryIds(id);
+    // Depth first with a stack of its own: no chain of categories, however
+    // deep or looped, can exhaust the call stack.
+    QSet<QString> seen{parentId.toCaseFolded()};
+    QStringList pending{parentId};
+    bool first = true;
+    while (!pending.isEmpty()) {
+        const QString current = pending.takeLast();
+        if (!first)
+            SubCategoryIdList += QLatin1Char(',') + QuoteSql(current);
+        first = false;
+        const zk::Recordset rs = DbConnection.query(
+            QStringLiteral("SELECT IDCat, Category, ParentId FROM tblCategories WHERE ParentId = ?"), {current});
+        QStringList children;
+        for (const QVariantList& row : rs.rows()) {
+            const QString id = row.value(0).toString();
+            if (seen.contains(id.toCaseFolded())) continue;
+            seen.insert(id.toCaseFolded());
+            children.append(id);
+        }
+        for (auto it = children.crbegin(); it != children.crend(); ++it) pending.append(*it);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "catalogue/Units.h"
 
+#include "core/DataHelpers.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 
@@ -15,7 +16,7 @@ QList<UnitRow> AllUnits()
 
 bool UnitNameTaken(const QString& name, int exceptId)
 {
-    const QString wanted = name.toCaseFolded();
+    const QString wanted = RemoveControlCharacters(name).toCaseFolded();
     zk::Recordset rs =
         DbConnection.query(QStringLiteral("select UnitofM from TblUnitOfMeasure where Id <> ?"), {exceptId});
     for (; !rs.eof(); rs.moveNext()) {
@@ -33,8 +34,9 @@ bool UnitInUse(int id)
                 .isEmpty();
 }
 
-int StoreUnit(int id, const QString& name, const QString& description)
+int StoreUnit(int id, const QString& typedName, const QString& description)
 {
+    const QString name = RemoveControlCharacters(typedName);
     if (id != 0) {
         DbConnection.execute(QStringLiteral("update TblUnitOfMeasure set UnitofM = ?, Desctiption = ? where Id = ?"),
                              {name, description, id});

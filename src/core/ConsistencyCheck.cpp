@@ -81,15 +81,18 @@ bool isNull(const zk::Recordset& rs, const char* column)
 }
 
 // A source file named by a full path (outside the data folder): the path as
-// spelled on disk when a file exists there, else "".
+// spelled on disk when a file exists there, else "". A row may name any path:
+// only a plain file that may be copied into the data folder counts
+// (IsSafeCopySource), never a device, a link out of its folder, the settings
+// folder or a system file.
 QString existingSource(const QString& path)
 {
     if (path.isEmpty())
         return QString();
-    if (QFileInfo(path).isFile())
-        return path;
-    const QString found = zk::FindCaseInsensitive(path);
-    return QFileInfo(found).isFile() ? found : QString();
+    QString found = path;
+    if (!QFileInfo(found).isFile())
+        found = zk::FindCaseInsensitive(path);
+    return IsSafeCopySource(found) ? found : QString();
 }
 
 QString makeFolder(const QString& relative)
@@ -189,16 +192,28 @@ bool DataFolderSync::EnsureProductThumbnail(const zk::Recordset& product)
     try {
         const QString name = text(product, "OFileName");
         const QString existing = d->thumbs.existing(name);
-        if (!existing.isEmpty())
-            return d->measure(existing);
+        if (!existing.isEmpty() && d->measure(existing))
+            return true;
+        // Missing, empty or damaged: a thumbnail is always made again from
+        // the product's picture, under its recorded name (or, without one,
+        // under the product key).
         const QString picture = d->data.existing(text(product, "PictFileName"));
-        const QString target = d->thumbs.target(name);
-        if (picture.isEmpty() || target.isEmpty())
+        if (picture.isEmpty())
             return false;
-        const bool ok = CopyResizedPicture(picture, target, d->gdip.get(), true, kThumbnailBox, kThumbnailBox, true, nullptr);
-        if (ok)
-            d->thumbs.add(name);
-        return ok;
+        QString thumbName = name.trimmed().isEmpty() ? zk::SafeFileName(text(product, "IDPict")) + QStringLiteral(".jpg") : name;
+        if (d->thumbs.target(thumbName).isEmpty())
+            thumbName = zk::SafeFileName(text(product, "IDPict")) + QStringLiteral(".jpg");
+        // A damaged file is replaced where it lies (its spelling on disk).
+        const QString target = !existing.isEmpty() && thumbName == name ? existing : d->thumbs.target(thumbName);
+        if (target.isEmpty())
+            return false;
+        if (!CopyResizedPicture(picture, target, d->gdip.get(), true, kThumbnailBox, kThumbnailBox, true, nullptr))
+            return false;
+        d->thumbs.add(thumbName);
+        if (thumbName != name)
+            DbConnection.execute(QStringLiteral("update tblPictures set OFileName = ? where IDPict = ?"),
+                                 {thumbName, text(product, "IDPict")});
+        return true;
     } catch (...) {
         ReportError(QString(), false);
         return false;
@@ -255,21 +270,15 @@ void DataFolderSync::SynchronizeDataFolder()
     if (s.snapshot(kProductColumns, rs)) {
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
             s.step([&] {
-                const QString thumbName = text(rs, "OFileName");
-                const QString thumb = s.thumbs.existing(thumbName);
-                bool deleted = false;
-                if (!thumb.isEmpty()) {
-                    if (!s.measure(thumb))
-                        deleted = true;
-                } else if (!thumbName.isEmpty()) {
-                    if (!EnsureProductThumbnail(rs))
-                        deleted = true;
-                } else {
-                    deleted = true;
-                }
-                if (deleted) {
-                    s.deleteProduct(rs);
-                    return;
+                // A product goes only with its picture: a thumbnail that is
+                // missing, empty or damaged is made again from the picture.
+                if (!EnsureProductThumbnail(rs)) {
+                    const QString picture = s.data.existing(text(rs, "PictFileName"));
+                    if (picture.isEmpty() || !s.measure(picture)) {
+                        s.deleteProduct(rs);
+                        return;
+                    }
+                    zk::throwFileError(s.thumbs.target(text(rs, "OFileName")), QStringLiteral("write"));
                 }
                 const QString specialName = text(rs, "AdditionalThumbPath");
                 if (specialName.trimmed().isEmpty())

@@ -219,7 +219,10 @@ void CreateDefaultDataFolder(const QString& baseFolder)
     const QString base = baseFolder.isEmpty() ? zk::DrivePath(DataNames::DefaultDataBase) : baseFolder;
     makeFolder(base);
     const QString images = zk::JoinPath(base, DataNames::DefaultDataSub);
+    const bool created = !QFileInfo(images).isDir();
     makeFolder(images);
+    if (created)
+        RestrictToOwner(images);   // the catalogue is its owner's alone
     WriteIniDataPath(images);
     DataFolderPath = images;
 }
@@ -232,7 +235,7 @@ void EnsureDataFolders()
         const QString target = zk::JoinPath(DataFolderPath, DataNames::Database);
         if (!QFile::copy(emptyDb, target))
             zk::throwFileError(target, QStringLiteral("copy"));
-        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+        RestrictToOwner(target);
     }
     // 2. The themes, in the data root.
     const QString root = DataRootPath();
@@ -253,8 +256,10 @@ void EnsureDataFolders()
     // 4. The data folder's subfolders.
     for (const QString& sub : DataSubfolders()) {
         const QString path = zk::JoinPath(DataFolderPath, sub);
-        if (!zk::FolderExistsNoCase(path))
+        if (!zk::FolderExistsNoCase(path)) {
             makeFolder(path);
+            RestrictToOwner(path);
+        }
     }
 }
 

@@ -68,3 +68,13 @@ bool ProductExists(const QString& productKey)
 {
     return !DbConnection.query(QStringLiteral("select IDPict from tblPictures where IDPict = ? limit 1"), {productKey}).isEmpty();
 }
+
+QString RemoveControlCharacters(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (c.category() != QChar::Other_Control)
+            out.append(c);
+    return out;
+}

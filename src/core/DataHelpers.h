@@ -21,3 +21,7 @@ int LookupValue(const QString& table, const QString& field, const QString& value
 QString NextCounterId(const QString& column);
 // True when tblPictures has a row with that IDPict. Errors reach the caller.
 bool ProductExists(const QString& productKey);
+// A typed one-line name (category, keyword, unit, customer) without control
+// characters (tab, carriage return, line feed, NUL, ...): they are removed as
+// the name clean-up removes the other characters a name cannot hold.
+QString RemoveControlCharacters(const QString& text);

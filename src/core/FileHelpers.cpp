@@ -1,11 +1,14 @@
 #include "core/FileHelpers.h"
 
+#include "platform/SettingsFile.h"
+
 #include "core/ErrModule.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 
 #include "platform/Shell.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -275,4 +278,40 @@ void StoreFreeImageMessage(int format, const char* message)
 #ifdef ZK_HAVE_FREEIMAGE_BINDING
     FreeImageLastError = QString::fromLocal8Bit(message);
 #endif
+}
+
+bool RestrictToOwner(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.exists())
+        return false;
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                           | QFileDevice::WriteUser;
+    if (info.isDir())
+        return QFile::setPermissions(path, owner | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    return QFile::setPermissions(path, owner);
+}
+
+bool IsSafeCopySource(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;   // also refuses devices, pipes and sockets
+    const QString real = info.canonicalFilePath();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (real.isEmpty() || folder.isEmpty() || !real.startsWith(folder + QLatin1Char('/')))
+        return false;   // a link that leads out of the folder it stands in
+    auto inside = [&real](const QString& dir) {
+        const QString canon = QFileInfo(dir).canonicalFilePath();
+        const QString base = canon.isEmpty() ? QDir::cleanPath(dir) : canon;
+        return !base.isEmpty() && (real == base || real.startsWith(base + QLatin1Char('/')));
+    };
+    if (inside(zk::ConfigFolder()))
+        return false;
+    for (const char* system : {"/etc", "/proc", "/sys", "/dev", "/run", "/boot"})
+        if (inside(QString::fromLatin1(system)))
+            return false;
+    return true;
 }

@@ -35,3 +35,13 @@ QString OpenFileDialog(const QString& title, const QString& filter, const QStrin
 int ShellOpenFile(const QString& file, bool print, int& showCommand);
 // FreeImage's message callback: keeps the last message.
 void StoreFreeImageMessage(int format, const char* message);
+
+// Makes a folder owner-only (0700) or a file owner-only (0600). Links are
+// left alone. False when the permissions could not be set.
+bool RestrictToOwner(const QString& path);
+// True when the file at `path` may be copied into the data folder as a user's
+// document: a regular file (no device, pipe or folder), not reached through a
+// link that leads out of the folder the path names, and not inside the
+// program's settings folder or a system folder (/etc, /proc, /sys, /dev, /run,
+// /boot).
+bool IsSafeCopySource(const QString& path);

@@ -1,5 +1,7 @@
 #include "core/MainModule.h"
 
+#include "core/BackupRestore.h"
+#include "core/ImportWorkFiles.h"
 #include "core/frmLogin.h"
 #include "platform/Error.h"
 #include "platform/Instance.h"
@@ -71,8 +73,16 @@ StartOutcome Main(const StartHooks& hooks)
 
         ClearWorkFolder();
         LoadDataFolder();
+        // One data folder, one program: a second start on the same folder
+        // (through another drive root) ends as silently as one on the same drive.
+        if (zk::DataFolderInUse(DataFolderPath))
+            return StartOutcome::Ended;
+        // A restore that was cut short is finished or undone before anything
+        // reads the folder.
+        FinishInterruptedRestore(DataFolderPath);
         EnsureDataFolders();
         OpenDatabase();
+        SweepImportWorkFiles();
 
         const QString helpFile = zk::ProgramPath(DataNames::HelpFile);
         HelpReference = helpFile + QStringLiteral(">hWindow");

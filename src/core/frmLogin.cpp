@@ -1,11 +1,13 @@
 #include "core/frmLogin.h"
 
+#include "core/BackupRestore.h"
 #include "core/Cipher.h"
 #include "core/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
+#include "platform/Cursor.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -43,109 +45,7 @@ bool CredentialsMatch(const QString& userName, const QString& password)
     return false;
 }
 
-// --- The restore: copy to a staging folder, then swap file by file with an undo folder.
-
-struct Move {
-    QString from;
-    QString to;
-};
-
-void ensureFolder(const QString& path)
-{
-    if (!QFileInfo(path).isDir() && !QDir().mkpath(path))
-        zk::throwFileError(path, QStringLiteral("create folder"));
-}
-
-void copyTree(const QString& from, const QString& to)
-{
-    ensureFolder(to);
-    const QDir source(from);
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink())
-            continue;
-        const QString target = QDir(to).filePath(source.relativeFilePath(path));
-        if (info.isDir())
-            ensureFolder(target);
-        else if (!QFile::copy(path, target))
-            zk::throwFileError(target, QStringLiteral("copy"));
-    }
-}
-
-QStringList filesBelow(const QString& folder)
-{
-    QStringList out;
-    const QDir base(folder);
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!it.fileInfo().isSymLink())
-            out << base.relativeFilePath(path);
-    }
-    return out;
-}
-
-void moveFile(const QString& from, const QString& to, QList<Move>& done)
-{
-    ensureFolder(QFileInfo(to).absolutePath());
-    if (!QFile::rename(from, to))
-        zk::throwFileError(to, QStringLiteral("move"));
-    done.append({from, to});
-}
-
-void undoMoves(QList<Move>& done)
-{
-    for (int i = int(done.size()) - 1; i >= 0; --i) {
-        QFile::remove(done[i].from);
-        QFile::rename(done[i].to, done[i].from);
-    }
-    done.clear();
-}
 }  // namespace
-
-void RestoreBackupFolder(const QString& backupFolder)
-{
-    const QString images = zk::FindCaseInsensitive(zk::JoinPath(backupFolder, DataNames::BackupImages));
-    if (!QFileInfo(images).isDir())
-        zk::throwFileError(images, QStringLiteral("restore"));
-    const QString data = DataFolderPath;
-    const QString parent = QFileInfo(data).absolutePath();
-    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
-    const QString staging = zk::JoinPath(parent, QStringLiteral(".restore-staging-") + stamp);
-    const QString undo = zk::JoinPath(parent, QStringLiteral(".restore-undo-") + stamp);
-
-    // 1. The whole backup is copied beside the data folder; the data folder is untouched.
-    try {
-        copyTree(images, staging);
-    } catch (...) {
-        QDir(staging).removeRecursively();
-        throw;
-    }
-
-    // 2. Swap: every file of the backup replaces the data folder's file of the
-    // same name, whose old copy goes to the undo folder. Files the backup lacks stay.
-    DbConnection.close();
-    QList<Move> done;
-    try {
-        for (const QString& rel : filesBelow(staging)) {
-            const QString target = zk::JoinPath(data, rel);
-            if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-                moveFile(target, zk::JoinPath(undo, rel), done);
-            moveFile(zk::JoinPath(staging, rel), target, done);
-        }
-    } catch (...) {
-        undoMoves(done);
-        QDir(staging).removeRecursively();
-        QDir(undo).removeRecursively();
-        DbConnection.open(DatabasePath);
-        throw;
-    }
-    QDir(staging).removeRecursively();
-    QDir(undo).removeRecursively();
-    DbConnection.open(DatabasePath);
-}
 
 frmLogin::frmLogin(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -334,13 +234,14 @@ void frmLogin::CmdRestore_Click()
             return;
         }
         try {
+            zk::WaitCursor wait;
             RestoreBackupFolder(folder);
         } catch (const zk::AppError& e) {
-            ReportError(e, objectName(), false);
-            // File-system errors are silent in the reporter: a failed restore is still shown.
-            if (ErrorClassOf(e.number()) == QLatin1String("u") || ErrorClassOf(e.number()) == QLatin1String("x"))
-                zk::MsgBox(QStringLiteral("The backup could not be restored; the data folder is unchanged.\n%1").arg(e.description()),
-                           zk::MsgButtons::OK, zk::MsgIcon::Critical, zk::kAppTitle);
+            // Shown whatever its class: a restore that did not happen must never look like one that did.
+            while (QGuiApplication::overrideCursor())
+                QGuiApplication::restoreOverrideCursor();
+            zk::MsgBox(QStringLiteral("The backup could not be restored; the data folder is unchanged.\n%1").arg(e.description()),
+                       zk::MsgButtons::OK, zk::MsgIcon::Critical, zk::kAppTitle);
             return;
         }
         zk::MsgBox(QStringLiteral("For optimal performance, You need to restart the application"), zk::MsgButtons::OK,

@@ -38,8 +38,5 @@ private:
     bool m_endRequested = false;
 };
 
-// Restores the backup in backupFolder (its Images subfolder) over the data
-// folder: the copy goes to a staging folder first and is swapped in only when
-// it is complete; the connection is reopened in every case. Throws on failure
-// (the data folder and the connection stay usable).
-void RestoreBackupFolder(const QString& backupFolder);
+// The restore itself (RestoreBackupFolder) lives in core/BackupRestore.h.
+#include "core/BackupRestore.h"

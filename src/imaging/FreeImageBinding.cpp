@@ -457,11 +457,36 @@ QByteArray JpegWithoutMetadata(const QString& path)
     return QByteArray();
 }
 
+// The memory the library takes to load a Photoshop picture and hand it over
+// as a 24-bit picture: the raw channel data, its own bitmap, the 24-bit
+// conversion and the screen copy. 0 when the header cannot be read.
+qint64 PsdLoadPeakBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(26);
+    if (head.size() < 26)
+        return 0;
+    const uchar* p = reinterpret_cast<const uchar*>(head.constData());
+    const qint64 channels = be16(p + 12), height = be32(p + 14), width = be32(p + 18), depth = be16(p + 22);
+    const qint64 pixels = width * height;
+    const qint64 raw = (width * depth + 7) / 8 * height * channels;
+    const qint64 bitmap = pixels * qMin<qint64>(channels, 4) * qMax<qint64>(depth, 8) / 8;
+    return raw + bitmap + pixels * 3 + pixels * 4;
+}
+
 // Loads `path` of library format `fif` after checking its size; null on failure.
 FIBITMAP* LoadChecked(const QString& path, FREE_IMAGE_FORMAT fif)
 {
-    if (!SizeAllowed(HeaderSize(path, fif)))
+    if (!SizeAllowed(HeaderSize(path, fif))) {
+        PictureIO::NoteFailure(QFileInfo::exists(path) ? PictureIO::Failure::Unreadable : PictureIO::Failure::Missing);
         return nullptr;
+    }
+    if (fif == FIF_PSD && PsdLoadPeakBytes(path) > PictureIO::kDecodeBudgetBytes) {
+        PictureIO::NoteFailure(PictureIO::Failure::TooLarge);
+        return nullptr;
+    }
     if (fif == FIF_JPEG) {
         QByteArray jpeg = JpegWithoutMetadata(path);
         if (jpeg.isEmpty())

@@ -18,10 +18,18 @@ namespace PictureIO {
 
 namespace {
 
+thread_local Failure t_failure = Failure::None;
+
 void setStatus(int* status, int value)
 {
     if (status)
         *status = value;
+    if (value == GdipStatus::FileNotFound)
+        NoteFailure(Failure::Missing);
+    else if (value == GdipStatus::OutOfMemory)
+        NoteFailure(Failure::TooLarge);
+    else if (value != GdipStatus::Ok)
+        NoteFailure(Failure::Unreadable);
 }
 
 bool openReader(QImageReader& reader, const QString& path, int* status)
@@ -58,18 +66,54 @@ QSize OrientedSize(QImageReader& reader)
     return size;
 }
 
+Failure LastFailure()
+{
+    return t_failure;
+}
+
+void ClearFailure()
+{
+    t_failure = Failure::None;
+}
+
+void NoteFailure(Failure failure)
+{
+    if (t_failure == Failure::None || t_failure == Failure::Unreadable)
+        t_failure = failure;
+}
+
+qint64 DecodePeakBytes(const QSize& size, int qimageFormat)
+{
+    const qint64 pixels = qint64(qMax(0, size.width())) * qMax(0, size.height());
+    const auto format = QImage::Format(qimageFormat);
+    int bytes = format == QImage::Format_Invalid ? 4 : qMax(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+    qint64 peak = pixels * bytes;
+    // Scaling and flattening work on a 32-bit (or, for deep pictures, 64-bit)
+    // copy, except for a plain 32-bit RGB picture.
+    if (format != QImage::Format_RGB32)
+        peak += pixels * (bytes >= 8 ? 8 : 4);
+    return peak;
+}
+
 bool ReadHeader(const QString& path, QSize& size, QByteArray* format)
 {
     QImageReader reader;
-    if (!openReader(reader, path, nullptr))
+    int status = GdipStatus::Ok;
+    if (!openReader(reader, path, &status))
         return false;
     QSize s = OrientedSize(reader);
-    if (!s.isValid() || s.isEmpty())
+    if (!s.isValid() || s.isEmpty()) {
+        NoteFailure(Failure::Unreadable);
         return false;
-    if (qint64(s.width()) * s.height() > kMaxPixels)
+    }
+    if (qint64(s.width()) * s.height() > kMaxPixels) {
+        NoteFailure(Failure::TooLarge);
         return false;
-    if (!IsComplete(path, reader.format()))
+    }
+    if (!IsComplete(path, reader.format())) {
+        NoteFailure(Failure::Unreadable);
         return false;
+    }
     size = s;
     if (format)
         *format = reader.format();
@@ -132,6 +176,34 @@ bool JpegIsComplete(const QString& path)
     for (qint64 i = n - 2; i >= sos; --i) {
         if (data[i] == 0xFF && data[i + 1] == 0xD9)
             return true;
+    }
+    return false;
+}
+
+bool JpegIsProgressive(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(256 * 1024);
+    const uchar* data = reinterpret_cast<const uchar*>(head.constData());
+    const qint64 n = head.size();
+    qint64 pos = 2;
+    while (pos + 4 <= n) {
+        if (data[pos] != 0xFF)
+            return false;
+        const uchar marker = data[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;
+            continue;
+        }
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            pos += 2;
+            continue;
+        }
+        pos += 2 + ((data[pos + 2] << 8) | data[pos + 3]);
     }
     return false;
 }
@@ -293,6 +365,7 @@ QImage Decode(const QString& path, const QSize& target, int* status)
     // on the stored pixels, turned afterwards.
     const bool turned = OrientedSize(reader) != size;
     const QSize storedTarget = turned && target.isValid() ? target.transposed() : target;
+    QSize decoded = size;
     if (format == "jpeg" && target.isValid() && storedTarget != size) {
         // libjpeg decodes at 1/2, 1/4 or 1/8 of the size almost for free: take
         // the smallest of these that still covers the target.
@@ -300,9 +373,18 @@ QImage Decode(const QString& path, const QSize& target, int* status)
             const QSize reduced((size.width() + n - 1) / n, (size.height() + n - 1) / n);
             if (reduced.width() >= storedTarget.width() && reduced.height() >= storedTarget.height()) {
                 reader.setScaledSize(reduced);
+                decoded = reduced;
                 break;
             }
         }
+    }
+    // Refused before decoding when the memory it needs is out of bounds.
+    qint64 peak = DecodePeakBytes(decoded, int(reader.imageFormat()));
+    if (format == "jpeg" && JpegIsProgressive(path))
+        peak += qint64(size.width()) * size.height() * 2 * 3;   // the whole coefficient buffer
+    if (peak > kDecodeBudgetBytes) {
+        setStatus(status, GdipStatus::OutOfMemory);
+        return QImage();
     }
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
@@ -340,16 +422,23 @@ bool writeImage(const QImage& image, const QString& target, const QByteArray& fo
     if (QFileInfo(target).isDir())
         return false;
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        NoteFailure(Failure::NotWritten);
         return false;
+    }
     QImageWriter writer(&file, format);
     if (quality >= 0)
         writer.setQuality(quality);
     if (!writer.write(Flatten(image))) {
         file.cancelWriting();
+        NoteFailure(Failure::NotWritten);
         return false;
     }
-    return file.commit();
+    if (!file.commit()) {
+        NoteFailure(Failure::NotWritten);
+        return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -368,28 +457,40 @@ bool CopyFileSafely(const QString& source, const QString& target)
     if (QFileInfo(source) == QFileInfo(target))
         return true;
     QFile in(source);
-    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly))
+    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly)) {
+        NoteFailure(QFileInfo::exists(source) ? Failure::Unreadable : Failure::Missing);
         return false;
-    if (QFileInfo(target).isDir())
+    }
+    if (QFileInfo(target).isDir()) {
+        NoteFailure(Failure::NotWritten);
         return false;
+    }
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly)) {
+        NoteFailure(Failure::NotWritten);
         return false;
+    }
     char buffer[1 << 16];
     while (true) {
         const qint64 n = in.read(buffer, sizeof buffer);
         if (n < 0) {
             out.cancelWriting();
+            NoteFailure(QFileInfo::exists(source) ? Failure::Unreadable : Failure::Missing);
             return false;
         }
         if (n == 0)
             break;
         if (out.write(buffer, n) != n) {
             out.cancelWriting();
+            NoteFailure(Failure::NotWritten);
             return false;
         }
     }
-    return out.commit();
+    if (!out.commit()) {
+        NoteFailure(Failure::NotWritten);
+        return false;
+    }
+    return true;
 }
 
 bool EnsureFolder(const QString& folder)

@@ -15,6 +15,24 @@ namespace PictureIO {
 constexpr qint64 kMaxPixels = 100'000'000;
 // Allocation limit handed to every reader, in megabytes.
 constexpr int kAllocationLimitMb = 512;
+// Most memory one decode may take, the decoded picture and the one working
+// copy that scaling or flattening makes together. A picture that would need
+// more (and cannot be decoded at a reduced size) is refused as too large
+// before it is decoded, so that no single picture can take the program's
+// memory.
+constexpr qint64 kDecodeBudgetBytes = 384LL * 1024 * 1024;
+
+// Why the last picture routine of this thread failed, for callers that tell
+// the user (the import's list of files that failed).
+enum class Failure { None, Missing, Unreadable, TooLarge, NotWritten };
+Failure LastFailure();
+// Forgets the last failure (called where a routine starts).
+void ClearFailure();
+// Records a failure; a more telling reason (missing, too large, not written)
+// is not overwritten by "unreadable".
+void NoteFailure(Failure failure);
+// The memory a decode of `size` into `format` takes with its working copy.
+qint64 DecodePeakBytes(const QSize& size, int qimageFormat);
 
 // The size a reader's picture has as it is meant to be seen: its stored size,
 // turned when the picture's orientation tag (applied by the reader when it
@@ -51,6 +69,8 @@ bool CopyFileSafely(const QString& source, const QString& target);
 // trailer; TIFF: every strip). Other formats count as complete.
 bool IsComplete(const QString& path, const QByteArray& format);
 bool JpegIsComplete(const QString& path);
+// True for a progressive JPEG (its decoder holds the whole picture's coefficients).
+bool JpegIsProgressive(const QString& path);
 bool BmpIsComplete(const QString& path);
 bool PngIsComplete(const QString& path);
 bool GifIsComplete(const QString& path);

@@ -75,12 +75,15 @@ QImage LoadPicture(const QString& path, Kind kind, bool fit, int boxWidth, int b
     if (fit && (boxWidth <= 0 || boxHeight <= 0))
         DivisionByZero();
     if (kind == Kind::Unknown) {
-        ReportStatus(gdip, QFileInfo(path).exists() ? GdipStatus::UnknownImageFormat : GdipStatus::FileNotFound);
+        const bool exists = QFileInfo(path).exists();
+        PictureIO::NoteFailure(exists ? PictureIO::Failure::Unreadable : PictureIO::Failure::Missing);
+        ReportStatus(gdip, exists ? GdipStatus::UnknownImageFormat : GdipStatus::FileNotFound);
         return QImage();
     }
     if (kind == Kind::Psd) {
         QImage image = LoadWithFreeImage(path);
         if (image.isNull()) {
+            PictureIO::NoteFailure(PictureIO::Failure::Unreadable);
             ReportStatus(gdip, GdipStatus::UnknownImageFormat);
             return image;
         }
@@ -189,6 +192,7 @@ bool MeasurePicture(const QString& path, cGDIP* gdip, QWidget* window)
             // checks leaves the values as they were.
             QSize size;
             if (!ReadPsdHeader(source, size)) {
+                PictureIO::NoteFailure(PictureIO::Failure::Unreadable);
                 ReportStatus(gdip, GdipStatus::UnknownImageFormat);
                 return false;
             }

@@ -1,5 +1,6 @@
 #include "mainwindow/Backup.h"
 
+#include "core/BackupRestore.h"
 #include "core/DataHelpers.h"
 #include "core/ErrModule.h"
 #include "core/FileHelpers.h"
@@ -40,6 +41,7 @@ void MakeFolder(const QString& path)
         return;
     if (fi.exists() || !QDir().mkpath(path))
         zk::throwFileError(path, QStringLiteral("create the folder"));
+    RestrictToOwner(path);
 }
 
 // Copies `source` to `target`, replacing a file of that name.
@@ -51,7 +53,8 @@ void CopyFileOver(const QString& source, const QString& target)
         QFile::remove(temp);
         zk::throwFileError(QFileInfo::exists(source) ? target : source, QStringLiteral("copy the file"));
     }
-    QFile::setPermissions(temp, QFile(source).permissions() | QFile::WriteOwner);
+    // A backup is readable by its owner alone.
+    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     if (QFileInfo::exists(target) && !QFile::remove(target)) {
         QFile::remove(temp);
         zk::throwFileError(target, QStringLiteral("replace the file"));
@@ -110,6 +113,7 @@ void SnapshotDatabase(const QString& target)
         }
     }
     sqlite3_close(dest);
+    RestrictToOwner(temp);
     if (rc != SQLITE_OK) {
         QFile::remove(temp);
         throw zk::AppError(rc == SQLITE_FULL ? zk::RuntimeError::DiskFull : zk::RuntimeError::PathFileAccess,
@@ -170,7 +174,9 @@ QString BackupDataFolder(const QString& chosenFolder, const QDate& day)
     SetBackupPath(images);
     MakeFolder(images);
     const QString dbName = DatabaseFileName();
-    CopyTree(DataFolderPath, images, [&dbName](const QString& name) { return IsDatabaseFile(name, dbName); });
+    CopyTree(DataFolderPath, images, [&dbName](const QString& name) {
+        return IsDatabaseFile(name, dbName) || IsDataFolderHousekeepingName(name);
+    });
     SnapshotDatabase(QDir(images).filePath(dbName));
     return images;
 }
@@ -179,27 +185,19 @@ bool IsValidBackupFolder(const QString& backupFolder)
 {
     if (backupFolder.trimmed().isEmpty())
         return false;
+    // The database itself is checked on its staged copy by the restore (the
+    // backup is never opened in place, which would change it).
     const QString images = zk::FindCaseInsensitive(QDir(backupFolder).filePath(DataNames::BackupImages));
     const QString backupDb = zk::FindCaseInsensitive(QDir(images).filePath(DatabaseFileName()));
-    if (!QFileInfo(images).isDir() || !QFileInfo(backupDb).isFile())
-        return false;
-    try {
-        zk::Connection probe;
-        probe.open(backupDb);
-        probe.scalar(QStringLiteral("select count(*) from sqlite_master"));
-        probe.close();
-    } catch (...) {
-        return false;
-    }
-    return true;
+    return QFileInfo(images).isDir() && QFileInfo(backupDb).isFile();
 }
 
 void RestoreDataFolder(const QString& backupFolder)
 {
     if (!IsValidBackupFolder(backupFolder))
         zk::throwFileError(QDir(backupFolder).filePath(DataNames::BackupImages), QStringLiteral("find the backup"));
-    // The same copy as the login window's restore: staged, swapped in whole,
-    // the connection opened again in every case.
+    // The same restore as the login window's: staged, checked, swapped in
+    // whole, the connection opened again in every case.
     RestoreBackupFolder(backupFolder);
 }
 
@@ -263,7 +261,7 @@ void MnuRestore_Click()
             SetBackupPath(QString());
             while (QGuiApplication::overrideCursor())
                 QGuiApplication::restoreOverrideCursor();
-            zk::MsgBox(QStringLiteral("The restore has failed and is not complete.\n%1").arg(e.description()),
+            zk::MsgBox(QStringLiteral("The backup could not be restored; the data folder is unchanged.\n%1").arg(e.description()),
                        zk::MsgButtons::OK, zk::MsgIcon::Critical);
             return;
         }

@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 
 #include <memory>
@@ -11,6 +12,8 @@ namespace zk {
 
 namespace {
 std::unique_ptr<QLockFile> g_lock;
+std::unique_ptr<QLockFile> g_dataLock;
+QString g_dataLockFolder;
 }
 
 bool PreviousInstanceRunning(const QString& lockName)
@@ -36,6 +39,33 @@ void ReleaseInstanceLock()
         g_lock->unlock();
         g_lock.reset();
     }
+}
+
+bool DataFolderInUse(const QString& dataFolder)
+{
+    const QString folder = QDir(dataFolder).absolutePath();
+    if (g_dataLock && g_dataLock->isLocked()) {
+        if (g_dataLockFolder == folder)
+            return false;   // this program already holds it
+        ReleaseDataFolderLock();
+    }
+    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(kDataFolderLockName));
+    lock->setStaleLockTime(0);   // only a dead holder makes it stale
+    if (!lock->tryLock(0))
+        return lock->error() == QLockFile::LockFailedError;
+    QFile::setPermissions(QDir(folder).filePath(kDataFolderLockName), QFile::ReadOwner | QFile::WriteOwner);
+    g_dataLock = std::move(lock);
+    g_dataLockFolder = folder;
+    return false;
+}
+
+void ReleaseDataFolderLock()
+{
+    if (g_dataLock) {
+        g_dataLock->unlock();
+        g_dataLock.reset();
+    }
+    g_dataLockFolder.clear();
 }
 
 }  // namespace zk

@@ -1,5 +1,6 @@
 #include "settings/CustomerMaster.h"
 
+#include "core/DataHelpers.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
@@ -10,7 +11,7 @@ namespace {
 
 QVariantList fieldValues(const Customer& c)
 {
-    return {c.name, c.addLine1, c.addLine2, c.city, c.phone, c.fax, c.email, c.country, c.zip, c.comments};
+    return {RemoveControlCharacters(c.name), c.addLine1, c.addLine2, c.city, c.phone, c.fax, c.email, c.country, c.zip, c.comments};
 }
 
 void refuseDuplicate(const Customer& c)
@@ -44,7 +45,7 @@ bool LoadCustomer(qint64 id, Customer& c)
 bool NameTaken(const QString& name, qint64 exceptId)
 {
     // Letter case is compared by Qt's case folding, which covers more than ASCII.
-    const QString wanted = name.trimmed().toCaseFolded();
+    const QString wanted = RemoveControlCharacters(name).trimmed().toCaseFolded();
     const zk::Recordset rs = DbConnection.query(QStringLiteral("select CustomerId, CustomerName from CustomerMast"));
     for (const QVariantList& row : rs.rows()) {
         if (row.value(0).toLongLong() != exceptId && row.value(1).toString().trimmed().toCaseFolded() == wanted)

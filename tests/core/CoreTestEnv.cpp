@@ -48,6 +48,7 @@ CoreTestEnv::~CoreTestEnv()
 {
     DbConnection.close();
     zk::ReleaseInstanceLock();
+    zk::ReleaseDataFolderLock();
     m_env.reset();
     qputenv("ZOMELEKALTO_PROGRAM_DIR", m_oldProgram);
     if (m_oldConfig.isEmpty())

@@ -3,7 +3,9 @@
 #include "CoreTestEnv.h"
 
 #include "core/ConsistencyCheck.h"
+#include "core/ImportWorkFiles.h"
 #include "core/MainModule.h"
+#include "platform/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +68,9 @@ class TestConsistency : public QObject {
 private slots:
     void fixtureDataFolder();
     void emptyTables();
+    void interruptedImportFilesAndStrangers();
+    void copiesOnlyPlainFilesOfTheirFolder_data();
+    void copiesOnlyPlainFilesOfTheirFolder();
 };
 
 void TestConsistency::fixtureDataFolder()
@@ -188,8 +193,12 @@ void TestConsistency::fixtureDataFolder()
     // Thumbnails.
     QVERIFY(exists(QStringLiteral("rethumb")));
     QCOMPARE(QImageReader(th + QStringLiteral("/rethumbt.jpg")).size(), QSize(105, 70));
-    QVERIFY(!exists(QStringLiteral("badthumb")));
-    QVERIFY(!exists(QStringLiteral("nothumb")));
+    // A damaged thumbnail, or none named, is made again from the picture.
+    QVERIFY(exists(QStringLiteral("badthumb")));
+    QCOMPARE(QImageReader(th + QStringLiteral("/badthumbt.jpg")).size(), QSize(105, 70));
+    QVERIFY(exists(QStringLiteral("nothumb")));
+    QCOMPARE(column("tblPictures", "OFileName", "IDPict", "nothumb").toString(), QStringLiteral("nothumb.jpg"));
+    QCOMPARE(QImageReader(th + QStringLiteral("/nothumb.jpg")).size(), QSize(105, 70));
     // Special thumbnails.
     QCOMPARE(CoreTestEnv::readFile(th + QStringLiteral("/Th_Additional/sp.jpg")), CoreTestEnv::readFile(special.specialMain));
     QCOMPARE(column("tblPictures", "AdditionalThumbPath", "IDPict", "special").toString(), QStringLiteral("sp.jpg"));
@@ -253,6 +262,88 @@ void TestConsistency::emptyTables()
     for (const char* sub : {"Th_Images", "Th_Images/Th_Additional", "Closeout", "MappingImgs", "BSDA", "EFA", "PersionalInfo"})
         QVERIFY2(QFileInfo(env.dataFolder() + QLatin1Char('/') + QLatin1String(sub)).isDir(), sub);
     QCOMPARE(env.prompts().count(), 0);
+}
+
+// What an import killed before its commit leaves is removed at the next
+// start; a committed product whose files kept their work names gets them
+// renamed; a picture that no row names is never removed.
+void TestConsistency::interruptedImportFilesAndStrangers()
+{
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    const QString th = data + QStringLiteral("/Th_Images");
+    const QString source = writePicture(env.path(QStringLiteral("sources/a.jpg")), 300, 200);
+    // Committed, killed before the rename.
+    writePicture(data + QStringLiteral("/.zk-import-dc1.jpg"), 300, 200);
+    writePicture(th + QStringLiteral("/.zk-import-dc1.jpg"), 105, 70);
+    addProduct({QStringLiteral("dc1"), source, QStringLiteral("dc1.jpg"), QStringLiteral("dc1.jpg"), {}, {}, QStringLiteral("C1"), QStringLiteral("N1")});
+    // Killed before the commit: no row.
+    writePicture(data + QStringLiteral("/.zk-import-dc2.jpg"), 300, 200);
+    writePicture(th + QStringLiteral("/.zk-import-dc2.jpg"), 105, 70);
+    // Pictures no row names.
+    writePicture(data + QStringLiteral("/stranger.jpg"), 300, 200);
+    writePicture(th + QStringLiteral("/stranger.jpg"), 105, 70);
+
+    QCOMPARE(SweepImportWorkFiles(), 2);
+    DataFolderSync sync;
+    sync.SynchronizeDataFolder();
+
+    QVERIFY(exists(QStringLiteral("dc1")));
+    QVERIFY(QImageReader(data + QStringLiteral("/dc1.jpg")).canRead());
+    QVERIFY(QImageReader(th + QStringLiteral("/dc1.jpg")).canRead());
+    for (const QString& folder : {data, th}) {
+        QVERIFY(QDir(folder).entryList({QStringLiteral(".zk-import-*")}, QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(QFile::exists(folder + QStringLiteral("/stranger.jpg")));
+    }
+}
+
+// A row may name any path as the source of a kept copy: only a plain file of
+// the folder it names is copied, never one reached through a link out of it, a
+// device, a system file or the program's settings.
+void TestConsistency::copiesOnlyPlainFilesOfTheirFolder_data()
+{
+    QTest::addColumn<QString>("source");   // "@" stands for the drive root, "~" for the settings folder
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("plain file") << "@/docs/manual.pdf" << true;
+    QTest::newRow("link inside its folder") << "@/docs/inside.pdf" << true;
+    QTest::newRow("link out of its folder") << "@/docs/outside.pdf" << false;
+    QTest::newRow("settings folder") << "~/mail.key" << false;
+    QTest::newRow("system file") << "/etc/passwd" << false;
+    QTest::newRow("device") << "/dev/zero" << false;
+    QTest::newRow("folder") << "@/docs" << false;
+}
+
+void TestConsistency::copiesOnlyPlainFilesOfTheirFolder()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, copied);
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString docs = env.path(QStringLiteral("docs"));
+    writeBytes(docs + QStringLiteral("/manual.pdf"), "%PDF manual");
+    writeBytes(env.path(QStringLiteral("secret/key.txt")), "secret");
+    QVERIFY(QFile::link(docs + QStringLiteral("/manual.pdf"), docs + QStringLiteral("/inside.pdf")));
+    QVERIFY(QFile::link(env.path(QStringLiteral("secret/key.txt")), docs + QStringLiteral("/outside.pdf")));
+    writeBytes(zk::ConfigFolder() + QStringLiteral("/mail.key"), "secret");
+    source.replace(QLatin1Char('@'), env.drive()).replace(QLatin1Char('~'), zk::ConfigFolder());
+
+    for (const char* table : {"TblExternalFile", "TblDisplayBigSizeNote"})
+        DbConnection.execute(QStringLiteral("insert into %1 (ID, IDPict, DesPath, FileName, WLFile) values (1, 'x', ?, 'copy.pdf', -1)")
+                                 .arg(QLatin1String(table)),
+                             {source});
+    DbConnection.execute(QStringLiteral("update TblFAQ set WLFile = -1, DesPath = ?, FileName = 'terms.pdf' where Id = 1"), {source});
+    DataFolderSync sync;
+    sync.SynchronizeDataFolder();
+
+    const QString data = env.dataFolder();
+    for (const QString& copy : {data + QStringLiteral("/EFA/copy.pdf"), data + QStringLiteral("/BSDA/copy.pdf"),
+                                data + QStringLiteral("/PersionalInfo/terms.pdf")}) {
+        QCOMPARE(QFile::exists(copy), copied);
+        if (copied)
+            QCOMPARE(CoreTestEnv::readFile(copy), QByteArray("%PDF manual"));
+    }
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from TblExternalFile")).toInt(), copied ? 1 : 0);
 }
 
 QTEST_MAIN(TestConsistency)

@@ -282,6 +282,10 @@ void TestLogin::restoreSwapFails()
     setFiles(env.dataFolder(), {{"a.jpg", "old a"}, {"X", "a file"}});
     const QString backup = env.path(QStringLiteral("backup"));
     setFiles(backup + QStringLiteral("/Images"), {{"a.jpg", "new a"}, {"X/y.jpg", "y"}, {"z.jpg", "z"}});
+    // A sound database, so that the restore gets as far as the swap.
+    DbConnection.close();
+    QVERIFY(QFile::copy(DatabasePath, backup + QStringLiteral("/Images/thumbs.mdb")));
+    DbConnection.open(DatabasePath);
     frmLogin login;
     login.txtUsername->setText(QStringLiteral("Admin"));
     login.txtPwd->setText(QStringLiteral("tovel"));

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QPushButton>
 #include <QtTest>
 
@@ -67,6 +68,7 @@ private slots:
     void workFolderRebuilt();
     void workFolderLinksNotFollowed();
     void secondInstanceEndsSilently();
+    void dataFolderInUseEndsSilently();
     void registryValues();
     void missingDatabaseEnds();
     void seedingExactAndIdempotent();
@@ -241,6 +243,46 @@ void TestStart::secondInstanceEndsSilently()
     QCOMPARE(env.prompts().count(), 0);
     QVERIFY(QFile::exists(marker));
     QVERIFY(!DbConnection.isOpen());
+}
+
+// Two drive roots, one data folder: the data folder's own lock ends the second
+// start at once and silently; a lock its holder left behind is taken over.
+void TestStart::dataFolderInUseEndsSilently()
+{
+    CoreTestEnv env(false);
+    env.prompts().answer(MsgResult::No);
+    QCOMPARE(Main(guestLogin()), StartOutcome::ShowSplash);
+    const QString data = DataFolderPath;
+    // A new catalogue is its owner's alone.
+    const auto groupOrOther = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                              | QFile::WriteOther | QFile::ExeOther;
+    QVERIFY(!(QFile::permissions(data) & groupOrOther));
+    QVERIFY(!(QFile::permissions(DatabasePath) & groupOrOther));
+    QVERIFY(!(QFile::permissions(data + QStringLiteral("/Th_Images")) & groupOrOther));
+    DbConnection.close();
+    zk::ReleaseInstanceLock();
+    zk::ReleaseDataFolderLock();
+
+    // Another program (here: a lock of this process's own) holds the folder.
+    const QString lockPath = data + QLatin1Char('/') + zk::kDataFolderLockName;
+    {
+        QLockFile other(lockPath);
+        QVERIFY(other.tryLock(0));
+        env.prompts().clear();
+        QCOMPARE(Main(guestLogin()), StartOutcome::Ended);
+        QCOMPARE(env.prompts().count(), 0);
+        QVERIFY(!DbConnection.isOpen());
+        zk::ReleaseInstanceLock();
+    }
+    // A lock whose program has ended is taken over.
+    {
+        QFile stale(lockPath);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("2147483000\nZomeleKalto\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    QCOMPARE(Main(guestLogin()), StartOutcome::ShowSplash);
+    QVERIFY(DbConnection.isOpen());
+    QVERIFY(zk::DataFolderInUse(data) == false);   // held by this program
 }
 
 void TestStart::registryValues()

@@ -6,6 +6,7 @@
 #include "core/SharedState.h"
 
 #include <QDir>
+#include <zlib.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -87,6 +88,96 @@ QString ImportFixture::writePicture(const QString& relativeToDrive, int width, i
 QString ImportFixture::writeJunk(const QString& relativeToDrive) const
 {
     return m_env->writeFile(relativeToDrive, QByteArray("this is not a picture at all"));
+}
+
+namespace {
+void putBe32(QByteArray& out, quint32 v)
+{
+    out.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+}
+void putBe16(QByteArray& out, quint16 v)
+{
+    out.append(char(v >> 8)).append(char(v));
+}
+void writeChunk(QFile& file, const char* type, const QByteArray& body)
+{
+    QByteArray chunk;
+    putBe32(chunk, quint32(body.size()));
+    chunk.append(type, 4).append(body);
+    putBe32(chunk, quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))));
+    file.write(chunk);
+}
+}  // namespace
+
+QString ImportFixture::writeFlatPng(const QString& relativeToDrive, int width, int height, int bitsPerChannel) const
+{
+    const QString path = drivePath(relativeToDrive);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+    file.write("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr;
+    putBe32(ihdr, quint32(width));
+    putBe32(ihdr, quint32(height));
+    ihdr.append(char(bitsPerChannel)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    writeChunk(file, "IHDR", ihdr);
+    // Every row: filter byte 0 and black pixels, deflated as one stream.
+    const QByteArray row(1 + qsizetype(width) * 3 * bitsPerChannel / 8, '\0');
+    z_stream z{};
+    deflateInit(&z, 6);
+    QByteArray out(1 << 20, '\0');
+    for (int y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        z.next_in = last ? nullptr : reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        z.avail_in = last ? 0 : uInt(row.size());
+        int rc = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = uInt(out.size());
+            rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            const qsizetype produced = out.size() - qsizetype(z.avail_out);
+            if (produced > 0) writeChunk(file, "IDAT", out.left(produced));
+        } while (z.avail_out == 0 || (last && rc != Z_STREAM_END));
+    }
+    deflateEnd(&z);
+    writeChunk(file, "IEND", QByteArray());
+    return path;
+}
+
+QString ImportFixture::writeFlatPsd(const QString& relativeToDrive, int width, int height) const
+{
+    const QString path = drivePath(relativeToDrive);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+    constexpr int channels = 3;
+    QByteArray head("8BPS", 4);
+    putBe16(head, 1);
+    head.append(QByteArray(6, '\0'));
+    putBe16(head, channels);
+    putBe32(head, quint32(height));
+    putBe32(head, quint32(width));
+    putBe16(head, 8);
+    putBe16(head, 3);   // RGB
+    putBe32(head, 0);   // colour mode data
+    putBe32(head, 0);   // image resources
+    putBe32(head, 0);   // layers and masks
+    putBe16(head, 1);   // run-length coded rows
+    // One black row in runs of at most 128 bytes.
+    QByteArray row;
+    for (int left = width; left > 0; left -= 128) {
+        const int n = qMin(128, left);
+        row.append(char(n == 1 ? 0 : 1 - n)).append('\0');
+    }
+    for (int i = 0; i < channels * height; ++i) putBe16(head, quint16(row.size()));
+    file.write(head);
+    QByteArray rows;
+    for (int y = 0; y < 1024; ++y) rows.append(row);
+    for (int done = 0; done < channels * height; done += 1024) {
+        const int n = qMin(1024, channels * height - done);
+        file.write(rows.constData(), qsizetype(n) * row.size());
+    }
+    return path;
 }
 
 QString ImportFixture::addCategory(const QString& id, const QString& parent, const QString& name,

@@ -25,6 +25,10 @@ public:
     QString writePicture(const QString& relativeToDrive, int width = 320, int height = 240) const;
     // A file that is not a picture.
     QString writeJunk(const QString& relativeToDrive) const;
+    // Large black pictures that compress to little: an RGB PNG of 8 or 16
+    // bits per channel, and an RGB Photoshop picture (run-length coded).
+    QString writeFlatPng(const QString& relativeToDrive, int width, int height, int bitsPerChannel) const;
+    QString writeFlatPsd(const QString& relativeToDrive, int width, int height) const;
 
     // A category row below `parent`; returns its id.
     QString addCategory(const QString& id, const QString& parent, const QString& name, const QString& code,

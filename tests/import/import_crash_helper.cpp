@@ -2,13 +2,17 @@
 // window does, and reports each finished file on its standard output. The
 // crash test kills it with SIGKILL in the middle of the run.
 //
-//     import_crash_helper <data folder> <work folder> <picture folder> <category id>
+//     import_crash_helper <data folder> <work folder> <picture folder> <category id> [pattern]
+//
+// At the end it also prints the peak of its resident memory ("peak <kB>").
 #include "catalogue/ImportEngine.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -17,8 +21,8 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: import_crash_helper <data> <work> <pictures> <category>\n");
+    if (args.size() != 5 && args.size() != 6) {
+        std::fprintf(stderr, "usage: import_crash_helper <data> <work> <pictures> <category> [pattern]\n");
         return 2;
     }
     // No question may wait for an answer here.
@@ -35,8 +39,16 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     };
     const FolderImportResult result =
-        ImportFolderIntoCategory(args.at(3), args.at(4), DefaultImportFilterPattern(), hooks);
+        ImportFolderIntoCategory(args.at(3), args.at(4), args.size() == 6 ? args.at(5) : DefaultImportFilterPattern(), hooks);
     std::printf("finished %d\n", result.inserted);
+    for (const ImportFailure& failure : result.failures)
+        std::printf("failed %s: %s\n", qPrintable(QFileInfo(failure.path).fileName()), qPrintable(failure.reason));
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                std::printf("peak %lld\n", line.mid(6).trimmed().split(' ').first().toLongLong());
+    }
     std::fflush(stdout);
     DbConnection.close();
     return 0;

@@ -9,6 +9,8 @@
 #include "catalogue/FrmCategory.h"
 #include "catalogue/FrmMoveCategory.h"
 #include "catalogue/ImportEngine.h"
+#include "catalogue/Keywords.h"
+#include "catalogue/Units.h"
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
 #include "mainwindow/CategoryTree.h"
@@ -570,6 +572,61 @@ private slots:
         QCOMPARE(f->count(QStringLiteral("tblPictures")), 0);
         QCOMPARE(QDir(f->dataPath(QStringLiteral("Th_Images"))).entryList(QDir::Files).size(), 0);
         QCOMPARE(f->count(QStringLiteral("tblCategories")), 2);   // root and "New Category" untouched
+    }
+
+    // A chain of categories far deeper than the trees show is walked without
+    // the call stack: renumbered, listed and measured.
+    void deepChainIsRenumbered()
+    {
+        constexpr int kDepth = 100000;
+        {
+            zk::Transaction tx(DbConnection);
+            QString parent = CategoryIds::Root;
+            for (int i = 0; i < kDepth; ++i) {
+                const QString id = QStringLiteral("deep%1").arg(i);
+                DbConnection.execute(QStringLiteral("insert into tblCategories (IDCat, Category, ParentId, IndexId, CatCode, "
+                                                    "StartVal) values (?, ?, ?, 1, ?, 1)"),
+                                     {id, QStringLiteral("Level %1").arg(i), parent, QStringLiteral("z") + QString::number(i, 36)});
+                parent = id;
+            }
+            tx.commit();
+        }
+        const QString bottom = QStringLiteral("deep%1").arg(kDepth - 1);
+        f->addProduct(QStringLiteral("dc1"), bottom, {{QStringLiteral("ItemCode"), QStringLiteral("old")}});
+        QCOMPARE(CategorySubtree(QStringLiteral("deep0")).size(), kDepth);
+        QCOMPARE(CategorySubtree(QStringLiteral("deep0")).last(), bottom);
+        QCOMPARE(CategorySubtreeHeight(QStringLiteral("deep0")), kDepth - 1);
+        ItemCodeRule = QStringLiteral("categorydriven");
+        f->prompts().answer(MsgResult::Yes);
+        QVERIFY(RenumberCategoryTree(QStringLiteral("deep0"), true));
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("ItemCode")), QStringLiteral("z") + QString::number(kDepth - 1, 36) + QStringLiteral("1"));
+    }
+
+    // Typed names reach the table without control characters, and a category
+    // name with at most 50 characters whichever way it comes.
+    void typedNamesAreCleanedAndBounded()
+    {
+        const QString longName(10000, QLatin1Char('n'));
+        const QString created = CreateCategory(longName, QStringLiteral("LONG99"), 1, CategoryIds::Root, false);
+        QCOMPARE(category(created, QStringLiteral("Category")).toString(), QString(50, QLatin1Char('n')));
+        QCOMPARE(category(created, QStringLiteral("CatCode")).toString(), QStringLiteral("LONG9"));
+        const QString controlled = CreateCategory(QStringLiteral("Gold\tRings\r\n") + QChar(0) + QStringLiteral("X"),
+                                                  QStringLiteral("G\nR"), 1, CategoryIds::Root, false);
+        QCOMPARE(category(controlled, QStringLiteral("Category")).toString(), QStringLiteral("GoldRingsX"));
+        QCOMPARE(category(controlled, QStringLiteral("CatCode")).toString(), QStringLiteral("GR"));
+        f->prompts().answerInput(QStringLiteral("Silver\tBands") + QString(100, QLatin1Char('s')));
+        QVERIFY(RenameCategory(controlled));
+        const QString renamed = category(controlled, QStringLiteral("Category")).toString();
+        QCOMPARE(renamed.size(), 50);
+        QVERIFY(renamed.startsWith(QStringLiteral("SilverBands")));
+        const int keyword = StoreKeyword(0, QStringLiteral("sil\tver\n"));
+        QCOMPARE(f->value(QStringLiteral("select KeywordName from TblKeyword where KeywordId = ?"), {keyword}).toString(),
+                 QStringLiteral("silver"));
+        const int unit = StoreUnit(0, QStringLiteral("ca\r\nrat"), QStringLiteral("a note\non two lines"));
+        QCOMPARE(f->value(QStringLiteral("select UnitofM from TblUnitOfMeasure where Id = ?"), {unit}).toString(),
+                 QStringLiteral("carat"));
+        QCOMPARE(f->value(QStringLiteral("select Desctiption from TblUnitOfMeasure where Id = ?"), {unit}).toString(),
+                 QStringLiteral("a note\non two lines"));
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -73,6 +74,54 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("tblPictures")), kFiles);
         QCOMPARE(f.count(QStringLiteral("tblPictures"), QStringLiteral("1=1 group by Path having count(*) > 1")), 0);
         QCOMPARE(f.value(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // One picture, however it is made, never takes more than half a gigabyte:
+    // it is decoded at a reduced size, or refused as too large before decoding.
+    void onePictureStaysUnderHalfAGigabyte_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("bits");   // per channel; 0 for a Photoshop picture
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("16-bit PNG 8000 x 8000") << "deep.png" << 8000 << 8000 << 16 << true;
+        QTest::newRow("PNG 10000 x 10000") << "wide.png" << 10000 << 10000 << 8 << false;
+        QTest::newRow("Photoshop 10000 x 10000") << "layers.psd" << 10000 << 10000 << 0 << true;
+    }
+
+    void onePictureStaysUnderHalfAGigabyte()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, bits);
+        QFETCH(bool, refused);
+        ImportFixture f;
+        f.addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"), 1);
+        const QString relative = QStringLiteral("big/") + file;
+        if (bits == 0)
+            f.writeFlatPsd(relative, width, height);
+        else
+            f.writeFlatPng(relative, width, height, bits);
+        DbConnection.close();
+
+        QProcess child;
+        child.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("import_crash_helper")));
+        child.setArguments({DataFolderPath, WorkFolderPath, f.drivePath(QStringLiteral("big")), QStringLiteral("rings"),
+                            QStringLiteral("*.PNG;*.PSD")});
+        child.start();
+        QVERIFY2(child.waitForFinished(120000), qPrintable(child.errorString()));
+        const QByteArray out = child.readAllStandardOutput();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        const QRegularExpressionMatch peak = QRegularExpression(QStringLiteral("peak (\\d+)")).match(QString::fromUtf8(out));
+        QVERIFY2(peak.hasMatch(), out.constData());
+        const qint64 kilobytes = peak.captured(1).toLongLong();
+        QVERIFY2(kilobytes < 512 * 1024, qPrintable(QStringLiteral("peak %1 kB").arg(kilobytes)));
+        // Imported within the bound, or refused with the reason before decoding.
+        QVERIFY2(out.contains(refused ? "finished 0" : "finished 1"), out.constData());
+        QCOMPARE(out.contains(": the picture is too large to import"), refused);
+        DbConnection.open(DatabasePath);
     }
 };
 

@@ -324,6 +324,47 @@ private slots:
         QCOMPARE(f->count(QStringLiteral("CostInfo"), QStringLiteral("PictId = 'other'")), 1);
     }
 
+    // Files that cannot be imported are named in one message with the reason,
+    // and stay ticked; nothing of theirs is left in the data folder.
+    void failedFilesAreListedAndStayTicked()
+    {
+        f->addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"), 1);
+        f->writePicture(QStringLiteral("m/a_good.jpg"));
+        const QString cut = f->writePicture(QStringLiteral("m/b_cut.jpg"), 640, 480);
+        QFile::resize(cut, QFileInfo(cut).size() / 2);
+        f->writeFlatPng(QStringLiteral("m/c_deep.png"), 8000, 8000, 16);
+        f->writePicture(QStringLiteral("m/d_gone.jpg"));
+
+        ImportPageTable t;
+        t.addInArray(ListImportFiles(f->drivePath(QStringLiteral("m")), QStringLiteral("*.JPG;*.PNG")));
+        t.BuildPages(200);
+        t.chk_unchkInarray(2, true, 0);
+        ImportRun run(t, QStringLiteral("rings"));
+        ImportRun::Hooks hooks;
+        // The file vanishes right after the gate let it through.
+        hooks.gate = [](const QString& path) {
+            const bool passes = makeThumbs(path, QStringLiteral("rings"));
+            if (path.endsWith(QLatin1String("d_gone.jpg"))) QFile::remove(path);
+            return passes;
+        };
+        QCOMPARE(run.run(4, hooks), ImportRun::Result::Completed);
+        QCOMPARE(run.insertedCount(), 1);
+        QCOMPARE(run.failures().size(), 3);
+        QCOMPARE(f->prompts().messages().size(), 1);
+        QCOMPARE(f->prompts().lastMessage(),
+                 QStringLiteral("3 files could not be imported; they stay ticked:\n"
+                                "\nb_cut.jpg: the file is not a readable picture"
+                                "\nc_deep.png: the picture is too large to import"
+                                "\nd_gone.jpg: the file is no longer there"));
+        QCOMPARE(t.flag(1, 1), QStringLiteral("0"));
+        for (int slot = 2; slot <= 4; ++slot) QCOMPARE(t.flag(1, slot), QStringLiteral("1"));
+        QCOMPARE(f->count(QStringLiteral("tblPictures")), 1);
+        for (const QString& folder : {f->dataPath(QString()), f->dataPath(QStringLiteral("Th_Images"))})
+            QCOMPARE(QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral(".zk-*")},
+                                            QDir::Files | QDir::Hidden),
+                     QStringList{f->value(QStringLiteral("select PictFileName from tblPictures")).toString()});
+    }
+
     void runResetsTheCounterOfAnEmptyCategory()
     {
         f->addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"), 5, 42);

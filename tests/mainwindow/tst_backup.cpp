@@ -3,11 +3,13 @@
 #include "BrowserFixture.h"
 
 #include "core/SharedState.h"
+#include "core/frmLogin.h"
 #include "mainwindow/Backup.h"
 #include "mainwindow/MDIFormCat.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QtTest>
 
 namespace {
@@ -48,6 +50,9 @@ private slots:
     void failedBackupIsShown();
     void restore();
     void restoreRefusesAFolderWithoutBackup();
+    void damagedBackupsLeaveTheCatalogue_data();
+    void damagedBackupsLeaveTheCatalogue();
+    void backupsAreOwnerOnly();
 };
 
 void TestBackup::folderName()
@@ -184,6 +189,92 @@ void TestBackup::restoreRefusesAFolderWithoutBackup()
     fx.prompts().clear();
     MnuRestore_Click();
     QCOMPARE(fx.prompts().count(), 0);
+}
+
+// A backup whose database is damaged, empty or missing is refused on both
+// restore paths before anything changes.
+void TestBackup::damagedBackupsLeaveTheCatalogue_data()
+{
+    QTest::addColumn<QString>("database");   // what the backup holds as its database
+    QTest::addColumn<bool>("fromLogin");
+    for (const bool login : {false, true}) {
+        const char* where = login ? "login" : "menu";
+        for (const char* kind : {"truncated", "random", "no tables", "none"})
+            QTest::addRow("%s, %s", where, kind) << QString::fromLatin1(kind) << login;
+    }
+}
+
+void TestBackup::damagedBackupsLeaveTheCatalogue()
+{
+    QFETCH(QString, database);
+    QFETCH(bool, fromLogin);
+    BrowserFixture fx;
+    const QString dated = QDir(fx.drive()).filePath(QStringLiteral("Backups/01-Jan-2024"));
+    const QString images = dated + QStringLiteral("/Images");
+    write(images + QStringLiteral("/dc1.jpg"), "from the backup");
+    write(images + QStringLiteral("/Th_Images/dc1.jpg"), "from the backup");
+    const QString db = images + QStringLiteral("/thumbs.mdb");
+    if (database == QLatin1String("truncated")) {
+        QDir().mkpath(QDir(fx.drive()).filePath(QStringLiteral("Full")));
+        BackupDataFolder(QDir(fx.drive()).filePath(QStringLiteral("Full")), QDate(2024, 1, 1));
+        QByteArray whole = read(QDir(fx.drive()).filePath(QStringLiteral("Full/01-Jan-2024/Images/thumbs.mdb")));
+        QVERIFY(whole.size() > 8192);
+        write(db, whole.left(8192));
+    } else if (database == QLatin1String("random")) {
+        QByteArray noise(64 * 1024, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) % 251);
+        write(db, noise);
+    } else if (database == QLatin1String("no tables")) {
+        zk::Connection empty;
+        empty.openOrCreate(db);
+        empty.execute(QStringLiteral("pragma user_version = 1"));
+    }
+    write(QDir(fx.dataFolder()).filePath(QStringLiteral("dc1.jpg")), "live");
+    DbConnection.execute(QStringLiteral("insert into Enquiry(PictId, EnName) values('dc1', 'C1')"));
+    const QString parent = QFileInfo(fx.dataFolder()).absolutePath();
+    const QStringList beside = QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    fx.prompts().answer(zk::MsgResult::Yes);
+    fx.prompts().answerFolder(dated);
+    if (fromLogin) {
+        frmLogin login;
+        login.Form_Activate();
+        login.txtUsername->setText(QStringLiteral("Admin"));
+        login.txtPwd->setText(QStringLiteral("tovel"));
+        login.CmdRestore_Click();
+        QVERIFY(!login.EndRequested());
+    } else {
+        MnuRestore_Click();
+        QCOMPARE(BrowserFixture::endRequests(), 0);
+    }
+    const QString said = fx.prompts().lastMessage();
+    QVERIFY2(said.startsWith(QStringLiteral("The backup could not be restored; the data folder is unchanged."))
+                 || said.startsWith(QStringLiteral("Entire backup data is not available")),
+             qPrintable(said));
+    // The live catalogue is untouched and readable.
+    QCOMPARE(read(QDir(fx.dataFolder()).filePath(QStringLiteral("dc1.jpg"))), QByteArray("live"));
+    QVERIFY(!QFile::exists(QDir(fx.dataFolder()).filePath(QStringLiteral("Th_Images/dc1.jpg"))));
+    QVERIFY(DbConnection.isOpen());
+    QCOMPARE(DbConnection.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from Enquiry")).toInt(), 1);
+    QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), beside);
+    QVERIFY(!QFile::exists(QDir(fx.dataFolder()).filePath(QStringLiteral(".restore-journal"))));
+    // The backup itself is left as it was.
+    QCOMPARE(read(images + QStringLiteral("/dc1.jpg")), QByteArray("from the backup"));
+}
+
+void TestBackup::backupsAreOwnerOnly()
+{
+    BrowserFixture fx;
+    write(QDir(fx.dataFolder()).filePath(QStringLiteral("Th_Images/dc1.jpg")), "thumb");
+    QDir().mkpath(QDir(fx.drive()).filePath(QStringLiteral("Backups")));
+    const QString images = BackupDataFolder(QDir(fx.drive()).filePath(QStringLiteral("Backups")), QDate(2024, 1, 2));
+    const auto groupOrOther = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                              | QFile::WriteOther | QFile::ExeOther;
+    for (const QString& path : {QFileInfo(images).absolutePath(), images, images + QStringLiteral("/thumbs.mdb"),
+                                images + QStringLiteral("/Th_Images"), images + QStringLiteral("/Th_Images/dc1.jpg")})
+        QVERIFY2(!(QFile::permissions(path) & groupOrOther), qPrintable(path));
 }
 
 QTEST_MAIN(TestBackup)

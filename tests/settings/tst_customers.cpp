@@ -1,6 +1,7 @@
 // The customer master: create, rename, refuse a duplicate name, delete, and
 // the checks before any write.
 #include "SettingsFixture.h"
+#include "core/SharedState.h"
 
 #include "mainwindow/MDIFormCat.h"
 #include "settings/CustomerMaster.h"
@@ -57,6 +58,7 @@ private slots:
     void validationMessages_data();
     void validationMessages();
     void valuesAreStoredAsTyped();
+    void controlCharactersLeaveTheName();
     void customerWithOffersIsNotDeleted();
     void emptyTableAndEditOnEmptyList();
     void closingRefillsTheOfferWindow();
@@ -168,6 +170,22 @@ void TestCustomers::validationMessages()
     QCOMPARE(w.focusWidget(), Box(&w, focus));
     QCOMPARE(w.mode(), frmCustomersMaster::Mode::Adding);
     QCOMPARE(f.count("CustomerMast"), 0);
+}
+
+void TestCustomers::controlCharactersLeaveTheName()
+{
+    SettingsFixture f;
+    frmCustomersMaster w;
+    w.show();
+    w.cmdAdd_Click();
+    Fill(w, QStringLiteral("Acme\tTrading\r\n"));
+    QVERIFY(w.cmdUpdate_Click());
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select CustomerName from CustomerMast")).toString(), QStringLiteral("AcmeTrading"));
+    // The same name with a tab in it is the same name.
+    w.cmdAdd_Click();
+    Fill(w, QStringLiteral("Acme\tTrading"));
+    QVERIFY(!w.cmdUpdate_Click());
+    QCOMPARE(f.count("CustomerMast"), 1);
 }
 
 void TestCustomers::valuesAreStoredAsTyped()

@@ -1,0 +1,48 @@
+#pragma once
+// Restoring a backup over the data folder, safely.
+//
+// The backup's Images folder is copied to a staging folder beside the data
+// folder and its database is checked there (it opens, its integrity check
+// passes, every table of a new catalogue is present once the schema steps have
+// run). Only then is the program's connection closed and the staged files
+// swapped in, the old ones moving to an undo folder. A small journal in the
+// data folder records the plan of the swap; a restore that is interrupted
+// (power loss, a kill) is finished or rolled back by the next start through
+// FinishInterruptedRestore(), before anything opens the database. Any failure
+// puts every file back, reopens the connection and throws with the reason.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace RestoreNames {
+// In the data folder: the journal of a restore in progress.
+inline const QString Journal = QStringLiteral(".restore-journal");
+// Beside the data folder, followed by a time stamp.
+inline const QString StagingPrefix = QStringLiteral(".restore-staging-");
+inline const QString UndoPrefix = QStringLiteral(".restore-undo-");
+}  // namespace RestoreNames
+
+// Top-level names of the data folder that belong to the running program and
+// are never copied into or out of a backup (the lock, the journal).
+bool IsDataFolderHousekeepingName(const QString& fileName);
+
+// Throws zk::AppError with a readable reason unless the database file at
+// `databasePath` opens, passes its integrity check and, after the schema steps
+// have run on it, holds every table that a new catalogue holds. The file is
+// changed only by those schema steps; use it on a staged copy.
+void CheckRestorableDatabase(const QString& databasePath);
+
+// Restores <backupFolder>/Images over the data folder (DataFolderPath) as
+// described above. Files of the data folder that the backup lacks stay.
+// `progress` (may be empty) is told of every file moved during the swap.
+// Throws zk::AppError on any failure; the data folder is then as it was and
+// DbConnection is open on it again.
+void RestoreBackupFolder(const QString& backupFolder,
+                         const std::function<void(int done, int total)>& progress = {});
+
+// Finishes (when the swap had completed) or rolls back (otherwise) a restore
+// of `dataFolder` that was interrupted, and removes its staging and undo
+// folders and its journal. True when there was one. Must run before the
+// database is opened.
+bool FinishInterruptedRestore(const QString& dataFolder);

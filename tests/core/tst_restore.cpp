@@ -1,0 +1,109 @@
+// A restore that dies in the middle of its swap is rolled back by the next
+// start: the data folder is exactly as before, nothing of the work is left.
+#include "CoreTestEnv.h"
+
+#include "core/BackupRestore.h"
+#include "core/SharedState.h"
+#include "platform/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Every file below `folder` with its content, the database left out.
+QMap<QString, QByteArray> filesOf(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const QDir base(folder);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = base.relativeFilePath(path);
+        if (!rel.startsWith(DataNames::Database))
+            out.insert(rel, CoreTestEnv::readFile(path));
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestRestore : public QObject {
+    Q_OBJECT
+private slots:
+    void killedSwapIsRolledBack_data();
+    void killedSwapIsRolledBack();
+};
+
+void TestRestore::killedSwapIsRolledBack_data()
+{
+    QTest::addColumn<int>("killAfter");
+    // The backup holds the database and 24 files: 25 moves in all.
+    QTest::newRow("first file") << 1;
+    QTest::newRow("middle") << 12;
+    QTest::newRow("every file moved") << 25;
+}
+
+void TestRestore::killedSwapIsRolledBack()
+{
+    QFETCH(int, killAfter);
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    DbConnection.execute(QStringLiteral("insert into tblPictures (IDPict) values ('dc-old')"));
+    write(data + QStringLiteral("/a.jpg"), "old a");
+    write(data + QStringLiteral("/Th_Images/t.jpg"), "old t");
+    write(data + QStringLiteral("/only-here.jpg"), "kept");
+
+    // The backup: the same catalogue with other rows and files.
+    const QString backup = env.path(QStringLiteral("backups/01-Jan-2024"));
+    const QString images = backup + QStringLiteral("/Images");
+    QDir().mkpath(images);
+    DbConnection.close();
+    QVERIFY(QFile::copy(DatabasePath, images + QStringLiteral("/thumbs.mdb")));
+    {
+        zk::Connection db;
+        db.open(images + QStringLiteral("/thumbs.mdb"));
+        db.execute(QStringLiteral("update tblPictures set IDPict = 'dc-new'"));
+    }
+    write(images + QStringLiteral("/a.jpg"), "new a");
+    write(images + QStringLiteral("/Th_Images/t.jpg"), "new t");
+    for (int i = 0; i < 22; ++i)
+        write(images + QStringLiteral("/n%1.jpg").arg(i), "new");
+    const QMap<QString, QByteArray> before = filesOf(data);
+    const QStringList besideBefore = QDir(QFileInfo(data).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    QProcess child;
+    child.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("restore_kill_helper")));
+    child.setArguments({data, backup, QString::number(killAfter)});
+    child.start();
+    QVERIFY2(child.waitForFinished(60000), qPrintable(child.errorString()));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(QFile::exists(data + QLatin1Char('/') + RestoreNames::Journal));
+
+    // The next start, before it opens the database.
+    QVERIFY(FinishInterruptedRestore(data));
+    QCOMPARE(filesOf(data), before);
+    QCOMPARE(QDir(QFileInfo(data).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             besideBefore);
+    DbConnection.open(DatabasePath);
+    QCOMPARE(DbConnection.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select group_concat(IDPict) from tblPictures")).toString(),
+             QStringLiteral("dc-old"));
+    QVERIFY(!FinishInterruptedRestore(data));   // nothing left to do
+}
+
+QTEST_MAIN(TestRestore)
+#include "tst_restore.moc"
