@@ -17,6 +17,7 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
+#include <cstdio>
 #include <list>
 
 namespace zk {
@@ -535,13 +536,33 @@ void Worksheet::setValue(int row, int column, const QVariant& value)
 {
     Cell& c = cellRef(row, column);
     c.formulaR1C1.clear();
+    c.formulaValue = QVariant();
     c.value = value;
+}
+
+void Worksheet::setFormulaValue(int row, int column, const QVariant& result)
+{
+    Cell& c = cellRef(row, column);
+    if (c.formulaR1C1.isEmpty())
+        fail(QStringLiteral("Cell %1 holds no formula").arg(RangeRef::cell(row, column).address()));
+    c.formulaValue = result;
+}
+
+void Worksheet::addListValidation(const RangeRef& range, const QStringList& items, bool allowBlank)
+{
+    // The file format keeps an explicit list in one text of at most 255 characters.
+    if (items.isEmpty() || items.join(QLatin1Char(',')).size() > 255)
+        fail(QStringLiteral("Unable to add the Validation: the list is empty or longer than 255 characters"));
+    checkCell(range.top, range.left);
+    checkCell(range.bottom, range.right);
+    m_validations.append(ListValidation{range, items, allowBlank});
 }
 
 void Worksheet::setFormulaR1C1(int row, int column, const QString& input)
 {
     Cell& c = cellRef(row, column);
     c.formulaR1C1.clear();
+    c.formulaValue = QVariant();
     c.value = QVariant();
     if (input.isEmpty())
         return;
@@ -692,14 +713,23 @@ std::vector<Picture*> Worksheet::pictures() const
     return out;
 }
 
+static void checkLink(const QString& address, const QString& subAddress)
+{
+    // The longest link the file format takes.
+    if (address.size() + subAddress.size() + 1 > 2079)
+        fail(QStringLiteral("Unable to add the Hyperlink: the address is too long"));
+}
+
 void Worksheet::addHyperlink(Picture& anchor, const QString& address, const QString& subAddress)
 {
+    checkLink(address, subAddress);
     anchor.m_linkAddress = address;
     anchor.m_linkSubAddress = subAddress;
 }
 
 void Worksheet::addHyperlink(int row, int column, const QString& address, const QString& subAddress)
 {
+    checkLink(address, subAddress);
     Cell& c = cellRef(row, column);
     c.linkAddress = address;
     c.linkSubAddress = subAddress;
@@ -853,6 +883,106 @@ QString FormulaR1C1ToA1(const QString& formula, int row, int column)
 // ---------------------------------------------------------------- writer
 
 namespace {
+
+// The single-byte Windows-1252 form of a text (characters outside the code
+// page become "?"); codes 0x80..0x9F that the page leaves undefined stand for
+// the C1 control of the same value.
+QByteArray Cp1252Bytes(const QString& text)
+{
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    QByteArray out;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        int code = '?';
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            code = u;
+        } else {
+            for (int i = 0; i < 32; ++i)
+                if (high[i] == u)
+                    code = 0x80 + i;
+        }
+        out.append(char(code));
+    }
+    return out;
+}
+
+// The classic 16-bit hash of a sheet password, over its single-byte codes:
+// from the last character to the first, a 15-bit rotate left and an XOR.
+quint16 LegacySheetHash(const QByteArray& password)
+{
+    unsigned hash = 0;
+    auto rotate = [](unsigned h) { return ((h >> 14) & 0x01) | ((h << 1) & 0x7fff); };
+    for (qsizetype i = password.size() - 1; i >= 0; --i)
+        hash = rotate(hash) ^ uchar(password[i]);
+    hash = rotate(hash);
+    hash ^= unsigned(password.size());
+    hash ^= 0xCE4B;
+    return quint16(hash & 0xFFFF);
+}
+
+// The resolution the writer reads from a PNG (pHYs) or JPEG (JFIF) header, so
+// that a picture can be scaled to its size in points without decoding it.
+// Other files and files that state none: 96 dots per inch.
+void HeaderDpi(const QString& path, double* dpiX, double* dpiY)
+{
+    *dpiX = 96;
+    *dpiY = 96;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray head = f.read(64 * 1024);
+    auto u16 = [&](qsizetype at) { return (uchar(head[at]) << 8) | uchar(head[at + 1]); };
+    auto u32 = [&](qsizetype at) { return (quint32(u16(at)) << 16) | quint32(u16(at + 2)); };
+    if (head.startsWith("\x89PNG\r\n\x1a\n")) {
+        qsizetype at = 8;
+        while (at + 8 <= head.size()) {
+            const quint32 length = u32(at);
+            const QByteArray type = head.mid(at + 4, 4);
+            if (type == "pHYs" && at + 17 <= head.size()) {
+                const quint32 x = u32(at + 8), y = u32(at + 12);
+                if (uchar(head[at + 16]) == 1) {
+                    *dpiX = x * 0.0254;
+                    *dpiY = y * 0.0254;
+                }
+                break;
+            }
+            if (type == "IDAT" || type == "IEND")
+                break;
+            at += 12 + qsizetype(length);
+        }
+    } else if (head.size() > 4 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xD8) {
+        qsizetype at = 2;
+        while (at + 4 <= head.size()) {
+            const int marker = u16(at);
+            const int length = u16(at + 2);
+            if (marker == 0xFFE0 && at + 16 <= head.size()) {
+                const int units = uchar(head[at + 11]);
+                const int xd = u16(at + 12), yd = u16(at + 14);
+                if (units == 1) {
+                    *dpiX = xd;
+                    *dpiY = yd;
+                } else if (units == 2) {
+                    *dpiX = xd * 2.54;
+                    *dpiY = yd * 2.54;
+                }
+                if (*dpiX == 1)
+                    *dpiX = 96;
+                if (*dpiY == 1)
+                    *dpiY = 96;
+            }
+            if (marker == 0xFFDA || (marker & 0xFF00) != 0xFF00)
+                break;
+            at += 2 + length;
+        }
+    }
+    if (*dpiX <= 0)
+        *dpiX = 96;
+    if (*dpiY <= 0)
+        *dpiY = 96;
+}
 
 uint8_t borderStyle(const BorderLine& b)
 {
@@ -1016,7 +1146,11 @@ public:
             const QString url = linkUrl(cell.linkAddress, cell.linkSubAddress);
             if (!cell.formulaR1C1.isEmpty()) {
                 const QString a1 = FormulaR1C1ToA1(cell.formulaR1C1, key.first, key.second);
-                check(worksheet_write_formula(ws, r, c, keep(a1), f), QStringLiteral("Formula in %1").arg(RangeRef::cell(key.first, key.second).address()));
+                const QVariant& result = cell.formulaValue;
+                const lxw_error e = result.isValid() && !result.isNull()
+                    ? worksheet_write_formula_num(ws, r, c, keep(a1), f, result.toDouble())
+                    : worksheet_write_formula(ws, r, c, keep(a1), f);
+                check(e, QStringLiteral("Formula in %1").arg(RangeRef::cell(key.first, key.second).address()));
             } else if (!url.isEmpty()) {
                 const QString text = cell.value.isValid() ? cell.value.toString() : QString();
                 check(worksheet_write_url_opt(ws, r, c, keep(url), f, text.isEmpty() ? nullptr : keep(text), nullptr),
@@ -1045,6 +1179,20 @@ public:
         for (Picture* p : s.pictures())
             insertPicture(*p, ws);
 
+        for (const ListValidation& v : s.listValidations()) {
+            lxw_data_validation dv{};
+            dv.validate = LXW_VALIDATION_TYPE_LIST;
+            dv.ignore_blank = v.allowBlank ? LXW_VALIDATION_ON : LXW_VALIDATION_OFF;
+            std::vector<char*> items;
+            for (const QString& item : v.items)
+                items.push_back(const_cast<char*>(keep(item)));
+            items.push_back(nullptr);
+            dv.value_list = items.data();
+            check(worksheet_data_validation_range(ws, lxw_row_t(v.range.top - 1), lxw_col_t(v.range.left - 1),
+                                                  lxw_row_t(v.range.bottom - 1), lxw_col_t(v.range.right - 1), &dv),
+                  QStringLiteral("Validation of %1").arg(v.range.address()));
+        }
+
         if (s.isProtected()) {
             const SheetProtection& o = s.protection();
             lxw_protection opt{};
@@ -1063,7 +1211,18 @@ public:
             // scenarios and drawing objects unprotected.
             opt.scenarios = !o.scenarios;
             opt.objects = !o.drawingObjects;
-            worksheet_protect(ws, s.protectionPassword().isEmpty() ? nullptr : keep(s.protectionPassword()), &opt);
+            // The sheet keeps the classic 16-bit hash, which works on the
+            // password's single-byte (Windows-1252) codes as the spreadsheet does.
+            if (s.protectionPassword().isEmpty()) {
+                worksheet_protect(ws, nullptr, &opt);
+            } else {
+                const QByteArray bytes = Cp1252Bytes(s.protectionPassword());
+                m_strings.push_back(bytes);
+                worksheet_protect(ws, m_strings.back().constData(), &opt);
+                // The writer's own hash takes codes above 127 as negative
+                // numbers; the spreadsheet takes them as they are.
+                std::snprintf(ws->protection.hash, sizeof ws->protection.hash, "%X", unsigned(LegacySheetHash(bytes)));
+            }
         }
     }
 
@@ -1071,22 +1230,23 @@ public:
     {
         // The writer sizes a picture from its pixels and its own resolution
         // (96 dpi when the file states none); scale to the size in points.
+        // PNG, JPEG, BMP and GIF go in as they are, measured from their header;
+        // other formats are decoded and go in as PNG at 96 dpi.
         QImageReader reader(p.path());
         const QSize px = reader.size();
-        const QImage probe = reader.read();
-        if (!px.isValid() || probe.isNull())
+        if (!px.isValid())
             fail(QStringLiteral("Picture %1 cannot be read: %2").arg(p.name(), p.path()));
         const QString suffix = QFileInfo(p.path()).suffix().toLower();
         const bool direct = suffix == QLatin1String("png") || suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")
-            || suffix == QLatin1String("bmp");
+            || suffix == QLatin1String("bmp") || suffix == QLatin1String("gif");
         double dpiX = 96, dpiY = 96;
         QByteArray* buffer = nullptr;
         if (direct) {
-            dpiX = probe.dotsPerMeterX() > 0 ? std::round(probe.dotsPerMeterX() * 0.0254) : 96;
-            dpiY = probe.dotsPerMeterY() > 0 ? std::round(probe.dotsPerMeterY() * 0.0254) : 96;
+            HeaderDpi(p.path(), &dpiX, &dpiY);
         } else {
-            // Other formats go in as PNG at 96 dpi.
-            QImage img = probe;
+            QImage img = reader.read();
+            if (img.isNull())
+                fail(QStringLiteral("Picture %1 cannot be read: %2").arg(p.name(), p.path()));
             img.setDotsPerMeterX(3780);
             img.setDotsPerMeterY(3780);
             m_buffers.push_back(QByteArray());

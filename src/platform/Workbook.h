@@ -23,6 +23,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -133,6 +134,7 @@ struct CellFormat {
 struct Cell {
     QVariant value;            // text, number or empty
     QString formulaR1C1;       // non-empty: a formula ("=RC[-1]*RC[-2]")
+    QVariant formulaValue;     // the formula's result as last worked out (written with it)
     CellFormat format;
     QString linkAddress;       // hyperlink of the cell
     QString linkSubAddress;
@@ -140,6 +142,14 @@ struct Cell {
 
 class Worksheet;
 class Workbook;
+
+// A cell list the reader picks from (a drop-down): each cell of `range` takes
+// one of `items`; an empty cell is allowed when `allowBlank`.
+struct ListValidation {
+    RangeRef range;
+    QStringList items;
+    bool allowBlank = true;
+};
 
 // A picture placed on a sheet with its top-left corner in a cell.
 class Picture {
@@ -269,6 +279,9 @@ public:
     // Cell access.
     void setValue(int row, int column, const QVariant& value);
     void setFormulaR1C1(int row, int column, const QString& input);
+    // Records the result of the cell's formula, written beside it so that a
+    // reader that does not calculate sees the value.
+    void setFormulaValue(int row, int column, const QVariant& result);
     QVariant value(int row, int column) const;
     QString formulaR1C1(int row, int column) const;
     // The formula in A1 form ("=E12*D12"); empty when the cell holds none.
@@ -303,6 +316,10 @@ public:
     void addHyperlink(Picture& anchor, const QString& address, const QString& subAddress = QString());
     void addHyperlink(int row, int column, const QString& address, const QString& subAddress = QString());
 
+    // Drop-down lists (data validation).
+    void addListValidation(const RangeRef& range, const QStringList& items, bool allowBlank = true);
+    const QList<ListValidation>& listValidations() const { return m_validations; }
+
     // Protection.
     void protect(const QString& password, const SheetProtection& options = SheetProtection());
     // False when the password does not match.
@@ -323,6 +340,7 @@ private:
     std::map<int, double> m_colWidths;
     std::map<int, double> m_rowHeights;
     QList<RangeRef> m_merges;
+    QList<ListValidation> m_validations;
     std::vector<std::unique_ptr<Picture>> m_pictures;
     int m_pictureCounter = 0;
     bool m_protected = false;
