@@ -37,7 +37,9 @@ struct Product {
 
 bool noShell(const QString&, const QString&) { return true; }
 
-// The plain program: the same cells, links, formulas and pictures.
+// The plain program: the same product cells (values, links, formulas and the
+// formatted blanks of the table), the same pictures at the same anchors and
+// scales, the list validation and the protection.
 double plainRun(const std::vector<Product>& products, const QString& path)
 {
     QElapsedTimer t;
@@ -69,6 +71,9 @@ double plainRun(const std::vector<Product>& products, const QString& path)
         const lxw_row_t r = lxw_row_t(6 + i);
         const QByteArray code = p.code.toUtf8(), name = p.name.toUtf8(), dim = p.dimension.toUtf8(), info = p.addInfo.toUtf8();
         const QByteArray link = QStringLiteral("internal:'Full scale view'!A%1").arg(r + 1).toUtf8();
+        // Columns B to Q carry the table's fill and grid, written or not.
+        for (lxw_col_t c = 1; c <= 16; ++c)
+            worksheet_write_blank(item, r, c, text);
         worksheet_write_url_opt(item, r, 2, link.constData(), text, code.constData(), nullptr);
         worksheet_write_string(item, r, 3, name.constData(), text);
         worksheet_write_number(item, r, 4, p.price, money);
@@ -91,6 +96,8 @@ double plainRun(const std::vector<Product>& products, const QString& path)
         worksheet_write_url_opt(resp, rr, 1, link.constData(), text, code.constData(), nullptr);
         worksheet_write_string(resp, rr, 2, name.constData(), text);
         worksheet_write_number(resp, rr, 3, p.price, amount);
+        worksheet_write_blank(resp, rr, 4, amount);
+        worksheet_write_blank(resp, rr, 6, text);
         const QByteArray formula = QStringLiteral("=E%1*D%1").arg(rr + 1).toUtf8();
         worksheet_write_formula_num(resp, rr, 5, formula.constData(), amount, 0);
     }

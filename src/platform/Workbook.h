@@ -22,6 +22,7 @@
 // spreadsheet object model) with a description of what was refused.
 #include <QColor>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -140,6 +141,9 @@ struct Cell {
     QString linkSubAddress;
 };
 
+size_t qHash(const BorderLine& b, size_t seed = 0);
+size_t qHash(const CellFormat& f, size_t seed = 0);
+
 class Worksheet;
 class Workbook;
 
@@ -166,6 +170,11 @@ public:
     // Natural size of the file in points (pixels at 96 dpi).
     double naturalWidth() const { return m_naturalWidth; }
     double naturalHeight() const { return m_naturalHeight; }
+    // The file's size in pixels and the resolution its header states (96 dpi
+    // when none), read once when the picture is inserted.
+    QSize pixelSize() const { return m_pixelSize; }
+    double dpiX() const { return m_dpiX; }
+    double dpiY() const { return m_dpiY; }
     const QString& linkAddress() const { return m_linkAddress; }
     const QString& linkSubAddress() const { return m_linkSubAddress; }
 
@@ -175,6 +184,8 @@ private:
     QString m_name, m_path;
     int m_row = 1, m_column = 1;
     double m_width = 0, m_height = 0, m_naturalWidth = 0, m_naturalHeight = 0;
+    QSize m_pixelSize;
+    double m_dpiX = 96, m_dpiY = 96;
     QString m_linkAddress, m_linkSubAddress;
 };
 

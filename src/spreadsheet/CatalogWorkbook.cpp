@@ -158,9 +158,16 @@ void WriteCatalogRows(const QString& sql)
     const QString thumbFolder = QDir(SheetDataFolderPath).filePath(QStringLiteral("Th_Images"));
     if (opened && rs.recordCount() > 0) {
         rs.moveFirst();
+        static const QStringList names = {"PictFileName", "OFileName", "ItemCode", "ItemName", "PriceInd", "Buynow", "Dimension",
+                                          "ItemL", "Itemw", "ItemH", "CBf", "ItemWeight", "UnitofM", "AddInfo1", "AddInfo2",
+                                          "AddInfo3", "AddInfo4", "AddInfo5"};
         while (!rs.eof()) {
+            // A row that cannot be read ends the product rows (reported once).
+            QVariantMap row;
+            if (!SheetStep([&] { row = ReadDocumentRow(rs, names); }))
+                break;
             const int r = ++CurrentRow;
-            auto field = [&](const char* name) { return rs.value(QString::fromLatin1(name)); };
+            auto field = [&](const char* name) { return row.value(QString::fromLatin1(name)); };
             SheetStep([&] {
                 const QString path = EchoText(PlainPicturePath(SheetDataFolderPath, field("PictFileName")));
                 PutCell(SheetModule::Catalogue, path, r, 1, 2);
@@ -208,7 +215,7 @@ void WriteCatalogRows(const QString& sql)
             });
             for (int i = 1; i <= 5; ++i) {
                 SheetStep([&] {
-                    const QVariant v = rs.value(QStringLiteral("AddInfo%1").arg(i));
+                    const QVariant v = row.value(QStringLiteral("AddInfo%1").arg(i));
                     if (IsPresent(v))
                         PutCell(SheetModule::Catalogue, AsText(v), r, 12 + i, 0);
                 });

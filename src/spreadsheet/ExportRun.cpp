@@ -91,6 +91,14 @@ void LoadSheetCurrencySymbol()
     SheetCurrencySymbol = v.isNull() || v.toString().isEmpty() ? QStringLiteral("US$ ") : v.toString() + QLatin1Char(' ');
 }
 
+QVariantMap ReadDocumentRow(const zk::Recordset& rs, const QStringList& names)
+{
+    QVariantMap row;
+    for (const QString& name : names)
+        row.insert(name, rs.value(name));
+    return row;
+}
+
 QString SheetCompanyName()
 {
     const zk::Recordset rs = SheetDbConnection.query(QStringLiteral("Select * from Person"));

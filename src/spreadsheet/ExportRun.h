@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 // The workbook path Browse proposes for a chosen folder:
 // <folder>/Excel/Excel<hh-mm-dd-MMM-yyyy>.xlsx (the month as the regional
@@ -47,6 +49,10 @@ QString EchoText(const QString& text);
 bool DocumentSqlIsReadOnly(const QString& sql);
 // Runs the document's query after that check (a refusal throws 3129).
 zk::Recordset OpenDocumentQuery(const QString& sql);
+
+// The named fields of the recordset's current row (names found ignoring
+// case); a missing field throws 3265 as the recordset does.
+QVariantMap ReadDocumentRow(const zk::Recordset& rs, const QStringList& names);
 
 // The company name of the sheet headers: Person's Compname of the first row
 // ("" when Null), or the maker's name when Person has no row.

@@ -128,9 +128,16 @@ void WriteOfferRows(const QString& sql)
     const QString thumbFolder = QDir(SheetDataFolderPath).filePath(QStringLiteral("Th_Images"));
     if (opened && rs.recordCount() > 0) {
         rs.moveFirst();
+        static const QStringList names = {"OFileName", "PictFileName", "ItemCode", "ItemName", "ExportName", "Rate", "Quantity",
+                                          "Amount", "Buynow", "Dimension", "ItemL", "Itemw", "ItemH", "Volume", "ProductWeight",
+                                          "UnitofM", "AddInfo1", "AddInfo2", "AddInfo3", "AddInfo4", "AddInfo5"};
         while (!rs.eof()) {
+            // A row that cannot be read ends the item rows (reported once).
+            QVariantMap row;
+            if (!SheetStep([&] { row = ReadDocumentRow(rs, names); }))
+                break;
             const int r = ++OfferCurrentRow;
-            auto field = [&](const QString& name) { return rs.value(name); };
+            auto field = [&](const QString& name) { return row.value(name); };
             SheetStep([&] { PutCell(SheetModule::Offer, PlainPicturePath(thumbFolder, field(QStringLiteral("OFileName"))), r, 1, 1); });
             SheetStep([&] {
                 const QString path = EchoText(PlainPicturePath(SheetDataFolderPath, field(QStringLiteral("PictFileName"))));

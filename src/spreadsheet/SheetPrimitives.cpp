@@ -4,7 +4,6 @@
 #include "spreadsheet/SheetState.h"
 
 #include "imaging/FreeImageBinding.h"
-#include "imaging/ImageProperties.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Workbook.h"
@@ -54,6 +53,8 @@ QString foundFile(const QString& path)
 {
     if (path.isEmpty())
         return QString();
+    if (QFileInfo(path).isFile())
+        return path;
     const QString found = zk::FindCaseInsensitive(path);
     return !found.isEmpty() && QFileInfo(found).isFile() ? found : QString();
 }
@@ -203,7 +204,17 @@ void SizeInsertedPicture(SheetModule module, int row, int column, bool isThumbna
     };
     int w = 0, h = 0;
     const int box = isThumbnail ? kThumbnailBox : kFullScaleBox;
-    step([&] { FitPictureSize(w, h, path, box, box); });
+    // The header was read when the picture went in: measure from it.
+    step([&] {
+        const QSize size = picture.pixelSize();
+        if (size.isValid() && !size.isEmpty()) {
+            w = size.width();
+            h = size.height();
+            FitSizeIntoBox(w, h, box, box);
+        } else {
+            FitPictureSize(w, h, path, box, box);
+        }
+    });
     step([&] { picture.setWidth(w); });
     step([&] { picture.setHeight(h); });
     const double width = picture.width();
@@ -262,12 +273,13 @@ void FitSizeIntoBox(int& width, int& height, int boxWidth, int boxHeight)
 bool FitPictureSize(int& width, int& height, const QString& path, int boxWidth, int boxHeight)
 {
     try {
-        ImageProperties picture;
-        if (picture.OpenImage(path)) {
-            height = picture.Height();
-            width = picture.Width();
+        // The size comes from the file's header; the picture is not decoded.
+        QImageReader reader(path);
+        const QSize size = reader.size();
+        if (size.isValid() && !size.isEmpty()) {
+            height = size.height();
+            width = size.width();
         }
-        picture.CloseImage();
         FitSizeIntoBox(width, height, boxWidth, boxHeight);
         return true;
     } catch (...) {

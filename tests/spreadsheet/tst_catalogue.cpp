@@ -21,6 +21,7 @@ private slots:
     void workbook_data();
     void workbook();
     void productCells();
+    void unreadableRowEndsTheTable();
     void protection_data();
     void protection();
 };
@@ -240,6 +241,22 @@ void TestCatalogue::productCells()
     // The third product's thumbnail name leaves the folder: no picture.
     QCOMPARE(SheetOf(book, item).value("pictures").toArray().size(), 2);
     QCOMPARE(PictureCount, 2);
+}
+
+void TestCatalogue::unreadableRowEndsTheTable()
+{
+    SheetFixture f;
+    f.products(3);
+    f.handOver(1, QStringLiteral("SELECT ItemCode, ItemName FROM tblPictures"));
+    const QString saved = f.run();
+    QVERIFY(!saved.isEmpty());
+    // Reported once, not once per row or field; the workbook is still made.
+    QCOMPARE(f.messages().size(), 1);
+    QVERIFY(!f.messages().first().contains(QStringLiteral("times")));
+    QCOMPARE(CurrentRow, 6);
+    const QJsonObject book = f.readBack(saved);
+    QVERIFY(ValueOf(book, "Thumbnail view", "C7").isNull());
+    QVERIFY(ValueOf(book, "Thumbnail view", "A9").toString().startsWith(QStringLiteral("This presentation")));
 }
 
 void TestCatalogue::protection_data()
