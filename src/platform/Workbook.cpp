@@ -17,6 +17,7 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
+#include <cstdio>
 #include <list>
 
 namespace zk {
@@ -28,6 +29,123 @@ constexpr int kAppDefined = 1004;
 [[noreturn]] void fail(const QString& what)
 {
     throw AppError(kAppDefined, QStringLiteral("Tabulex"), what);
+}
+
+// The single-byte Windows-1252 form of a text (characters outside the code
+// page become "?"); codes 0x80..0x9F that the page leaves undefined stand for
+// the C1 control of the same value.
+QByteArray Cp1252Bytes(const QString& text)
+{
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    QByteArray out;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        int code = '?';
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            code = u;
+        } else {
+            for (int i = 0; i < 32; ++i)
+                if (high[i] == u)
+                    code = 0x80 + i;
+        }
+        out.append(char(code));
+    }
+    return out;
+}
+
+// The classic 16-bit hash of a sheet password, over its single-byte codes:
+// from the last character to the first, a 15-bit rotate left and an XOR.
+quint16 LegacySheetHash(const QByteArray& password)
+{
+    unsigned hash = 0;
+    auto rotate = [](unsigned h) { return ((h >> 14) & 0x01) | ((h << 1) & 0x7fff); };
+    for (qsizetype i = password.size() - 1; i >= 0; --i)
+        hash = rotate(hash) ^ uchar(password[i]);
+    hash = rotate(hash);
+    hash ^= unsigned(password.size());
+    hash ^= 0xCE4B;
+    return quint16(hash & 0xFFFF);
+}
+
+// Reads a PNG's or JPEG's header: the size in pixels and the resolution the
+// writer takes from it (pHYs, JFIF; 96 dots per inch when the file states
+// none), seeking from segment to segment without reading the picture data.
+// False for other formats or a header it cannot follow.
+bool ReadPictureHeader(QIODevice& file, QSize* size, double* dpiX, double* dpiY)
+{
+    *dpiX = 96;
+    *dpiY = 96;
+    auto readAt = [&](qint64 at, int n) {
+        return file.seek(at) ? file.read(n) : QByteArray();
+    };
+    auto u16 = [](const QByteArray& b, int at) { return (uchar(b[at]) << 8) | uchar(b[at + 1]); };
+    auto u32 = [&](const QByteArray& b, int at) { return (quint32(u16(b, at)) << 16) | quint32(u16(b, at + 2)); };
+    const QByteArray start = readAt(0, 8);
+    bool found = false;
+    if (start == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
+        qint64 at = 8;
+        for (int guard = 0; guard < 64; ++guard) {
+            const QByteArray chunk = readAt(at, 17);
+            if (chunk.size() < 8)
+                break;
+            const quint32 length = u32(chunk, 0);
+            const QByteArray type = chunk.mid(4, 4);
+            if (type == "IHDR" && chunk.size() >= 16) {
+                *size = QSize(int(u32(chunk, 8)), int(u32(chunk, 12)));
+                found = true;
+            } else if (type == "pHYs" && chunk.size() >= 17) {
+                if (uchar(chunk[16]) == 1) {
+                    *dpiX = u32(chunk, 8) * 0.0254;
+                    *dpiY = u32(chunk, 12) * 0.0254;
+                }
+                break;
+            } else if (type == "IDAT" || type == "IEND") {
+                break;
+            }
+            at += 12 + qint64(length);
+        }
+    } else if (start.size() >= 4 && uchar(start[0]) == 0xFF && uchar(start[1]) == 0xD8) {
+        qint64 at = 2;
+        for (int guard = 0; guard < 256; ++guard) {
+            const QByteArray seg = readAt(at, 16);
+            if (seg.size() < 4 || uchar(seg[0]) != 0xFF)
+                break;
+            const int marker = u16(seg, 0);
+            const int length = u16(seg, 2);
+            if (marker == 0xFFE0 && seg.size() >= 16) {
+                const int units = uchar(seg[11]);
+                const int xd = u16(seg, 12), yd = u16(seg, 14);
+                if (units == 1) {
+                    *dpiX = xd;
+                    *dpiY = yd;
+                } else if (units == 2) {
+                    *dpiX = xd * 2.54;
+                    *dpiY = yd * 2.54;
+                }
+                if (*dpiX == 1)
+                    *dpiX = 96;
+                if (*dpiY == 1)
+                    *dpiY = 96;
+            }
+            const bool frame = marker >= 0xFFC0 && marker <= 0xFFCF && marker != 0xFFC4 && marker != 0xFFC8 && marker != 0xFFCC;
+            if (frame && seg.size() >= 9) {
+                *size = QSize(u16(seg, 7), u16(seg, 5));
+                found = true;
+                break;
+            }
+            if (marker == 0xFFDA || length < 2)
+                break;
+            at += 2 + length;
+        }
+    }
+    if (*dpiX <= 0)
+        *dpiX = 96;
+    if (*dpiY <= 0)
+        *dpiY = 96;
+    return found && size->width() > 0 && size->height() > 0;
 }
 
 bool isAutomaticOrNone(int colorIndex)
@@ -369,22 +487,26 @@ void XlRange::autoFitColumns() const
 {
     const RangeRef r = m_sheet->clampToUsed(m_ref);
     const RangeRef cols = m_ref.wholeRows() ? r : RangeRef{r.top, m_ref.left, r.bottom, m_ref.right};
-    for (int c = cols.left; c <= cols.right; ++c) {
-        double widest = -1;
-        for (const auto& [key, cell] : m_sheet->m_cells) {
-            if (key.second != c || key.first < cols.top || key.first > cols.bottom)
-                continue;
+    // One pass over the sheet's cells, widest text per column.
+    std::map<int, double> widest;
+    const bool anyMerge = !m_sheet->m_merges.isEmpty();
+    for (const auto& [key, cell] : m_sheet->m_cells) {
+        if (key.second < cols.left || key.second > cols.right || key.first < cols.top || key.first > cols.bottom)
+            continue;
+        if (anyMerge) {
             const RangeRef* merge = m_sheet->mergeAt(key.first, key.second);
             if (merge && (merge->left != merge->right))
                 continue;  // merged across columns: not counted
-            const QString text = displayText(cell);
-            if (text.isEmpty())
-                continue;
-            widest = qMax(widest, textWidthChars(text, cell.format, m_sheet->workbook()));
         }
-        if (widest > 0)
-            m_sheet->setColumnWidth(c, qMin(xl::kMaxColumnWidth, widest));
+        const QString text = displayText(cell);
+        if (text.isEmpty())
+            continue;
+        double& w = widest[key.second];
+        w = qMax(w, textWidthChars(text, cell.format, m_sheet->workbook()));
     }
+    for (const auto& [column, width] : widest)
+        if (width > 0)
+            m_sheet->setColumnWidth(column, qMin(xl::kMaxColumnWidth, width));
 }
 
 void XlRange::autoFitRows() const
@@ -535,13 +657,33 @@ void Worksheet::setValue(int row, int column, const QVariant& value)
 {
     Cell& c = cellRef(row, column);
     c.formulaR1C1.clear();
+    c.formulaValue = QVariant();
     c.value = value;
+}
+
+void Worksheet::setFormulaValue(int row, int column, const QVariant& result)
+{
+    Cell& c = cellRef(row, column);
+    if (c.formulaR1C1.isEmpty())
+        fail(QStringLiteral("Cell %1 holds no formula").arg(RangeRef::cell(row, column).address()));
+    c.formulaValue = result;
+}
+
+void Worksheet::addListValidation(const RangeRef& range, const QStringList& items, bool allowBlank)
+{
+    // The file format keeps an explicit list in one text of at most 255 characters.
+    if (items.isEmpty() || items.join(QLatin1Char(',')).size() > 255)
+        fail(QStringLiteral("Unable to add the Validation: the list is empty or longer than 255 characters"));
+    checkCell(range.top, range.left);
+    checkCell(range.bottom, range.right);
+    m_validations.append(ListValidation{range, items, allowBlank});
 }
 
 void Worksheet::setFormulaR1C1(int row, int column, const QString& input)
 {
     Cell& c = cellRef(row, column);
     c.formulaR1C1.clear();
+    c.formulaValue = QVariant();
     c.value = QVariant();
     if (input.isEmpty())
         return;
@@ -659,15 +801,25 @@ const RangeRef* Worksheet::mergeAt(int row, int column) const
 Picture& Worksheet::insertPicture(const QString& path, int row, int column)
 {
     checkCell(row, column);
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (!QFileInfo(path).isFile() || !size.isValid())
+    // One look at the file: its header gives the size and the resolution.
+    QFile file(path);
+    QSize size;
+    double dpiX = 96, dpiY = 96;
+    if (file.open(QIODevice::ReadOnly) && !ReadPictureHeader(file, &size, &dpiX, &dpiY)) {
+        file.seek(0);
+        QImageReader reader(&file);
+        size = reader.size();
+    }
+    if (!size.isValid() || size.isEmpty())
         fail(QStringLiteral("Unable to get the Insert property of the Pictures class: %1").arg(path));
     auto p = std::make_unique<Picture>();
     p->m_name = QStringLiteral("Picture %1").arg(++m_pictureCounter);
     p->m_path = QFileInfo(path).absoluteFilePath();
     p->m_row = row;
     p->m_column = column;
+    p->m_pixelSize = size;
+    p->m_dpiX = dpiX;
+    p->m_dpiY = dpiY;
     p->m_naturalWidth = size.width() * 0.75;
     p->m_naturalHeight = size.height() * 0.75;
     p->m_width = p->m_naturalWidth;
@@ -692,14 +844,23 @@ std::vector<Picture*> Worksheet::pictures() const
     return out;
 }
 
+static void checkLink(const QString& address, const QString& subAddress)
+{
+    // The longest link the file format takes.
+    if (address.size() + subAddress.size() + 1 > 2079)
+        fail(QStringLiteral("Unable to add the Hyperlink: the address is too long"));
+}
+
 void Worksheet::addHyperlink(Picture& anchor, const QString& address, const QString& subAddress)
 {
+    checkLink(address, subAddress);
     anchor.m_linkAddress = address;
     anchor.m_linkSubAddress = subAddress;
 }
 
 void Worksheet::addHyperlink(int row, int column, const QString& address, const QString& subAddress)
 {
+    checkLink(address, subAddress);
     Cell& c = cellRef(row, column);
     c.linkAddress = address;
     c.linkSubAddress = subAddress;
@@ -852,6 +1013,20 @@ QString FormulaR1C1ToA1(const QString& formula, int row, int column)
 
 // ---------------------------------------------------------------- writer
 
+size_t qHash(const BorderLine& b, size_t seed)
+{
+    return qHashMulti(seed, b.lineStyle, b.weight, b.colorIndex);
+}
+
+size_t qHash(const CellFormat& f, size_t seed)
+{
+    seed = qHashMulti(seed, f.fontName, f.fontSize, f.bold, f.italic, f.strikethrough, f.superscript, f.subscript, f.outlineFont,
+                      f.shadow, f.underline, f.fontColorIndex, f.horizontalAlignment, f.verticalAlignment, f.wrapText);
+    seed = qHashMulti(seed, f.shrinkToFit, f.orientation, f.indentLevel, f.interiorColorIndex, f.pattern, f.patternColorIndex,
+                      f.numberFormat, f.locked);
+    return qHashMulti(seed, f.left, f.top, f.bottom, f.right, f.diagonalDown, f.diagonalUp);
+}
+
 namespace {
 
 uint8_t borderStyle(const BorderLine& b)
@@ -884,18 +1059,6 @@ lxw_color_t lxwColor(int colorIndex)
     return c.isValid() ? lxw_color_t(c.rgb() & 0xFFFFFF) : LXW_COLOR_UNSET;
 }
 
-QByteArray formatKey(const CellFormat& f)
-{
-    QByteArray k;
-    QDataStream s(&k, QIODevice::WriteOnly);
-    s << f.fontName << f.fontSize << f.bold << f.italic << f.strikethrough << f.superscript << f.subscript << f.underline
-      << f.fontColorIndex << f.horizontalAlignment << f.verticalAlignment << f.wrapText << f.shrinkToFit << f.orientation
-      << f.indentLevel << f.interiorColorIndex << f.pattern << f.numberFormat << f.locked;
-    for (const BorderLine* b : {&f.left, &f.top, &f.bottom, &f.right, &f.diagonalDown, &f.diagonalUp})
-        s << b->lineStyle << b->weight << b->colorIndex;
-    return k;
-}
-
 class Writer {
 public:
     Writer(const Workbook& book, lxw_workbook* wb) : m_book(book), m_wb(wb) {}
@@ -904,7 +1067,7 @@ public:
     {
         if (f == CellFormat())
             return nullptr;
-        const QByteArray key = formatKey(f);
+        const CellFormat& key = f;
         auto it = m_formats.constFind(key);
         if (it != m_formats.constEnd())
             return it.value();
@@ -1016,7 +1179,11 @@ public:
             const QString url = linkUrl(cell.linkAddress, cell.linkSubAddress);
             if (!cell.formulaR1C1.isEmpty()) {
                 const QString a1 = FormulaR1C1ToA1(cell.formulaR1C1, key.first, key.second);
-                check(worksheet_write_formula(ws, r, c, keep(a1), f), QStringLiteral("Formula in %1").arg(RangeRef::cell(key.first, key.second).address()));
+                const QVariant& result = cell.formulaValue;
+                const lxw_error e = result.isValid() && !result.isNull()
+                    ? worksheet_write_formula_num(ws, r, c, keep(a1), f, result.toDouble())
+                    : worksheet_write_formula(ws, r, c, keep(a1), f);
+                check(e, QStringLiteral("Formula in %1").arg(RangeRef::cell(key.first, key.second).address()));
             } else if (!url.isEmpty()) {
                 const QString text = cell.value.isValid() ? cell.value.toString() : QString();
                 check(worksheet_write_url_opt(ws, r, c, keep(url), f, text.isEmpty() ? nullptr : keep(text), nullptr),
@@ -1045,6 +1212,20 @@ public:
         for (Picture* p : s.pictures())
             insertPicture(*p, ws);
 
+        for (const ListValidation& v : s.listValidations()) {
+            lxw_data_validation dv{};
+            dv.validate = LXW_VALIDATION_TYPE_LIST;
+            dv.ignore_blank = v.allowBlank ? LXW_VALIDATION_ON : LXW_VALIDATION_OFF;
+            std::vector<char*> items;
+            for (const QString& item : v.items)
+                items.push_back(const_cast<char*>(keep(item)));
+            items.push_back(nullptr);
+            dv.value_list = items.data();
+            check(worksheet_data_validation_range(ws, lxw_row_t(v.range.top - 1), lxw_col_t(v.range.left - 1),
+                                                  lxw_row_t(v.range.bottom - 1), lxw_col_t(v.range.right - 1), &dv),
+                  QStringLiteral("Validation of %1").arg(v.range.address()));
+        }
+
         if (s.isProtected()) {
             const SheetProtection& o = s.protection();
             lxw_protection opt{};
@@ -1063,7 +1244,18 @@ public:
             // scenarios and drawing objects unprotected.
             opt.scenarios = !o.scenarios;
             opt.objects = !o.drawingObjects;
-            worksheet_protect(ws, s.protectionPassword().isEmpty() ? nullptr : keep(s.protectionPassword()), &opt);
+            // The sheet keeps the classic 16-bit hash, which works on the
+            // password's single-byte (Windows-1252) codes as the spreadsheet does.
+            if (s.protectionPassword().isEmpty()) {
+                worksheet_protect(ws, nullptr, &opt);
+            } else {
+                const QByteArray bytes = Cp1252Bytes(s.protectionPassword());
+                m_strings.push_back(bytes);
+                worksheet_protect(ws, m_strings.back().constData(), &opt);
+                // The writer's own hash takes codes above 127 as negative
+                // numbers; the spreadsheet takes them as they are.
+                std::snprintf(ws->protection.hash, sizeof ws->protection.hash, "%X", unsigned(LegacySheetHash(bytes)));
+            }
         }
     }
 
@@ -1071,22 +1263,23 @@ public:
     {
         // The writer sizes a picture from its pixels and its own resolution
         // (96 dpi when the file states none); scale to the size in points.
-        QImageReader reader(p.path());
-        const QSize px = reader.size();
-        const QImage probe = reader.read();
-        if (!px.isValid() || probe.isNull())
+        // PNG, JPEG, BMP and GIF go in as they are, measured from their header;
+        // other formats are decoded and go in as PNG at 96 dpi.
+        const QSize px = p.pixelSize();
+        if (!px.isValid() || px.isEmpty())
             fail(QStringLiteral("Picture %1 cannot be read: %2").arg(p.name(), p.path()));
         const QString suffix = QFileInfo(p.path()).suffix().toLower();
         const bool direct = suffix == QLatin1String("png") || suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")
-            || suffix == QLatin1String("bmp");
+            || suffix == QLatin1String("bmp") || suffix == QLatin1String("gif");
         double dpiX = 96, dpiY = 96;
         QByteArray* buffer = nullptr;
         if (direct) {
-            dpiX = probe.dotsPerMeterX() > 0 ? std::round(probe.dotsPerMeterX() * 0.0254) : 96;
-            dpiY = probe.dotsPerMeterY() > 0 ? std::round(probe.dotsPerMeterY() * 0.0254) : 96;
+            dpiX = p.dpiX();
+            dpiY = p.dpiY();
         } else {
-            // Other formats go in as PNG at 96 dpi.
-            QImage img = probe;
+            QImage img(p.path());
+            if (img.isNull())
+                fail(QStringLiteral("Picture %1 cannot be read: %2").arg(p.name(), p.path()));
             img.setDotsPerMeterX(3780);
             img.setDotsPerMeterY(3780);
             m_buffers.push_back(QByteArray());
@@ -1118,7 +1311,7 @@ public:
 private:
     const Workbook& m_book;
     lxw_workbook* m_wb;
-    QHash<QByteArray, lxw_format*> m_formats;
+    QHash<CellFormat, lxw_format*> m_formats;
     std::list<QByteArray> m_strings;   // stable storage for the C strings until the book is closed
     std::list<QByteArray> m_buffers;
 };

@@ -22,7 +22,9 @@
 // spreadsheet object model) with a description of what was refused.
 #include <QColor>
 #include <QList>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -133,13 +135,25 @@ struct CellFormat {
 struct Cell {
     QVariant value;            // text, number or empty
     QString formulaR1C1;       // non-empty: a formula ("=RC[-1]*RC[-2]")
+    QVariant formulaValue;     // the formula's result as last worked out (written with it)
     CellFormat format;
     QString linkAddress;       // hyperlink of the cell
     QString linkSubAddress;
 };
 
+size_t qHash(const BorderLine& b, size_t seed = 0);
+size_t qHash(const CellFormat& f, size_t seed = 0);
+
 class Worksheet;
 class Workbook;
+
+// A cell list the reader picks from (a drop-down): each cell of `range` takes
+// one of `items`; an empty cell is allowed when `allowBlank`.
+struct ListValidation {
+    RangeRef range;
+    QStringList items;
+    bool allowBlank = true;
+};
 
 // A picture placed on a sheet with its top-left corner in a cell.
 class Picture {
@@ -156,6 +170,11 @@ public:
     // Natural size of the file in points (pixels at 96 dpi).
     double naturalWidth() const { return m_naturalWidth; }
     double naturalHeight() const { return m_naturalHeight; }
+    // The file's size in pixels and the resolution its header states (96 dpi
+    // when none), read once when the picture is inserted.
+    QSize pixelSize() const { return m_pixelSize; }
+    double dpiX() const { return m_dpiX; }
+    double dpiY() const { return m_dpiY; }
     const QString& linkAddress() const { return m_linkAddress; }
     const QString& linkSubAddress() const { return m_linkSubAddress; }
 
@@ -165,6 +184,8 @@ private:
     QString m_name, m_path;
     int m_row = 1, m_column = 1;
     double m_width = 0, m_height = 0, m_naturalWidth = 0, m_naturalHeight = 0;
+    QSize m_pixelSize;
+    double m_dpiX = 96, m_dpiY = 96;
     QString m_linkAddress, m_linkSubAddress;
 };
 
@@ -269,6 +290,9 @@ public:
     // Cell access.
     void setValue(int row, int column, const QVariant& value);
     void setFormulaR1C1(int row, int column, const QString& input);
+    // Records the result of the cell's formula, written beside it so that a
+    // reader that does not calculate sees the value.
+    void setFormulaValue(int row, int column, const QVariant& result);
     QVariant value(int row, int column) const;
     QString formulaR1C1(int row, int column) const;
     // The formula in A1 form ("=E12*D12"); empty when the cell holds none.
@@ -303,6 +327,10 @@ public:
     void addHyperlink(Picture& anchor, const QString& address, const QString& subAddress = QString());
     void addHyperlink(int row, int column, const QString& address, const QString& subAddress = QString());
 
+    // Drop-down lists (data validation).
+    void addListValidation(const RangeRef& range, const QStringList& items, bool allowBlank = true);
+    const QList<ListValidation>& listValidations() const { return m_validations; }
+
     // Protection.
     void protect(const QString& password, const SheetProtection& options = SheetProtection());
     // False when the password does not match.
@@ -323,6 +351,7 @@ private:
     std::map<int, double> m_colWidths;
     std::map<int, double> m_rowHeights;
     QList<RangeRef> m_merges;
+    QList<ListValidation> m_validations;
     std::vector<std::unique_ptr<Picture>> m_pictures;
     int m_pictureCounter = 0;
     bool m_protected = false;

@@ -39,6 +39,9 @@ private slots:
     void cellsFormatsAndSizes();
     void mergesAndCopies();
     void workbookWritten();
+    void pictureSizeWhateverTheResolution_data();
+    void pictureSizeWhateverTheResolution();
+    void validationsAndFormulaResults();
     void saveFailures();
 };
 
@@ -303,6 +306,64 @@ void TestWorkbook::workbookWritten()
     const QByteArray drawingRels = zipMember(written, QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"));
     QVERIFY(drawingRels.contains("#'Full scale view'!A6"));
     QVERIFY(!zipMember(written, QStringLiteral("xl/drawings/drawing2.xml")).isEmpty());
+}
+
+void TestWorkbook::pictureSizeWhateverTheResolution_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("dotsPerMeter");
+    QTest::newRow("png 300 dpi") << "png" << 11811;
+    QTest::newRow("png 96 dpi") << "png" << 3780;
+    QTest::newRow("jpeg 72 dpi") << "jpg" << 2835;
+    QTest::newRow("jpeg 200 dpi") << "jpg" << 7874;
+    QTest::newRow("bmp") << "bmp" << 3780;
+}
+
+void TestWorkbook::pictureSizeWhateverTheResolution()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, dotsPerMeter);
+    TestEnv env(false);
+    QImage img(333, 222, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    img.setDotsPerMeterX(dotsPerMeter);
+    img.setDotsPerMeterY(dotsPerMeter);
+    const QString path = env.drive() + QStringLiteral("/p.") + suffix;
+    QVERIFY(img.save(path));
+    Workbook book(1);
+    Picture& p = book.sheet(1).insertPicture(path, 3, 2);
+    QCOMPARE(p.pixelSize(), QSize(333, 222));
+    p.setSize(100, 50);
+    const QString written = book.saveAs(env.drive() + QStringLiteral("/p.xlsx"));
+    const QByteArray drawing = zipMember(written, QStringLiteral("xl/drawings/drawing1.xml"));
+    const auto ext = QRegularExpression(QStringLiteral("<a:ext cx=\"(\\d+)\" cy=\"(\\d+)\"")).match(QString::fromUtf8(drawing));
+    QVERIFY2(ext.hasMatch(), drawing.constData());
+    QVERIFY2(qAbs(ext.captured(1).toLongLong() - 100 * 12700) <= 9525, qPrintable(ext.captured(1)));
+    QVERIFY2(qAbs(ext.captured(2).toLongLong() - 50 * 12700) <= 9525, qPrintable(ext.captured(2)));
+}
+
+void TestWorkbook::validationsAndFormulaResults()
+{
+    TestEnv env(false);
+    Workbook book(1);
+    Worksheet& s = book.sheet(1);
+    s.setValue(2, 1, 3.0);
+    s.setValue(2, 2, 10.5);
+    s.setFormulaR1C1(2, 3, QStringLiteral("=RC[-1]*RC[-2]"));
+    s.setFormulaValue(2, 3, 31.5);
+    s.addListValidation(RangeRef::parse(QStringLiteral("D2:D4")), {QStringLiteral("\u2713")});
+    QCOMPARE(appErrorNumber([&] { s.setFormulaValue(2, 1, 1); }), 1004);   // no formula there
+    QCOMPARE(appErrorNumber([&] { s.addListValidation(RangeRef::parse(QStringLiteral("A1")), {}); }), 1004);
+    // A non-ASCII password is hashed on its single-byte codes (0xE9 for "é"):
+    // "é" -> rotate(0) ^ 0xE9 = 0xE9, rotate -> 0x1D2, ^ 1 ^ 0xCE4B = 0xCF98.
+    s.protect(QStringLiteral("\u00e9"));
+    const QString written = book.saveAs(env.drive() + QStringLiteral("/v.xlsx"));
+    const QByteArray sheet = zipMember(written, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(sheet.contains("<f>B2*A2</f><v>31.5</v>"));
+    QVERIFY2(sheet.contains("<dataValidation type=\"list\" allowBlank=\"1\""), sheet.constData());
+    QVERIFY(sheet.contains("sqref=\"D2:D4\""));
+    QVERIFY(sheet.contains("<formula1>\"\xE2\x9C\x93\"</formula1>"));
+    QVERIFY2(sheet.contains("password=\"CF98\""), sheet.constData());
 }
 
 void TestWorkbook::saveFailures()
