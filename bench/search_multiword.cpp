@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -21,17 +22,25 @@ namespace {
 
 constexpr int kProducts = 100000;
 
+// Some 8,000 made-up words of two to four syllables: each appears in a few
+// hundred products' texts, as the words of a real catalogue do.
 QStringList Vocabulary()
 {
-    static const char* const roots[] = {"silver", "gold", "brass", "copper", "oak", "teak", "walnut", "glass", "linen",
-                                        "cotton", "silk", "wool", "marble", "stone", "clay", "leather", "velvet", "bamboo",
-                                        "ring", "lamp", "vase", "bowl", "chair", "table", "shelf", "frame", "mirror", "rug",
-                                        "blue", "red", "green", "amber", "ivory", "ebony", "pearl", "rose", "sand", "smoke",
-                                        "vintage", "modern", "rustic", "classic", "carved", "woven", "hammered", "painted"};
+    static const char* const syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "ze", "pa", "qui", "dor",
+                                            "len", "mar", "tos", "bel", "cor", "fin", "gal", "hux"};
+    QRandomGenerator rng(7);
     QStringList words;
-    for (const char* r : roots)
-        for (const char* s : {"", "ed", "er", "ish", "ware", "line"})
-            words << QString::fromLatin1(r) + QString::fromLatin1(s);
+    QSet<QString> seen;
+    while (words.size() < 8000) {
+        QString w;
+        const int n = 2 + int(rng.bounded(3));
+        for (int i = 0; i < n; ++i)
+            w += QString::fromLatin1(syllables[rng.bounded(20)]);
+        if (!seen.contains(w)) {
+            seen.insert(w);
+            words << w;
+        }
+    }
     return words;
 }
 
@@ -128,9 +137,12 @@ int main(int argc, char* argv[])
     std::fflush(stdout);
     Generate(DbConnection);
 
+    // A fixed mix of 2- and 3-word searches: words of the texts, product codes.
+    const QStringList vocab = Vocabulary();
     const QList<QStringList> mix = {
-        {"hammeredware", "ivoryline"}, {"teakish", "smokeline", "pearlware"}, {"velvetline", "carvedish"},
-        {"bambooware", "rustic collection", "amberish"}, {"C77777", "ebonyline"}, {"C4242", "C90001", "marbleish"},
+        {vocab[101], vocab[2202]}, {vocab[303], vocab[4404], vocab[5505]}, {vocab[6606], vocab[707]},
+        {vocab[808], vocab[1909], vocab[3010]}, {QStringLiteral("C77777"), vocab[4111]},
+        {QStringLiteral("C42421"), QStringLiteral("C90001"), vocab[7212]},
     };
     // Same results first.
     for (const QStringList& words : mix)

@@ -10,9 +10,11 @@
 #include "search/FrmMainSearch.h"
 #include "search/PictureView.h"
 #include "search/PictureWindows.h"
+#include "search/SearchDialogs.h"
 #include "search/SearchHooks.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -47,6 +49,7 @@ private slots:
     void resultPaging();
     void emptyQuickSearchLooksForNA();
     void addAllTakesTheResultOnShow();
+    void advancedRowRules();
     void viewerNextBack_data();
     void viewerNextBack();
     void sourceTree();
@@ -121,6 +124,38 @@ void TestWindows::addAllTakesTheResultOnShow()
         ids << row.value(0).toString();
     QCOMPARE(ids, (QStringList{"b1", "b2", "b3"}));
     QCOMPARE(QDir::fromNativeSeparators(rs.rows().first().value(1).toString()), QDir::fromNativeSeparators(fx.picturePath("b1")));
+}
+
+void TestWindows::advancedRowRules()
+{
+    SearchFixture fx;
+    frmMainSearch w;
+    FrmASearch d(&w);
+    QVERIFY(d.Operator(1)->isHidden() && d.Field(2)->isHidden());
+    d.ChooseField(1, QStringLiteral("Code"));
+    QCOMPARE(d.OperatorOf(1), SearchOperator::Equal);
+    QVERIFY(!d.Operator(1)->isHidden() && !d.Text(1)->isHidden());
+    d.ChooseOperator(1, SearchOperator::NotEqual);            // a text field takes no <>
+    QCOMPARE(d.OperatorOf(1), SearchOperator::Exact);
+    d.Text(1)->setText(QStringLiteral("A1"));
+    QVERIFY(!d.Field(2)->isHidden() && !d.JoinFrame(2)->isHidden());
+    d.Text(1)->setText(QStringLiteral("   "));                 // blanks: the next row goes away again
+    QVERIFY(d.Field(2)->isHidden());
+    d.Text(1)->setText(QStringLiteral("A1"));
+    d.ChooseField(2, QStringLiteral("Price"));
+    d.ChooseOperator(2, SearchOperator::AnyWord);              // Price takes no text operator
+    QCOMPARE(d.OperatorOf(2), SearchOperator::Equal);
+    d.JoinAnd(2)->setChecked(true);
+    d.Text(2)->setText(QStringLiteral("100"));
+    const QList<SearchCriterion> c = d.Criteria();
+    QCOMPARE(c.size(), 2);
+    QCOMPARE(c[1].field, QStringLiteral("Price"));
+    QVERIFY(c[1].joinAnd);
+    fx.prompts().clear();
+    d.Text(2)->setText(QString());                            // emptied: refused with a message
+    QCOMPARE(fx.prompts().messages(), QStringList{QStringLiteral("Fill input for search.")});
+    d.ChooseField(1, QStringLiteral("All"));
+    QVERIFY(d.Field(2)->isHidden() && d.Text(1)->text().isEmpty() && d.Operator(1)->isHidden());
 }
 
 void TestWindows::viewerNextBack_data()
