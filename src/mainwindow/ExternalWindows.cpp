@@ -19,6 +19,7 @@
 #include "mainwindow/DetailPage.h"
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/MenuProfiles.h"
+#include "presentations/frmStart.h"
 #include "search/FrmFullScale.h"
 #include "search/FrmFullSizedView.h"
 #include "search/FrmItemDetail.h"
@@ -115,6 +116,7 @@ ExternalWindows MakeTable()
     t.FrmChangePass = [] { ShowModal<FrmChangePass>(); };
     t.frmAbout = [] { ShowModal<frmAbout>(); };
     t.frmTip = [] { ShowModal<frmTip>(); };
+    t.frmStart = [] { ShowProjectDialog(); };
     t.frmAddtoDB = []() -> QWidget* { return new frmAddtoDB; };
     t.frmMainSearch = []() -> QWidget* { return MakeSearchWindow(); };
     t.FrmFullScale = []() -> QWidget* { return MakeFullScaleWindow(); };
@@ -173,6 +175,9 @@ QStringList UnwiredExternalEntries()
     ZK_CHECK(FrmOfferSheet_New);
     ZK_CHECK(FrmPrintSelection);
     ZK_CHECK(frmAddress);
+    ZK_CHECK(FrmWizard);
+    ZK_CHECK(FrmProgress_Publish);
+    ZK_CHECK(frmSalesCampaign);
     ZK_CHECK(frmAddtoDB);
     ZK_CHECK(FrmProjActions);
     ZK_CHECK(frmMainSearch);
