@@ -989,7 +989,15 @@ CREATE TABLE PendingUpkeep (
     Task    TEXT PRIMARY KEY COLLATE NOCASE
 );
 
+-- The multi-word search's text index: each product's fifteen searched texts,
+-- case-folded, in a trigram index kept in step by the triggers below.
+CREATE TABLE IF NOT EXISTS SearchKey (KeyId INTEGER PRIMARY KEY, IDPict TEXT NOT NULL UNIQUE COLLATE NOCASE);
+CREATE VIRTUAL TABLE IF NOT EXISTS SearchText USING fts5(body, tokenize = 'trigram case_sensitive 1');
+CREATE TRIGGER IF NOT EXISTS SearchText_insert AFTER INSERT ON tblPictures BEGIN INSERT OR REPLACE INTO SearchKey (IDPict) VALUES (new.IDPict); INSERT INTO SearchText (rowid, body) VALUES ((SELECT KeyId FROM SearchKey WHERE IDPict = new.IDPict), foldcase(coalesce(new.[Comments], '') || char(10) || coalesce(new.[Properties], '') || char(10) || coalesce(new.[ItemCode], '') || char(10) || coalesce(new.[ItemName], '') || char(10) || coalesce(new.[Dimension], '') || char(10) || coalesce(new.[AddInfo1], '') || char(10) || coalesce(new.[AddInfo2], '') || char(10) || coalesce(new.[AddInfo3], '') || char(10) || coalesce(new.[AddInfo4], '') || char(10) || coalesce(new.[AddInfo5], '') || char(10) || coalesce(new.[Notes], '') || char(10) || coalesce(new.[Remember], '') || char(10) || coalesce(new.[CheckList], '') || char(10) || coalesce(new.[RevNotes], '') || char(10) || coalesce(new.[Memo], ''))); END;
+CREATE TRIGGER IF NOT EXISTS SearchText_delete AFTER DELETE ON tblPictures BEGIN DELETE FROM SearchText WHERE rowid = (SELECT KeyId FROM SearchKey WHERE IDPict = old.IDPict); DELETE FROM SearchKey WHERE IDPict = old.IDPict; END;
+CREATE TRIGGER IF NOT EXISTS SearchText_update AFTER UPDATE OF IDPict, Comments, Properties, ItemCode, ItemName, Dimension, AddInfo1, AddInfo2, AddInfo3, AddInfo4, AddInfo5, Notes, Remember, CheckList, RevNotes, Memo ON tblPictures BEGIN DELETE FROM SearchText WHERE rowid = (SELECT KeyId FROM SearchKey WHERE IDPict = old.IDPict); DELETE FROM SearchKey WHERE IDPict = old.IDPict; INSERT OR REPLACE INTO SearchKey (IDPict) VALUES (new.IDPict); INSERT INTO SearchText (rowid, body) VALUES ((SELECT KeyId FROM SearchKey WHERE IDPict = new.IDPict), foldcase(coalesce(new.[Comments], '') || char(10) || coalesce(new.[Properties], '') || char(10) || coalesce(new.[ItemCode], '') || char(10) || coalesce(new.[ItemName], '') || char(10) || coalesce(new.[Dimension], '') || char(10) || coalesce(new.[AddInfo1], '') || char(10) || coalesce(new.[AddInfo2], '') || char(10) || coalesce(new.[AddInfo3], '') || char(10) || coalesce(new.[AddInfo4], '') || char(10) || coalesce(new.[AddInfo5], '') || char(10) || coalesce(new.[Notes], '') || char(10) || coalesce(new.[Remember], '') || char(10) || coalesce(new.[CheckList], '') || char(10) || coalesce(new.[RevNotes], '') || char(10) || coalesce(new.[Memo], ''))); END;
+
 COMMIT;
 
 -- Newest schema step (see src/core/SchemaUpgrade.cpp); raise it with every step added there.
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;

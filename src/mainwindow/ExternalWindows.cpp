@@ -15,13 +15,25 @@
 #include "core/FrmChangePass.h"
 #include "core/frmAbout.h"
 #include "core/frmTip.h"
+#include "mainwindow/Basket.h"
+#include "mainwindow/DetailPage.h"
 #include "mainwindow/MDIFormCat.h"
+#include "mainwindow/MenuProfiles.h"
 #include "presentations/frmStart.h"
+#include "search/FrmFullScale.h"
+#include "search/FrmFullSizedView.h"
+#include "search/FrmItemDetail.h"
+#include "search/FrmMainSearch.h"
+#include "search/PictureWindows.h"
+#include "search/SearchHooks.h"
 #include "settings/FrmMaster.h"
 #include "settings/FrmPersonInfo.h"
 #include "settings/frmCustomersMaster.h"
 
+#include <QCursor>
 #include <QDialog>
+#include <QMenu>
+#include <QToolButton>
 #include <QWidget>
 
 namespace {
@@ -42,8 +54,50 @@ void ShowModal(const std::function<void(Dialog&)>& setup = {})
     dialog.exec();
 }
 
+// What the search and viewer windows use of the main window and its neighbours.
+void WireSearchServices()
+{
+    SearchHooks& h = SearchServices();
+    h.MainWindow = [] { return Owner(); };
+    h.SetMenuProfile = [](const QString& name) { SetMenuProfile(name); };
+    h.SetBackEnabled = [](bool on) {
+        if (MainFormLoaded())
+            if (QToolButton* back = MainForm().ToolButton(QStringLiteral("cmdBack")))
+                back->setEnabled(on);
+    };
+    h.SetTopMenusEnabled = [](bool on) {
+        if (MainFormLoaded())
+            MainForm().SetTopMenusEnabled(on);
+    };
+    h.PopupMenu = [] {
+        if (MainFormLoaded())
+            MainForm().MnuPop()->popup(QCursor::pos());
+    };
+    h.ShowChild = [](QWidget* child) { AddMdiChild(child, true); };
+    h.ActiveChildName = [] { return ActiveChildName(); };
+    h.RefreshActiveBasket = [] { CallMember(ActiveChildWindow(), "RefreshList"); };
+    h.AddToBasket = [](const QString& id) { AddToBasket(id); };
+    h.WriteProductDetailPage = [](const QString& id) { WriteProductDetailPage(id, 0, QStringLiteral("tblPictures")); };
+    h.ProductDetailPagePath = [] { return ProductDetailPagePath(); };
+    h.ShowPrintedCatalog = [] { ShowPrintedCatalog(); };
+    h.NewAlbumFromBasket = [] { NewAlbumFromBasket(); };
+    h.NewOfferFromBasket = [] { NewOfferFromBasket(); };
+    h.frmStart = [] {
+        if (External().frmStart)
+            External().frmStart();
+    };
+    h.frmNewItem_Edit = [] {
+        if (External().frmNewItem_Edit)
+            External().frmNewItem_Edit();
+    };
+    h.DeleteProducts = [](const QString& id) { return DeleteProducts(id); };
+    h.PurgeEmptyDocuments = [] { PurgeEmptyDocuments(); };
+    frmAddtoDB::SetPictureViewer([](const QString& picture, const QString& caption) { ShowPictureFile(picture, caption); });
+}
+
 ExternalWindows MakeTable()
 {
+    WireSearchServices();
     ExternalWindows t;
     // One line per window or routine of another area, as each area lands.
     t.FrmCategory = [] { ShowModal<FrmCategory>(); };
@@ -64,6 +118,14 @@ ExternalWindows MakeTable()
     t.frmTip = [] { ShowModal<frmTip>(); };
     t.frmStart = [] { ShowProjectDialog(); };
     t.frmAddtoDB = []() -> QWidget* { return new frmAddtoDB; };
+    t.frmMainSearch = []() -> QWidget* { return MakeSearchWindow(); };
+    t.FrmFullScale = []() -> QWidget* { return MakeFullScaleWindow(); };
+    t.FrmFullSizedView_Open = [](const QString& category, const QString& id) {
+        OpenFullSizedView(FullSizeSource::Criterion, QStringLiteral("CTN"), QStringLiteral("CT") + category, id);
+    };
+    t.FrmItemDetail = [](const QString& id) { ShowItemDetail(id, Owner()); };
+    t.frmImage = [](const QString& id) { ShowPicturePopUp(id, Owner()); };
+    t.ShowProductPicture = [] { ShowProductPicture(); };
     t.DeleteProducts = [](const QString& id) { return DeleteProducts(id); };
     t.PurgeEmptyDocuments = [] { PurgeEmptyDocuments(); };
     t.ExportCurrencyLog = [] { ExportCurrencyLog(); };

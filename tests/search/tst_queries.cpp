@@ -1,0 +1,363 @@
+// The searches without their windows: each result is exactly what the
+// search's own semantics select, typed values taken literally.
+#include "SearchFixture.h"
+
+#include "core/Cls_TRUE_DB.h"
+#include "core/SharedState.h"
+#include "core/ThumbPages.h"
+#include "platform/XArray.h"
+#include "search/FrmFullSizedView.h"
+#include "search/SearchQueries.h"
+
+#include <QtTest>
+
+namespace {
+
+QStringList Ids(const SearchStatement& s)
+{
+    QStringList ids;
+    for (const QVariantList& row : DbConnection.query(s.sql, s.params).rows())
+        ids << row.value(0).toString();
+    return ids;
+}
+
+// The reference statement's products, each once, in display order.
+QStringList ReferenceIds(const QStringList& words)
+{
+    const SearchStatement r = MultiWordReference(words);
+    QMap<QPair<qint64, QString>, bool> ordered;
+    for (const QVariantList& row : DbConnection.query(r.sql, r.params).rows())
+        ordered.insert({row.value(1).toLongLong(), row.value(0).toString()}, true);
+    QStringList ids;
+    for (auto it = ordered.cbegin(); it != ordered.cend(); ++it)
+        ids << it.key().second;
+    return ids;
+}
+
+void BuildCatalogue(SearchFixture& fx)
+{
+    fx.addCategory(QStringLiteral("cR"), QStringLiteral("Rings"));
+    fx.addCategory(QStringLiteral("cN"), QStringLiteral("Necklaces"));
+    fx.addProduct(QStringLiteral("p1"), QStringLiteral("cR"), 10, {{QStringLiteral("ItemName"), QStringLiteral("O'Brien")}});
+    fx.addProduct(QStringLiteral("p2"), QStringLiteral("cR"), 9, {{QStringLiteral("ItemName"), QStringLiteral("100% cotton")}});
+    fx.addProduct(QStringLiteral("p3"), QStringLiteral("cN"), 8, {{QStringLiteral("Comments"), QStringLiteral("a_b")}});
+    fx.addProduct(QStringLiteral("p4"), QStringLiteral("cN"), 7, {{QStringLiteral("Notes"), QStringLiteral("[x] list")}});
+    fx.addProduct(QStringLiteral("p5"), QStringLiteral("cN"), 6, {{QStringLiteral("ItemName"), QStringLiteral("λογος")}});
+    fx.addProduct(QStringLiteral("p6"), QStringLiteral("cN"), 5, {{QStringLiteral("ItemName"), QStringLiteral("Straße")}});
+    fx.addProduct(QStringLiteral("p7"), QStringLiteral("cN"), 4, {{QStringLiteral("ItemName"), QStringLiteral("İstanbul")}});
+    fx.addProduct(QStringLiteral("p8"), QStringLiteral("cN"), 3, {{QStringLiteral("ItemName"), QStringLiteral("中文商品")}});
+    fx.addProduct(QStringLiteral("p9"), QStringLiteral("cR"), 2, {{QStringLiteral("PriceInd"), 100}});
+    fx.addProduct(QStringLiteral("p9b"), QStringLiteral("cR"), 21, {{QStringLiteral("PriceInd"), 3}});
+    fx.addProduct(QStringLiteral("p10"), QStringLiteral("cR"), 1,
+                  {{QStringLiteral("ItemName"), QStringLiteral("flagged ring")}, {QStringLiteral("Flag"), -1}});
+    fx.addProduct(QStringLiteral("p11"), QStringLiteral("cR"), 11,
+                  {{QStringLiteral("ItemName"), QStringLiteral("inactive ring")}, {QStringLiteral("itemactive"), 0}});
+    fx.addProduct(QStringLiteral("p12"), QStringLiteral("gone"), 12, {{QStringLiteral("ItemName"), QStringLiteral("orphan ring")}});
+    fx.addProduct(QStringLiteral("p13"), QStringLiteral("cN"), 13, {{QStringLiteral("ItemName"), QStringLiteral("Chain")}});
+    fx.addKeyword(QStringLiteral("p13"), QStringLiteral("Gold"));
+    fx.addKeyword(QStringLiteral("p13"), QStringLiteral("Silver"));
+    fx.addProduct(QStringLiteral("p14"), QStringLiteral("cN"), 14, {{QStringLiteral("ItemName"), QStringLiteral("Pendant")}});
+    fx.addCollection(QStringLiteral("p14"), QStringLiteral("Summer"));
+    fx.addCollection(QStringLiteral("p14"), QStringLiteral("Winter"));
+    DbConnection.execute(QStringLiteral("update tblPictures set PriceInd = 50 where PriceInd = 0"));
+    DbConnection.execute(QStringLiteral("update tblPictures set PriceInd = 200 where IDPict = 'p10'"));
+}
+
+}  // namespace
+
+class TestQueries : public QObject {
+    Q_OBJECT
+private slots:
+    void multiWordAgreesWithReference_data();
+    void multiWordAgreesWithReference();
+    void multiWordSemantics_data();
+    void multiWordSemantics();
+    void textIndexFollowsEdits();
+    void quickSearch_data();
+    void quickSearch();
+    void advancedSearch_data();
+    void advancedSearch();
+    void advancedPriceMustBeANumber();
+    void operatorReset_data();
+    void operatorReset();
+    void viewerNodeStatements_data();
+    void viewerNodeStatements();
+    void fillXarray();
+    void idListPaging_data();
+    void idListPaging();
+};
+
+void TestQueries::multiWordAgreesWithReference_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::newRow("quote") << QStringList{QStringLiteral("o'brien")};
+    QTest::newRow("percent") << QStringList{QStringLiteral("%")};
+    QTest::newRow("underscore") << QStringList{QStringLiteral("_")};
+    QTest::newRow("bracket") << QStringList{QStringLiteral("[x]")};
+    QTest::newRow("greek final sigma") << QStringList{QStringLiteral("ΛΟΓΟΣ")};
+    QTest::newRow("sharp s") << QStringList{QStringLiteral("STRASSE"), QStringLiteral("ße")};
+    QTest::newRow("dotted I") << QStringList{QStringLiteral("İSTANBUL")};
+    QTest::newRow("chinese") << QStringList{QStringLiteral("文商")};
+    QTest::newRow("one letter") << QStringList{QStringLiteral("a")};
+    QTest::newRow("two letters") << QStringList{QStringLiteral("ri")};
+    QTest::newRow("empty word") << QStringList{QString()};
+    QTest::newRow("no word") << QStringList{};
+    QTest::newRow("120") << QStringList{QStringLiteral("120")};
+    QTest::newRow("5cm") << QStringList{QStringLiteral("5cm")};
+    QTest::newRow("flagged and inactive") << QStringList{QStringLiteral("RING")};
+    QTest::newRow("keyword") << QStringList{QStringLiteral("gold"), QStringLiteral("silver")};
+    QTest::newRow("collection") << QStringList{QStringLiteral("summer")};
+    QTest::newRow("category") << QStringList{QStringLiteral("necklace"), QStringLiteral("zzz")};
+}
+
+void TestQueries::multiWordAgreesWithReference()
+{
+    QFETCH(QStringList, words);
+    SearchFixture fx;
+    BuildCatalogue(fx);
+    QCOMPARE(MultiWordSearchIds(words), ReferenceIds(words));
+}
+
+void TestQueries::multiWordSemantics_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("quote literally") << QStringList{QStringLiteral("O'BRIEN")} << QStringList{"p1"};
+    QTest::newRow("percent literally") << QStringList{QStringLiteral("0%")} << QStringList{"p2"};
+    QTest::newRow("underscore literally") << QStringList{QStringLiteral("a_b")} << QStringList{"p3"};
+    QTest::newRow("final sigma") << QStringList{QStringLiteral("ΛΟΓΟΣ")} << QStringList{"p5"};
+    QTest::newRow("5cm bounds the price by 5") << QStringList{QStringLiteral("5cm")} << QStringList{"p9b"};
+    // Flagged products stay out whatever the words; inactive ones are found; no category row, no product.
+    QTest::newRow("flag governs all") << QStringList{QStringLiteral("ring")} << QStringList{"p11", "p9b", "p9", "p2", "p1"};
+    QTest::newRow("two keywords, once") << QStringList{QStringLiteral("gold"), QStringLiteral("silver")} << QStringList{"p13"};
+}
+
+void TestQueries::multiWordSemantics()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, expected);
+    SearchFixture fx;
+    BuildCatalogue(fx);
+    QStringList got = MultiWordSearchIds(words);
+    // Order by SequenceI: compare as the display order gives them.
+    QStringList want;
+    for (const QVariantList& row :
+         DbConnection.query(QStringLiteral("select IDPict from tblPictures order by SequenceI, IDPict")).rows())
+        if (expected.contains(row.value(0).toString()))
+            want << row.value(0).toString();
+    QCOMPARE(got, want);
+}
+
+void TestQueries::textIndexFollowsEdits()
+{
+    SearchFixture fx;
+    BuildCatalogue(fx);
+    DbConnection.execute(QStringLiteral("update tblPictures set ItemName = 'Zephyr ΣΙΓΜΑ' where IDPict = 'p1'"));
+    QCOMPARE(MultiWordSearchIds({QStringLiteral("zephyr")}), QStringList{"p1"});
+    QCOMPARE(MultiWordSearchIds({QStringLiteral("σιγμα")}), QStringList{"p1"});
+    QCOMPARE(MultiWordSearchIds({QStringLiteral("o'brien")}), QStringList{});
+    DbConnection.execute(QStringLiteral("update tblPictures set IDPict = 'p1x' where IDPict = 'p1'"));
+    QCOMPARE(MultiWordSearchIds({QStringLiteral("zephyr")}), QStringList{"p1x"});
+    DbConnection.execute(QStringLiteral("delete from tblPictures where IDPict = 'p1x'"));
+    QCOMPARE(MultiWordSearchIds({QStringLiteral("zephyr")}), QStringList{});
+    // Without the index (a database not upgraded yet) the scan gives the same.
+    DbConnection.execute(QStringLiteral("drop table SearchText"));
+    QCOMPARE(MultiWordSearchIds({QStringLiteral("ring"), QStringLiteral("gold")}), ReferenceIds({QStringLiteral("ring"), QStringLiteral("gold")}));
+}
+
+void TestQueries::quickSearch_data()
+{
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("name, any case") << 0 << QStringLiteral("o'brien") << QStringList{"p1"};
+    QTest::newRow("name, whole text only") << 0 << QStringLiteral("o'bri") << QStringList{};
+    QTest::newRow("name, greek") << 0 << QStringLiteral("ΛΟΓΟΣ") << QStringList{"p5"};
+    QTest::newRow("inactive left out") << 0 << QStringLiteral("inactive ring") << QStringList{};
+    QTest::newRow("flagged found") << 0 << QStringLiteral("flagged ring") << QStringList{"p10"};
+    QTest::newRow("code") << 1 << QStringLiteral("p3") << QStringList{"p3"};
+    QTest::newRow("category") << 2 << QStringLiteral("NECKLACES") << QStringList{"p8", "p7", "p6", "p5", "p4", "p3", "p13", "p14"};
+    QTest::newRow("keyword") << 3 << QStringLiteral("silver") << QStringList{"p13"};
+    QTest::newRow("percent is no wildcard") << 0 << QStringLiteral("%") << QStringList{};
+}
+
+void TestQueries::quickSearch()
+{
+    QFETCH(int, option);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    SearchFixture fx;
+    BuildCatalogue(fx);
+    QCOMPARE(Ids(QuickSearch(option, text)), expected);
+}
+
+void TestQueries::advancedSearch_data()
+{
+    QTest::addColumn<QList<SearchCriterion>>("criteria");
+    QTest::addColumn<QStringList>("expected");
+    using Op = SearchOperator;
+    QTest::newRow("no field: every unflagged product")
+        << QList<SearchCriterion>{{true, QString(), Op::None, QString()}}
+        << QStringList{"p9", "p8", "p7", "p6", "p5", "p4", "p3", "p2", "p1", "p11", "p12", "p13", "p14", "p9b"};
+    QTest::newRow("code equal") << QList<SearchCriterion>{{true, "Code", Op::Equal, "P1"}} << QStringList{"p1"};
+    QTest::newRow("name any word, quote") << QList<SearchCriterion>{{true, "Name", Op::AnyWord, "'bri"}} << QStringList{"p1"};
+    QTest::newRow("keyword not containing: no keyword fails")
+        << QList<SearchCriterion>{{true, "Keyword", Op::NotContaining, "gold"}} << QStringList{"p13"};
+    QTest::newRow("category missing row fails")
+        << QList<SearchCriterion>{{true, "Name", Op::AnyWord, "orphan"}, {true, "Category", Op::NotContaining, "x"}}
+        << QStringList{};
+    // And before Or, and the Flag test over all of it: the flagged ring stays out.
+    QTest::newRow("or with price, flag governs")
+        << QList<SearchCriterion>{{true, "Code", Op::Equal, "P1"}, {false, "Price", Op::AtLeast, "100"}}
+        << QStringList{"p9", "p1"};
+    QTest::newRow("price at most") << QList<SearchCriterion>{{true, "Price", Op::AtMost, "3"}} << QStringList{"p9b"};
+    QTest::newRow("two keywords, once") << QList<SearchCriterion>{{true, "Code", Op::Exact, "p13"}} << QStringList{"p13"};
+}
+
+void TestQueries::advancedSearch()
+{
+    QFETCH(QList<SearchCriterion>, criteria);
+    QFETCH(QStringList, expected);
+    SearchFixture fx;
+    BuildCatalogue(fx);
+    QCOMPARE(Ids(AdvancedSearch(criteria)), expected);
+}
+
+void TestQueries::advancedPriceMustBeANumber()
+{
+    using Op = SearchOperator;
+    QVERIFY(!AdvancedSearchProblem({{true, "Price", Op::Equal, ""}}).isEmpty());
+    QVERIFY(!AdvancedSearchProblem({{true, "Price", Op::Equal, "12 or 1=1"}}).isEmpty());
+    QVERIFY(AdvancedSearchProblem({{true, "Price", Op::Equal, "12.5"}}).isEmpty());
+    QVERIFY(AdvancedSearchProblem({{true, "Name", Op::Equal, "12 or 1=1"}}).isEmpty());
+}
+
+void TestQueries::operatorReset_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("price any word") << "Price" << 2 << 4;
+    QTest::newRow("price exact") << "Price" << 1 << 4;
+    QTest::newRow("price >=") << "Price" << 5 << 5;
+    QTest::newRow("code <>") << "Code" << 7 << 1;
+    QTest::newRow("keyword <=") << "Keyword" << 6 << 1;
+    QTest::newRow("name =") << "Name" << 4 << 4;
+    QTest::newRow("no field") << "" << 7 << 7;
+    QTest::newRow("All") << "All" << 5 << 5;
+}
+
+void TestQueries::operatorReset()
+{
+    QFETCH(QString, field);
+    QFETCH(int, chosen);
+    QFETCH(int, kept);
+    QCOMPARE(int(ResetOperator(field, SearchOperator(chosen))), kept);
+}
+
+void TestQueries::viewerNodeStatements_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("root") << "PCN" << "PC" << QStringList{"a1", "a2", "a3"};
+    QTest::newRow("category") << "CTN" << "CTc'1" << QStringList{"a1", "a3"};
+    QTest::newRow("category group") << "CTN" << "CT" << QStringList{"a1", "a2", "a3"};
+    QTest::newRow("album") << "ALN" << "AL1" << QStringList{"a2"};
+    QTest::newRow("album group, twice") << "ALN" << "AL" << QStringList{"a1", "a2", "a2"};
+    QTest::newRow("customer") << "CSN" << "CS1" << QStringList{"a1", "a3"};
+    QTest::newRow("offer with quote") << "CSNV" << "CSOo'1" << QStringList{"a3"};
+    QTest::newRow("customer without offers") << "CSN" << "CS2" << QStringList{};
+}
+
+void TestQueries::viewerNodeStatements()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, key);
+    QFETCH(QStringList, expected);
+    SearchFixture fx;
+    fx.addCategory(QStringLiteral("c'1"), QStringLiteral("Quoted"));
+    fx.addCategory(QStringLiteral("c2"), QStringLiteral("Other"));
+    fx.addProduct(QStringLiteral("a1"), QStringLiteral("c'1"), 1, {}, false);
+    fx.addProduct(QStringLiteral("a2"), QStringLiteral("c2"), 2, {}, false);
+    fx.addProduct(QStringLiteral("a3"), QStringLiteral("c'1"), 3, {{QStringLiteral("Flag"), -1}}, false);
+    DbConnection.execute(QStringLiteral("insert into AlbumDetail (IdAlbum, AName) values (1, 'A'), (2, 'B')"));
+    DbConnection.execute(QStringLiteral("insert into AlbumItem (AlbumId, PictId) values (1, 'a2'), (2, 'a2'), (2, 'a1')"));
+    DbConnection.execute(QStringLiteral("insert into CustomerMast (CustomerId, CustomerName) values (1, 'C1'), (2, 'C2')"));
+    DbConnection.execute(QStringLiteral("insert into OfferDetail (OfferId, CustomerId) values ('o''1', 1), ('o2', 1)"));
+    DbConnection.execute(QStringLiteral("insert into OfferItem (OfferId, PictId) values ('o''1', 'a3'), ('o2', 'a1')"));
+    QCOMPARE(Ids(FullSizeNodeStatement(tag, key)), expected);
+}
+
+void TestQueries::fillXarray()
+{
+    SearchFixture fx;
+    zk::Recordset rs = DbConnection.query(QStringLiteral(
+        "select '  a ' as Name, null as Quantity, ' ' as Rate, 12.5 as PriceInd, 0 as Other "
+        "union all select 'b', 0, 3, null, 7"));
+    zk::XArray holder;
+    Cls_TRUE_DB db;
+    // Mode 1: defaults for quantity and rate, markers; "PriceInd" without its table is not defaulted.
+    db.Fill_Xarray(rs, {"Name", "Quantity", "", "Rate", "PriceInd", ""}, holder, 1);
+    QCOMPARE(holder.Count(1), 2);
+    QCOMPARE(holder.Count(2), 8);
+    QCOMPARE(holder.Value(0, 0).toString(), QStringLiteral("a"));
+    QCOMPARE(holder.Value(0, 1).toString(), QStringLiteral("0"));
+    QVERIFY(holder.Value(0, 2).isNull());
+    QCOMPARE(holder.Value(0, 3).toString(), QStringLiteral("0"));
+    QCOMPARE(holder.Value(0, 4).toString(), QStringLiteral("12.5"));
+    QVERIFY(holder.Value(1, 4).isNull());
+    QCOMPARE(holder.Value(1, 1).toInt(), 0);
+    QCOMPARE(holder.Value(1, 5).toString(), QStringLiteral("N"));
+    QCOMPARE(holder.Value(1, 6).toInt(), 1);
+    QVERIFY(rs.eof());
+    // Mode 3: the named fields only, trimmed.
+    db.Fill_Xarray(rs, {"Name", "Other", ""}, holder, 3);
+    QCOMPARE(holder.Count(2), 2);
+    QCOMPARE(holder.Value(1, 1).toString(), QStringLiteral("7"));
+    // An unknown field stops silently after what was written.
+    db.Fill_Xarray(rs, {"Name", "Nope", ""}, holder, 1);
+    QCOMPARE(holder.Count(1), 2);
+    QCOMPARE(holder.Value(0, 0).toString(), QStringLiteral("a"));
+    QVERIFY(holder.Value(1, 0).isNull());
+    QVERIFY(holder.Value(0, 2).isNull());
+}
+
+void TestQueries::idListPaging_data()
+{
+    QTest::addColumn<int>("products");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("lastPage");
+    QTest::newRow("exactly one page") << 4 << 1 << 4;
+    QTest::newRow("one more") << 5 << 2 << 1;
+    QTest::newRow("twice") << 8 << 2 << 4;
+}
+
+void TestQueries::idListPaging()
+{
+    QFETCH(int, products);
+    QFETCH(int, pages);
+    QFETCH(int, lastPage);
+    SearchFixture fx;
+    fx.addCategory(QStringLiteral("c"), QStringLiteral("C"));
+    QStringList ids;
+    for (int i = 1; i <= products; ++i) {
+        fx.addProduct(QStringLiteral("x%1").arg(i), QStringLiteral("c"), i, {}, false);
+        ids << QStringLiteral("x%1").arg(i);
+    }
+    ThumbPages p;
+    p.SetIds(ids);
+    p.BuildPages(4);
+    QCOMPARE(p.PageCount(), pages);
+    p.LoadPage(pages);
+    int filled = 0;
+    for (const QString& id : p.PageIds(pages))
+        if (!id.isEmpty()) {
+            ++filled;
+            QVERIFY(p.Record(id) && p.Record(id)->OFileName == id + QStringLiteral(".jpg"));
+        }
+    QCOMPARE(filled, lastPage);
+}
+
+QTEST_MAIN(TestQueries)
+#include "tst_queries.moc"
