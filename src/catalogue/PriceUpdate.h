@@ -23,6 +23,9 @@ QString ProductQuery(Filter filter, const QString& categoryId, const QDate& upTo
 // regard to case.
 bool CodeListed(const QString& code, const QStringList& listedCodes);
 
+// A price changed by `factor` (0.105 for +10.5 %, -0.1 for -10 %), to the cent.
+double ChangedPrice(double price, double factor);
+
 // Raises or lowers the net price of each listed product (a product listed twice
 // changes twice) by `percent`, rebuilds its list price from the net price and
 // the discount, stamps today's date, sets blank or negative cost-sheet per
