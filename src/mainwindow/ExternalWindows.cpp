@@ -16,6 +16,7 @@
 #include "core/frmAbout.h"
 #include "core/frmTip.h"
 #include "mainwindow/MDIFormCat.h"
+#include "presentations/frmStart.h"
 #include "settings/FrmMaster.h"
 #include "settings/FrmPersonInfo.h"
 #include "settings/frmCustomersMaster.h"
@@ -61,6 +62,7 @@ ExternalWindows MakeTable()
     t.FrmChangePass = [] { ShowModal<FrmChangePass>(); };
     t.frmAbout = [] { ShowModal<frmAbout>(); };
     t.frmTip = [] { ShowModal<frmTip>(); };
+    t.frmStart = [] { ShowProjectDialog(); };
     t.frmAddtoDB = []() -> QWidget* { return new frmAddtoDB; };
     t.DeleteProducts = [](const QString& id) { return DeleteProducts(id); };
     t.PurgeEmptyDocuments = [] { PurgeEmptyDocuments(); };
@@ -111,6 +113,9 @@ QStringList UnwiredExternalEntries()
     ZK_CHECK(FrmOfferSheet_New);
     ZK_CHECK(FrmPrintSelection);
     ZK_CHECK(frmAddress);
+    ZK_CHECK(FrmWizard);
+    ZK_CHECK(FrmProgress_Publish);
+    ZK_CHECK(frmSalesCampaign);
     ZK_CHECK(frmAddtoDB);
     ZK_CHECK(FrmProjActions);
     ZK_CHECK(frmMainSearch);

@@ -43,6 +43,9 @@ struct ExternalWindows {
     std::function<void()> FrmOfferSheet_New;    // offer sheet with EditOff = false, FromFrmCustOffer = true
     std::function<void()> FrmPrintSelection;    // print wizard (sets PrintWizardFinished)
     std::function<void()> frmAddress;           // address book
+    std::function<void()> FrmWizard;            // design settings wizard (reads CurrentProjectId, NewProjectMode)
+    std::function<void()> FrmProgress_Publish;  // publishing window (reads CurrentProjectId, CdBuildMode, Project.Path)
+    std::function<void()> frmSalesCampaign;     // e-mail campaign publisher (reads CurrentProjectId, CdBuildMode, Project.Path)
 
     // --- MDI child windows: factories of the single instance -----------------
     // The widget's objectName must be the window's name ("frmAddtoDB", ...).
