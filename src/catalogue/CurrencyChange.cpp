@@ -34,11 +34,13 @@ bool Apply(const QString& oldCurrency, const QString& newCurrency, bool divide, 
         CurrencySymbol = newCurrency;
         for (const char* table : {"tblPictures", "AlbumItem"}) {
             const QString t = QString::fromLatin1(table);
-            DbConnection.execute(divide ? QStringLiteral("UPDATE %1 SET MainPrice = MainPrice / ? WHERE MainPrice > 0").arg(t)
-                                        : QStringLiteral("UPDATE %1 SET MainPrice = MainPrice * ? WHERE MainPrice > 0").arg(t),
-                                 {rate});
+            // Prices are stored to the cent, as they are shown.
+            DbConnection.execute(
+                divide ? QStringLiteral("UPDATE %1 SET MainPrice = round(MainPrice / ?, 2) WHERE MainPrice > 0").arg(t)
+                       : QStringLiteral("UPDATE %1 SET MainPrice = round(MainPrice * ?, 2) WHERE MainPrice > 0").arg(t),
+                {rate});
             DbConnection.execute(QStringLiteral("UPDATE %1 SET Discount = 0 WHERE MainPrice - Discount < 0").arg(t));
-            DbConnection.execute(QStringLiteral("UPDATE %1 SET PriceInd = MainPrice - Discount").arg(t));
+            DbConnection.execute(QStringLiteral("UPDATE %1 SET PriceInd = round(MainPrice - Discount, 2)").arg(t));
         }
         if (!UpdateAllContents()) {   // reported there; everything rolls back
             CurrencySymbol = previousSymbol;

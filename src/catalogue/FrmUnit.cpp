@@ -59,6 +59,7 @@ FrmUnit::FrmUnit(QWidget* parent) : QDialog(parent)
     auto* lblNote = new QLabel(QStringLiteral("Note"), this);
     TxtBSDDisNote = new QPlainTextEdit(this);
     TxtBSDDisNote->setObjectName(QStringLiteral("TxtBSDDisNote"));
+    TxtBSDDisNote->setTabChangesFocus(true);
     TxtBSDDisNote->setToolTip(QStringLiteral("fill notes, if any"));
 
     CmdAdd = button(this, QStringLiteral("CmdAdd"), QStringLiteral("&Add"), QStringLiteral("click to add new UOM"));

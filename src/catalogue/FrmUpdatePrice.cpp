@@ -1,6 +1,7 @@
 #include "catalogue/FrmUpdatePrice.h"
 
 #include "catalogue/NumberFormat.h"
+#include "core/NumberInput.h"
 #include "core/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
@@ -58,6 +59,8 @@ FrmUpdatePrice::FrmUpdatePrice(QWidget* parent)
          {}, "SSFrame4"},
     });
     m_form.get<QLineEdit>(QStringLiteral("TxtMargin"))->setAlignment(Qt::AlignRight);
+    m_form.get<QLineEdit>(QStringLiteral("TxtMargin"))->setText(NumberInput::Show(0, 2));
+    NumberInput::Bind(m_form.get<QLineEdit>(QStringLiteral("TxtMargin")), -1);
     m_form.get<QRadioButton>(QStringLiteral("OptSel"))->setChecked(true);
     // Neither direction is chosen when the window opens.
     auto* increase = m_form.get<QRadioButton>(QStringLiteral("SSOptUC(0)"));
@@ -254,12 +257,15 @@ void FrmUpdatePrice::CmdTransfer_Click(int index)
 void FrmUpdatePrice::CmdSave_Click()
 {
     auto* margin = m_form.get<QLineEdit>(QStringLiteral("TxtMargin"));
-    if (margin->text().isEmpty() || !NumberFormat::IsNumeric(margin->text())) {
+    // The percentage is read whole, by the desktop's number rule ("10,5" is
+    // 10.5 on a German desktop and refused on an English one).
+    const std::optional<double> typed = NumberInput::Read(margin->text());
+    if (margin->text().isEmpty() || !typed) {
         zk::MsgBox(QStringLiteral("Fill the valid price."), zk::MsgButtons::OK, zk::MsgIcon::Critical);
         return;
     }
-    const double percent = NumberFormat::LeadingNumber(margin->text());
-    margin->setText(NumberFormat::General(percent));
+    const double percent = *typed;
+    margin->setText(NumberInput::Show(percent, -1));
     if (percent <= 0)
         return;
     PriceUpdate::Direction direction = PriceUpdate::Direction::None;

@@ -1,5 +1,7 @@
 #include "catalogue/FrmUpdatePriceCurrency.h"
 
+#include "core/NumberInput.h"
+
 #include "catalogue/CurrencyChange.h"
 #include "catalogue/NumberFormat.h"
 #include "core/DataHelpers.h"
@@ -61,7 +63,8 @@ void FrmUpdatePriceCurrency::Form_Load()
     auto* rateBox = m_form.get<QLineEdit>(QStringLiteral("NumericEditExRate"));
     oldBox->setText(CurrencySymbol);
     newBox->setText(CurrencySymbol);
-    rateBox->setText(QStringLiteral("0"));
+    NumberInput::Bind(rateBox, -1);
+    rateBox->setText(NumberInput::Show(0, -1));
     try {
         if (const std::optional<CurrencyChange::Change> last = CurrencyChange::Last()) {
             oldBox->setText(last->newCurrency);
@@ -69,7 +72,7 @@ void FrmUpdatePriceCurrency::Form_Load()
             m_form.get<QRadioButton>(last->divide ? QStringLiteral("SSOptionExRate(1)")
                                                   : QStringLiteral("SSOptionExRate(0)"))
                 ->setChecked(true);
-            rateBox->setText(NumberFormat::General(last->rate));
+            rateBox->setText(NumberInput::Show(last->rate, -1));
         }
     } catch (...) {
         ReportError(QStringLiteral("FrmUpdatePriceCurrency"), false);
@@ -78,17 +81,17 @@ void FrmUpdatePriceCurrency::Form_Load()
     NumericEditExRate_Change();
 }
 
-double FrmUpdatePriceCurrency::rate() const
+std::optional<double> FrmUpdatePriceCurrency::rate() const
 {
-    return NumberFormat::ReadAmount(
-        NullToDefault(m_form.get<QLineEdit>(QStringLiteral("NumericEditExRate"))->text(), QStringLiteral("0"))
-            .toString());
+    // A blank box is 0; a text that is no one number is no rate at all.
+    return NumberInput::Value(m_form.get<QLineEdit>(QStringLiteral("NumericEditExRate")), 0);
 }
 
 void FrmUpdatePriceCurrency::NumericEditExRate_Change()
 {
-    if (rate() <= 0)
-        m_form.get<QLineEdit>(QStringLiteral("NumericEditExRate"))->setText(QStringLiteral("1"));
+    const std::optional<double> r = rate();
+    if (r && *r <= 0)
+        m_form.get<QLineEdit>(QStringLiteral("NumericEditExRate"))->setText(NumberInput::Show(1, -1));
 }
 
 void FrmUpdatePriceCurrency::CmdOk_Click()
@@ -98,7 +101,8 @@ void FrmUpdatePriceCurrency::CmdOk_Click()
         zk::MsgBox(QStringLiteral("Fill the new currency."), zk::MsgButtons::OK, zk::MsgIcon::Critical);
         return;
     }
-    const double r = rate();
+    const std::optional<double> typed = rate();
+    const double r = typed.value_or(0);
     if (r <= 0) {
         zk::MsgBox(QStringLiteral("Enter the valid exchange rate"), zk::MsgButtons::OK, zk::MsgIcon::Critical);
         return;

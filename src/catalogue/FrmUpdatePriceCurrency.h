@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class FrmUpdatePriceCurrency : public QDialog {
     Q_OBJECT
 public:
@@ -21,7 +23,7 @@ public slots:
 
 private:
     void Form_Load();
-    double rate() const;
+    std::optional<double> rate() const;
 
     zk::FormBuilder m_form;
 };

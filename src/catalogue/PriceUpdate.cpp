@@ -1,5 +1,6 @@
 #include "catalogue/PriceUpdate.h"
 
+#include "catalogue/NumberFormat.h"
 #include "catalogue/ProductUpkeep.h"
 #include "core/SharedState.h"
 #include "platform/Error.h"
@@ -22,6 +23,11 @@ QString ProductQuery(Filter filter, const QString& categoryId, const QDate& upTo
         params << upTo;
     }
     return sql + QLatin1Char(' ') + orderBy;
+}
+
+double ChangedPrice(double price, double factor)
+{
+    return NumberFormat::Round(price + price * factor, 2);
 }
 
 bool CodeListed(const QString& code, const QStringList& listedCodes)
@@ -58,19 +64,22 @@ void Apply(double percent, Direction direction, const QStringList& productIds)
             DbConnection.execute(apply, {id});
     } else {
         const QDate today = QDate::currentDate();
-        const QString change = direction == Direction::Increase
-            ? QStringLiteral("UPDATE tblPictures SET DateInDB = ?, PriceInd = PriceInd + (PriceInd * ? / 100) WHERE IDPict = ?")
-            : QStringLiteral("UPDATE tblPictures SET DateInDB = ?, PriceInd = PriceInd - (PriceInd * ? / 100) WHERE IDPict = ?");
-        for (const QString& id : productIds)
-            DbConnection.execute(change, {today, percent, id});
+        // Prices are stored to the cent, as they are shown.
+        const double factor = direction == Direction::Increase ? percent / 100.0 : -percent / 100.0;
+        for (const QString& id : productIds) {
+            const QVariant net = DbConnection.scalar(QStringLiteral("SELECT PriceInd FROM tblPictures WHERE IDPict = ?"), {id});
+            const QVariant changed = net.isNull() ? QVariant() : QVariant(ChangedPrice(net.toDouble(), factor));
+            DbConnection.execute(QStringLiteral("UPDATE tblPictures SET DateInDB = ?, PriceInd = ? WHERE IDPict = ?"),
+                                 {today, changed, id});
+        }
     }
     QSet<QString> done;
     for (const QString& id : productIds) {
         if (done.contains(id.toLower()))
             continue;
         done.insert(id.toLower());
-        DbConnection.execute(QStringLiteral("UPDATE tblPictures SET MainPrice = PriceInd + Discount WHERE IDPict = ?"),
-                             {id});
+        DbConnection.execute(
+            QStringLiteral("UPDATE tblPictures SET MainPrice = round(PriceInd + Discount, 2) WHERE IDPict = ?"), {id});
     }
     for (const QString& id : productIds) {
         if (!id.isEmpty())

@@ -58,7 +58,8 @@ frmMoreImgs::frmMoreImgs(QWidget* parent)
         {Ctl::Image, "thumb", {60, 60, 2700, 2100}, {}, {}, {}, "Picture1"},
         // Tab 0: add new graphics.
         {Ctl::Frame3D, "SSFrame2", {120, 120, 4200, 900}, "Browse Image Types", {}, {}, "SSIndexTab1", 0},
-        {Ctl::Check3D, "ChkExt", {1500, 240, 1200, 255}, "PNG", {}, {}, "SSFrame2", -1, 0},
+        // GIF, BMP, JPG in the upper row; PNG, TIF, PSD below.
+        {Ctl::Check3D, "ChkExt", {120, 540, 1200, 255}, "PNG", {}, {}, "SSFrame2", -1, 0},
         {Ctl::Check3D, "ChkExt", {120, 240, 1200, 255}, "GIF", {}, {}, "SSFrame2", -1, 1},
         {Ctl::Check3D, "ChkExt", {1500, 240, 1200, 255}, "BMP", {}, {}, "SSFrame2", -1, 2},
         {Ctl::Check3D, "ChkExt", {2880, 240, 1200, 255}, "JPG", {}, {}, "SSFrame2", -1, 3},
@@ -84,14 +85,6 @@ frmMoreImgs::frmMoreImgs(QWidget* parent)
     });
     for (int i : {1, 2, 3})
         m_form.get<QCheckBox>(QStringLiteral("ChkExt(%1)").arg(i))->setChecked(true);
-    // GIF, BMP, JPG in the upper row; PNG, TIF, PSD below.
-    const QRect upper[3] = {{120, 240, 1200, 255}, {1500, 240, 1200, 255}, {2880, 240, 1200, 255}};
-    const QRect lower[3] = {{120, 540, 1200, 255}, {1500, 540, 1200, 255}, {2880, 540, 1200, 255}};
-    const int upperIdx[3] = {1, 2, 3}, lowerIdx[3] = {0, 4, 5};
-    for (int i = 0; i < 3; ++i) {
-        m_form.get<QCheckBox>(QStringLiteral("ChkExt(%1)").arg(upperIdx[i]))->setGeometry(zk::TwipsToPixels(upper[i]));
-        m_form.get<QCheckBox>(QStringLiteral("ChkExt(%1)").arg(lowerIdx[i]))->setGeometry(zk::TwipsToPixels(lower[i]));
-    }
     auto* list = m_form.get<QTreeWidget>(QStringLiteral("LstView"));
     list->setRootIsDecorated(false);
     list->setColumnCount(4);
@@ -126,10 +119,12 @@ frmMoreImgs::frmMoreImgs(QWidget* parent)
             ShowPreview(item->data(kKeyRole).toString());
     });
     if (auto* tree = m_form.find<QTreeView>(QStringLiteral("DirTree"))) {
-        connect(tree, &QTreeView::clicked, this, [this, tree](const QModelIndex& index) {
-            if (auto* model = qobject_cast<QFileSystemModel*>(tree->model()))
-                DirTree_Change(model->filePath(index));
-        });
+        // The folder choice, by mouse or keyboard: the tree's current folder.
+        connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, tree](const QModelIndex& index) {
+                    if (auto* model = qobject_cast<QFileSystemModel*>(tree->model()); model && index.isValid())
+                        DirTree_Change(model->filePath(index));
+                });
     }
     m_form.applyDesignSize();
     Form_Load();

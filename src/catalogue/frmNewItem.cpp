@@ -12,6 +12,7 @@
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
+#include "core/NumberInput.h"
 #include "core/SharedState.h"
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PicturePipeline.h"
@@ -73,16 +74,23 @@ QString crlf(const QString& a, const QString& b)
     return a + QStringLiteral("\r\n") + b;
 }
 
-// The value of a numeric box (its text read as a number; blank 0).
+// The value of a numeric box (its text read as a number; blank 0). A text
+// that cannot be read counts 0 here; the save refuses it (validatefields).
 double numberIn(const QLineEdit* box)
 {
-    return NumberFormat::ReadAmount(box->text());
+    return NumberInput::Value(box).value_or(0);
 }
 
+// Shows a value in a numeric box in the box's own format.
 void setNumber(QLineEdit* box, double value)
 {
-    const QSignalBlocker block(box);
-    box->setText(NumberFormat::General(value));
+    NumberInput::SetValue(box, value);
+}
+
+// The number a dimension box begins with (0 when it begins with none).
+std::optional<double> leadingNumberIn(const QLineEdit* box)
+{
+    return NumberInput::LeadingNumber(box->text());
 }
 
 // A column value as the text a box shows: Null gives "", a number its general form.
@@ -91,7 +99,7 @@ QString columnText(const QVariant& v)
     if (v.isNull())
         return QString();
     if (v.typeId() == QMetaType::Double)
-        return NumberFormat::General(v.toDouble());
+        return NumberInput::Show(v.toDouble(), -1);
     return v.toString();
 }
 
@@ -319,7 +327,7 @@ void frmNewItem::buildControls()
         {Ctl::Label, "LblVolume", {240, 1560, 1800, 255}, "Volume"},
         {Ctl::Label, "LblCBM", {4020, 1560, 600, 255}, "CBM"},
         {Ctl::NumericEdit, "NumCBM", {2100, 1530, 1800, 315}, "0"},
-        {Ctl::Label, "LblCBF", {4020, 1980, 600, 255}, "CBF"},
+        {Ctl::Label, "LblCBF", {4020, 1560, 600, 255}, "CBF"},
         {Ctl::NumericEdit, "NumCBF", {2100, 1530, 1800, 315}, "0"},
         {Ctl::Label, "LblVolumeNote", {240, 2640, 10500, 1500},
          "Volume Calculation Parameters are set through Configuration Setting Window and in the event of change in "
@@ -370,8 +378,21 @@ void frmNewItem::buildControls()
     });
 
     auto* tabs = m_form.get<QTabWidget>(tab);
-    tabs->setTabVisible(1, false);
-    tabs->setTabVisible(3, false);
+    hideTab(1);
+    hideTab(3);
+    // No key, click or wheel opens a hidden tab: should one become current all
+    // the same, the tab shown before it comes back.
+    connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
+        if (index >= 0 && !tabs->isTabVisible(index)) {
+            const QSignalBlocker block(tabs);
+            tabs->setCurrentIndex(m_shownTab);
+            return;
+        }
+        m_shownTab = index;
+    });
+    // The volume box of the other unit lies under the one shown, with its caption.
+    m_form.control(QStringLiteral("NumCBM"))->hide();
+    m_form.control(QStringLiteral("LblCBM"))->hide();
     for (const char* hidden : {"ChkClass", "GrdClass", "DDCustomer", "NEDiscount", "LblDiscount", "TxtPrice",
                                "LblAfterDiscount", "TxtValue", "LblValue", "LblTotalPlusMargin"})
         m_form.control(QString::fromLatin1(hidden))->hide();
@@ -419,6 +440,14 @@ void frmNewItem::buildControls()
         const bool lots = QLatin1String(grid) == QLatin1String("GrdLot");
         connect(view, &QTableView::doubleClicked, this, [this, lots] { Grid_DblClick(lots); });
     }
+
+    // Number boxes: the desktop's decimal mark, read back as shown. Prices,
+    // weight and shipping keep cents; volumes keep the decimals they have.
+    NumberInput::BindAll(this);
+    NumberInput::Bind(m_form.get<QLineEdit>(QStringLiteral("NumShippingRate")), 2);
+    setNumber(m_form.get<QLineEdit>(QStringLiteral("NumShippingRate")), 0);
+    NumberInput::Bind(m_form.get<QLineEdit>(QStringLiteral("NumCBM")), -1);
+    NumberInput::Bind(m_form.get<QLineEdit>(QStringLiteral("NumCBF")), -1);
 
     // Events.
     connect(m_form.get<QPushButton>(QStringLiteral("cmdSave")), &QPushButton::clicked, this, &frmNewItem::cmdSave_Click);
@@ -485,6 +514,32 @@ void frmNewItem::buildControls()
         }
     });
     m_form.applyDesignSize();
+    // Fixed single border: no minimise or maximise button, no resizing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(size());
+}
+
+void frmNewItem::hideTab(int index)
+{
+    auto* tabs = m_form.get<QTabWidget>(QStringLiteral("SSIndexTab1"));
+    tabs->setTabVisible(index, false);
+    tabs->setTabEnabled(index, false);
+    if (tabs->currentIndex() == index)
+        tabs->setCurrentIndex(0);
+}
+
+void frmNewItem::showVolumeBox(int unit)
+{
+    // 0: cubic metres, 1: cubic feet; another value leaves the boxes as they are.
+    if (unit != 0 && unit != 1)
+        return;
+    const bool cbm = unit == 0;
+    m_form.control(QStringLiteral("NumCBM"))->setVisible(cbm);
+    m_form.control(QStringLiteral("LblCBM"))->setVisible(cbm);
+    m_form.control(QStringLiteral("NumCBF"))->setVisible(!cbm);
+    m_form.control(QStringLiteral("LblCBF"))->setVisible(!cbm);
+    m_form.control(cbm ? QStringLiteral("NumCBM") : QStringLiteral("NumCBF"))->raise();
 }
 
 // ===========================================================================
@@ -512,11 +567,10 @@ void frmNewItem::Form_Load()
         EditProductId = CurrentProductId;
         ApplyFormStyle(this);
         setWindowTitle(QStringLiteral("Catalog Product Contents - ") + GetProductCode(CurrentProductId));
-        auto* tabs = m_form.get<QTabWidget>(QStringLiteral("SSIndexTab1"));
-        tabs->setTabVisible(1, false);
+        hideTab(1);
         m_gdip = std::make_unique<cGDIP>();
         FieldsValid = true;
-        tabs->setTabVisible(3, false);
+        hideTab(3);
         m_form.control(QStringLiteral("TxtCode"))->setEnabled(ItemCodeEditable);
         m_form.control(QStringLiteral("TxtName"))->setEnabled(ItemNameEditable);
         FillUnitofMeasure();
@@ -539,14 +593,12 @@ void frmNewItem::Form_Load()
         m_form.get<QLabel>(QStringLiteral("LblWidth"))->setText(QStringLiteral("Width") + unit);
         m_form.get<QLabel>(QStringLiteral("LblHeight"))->setText(QStringLiteral("Height") + unit);
         auto* volumeLabel = m_form.get<QLabel>(QStringLiteral("LblVolume"));
-        if (VolumeUnit == 0) {
+        if (VolumeUnit == 0)
             volumeLabel->setText(QStringLiteral("Volume(CBM)"));
-            m_form.control(QStringLiteral("NumCBM"))->raise();
-        } else if (VolumeUnit == 1) {
+        else if (VolumeUnit == 1)
             volumeLabel->setText(QStringLiteral("Volume(CBF)"));
-            m_form.control(QStringLiteral("NumCBF"))->raise();
-        }
-        tabs->setCurrentIndex(0);
+        showVolumeBox(VolumeUnit);
+        m_form.get<QTabWidget>(QStringLiteral("SSIndexTab1"))->setCurrentIndex(0);
 
         const zk::Recordset rs =
             DbConnection.query(QStringLiteral("SELECT * FROM tblPictures WHERE IDPict = ?"), {EditProductId});
@@ -600,10 +652,7 @@ void frmNewItem::fillFromRow(const zk::Recordset& rs)
     text("TxtHeight")->setText(columnText(rs.value(QStringLiteral("ItemH"))));
     setNumber(text("NumCBM"), NumberFormat::ReadAmount(rs.text(QStringLiteral("CBM"))));
     setNumber(text("NumCBF"), rs.number(QStringLiteral("CBF")));
-    if (VolumeUnit == 0)
-        m_form.control(QStringLiteral("NumCBM"))->raise();
-    else if (VolumeUnit == 1)
-        m_form.control(QStringLiteral("NumCBF"))->raise();
+    showVolumeBox(VolumeUnit);
     auto* unit = m_form.get<QComboBox>(QStringLiteral("CmbUnit"));
     unit->setCurrentIndex(-1);
     const QVariant unitId = rs.value(QStringLiteral("ItemUnit"));
@@ -796,9 +845,9 @@ void frmNewItem::showCostSheet()
     set("TxtProfit", m_cost.marginAmountText());
     set("TxtSellPrice", CostSheet::Shown(m_cost.sellingPrice()));
     set("TxtPercent", m_cost.percentText());
-    set("NumEdMakingCh", NumberFormat::Format(m_cost.makingCharge(), QStringLiteral("0.00")));
-    set("NumEdOtherCh", NumberFormat::Format(m_cost.otherCharge(), QStringLiteral("0.00")));
-    set("NumEdProfit", NumberFormat::Format(m_cost.lumpSum(), QStringLiteral("0.00")));
+    set("NumEdMakingCh", NumberInput::Show(m_cost.makingCharge(), 2));
+    set("NumEdOtherCh", NumberInput::Show(m_cost.otherCharge(), 2));
+    set("NumEdProfit", NumberInput::Show(m_cost.lumpSum(), 2));
     const bool lump = m_cost.margin() == CostSheet::Margin::LumpSum;
     m_form.get<QRadioButton>(lump ? QStringLiteral("OptMargin(1)") : QStringLiteral("OptMargin(0)"))->setChecked(true);
     m_form.get<QLineEdit>(QStringLiteral("TxtPercent"))->setReadOnly(lump);
@@ -983,7 +1032,7 @@ bool frmNewItem::eventFilter(QObject* watched, QEvent* event)
 void frmNewItem::ComputeVolume()
 {
     auto read = [&](const char* name) {
-        return NumberFormat::LeadingNumber(m_form.get<QLineEdit>(QString::fromLatin1(name))->text());
+        return leadingNumberIn(m_form.get<QLineEdit>(QString::fromLatin1(name))).value_or(0);
     };
     const double l = read("TxtLen"), w = read("TxtWidth"), h = read("TxtHeight");
     auto* cbm = m_form.get<QLineEdit>(QStringLiteral("NumCBM"));
@@ -1058,6 +1107,23 @@ void frmNewItem::validatefields()
         }
         const QString priceMessage =
             QStringLiteral("Fill valid price input. Do not fill negative numbers or with special characters incl comma");
+        // A number box or dimension whose text is no one number is refused, never
+        // stored as another number.
+        for (const char* name : {"NEOriginalPrice", "NumShippingRate", "NumWeight", "NumCBM", "NumCBF", "NEDiscount",
+                                 "TxtPrice"}) {
+            auto* box = m_form.get<QLineEdit>(QString::fromLatin1(name));
+            if (!NumberInput::Value(box)) {
+                refuse(priceMessage, box->isVisibleTo(this) ? box : nullptr);
+                return;
+            }
+        }
+        for (const char* name : {"TxtLen", "TxtHeight", "TxtWidth"}) {
+            auto* box = m_form.get<QLineEdit>(QString::fromLatin1(name));
+            if (!leadingNumberIn(box)) {
+                refuse(priceMessage, box);
+                return;
+            }
+        }
         if (m_cost.prices().price < 0) {
             refuse(priceMessage, m_form.control(QStringLiteral("NEOriginalPrice")));
             return;
@@ -1142,8 +1208,7 @@ bool frmNewItem::saveProduct()
         columns[QStringLiteral("ItemName")] = name;
         columns[QStringLiteral("Class")] = m_form.get<QCheckBox>(QStringLiteral("ChkClass"))->isChecked();
         columns[QStringLiteral("CoName")] = code + QLatin1Char('-') + name;
-        columns[QStringLiteral("ShippingRate")] =
-            NumberFormat::ReadAmount(NullToDefault(text("NumShippingRate"), QStringLiteral("0")).toString());
+        columns[QStringLiteral("ShippingRate")] = NumberFormat::Round(numberIn(m_form.get<QLineEdit>(QStringLiteral("NumShippingRate"))), 2);
         // With no unit chosen (the stored unit is not in the list) the stored unit stays.
         auto* unit = m_form.get<QComboBox>(QStringLiteral("CmbUnit"));
         if (unit->currentIndex() >= 0)
@@ -1226,9 +1291,9 @@ bool frmNewItem::saveProduct()
         columns[QStringLiteral("Discount")] = NumberFormat::Round(prices.discount, 2);
         columns[QStringLiteral("PriceInd")] = NumberFormat::Round(prices.net, 2);
         columns[QStringLiteral("Dimension")] = text("TxtDimen");
-        columns[QStringLiteral("ItemL")] = NumberFormat::LeadingNumber(text("TxtLen"));
-        columns[QStringLiteral("ItemW")] = NumberFormat::LeadingNumber(text("TxtWidth"));
-        columns[QStringLiteral("ItemH")] = NumberFormat::LeadingNumber(text("TxtHeight"));
+        columns[QStringLiteral("ItemL")] = leadingNumberIn(m_form.get<QLineEdit>(QStringLiteral("TxtLen"))).value_or(0);
+        columns[QStringLiteral("ItemW")] = leadingNumberIn(m_form.get<QLineEdit>(QStringLiteral("TxtWidth"))).value_or(0);
+        columns[QStringLiteral("ItemH")] = leadingNumberIn(m_form.get<QLineEdit>(QStringLiteral("TxtHeight"))).value_or(0);
         // Volumes are stored as plain numbers with four decimals (no thousands separator).
         columns[QStringLiteral("CBM")] = NumberFormat::Format(numberIn(m_form.get<QLineEdit>(QStringLiteral("NumCBM"))),
                                                               QStringLiteral("0.0000"));

@@ -122,6 +122,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void hideTab(int index);
+    void showVolumeBox(int unit);
+    int m_shownTab = 0;
     void buildControls();
     void fillFromRow(const zk::Recordset& rs);
     void LoadClassifiedCustomers();

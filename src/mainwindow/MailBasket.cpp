@@ -111,6 +111,7 @@ public:
         form->addRow(QStringLiteral("&Subject:"), subject);
         body = new QPlainTextEdit(message.textBody);
         body->setObjectName(QStringLiteral("TxtNote"));
+        body->setTabChangesFocus(true);
         auto* files = new QListWidget;
         files->setObjectName(QStringLiteral("LstAttachments"));
         files->setMaximumHeight(90);

@@ -86,6 +86,8 @@ QWidget* CreateControl(Ctl kind, QWidget* parent, const QString& text)
     case Ctl::MultiLineText: {
         auto* e = new QTextEdit(parent);
         e->setAcceptRichText(false);
+        // Tab and Shift+Tab move the focus on, as in every text box.
+        e->setTabChangesFocus(true);
         e->setPlainText(text);
         return e;
     }
@@ -216,6 +218,7 @@ QWidget* CreateControl(Ctl kind, QWidget* parent, const QString& text)
     case Ctl::HtmlEdit: {
         auto* e = new QTextEdit(parent);
         e->setAcceptRichText(true);
+        e->setTabChangesFocus(true);
         return e;
     }
     case Ctl::Toolbar:

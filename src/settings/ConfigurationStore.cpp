@@ -1,5 +1,7 @@
 #include "settings/ConfigurationStore.h"
 
+#include "core/NumberInput.h"
+
 #include "catalogue/ProductUpkeep.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
@@ -12,21 +14,11 @@ namespace ConfigStore {
 
 bool ParseNumber(const QString& text, double* value)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        *value = 0;
-        return true;
-    }
-    // Digits with an optional sign and one decimal point; no exponent, no
-    // thousands separator, nothing after the number.
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    if (!number.match(t).hasMatch())
+    // Typed under the desktop's locale ("12,5" on a German desktop); blank is 0.
+    const std::optional<double> v = NumberInput::ReadOr(text, 0);
+    if (!v)
         return false;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    *value = v;
+    *value = *v;
     return true;
 }
 

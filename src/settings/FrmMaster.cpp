@@ -1,6 +1,8 @@
 // The configuration editor.
 #include "settings/FrmMaster.h"
 
+#include "core/NumberInput.h"
+
 #include "captions/Captions.h"
 #include "captions/FrmCaptions.h"
 #include "catalogue/FrmUpdatePriceCurrency.h"
@@ -361,6 +363,7 @@ QWidget* FrmMaster::buildShoppingCartPage()
     auto* minimumLabel = Label(page, QStringLiteral("Minimnum Order Amount"));
     txtMinimnumorder = qobject_cast<QLineEdit*>(zk::CreateControl(zk::Ctl::NumericEdit, page));
     Name(txtMinimnumorder, QStringLiteral("txtMinimnumorder"), -1, "NumEdit.NumericEdit");
+    NumberInput::Bind(txtMinimnumorder, -1);
     txtMinimnumorder->setText(QStringLiteral("0"));
     minimumLabel->setBuddy(txtMinimnumorder);
     minimum->addWidget(minimumLabel);
@@ -659,7 +662,7 @@ void FrmMaster::loadShoppingsetting()
             chkDisplaytaxrow->setChecked(cart.flag(QStringLiteral("Displaytaxrow")));
             chkTaxbyregion->setChecked(cart.flag(QStringLiteral("Taxbyregion")));
             const QVariant rate = cart.value(QStringLiteral("Taxrate"));
-            txtTaxrate->setText(rate.isNull() ? QStringLiteral("0") : QString::number(rate.toDouble()));
+            txtTaxrate->setText(NumberInput::Show(rate.isNull() ? 0.0 : rate.toDouble(), -1));
             const QVariant taxable = cart.value(QStringLiteral("TaxablePrompt"));
             txtTaxableprompt->setText(taxable.isNull() ? QStringLiteral("Local Tax") : taxable.toString());
             const QVariant other = cart.value(QStringLiteral("NonTaxablePrompt"));
@@ -668,7 +671,7 @@ void FrmMaster::loadShoppingsetting()
             const double amount = (minimum.isNull() || minimum.toString().isEmpty())
                                       ? 0.0
                                       : zk::JetVal(NullToDefault(minimum, QStringLiteral("0")).toString());
-            txtMinimnumorder->setText(QString::number(amount));
+            txtMinimnumorder->setText(NumberInput::Show(amount, -1));
             chkTaxbyregion_Click();
         }
 

@@ -460,6 +460,41 @@ private slots:
         QCOMPARE(window.listCount(), 0);
     }
 
+    void selectAllInFolderByMouseThenInsert_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("perPage");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("thumbnails, one page") << 0 << 200 << 1;
+        QTest::newRow("thumbnails, three pages") << 0 << 2 << 3;
+        QTest::newRow("details") << 1 << 2 << 1;
+    }
+
+    void selectAllInFolderByMouseThenInsert()
+    {
+        // The user's way: mouse clicks on "Select all in folder" and Insert.
+        QFETCH(int, view);
+        QFETCH(int, perPage);
+        QFETCH(int, pages);
+        f->addCategory(QStringLiteral("bags"), CategoryIds::Root, QStringLiteral("Bags"), QStringLiteral("BG"), 1);
+        for (int i = 1; i <= 5; ++i) f->writePicture(QStringLiteral("folder/%1.jpg").arg(i));
+        ThumbsPerPage = perPage;
+        frmAddtoDB window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setView(view);
+        window.chooseFolder(f->drivePath(QStringLiteral("folder")));
+        QCOMPARE(window.PageTable.PageCount(), pages);
+        QVERIFY(window.selectCategory(QStringLiteral("bags")));
+        QVERIFY(window.chkSelectallfolder->isEnabled());
+        QTest::mouseClick(window.chkSelectallfolder, Qt::LeftButton);
+        QVERIFY(window.chkSelectallfolder->isChecked());
+        QVERIFY(window.listChecked(0) && window.listChecked(1));
+        QCOMPARE(window.PageTable.filledElementscount(), 5);
+        QTest::mouseClick(window.CmdAction[0], Qt::LeftButton);
+        QCOMPARE(f->count(QStringLiteral("tblPictures"), QStringLiteral("CatId = 'bags'")), 5);
+    }
+
     void doubleClickShowsAConvertedPhotoshopFile()
     {
         QDir().mkpath(f->drivePath(QStringLiteral("psd")));

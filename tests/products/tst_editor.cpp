@@ -3,6 +3,7 @@
 #include "ProductFixture.h"
 
 #include "catalogue/FrmBSD.h"
+#include "catalogue/FrmUnit.h"
 #include "catalogue/ProductUpkeep.h"
 #include "catalogue/frmMoreImgs.h"
 #include "catalogue/frmNewItem.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -18,9 +20,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSet>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -43,10 +47,19 @@ private slots:
     void volumeBoxes_data();
     void volumeBoxes();
     void costGrids();
+    void typedNumbers_data();
+    void typedNumbers();
+    void hiddenTabsUnreachable_data();
+    void hiddenTabsUnreachable();
+    void tabLeavesMultiLineBoxes_data();
+    void tabLeavesMultiLineBoxes();
+    void fixedBorderAndVolumeCaptions_data();
+    void fixedBorderAndVolumeCaptions();
 
     void closeoutNamesAndPattern_data();
     void closeoutNamesAndPattern();
     void closeoutAddListAndDelete();
+    void closeoutPngAndKeyboardFolderChoice();
     void multimediaCopies();
     void multimediaValidationAndDelete();
 };
@@ -96,8 +109,8 @@ void TestEditor::loadShowsTheRow()
     QCOMPARE(e.box("TxtAdditionalThumbPath")->text(), QString(" "));
     QCOMPARE(e.window->ctl<QLabel>("LblLen")->text(), QString("Length(Inches)"));
     QCOMPARE(e.box("NumCBM")->text(), QString("9.99"));   // stored volumes as stored
-    QCOMPARE(e.box("NEOriginalPrice")->text(), QString("100"));
-    QCOMPARE(e.box("NEDiscount")->text(), QString("10"));
+    QCOMPARE(e.box("NEOriginalPrice")->text(), QString("100.00"));
+    QCOMPARE(e.box("NEDiscount")->text(), QString("10.00"));
     QCOMPARE(e.box("txtImgMap")->text(), QString("/src/map.png"));
     QCOMPARE(e.window->MapFileName, QString("dc1.png"));
     QVERIFY(!e.window->PricesChanged());
@@ -425,6 +438,186 @@ void TestEditor::volumeBoxes()
     QTEST(e.box("NumCBF")->text(), "cbf");
 }
 
+void TestEditor::typedNumbers_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<double>("stored");   // < 0: refused, nothing stored
+    QTest::newRow("de price comma") << "de_DE" << "NEOriginalPrice" << "12,50" << "12,50" << "MainPrice" << 12.5;
+    QTest::newRow("de price grouped") << "de_DE" << "NEOriginalPrice" << "1.234,50" << "1234,50" << "MainPrice" << 1234.5;
+    QTest::newRow("de price dot") << "de_DE" << "NEOriginalPrice" << "12.5" << "12,50" << "MainPrice" << 12.5;
+    QTest::newRow("de price cents") << "de_DE" << "NEOriginalPrice" << "1,2345" << "1,23" << "MainPrice" << 1.23;
+    QTest::newRow("de weight") << "de_DE" << "NumWeight" << "2,75" << "2,75" << "ItemWeight" << 2.75;
+    QTest::newRow("de shipping") << "de_DE" << "NumShippingRate" << "4,5" << "4,50" << "ShippingRate" << 4.5;
+    QTest::newRow("de length") << "de_DE" << "TxtLen" << "2,5 cm" << "2,5 cm" << "ItemL" << 2.5;
+    QTest::newRow("de price wrong order") << "de_DE" << "NEOriginalPrice" << "1,234.50" << "1,234.50" << "MainPrice" << -1.0;
+    QTest::newRow("en price comma") << "en_US" << "NEOriginalPrice" << "12,50" << "12,50" << "MainPrice" << -1.0;
+    QTest::newRow("en price grouped") << "en_US" << "NEOriginalPrice" << "1,234.50" << "1234.50" << "MainPrice" << 1234.5;
+    QTest::newRow("C weight") << "C" << "NumWeight" << "2.75" << "2.75" << "ItemWeight" << 2.75;
+}
+
+void TestEditor::typedNumbers()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, column);
+    QFETCH(double, stored);
+    QLocale::setDefault(QLocale(locale));
+    ProductFixture f;
+    addStandardProduct(f);
+    const double before = f.value(QString("SELECT %1 FROM tblPictures").arg(column)).toDouble();
+    {
+        Editor e("dc1");
+        e.window->show();
+        e.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(e.window.get()));
+        QLineEdit* input = e.box(box.toLatin1().constData());
+        if (box == "TxtLen")
+            e.window->ctl<QTabWidget>("SSIndexTab1")->setCurrentIndex(5);
+        input->setFocus();
+        input->selectAll();
+        QTest::keyClicks(input, typed);
+        QTest::keyClick(input, Qt::Key_Tab);   // leaving the box
+        QVERIFY(!input->hasFocus());
+        QCOMPARE(input->text(), shown);
+        e.window->cmdSave_Click();
+        QCOMPARE(e.window->unloaded(), stored >= 0);
+        if (stored < 0)
+            QCOMPARE(f.prompts().lastMessage(),
+                     QString("Fill valid price input. Do not fill negative numbers or with special characters incl comma"));
+    }
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(f.value(QString("SELECT %1 FROM tblPictures").arg(column)).toDouble(), stored >= 0 ? stored : before);
+}
+
+void TestEditor::hiddenTabsUnreachable_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("walks");   // the key moves between tabs at all
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << true;
+    QTest::newRow("Ctrl+PgDown") << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << false;
+    QTest::newRow("Ctrl+PgUp") << int(Qt::Key_PageUp) << int(Qt::ControlModifier) << false;
+}
+
+void TestEditor::hiddenTabsUnreachable()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, walks);
+    ProductFixture f;
+    addStandardProduct(f);
+    Editor e("dc1");
+    e.window->show();
+    auto* tabs = e.window->ctl<QTabWidget>("SSIndexTab1");
+    const bool backward = key == Qt::Key_Backtab || key == Qt::Key_PageUp;
+    tabs->setCurrentIndex(backward ? 7 : 0);
+    QSet<int> seen;
+    for (int i = 0; i < 16; ++i) {
+        QTest::keyClick(tabs, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        seen.insert(tabs->currentIndex());
+    }
+    QVERIFY(!seen.contains(1) && !seen.contains(3));
+    if (walks)
+        QCOMPARE(seen, QSet<int>({0, 2, 4, 5, 6, 7}));
+    // Nor by a click on where the tab would be: the shown tab stays.
+    tabs->setCurrentIndex(4);
+    tabs->setCurrentIndex(3);
+    QCOMPARE(tabs->currentIndex(), 4);
+}
+
+void TestEditor::tabLeavesMultiLineBoxes_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("page");
+    QTest::newRow("editor brief notes") << "frmNewItem" << "TxBriefNote" << 0;
+    QTest::newRow("editor description") << "frmNewItem" << "TxtNote" << 2;
+    QTest::newRow("editor closeout text") << "frmNewItem" << "TxtGeneralCap" << 6;
+    QTest::newRow("multimedia note") << "FrmBSD" << "TxtBSDNote" << -1;
+    QTest::newRow("multimedia display note") << "FrmBSD" << "TxtBSDDisNote" << -1;
+    QTest::newRow("unit note") << "FrmUnit" << "TxtBSDDisNote" << -1;
+}
+
+void TestEditor::tabLeavesMultiLineBoxes()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, box);
+    QFETCH(int, page);
+    ProductFixture f;
+    addStandardProduct(f);
+    std::unique_ptr<QWidget> w;
+    if (window == "frmNewItem") {
+        CurrentProductId = "dc1";
+        auto* editor = new frmNewItem;
+        editor->EdRs = true;
+        editor->Form_Load();
+        editor->ctl<QTabWidget>("SSIndexTab1")->setCurrentIndex(page);
+        w.reset(editor);
+    } else if (window == "FrmBSD") {
+        w = std::make_unique<FrmBSD>();
+    } else {
+        w = std::make_unique<FrmUnit>();
+    }
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QWidget* text = w->findChild<QWidget*>(box);
+    QVERIFY(text);
+    text->setEnabled(true);
+    for (Qt::KeyboardModifier modifier : {Qt::NoModifier, Qt::ShiftModifier}) {
+        text->setFocus();
+        QVERIFY(text->hasFocus());
+        QTest::keyClick(text, modifier == Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab, modifier);
+        QVERIFY(!text->hasFocus());
+    }
+    const QString content = qobject_cast<QTextEdit*>(text) ? qobject_cast<QTextEdit*>(text)->toPlainText()
+                                                            : text->property("plainText").toString();
+    QVERIFY(!content.contains('\t'));
+}
+
+void TestEditor::fixedBorderAndVolumeCaptions_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("cubic metres") << 0 << "NumCBM" << "LblCBM";
+    QTest::newRow("cubic feet") << 1 << "NumCBF" << "LblCBF";
+}
+
+void TestEditor::fixedBorderAndVolumeCaptions()
+{
+    QFETCH(int, unit);
+    QFETCH(QString, box);
+    QFETCH(QString, caption);
+    ProductFixture f;
+    addStandardProduct(f);
+    VolumeUnit = unit;
+    Editor e("dc1");
+    e.window->show();
+    const Qt::WindowFlags flags = e.window->windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(e.window->minimumSize(), e.window->maximumSize());
+    // Each volume caption shown stands beside its own box, on its row.
+    e.window->ctl<QTabWidget>("SSIndexTab1")->setCurrentIndex(5);
+    for (const QString& name : {QString("LblCBM"), QString("LblCBF")}) {
+        auto* label = e.window->ctl<QLabel>(name);
+        QCOMPARE(label->isVisible(), name == caption);
+    }
+    auto* label = e.window->ctl<QLabel>(caption);
+    auto* input = e.window->ctl<QLineEdit>(box);
+    QVERIFY(input->isVisible());
+    QVERIFY(qAbs(label->geometry().center().y() - input->geometry().center().y()) <= 4);
+    VolumeUnit = 0;
+}
+
 void TestEditor::costGrids()
 {
     ProductFixture f;
@@ -433,7 +626,7 @@ void TestEditor::costGrids()
                                 {"ComponentRate", 10}, {"ComponentValue", 20}, {"ComponentId", 5}});
     Editor e("dc1");
     QCOMPARE(e.box("TxtTotPrice")->text(), QString("20.00"));
-    QCOMPARE(e.box("TxtPrice")->text(), QString("90"));   // the stored prices, read after the cost sheet
+    QCOMPARE(e.box("TxtPrice")->text(), QString("90.00"));   // the stored prices, read after the cost sheet
     QAbstractItemModel* grid = e.window->ctl<QTableView>("GrdComponent")->model();
     const QModelIndex quantity = grid->index(0, 3);
     for (const char* refused : {"", "abc", "-1"}) {
@@ -517,6 +710,36 @@ void TestEditor::closeoutAddListAndDelete()
     QCOMPARE(f.prompts().lastMessage(), QString("Are you sure about the deletion of selected additional graphics?"));
     QCOMPARE(thumbs->count(), 1);
     QCOMPARE(f.count("tblCloseout"), 1);
+}
+
+void TestEditor::closeoutPngAndKeyboardFolderChoice()
+{
+    ProductFixture f;
+    f.addProduct("dc7", {{"ItemName", "Vase"}});
+    f.writePicture("shots/a.png", 40, 40, "PNG");
+    f.writePicture("shots/b.jpg", 40, 40, "JPG");
+    DialogProductId = "dc7";
+    frmMoreImgs w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // PNG starts the lower row, unticked; no type box lies over another.
+    auto* png = w.ctl<QCheckBox>("ChkExt(0)");
+    QVERIFY(!png->isChecked());
+    for (int i = 1; i < 6; ++i)
+        QVERIFY2(!png->geometry().intersects(w.ctl<QCheckBox>(QString("ChkExt(%1)").arg(i))->geometry()),
+                 qPrintable(QString::number(i)));
+    QCOMPARE(png->parentWidget()->childAt(png->geometry().center()), png);
+    // A folder chosen with the keyboard lists its pictures.
+    auto* tree = w.ctl<QTreeView>("DirTree");
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    tree->setFocus();
+    tree->selectionModel()->setCurrentIndex(model->index(QDir(f.env().drive()).filePath("shots")),
+                                            QItemSelectionModel::ClearAndSelect);
+    auto* list = w.ctl<QTreeWidget>("LstView");
+    QCOMPARE(list->topLevelItemCount(), 1);   // b.jpg
+    QTest::mouseClick(png, Qt::LeftButton);
+    QVERIFY(png->isChecked());
+    QCOMPARE(list->topLevelItemCount(), 2);   // and a.png
 }
 
 void TestEditor::multimediaCopies()

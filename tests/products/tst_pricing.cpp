@@ -5,6 +5,7 @@
 #include "catalogue/FrmUpdatePrice.h"
 #include "catalogue/FrmUpdatePriceCurrency.h"
 #include "catalogue/PriceUpdate.h"
+#include "catalogue/frmNewItem.h"
 #include "core/SharedState.h"
 
 #include "mainwindow/CategoryTree.h"
@@ -22,6 +23,8 @@ class TestPricing : public QObject {
 private slots:
     void applyChangesNetAndListPrice();
     void processRefusals();
+    void percentageAsTypedAndCentsStored_data();
+    void percentageAsTypedAndCentsStored();
     void processWithEmptyListAndFailure();
     void directionAndCostSheet_data();
     void directionAndCostSheet();
@@ -172,6 +175,51 @@ void TestPricing::directionAndCostSheet()
     QCOMPARE(DbConnection.transactionDepth(), 0);
 }
 
+void TestPricing::percentageAsTypedAndCentsStored_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("de 10,5") << "de_DE" << "10,5" << true << "15,19";
+    QTest::newRow("de 10.5") << "de_DE" << "10.5" << true << "15,19";
+    QTest::newRow("en 10.5") << "en_US" << "10.5" << true << "15.19";
+    QTest::newRow("en 10,5") << "en_US" << "10,5" << false << "13.75";
+    QTest::newRow("C 10,5") << "C" << "10,5" << false << "13.75";
+}
+
+void TestPricing::percentageAsTypedAndCentsStored()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(bool, applied);
+    QFETCH(QString, shown);
+    QLocale::setDefault(QLocale(locale));
+    ProductFixture f;
+    catalogue(f);
+    // 13.75 + 10.5 % = 15.19375: stored and shown as 15.19.
+    f.addProduct("dc9", {{"CatId", "CatA"}, {"ItemCode", "C9"}, {"ItemName", "Cup"}, {"PriceInd", 13.75},
+                         {"Discount", 0.5}, {"MainPrice", 14.25}});
+    {
+        FrmUpdatePrice w;
+        w.CmdTransfer_Click(2);
+        w.ctl<QLineEdit>("TxtMargin")->setText(typed);
+        w.ctl<QRadioButton>("SSOptUC(0)")->setChecked(true);
+        w.CmdSave_Click();
+        QCOMPARE(w.result() == int(QDialog::Accepted), applied);
+        if (!applied)
+            QCOMPARE(f.prompts().lastMessage(), QString("Fill the valid price."));
+    }
+    QCOMPARE(f.value("SELECT PriceInd FROM tblPictures WHERE IDPict='dc9'").toDouble(), applied ? 15.19 : 13.75);
+    QCOMPARE(f.value("SELECT MainPrice FROM tblPictures WHERE IDPict='dc9'").toDouble(), applied ? 15.69 : 14.25);
+    CurrentProductId = "dc9";
+    frmNewItem editor;
+    editor.EdRs = true;
+    editor.Form_Load();
+    QCOMPARE(editor.ctl<QLineEdit>("TxtPrice")->text(), shown);
+    QLocale::setDefault(QLocale::c());
+}
+
 void TestPricing::processWithEmptyListAndFailure()
 {
     ProductFixture f;
@@ -261,6 +309,7 @@ void TestPricing::currencyConversion_data()
     QTest::newRow("multiply") << false << 100.0 << 10.0 << 200.0 << 10.0 << 190.0;
     QTest::newRow("discount dropped") << true << 100.0 << 60.0 << 50.0 << 0.0 << 50.0;
     QTest::newRow("zero price") << true << 0.0 << 10.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("to the cent") << false << 3.333 << 0.0 << 6.67 << 0.0 << 6.67;
 }
 
 void TestPricing::currencyConversion()
