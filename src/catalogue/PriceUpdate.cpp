@@ -54,10 +54,7 @@ void Apply(double percent, Direction direction, const QStringList& productIds)
         DbConnection.execute(QStringLiteral("UPDATE tblPictures SET MainPrice = PriceInd + Discount WHERE IDPict = ?"),
                              {id});
     }
-    for (const QString& id : productIds) {
-        if (!id.isEmpty())
-            PropagateProductChanges(id);
-    }
+    PropagateProductChanges(productIds);
     tx.commit();
 }
 
