@@ -329,6 +329,8 @@ CREATE TABLE tblPictures (
 CREATE INDEX idx_tblPictures_CatId ON tblPictures (CatId, SequenceI);
 CREATE INDEX idx_tblPictures_SequenceI ON tblPictures (SequenceI);
 CREATE INDEX idx_tblPictures_ItemCode ON tblPictures (ItemCode);
+CREATE INDEX idx_tblPictures_Path ON tblPictures (Path);
+CREATE INDEX idx_tblPictures_CatPage ON tblPictures (CatId, Flag, SequenceI, IDPict);
 
 -- Customers a product is reserved for.
 CREATE TABLE Classified (
@@ -985,4 +987,4 @@ CREATE TABLE TblExporttoExcel (
 COMMIT;
 
 -- Newest schema step (see src/core/SchemaUpgrade.cpp); raise it with every step added there.
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
