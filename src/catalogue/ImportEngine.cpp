@@ -7,7 +7,9 @@
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
 #include "imaging/FreeImageBinding.h"
+#include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
+#include "imaging/PictureWorkPool.h"
 #include "platform/Cursor.h"
 #include "platform/Database.h"
 #include "platform/Paths.h"
@@ -18,6 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 namespace {
 
@@ -48,6 +53,23 @@ QString baseNameOf(const QString& path)
     const int sep = int(std::max(stem.lastIndexOf(QLatin1Char('/')), stem.lastIndexOf(QLatin1Char('\\'))));
     return stem.mid(sep + 1);
 }
+
+// A file made by the import's picture work takes the place of `target`
+// (replacing it in one step); false when it cannot.
+bool moveStagedFile(const QString& staged, const QString& target)
+{
+    if (!QFileInfo(staged).isFile()) return false;
+    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) == 0) return true;
+    // Another file system: copied, then the staged file goes.
+    if (!PictureIO::CopyFileSafely(staged, target)) return false;
+    QFile::remove(staged);
+    return true;
+}
+
+// Where a run's picture work writes its files: a fresh folder in the work
+// folder (the system's temporary folder when there is none), removed with
+// everything in it when the run ends.
+const QString kStageFolderTemplate = QStringLiteral("import-XXXXXX");
 
 }  // namespace
 
@@ -216,16 +238,29 @@ int ImportPageTable::firstTickedPage() const
 // ---------------------------------------------------------------------------
 // The picture gate
 
-bool makeThumbs(const QString& SelFile, const QString& SelectedCatId)
+namespace {
+
+bool gatePasses(const QString& SelFile, const QString& SelectedCatId, const std::function<bool()>& readable)
 {
     try {
         if (PicturePathExists(SelFile, SelectedCatId, false)) return false;
-        if (!PicturePathExists(SelFile, SelectedCatId, true) || AllowDuplicatePictures)
-            return MeasurePicture(SelFile, nullptr, nullptr);
+        if (!PicturePathExists(SelFile, SelectedCatId, true) || AllowDuplicatePictures) return readable();
         return false;
     } catch (...) {
         return false;
     }
+}
+
+}  // namespace
+
+bool makeThumbs(const QString& SelFile, const QString& SelectedCatId)
+{
+    return gatePasses(SelFile, SelectedCatId, [&] { return MeasurePicture(SelFile, nullptr, nullptr); });
+}
+
+bool makeThumbs(const QString& SelFile, const QString& SelectedCatId, bool readable)
+{
+    return gatePasses(SelFile, SelectedCatId, [readable] { return readable; });
 }
 
 // ---------------------------------------------------------------------------
@@ -351,11 +386,15 @@ bool ProductInsertion::InsertPictureAsProduct()
 
         // Files that exist before this creation are never removed by its undo.
         m_wrotePicture = !QFileInfo::exists(NewPicturePath);
-        if (!ImportProductPicture(FilePath, NewPicturePath, nullptr, nullptr)) return false;
+        if (!StagedPicture.isEmpty() ? !moveStagedFile(StagedPicture, NewPicturePath)
+                                     : !ImportProductPicture(FilePath, NewPicturePath, nullptr, nullptr))
+            return false;
         if (!QDir().mkpath(thumbFolder)) return false;
         m_wroteThumbnail = !QFileInfo::exists(m_thumbnailPath);
-        if (!CopyResizedPicture(NewPicturePath, m_thumbnailPath, nullptr, true, kThumbnailBox, kThumbnailBox, true,
-                                nullptr))
+        if (!StagedThumbnail.isEmpty()
+                ? !moveStagedFile(StagedThumbnail, m_thumbnailPath)
+                : !CopyResizedPicture(NewPicturePath, m_thumbnailPath, nullptr, true, kThumbnailBox, kThumbnailBox,
+                                      true, nullptr))
             return false;
         deleteWorkFile(QStringLiteral("psdbmp.bmp"));
         DbConnection.execute(QStringLiteral("update tblCategories set LastVal = LastVal + 1 where IDCat = ?"),
@@ -427,39 +466,94 @@ ImportRun::Result ImportRun::run(int listItemCount, const Hooks& hooks)
     };
     try {
         ResetCategoryCounter(m_catId);
+        QTemporaryDir stage(WorkFolderPath.isEmpty() || !QDir().mkpath(WorkFolderPath)
+                                ? QDir(QDir::tempPath()).filePath(kStageFolderTemplate)
+                                : zk::JoinPath(WorkFolderPath, kStageFolderTemplate));
+        const auto noYield = [] {};
         int reached = 0;
         for (int page = firstPage; page <= m_table.PageCount(); ++page) {
             ProcessRunning = true;
+            // The ticked files of the page, in slot order: their picture work
+            // runs on the pool, their products are made here in that order.
+            struct Item {
+                int slot = 0;
+                QString path, picture, thumbnail;
+                bool readable = false;
+                bool prepared = false;
+            };
+            QVector<Item> items;
             for (int slot = 1; slot <= m_table.PageSize(); ++slot) {
-                if (hooks.yield) hooks.yield();
-                if (StopRequest) {
-                    StopRequest = false;
-                    break;
-                }
                 const QString path = m_table.path(page, slot);
                 if (path.trimmed().isEmpty() || m_table.flag(page, slot) != QLatin1String("1")) continue;
-                if (hooks.fileStarted) hooks.fileStarted(page, path);
-
-                const bool passes = hooks.gate ? hooks.gate(path) : makeThumbs(path, m_catId);
-                if (passes) {
-                    ProductInsertion creation;
-                    creation.FilePath = path;
-                    creation.SelectedCatId = m_catId;
-                    if (creation.InsertPictureAsProduct()) {
-                        ++m_inserted;
-                    } else {
-                        creation.rbackInsertion();
-                        ++m_failed;
-                    }
-                    m_table.setFlag(page, slot, QStringLiteral("0"));
-                    if (hooks.fileDone) hooks.fileDone(page, path);
-                } else {
-                    ++m_refused;
+                Item item;
+                item.slot = slot;
+                item.path = path;
+                if (stage.isValid()) {
+                    const QString name = QStringLiteral("%1-%2").arg(page).arg(slot);
+                    const int type = GetPictureType(path.toLower());
+                    const QString ext = (type == PictureType::Gif || type == PictureType::Png) && KeepGifOriginal
+                                            ? QFileInfo(path).suffix().toLower()
+                                            : QStringLiteral("jpg");
+                    item.picture = stage.filePath(name + QLatin1Char('.') + ext);
+                    item.thumbnail = stage.filePath(name + QStringLiteral("-th.jpg"));
                 }
-                ++reached;
-                if (hooks.progress && ticked > 0) hooks.progress(double(reached) / double(ticked) * 100.0);
-                for (const QString& name : kRunWorkFiles) deleteWorkFile(name);
+                items.append(item);
             }
+            auto dropStaged = [](const Item& item) {
+                if (!item.picture.isEmpty()) QFile::remove(item.picture);
+                if (!item.thumbnail.isEmpty()) QFile::remove(item.thumbnail);
+            };
+
+            QVector<PictureWorkPool::Job> jobs(items.size());
+            for (int i = 0; i < items.size(); ++i) {
+                Item* item = &items[i];
+                PictureWorkPool::Job& job = jobs[i];
+                if (!item->picture.isEmpty()) {
+                    job.decodeBytes = PictureWorkPool::EstimateDecodeBytes(item->path);
+                    job.work = [item] {
+                        item->prepared =
+                            PrepareImportPicture(item->path, item->picture, item->thumbnail, item->readable);
+                    };
+                }
+                job.discard = [item, dropStaged] { dropStaged(*item); };
+                job.finish = [this, item, page, ticked, &reached, &hooks, dropStaged](bool workOk) {
+                    const QString& path = item->path;
+                    if (hooks.fileStarted) hooks.fileStarted(page, path);
+                    const bool measured = workOk && !item->picture.isEmpty();
+                    const bool passes = hooks.gate ? hooks.gate(path)
+                                        : measured ? makeThumbs(path, m_catId, item->readable)
+                                                   : makeThumbs(path, m_catId);
+                    if (passes) {
+                        ProductInsertion creation;
+                        creation.FilePath = path;
+                        creation.SelectedCatId = m_catId;
+                        if (measured && item->prepared) {
+                            creation.StagedPicture = item->picture;
+                            creation.StagedThumbnail = item->thumbnail;
+                        }
+                        if (creation.InsertPictureAsProduct()) {
+                            ++m_inserted;
+                        } else {
+                            creation.rbackInsertion();
+                            ++m_failed;
+                        }
+                        m_table.setFlag(page, item->slot, QStringLiteral("0"));
+                        if (hooks.fileDone) hooks.fileDone(page, path);
+                    } else {
+                        ++m_refused;
+                    }
+                    dropStaged(*item);
+                    ++reached;
+                    if (hooks.progress && ticked > 0) hooks.progress(double(reached) / double(ticked) * 100.0);
+                    for (const QString& name : kRunWorkFiles) deleteWorkFile(name);
+                };
+            }
+            if (hooks.yield) hooks.yield();
+            PictureWorkPool pool;
+            const PictureWorkPool::Summary summary =
+                pool.run(jobs, [this] { return StopRequest; }, hooks.yield ? hooks.yield : std::function<void()>(noYield));
+            // Esc ends the page in work; the next page goes on.
+            if (summary.stopped || StopRequest) StopRequest = false;
         }
         AddMissingCostRows();
     } catch (...) {

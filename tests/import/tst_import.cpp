@@ -7,8 +7,11 @@
 #include "catalogue/ImportEngine.h"
 #include "catalogue/frmAddtoDB.h"
 #include "core/SharedState.h"
+#include "imaging/PictureWorkPool.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -371,6 +374,61 @@ private slots:
         // Esc when no page is in work does nothing.
         run.requestStop();
         QVERIFY(!run.StopRequest);
+    }
+
+    // The same folder imported with one and with four picture threads gives
+    // the same files, byte for byte, and the same rows (the import time aside).
+    void sameResultWhateverTheThreadCount()
+    {
+        auto importWith = [&](int threads) {
+            f.reset();   // one catalogue at a time: the old one closes the shared database
+            f = std::make_unique<ImportFixture>();
+            for (int i = 0; i < 9; ++i)
+                f->writePicture(QStringLiteral("p/%1.jpg").arg(i), 300 + 170 * i, 900 - 60 * i);
+            f->writePicture(QStringLiteral("p/wide.bmp"), 1600, 90);
+            f->writePicture(QStringLiteral("p/small.gif"), 40, 30);
+            f->writeJunk(QStringLiteral("p/junk.jpg"));
+            QFile cut(f->writePicture(QStringLiteral("p/cut.jpg"), 800, 600));
+            QVERIFY(cut.resize(cut.size() / 2));
+            PictureWorkPool::SetDefaultThreadCount(threads);
+            const FolderImportResult r = ImportFolderIntoCategory(f->drivePath(QStringLiteral("p")),
+                                                                  CategoryIds::DefaultCategory);
+            PictureWorkPool::SetDefaultThreadCount(0);
+            QCOMPARE(r.listed, 13);
+            QCOMPARE(r.inserted, 11);
+            QCOMPARE(r.refused, 2);
+        };
+        auto snapshot = [&] {
+            QStringList out;
+            const QString drive = f->drivePath(QString());
+            zk::Recordset rs = DbConnection.query(QStringLiteral("select * from tblPictures order by IDPict"));
+            for (const QVariantList& row : rs.rows()) {
+                QStringList cells;
+                for (int c = 0; c < rs.fieldCount(); ++c)
+                    if (rs.fieldName(c).compare(QLatin1String("DateInDB"), Qt::CaseInsensitive) != 0)
+                        cells << rs.fieldName(c) + QLatin1Char('=') + row.value(c).toString().replace(drive, QString());
+                out << cells.join(QLatin1Char('|'));
+            }
+            out << f->column(QStringLiteral("select CatId || ':' || LastVal from tblCategories order by IDCat"));
+            QDirIterator files(f->dataPath(QString()), QDir::Files, QDirIterator::Subdirectories);
+            QStringList names;
+            while (files.hasNext()) {
+                const QString path = files.next();
+                if (QFileInfo(path).fileName().startsWith(QLatin1String("thumbs.mdb"), Qt::CaseInsensitive)) continue;
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly)) continue;
+                names << path.mid(f->dataPath(QString()).size()) + QLatin1Char(' ')
+                             + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+            }
+            names.sort();
+            return out + names;
+        };
+        importWith(1);
+        const QStringList one = snapshot();
+        importWith(4);
+        const QStringList four = snapshot();
+        QCOMPARE(four, one);
+        QVERIFY(one.size() > 22);   // 11 rows and 22 picture files at least
     }
 
     // ----- the window
