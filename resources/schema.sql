@@ -330,7 +330,6 @@ CREATE INDEX idx_tblPictures_CatId ON tblPictures (CatId, SequenceI);
 CREATE INDEX idx_tblPictures_SequenceI ON tblPictures (SequenceI);
 CREATE INDEX idx_tblPictures_ItemCode ON tblPictures (ItemCode);
 CREATE INDEX idx_tblPictures_Path ON tblPictures (Path);
-CREATE INDEX idx_tblPictures_CatPage ON tblPictures (CatId, Flag, SequenceI, IDPict);
 
 -- Customers a product is reserved for.
 CREATE TABLE Classified (

@@ -6,7 +6,7 @@
 // products for the page slider. Fetch(offset, limit) hands out products
 // offset+1 .. offset+limit: the page after or before the page fetched last is
 // read by its key (the boundary row's SequenceI and IDPict), any other page by
-// OFFSET over the index (CatId, Flag, SequenceI, IDPict), so that no read
+// OFFSET over the category index, so that no read
 // touches more than the page's own rows. Every value is bound.
 //
 // Only products with Flag = 0 are listed, as in the browser's listing.

@@ -18,10 +18,8 @@ struct Step {
 // objects already exist.
 const Step kSteps[] = {
     {1, "select 1"},   // the first schema, as shipped
-    // The import's duplicate test looks products up by their source path; the
-    // browser pages a category in (SequenceI, IDPict) order from the index alone.
-    {2, "CREATE INDEX IF NOT EXISTS idx_tblPictures_Path ON tblPictures (Path);\n"
-        "CREATE INDEX IF NOT EXISTS idx_tblPictures_CatPage ON tblPictures (CatId, Flag, SequenceI, IDPict)"},
+    // The import's duplicate test looks products up by their source path.
+    {2, "CREATE INDEX IF NOT EXISTS idx_tblPictures_Path ON tblPictures (Path)"},
 };
 
 }  // namespace

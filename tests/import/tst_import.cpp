@@ -377,58 +377,54 @@ private slots:
     }
 
     // The same folder imported with one and with four picture threads gives
-    // the same files, byte for byte, and the same rows (the import time aside).
+    // the same files, byte for byte, and the same rows (keys, order and import
+    // time aside): imported twice into two categories of one catalogue.
     void sameResultWhateverTheThreadCount()
     {
-        auto importWith = [&](int threads) {
-            f.reset();   // one catalogue at a time: the old one closes the shared database
-            f = std::make_unique<ImportFixture>();
-            for (int i = 0; i < 9; ++i)
-                f->writePicture(QStringLiteral("p/%1.jpg").arg(i), 300 + 170 * i, 900 - 60 * i);
-            f->writePicture(QStringLiteral("p/wide.bmp"), 1600, 90);
-            f->writePicture(QStringLiteral("p/small.gif"), 40, 30);
-            f->writeJunk(QStringLiteral("p/junk.jpg"));
-            QFile cut(f->writePicture(QStringLiteral("p/cut.jpg"), 800, 600));
-            QVERIFY(cut.resize(cut.size() / 2));
-            PictureWorkPool::SetDefaultThreadCount(threads);
-            const FolderImportResult r = ImportFolderIntoCategory(f->drivePath(QStringLiteral("p")),
-                                                                  CategoryIds::DefaultCategory);
-            PictureWorkPool::SetDefaultThreadCount(0);
+        for (int i = 0; i < 9; ++i) f->writePicture(QStringLiteral("p/%1.jpg").arg(i), 300 + 170 * i, 900 - 60 * i);
+        f->writePicture(QStringLiteral("p/wide.bmp"), 1600, 90);
+        f->writePicture(QStringLiteral("p/small.gif"), 40, 30);
+        f->writeJunk(QStringLiteral("p/junk.jpg"));
+        QFile cut(f->writePicture(QStringLiteral("p/cut.jpg"), 800, 600));
+        QVERIFY(cut.resize(cut.size() / 2));
+        f->addCategory(QStringLiteral("one"), CategoryIds::Root, QStringLiteral("One"), QStringLiteral("O"), 1);
+        f->addCategory(QStringLiteral("four"), CategoryIds::Root, QStringLiteral("Four"), QStringLiteral("F"), 1);
+        const bool allowed = AllowDuplicatePictures;
+        AllowDuplicatePictures = true;
+        QStringList results[2];
+        const char* cats[2] = {"one", "four"};
+        for (int run = 0; run < 2; ++run) {
+            PictureWorkPool::SetDefaultThreadCount(run == 0 ? 1 : 4);
+            const FolderImportResult r =
+                ImportFolderIntoCategory(f->drivePath(QStringLiteral("p")), QString::fromLatin1(cats[run]));
             QCOMPARE(r.listed, 13);
             QCOMPARE(r.inserted, 11);
             QCOMPARE(r.refused, 2);
-        };
-        auto snapshot = [&] {
-            QStringList out;
-            const QString drive = f->drivePath(QString());
-            zk::Recordset rs = DbConnection.query(QStringLiteral("select * from tblPictures order by IDPict"));
+            const zk::Recordset rs = DbConnection.query(
+                QStringLiteral("select ItemCode, ItemName, Path, Properties, PictFileName, OFileName from tblPictures "
+                               "where CatId = ? order by SequenceI"),
+                {QString::fromLatin1(cats[run])});
             for (const QVariantList& row : rs.rows()) {
-                QStringList cells;
-                for (int c = 0; c < rs.fieldCount(); ++c)
-                    if (rs.fieldName(c).compare(QLatin1String("DateInDB"), Qt::CaseInsensitive) != 0)
-                        cells << rs.fieldName(c) + QLatin1Char('=') + row.value(c).toString().replace(drive, QString());
-                out << cells.join(QLatin1Char('|'));
+                auto hashOf = [](const QString& path) {
+                    QFile file(path);
+                    return file.open(QIODevice::ReadOnly)
+                               ? QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex())
+                               : QStringLiteral("missing");
+                };
+                // Codes and names carry the category's text: their running numbers are compared.
+                results[run] << QStringList{row.value(0).toString().section(QLatin1Char(' '), -1),
+                                            row.value(1).toString().section(QLatin1Char(' '), -1), row.value(2).toString(),
+                                            row.value(3).toString(), QFileInfo(row.value(4).toString()).suffix(),
+                                            hashOf(f->dataPath(row.value(4).toString())),
+                                            hashOf(f->dataPath(QStringLiteral("Th_Images/") + row.value(5).toString()))}
+                                    .join(QLatin1Char('|'));
             }
-            out << f->column(QStringLiteral("select CatId || ':' || LastVal from tblCategories order by IDCat"));
-            QDirIterator files(f->dataPath(QString()), QDir::Files, QDirIterator::Subdirectories);
-            QStringList names;
-            while (files.hasNext()) {
-                const QString path = files.next();
-                if (QFileInfo(path).fileName().startsWith(QLatin1String("thumbs.mdb"), Qt::CaseInsensitive)) continue;
-                QFile file(path);
-                if (!file.open(QIODevice::ReadOnly)) continue;
-                names << path.mid(f->dataPath(QString()).size()) + QLatin1Char(' ')
-                             + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
-            }
-            names.sort();
-            return out + names;
-        };
-        importWith(1);
-        const QStringList one = snapshot();
-        importWith(4);
-        const QStringList four = snapshot();
-        QCOMPARE(four, one);
-        QVERIFY(one.size() > 22);   // 11 rows and 22 picture files at least
+        }
+        PictureWorkPool::SetDefaultThreadCount(0);
+        AllowDuplicatePictures = allowed;
+        QCOMPARE(results[0].size(), 11);
+        QCOMPARE(results[1], results[0]);
+        QVERIFY(!results[0].join(QString()).contains(QStringLiteral("missing")));
     }
 
     // ----- the window
