@@ -608,7 +608,6 @@ void Connection::openWith(const QString& path, int flags)
         // commands (price and currency changes over every product) otherwise
         // spill pages to the log and read them back within one transaction.
         execute(QStringLiteral("PRAGMA cache_size=-65536"));
-        execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
     } catch (...) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
