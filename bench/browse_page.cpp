@@ -1,8 +1,9 @@
-// Browsing speed of the catalogue browser: a generated catalogue of 10,000
-// products (with their 105 x 105 thumbnail files), the time to fill one page
-// of 200 thumbnails through the browser, side by side with only decoding those
-// 200 thumbnail files. Moving to other pages must not run the product query
-// again.
+// Browsing speed of the catalogue browser: categories of 500 and of 100,000
+// products (with 105 px JPEG thumbnail files of quality 100, as the import
+// writes them); the time to show the first page of 200 thumbnails through the
+// browser, side by side with only decoding those 200 thumbnail files, and the
+// memory the 100,000-product category takes. Page moves run no listing query
+// beyond the page's own. Last line: the larger of the two ratios.
 #include "core/SharedState.h"
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/frmMain.h"
@@ -21,15 +22,17 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-constexpr int kProducts = 10000;
-constexpr int kCategories = 20;   // 500 products each: 3 pages of 200
+constexpr int kSmall = 500;
+constexpr int kLarge = 100000;
 constexpr int kPage = 200;
-constexpr int kRounds = 9;   // the best of each, so that other load on the machine weighs less
+constexpr int kFilesPerCategory = 3 * kPage;   // thumbnail files for the first three pages
+constexpr int kRounds = 5;   // the median of each
 
 int g_listingQueries = 0;
 int CountListing(unsigned, void*, void* statement, void*)
@@ -40,25 +43,52 @@ int CountListing(unsigned, void*, void* statement, void*)
     return 0;
 }
 
+// A photo-like thumbnail: gradient, shapes and grain, 105 x 79, quality 100.
 QByteArray Thumbnail(int n)
 {
-    QImage img(105, 84, QImage::Format_RGB32);
-    img.fill(QColor::fromHsv(n * 37 % 360, 140, 220));
+    QImage img(105, 79, QImage::Format_RGB32);
+    QLinearGradient g(0, 0, 105, 79);
+    g.setColorAt(0, QColor::fromHsv(n * 37 % 360, 140, 230));
+    g.setColorAt(1, QColor::fromHsv(n * 53 % 360, 200, 90));
     QPainter p(&img);
-    p.setPen(Qt::black);
-    p.drawEllipse(18, 10, 68, 64);
-    p.drawText(img.rect(), Qt::AlignCenter, QString::number(n));
+    p.fillRect(img.rect(), g);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor::fromHsv(n * 71 % 360, 180, 250, 180));
+    p.drawEllipse(18, 10, 68, 54);
     p.end();
+    quint32 seed = quint32(n) * 2654435761u + 1;
+    for (int y = 0; y < img.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int d = int(seed >> 28) - 8;
+            const QRgb c = line[x];
+            line[x] = qRgb(qBound(0, qRed(c) + d, 255), qBound(0, qGreen(c) + d, 255), qBound(0, qBlue(c) + d, 255));
+        }
+    }
     QByteArray bytes;
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPG", 85);
+    img.save(&buf, "JPG", 100);
     return bytes;
 }
 
-double Best(const std::vector<double>& v)
+double Median(std::vector<double> v)
 {
-    return *std::min_element(v.begin(), v.end());
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Resident memory of this process, in megabytes.
+double ResidentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
 }  // namespace
@@ -89,35 +119,40 @@ int main(int argc, char* argv[])
     QFile(DatabasePath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     DbConnection.open(DatabasePath);
 
-    // The catalogue.
+    // The catalogue: a category of 500 and one of 100,000 products, with the
+    // thumbnail files of their first three pages.
     QElapsedTimer gen;
     gen.start();
     {
         zk::Transaction tx(DbConnection);
         DbConnection.execute(QStringLiteral("insert into tblCategories(IDCat, Category, ParentId, IndexId) values('Root', 'Category', 'HeadRoot', 1)"));
-        for (int c = 1; c <= kCategories; ++c)
-            DbConnection.execute(QStringLiteral("insert into tblCategories(IDCat, Category, ParentId, IndexId) values(?, ?, 'Root', ?)"),
-                                 {QStringLiteral("cat%1").arg(c), QStringLiteral("Category %1").arg(c), c + 1});
         QVector<QByteArray> pictures;
         for (int k = 0; k < 64; ++k)
             pictures << Thumbnail(k);
-        for (int n = 1; n <= kProducts; ++n) {
-            const QString id = QStringLiteral("dc%1").arg(n);
-            const QString code = QStringLiteral("PR %1").arg(n);
-            DbConnection.execute(
-                QStringLiteral("insert into tblPictures(IDPict, SequenceI, CatId, ItemCode, ItemName, CoName, PictFileName, "
-                               "OFileName, Comments, [File]) values(?,?,?,?,?,?,?,?,?,?)"),
-                {id, n, QStringLiteral("cat%1").arg((n - 1) % kCategories + 1), code, QStringLiteral("Product %1").arg(n),
-                 code + QStringLiteral("-Product"), id + QStringLiteral(".jpg"), id + QStringLiteral(".jpg"),
-                 QStringLiteral("Notes"), QStringLiteral("<html><body>%1</body></html>").arg(code)});
-            QFile f(QDir(thumbs).filePath(id + QStringLiteral(".jpg")));
-            f.open(QIODevice::WriteOnly);
-            f.write(pictures[n % pictures.size()]);
+        int n = 0;
+        for (const auto& [cat, size] : {std::pair{QStringLiteral("small"), kSmall}, std::pair{QStringLiteral("large"), kLarge}}) {
+            DbConnection.execute(QStringLiteral("insert into tblCategories(IDCat, Category, ParentId, IndexId) values(?, ?, 'Root', ?)"),
+                                 {cat, cat, size});
+            for (int i = 1; i <= size; ++i) {
+                ++n;
+                const QString id = QStringLiteral("dc%1").arg(n);
+                const QString code = QStringLiteral("PR %1").arg(n);
+                DbConnection.execute(
+                    QStringLiteral("insert into tblPictures(IDPict, SequenceI, CatId, ItemCode, ItemName, CoName, PictFileName, "
+                                   "OFileName, Comments, [File]) values(?,?,?,?,?,?,?,?,?,?)"),
+                    {id, i, cat, code, QStringLiteral("Product %1").arg(n), code + QStringLiteral("-Product"),
+                     id + QStringLiteral(".jpg"), id + QStringLiteral(".jpg"), QStringLiteral("Notes"),
+                     QStringLiteral("<html><body>%1</body></html>").arg(code)});
+                if (i <= kFilesPerCategory) {
+                    QFile f(QDir(thumbs).filePath(id + QStringLiteral(".jpg")));
+                    f.open(QIODevice::WriteOnly);
+                    f.write(pictures[n % pictures.size()]);
+                }
+            }
         }
         tx.commit();
     }
-    std::printf("catalogue: %d products in %d categories, thumbnails written (%.1f s)\n", kProducts, kCategories,
-                gen.elapsed() / 1000.0);
+    std::printf("catalogue: %d + %d products, thumbnails written (%.1f s)\n", kSmall, kLarge, gen.elapsed() / 1000.0);
 
     AdminMode = true;
     ThumbsPerPage = kPage;
@@ -125,27 +160,17 @@ int main(int argc, char* argv[])
     ShowCatalogueBrowser();
     QCoreApplication::processEvents();
 
-    // The thumbnail files of the first page of each category, as the listing orders them.
-    auto pageFiles = [&thumbs](int category) {
+    // The thumbnail files of the first page of a category, as the listing orders them.
+    auto pageFiles = [&thumbs](const QString& category) {
         QStringList files;
         const zk::Recordset rs = DbConnection.query(
-            QStringLiteral("select OFileName from tblPictures where CatId = ? and Flag = 0 order by SequenceI limit ?"),
-            {QStringLiteral("cat%1").arg(category), kPage});
+            QStringLiteral("select OFileName from tblPictures where CatId = ? and Flag = 0 order by SequenceI, IDPict limit ?"),
+            {category, kPage});
         for (const QVariantList& r : rs.rows())
             files << QDir(thumbs).filePath(r.value(0).toString());
         return files;
     };
-
-    // Warm-up: one fill and one decode pass.
-    browser.Fill_Thumbs(QStringLiteral("cat1"));
-    for (const QString& f : pageFiles(1))
-        QImageReader(f).read();
-
-    std::vector<double> fills, decodes;
-    int shown = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        const int category = 2 + round % (kCategories - 2);
-        const QStringList files = pageFiles(category);
+    auto decodeAlone = [](const QStringList& files) {
         QElapsedTimer t;
         t.start();
         int decoded = 0;
@@ -154,21 +179,39 @@ int main(int argc, char* argv[])
             if (!reader.read().isNull())
                 ++decoded;
         }
-        decodes.push_back(t.nsecsElapsed() / 1e9);
         if (decoded != kPage)
             std::fprintf(stderr, "decoded only %d of %d\n", decoded, kPage);
+        return t.nsecsElapsed() / 1e9;
+    };
 
-        t.restart();
-        browser.Fill_Thumbs(QStringLiteral("cat%1").arg(category));
-        fills.push_back(t.nsecsElapsed() / 1e9);
-        shown = browser.ItemCount();
+    // Warm-up on the small category, then the memory the large one takes.
+    browser.Fill_Thumbs(QStringLiteral("small"));
+    decodeAlone(pageFiles(QStringLiteral("small")));
+    QCoreApplication::processEvents();
+    const double before = ResidentMb();
+    browser.Fill_Thumbs(QStringLiteral("large"));
+    QCoreApplication::processEvents();
+    const double growth = ResidentMb() - before;
+
+    std::vector<double> fills[2], decodes[2];
+    const QString categories[2] = {QStringLiteral("small"), QStringLiteral("large")};
+    int shown[2] = {0, 0};
+    for (int round = 0; round < kRounds; ++round) {
+        for (int c = 0; c < 2; ++c) {
+            const QStringList files = pageFiles(categories[c]);
+            decodes[c].push_back(decodeAlone(files));
+            QElapsedTimer t;
+            t.start();
+            browser.Fill_Thumbs(categories[c]);
+            fills[c].push_back(t.nsecsElapsed() / 1e9);
+            shown[c] = browser.ItemCount();
+        }
     }
-    std::printf("page of %d thumbnails: %d shown\n", kPage, shown);
 
-    // Moving between pages reads no listing again.
+    // Moving between pages runs the page's own query only.
     sqlite3_trace_v2(DbConnection.handle(), SQLITE_TRACE_STMT, &CountListing, nullptr);
     g_listingQueries = 0;
-    browser.Fill_Thumbs(QStringLiteral("cat9"));
+    browser.Fill_Thumbs(QStringLiteral("large"));
     const int afterQuery = g_listingQueries;
     QElapsedTimer move;
     move.start();
@@ -177,14 +220,21 @@ int main(int argc, char* argv[])
     browser.cmdNavigation_Click(0);
     const double moveSeconds = move.nsecsElapsed() / 1e9 / 3;
     sqlite3_trace_v2(DbConnection.handle(), 0, nullptr, nullptr);
-    std::printf("listing queries: %d for the category, %d more for three page moves (%.3f s per page)\n", afterQuery,
-                g_listingQueries - afterQuery, moveSeconds);
+    std::printf("listing queries: %d for the category (count and page 1), %d for three page moves (%.3f s per page)\n",
+                afterQuery, g_listingQueries - afterQuery, moveSeconds);
 
-    const double fill = Best(fills);
-    const double decode = Best(decodes);
+    double ratios[2];
+    for (int c = 0; c < 2; ++c) {
+        const double fill = Median(fills[c]), decode = Median(decodes[c]);
+        ratios[c] = fill / decode;
+        std::printf("%s category (%d products): first page of %d shown in %.3f s, decoding alone %.3f s, ratio %.2f\n",
+                    qPrintable(categories[c]), c == 0 ? kSmall : kLarge, shown[c], fill, decode, ratios[c]);
+    }
     UnloadAllForms();
     DbConnection.close();
-    std::printf("%.2f ratio page fill/decode alone (fill %.3f s, decode %.3f s; target <= 2)\n", fill / decode, fill,
-                decode);
+    std::printf("%.1f MB memory growth for the 100,000-product category (target < 10 MB)\n", growth);
+    std::printf("%.2f ratio first page fill/decode alone, larger of 500 and 100,000 products (500: %.2f, 100,000: %.2f; "
+                "target <= 2)\n",
+                std::max(ratios[0], ratios[1]), ratios[0], ratios[1]);
     return 0;
 }

@@ -2,7 +2,8 @@
 // picture, thumbnail, special thumbnail, map picture and a close-out graphic,
 // all present, plus offer lines; a few products miss their thumbnail (rebuilt)
 // and a few their picture and its source (deleted). Prints the check's time
-// for 5,000 and 10,000 products; the last line carries the 10,000 figure.
+// for 10,000 and 20,000 products (the median of three runs each) and how the
+// time grows; the last line carries the 10,000 figure.
 #include "core/ConsistencyCheck.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -120,8 +122,16 @@ int main(int argc, char* argv[])
     qputenv("ZOMELEKALTO_DRIVE", drive.path().toUtf8());
     AdminMode = true;
     const QString emptyDatabase = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/Thumbs.mdb"));
-    const double half = runCheck(5000, emptyDatabase);
-    const double full = runCheck(10000, emptyDatabase);
-    std::printf("%.2f s consistency check of 10000 products (5000: %.2f s; target < 5 s)\n", full, half);
+    auto median = [&](int products) {
+        double t[3] = {runCheck(products, emptyDatabase), runCheck(products, emptyDatabase),
+                       runCheck(products, emptyDatabase)};
+        std::sort(t, t + 3);
+        return t[1];
+    };
+    const double ten = median(10000);
+    const double twenty = median(20000);
+    std::printf("%.2f ratio 20,000/10,000 products (target <= 2.2)\n", twenty / ten);
+    std::printf("%.2f s consistency check of 10,000 products (20,000: %.2f s, ratio %.2f; target <= 2.5 s)\n", ten,
+                twenty, twenty / ten);
     return 0;
 }

@@ -1,14 +1,21 @@
 // The picture import of a folder: 300 generated 12-megapixel JPEGs imported
-// into one category through the import engine (no window): rows, 700 px
-// library pictures and 105 px thumbnails. Beside it, in the same run,
-// vipsthumbnail (VIPS_CONCURRENCY=1) makes the same two outputs (700 px fit and
-// 105 px fit) for the same files. Last line: the ratio of the two times.
+// into one category of a catalogue that already holds 50,000 products, through
+// the import engine (no window): rows, 700 px library pictures and 105 px
+// thumbnails. The import runs with 4 picture threads and with 1; beside them,
+// in the same run, libvips called in this process on one thread makes the same
+// two outputs (the 700 px fit of the source, then the 105 px fit of that
+// picture; quality 100, 4:2:0). Last line: the speed-up of 4 threads over 1.
 //
 //     import_folder [files]        (default 300)
+
+// libvips (through glib) comes before Qt, whose keyword macros clash with glib's fields.
+#include <vips/vips.h>
+
 #include "catalogue/CategoryRecords.h"
 #include "catalogue/ImportEngine.h"
 #include "core/Seeding.h"
 #include "core/SharedState.h"
+#include "imaging/PictureWorkPool.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 
@@ -19,12 +26,11 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <tuple>
 
 namespace {
 
@@ -92,30 +98,49 @@ QStringList generate(const QString& folder, int count)
     return files;
 }
 
-// vipsthumbnail over the files: 700 px fit and 105 px fit, JPEG quality 100
-// like the library pictures and thumbnails of the import.
+// libvips over the files on one thread: the 700 px fit of each source, then the
+// 105 px fit of that picture, JPEG quality 100 with 4:2:0 chroma.
 double runVips(const QStringList& files, const QString& outFolder)
 {
-    const QString vips = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
-    if (vips.isEmpty()) fail(QStringLiteral("vipsthumbnail not found"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
+    vips_concurrency_set(1);
+    vips_cache_set_max(0);
     QElapsedTimer timer;
     timer.start();
-    for (const auto& [size, suffix] : {std::pair{700, "big"}, std::pair{105, "th"}}) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        QStringList args = files;
-        args << QStringLiteral("--size") << QStringLiteral("%1x%1").arg(size) << QStringLiteral("-o")
-             << QDir(outFolder).filePath(QStringLiteral("%s_%1.jpg[Q=100]").arg(QLatin1String(suffix)));
-        process.start(vips, args);
-        if (!process.waitForFinished(-1) || process.exitCode() != 0)
-            fail(QStringLiteral("vipsthumbnail failed: %1").arg(QString::fromLocal8Bit(process.readAllStandardError())));
+    for (const QString& file : files) {
+        const QString base = QDir(outFolder).filePath(QFileInfo(file).completeBaseName());
+        const QByteArray big = (base + QStringLiteral("_big.jpg")).toLocal8Bit();
+        const QByteArray th = (base + QStringLiteral("_th.jpg")).toLocal8Bit();
+        for (const auto& [in, out, box] : {std::tuple{file.toLocal8Bit(), big, 700}, std::tuple{big, th, 105}}) {
+            VipsImage* image = nullptr;
+            if (vips_thumbnail(in.constData(), &image, box, "height", box, "size", VIPS_SIZE_DOWN, nullptr))
+                fail(QStringLiteral("libvips failed: %1").arg(QString::fromLocal8Bit(vips_error_buffer())));
+            const int rc = vips_jpegsave(image, out.constData(), "Q", 100, "subsample_mode",
+                                         VIPS_FOREIGN_SUBSAMPLE_ON, nullptr);
+            g_object_unref(image);
+            if (rc) fail(QStringLiteral("libvips failed: %1").arg(QString::fromLocal8Bit(vips_error_buffer())));
+        }
     }
     return timer.nsecsElapsed() / 1e9;
 }
 
-double runImport(const QString& pictures, int expected)
+// 50,000 products already in the catalogue, in another category.
+void fillCatalogue(int products)
+{
+    const QString other = InsertCategoryRow(QStringLiteral("Older"), CategoryIds::Root, QStringLiteral("OL"), 1);
+    zk::Transaction tx(DbConnection);
+    for (int i = 1; i <= products; ++i) {
+        const QString id = QStringLiteral("old%1").arg(i);
+        DbConnection.execute(
+            QStringLiteral("insert into tblPictures (IDPict, SequenceI, CatId, ItemCode, ItemName, Path, "
+                           "PictFileName, OFileName, ItemUnit) values (?, ?, ?, ?, ?, ?, ?, ?, 1)"),
+            {id, i, other, QStringLiteral("OC%1").arg(i), QStringLiteral("Older %1").arg(i),
+             QStringLiteral("/photos/archive/%1/IMG_%2.jpg").arg(i / 1000).arg(i), id + QStringLiteral(".jpg"),
+             id + QStringLiteral(".jpg")});
+    }
+    tx.commit();
+}
+
+double runImport(const QString& pictures, int expected, int threads)
 {
     QTemporaryDir drive;
     qputenv("ZOMELEKALTO_DRIVE", drive.path().toUtf8());
@@ -129,12 +154,15 @@ double runImport(const QString& pictures, int expected)
     QFile(db).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     DbConnection.open(db);
     SeedDefaultRecords();
+    fillCatalogue(50000);
     const QString category = InsertCategoryRow(QStringLiteral("Rings"), CategoryIds::Root, QStringLiteral("RG"), 1);
 
+    PictureWorkPool::SetDefaultThreadCount(threads);
     QElapsedTimer timer;
     timer.start();
     const FolderImportResult result = ImportFolderIntoCategory(pictures, category);
     const double seconds = timer.nsecsElapsed() / 1e9;
+    PictureWorkPool::SetDefaultThreadCount(0);
 
     const int stored = DbConnection.scalar(QStringLiteral("select count(*) from tblPictures where CatId = ?"), {category}).toInt();
     const int thumbs = int(QDir(QDir(DataFolderPath).filePath(DataNames::Thumbnails)).entryList(QDir::Files).size());
@@ -151,6 +179,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (VIPS_INIT(argv[0])) fail(QStringLiteral("libvips does not start (Debian package libvips-dev)"));
     zk::ScriptedPrompts prompts;   // no question may wait for an answer
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
 
@@ -164,11 +193,20 @@ int main(int argc, char** argv)
     const QStringList files = generate(pictures, count);
 
     const double vips = runVips(files, vipsOut);
-    std::printf("vipsthumbnail: %.1f s, %.1f pictures/s (700 px and 105 px, VIPS_CONCURRENCY=1)\n", vips, count / vips);
+    std::printf("libvips:            %.1f s, %.1f pictures/s (700 px and 105 px, one thread, in process)\n", vips,
+                count / vips);
     std::fflush(stdout);
-    const double ours = runImport(pictures, count);
-    std::printf("import:        %.1f s, %.1f pictures/s (rows, 700 px pictures, 105 px thumbnails)\n", ours,
-                count / ours);
-    std::printf("%.2f ratio import/vips (ours %.1f s, vips %.1f s; target <= 1.5)\n", ours / vips, ours, vips);
+    const double one = runImport(pictures, count, 1);
+    std::printf("import, 1 thread:   %.1f s, %.1f pictures/s (rows, 700 px pictures, 105 px thumbnails)\n", one,
+                count / one);
+    std::fflush(stdout);
+    const double four = runImport(pictures, count, 4);
+    std::printf("import, 4 threads:  %.1f s, %.1f pictures/s\n", four, count / four);
+    std::printf("%.2f ratio import on 1 thread/libvips on 1 thread (ours %.1f s, libvips %.1f s; target <= 1.0)\n",
+                one / vips, one, vips);
+    std::printf("%.2f x speed-up of the import on 4 threads over 1 thread (4 threads %.1f s, 1 thread %.1f s, "
+                "%d files into 50,000 products; target >= 3)\n",
+                one / four, four, one, count);
+    vips_shutdown();
     return 0;
 }

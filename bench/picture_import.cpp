@@ -1,10 +1,15 @@
 // Picture import speed: ImportProductPicture (fitted into 700 x 700, JPEG
 // quality 100) plus the product's thumbnail (CopyResizedPicture, 105 x 105)
-// for 20 generated JPEGs of 12 MP and 20 of 24 MP, side by side with
-// vipsthumbnail making the same two outputs on one thread.
+// for 20 generated JPEGs of 12 MP and 20 of 24 MP, side by side with libvips
+// called in this process on one thread making the same two outputs (same
+// boxes, quality 100, 4:2:0 chroma like ours), and with libjpeg-turbo's scaled
+// decode of the source alone (the floor: no fitting, no encoding).
 //
 //   picture_import [--keep <folder>] [--count N]
 // The last line is the headline: "<ratio> ratio ours/vips (...)".
+// libvips (through glib) comes before Qt, whose keyword macros clash with glib's fields.
+#include <vips/vips.h>
+
 #include "core/SharedState.h"
 #include "imaging/PicturePipeline.h"
 
@@ -16,10 +21,12 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csetjmp>
 #include <cstdio>
+#include <jpeglib.h>
+#include <vector>
 
 namespace {
 
@@ -59,17 +66,62 @@ void GenerateJpeg(const QString& path, int width, int height, quint32 seed)
 struct Timing {
     double ours = 0;
     double vips = 0;
+    double floor = 0;
 };
 
-bool RunVips(const QString& vips, const QString& source, const QString& target, int box)
+// One output through libvips: shrink-on-load thumbnail into the box, then a
+// JPEG of quality 100 with 4:2:0 chroma.
+bool VipsThumbnail(const QString& source, const QString& target, int box)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
-    process.setProcessEnvironment(env);
-    process.start(vips, {source, QStringLiteral("--size"), QStringLiteral("%1x%1").arg(box), QStringLiteral("-o"),
-                         target + QStringLiteral("[Q=100]")});
-    return process.waitForFinished(120000) && process.exitCode() == 0;
+    VipsImage* out = nullptr;
+    if (vips_thumbnail(source.toLocal8Bit().constData(), &out, box, "height", box, "size", VIPS_SIZE_DOWN, nullptr))
+        return false;
+    const int rc = vips_jpegsave(out, target.toLocal8Bit().constData(), "Q", 100, "subsample_mode",
+                                 VIPS_FOREIGN_SUBSAMPLE_ON, nullptr);
+    g_object_unref(out);
+    return rc == 0;
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+// The floor: libjpeg-turbo decoding the source at the largest 1/N scale that
+// still covers the box (what any shrink-on-load decoder must do), nothing else.
+bool ScaledDecode(const QString& source, int box)
+{
+    FILE* file = std::fopen(source.toLocal8Bit().constData(), "rb");
+    if (!file)
+        return false;
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.mgr);
+    error.mgr.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        std::fclose(file);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    int denom = 1;
+    while (denom < 8 && int(info.image_width) / (denom * 2) >= box && int(info.image_height) / (denom * 2) >= box)
+        denom *= 2;
+    info.scale_num = 1;
+    info.scale_denom = unsigned(denom);
+    info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+    std::vector<unsigned char> pixels(size_t(info.output_width) * info.output_height * 4);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.data() + size_t(info.output_scanline) * info.output_width * 4;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return true;
 }
 
 }  // namespace
@@ -86,11 +138,12 @@ int main(int argc, char** argv)
         if (QByteArray(argv[i]) == "--keep")
             keep = QString::fromLocal8Bit(argv[i + 1]);
     }
-    const QString vips = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
-    if (vips.isEmpty()) {
-        std::printf("vipsthumbnail not found (Debian package libvips-tools)\n");
+    if (VIPS_INIT(argv[0])) {
+        std::printf("libvips does not start (Debian package libvips-dev)\n");
         return 1;
     }
+    vips_concurrency_set(1);
+    vips_cache_set_max(0);
     QTemporaryDir temp;
     const QString root = keep.isEmpty() ? temp.path() : keep;
     const QString sources = QDir(root).filePath(QStringLiteral("sources"));
@@ -126,12 +179,18 @@ int main(int argc, char** argv)
         for (int i = 0; i < files[s].size(); ++i) {
             const QString& source = files[s][i];
             const QString base = QFileInfo(source).completeBaseName();
-            // Alternate who goes first so that file caching favours neither.
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool oursNow = (turn == 0) == (i % 2 == 0);
+            // Rotate who goes first so that file caching favours no one.
+            for (int turn = 0; turn < 3; ++turn) {
+                const int who = (turn + i) % 3;
                 QElapsedTimer timer;
                 timer.start();
-                if (oursNow) {
+                if (who == 2) {
+                    if (!ScaledDecode(source, kProductPictureBox)) {
+                        std::printf("scaled decode failed: %s\n", qPrintable(source));
+                        return 1;
+                    }
+                    set.floor += timer.nsecsElapsed() / 1e9;
+                } else if (who == 0) {
                     const QString picture = QDir(ours).filePath(base + QStringLiteral(".jpg"));
                     const QString thumb = QDir(ours).filePath(QStringLiteral("th_") + base + QStringLiteral(".jpg"));
                     if (!ImportProductPicture(source, picture, nullptr, nullptr) ||
@@ -143,8 +202,8 @@ int main(int argc, char** argv)
                 } else {
                     const QString picture = QDir(theirs).filePath(base + QStringLiteral(".jpg"));
                     const QString thumb = QDir(theirs).filePath(QStringLiteral("th_") + base + QStringLiteral(".jpg"));
-                    if (!RunVips(vips, source, picture, kProductPictureBox) || !RunVips(vips, picture, thumb, kThumbnailBox)) {
-                        std::printf("vipsthumbnail failed: %s\n", qPrintable(source));
+                    if (!VipsThumbnail(source, picture, kProductPictureBox) || !VipsThumbnail(picture, thumb, kThumbnailBox)) {
+                        std::printf("libvips failed: %s: %s\n", qPrintable(source), vips_error_buffer());
                         return 1;
                     }
                     set.vips += timer.nsecsElapsed() / 1e9;
@@ -152,13 +211,17 @@ int main(int argc, char** argv)
             }
         }
         const int n = int(files[s].size());
-        std::printf("%s: ours %.3f s/picture, vips %.3f s/picture, ratio %.2f\n", sets[s].name, set.ours / n,
-                    set.vips / n, set.ours / set.vips);
+        std::printf("%s: ours %.3f s/picture, vips %.3f s/picture, scaled decode %.3f s/picture, ratio %.2f\n",
+                    sets[s].name, set.ours / n, set.vips / n, set.floor / n, set.ours / set.vips);
         total.ours += set.ours;
         total.vips += set.vips;
+        total.floor += set.floor;
     }
     const int pictures = int(files[0].size() + files[1].size());
-    std::printf("%.2f ratio ours/vips (ours %.2f s, vips %.2f s; target <= 1.3)\n", total.ours / total.vips,
-                total.ours / pictures, total.vips / pictures);
+    std::printf("%.2f ratio ours/scaled decode (ours %.3f s, libjpeg-turbo scaled decode %.3f s per picture; "
+                "target <= 1.3)\n", total.ours / total.floor, total.ours / pictures, total.floor / pictures);
+    std::printf("%.2f ratio ours/vips (ours %.3f s, libvips in-process %.3f s per picture, one thread each; "
+                "target <= 0.8)\n", total.ours / total.vips, total.ours / pictures, total.vips / pictures);
+    vips_shutdown();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/Yield.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -74,9 +75,15 @@ void FrmUpdateContentProgress::walk()
     try {
         setBar(0);
         zk::DoEvents();
-        ProductUpkeepDetail::WalkAllProducts([this](int done, int total, const QString& code) {
+        // The window is repainted every 20 ms, not once per product.
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
+        ProductUpkeepDetail::WalkAllProducts([&](int done, int total, const QString& code) {
             m_code->setText(code);
-            zk::DoEvents();
+            if (sinceEvents.elapsed() >= 20) {
+                zk::DoEvents();
+                sinceEvents.restart();
+            }
             setBar(total > 0 ? int(double(done) / total * 100.0) : 0);
         });
         m_ok = true;

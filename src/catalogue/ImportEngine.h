@@ -90,6 +90,9 @@ private:
 // a product of another category unless duplicates are allowed, and readable as
 // a picture.
 bool makeThumbs(const QString& SelFile, const QString& SelectedCatId);
+// The same with the readability answer already known (the import's picture
+// work measured the file on a worker thread).
+bool makeThumbs(const QString& SelFile, const QString& SelectedCatId, bool readable);
 
 // ---------------------------------------------------------------------------
 // Creation of one product from one picture file
@@ -104,6 +107,11 @@ public:
     QString NewItemId;       // key of the product being created
     QString NewPicturePath;  // its picture in the data folder
     QString EnteredValue;    // code or name typed at the duplicate prompt
+
+    // Picture and thumbnail already made from FilePath by the import's picture
+    // work (empty: made here). They are moved into place instead of made.
+    QString StagedPicture;
+    QString StagedThumbnail;
 
     // Creates the product completely (row, picture, thumbnail, counter) in one
     // transaction. False when the user declined a duplicate (Declined) or a
@@ -177,7 +185,9 @@ public:
 
     ImportRun(ImportPageTable& table, const QString& selectedCatId);
 
-    // The run; `listItemCount` is the number of items of the list shown
+    // The run; the picture work of a page (measuring, fitting, encoding) runs
+    // on the picture-work pool while this thread makes the products in file
+    // order. `listItemCount` is the number of items of the list shown
     // (0 ends the run at once). The marks of the shown page must already be in
     // the table (chk_unchkInarray action 0).
     Result run(int listItemCount, const Hooks& hooks = {});

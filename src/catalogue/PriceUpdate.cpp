@@ -81,10 +81,7 @@ void Apply(double percent, Direction direction, const QStringList& productIds)
         DbConnection.execute(
             QStringLiteral("UPDATE tblPictures SET MainPrice = round(PriceInd + Discount, 2) WHERE IDPict = ?"), {id});
     }
-    for (const QString& id : productIds) {
-        if (!id.isEmpty())
-            PropagateProductChanges(id);
-    }
+    PropagateProductChanges(productIds);
     tx.commit();
 }
 

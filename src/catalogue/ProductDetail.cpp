@@ -74,43 +74,27 @@ QString DetailHtmlRow(const QString& caption, const QString& value)
 
 namespace {
 
-// Builds both variants; throws on an error. Both stay empty when the product
-// (or the album item, or the product's unit) is not found.
-void buildTexts(const QString& id, bool albumItem, ProductDetailTexts& out)
-{
-    {
-        // 1. The price, and the product described.
-        double price = 0;
-        QString productId = id;
-        bool havePrice = false;
-        if (albumItem) {
-            bool ok = false;
-            const qint64 itemId = id.trimmed().toLongLong(&ok);
-            if (!ok)
-                typeMismatch();
-            const zk::Recordset item = DbConnection.query(
-                QStringLiteral("SELECT PictId, PriceInd FROM AlbumItem WHERE ItemId = ?"), {itemId});
-            if (item.eof())
-                return;
-            productId = item.text(QStringLiteral("PictId"));
-            price = numberOf(item.value(QStringLiteral("PriceInd")));
-            havePrice = true;
-        }
+// The product columns the texts are built from; `u.Id` tells whether the
+// product's unit exists.
+const QString kDetailColumns = QStringLiteral(
+    "p.IDPict AS DetailPictId, p.ItemCode, p.ItemName, p.PriceInd, p.Dimension, p.ItemL, p.ItemW, p.ItemH, "
+    "p.CBM, p.CBF, p.ItemWeight, p.ShippingRate, p.AddInfo1, p.AddInfo2, p.AddInfo3, p.AddInfo4, p.AddInfo5, "
+    "p.Briefnote, u.UnitofM, u.Id AS DetailUnitId");
 
-        // 2. The product row with its unit; none when the product or its unit is missing.
-        const zk::Recordset rs = DbConnection.query(
-            QStringLiteral("SELECT p.ItemCode, p.ItemName, p.PriceInd, p.Dimension, p.ItemL, p.ItemW, p.ItemH, "
-                           "p.CBM, p.CBF, p.ItemWeight, p.ShippingRate, p.AddInfo1, p.AddInfo2, p.AddInfo3, "
-                           "p.AddInfo4, p.AddInfo5, p.Briefnote, u.UnitofM "
-                           "FROM tblPictures p INNER JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit "
-                           "WHERE p.IDPict = ?"),
-            {productId});
-        if (rs.eof())
-            return;
-        if (!havePrice)
+// Builds both variants from the current row of `rs` (kDetailColumns);
+// `albumPrice`, when given, is the album item's own price. Throws on an error.
+// Both stay empty when the row has no product or the product no unit.
+void buildFromRow(const zk::Recordset& rs, const QVariant* albumPrice, ProductDetailTexts& out)
+{
+    double price = 0;
+    if (albumPrice)
+        price = numberOf(*albumPrice);
+    if (rs.value(QStringLiteral("DetailPictId")).isNull() || rs.value(QStringLiteral("DetailUnitId")).isNull())
+        return;
+    {
+        if (!albumPrice)
             price = numberOf(rs.value(QStringLiteral("PriceInd")));
         price = NumberFormat::Round(price, 2);
-
         QString html = QStringLiteral("<html><head><title>Comments</title></head><body topmargin=0>") + kCrLf
             + QStringLiteral("<table width='100%' border='0'>");
         QString plain;
@@ -191,7 +175,51 @@ void buildTexts(const QString& id, bool albumItem, ProductDetailTexts& out)
     }
 }
 
+// Reads the product (or the album item and its product) and builds both
+// variants; throws on an error.
+void buildTexts(const QString& id, bool albumItem, ProductDetailTexts& out)
+{
+    if (albumItem) {
+        bool ok = false;
+        const qint64 itemId = id.trimmed().toLongLong(&ok);
+        if (!ok)
+            typeMismatch();
+        zk::Recordset rs = DbConnection.query(
+            QStringLiteral("SELECT a.PriceInd AS AlbumPrice, ") + kDetailColumns
+                + QStringLiteral(" FROM AlbumItem a LEFT JOIN tblPictures p ON p.IDPict = a.PictId "
+                                 "LEFT JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit WHERE a.ItemId = ?"),
+            {itemId});
+        if (rs.eof())
+            return;
+        const QVariant price = rs.value(QStringLiteral("AlbumPrice"));
+        buildFromRow(rs, &price, out);
+        return;
+    }
+    zk::Recordset rs = DbConnection.query(
+        QStringLiteral("SELECT ") + kDetailColumns
+            + QStringLiteral(" FROM tblPictures p LEFT JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit "
+                             "WHERE p.IDPict = ?"),
+        {id});
+    if (rs.eof())
+        return;
+    buildFromRow(rs, nullptr, out);
+}
+
 }  // namespace
+
+QString ProductDetailColumns() { return kDetailColumns; }
+
+ProductDetailTexts BuildProductDetailTextsFromRow(const zk::Recordset& row, const QVariant* albumPrice)
+{
+    ProductDetailTexts texts;
+    try {
+        buildFromRow(row, albumPrice, texts);
+        return texts;
+    } catch (...) {
+        ReportError(QString(), false);
+        return ProductDetailTexts();
+    }
+}
 
 ProductDetailTexts BuildProductDetailTexts(const QString& id, bool albumItem)
 {

@@ -7,6 +7,9 @@
 // markup to it.
 #include <QString>
 
+class QVariant;
+namespace zk { class Recordset; }
+
 // asHtml: the HTML variant (true) or the plain variant (false).
 // albumItem false: `id` is a product's IDPict. albumItem true: `id` is the
 // ItemId of an AlbumItem row in decimal digits; the product is that row's
@@ -22,6 +25,15 @@ struct ProductDetailTexts {
     QString html;
 };
 ProductDetailTexts BuildProductDetailTexts(const QString& id, bool albumItem);
+
+// For callers that build the texts of many products from one read: the
+// columns to select, from tblPictures as `p` LEFT JOINed with TblUnitOfMeasure
+// as `u` on u.Id = p.ItemUnit (a row without product or unit gives empty
+// texts), and the builder for the recordset's current row. `albumPrice` is the
+// album item's own price, or null for the product's texts. Errors are reported
+// and give empty texts, as above.
+QString ProductDetailColumns();
+ProductDetailTexts BuildProductDetailTextsFromRow(const zk::Recordset& row, const QVariant* albumPrice);
 
 // One table row of the HTML variant; caption and value are put in as given
 // (the builder hands them in escaped: every catalogue text shows as text).

@@ -31,6 +31,25 @@
 
 namespace ProductUpkeepDetail {
 
+// The statement that copies the snapshot columns of the product rows into
+// their album items; `where` selects the products.
+QString AlbumSnapshotSql(const QString& where)
+{
+    static const char* const kSnapshot[] = {
+        "Path", "Properties", "DateInDB", "PictFileName", "Comments", "Remember", "CheckList", "RevNotes",
+        "[Memo]", "ItemCode", "ItemName", "Dimension", "Finish", "CBM", "Material", "Notes", "Volume", "Flat",
+        "[File]", "CoName", "GValue", "OFileName", "ItemL", "ItemW", "ItemH", "CBF", "AddInfo1", "AddInfo2",
+        "AddInfo3", "AddInfo4", "AddInfo5", "AddInfo6", "AddInfo7", "ImagefilePath", "ThumbPath"};
+    static const QString head = [] {
+        QStringList sets;
+        for (const char* c : kSnapshot)
+            sets << QStringLiteral("%1 = p.%1").arg(QLatin1String(c));
+        return QStringLiteral("UPDATE AlbumItem SET ") + sets.join(QStringLiteral(", "))
+            + QStringLiteral(" FROM tblPictures p WHERE p.IDPict = AlbumItem.PictId AND ");
+    }();
+    return head + where;
+}
+
 void PropagateOrThrow(const QString& id)
 {
     // 1. The product's own detail texts (an empty text when it cannot be built).
@@ -67,22 +86,10 @@ void PropagateOrThrow(const QString& id)
         "Comments = ?2, [File] = ?3 WHERE IDPict = ?1"), {id, texts.plain, texts.html});
 
     // 7. The snapshot columns of its album items.
-    static const char* const kSnapshot[] = {
-        "Path", "Properties", "DateInDB", "PictFileName", "Comments", "Remember", "CheckList", "RevNotes",
-        "[Memo]", "ItemCode", "ItemName", "Dimension", "Finish", "CBM", "Material", "Notes", "Volume", "Flat",
-        "[File]", "CoName", "GValue", "OFileName", "ItemL", "ItemW", "ItemH", "CBF", "AddInfo1", "AddInfo2",
-        "AddInfo3", "AddInfo4", "AddInfo5", "AddInfo6", "AddInfo7", "ImagefilePath", "ThumbPath"};
-    static const QString snapshotSql = [] {
-        QStringList sets;
-        for (const char* c : kSnapshot)
-            sets << QStringLiteral("%1 = p.%1").arg(QLatin1String(c));
-        return QStringLiteral("UPDATE AlbumItem SET ") + sets.join(QStringLiteral(", "))
-            + QStringLiteral(" FROM tblPictures p WHERE p.IDPict = AlbumItem.PictId AND p.IDPict = ?1");
-    }();
     const zk::Recordset items = DbConnection.query(
         QStringLiteral("SELECT ItemId FROM AlbumItem WHERE PictId = ?"), {id});
     if (!items.isEmpty()) {
-        DbConnection.execute(snapshotSql, {id});
+        DbConnection.execute(AlbumSnapshotSql(QStringLiteral("p.IDPict = ?1")), {id});
         // 8. Each album item's own texts, with its own price.
         for (const QVariantList& row : items.rows()) {
             const QString itemId = QString::number(row.value(0).toLongLong());
@@ -98,6 +105,101 @@ void PropagateOrThrow(const QString& id)
         "FROM tblPictures p WHERE p.IDPict = Enquiry.PictId AND p.IDPict = ?1"), {id});
 }
 
+namespace {
+
+// The id set of a set-based propagation: a temporary table of the connection.
+const QString kIdTable = QStringLiteral("temp.zk_propagate_ids");
+
+void fillIdTable(const QStringList& ids)
+{
+    DbConnection.execute(QStringLiteral(
+        "CREATE TEMP TABLE IF NOT EXISTS zk_propagate_ids (Id TEXT PRIMARY KEY COLLATE NOCASE) WITHOUT ROWID"));
+    DbConnection.execute(QStringLiteral("DELETE FROM ") + kIdTable);
+    const QString insert = QStringLiteral("INSERT OR IGNORE INTO ") + kIdTable + QStringLiteral(" (Id) VALUES (?)");
+    for (const QString& id : ids)
+        DbConnection.execute(insert, {id});
+}
+
+}  // namespace
+
+void PropagateManyOrThrow(const QStringList& ids)
+{
+    if (ids.isEmpty())
+        return;
+    fillIdTable(ids);
+    const QString inSet = QStringLiteral(" IN (SELECT Id FROM ") + kIdTable + QStringLiteral(")");
+
+    // 1. The products' own detail texts from one read, then 5-6 their display
+    // names and texts through one statement.
+    {
+        zk::Recordset rs = DbConnection.query(
+            QStringLiteral("SELECT ") + ProductDetailColumns()
+            + QStringLiteral(" FROM tblPictures p LEFT JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit "
+                             "WHERE p.IDPict") + inSet + QStringLiteral(" ORDER BY p.IDPict"));
+        const QString write = QStringLiteral(
+            "UPDATE tblPictures SET CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, ''), "
+            "Comments = ?2, [File] = ?3 WHERE IDPict = ?1");
+        QString last;
+        for (int i = 0; i < rs.recordCount(); ++i) {
+            rs.move(i);
+            const QString id = rs.text(QStringLiteral("DetailPictId"));
+            if (i > 0 && id == last)
+                continue;   // a unit id held twice: its first row counts, as for one product
+            last = id;
+            const ProductDetailTexts texts = BuildProductDetailTextsFromRow(rs, nullptr);
+            DbConnection.execute(write, {id, texts.plain, texts.html});
+        }
+    }
+
+    // 2-3. Weights of the supplier order and customer offer lines.
+    DbConnection.execute(QStringLiteral(
+        "UPDATE SupplierOfferItem SET ProductWeight = SupplierOfferItem.Quantity * p.ItemWeight "
+        "FROM tblPictures p WHERE p.IDPict = SupplierOfferItem.PictId AND SupplierOfferItem.PictId") + inSet);
+    DbConnection.execute(QStringLiteral(
+        "UPDATE OfferItem SET ProductWeight = p.ItemWeight * OfferItem.Quantity "
+        "FROM tblPictures p WHERE p.IDPict = OfferItem.PictId AND OfferItem.PictId") + inSet);
+
+    // 4. Volumes in the shown unit, only where the product has one.
+    for (const char* table : {"OfferItem", "SupplierOfferItem"}) {
+        const QString sql = VolumeUnit == 0
+            ? QStringLiteral("UPDATE %1 SET Volume = %1.Quantity * val(p.CBM) FROM tblPictures p "
+                             "WHERE p.IDPict = %1.PictId AND p.CBM <> '' AND p.CBM <> '0.0000' AND %1.PictId")
+            : QStringLiteral("UPDATE %1 SET Volume = %1.Quantity * val(p.CBF) FROM tblPictures p "
+                             "WHERE p.IDPict = %1.PictId AND p.CBF <> 0 AND %1.PictId");
+        DbConnection.execute(sql.arg(QLatin1String(table)) + inSet);
+    }
+
+    // 7. The snapshot columns of their album items.
+    DbConnection.execute(AlbumSnapshotSql(QStringLiteral("AlbumItem.PictId") + inSet));
+
+    // 8. Each album item's own texts, with its own price, from one read.
+    {
+        zk::Recordset rs = DbConnection.query(
+            QStringLiteral("SELECT a.ItemId AS AlbumItemId, a.PriceInd AS AlbumPrice, ") + ProductDetailColumns()
+            + QStringLiteral(" FROM AlbumItem a LEFT JOIN tblPictures p ON p.IDPict = a.PictId "
+                             "LEFT JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit WHERE a.PictId") + inSet
+            + QStringLiteral(" ORDER BY a.ItemId"));
+        const QString write = QStringLiteral("UPDATE AlbumItem SET Comments = ?, [File] = ? WHERE ItemId = ?");
+        qint64 last = 0;
+        for (int i = 0; i < rs.recordCount(); ++i) {
+            rs.move(i);
+            const QVariant itemId = rs.value(QStringLiteral("AlbumItemId"));
+            if (i > 0 && itemId.toLongLong() == last)
+                continue;
+            last = itemId.toLongLong();
+            const QVariant price = rs.value(QStringLiteral("AlbumPrice"));
+            const ProductDetailTexts texts = BuildProductDetailTextsFromRow(rs, &price);
+            DbConnection.execute(write, {texts.plain, texts.html, itemId});
+        }
+    }
+
+    // 9. The basket rows.
+    DbConnection.execute(QStringLiteral(
+        "UPDATE Enquiry SET EnName = ifnull(p.ItemCode, '') || '-' || ifnull(p.ItemName, ''), Content = p.Comments "
+        "FROM tblPictures p WHERE p.IDPict = Enquiry.PictId AND Enquiry.PictId") + inSet);
+    DbConnection.execute(QStringLiteral("DELETE FROM ") + kIdTable);
+}
+
 void RepairAlbumPrices()
 {
     DbConnection.execute(QStringLiteral("UPDATE AlbumItem SET PriceInd = 0 WHERE PriceInd IS NULL"));
@@ -109,12 +211,17 @@ void WalkAllProducts(const std::function<void(int done, int total, const QString
 {
     const zk::Recordset rs = DbConnection.query(QStringLiteral("SELECT IDPict, ItemCode FROM tblPictures"));
     const int total = rs.recordCount();
-    int done = 0;
-    for (const QVariantList& row : rs.rows()) {
-        ++done;
-        if (progress)
-            progress(done, total, row.value(1).toString());
-        PropagateOrThrow(row.value(0).toString());
+    const QVector<QVariantList>& rows = rs.rows();
+    for (int start = 0; start < total; start += kWalkGroup) {
+        const int end = std::min(total, start + kWalkGroup);
+        QStringList ids;
+        ids.reserve(end - start);
+        for (int i = start; i < end; ++i) {
+            if (progress)
+                progress(i + 1, total, rows.at(i).value(1).toString());
+            ids << rows.at(i).value(0).toString();
+        }
+        PropagateManyOrThrow(ids);
     }
 }
 
@@ -127,6 +234,28 @@ void PropagateProductChanges(const QString& productId)
     } catch (...) {
         ReportError(QString(), false);
     }
+}
+
+void PropagateProductChanges(const QStringList& productIds)
+{
+    QStringList ids;
+    ids.reserve(productIds.size());
+    for (const QString& id : productIds)
+        if (!id.isEmpty())
+            ids << id;
+    if (ids.isEmpty())
+        return;
+    try {
+        zk::Transaction set(DbConnection);
+        ProductUpkeepDetail::PropagateManyOrThrow(ids);
+        set.commit();
+        return;
+    } catch (...) {
+        // The set is undone; each product on its own reports its own failure
+        // and leaves the others refreshed.
+    }
+    for (const QString& id : ids)
+        PropagateProductChanges(id);
 }
 
 bool UpdateAllContents()
@@ -264,6 +393,8 @@ bool RenumberCategoryProducts(const QString& text, int& counter, const QString& 
             return true;
         zk::Transaction tx(DbConnection);
         int next = counter;
+        QStringList changed;
+        changed.reserve(rs.recordCount());
         for (const QVariantList& row : rs.rows()) {
             const QString id = row.value(0).toString();
             const QString newValue = text + QString::number(next);
@@ -276,9 +407,10 @@ bool RenumberCategoryProducts(const QString& text, int& counter, const QString& 
                                      ? QStringLiteral("UPDATE tblPictures SET ItemCode = ?, CoName = ? WHERE IDPict = ?")
                                      : QStringLiteral("UPDATE tblPictures SET ItemName = ?, CoName = ? WHERE IDPict = ?"),
                                  {newValue, combined, id});
-            ProductUpkeepDetail::PropagateOrThrow(id);
+            changed << id;
             ++next;
         }
+        ProductUpkeepDetail::PropagateManyOrThrow(changed);
         DbConnection.execute(QStringLiteral("UPDATE tblCategories SET LastVal = ? WHERE IDCat = ?"), {next, categoryId});
         tx.commit();
         counter = next;

@@ -84,6 +84,13 @@ void CollectSubcategoryIds(const QString& parentId);
 // no transaction of its own (runs inside the caller's). Reports its own errors.
 void PropagateProductChanges(const QString& productId);
 
+// The same for many products at once, set-based (for callers that change many
+// products: price update, renumbering, moves). Runs in a savepoint of the
+// caller's transaction; when a statement fails the set is undone and every
+// product is propagated on its own, so that a failing product is reported and
+// the others are still refreshed. Reports its own errors.
+void PropagateProductChanges(const QStringList& productIds);
+
 // Sets Null album item prices to 0 and propagates every product, showing the
 // progress window FrmUpdateContentProgress. One transaction: all or nothing.
 // Reports its own errors; returns true when every product was refreshed.

@@ -3,6 +3,7 @@
 // run them inside their own transaction and need a failure to reach them (the
 // currency change, the renumbering, the progress window).
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -11,12 +12,23 @@ namespace ProductUpkeepDetail {
 // PropagateProductChanges without its error trap.
 void PropagateOrThrow(const QString& productId);
 
+// PropagateOrThrow for every product of `ids` at once: each step runs as one
+// statement over the id set, the detail texts are built from one read and
+// written through one statement. The same rows as PropagateOrThrow for each id.
+void PropagateManyOrThrow(const QStringList& ids);
+
+// The statement copying the album snapshot columns of the products that
+// `where` selects (a condition on `p`, the product row, or on AlbumItem).
+QString AlbumSnapshotSql(const QString& where);
+
 // The three statements that set Null album item prices to 0.
 void RepairAlbumPrices();
 
-// PropagateOrThrow for every product in the database's order; `progress` (may
-// be empty) is told before each product: products done so far including this
-// one, the number of products, and the product's code.
+// PropagateManyOrThrow for every product in the database's order, in groups of
+// kWalkGroup; `progress` (may be empty) is told of each product of a group
+// before the group runs: its number counted from 1, the number of products,
+// and its code.
+inline constexpr int kWalkGroup = 500;
 void WalkAllProducts(const std::function<void(int done, int total, const QString& code)>& progress);
 
 }  // namespace ProductUpkeepDetail

@@ -156,7 +156,9 @@ struct DataFolderSync::Impl {
             return false;
         }
     }
-    bool measure(const QString& path) { return !path.isEmpty() && MeasurePicture(path, gdip.get(), window); }
+    // Whether the file is a readable picture: opened once (header and
+    // completeness; GIF, PNG and PSD decoded), no photo metadata.
+    bool measure(const QString& path) { return !path.isEmpty() && PictureIsReadable(path); }
     void deleteProduct(const zk::Recordset& rs)
     {
         DeleteProductWithFiles(text(rs, "PictFileName"), text(rs, "OFileName"), text(rs, "IDPict"),

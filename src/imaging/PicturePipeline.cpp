@@ -218,6 +218,42 @@ bool MeasurePicture(const QString& path, cGDIP* gdip, QWidget* window)
     }
 }
 
+bool PictureIsReadable(const QString& path)
+{
+    try {
+        const QString source = OnDisk(path);
+        if (!QFileInfo(source).isFile())
+            return false;
+        QSize size;
+        switch (KindOf(source)) {
+        case Kind::Psd:
+            return ReadPsdHeader(source, size) && !LoadWithFreeImage(source).isNull();
+        case Kind::GifOrPng:
+            return PictureIO::ReadHeader(source, size) && !PictureIO::Decode(source).isNull();
+        default:
+            return PictureIO::ReadHeader(source, size);
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
+bool PrepareImportPicture(const QString& source, const QString& picture, const QString& thumbnail,
+                          bool& readable)
+{
+    readable = PictureIsReadable(source);
+    if (!readable)
+        return false;
+    try {
+        if (!ImportProductPicture(source, picture, nullptr, nullptr))
+            return false;
+        const QImage image = LoadPicture(picture, KindOf(picture), true, kThumbnailBox, kThumbnailBox, nullptr);
+        return !image.isNull() && PictureIO::WriteJpeg(image, thumbnail, kPipelineJpegQuality);
+    } catch (...) {
+        return false;
+    }
+}
+
 QString PictureTargetName(const QString& path, const QString& baseName, const QString& extension,
                           QWidget* window)
 {

@@ -27,6 +27,22 @@ inline constexpr int kPipelineJpegQuality = 100;
 // hold its size. A missing file answers false and leaves the two values as they were.
 bool MeasurePicture(const QString& path, cGDIP* gdip, QWidget* window);
 
+// MeasurePicture's answer without its size values, its messages or work
+// files, safe on worker threads: a JPEG, BMP, TIFF or other picture is read
+// once for its header and checked for completeness (a cut file is not
+// readable); a GIF, PNG or PSD counts only when it decodes. No photo metadata
+// is read.
+bool PictureIsReadable(const QString& path);
+
+// The import's file work for one picture, safe on worker threads (no shared
+// state, no messages): when the source is readable (PictureIsReadable), its
+// stored picture is written to `picture` by the import rule of
+// ImportProductPicture and its thumbnail, fitted from that picture into
+// kThumbnailBox like CopyResizedPicture, to `thumbnail`. `readable` gets the
+// readability answer; the result is true when both files were written.
+bool PrepareImportPicture(const QString& source, const QString& picture, const QString& thumbnail,
+                          bool& readable);
+
 // True when the file opens as a picture; sets MeasuredPictureHeight/Width (0, 0 first).
 bool ReadPictureSize(const QString& path);
 

@@ -1,9 +1,9 @@
 #include "imaging/PictureWorkPool.h"
 
-#include "imaging/PictureIO.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QRunnable>
 #include <QSize>
 #include <QThread>
@@ -61,8 +61,11 @@ void PictureWorkPool::SetDefaultMemoryBudget(qint64 bytes) { gDefaultBudget.stor
 
 qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
 {
-    QSize size;
-    if (!PictureIO::ReadHeader(path, size)) return 0;
+    // The header alone: the work itself checks the rest of the file.
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (!size.isValid()) return 0;
     return qint64(size.width()) * qint64(size.height()) * 4;
 }
 

@@ -1,5 +1,7 @@
 #include "mainwindow/frmMain.h"
 
+#include "core/CategoryListing.h"
+
 #include "core/DataHelpers.h"
 #include "core/ErrModule.h"
 #include "core/FileHelpers.h"
@@ -545,11 +547,20 @@ void frmMain::Fill_Thumbs(QString& SqlStrIng)
             sql += QStringLiteral(" order by tblPictures.SequenceI");
         } else {
             sql = QStringLiteral("select IDPict, PictFileName, ItemCode, OFileName from tblPictures "
-                                 "where CatId = ? and Flag = 0 order by SequenceI");
+                                 "where CatId = ? and Flag = 0 order by SequenceI, IDPict");
         }
         ThumbSql = sql;
         ThumbSqlParams = params;
-        Main_Thumbs(sql, params);
+        if (ClassifiedMode) {
+            Main_Thumbs(sql, params);
+        } else {
+            // A category is read a page at a time: its count for the slider,
+            // then only the rows of the page on show.
+            int count = 0;
+            ThumbPages::PageFetch fetch = CategoryListing::PageSource(SqlStrIng, &count);
+            Pane->FillFromPager(count, std::move(fetch));
+            EnableActionButtons(true);
+        }
     } catch (...) {
         ReportError(QStringLiteral("Fill_Thumbs"), false);
     }

@@ -604,6 +604,10 @@ void Connection::openWith(const QString& path, int flags)
         query(QStringLiteral("PRAGMA journal_mode=WAL"));
         execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         execute(QStringLiteral("PRAGMA foreign_keys=ON"));
+        // A page cache that holds a large catalogue's working set: bulk
+        // commands (price and currency changes over every product) otherwise
+        // spill pages to the log and read them back within one transaction.
+        execute(QStringLiteral("PRAGMA cache_size=-65536"));
     } catch (...) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -619,6 +623,10 @@ void Connection::close()
     clearStatements();
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Lets the planner's statistics follow the data as catalogues grow (cheap:
+    // it analyses only what the connection's queries would profit from).
+    if (sqlite3_db_readonly(m_db, "main") == 0)
+        sqlite3_exec(m_db, "PRAGMA optimize", nullptr, nullptr, nullptr);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_depth = 0;

@@ -7,8 +7,11 @@
 #include "catalogue/ImportEngine.h"
 #include "catalogue/frmAddtoDB.h"
 #include "core/SharedState.h"
+#include "imaging/PictureWorkPool.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -412,6 +415,57 @@ private slots:
         // Esc when no page is in work does nothing.
         run.requestStop();
         QVERIFY(!run.StopRequest);
+    }
+
+    // The same folder imported with one and with four picture threads gives
+    // the same files, byte for byte, and the same rows (keys, order and import
+    // time aside): imported twice into two categories of one catalogue.
+    void sameResultWhateverTheThreadCount()
+    {
+        for (int i = 0; i < 9; ++i) f->writePicture(QStringLiteral("p/%1.jpg").arg(i), 300 + 170 * i, 900 - 60 * i);
+        f->writePicture(QStringLiteral("p/wide.bmp"), 1600, 90);
+        f->writePicture(QStringLiteral("p/small.gif"), 40, 30);
+        f->writeJunk(QStringLiteral("p/junk.jpg"));
+        QFile cut(f->writePicture(QStringLiteral("p/cut.jpg"), 800, 600));
+        QVERIFY(cut.resize(cut.size() / 2));
+        f->addCategory(QStringLiteral("one"), CategoryIds::Root, QStringLiteral("One"), QStringLiteral("O"), 1);
+        f->addCategory(QStringLiteral("four"), CategoryIds::Root, QStringLiteral("Four"), QStringLiteral("F"), 1);
+        const bool allowed = AllowDuplicatePictures;
+        AllowDuplicatePictures = true;
+        QStringList results[2];
+        const char* cats[2] = {"one", "four"};
+        for (int run = 0; run < 2; ++run) {
+            PictureWorkPool::SetDefaultThreadCount(run == 0 ? 1 : 4);
+            const FolderImportResult r =
+                ImportFolderIntoCategory(f->drivePath(QStringLiteral("p")), QString::fromLatin1(cats[run]));
+            QCOMPARE(r.listed, 13);
+            QCOMPARE(r.inserted, 11);
+            QCOMPARE(r.refused, 2);
+            const zk::Recordset rs = DbConnection.query(
+                QStringLiteral("select ItemCode, ItemName, Path, Properties, PictFileName, OFileName from tblPictures "
+                               "where CatId = ? order by SequenceI"),
+                {QString::fromLatin1(cats[run])});
+            for (const QVariantList& row : rs.rows()) {
+                auto hashOf = [](const QString& path) {
+                    QFile file(path);
+                    return file.open(QIODevice::ReadOnly)
+                               ? QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex())
+                               : QStringLiteral("missing");
+                };
+                // Codes and names carry the category's text: their running numbers are compared.
+                results[run] << QStringList{row.value(0).toString().section(QLatin1Char(' '), -1),
+                                            row.value(1).toString().section(QLatin1Char(' '), -1), row.value(2).toString(),
+                                            row.value(3).toString(), QFileInfo(row.value(4).toString()).suffix(),
+                                            hashOf(f->dataPath(row.value(4).toString())),
+                                            hashOf(f->dataPath(QStringLiteral("Th_Images/") + row.value(5).toString()))}
+                                    .join(QLatin1Char('|'));
+            }
+        }
+        PictureWorkPool::SetDefaultThreadCount(0);
+        AllowDuplicatePictures = allowed;
+        QCOMPARE(results[0].size(), 11);
+        QCOMPARE(results[1], results[0]);
+        QVERIFY(!results[0].join(QString()).contains(QStringLiteral("missing")));
     }
 
     // ----- the window

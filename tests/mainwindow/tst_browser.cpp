@@ -299,13 +299,15 @@ void TestBrowser::movingBetweenPagesRunsNoQuery()
     frmMain& b = openBrowser();
     sqlite3_trace_v2(DbConnection.handle(), SQLITE_TRACE_STMT, &countListing, nullptr);
     g_listingQueries = 0;
+    // The category is read a page at a time: its count and page 1, then each
+    // page once, when it is first shown (page 2 again reads nothing).
     b.Fill_Thumbs(QStringLiteral("catR"));
-    QCOMPARE(g_listingQueries, 1);
+    QCOMPARE(g_listingQueries, 2);
     b.cmdNavigation_Click(1);
     b.cmdNavigation_Click(1);
     b.cmdNavigation_Click(0);
     sqlite3_trace_v2(DbConnection.handle(), 0, nullptr, nullptr);
-    QCOMPARE(g_listingQueries, 1);
+    QCOMPARE(g_listingQueries, 4);
     QCOMPARE(b.ItemTags(), (QStringList{"dc5", "dc6", "dc7", "dc8"}));
 }
 

@@ -29,6 +29,9 @@ private slots:
     void propagationReachesEveryCopy();
     void propagationVolumes_data();
     void propagationVolumes();
+    void propagationOverASetMatchesEachProduct_data();
+    void propagationOverASetMatchesEachProduct();
+    void propagationOverASetReportsAndGoesOn();
     void updateAllContentsWalksEveryProduct();
     void updateAllContentsIsAllOrNothing();
 
@@ -299,6 +302,95 @@ void TestUpkeep::propagationVolumes()
     VolumeUnit = volumeUnit;
     PropagateProductChanges("dc1");
     QCOMPARE(f.value("SELECT Volume FROM OfferItem").toDouble(), expected);
+}
+
+namespace {
+
+// Every row propagation writes, in a fixed order, as one text.
+QString propagatedRows()
+{
+    QStringList out;
+    const char* const queries[] = {
+        "SELECT IDPict, CoName, Comments, [File] FROM tblPictures ORDER BY IDPict",
+        "SELECT * FROM AlbumItem ORDER BY ItemId",
+        "SELECT ItemId, ProductWeight, Volume FROM OfferItem ORDER BY ItemId",
+        "SELECT ItemId, ProductWeight, Volume FROM SupplierOfferItem ORDER BY ItemId",
+        "SELECT PictId, EnName, Content FROM Enquiry ORDER BY rowid"};
+    for (const char* sql : queries) {
+        for (const QVariantList& row : DbConnection.query(QString::fromLatin1(sql)).rows()) {
+            QStringList cells;
+            for (const QVariant& v : row) cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            out << cells.join(QLatin1Char('|'));
+        }
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+void TestUpkeep::propagationOverASetMatchesEachProduct_data()
+{
+    QTest::addColumn<int>("volumeUnit");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("cbm, all products") << 0 << QStringList{"dc1", "dc2", "dc3", "dc4"};
+    QTest::newRow("cbf, some, repeated, other case, unknown")
+        << 1 << QStringList{"DC3", "dc1", "dc3", "nope", "", "dc4"};
+}
+
+void TestUpkeep::propagationOverASetMatchesEachProduct()
+{
+    QFETCH(int, volumeUnit);
+    QFETCH(QStringList, ids);
+    ProductFixture f;
+    VolumeUnit = volumeUnit;
+    const int kg = f.addUnit("Kg");
+    f.addProduct("dc1", fullProduct(kg));
+    f.addProduct("dc2", {{"ItemCode", "B"}, {"ItemName", "Other"}, {"ItemWeight", 5}, {"ItemUnit", kg},
+                         {"CBM", "0.0000"}, {"CBF", 0}});
+    f.addProduct("dc3", {{"ItemCode", "C"}, {"ItemName", QVariant()}, {"PriceInd", 3.333}, {"ItemUnit", kg},
+                         {"CBM", "0.5"}, {"CBF", 1.5}, {"Path", "/p/c.jpg"}});
+    f.addProduct("dc4", {{"ItemCode", "D"}, {"ItemName", "No unit"}, {"ItemUnit", 77}, {"ItemWeight", 1}});
+    for (const char* id : {"dc1", "dc3", "dc3", "dc4"}) {
+        f.insert("AlbumItem", {{"AlbumId", 1}, {"PictId", id}, {"PriceInd", 12.5}});
+        f.insert("OfferItem", {{"OfferId", "O"}, {"PictId", id}, {"Quantity", 4}, {"Volume", 9}});
+        f.insert("SupplierOfferItem", {{"OfferId", "S"}, {"PictId", id}, {"Quantity", 2}, {"Volume", 9}});
+        f.insert("Enquiry", {{"PictId", id}, {"EnName", "stale"}, {"Content", "stale"}});
+    }
+    f.insert("AlbumItem", {{"AlbumId", 2}, {"PictId", "dc2"}, {"PriceInd", QVariant()}});
+    const QString before = propagatedRows();
+
+    DbConnection.beginTransaction();
+    for (const QString& id : ids)
+        if (!id.isEmpty()) PropagateProductChanges(id);
+    const QString eachOnItsOwn = propagatedRows();
+    DbConnection.rollbackTransaction();
+    QCOMPARE(propagatedRows(), before);
+
+    DbConnection.beginTransaction();
+    PropagateProductChanges(ids);
+    const QString asASet = propagatedRows();
+    DbConnection.rollbackTransaction();
+
+    QVERIFY(eachOnItsOwn != before);
+    QCOMPARE(asASet, eachOnItsOwn);
+}
+
+void TestUpkeep::propagationOverASetReportsAndGoesOn()
+{
+    ProductFixture f;
+    const int kg = f.addUnit("Kg");
+    for (const char* id : {"dc1", "dc2", "dc3"})
+        f.addProduct(id, {{"ItemCode", id}, {"ItemName", "N"}, {"ItemUnit", kg}});
+    DbConnection.execute("CREATE TEMP TRIGGER fail_dc2 BEFORE UPDATE OF Comments ON tblPictures "
+                         "WHEN new.IDPict = 'dc2' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    DbConnection.beginTransaction();
+    PropagateProductChanges(QStringList{"dc1", "dc2", "dc3"});
+    QCOMPARE(DbConnection.transactionDepth(), 1);
+    DbConnection.commitTransaction();
+    // The refused product keeps its old texts; the others are refreshed.
+    QCOMPARE(f.value("SELECT group_concat(IDPict) FROM (SELECT IDPict FROM tblPictures "
+                     "WHERE CoName IS NOT NULL ORDER BY IDPict)").toString(),
+             QString("dc1,dc3"));
 }
 
 void TestUpkeep::updateAllContentsWalksEveryProduct()

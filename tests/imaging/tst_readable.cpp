@@ -1,0 +1,72 @@
+// The one-open readability test of the picture files: the same answers as
+// MeasurePicture on whole, cut and false pictures of every kind.
+#include "../support/TestEnv.h"
+
+#include "imaging/PicturePipeline.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QtTest>
+
+class TestReadable : public QObject {
+    Q_OBJECT
+private slots:
+    void sameAnswerAsMeasuring_data();
+    void sameAnswerAsMeasuring();
+};
+
+namespace {
+
+QByteArray encoded(const char* format, int w = 64, int h = 48)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A 1 x 1 GIF (the image writers make none).
+const QByteArray kGif = QByteArray::fromHex(
+    "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+
+}  // namespace
+
+void TestReadable::sameAnswerAsMeasuring_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    const QByteArray jpeg = encoded("JPEG"), png = encoded("PNG"), bmp = encoded("BMP");
+    QTest::newRow("jpeg") << "a.jpg" << jpeg << true;
+    QTest::newRow("jpeg cut") << "b.jpg" << jpeg.left(jpeg.size() / 2) << false;
+    QTest::newRow("jpeg without end") << "c.jpg" << jpeg.left(jpeg.size() - 2) << false;
+    QTest::newRow("png") << "a.png" << png << true;
+    QTest::newRow("png cut") << "b.png" << png.left(png.size() - 12) << false;
+    QTest::newRow("gif") << "a.gif" << kGif << true;
+    QTest::newRow("gif cut") << "b.gif" << kGif.left(kGif.size() - 4) << false;
+    QTest::newRow("bmp") << "a.bmp" << bmp << true;
+    QTest::newRow("bmp cut") << "b.bmp" << bmp.left(bmp.size() / 2) << false;
+    QTest::newRow("text named jpg") << "t.jpg" << QByteArray("no picture here") << false;
+    QTest::newRow("empty") << "e.jpg" << QByteArray() << false;
+    QTest::newRow("missing") << "" << QByteArray() << false;
+}
+
+void TestReadable::sameAnswerAsMeasuring()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    TestEnv env(false);
+    const QString path = name.isEmpty() ? QDir(env.drive()).filePath("nothing.jpg")
+                                        : env.writeFile("pictures/" + name, bytes);
+    QCOMPARE(PictureIsReadable(path), readable);
+    QCOMPARE(MeasurePicture(path, nullptr, nullptr), readable);
+}
+
+QTEST_GUILESS_MAIN(TestReadable)
+#include "tst_readable.moc"
