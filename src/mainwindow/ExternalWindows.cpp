@@ -111,6 +111,7 @@ QStringList UnwiredExternalEntries()
     ZK_CHECK(FrmOfferSheet_New);
     ZK_CHECK(FrmPrintSelection);
     ZK_CHECK(frmAddress);
+    ZK_CHECK(FrmProgress_Publish);
     ZK_CHECK(frmAddtoDB);
     ZK_CHECK(FrmProjActions);
     ZK_CHECK(frmMainSearch);
