@@ -31,9 +31,10 @@ bool ListingPageNames::clashes(const QString& candidate) const
     return false;
 }
 
-QString ListingPageNames::add(const QString& key)
+QString ListingPageNames::add(const QString& key, ListingKind kind)
 {
-    const auto it = m_byKey.constFind(key);
+    const QString id = QString::number(int(kind)) + key;
+    const auto it = m_byKey.constFind(id);
     if (it != m_byKey.constEnd())
         return it.value();
     QString base = makePageFileName(key);
@@ -48,13 +49,13 @@ QString ListingPageNames::add(const QString& key)
         }
     }
     m_taken.insert(name);
-    m_byKey.insert(key, name);
+    m_byKey.insert(id, name);
     return name;
 }
 
-QString ListingPageNames::pageFile(const QString& key, int page)
+QString ListingPageNames::pageFile(const QString& key, ListingKind kind, int page)
 {
-    const QString base = name(key);
+    const QString base = name(key, kind);
     return page <= 1 ? base + QStringLiteral(".htm") : base + QString::number(page - 1) + QStringLiteral(".htm");
 }
 
