@@ -13,7 +13,8 @@ void ListingPageNames::clear()
 static bool splitsAsPageOf(const QString& candidate, const QString& base)
 {
     // candidate == base followed by one or more digits
-    if (candidate.size() <= base.size() || !candidate.startsWith(base))
+    // Page numbers 1, 2, ... never start with 0.
+    if (candidate.size() <= base.size() || !candidate.startsWith(base) || candidate.at(base.size()) == QLatin1Char('0'))
         return false;
     for (qsizetype i = base.size(); i < candidate.size(); ++i)
         if (!candidate.at(i).isDigit())
