@@ -13,6 +13,17 @@
 // The page-frame helpers they need (styles, header, footer, menus, value
 // helpers, picture paths) are free functions of this folder taking the run.
 //
+// Names: every folder and fixed file of the output is spelled as in
+// PublishedNames.h (lower case, links joined with "/"). A listing writer names
+// page n of a listing run.state().ListingNames.pageFile(CatName,
+// ListingKindOf(Collectiontype, blnCaption), n), and every link to a listing
+// (menus, bars, trails, page numbers, offer and order pages) reads the same
+// table, so writers and linkers always agree. Thumbnails are linked through
+// returnThumbimgpath(), reduced full-size pictures through ReducedPictureName()
+// (Pictures.h). Text users typed goes through the escaping helpers of
+// core/HtmlText.h; stored page headers, font formats and configured scripts are
+// HTML by design and are placed as stored.
+//
 // Errors: a builder may throw zk::AppError; the run then ends with a status
 // line naming the step (never silently).
 #include "platform/Database.h"
