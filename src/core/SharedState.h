@@ -68,6 +68,10 @@ inline QString CurrentProjectId;
 inline int CurrentProjectType = 0;
 inline bool NewProjectMode = false;
 inline bool CdBuildMode = false;
+inline bool ProjectListStale = false;        // the presentation manager must reload its list
+inline QString ChosenBackgroundImage;        // key picked in the background-picture dialog, "" when cancelled
+inline int ChosenColor = -1;                 // colour picked in the colour dialog, -1 when closed without OK
+inline QString CampaignScrollScript;         // status-bar scroll script of the e-mail campaign pages
 
 // Fixed names of the data folder tree and work files: one spelling, used by
 // every writer and every reader.

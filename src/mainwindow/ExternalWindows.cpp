@@ -18,6 +18,7 @@
 #include "mainwindow/MDIFormCat.h"
 #include "core/SharedState.h"
 #include "publishing/FrmProgress.h"
+#include "presentations/frmStart.h"
 #include "settings/FrmMaster.h"
 #include "settings/FrmPersonInfo.h"
 #include "settings/frmCustomersMaster.h"
@@ -63,12 +64,9 @@ ExternalWindows MakeTable()
     t.FrmChangePass = [] { ShowModal<FrmChangePass>(); };
     t.frmAbout = [] { ShowModal<frmAbout>(); };
     t.frmTip = [] { ShowModal<frmTip>(); };
+    t.frmStart = [] { ShowProjectDialog(); };
     t.frmAddtoDB = []() -> QWidget* { return new frmAddtoDB; };
-    t.FrmProgress_Publish = [](const QString& projectId, bool cdBuild) {
-        CurrentProjectId = projectId;
-        CdBuildMode = cdBuild;
-        ShowModal<zk::publishing::FrmProgress>();
-    };
+    t.FrmProgress_Publish = [] { ShowModal<zk::publishing::FrmProgress>(); };
     t.DeleteProducts = [](const QString& id) { return DeleteProducts(id); };
     t.PurgeEmptyDocuments = [] { PurgeEmptyDocuments(); };
     t.ExportCurrencyLog = [] { ExportCurrencyLog(); };
@@ -118,7 +116,9 @@ QStringList UnwiredExternalEntries()
     ZK_CHECK(FrmOfferSheet_New);
     ZK_CHECK(FrmPrintSelection);
     ZK_CHECK(frmAddress);
+    ZK_CHECK(FrmWizard);
     ZK_CHECK(FrmProgress_Publish);
+    ZK_CHECK(frmSalesCampaign);
     ZK_CHECK(frmAddtoDB);
     ZK_CHECK(FrmProjActions);
     ZK_CHECK(frmMainSearch);

@@ -43,9 +43,9 @@ struct ExternalWindows {
     std::function<void()> FrmOfferSheet_New;    // offer sheet with EditOff = false, FromFrmCustOffer = true
     std::function<void()> FrmPrintSelection;    // print wizard (sets PrintWizardFinished)
     std::function<void()> frmAddress;           // address book
-    // Publishing window for a project (the caller has written Project.Path and
-    // CustomCD.PPath); shown modally, runs once, returns when the user closes it.
-    std::function<void(const QString& projectId, bool cdBuild)> FrmProgress_Publish;
+    std::function<void()> FrmWizard;            // design settings wizard (reads CurrentProjectId, NewProjectMode)
+    std::function<void()> FrmProgress_Publish;  // publishing window (reads CurrentProjectId, CdBuildMode, Project.Path)
+    std::function<void()> frmSalesCampaign;     // e-mail campaign publisher (reads CurrentProjectId, CdBuildMode, Project.Path)
 
     // --- MDI child windows: factories of the single instance -----------------
     // The widget's objectName must be the window's name ("frmAddtoDB", ...).

@@ -58,15 +58,13 @@ namespace {
 
 QPointer<frmMain> g_browser;
 
-const QString kProductsMime = QStringLiteral("application/x-zomelekalto-products");
 const QString kNoSelection = QStringLiteral("There is no list item selected from selection basket for this operation.");
 
-constexpr int kTagRole = Qt::UserRole;        // item tag: the product key
-constexpr int kKeyRole = Qt::UserRole + 1;    // item key: the product picture's path
+constexpr int kTagRole = ThumbPane::TagRole;   // item tag: the product key
 
 bool HasProducts(const QMimeData* data)
 {
-    return data && data->hasFormat(kProductsMime);
+    return data && data->hasFormat(ThumbListView::mimeType());
 }
 
 void SetTag(QWidget* w, const QString& tag)
@@ -80,104 +78,10 @@ void SetKind(QWidget* w, const char* kind)
     w->setProperty("controlKind", QString::fromLatin1(kind));
 }
 
-QString ThumbnailFolder()
-{
-    return zk::FindCaseInsensitive(QDir(DataFolderPath).filePath(DataNames::Thumbnails));
-}
-
-// Finds a thumbnail file by its name, without regard to case; the folder's
-// listing is read only when the name as written does not exist.
-class ThumbnailLookup {
-public:
-    explicit ThumbnailLookup(QString folder) : m_folder(std::move(folder)) {}
-    QString find(const QString& name)
-    {
-        if (name.trimmed().isEmpty() || !zk::IsSafeFileName(name))
-            return QString();
-        const QString direct = QDir(m_folder).filePath(name);
-        if (QFileInfo(direct).isFile())
-            return direct;
-        if (!m_listed) {
-            m_listed = true;
-            const QStringList entries = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
-            for (const QString& e : entries)
-                m_names.insert(e.toLower(), e);
-        }
-        const auto it = m_names.constFind(name.toLower());
-        return it == m_names.cend() ? QString() : QDir(m_folder).filePath(it.value());
-    }
-
-private:
-    QString m_folder;
-    bool m_listed = false;
-    QHash<QString, QString> m_names;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // The list controls' drag and drop
-
-QString ThumbListView::mimeType()
-{
-    return kProductsMime;
-}
-
-void ThumbListView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::RightButton) {
-        emit rightButtonPressed();
-        event->accept();
-        return;
-    }
-    emit leftButtonPressed();
-    QListWidget::mousePressEvent(event);
-}
-
-void ThumbListView::mouseReleaseEvent(QMouseEvent* event)
-{
-    QListWidget::mouseReleaseEvent(event);
-    emit buttonReleased();
-}
-
-QStringList ThumbListView::mimeTypes() const
-{
-    return {kProductsMime};
-}
-
-QMimeData* ThumbListView::mimeData(const QList<QListWidgetItem*>& items) const
-{
-    auto* data = new QMimeData;
-    QStringList ids;
-    for (QListWidgetItem* item : items)
-        ids << item->data(kTagRole).toString();
-    data->setData(kProductsMime, ids.join(QLatin1Char('\n')).toUtf8());
-    return data;
-}
-
-void ThumbListView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (HasProducts(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void ThumbListView::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (HasProducts(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void ThumbListView::dropEvent(QDropEvent* event)
-{
-    // Dropping onto the list itself only ends the drag.
-    event->setDropAction(Qt::IgnoreAction);
-    event->accept();
-    emit buttonReleased();
-}
 
 void CategoryTreeView::dragEnterEvent(QDragEnterEvent* event)
 {
@@ -203,8 +107,7 @@ void CategoryTreeView::dropEvent(QDropEvent* event)
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    const QString ids = QString::fromUtf8(event->mimeData()->data(kProductsMime));
-    emit productsDropped(ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    emit productsDropped(ThumbListView::DraggedIds(event->mimeData()));
 }
 
 void BasketListView::dragEnterEvent(QDragEnterEvent* event)
@@ -235,35 +138,15 @@ void BasketListView::dropEvent(QDropEvent* event)
 }
 
 // ---------------------------------------------------------------------------
-// The progress strip: a sunken panel flooded to the percentage, drawn plainly
-// (it repaints at once whenever its value changes).
-
-void FloodPanel::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    const QRect r = rect();
-    qDrawShadePanel(&p, r, palette(), true, 1);
-    const QRect inner = r.adjusted(1, 1, -1, -1);
-    const int span = maximum() - minimum();
-    const double share = span > 0 ? double(value() - minimum()) / span : 0.0;
-    QRect filled = inner;
-    filled.setWidth(int(inner.width() * share + 0.5));
-    p.fillRect(inner, palette().color(QPalette::Base));
-    p.fillRect(filled, palette().color(QPalette::Highlight));
-    if (isTextVisible()) {
-        const QString label = QStringLiteral("%1%").arg(int(share * 100 + 0.5));
-        p.setPen(palette().color(QPalette::Text));
-        p.drawText(inner, Qt::AlignCenter, label);
-        p.setClipRect(filled);
-        p.setPen(palette().color(QPalette::HighlightedText));
-        p.drawText(inner, Qt::AlignCenter, label);
-    }
-}
-
-// ---------------------------------------------------------------------------
 // The window
 
-frmMain::frmMain(QWidget* parent) : QWidget(parent)
+frmMain::frmMain(QWidget* parent)
+    : QWidget(parent),
+      Pane(new ThumbPane),
+      Pages(Pane->Pages),
+      PageFilling(Pane->PageFilling),
+      StopRequest(Pane->StopRequest),
+      ImgList(Pane->ImgList)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Product Show Case"));
@@ -272,11 +155,11 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent)
     XrrLst1->setObjectName(QStringLiteral("XrrLst1"));
     MAPISession1 = &MailSessionOf(this);
     BuildLayout();
-    Pages.Reset();
 }
 
 frmMain::~frmMain()
 {
+    Pane->Gdip = nullptr;
     delete Xgdip;
 }
 
@@ -385,17 +268,11 @@ void frmMain::BuildLayout()
     outer->addLayout(left, 2415);
 
     // Middle: the thumbnail pane.
-    SSPanel2 = new QFrame(this);
+    Pane->setParent(this);
+    SSPanel2 = Pane;
     named(SSPanel2, QStringLiteral("SSPanel2"));
-    SSPanel2->setFrameShape(QFrame::Panel);
-    SSPanel2->setFrameShadow(QFrame::Raised);
     SetTag(SSPanel2, QStringLiteral("1"));
     SetKind(SSPanel2, "Threed.SSPanel");
-    auto* mid = new QVBoxLayout(SSPanel2);
-    mid->setContentsMargins(4, 4, 4, 4);
-    mid->setSpacing(3);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(6);
     static const ButtonDef productButtons[] = {
         {3, "Edit", "click to edit product contents", "MnuEditDetail"},
         {10, "View Info", "View Detail", "MnuContentViewer"},
@@ -412,63 +289,24 @@ void frmMain::BuildLayout()
         SetTag(b, QStringLiteral("s"));
         SetKind(b, "Threed.SSCommand");
         m_toolB[s.index] = b;
-        row->addWidget(b);
+        Pane->AddButton(b);
         const int index = s.index;
         connect(b, &QPushButton::clicked, this, [this, index] { SSCmdToolB_Click(index); });
     }
-    row->addStretch(1);
-    for (int i = 0; i < 2; ++i) {
-        auto* b = new QToolButton(SSPanel2);
-        b->setObjectName(QStringLiteral("cmdNavigation(%1)").arg(i));
-        b->setProperty("arrayName", QStringLiteral("cmdNavigation"));
-        b->setProperty("index", i);
-        m_controls << b;
-        b->setIcon(style()->standardIcon(i == 0 ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight));
-        b->setIconSize(QSize(24, 24));
-        b->setFixedSize(555 / 15, 495 / 15);
-        b->setToolTip(i == 0 ? QStringLiteral("click to go back to previous thumbnail pane")
-                             : QStringLiteral("click to go to next thumbnail pane"));
-        if (i == 0)
-            SetTag(b, QStringLiteral("n"));
-        m_nav[i] = b;
-        row->addWidget(b);
-        connect(b, &QToolButton::clicked, this, [this, i] { cmdNavigation_Click(i); });
-    }
-    mid->addLayout(row);
-    LstView = new ThumbListView(SSPanel2);
-    named(LstView, QStringLiteral("LstView"));
-    LstView->setViewMode(QListView::IconMode);
-    LstView->setIconSize(QSize(105, 105));
-    LstView->setGridSize(QSize(125, 135));
-    LstView->setResizeMode(QListView::Adjust);
-    LstView->setMovement(QListView::Static);
-    LstView->setFlow(QListView::LeftToRight);
-    LstView->setWrapping(true);
-    // Thumbnails differ in height with the proportions of their pictures:
-    // each item keeps the room of its own.
-    LstView->setUniformItemSizes(false);
-    LstView->setWordWrap(false);
-    LstView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    LstView->setDragEnabled(true);
-    LstView->setDragDropMode(QAbstractItemView::DragOnly);
-    LstView->setDefaultDropAction(Qt::CopyAction);
-    LstView->setAcceptDrops(true);
-    LstView->setSpacing(4);
-    mid->addWidget(LstView, 5775);
-    sldNavigate = new QSlider(Qt::Horizontal, SSPanel2);
-    named(sldNavigate, QStringLiteral("sldNavigate"));
-    sldNavigate->setTickPosition(QSlider::TicksBelow);
-    sldNavigate->setPageStep(1);
-    mid->addWidget(sldNavigate);
-    PanelSProgress = new FloodPanel(SSPanel2);
-    named(PanelSProgress, QStringLiteral("PanelSProgress"));
-    SetKind(PanelSProgress, "Threed.SSPanel");
-    PanelSProgress->setRange(0, 100);
-    PanelSProgress->setValue(0);
-    PanelSProgress->setFixedHeight(14);
-    PanelSProgress->setTextVisible(true);
-    PanelSProgress->setToolTip(QStringLiteral("click escape to stop the process"));
-    mid->addWidget(PanelSProgress);
+    m_controls << Pane->cmdNavigation(0) << Pane->cmdNavigation(1);
+    SetTag(Pane->cmdNavigation(0), QStringLiteral("n"));
+    LstView = Pane->LstView;
+    m_controls << LstView;
+    sldNavigate = Pane->sldNavigate;
+    m_controls << sldNavigate;
+    PanelSProgress = Pane->PanelSProgress;
+    m_controls << PanelSProgress;
+    Pane->EnableWindow = [this](bool enabled) { Enable_Diable(enabled); };
+    Pane->Cleared = [this] {
+        CurrentProductId.clear();
+        SetDetailBlank();
+    };
+    Pane->ItemClick = [this](QListWidgetItem* item) { LstView_ItemClick(item); };
     outer->addWidget(SSPanel2, 6855);
 
     // Right: the detail page and the basket.
@@ -542,11 +380,6 @@ void frmMain::BuildLayout()
         if (!PageFilling)
             EnableActionButtons(true);
     });
-    connect(sldNavigate, &QSlider::sliderReleased, this, [this] { sldNavigate_Click(); });
-    connect(sldNavigate, &QSlider::actionTriggered, this, [this](int action) {
-        if (action != QAbstractSlider::SliderMove && !m_settingSlider)
-            QTimer::singleShot(0, this, [this] { sldNavigate_Click(); });
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -565,6 +398,7 @@ void frmMain::Form_Load()
         delete Xgdip;
         Xgdip = new cGDIP;
         connect(Xgdip, &cGDIP::ErrorEvent, this, &frmMain::Xgdip_Error);
+        Pane->Gdip = Xgdip;
         MainForm().setWindowTitle(zk::kAppTitle + QStringLiteral(" 3.1") + QString(10, QLatin1Char(' ')) +
                                   (AdminMode ? QStringLiteral("Admin") : QStringLiteral("Guest")));
         FillCategoryTree(CatTree);
@@ -608,6 +442,7 @@ void frmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    Pane->Gdip = nullptr;
     delete Xgdip;
     Xgdip = nullptr;
     event->accept();
@@ -728,32 +563,8 @@ void frmMain::Refresh_Thumbs()
 void frmMain::Main_Thumbs(const QString& sql, const zk::Params& params)
 {
     try {
-        const zk::Recordset rs = DbConnection.query(sql, params);
-        ++m_fillGeneration;   // a fill still running stops where it is
-        PageFilling = false;
-        LstView->clear();
-        ImgList.clear();
-        PanelSProgress->setValue(0);
-        CurrentProductId.clear();
-        SetDetailBlank();
-        Pages.Reset();
-        {
-            m_settingSlider = true;
-            sldNavigate->setRange(0, 1);
-            sldNavigate->setValue(0);
-            sldNavigate->setEnabled(false);
-            m_settingSlider = false;
-        }
-        m_nav[0]->setEnabled(false);
-        m_nav[1]->setEnabled(false);
-        if (!rs.isEmpty()) {
-            addInArray(rs);
-            BuildPages(ThumbsPerPage > 0 ? ThumbsPerPage : 200);
-            ShowPage(1);
-        }
+        Pane->FillFromQuery(sql, params);
         EnableActionButtons(true);
-        m_nav[0]->setEnabled(sldNavigate->isEnabled());
-        m_nav[1]->setEnabled(sldNavigate->isEnabled());
     } catch (...) {
         ReportError(QStringLiteral("Main_Thumbs"), false);
     }
@@ -761,162 +572,17 @@ void frmMain::Main_Thumbs(const QString& sql, const zk::Params& params)
 
 void frmMain::addInArray(const zk::Recordset& rs)
 {
-    Pages.addInArray(rs);
+    Pane->addInArray(rs);
 }
 
 void frmMain::BuildPages(int plThumbsPerPage)
 {
-    Pages.BuildPages(plThumbsPerPage);
-    if (Pages.PageCount() > 1) {
-        m_settingSlider = true;
-        sldNavigate->setRange(1, Pages.PageCount());
-        sldNavigate->setValue(1);
-        sldNavigate->setEnabled(true);
-        m_settingSlider = false;
-        m_nav[0]->setEnabled(true);
-        m_nav[1]->setEnabled(true);
-    }
-}
-
-QListWidgetItem* frmMain::MakeThumbItem(const ThumbRecord& rec) const
-{
-    auto* item = new QListWidgetItem(m_lastIcon, rec.ItemCode);
-    item->setData(kTagRole, rec.IDPict);
-    item->setData(kKeyRole, QDir(DataFolderPath).filePath(rec.PictFileName));
-    item->setToolTip(rec.ItemCode);
-    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    return item;
-}
-
-bool frmMain::AddStoredThumbnail(const QString& path, const QString& id)
-{
-    // A stored thumbnail is a small JPEG: read it as it is (fitted into
-    // 105 x 105 should it be larger); anything the reader cannot take goes
-    // through the picture pipeline.
-    const QString key = path.toLower();
-    if (ImgList.contains(key))
-        return false;
-    QImageReader reader(path);
-    QImage picture = reader.read();
-    if (picture.width() > 105 || picture.height() > 105)
-        picture = picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (picture.isNull())
-    {
-        zk::IconStore converted(QSize(105, 105));
-        if (!AddThumbnailToImageList(path, id, 105, 105, Xgdip, this, converted))
-            return false;
-        m_lastIcon = converted.icon(path);
-        ImgList.insert(key, m_lastIcon);
-        return true;
-    }
-    m_lastIcon = QIcon(QPixmap::fromImage(picture));
-    ImgList.insert(key, m_lastIcon);
-    return true;
+    Pane->BuildPages(plThumbsPerPage);
 }
 
 void frmMain::ShowPage(int plPage)
 {
-    if (plPage < 1 || plPage > Pages.PageCount())
-        return;
-    const int generation = ++m_fillGeneration;
-    QPointer<frmMain> alive(this);
-    zk::WaitCursor wait;
-    try {
-        Pages.CurrentPage = plPage;
-        PanelSProgress->setValue(0);
-        LstView->clear();
-        ImgList.clear();
-        LstView->setViewMode(QListView::IconMode);
-        Enable_Diable(false);
-        StopRequest = false;
-        PageFilling = true;
-        if (!m_escapeFilter) {
-            qApp->installEventFilter(this);
-            m_escapeFilter = true;
-        }
-        LockUpdates(LstView);
-        int batch = 0;
-        // New items join the list a batch at a time, when the frozen list is
-        // released for its repaint, so the list lays itself out once per batch.
-        QList<QListWidgetItem*> pending;
-        auto flush = [this, &pending] {
-            for (QListWidgetItem* item : std::as_const(pending))
-                LstView->addItem(item);
-            pending.clear();
-        };
-        ThumbnailLookup thumbs(ThumbnailFolder());
-        const int size = Pages.PageSize();
-        int shownPercent = 0;
-        for (int s = 1; s <= size; ++s) {
-            // The strip repaints at once when it changes: move it in steps of 10 per cent.
-            const int percent = s * 100 / size;
-            if (percent - shownPercent >= 10 || s == size) {
-                PanelSProgress->setValue(percent);
-                shownPercent = percent;
-            }
-            const QString id = Pages.Slot(plPage, s);
-            if (id.isEmpty())
-                continue;
-            zk::DoEvents();
-            if (!alive || generation != m_fillGeneration) {
-                qDeleteAll(pending);
-                return;   // another query or page took over the pane
-            }
-            if (StopRequest) {
-                StopRequest = false;
-                break;
-            }
-            if (++batch == 30) {
-                flush();
-                UnlockUpdates();
-            }
-            const ThumbRecord* rec = Pages.Record(id);
-            if (rec) {
-                const QString thumb = thumbs.find(rec->OFileName);
-                if (!thumb.isEmpty() && AddStoredThumbnail(thumb, rec->IDPict))
-                    pending.append(MakeThumbItem(*rec));
-            }
-            if (batch == 30) {
-                LockUpdates(LstView);
-                batch = 0;
-            }
-        }
-        flush();
-        LstView->doItemsLayout();
-        if (LstView->count() > 0) {
-            QListWidgetItem* first = LstView->item(0);
-            LstView->setCurrentItem(first);
-            first->setSelected(true);
-            LstView_ItemClick(first);
-        }
-    } catch (...) {
-        // A failed fill ends quietly; what was shown stays.
-    }
-    if (!alive || generation != m_fillGeneration)
-        return;
-    Enable_Diable(true);
-    wait.restore();
-    UnlockUpdates();
-    PageFilling = false;
-    if (m_escapeFilter) {
-        qApp->removeEventFilter(this);
-        m_escapeFilter = false;
-    }
-}
-
-bool frmMain::eventFilter(QObject* watched, QEvent* event)
-{
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && PageFilling) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape) {
-            QWidget* w = qobject_cast<QWidget*>(watched);
-            if (w && (w == this || isAncestorOf(w) || (MainFormLoaded() && w->window() == &MainForm()))) {
-                KeyEscape();
-                return true;
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    Pane->ShowPage(plPage);
 }
 
 void frmMain::keyPressEvent(QKeyEvent* event)
@@ -931,31 +597,22 @@ void frmMain::keyPressEvent(QKeyEvent* event)
 
 void frmMain::KeyEscape()
 {
-    if (!PageFilling)
-        return;
-    StopRequest = true;
-    PageFilling = false;
+    Pane->KeyEscape();
 }
 
 int frmMain::ReturnSelCount() const
 {
-    for (int i = 0; i < LstView->count(); ++i)
-        if (LstView->item(i)->isSelected())
-            return 1;
-    return 0;
+    return Pane->ReturnSelCount();
 }
 
 int frmMain::ItemCount() const
 {
-    return LstView->count();
+    return Pane->ItemCount();
 }
 
 QStringList frmMain::ItemTags() const
 {
-    QStringList tags;
-    for (int i = 0; i < LstView->count(); ++i)
-        tags << LstView->item(i)->data(kTagRole).toString();
-    return tags;
+    return Pane->ItemTags();
 }
 
 void frmMain::EnableActionButtons(bool enable)
@@ -967,12 +624,6 @@ void frmMain::EnableActionButtons(bool enable)
     m_toolB[1]->setEnabled(enable && AdminMode);
     m_toolB[2]->setEnabled(enable && AdminMode);
     m_toolB[5]->setEnabled(enable);
-}
-
-void frmMain::UpdateNavButtons()
-{
-    m_nav[1]->setEnabled(Pages.CurrentPage != sldNavigate->maximum());
-    m_nav[0]->setEnabled(Pages.CurrentPage != sldNavigate->minimum());
 }
 
 void frmMain::LstView_ItemClick(QListWidgetItem* item)
@@ -1014,26 +665,12 @@ void frmMain::LstView_DblClick()
 
 void frmMain::sldNavigate_Click()
 {
-    ShowPage(sldNavigate->value());
-    UpdateNavButtons();
+    Pane->sldNavigate_Click();
 }
 
 void frmMain::cmdNavigation_Click(int index)
 {
-    if (index == 0) {
-        if (sldNavigate->value() == 1)
-            return;
-        m_settingSlider = true;
-        sldNavigate->setValue(sldNavigate->value() - 1);
-        m_settingSlider = false;
-    } else {
-        if (sldNavigate->value() == sldNavigate->maximum())
-            return;
-        m_settingSlider = true;
-        sldNavigate->setValue(sldNavigate->value() + 1);
-        m_settingSlider = false;
-    }
-    sldNavigate_Click();
+    Pane->cmdNavigation_Click(index);
 }
 
 // ---------------------------------------------------------------------------
@@ -1316,9 +953,7 @@ void frmMain::DeleteSelectedProducts()
                     ++i;   // a product that could not be deleted keeps its thumbnail
             }
             // The page on show lists the remaining thumbnails.
-            const int page = Pages.CurrentPage;
-            for (int s = 1; s <= Pages.PageSize(); ++s)
-                Pages.SetSlot(page, s, s <= LstView->count() ? LstView->item(s - 1)->data(kTagRole).toString() : QString());
+            Pane->SyncPageWithList();
             if (LstView->count() == 0) {
                 SetDetailBlank();
                 CurrentCategoryTag = VarSelCatNode;

@@ -2,7 +2,7 @@
 // The catalogue browser "Product Show Case": category tree, paged thumbnail
 // pane, the product's detail page, the selection basket and the product and
 // document buttons. An MDI child of MDIFormCat that the user cannot close.
-#include "mainwindow/ThumbPages.h"
+#include "core/ThumbPane.h"
 #include "platform/Database.h"
 
 #include <QHash>
@@ -25,35 +25,6 @@ class QToolButton;
 class MailSession;
 class cGDIP;
 namespace zk { class XArray; class IconStore; }
-
-// The thumbnail list: drags carry the selected products' keys.
-class ThumbListView : public QListWidget {
-    Q_OBJECT
-public:
-    using QListWidget::QListWidget;
-    static QString mimeType();   // "application/x-zomelekalto-products"
-signals:
-    void rightButtonPressed();
-    void leftButtonPressed();
-    void buttonReleased();
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
-    QStringList mimeTypes() const override;
-    void dropEvent(QDropEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-};
-
-// The progress strip of the page fill: a 3-D panel flooded to its percentage.
-class FloodPanel : public QProgressBar {
-    Q_OBJECT
-public:
-    using QProgressBar::QProgressBar;
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 // The category tree: accepts a drop of thumbnails.
 class CategoryTreeView : public QTreeWidget {
@@ -96,16 +67,17 @@ public:
     // ---- The pane's fields
     QString ThumbSql;                  // the SQL text Fill_Thumbs built last
     zk::Params ThumbSqlParams;         // and its bound values
-    ThumbPages Pages;                  // ThumbIds, PageTable, CurrentPage
-    bool PageFilling = false;
-    bool StopRequest = false;
+    ThumbPane* const Pane;             // the thumbnail pane (SSPanel2)
+    ThumbPages& Pages;                 // ThumbIds, PageTable, CurrentPage (the pane's)
+    bool& PageFilling;
+    bool& StopRequest;
     bool DragArmed = false;
 
     // ---- Controls (object names as the window design names them)
     QLabel* Label3 = nullptr;
     CategoryTreeView* CatTree = nullptr;
     QGroupBox* SSFrame1 = nullptr;
-    QFrame* SSPanel2 = nullptr;
+    QFrame* SSPanel2 = nullptr;                    // the pane
     ThumbListView* LstView = nullptr;
     QSlider* sldNavigate = nullptr;
     QProgressBar* PanelSProgress = nullptr;
@@ -114,11 +86,11 @@ public:
     QLabel* Label4 = nullptr;
     BasketListView* LstEnquiry = nullptr;
     QFrame* SSPanel3 = nullptr;
-    QToolButton* cmdNavigation(int index) const { return m_nav[index & 1]; }
+    QToolButton* cmdNavigation(int index) const { return Pane->cmdNavigation(index); }
     QPushButton* SSCmdToolB(int index) const;      // 0-5, 8-11
     QPushButton* SSCmdToolBar(int index) const;    // 0-4
     MailSession* MAPISession1 = nullptr;           // the window's mail session
-    QHash<QString, QIcon> ImgList;                 // the thumbnails of the page on show, by lower-cased path
+    QHash<QString, QIcon>& ImgList;                // the thumbnails of the page on show, by lower-cased path
     cGDIP* Xgdip = nullptr;                        // the window's picture object
 
     // ---- The pane (paged thumbnails)
@@ -168,7 +140,6 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout();
@@ -178,21 +149,13 @@ private:
     void NewPresentation(int kind);
     void SetDetailBlank();
     void ShowDetailFile();
-    bool AddStoredThumbnail(const QString& path, const QString& id);
-    QListWidgetItem* MakeThumbItem(const ThumbRecord& rec) const;
-    void UpdateNavButtons();
 
     friend void UnloadCatalogueBrowser();
 
-    QToolButton* m_nav[2] = {nullptr, nullptr};
     QPushButton* m_toolB[12] = {};
     QPushButton* m_toolBar[5] = {};
     QList<QWidget*> m_controls;   // every named control, for Enable_Diable
     bool m_allowClose = false;
-    bool m_settingSlider = false;
-    bool m_escapeFilter = false;
-    int m_fillGeneration = 0;
-    QIcon m_lastIcon;             // the picture added last to ImgList
 };
 
 // ---- The hand-over from the start-up window

@@ -345,6 +345,14 @@ static void fnLcase(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultText(ctx, argText(argv[0]).toLower());
 }
 
+// Case folding for comparisons without regard to case in every script (the
+// folding that instr's text comparison uses).
+static void fnFoldCase(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, argText(argv[0]).toCaseFolded());
+}
+
 static void fnUcase(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
@@ -475,6 +483,7 @@ void RegisterJetFunctions(sqlite3* db)
         {"val", 1, fnVal, true},
         {"lcase", 1, fnLcase, true},
         {"ucase", 1, fnUcase, true},
+        {"foldcase", 1, fnFoldCase, true},
         {"cdbl", 1, fnCDbl, true},
         {"clng", 1, fnCInteger<-2147483648LL, 2147483647LL>, true},
         {"cint", 1, fnCInteger<-32768, 32767>, true},

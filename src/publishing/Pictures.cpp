@@ -3,6 +3,7 @@
 #include "core/ErrModule.h"
 #include "core/SharedState.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureWorkPool.h"
 #include "platform/Database.h"
 #include "presentations/ProjectHelpers.h"
 #include "publishing/PublishRun.h"
@@ -11,10 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
-#include <QThreadPool>
-
-#include <atomic>
 
 namespace zk::publishing {
 
@@ -85,35 +82,19 @@ void RunPictureJobs(PublishRun& run, std::vector<std::function<void()>>& jobs,
 {
     if (jobs.empty())
         return;
-    const int threads = run.pictureThreads() > 0 ? run.pictureThreads() : QThread::idealThreadCount();
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::max(1, threads));
-    const int n = int(jobs.size());
-    std::vector<std::atomic<bool>> finished(n);
-    for (auto& f : finished)
-        f.store(false);
-    for (int i = 0; i < n; ++i) {
-        pool.start([&jobs, &finished, i] {
-            try {
-                jobs[size_t(i)]();
-            } catch (...) {
-            }
-            finished[size_t(i)].store(true, std::memory_order_release);
-        });
-    }
-    int done = 0;
-    while (done < n) {
-        while (done < n && finished[size_t(done)].load(std::memory_order_acquire)) {
-            ++done;
+    QVector<PictureWorkPool::Job> poolJobs;
+    poolJobs.reserve(qsizetype(jobs.size()));
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        PictureWorkPool::Job job;
+        job.work = jobs[i];
+        job.finish = [&progress, i](bool) {
             if (progress)
-                progress(done);
-        }
-        if (done < n) {
-            pool.waitForDone(5);
-            run.yieldNow();
-        }
+                progress(int(i) + 1);
+        };
+        poolJobs.append(std::move(job));
     }
-    pool.waitForDone();
+    PictureWorkPool pool(run.pictureThreads());
+    pool.run(poolJobs, {}, [&run] { run.yieldAlways(); });
 }
 
 void CopyFullSizeGraphics(PublishRun& run)

@@ -1,0 +1,326 @@
+#include "core/NumberInput.h"
+
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+#include <cmath>
+
+namespace NumberInput {
+
+namespace {
+
+// The locale's marks as single characters (Qt 6 returns strings).
+QChar firstChar(const QString& s, QChar fallback)
+{
+    return s.isEmpty() ? fallback : s.at(0);
+}
+
+bool isSpaceMark(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F);
+}
+
+struct Marks {
+    QChar decimal;
+    QChar group;
+    explicit Marks(const QLocale& locale)
+        : decimal(firstChar(locale.decimalPoint(), QLatin1Char('.')))
+        , group(firstChar(locale.groupSeparator(), QLatin1Char(',')))
+    {
+    }
+};
+
+bool allDigits(const QString& s)
+{
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// The digits of an integer part written with `group` marks between groups of
+// three; nothing when the marks sit wrongly.
+std::optional<QString> ungroup(const QString& s, QChar group)
+{
+    const QStringList parts = s.split(group);
+    if (parts.size() == 1)
+        return allDigits(s) && !s.isEmpty() ? std::optional<QString>(s) : std::nullopt;
+    if (parts[0].isEmpty() || parts[0].size() > 3 || !allDigits(parts[0]))
+        return std::nullopt;
+    for (int i = 1; i < parts.size(); ++i)
+        if (parts[i].size() != 3 || !allDigits(parts[i]))
+            return std::nullopt;
+    return parts.join(QString());
+}
+
+// The unsigned body read to the "." form ("1234.5"); nothing when refused.
+std::optional<QString> readBody(const QString& body, const Marks& m)
+{
+    if (body.isEmpty())
+        return std::nullopt;
+    for (QChar c : body)
+        if (!(c.isDigit() && c.unicode() < 128) && c != m.decimal && c != m.group && c != QLatin1Char('.'))
+            return std::nullopt;
+
+    // The locale's decimal mark, at most once, digits only after it.
+    if (body.count(m.decimal) > 1)
+        return std::nullopt;
+    const qsizetype at = body.indexOf(m.decimal);
+    if (at >= 0) {
+        const QString fraction = body.mid(at + 1);
+        if (!allDigits(fraction))
+            return std::nullopt;
+        const QString integer = body.left(at);
+        if (integer.isEmpty()) {
+            if (fraction.isEmpty())
+                return std::nullopt;
+            return QStringLiteral("0.") + fraction;
+        }
+        const auto digits = ungroup(integer, m.group);
+        if (!digits)
+            return std::nullopt;
+        return fraction.isEmpty() ? *digits : *digits + QLatin1Char('.') + fraction;
+    }
+
+    // No decimal mark: a grouped or plain integer ...
+    if (const auto digits = ungroup(body, m.group))
+        return digits;
+    // ... or "." as the decimal mark where it cannot be a grouping mark.
+    if (m.decimal != QLatin1Char('.') && body.count(QLatin1Char('.')) == 1) {
+        const qsizetype dot = body.indexOf(QLatin1Char('.'));
+        const QString integer = body.left(dot);
+        const QString fraction = body.mid(dot + 1);
+        if (!allDigits(fraction) || (integer.isEmpty() && fraction.isEmpty()))
+            return std::nullopt;
+        if (integer.isEmpty())
+            return QStringLiteral("0.") + fraction;
+        const auto digits = ungroup(integer, m.group);
+        if (!digits)
+            return std::nullopt;
+        return fraction.isEmpty() ? *digits : *digits + QLatin1Char('.') + fraction;
+    }
+    return std::nullopt;
+}
+
+// The text with blanks around it removed and, where the locale groups with a
+// space, every space-like mark made the locale's own.
+QString normalised(const QString& text, const Marks& m)
+{
+    QString t = text.trimmed();
+    if (isSpaceMark(m.group))
+        for (QChar& c : t)
+            if (isSpaceMark(c))
+                c = m.group;
+    return t;
+}
+
+int decimalsOfDesign(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || !allDigits(QString(t).remove(QLatin1Char('.'))))
+        return -1;
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    return dot < 0 ? 0 : int(t.size() - dot - 1);
+}
+
+QLocale localeOf(const QLineEdit* box)
+{
+    if (const auto* v = qobject_cast<const Validator*>(box->validator()))
+        return v->locale();
+    return QLocale();
+}
+
+}  // namespace
+
+std::optional<double> Read(const QString& text, const QLocale& locale)
+{
+    const Marks m(locale);
+    QString t = normalised(text, m);
+    if (t.isEmpty())
+        return std::nullopt;
+    bool negative = false;
+    const QChar sign = t.at(0);
+    if (sign == QLatin1Char('-') || sign == QLatin1Char('+') || sign == QChar(0x2212)
+        || sign == firstChar(locale.negativeSign(), QLatin1Char('-'))) {
+        negative = sign != QLatin1Char('+');
+        t = t.mid(1).trimmed();
+    }
+    const auto body = readBody(t, m);
+    if (!body)
+        return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(*body, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return negative ? -v : v;
+}
+
+std::optional<double> ReadOr(const QString& text, double blankValue, const QLocale& locale)
+{
+    if (IsBlank(text))
+        return blankValue;
+    return Read(text, locale);
+}
+
+std::optional<double> LeadingNumber(const QString& text, const QLocale& locale)
+{
+    const Marks m(locale);
+    const QString t = normalised(text, m);
+    qsizetype end = 0;
+    bool digit = false;
+    while (end < t.size()) {
+        const QChar c = t.at(end);
+        const bool isDigit = c.isDigit() && c.unicode() < 128;
+        const bool sign = end == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+'));
+        if (!isDigit && !sign && c != m.decimal && c != m.group && c != QLatin1Char('.'))
+            break;
+        digit = digit || isDigit;
+        ++end;
+    }
+    if (!digit)
+        return 0.0;
+    QString run = t.left(end);
+    // A mark that only ends the number ("50, ..." or "12.") belongs to the text after it.
+    while (!run.isEmpty() && !run.back().isDigit())
+        run.chop(1);
+    return Read(run, locale);
+}
+
+bool IsBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+double Round(double value, int decimals)
+{
+    if (!std::isfinite(value) || decimals < 0)
+        return value;
+    const double scale = std::pow(10.0, decimals);
+    // The scaled value on its 15 significant digits, so that a written 1.005
+    // (held as 1.00499...) rounds as written.
+    const double scaled = QString::number(std::fabs(value) * scale, 'g', 15).toDouble();
+    const double r = std::floor(scaled + 0.5) / scale;
+    return value < 0 ? -r : r;
+}
+
+QString Show(double value, int decimals, const QLocale& locale)
+{
+    QLocale l(locale);
+    l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
+    if (decimals < 0) {
+        QString t = QString::number(value, 'g', 15);
+        if (t.contains(QLatin1Char('e')))
+            return l.toString(value, 'g', 15);
+        return Localise(t, locale);
+    }
+    double r = Round(value, decimals);
+    if (r == 0)
+        r = 0;  // no "-0.00"
+    return l.toString(r, 'f', decimals);
+}
+
+QString Localise(const QString& dotText, const QLocale& locale)
+{
+    const Marks m(locale);
+    QString out = dotText;
+    for (QChar& c : out) {
+        if (c == QLatin1Char('.'))
+            c = m.decimal;
+        else if (c == QLatin1Char(','))
+            c = m.group;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+Validator::Validator(QObject* parent, int decimals)
+    : QDoubleValidator(parent)
+    , m_decimals(decimals)
+{
+    setNotation(QDoubleValidator::StandardNotation);
+}
+
+QValidator::State Validator::validate(QString& input, int&) const
+{
+    const Marks m(locale());
+    for (QChar c : input) {
+        const bool allowed = (c.isDigit() && c.unicode() < 128) || c == m.decimal || c == m.group || c == QLatin1Char('.')
+                             || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QChar(0x2212)
+                             || c == QLatin1Char(' ') || isSpaceMark(c);
+        if (!allowed)
+            return Invalid;
+    }
+    if (IsBlank(input) || Read(input, locale()))
+        return Acceptable;
+    return Intermediate;
+}
+
+void Validator::fixup(QString&) const
+{
+    // A text that cannot be read stays as typed; the window's check refuses it.
+}
+
+void Bind(QLineEdit* box, int decimals)
+{
+    if (!box)
+        return;
+    auto* old = box->validator();
+    auto* v = new Validator(box, decimals);
+    box->setValidator(v);
+    if (old && old->parent() == box && old != v)
+        const_cast<QValidator*>(old)->deleteLater();
+    if (box->property("numberInputBound").toBool())
+        return;
+    box->setProperty("numberInputBound", true);
+    QObject::connect(box, &QLineEdit::editingFinished, box, [box] {
+        const auto* bound = qobject_cast<const Validator*>(box->validator());
+        if (!bound || IsBlank(box->text()))
+            return;
+        const auto value = Read(box->text(), bound->locale());
+        if (!value)
+            return;
+        const QString shown = Show(*value, bound->boxDecimals(), bound->locale());
+        if (shown != box->text())
+            box->setText(shown);
+    });
+}
+
+void BindAll(QWidget* window)
+{
+    if (!window)
+        return;
+    for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
+        const auto* v = qobject_cast<const QDoubleValidator*>(box->validator());
+        if (!v || qobject_cast<const Validator*>(v))
+            continue;
+        const int decimals = decimalsOfDesign(box->text());
+        // The design text was written in the "." form: show it in the locale's.
+        if (decimals >= 0) {
+            const QSignalBlocker block(box);
+            box->setText(Show(QLocale::c().toDouble(box->text().trimmed()), decimals));
+        }
+        Bind(box, decimals);
+    }
+}
+
+std::optional<double> Value(const QLineEdit* box, double blankValue)
+{
+    if (!box)
+        return std::nullopt;
+    return ReadOr(box->text(), blankValue, localeOf(box));
+}
+
+void SetValue(QLineEdit* box, double value, int decimals)
+{
+    if (!box)
+        return;
+    QLocale locale = localeOf(box);
+    if (decimals < 0)
+        if (const auto* v = qobject_cast<const Validator*>(box->validator()))
+            decimals = v->boxDecimals();
+    const QSignalBlocker block(box);
+    box->setText(Show(value, decimals, locale));
+}
+
+}  // namespace NumberInput

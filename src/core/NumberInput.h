@@ -1,0 +1,110 @@
+#pragma once
+// Numbers as users type them and see them in number boxes.
+//
+// One input rule and one display rule for every number box of the program
+// (prices, weights, measures, rates, percentages, quantities in grids), under
+// the desktop's locale (QLocale(), or the one given):
+//
+//   Read  - a typed text is one number or nothing:
+//           * blanks around it are ignored; an optional leading "-" or "+";
+//           * the locale's decimal mark, once, followed by digits only;
+//           * the locale's grouping mark only between groups of exactly three
+//             digits (the first group 1 to 3 digits), before the decimal mark;
+//           * "." is also taken as the decimal mark where it cannot be a
+//             grouping mark (one "." and no locale decimal mark in the text,
+//             and the digits around it are no valid grouping);
+//           * anything else - letters, a second decimal mark, a grouping mark
+//             after the decimal mark or in a wrong place, an exponent - is
+//             refused as a whole. A decimal mark is never dropped or moved.
+//
+//             text          de_DE      en_US / C
+//             "12,50"       12.5       refused
+//             "12.50"       12.5       12.5
+//             "1.234,50"    1234.5     refused
+//             "1,234.50"    refused    1234.5
+//             "abc"         refused    refused
+//
+//           A blank text is no number: Read gives nothing, ReadOr the value the
+//           caller names for it (each box's own rule for "empty").
+//   Show  - a value with the locale's decimal mark and no grouping, rounded
+//           half away from zero to the box's decimals; Read gives the shown
+//           value back exactly.
+//
+// Stored values stay numbers. Texts that are stored or exported (SQL, HTML,
+// files, CBM/CBF texts) keep the "." form of the catalogue's number formatter
+// whatever the locale; this rule is only for what users type and see.
+//
+// Number boxes: Bind(box, decimals) gives a line edit the rule - a validator
+// that lets through only what can become a number, and, when the box is left
+// with a readable text, the value shown again in the box's format (so what is
+// shown is what is stored). Value(box) / SetValue(box, v) read and fill it.
+// BindAll(window) binds every number box (a QLineEdit with a number
+// validator, as the form builder makes them) of a window with the decimals of
+// its design text ("0.00" two, "0" none); call it once after building.
+#include <QDoubleValidator>
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+class QLineEdit;
+class QWidget;
+
+namespace NumberInput {
+
+// The text read as one number under `locale`; nothing when blank or refused.
+std::optional<double> Read(const QString& text, const QLocale& locale = QLocale());
+
+// As Read, but a blank text gives `blankValue`; nothing only when refused.
+std::optional<double> ReadOr(const QString& text, double blankValue, const QLocale& locale = QLocale());
+
+// The number a text begins with, for boxes that take a number followed by
+// other text ("50 cm"): the leading run of digits, signs and marks read by
+// Read. 0 when the text begins with no digit; nothing when that run cannot be
+// read as one number ("1,234.50 cm" under de_DE).
+std::optional<double> LeadingNumber(const QString& text, const QLocale& locale = QLocale());
+
+// True when the text is empty or blanks only.
+bool IsBlank(const QString& text);
+
+// The value rounded half away from zero to `decimals` places (on its 15
+// significant digits, so 1.005 gives 1.01 as it is written).
+double Round(double value, int decimals);
+
+// The value as a number box shows it: `decimals` places, the locale's
+// decimal mark, no grouping. A negative value keeps its minus sign.
+QString Show(double value, int decimals, const QLocale& locale = QLocale());
+
+// A text in the "." form of the number formatter ("," grouping, "." decimal
+// mark, as shown in lists and labels) with the locale's marks instead.
+QString Localise(const QString& dotText, const QLocale& locale = QLocale());
+
+// The validator of a number box: refuses characters that can never be part of
+// a number, lets partial texts through, and accepts a text Read can read.
+class Validator : public QDoubleValidator {
+    Q_OBJECT
+public:
+    explicit Validator(QObject* parent = nullptr, int decimals = -1);
+    State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+    int boxDecimals() const { return m_decimals; }
+
+private:
+    int m_decimals;  // < 0: the box keeps as many decimals as typed
+};
+
+// Gives the box the rule; `decimals` < 0 keeps the typed decimals when the box
+// is left. The box's text is shown again in the format when it reads.
+void Bind(QLineEdit* box, int decimals);
+
+// Binds every number box under `window`; the decimals come from each box's
+// current text ("0.00": 2, "0": 0, anything else: as typed).
+void BindAll(QWidget* window);
+
+// The box's text read by the rule (with the box's locale); blank gives `blankValue`.
+std::optional<double> Value(const QLineEdit* box, double blankValue = 0);
+
+// Shows `value` in the box (in its decimals when bound); emits no signals.
+void SetValue(QLineEdit* box, double value, int decimals = -1);
+
+}  // namespace NumberInput

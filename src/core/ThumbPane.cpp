@@ -1,0 +1,543 @@
+#include "core/ThumbPane.h"
+
+#include "core/FileHelpers.h"
+#include "core/SharedState.h"
+#include "imaging/PicturePipeline.h"
+#include "platform/Cursor.h"
+#include "platform/IconStore.h"
+#include "platform/Paths.h"
+#include "platform/Yield.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qdrawutil.h>
+
+namespace {
+
+const QString kProductsMime = QStringLiteral("application/x-zomelekalto-products");
+
+QString ThumbnailFolder()
+{
+    return zk::FindCaseInsensitive(QDir(DataFolderPath).filePath(DataNames::Thumbnails));
+}
+
+// Finds a thumbnail file by its name, without regard to case; the folder's
+// listing is read only when the name as written does not exist.
+class ThumbnailLookup {
+public:
+    explicit ThumbnailLookup(QString folder) : m_folder(std::move(folder)) {}
+    QString find(const QString& name)
+    {
+        if (name.trimmed().isEmpty() || !zk::IsSafeFileName(name))
+            return QString();
+        const QString direct = QDir(m_folder).filePath(name);
+        if (QFileInfo(direct).isFile())
+            return direct;
+        if (!m_listed) {
+            m_listed = true;
+            const QStringList entries = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
+            for (const QString& e : entries)
+                m_names.insert(e.toLower(), e);
+        }
+        const auto it = m_names.constFind(name.toLower());
+        return it == m_names.cend() ? QString() : QDir(m_folder).filePath(it.value());
+    }
+
+private:
+    QString m_folder;
+    bool m_listed = false;
+    QHash<QString, QString> m_names;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The list's drag and drop
+
+QString ThumbListView::mimeType()
+{
+    return kProductsMime;
+}
+
+QStringList ThumbListView::DraggedIds(const QMimeData* data)
+{
+    if (!data || !data->hasFormat(kProductsMime))
+        return {};
+    return QString::fromUtf8(data->data(kProductsMime)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void ThumbListView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        emit rightButtonPressed();
+        event->accept();
+        return;
+    }
+    emit leftButtonPressed();
+    QListWidget::mousePressEvent(event);
+}
+
+void ThumbListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    emit buttonReleased();
+}
+
+QStringList ThumbListView::mimeTypes() const
+{
+    return {kProductsMime};
+}
+
+QMimeData* ThumbListView::mimeData(const QList<QListWidgetItem*>& items) const
+{
+    auto* data = new QMimeData;
+    QStringList ids;
+    for (QListWidgetItem* item : items)
+        ids << item->data(ThumbPane::TagRole).toString();
+    data->setData(kProductsMime, ids.join(QLatin1Char('\n')).toUtf8());
+    return data;
+}
+
+void ThumbListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData() && event->mimeData()->hasFormat(kProductsMime))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ThumbListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData() && event->mimeData()->hasFormat(kProductsMime))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ThumbListView::dropEvent(QDropEvent* event)
+{
+    // Dropping onto the list itself only ends the drag.
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    emit buttonReleased();
+}
+
+// ---------------------------------------------------------------------------
+// The progress strip: a sunken panel flooded to the percentage, drawn plainly
+// (it repaints at once whenever its value changes).
+
+void FloodPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect r = rect();
+    qDrawShadePanel(&p, r, palette(), true, 1);
+    const QRect inner = r.adjusted(1, 1, -1, -1);
+    const int span = maximum() - minimum();
+    const double share = span > 0 ? double(value() - minimum()) / span : 0.0;
+    QRect filled = inner;
+    filled.setWidth(int(inner.width() * share + 0.5));
+    p.fillRect(inner, palette().color(QPalette::Base));
+    p.fillRect(filled, palette().color(QPalette::Highlight));
+    if (isTextVisible()) {
+        const QString label = QStringLiteral("%1%").arg(int(share * 100 + 0.5));
+        p.setPen(palette().color(QPalette::Text));
+        p.drawText(inner, Qt::AlignCenter, label);
+        p.setClipRect(filled);
+        p.setPen(palette().color(QPalette::HighlightedText));
+        p.drawText(inner, Qt::AlignCenter, label);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The pane
+
+ThumbPane::ThumbPane(QWidget* parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Raised);
+    setProperty("controlKind", QStringLiteral("Threed.SSPanel"));
+    auto* mid = new QVBoxLayout(this);
+    mid->setContentsMargins(4, 4, 4, 4);
+    mid->setSpacing(3);
+    m_row = new QHBoxLayout;
+    m_row->setSpacing(6);
+    m_row->addStretch(1);
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QStringLiteral("cmdNavigation(%1)").arg(i));
+        b->setProperty("arrayName", QStringLiteral("cmdNavigation"));
+        b->setProperty("index", i);
+        b->setIcon(style()->standardIcon(i == 0 ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight));
+        b->setIconSize(QSize(24, 24));
+        b->setFixedSize(555 / 15, 495 / 15);
+        b->setToolTip(i == 0 ? QStringLiteral("click to go back to previous thumbnail pane")
+                             : QStringLiteral("click to go to next thumbnail pane"));
+        b->setEnabled(false);
+        m_nav[i] = b;
+        m_row->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, i] { cmdNavigation_Click(i); });
+    }
+    mid->addLayout(m_row);
+    LstView = new ThumbListView(this);
+    LstView->setObjectName(QStringLiteral("LstView"));
+    LstView->setViewMode(QListView::IconMode);
+    LstView->setIconSize(QSize(105, 105));
+    LstView->setGridSize(QSize(125, 135));
+    LstView->setResizeMode(QListView::Adjust);
+    LstView->setMovement(QListView::Static);
+    LstView->setFlow(QListView::LeftToRight);
+    LstView->setWrapping(true);
+    // Thumbnails differ in height with the proportions of their pictures:
+    // each item keeps the room of its own.
+    LstView->setUniformItemSizes(false);
+    LstView->setWordWrap(false);
+    LstView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LstView->setDragEnabled(true);
+    LstView->setDragDropMode(QAbstractItemView::DragOnly);
+    LstView->setDefaultDropAction(Qt::CopyAction);
+    LstView->setAcceptDrops(true);
+    LstView->setSpacing(4);
+    mid->addWidget(LstView, 5775);
+    sldNavigate = new QSlider(Qt::Horizontal, this);
+    sldNavigate->setObjectName(QStringLiteral("sldNavigate"));
+    sldNavigate->setTickPosition(QSlider::TicksBelow);
+    sldNavigate->setPageStep(1);
+    mid->addWidget(sldNavigate);
+    PanelSProgress = new FloodPanel(this);
+    PanelSProgress->setObjectName(QStringLiteral("PanelSProgress"));
+    PanelSProgress->setProperty("controlKind", QStringLiteral("Threed.SSPanel"));
+    PanelSProgress->setRange(0, 100);
+    PanelSProgress->setValue(0);
+    PanelSProgress->setFixedHeight(14);
+    PanelSProgress->setTextVisible(true);
+    PanelSProgress->setToolTip(QStringLiteral("click escape to stop the process"));
+    mid->addWidget(PanelSProgress);
+    SetSlider(0, 1, 0, false);
+
+    connect(sldNavigate, &QSlider::sliderReleased, this, [this] { sldNavigate_Click(); });
+    connect(sldNavigate, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove && !m_settingSlider)
+            QTimer::singleShot(0, this, [this] { sldNavigate_Click(); });
+    });
+    Pages.Reset();
+}
+
+ThumbPane::~ThumbPane()
+{
+    ++m_fillGeneration;
+    if (m_escapeFilter)
+        qApp->removeEventFilter(this);
+}
+
+void ThumbPane::AddButton(QWidget* button)
+{
+    // In front of the stretch that keeps the page buttons at the right.
+    m_row->insertWidget(m_row->count() - 3, button);
+}
+
+void ThumbPane::SetSlider(int min, int max, int value, bool enabled)
+{
+    m_settingSlider = true;
+    sldNavigate->setRange(min, max);
+    sldNavigate->setValue(value);
+    sldNavigate->setEnabled(enabled);
+    m_settingSlider = false;
+}
+
+void ThumbPane::Clear()
+{
+    ++m_fillGeneration;   // a fill still running stops where it is
+    PageFilling = false;
+    LstView->clear();
+    ImgList.clear();
+    PanelSProgress->setValue(0);
+    if (Cleared)
+        Cleared();
+    Pages.Reset();
+    SetSlider(0, 1, 0, false);
+    m_nav[0]->setEnabled(false);
+    m_nav[1]->setEnabled(false);
+}
+
+void ThumbPane::AfterFill()
+{
+    m_nav[0]->setEnabled(sldNavigate->isEnabled());
+    m_nav[1]->setEnabled(sldNavigate->isEnabled());
+}
+
+void ThumbPane::FillFromQuery(const QString& sql, const zk::Params& params)
+{
+    const zk::Recordset rs = DbConnection.query(sql, params);
+    Clear();
+    if (!rs.isEmpty()) {
+        addInArray(rs);
+        BuildPages(ThumbsPerPage > 0 ? ThumbsPerPage : 200);
+        ShowPage(1);
+    }
+    AfterFill();
+}
+
+void ThumbPane::FillFromIds(const QStringList& ids)
+{
+    Clear();
+    Pages.SetIds(ids);
+    if (!ids.isEmpty()) {
+        BuildPages(ThumbsPerPage > 0 ? ThumbsPerPage : 200);
+        ShowPage(1);
+    }
+    AfterFill();
+}
+
+void ThumbPane::FillFromPager(int count, ThumbPages::PageFetch fetch)
+{
+    Clear();
+    Pages.SetPager(count, std::move(fetch));
+    if (count > 0) {
+        BuildPages(ThumbsPerPage > 0 ? ThumbsPerPage : 200);
+        ShowPage(1);
+    }
+    AfterFill();
+}
+
+void ThumbPane::BuildPages(int perPage)
+{
+    Pages.BuildPages(perPage);
+    if (Pages.PageCount() > 1) {
+        SetSlider(1, Pages.PageCount(), 1, true);
+        m_nav[0]->setEnabled(true);
+        m_nav[1]->setEnabled(true);
+    }
+}
+
+QListWidgetItem* ThumbPane::MakeThumbItem(const ThumbRecord& rec) const
+{
+    auto* item = new QListWidgetItem(m_lastIcon, rec.ItemCode);
+    item->setData(TagRole, rec.IDPict);
+    item->setData(KeyRole, QDir(DataFolderPath).filePath(rec.PictFileName));
+    item->setToolTip(rec.ItemCode);
+    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return item;
+}
+
+bool ThumbPane::AddStoredThumbnail(const QString& path, const QString& id)
+{
+    // A stored thumbnail is a small JPEG: read it as it is (fitted into
+    // 105 x 105 should it be larger); anything the reader cannot take goes
+    // through the picture pipeline.
+    const QString key = path.toLower();
+    if (ImgList.contains(key))
+        return false;
+    QImageReader reader(path);
+    QImage picture = reader.read();
+    if (picture.width() > 105 || picture.height() > 105)
+        picture = picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (picture.isNull()) {
+        zk::IconStore converted(QSize(105, 105));
+        if (!AddThumbnailToImageList(path, id, 105, 105, Gdip, this, converted))
+            return false;
+        m_lastIcon = converted.icon(path);
+        ImgList.insert(key, m_lastIcon);
+        return true;
+    }
+    m_lastIcon = QIcon(QPixmap::fromImage(picture));
+    ImgList.insert(key, m_lastIcon);
+    return true;
+}
+
+void ThumbPane::ShowPage(int plPage)
+{
+    if (plPage < 1 || plPage > Pages.PageCount())
+        return;
+    const int generation = ++m_fillGeneration;
+    QPointer<ThumbPane> alive(this);
+    zk::WaitCursor wait;
+    try {
+        Pages.CurrentPage = plPage;
+        PanelSProgress->setValue(0);
+        LstView->clear();
+        ImgList.clear();
+        LstView->setViewMode(QListView::IconMode);
+        if (EnableWindow)
+            EnableWindow(false);
+        StopRequest = false;
+        PageFilling = true;
+        if (!m_escapeFilter) {
+            qApp->installEventFilter(this);
+            m_escapeFilter = true;
+        }
+        LockUpdates(LstView);
+        Pages.LoadPage(plPage);
+        int batch = 0;
+        // New items join the list a batch at a time, when the frozen list is
+        // released for its repaint, so the list lays itself out once per batch.
+        QList<QListWidgetItem*> pending;
+        auto flush = [this, &pending] {
+            for (QListWidgetItem* item : std::as_const(pending))
+                LstView->addItem(item);
+            pending.clear();
+        };
+        ThumbnailLookup thumbs(ThumbnailFolder());
+        const int size = Pages.PageSize();
+        int shownPercent = 0;
+        for (int s = 1; s <= size; ++s) {
+            // The strip repaints at once when it changes: move it in steps of 10 per cent.
+            const int percent = s * 100 / size;
+            if (percent - shownPercent >= 10 || s == size) {
+                PanelSProgress->setValue(percent);
+                shownPercent = percent;
+            }
+            const QString id = Pages.Slot(plPage, s);
+            if (id.isEmpty())
+                continue;
+            zk::DoEvents();
+            if (!alive || generation != m_fillGeneration) {
+                qDeleteAll(pending);
+                return;   // another listing or page took over the pane
+            }
+            if (StopRequest) {
+                StopRequest = false;
+                break;
+            }
+            if (++batch == 30) {
+                flush();
+                UnlockUpdates();
+            }
+            const ThumbRecord* rec = Pages.Record(id);
+            if (rec) {
+                const QString thumb = thumbs.find(rec->OFileName);
+                if (!thumb.isEmpty() && AddStoredThumbnail(thumb, rec->IDPict))
+                    pending.append(MakeThumbItem(*rec));
+            }
+            if (batch == 30) {
+                LockUpdates(LstView);
+                batch = 0;
+            }
+        }
+        flush();
+        LstView->doItemsLayout();
+        if (LstView->count() > 0) {
+            QListWidgetItem* first = LstView->item(0);
+            LstView->setCurrentItem(first);
+            first->setSelected(true);
+            if (ItemClick)
+                ItemClick(first);
+        }
+    } catch (...) {
+        // A failed fill ends quietly; what was shown stays.
+    }
+    if (!alive || generation != m_fillGeneration)
+        return;
+    if (EnableWindow)
+        EnableWindow(true);
+    wait.restore();
+    UnlockUpdates();
+    PageFilling = false;
+    if (m_escapeFilter) {
+        qApp->removeEventFilter(this);
+        m_escapeFilter = false;
+    }
+}
+
+bool ThumbPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && PageFilling && EscapeStops) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            // Esc in the pane's window (the main frame and its MDI children included).
+            QWidget* w = qobject_cast<QWidget*>(watched);
+            if (w && w->window() == window()) {
+                KeyEscape();
+                return true;
+            }
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void ThumbPane::KeyEscape()
+{
+    if (!PageFilling || !EscapeStops)
+        return;
+    StopRequest = true;
+    PageFilling = false;
+}
+
+void ThumbPane::UpdateNavButtons()
+{
+    m_nav[1]->setEnabled(Pages.CurrentPage != sldNavigate->maximum());
+    m_nav[0]->setEnabled(Pages.CurrentPage != sldNavigate->minimum());
+}
+
+void ThumbPane::sldNavigate_Click()
+{
+    ShowPage(sldNavigate->value());
+    UpdateNavButtons();
+}
+
+void ThumbPane::cmdNavigation_Click(int index)
+{
+    if (index == 0) {
+        if (sldNavigate->value() == 1)
+            return;
+        m_settingSlider = true;
+        sldNavigate->setValue(sldNavigate->value() - 1);
+        m_settingSlider = false;
+    } else {
+        if (sldNavigate->value() == sldNavigate->maximum())
+            return;
+        m_settingSlider = true;
+        sldNavigate->setValue(sldNavigate->value() + 1);
+        m_settingSlider = false;
+    }
+    sldNavigate_Click();
+}
+
+int ThumbPane::ReturnSelCount() const
+{
+    for (int i = 0; i < LstView->count(); ++i)
+        if (LstView->item(i)->isSelected())
+            return 1;
+    return 0;
+}
+
+int ThumbPane::ItemCount() const
+{
+    return LstView->count();
+}
+
+QStringList ThumbPane::ItemTags() const
+{
+    QStringList tags;
+    for (int i = 0; i < LstView->count(); ++i)
+        tags << LstView->item(i)->data(TagRole).toString();
+    return tags;
+}
+
+QStringList ThumbPane::SelectedTags() const
+{
+    QStringList tags;
+    for (int i = 0; i < LstView->count(); ++i)
+        if (LstView->item(i)->isSelected())
+            tags << LstView->item(i)->data(TagRole).toString();
+    return tags;
+}
+
+void ThumbPane::SyncPageWithList()
+{
+    const int page = Pages.CurrentPage;
+    for (int s = 1; s <= Pages.PageSize(); ++s)
+        Pages.SetSlot(page, s, s <= LstView->count() ? LstView->item(s - 1)->data(TagRole).toString() : QString());
+}

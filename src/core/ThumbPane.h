@@ -1,0 +1,143 @@
+#pragma once
+// ThumbPane: the paged thumbnail pane that every browsing window shows — the
+// catalogue browser, the search window, the full-scale view, the album manager
+// and the presentation windows. One widget (a raised panel) holding:
+//
+//   [ host's buttons ... ]            [<] [>]     ButtonRow(): the host adds its own buttons
+//   LstView          the page's thumbnails (105 x 105 icons, text ItemCode,
+//                    Qt::UserRole = IDPict, Qt::UserRole + 1 = the picture's path)
+//   sldNavigate      page slider (enabled when there is more than one page)
+//   PanelSProgress   progress of the page fill ("click escape to stop the process")
+//
+// Input, one of:
+//   FillFromQuery(sql, params)  a listing query whose rows carry IDPict (and
+//                               PictFileName, ItemCode, OFileName when it has them)
+//   FillFromIds(ids)            an ordered id list (search results, album, presentation)
+//   FillFromPager(count, fetch) a listing read one page at a time
+// Each replaces the pane's content, then shows page 1.
+//
+// The page fill adds the thumbnails 30 at a time, yields after each picture
+// and stops on Esc (StopRequest) keeping what it has shown; a new fill or page
+// started meanwhile takes over. The host plugs in:
+//   EnableWindow(bool)  its Enable_Diable (the window locked during a fill)
+//   Cleared()           a new listing replaced the pane (blank the detail, forget the product)
+//   ItemClick(item)     the first item after a page fill (its LstView_ItemClick)
+// and connects LstView's own signals (clicks, double clicks, drags) as it needs.
+#include "core/ThumbPages.h"
+#include "platform/Database.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QIcon>
+#include <QListWidget>
+#include <QProgressBar>
+
+#include <functional>
+
+class QHBoxLayout;
+class QSlider;
+class QToolButton;
+class cGDIP;
+
+// The thumbnail list: drags carry the selected products' keys.
+class ThumbListView : public QListWidget {
+    Q_OBJECT
+public:
+    using QListWidget::QListWidget;
+    static QString mimeType();   // "application/x-zomelekalto-products"
+    // The product ids a drag of thumbnails carries ({} for another drag).
+    static QStringList DraggedIds(const QMimeData* data);
+signals:
+    void rightButtonPressed();
+    void leftButtonPressed();
+    void buttonReleased();
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+    QStringList mimeTypes() const override;
+    void dropEvent(QDropEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+};
+
+// The progress strip of the page fill: a 3-D panel flooded to its percentage.
+class FloodPanel : public QProgressBar {
+    Q_OBJECT
+public:
+    using QProgressBar::QProgressBar;
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class ThumbPane : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int TagRole = Qt::UserRole;        // item tag: the product key
+    static constexpr int KeyRole = Qt::UserRole + 1;    // item key: the product picture's path
+
+    explicit ThumbPane(QWidget* parent = nullptr);
+    ~ThumbPane() override;
+
+    // ---- Controls
+    ThumbListView* LstView = nullptr;
+    QSlider* sldNavigate = nullptr;
+    FloodPanel* PanelSProgress = nullptr;
+    QToolButton* cmdNavigation(int index) const { return m_nav[index & 1]; }
+    // The row above the list: the host's buttons go in front of the page buttons.
+    void AddButton(QWidget* button);
+    QHBoxLayout* ButtonRow() const { return m_row; }
+
+    // ---- State
+    ThumbPages Pages;                  // result list, page table, current page
+    bool PageFilling = false;
+    bool StopRequest = false;
+    bool EscapeStops = true;           // Esc stops a running page fill (not every window's pane has the stop)
+    QHash<QString, QIcon> ImgList;     // the thumbnails of the page on show, by lower-cased path
+    cGDIP* Gdip = nullptr;             // the host window's picture object (not owned; may be null)
+
+    // ---- Host hooks
+    std::function<void(bool)> EnableWindow;
+    std::function<void()> Cleared;
+    std::function<void(QListWidgetItem*)> ItemClick;
+
+    // ---- Filling (a failing query throws before the pane changes)
+    void FillFromQuery(const QString& sql, const zk::Params& params = {});
+    void FillFromIds(const QStringList& ids);
+    void FillFromPager(int count, ThumbPages::PageFetch fetch);
+    // Empties the pane: no items, no pages, slider and page buttons disabled.
+    void Clear();
+    void addInArray(const zk::Recordset& rs) { Pages.addInArray(rs); }
+    // Pages of `perPage` slots; with more than one page the slider and page buttons are enabled.
+    void BuildPages(int perPage);
+    void ShowPage(int plPage);
+    void sldNavigate_Click();
+    void cmdNavigation_Click(int index);
+    // Esc: stops a running page fill.
+    void KeyEscape();
+
+    // ---- The page on show
+    int ReturnSelCount() const;
+    int ItemCount() const;
+    QStringList ItemTags() const;        // product keys of the items on show, in list order
+    QStringList SelectedTags() const;    // of the selected items, in list order
+    // The current page's slots follow the list (after items were taken out of it).
+    void SyncPageWithList();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void AfterFill();
+    void UpdateNavButtons();
+    bool AddStoredThumbnail(const QString& path, const QString& id);
+    QListWidgetItem* MakeThumbItem(const ThumbRecord& rec) const;
+    void SetSlider(int min, int max, int value, bool enabled);
+
+    QHBoxLayout* m_row = nullptr;
+    QToolButton* m_nav[2] = {nullptr, nullptr};
+    bool m_settingSlider = false;
+    bool m_escapeFilter = false;
+    int m_fillGeneration = 0;
+    QIcon m_lastIcon;             // the picture added last to ImgList
+};

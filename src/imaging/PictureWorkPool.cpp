@@ -1,0 +1,192 @@
+#include "imaging/PictureWorkPool.h"
+
+#include "imaging/PictureIO.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRunnable>
+#include <QSize>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::atomic<int> gDefaultThreads{0};
+std::atomic<qint64> gDefaultBudget{0};
+
+constexpr int kYieldEveryMs = 20;
+
+}  // namespace
+
+struct PictureWorkPool::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<char> done;
+    std::vector<char> ok;
+    qint64 inFlightBytes = 0;
+    int running = 0;
+    quint64 completions = 0;
+};
+
+PictureWorkPool::PictureWorkPool(int threads, qint64 memoryBudget)
+    : m_threads(threads > 0 ? threads : DefaultThreadCount()),
+      m_budget(memoryBudget > 0 ? memoryBudget : DefaultMemoryBudget())
+{
+}
+
+PictureWorkPool::~PictureWorkPool() = default;
+
+int PictureWorkPool::DefaultThreadCount()
+{
+    const int set = gDefaultThreads.load();
+    return set > 0 ? set : std::max(1, QThread::idealThreadCount());
+}
+
+void PictureWorkPool::SetDefaultThreadCount(int threads) { gDefaultThreads.store(std::max(0, threads)); }
+
+qint64 PictureWorkPool::DefaultMemoryBudget()
+{
+    const qint64 set = gDefaultBudget.load();
+    return set > 0 ? set : kStandardMemoryBudget;
+}
+
+void PictureWorkPool::SetDefaultMemoryBudget(qint64 bytes) { gDefaultBudget.store(std::max<qint64>(0, bytes)); }
+
+qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
+{
+    QSize size;
+    if (!PictureIO::ReadHeader(path, size)) return 0;
+    return qint64(size.width()) * qint64(size.height()) * 4;
+}
+
+PictureWorkPool::Summary PictureWorkPool::run(QVector<Job>& jobs, const std::function<bool()>& stop,
+                                              const std::function<void()>& yield)
+{
+    Summary summary;
+    m_peak = 0;
+    const int n = int(jobs.size());
+    if (n == 0) return summary;
+
+    Shared shared;
+    shared.done.assign(size_t(n), 0);
+    shared.ok.assign(size_t(n), 0);
+
+    QThreadPool workers;
+    workers.setMaxThreadCount(m_threads);
+    workers.setExpiryTimeout(-1);
+
+    auto doYield = [&] {
+        if (yield)
+            yield();
+        else if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    };
+    QElapsedTimer sinceYield;
+    sinceYield.start();
+    auto yieldIfDue = [&] {
+        if (sinceYield.elapsed() >= kYieldEveryMs) {
+            doYield();
+            sinceYield.restart();
+        }
+    };
+
+    // Jobs started but not yet handed to finish: bounded so that finished
+    // results do not pile up while an early job is still in work.
+    const int maxAhead = std::max(2, 2 * m_threads);
+    int next = 0;     // first job not started
+    int deliver = 0;  // first job not finished/discarded
+    bool stopped = false;
+
+    auto startJob = [&](int index, qint64 cost) {
+        Job* job = &jobs[index];
+        workers.start([job, index, cost, &shared] {
+            bool good = true;
+            try {
+                if (job->work) job->work();
+            } catch (...) {
+                good = false;
+            }
+            {
+                std::lock_guard<std::mutex> lock(shared.mutex);
+                shared.done[size_t(index)] = 1;
+                shared.ok[size_t(index)] = good ? 1 : 0;
+                shared.inFlightBytes -= cost;
+                --shared.running;
+                ++shared.completions;
+            }
+            shared.changed.notify_all();
+        });
+    };
+
+    while (deliver < n) {
+        quint64 seen;
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            seen = shared.completions;
+        }
+        if (!stopped && stop && stop()) stopped = true;
+
+        // Start what the thread count, the look-ahead and the budget allow.
+        while (!stopped && next < n && next - deliver < maxAhead) {
+            const qint64 cost = std::max<qint64>(0, jobs[next].decodeBytes);
+            {
+                std::lock_guard<std::mutex> lock(shared.mutex);
+                if (shared.running >= m_threads) break;
+                if (shared.running > 0 && shared.inFlightBytes + cost > m_budget) break;
+                shared.inFlightBytes += cost;
+                ++shared.running;
+                m_peak = std::max(m_peak, shared.inFlightBytes);
+            }
+            startJob(next, cost);
+            ++next;
+        }
+        if (stopped && deliver == next) break;
+
+        // Hand over, in order, whatever is ready.
+        bool handed = false;
+        while (deliver < next) {
+            bool ready, good;
+            {
+                std::lock_guard<std::mutex> lock(shared.mutex);
+                ready = shared.done[size_t(deliver)] != 0;
+                good = shared.ok[size_t(deliver)] != 0;
+            }
+            if (!ready) break;
+            Job& job = jobs[deliver];
+            if (stopped) {
+                if (job.discard) job.discard();
+                ++summary.discarded;
+            } else {
+                if (job.finish) job.finish(good);
+                ++summary.finished;
+                if (!good) ++summary.failed;
+            }
+            ++deliver;
+            handed = true;
+            yieldIfDue();
+            if (!stopped && stop && stop()) stopped = true;
+        }
+        if (deliver >= n || (stopped && deliver == next)) break;
+        if (handed && !stopped && next < n) continue;   // room to start more
+
+        // Wait for a worker, but never longer than the yield interval.
+        {
+            std::unique_lock<std::mutex> lock(shared.mutex);
+            const qint64 left = std::max<qint64>(1, kYieldEveryMs - sinceYield.elapsed());
+            shared.changed.wait_for(lock, std::chrono::milliseconds(left),
+                                    [&] { return shared.completions != seen; });
+        }
+        yieldIfDue();
+    }
+    workers.waitForDone();
+    summary.stopped = stopped;
+    summary.notStarted = n - next;
+    return summary;
+}

@@ -1,0 +1,149 @@
+// Numbers as users type them: the one reading rule under the desktop's locale,
+// the shown form, and a number box that shows what it will store.
+#include "core/NumberInput.h"
+#include "platform/FormBuilder.h"
+
+#include <QLineEdit>
+#include <QWidget>
+#include <QtTest>
+
+#include <optional>
+
+class TstNumberInput : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void read_data();
+    void read();
+    void showReadsBack_data();
+    void showReadsBack();
+    void boxShowsWhatItStores_data();
+    void boxShowsWhatItStores();
+};
+
+void TstNumberInput::read_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<double>("value");
+
+    const struct {
+        const char* text;
+        bool deOk;
+        double de;
+        bool enOk;
+        double en;
+    } rows[] = {
+        {"12,50", true, 12.5, false, 0},
+        {"12.50", true, 12.5, true, 12.5},
+        {"1.234,50", true, 1234.5, false, 0},
+        {"1,234.50", false, 0, true, 1234.5},
+        {"abc", false, 0, false, 0},
+        {"", false, 0, false, 0},
+        {"  -4,5 ", true, -4.5, false, 0},
+        {"1.234", true, 1234, true, 1.234},
+        {"1.2345", true, 1.2345, true, 1.2345},
+        {"12,5,0", false, 0, false, 0},
+        {"12abc", false, 0, false, 0},
+        {"1e5", false, 0, false, 0},
+        {"10,5", true, 10.5, false, 0},
+    };
+    for (const char* loc : {"de_DE", "en_US", "C"}) {
+        for (const auto& r : rows) {
+            const bool de = QByteArray(loc) == "de_DE";
+            QTest::addRow("%s \"%s\"", loc, r.text)
+                << QString::fromLatin1(loc) << QString::fromLatin1(r.text) << (de ? r.deOk : r.enOk) << (de ? r.de : r.en);
+        }
+    }
+}
+
+void TstNumberInput::read()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(bool, readable);
+    QFETCH(double, value);
+    const std::optional<double> got = NumberInput::Read(text, QLocale(locale));
+    QCOMPARE(got.has_value(), readable);
+    if (readable)
+        QCOMPARE(*got, value);
+    // A blank text is the caller's own value; only refusals give nothing.
+    if (text.isEmpty())
+        QCOMPARE(NumberInput::ReadOr(text, 7, QLocale(locale)), std::optional<double>(7));
+}
+
+void TstNumberInput::showReadsBack_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("de price") << "de_DE" << 1234.5 << 2 << "1234,50";
+    QTest::newRow("de zero") << "de_DE" << 0.0 << 2 << "0,00";
+    QTest::newRow("en zero") << "en_US" << 0.0 << 2 << "0.00";
+    QTest::newRow("half cent up") << "en_US" << 1.005 << 2 << "1.01";
+    QTest::newRow("bulk result") << "de_DE" << 15.19375 << 2 << "15,19";
+    QTest::newRow("negative") << "de_DE" << -2.75 << 2 << "-2,75";
+    QTest::newRow("no decimals") << "de_DE" << 4.5 << 0 << "5";
+    QTest::newRow("as typed") << "de_DE" << 2.125 << -1 << "2,125";
+}
+
+void TstNumberInput::showReadsBack()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, shown);
+    const QLocale l(locale);
+    QCOMPARE(NumberInput::Show(value, decimals, l), shown);
+    QCOMPARE(*NumberInput::Read(shown, l), decimals < 0 ? value : NumberInput::Round(value, decimals));
+}
+
+void TstNumberInput::boxShowsWhatItStores_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<double>("value");
+    QTest::newRow("de comma") << "de_DE" << "12,50" << "12,50" << true << 12.5;
+    QTest::newRow("de dot") << "de_DE" << "12.5" << "12,50" << true << 12.5;
+    QTest::newRow("de grouped") << "de_DE" << "1.234,5" << "1234,50" << true << 1234.5;
+    QTest::newRow("de cents rounded") << "de_DE" << "1,2345" << "1,23" << true << 1.23;
+    QTest::newRow("de letters kept out") << "de_DE" << "4a,5" << "4,50" << true << 4.5;
+    QTest::newRow("de wrong order stays") << "de_DE" << "1,234.50" << "1,234.50" << false << 0.0;
+    QTest::newRow("en comma stays") << "en_US" << "12,50" << "12,50" << false << 0.0;
+    QTest::newRow("en dot") << "en_US" << "12.5" << "12.50" << true << 12.5;
+}
+
+void TstNumberInput::boxShowsWhatItStores()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, readable);
+    QFETCH(double, value);
+    QLocale::setDefault(QLocale(locale));
+    QWidget window;
+    auto* box = qobject_cast<QLineEdit*>(zk::CreateControl(zk::Ctl::NumericEdit, &window, QStringLiteral("0.00")));
+    auto* other = new QLineEdit(&window);
+    NumberInput::BindAll(&window);
+    QCOMPARE(box->text(), NumberInput::Show(0, 2));
+    QVERIFY(!qobject_cast<const NumberInput::Validator*>(other->validator()));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    other->setFocus();  // leaving the box
+    QCOMPARE(box->text(), shown);
+    const auto got = NumberInput::Value(box);
+    QCOMPARE(got.has_value(), readable);
+    if (readable)
+        QCOMPARE(*got, value);
+}
+
+QTEST_MAIN(TstNumberInput)
+#include "tst_numberinput.moc"

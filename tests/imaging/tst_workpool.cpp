@@ -1,0 +1,186 @@
+// The picture-work pool: order of delivery, the calling thread, stop, the
+// shared decode-memory budget and yielding while workers run.
+#include "imaging/PictureWorkPool.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <mutex>
+
+class TestWorkPool : public QObject {
+    Q_OBJECT
+private slots:
+    void deliversInOrderOnCallingThread_data();
+    void deliversInOrderOnCallingThread();
+    void stopDiscardsRunningAndSkipsRest();
+    void budgetBoundsConcurrentDecodes_data();
+    void budgetBoundsConcurrentDecodes();
+    void workExceptionReachesFinishAsFailure();
+    void yieldsWhileWaiting();
+};
+
+void TestWorkPool::deliversInOrderOnCallingThread_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("1 thread") << 1;
+    QTest::newRow("4 threads") << 4;
+}
+
+void TestWorkPool::deliversInOrderOnCallingThread()
+{
+    QFETCH(int, threads);
+    const int n = 40;
+    QVector<int> finishedOrder;
+    std::atomic<int> maxParallel{0}, parallel{0};
+    QThread* caller = QThread::currentThread();
+    bool allOnCaller = true;
+    bool workOffCaller = true;
+    std::mutex m;
+    QVector<PictureWorkPool::Job> jobs;
+    for (int i = 0; i < n; ++i) {
+        PictureWorkPool::Job job;
+        // Later jobs are quicker: without ordering they would overtake.
+        job.work = [&, i] {
+            const int now = ++parallel;
+            int seen = maxParallel.load();
+            while (now > seen && !maxParallel.compare_exchange_weak(seen, now)) {}
+            {
+                std::lock_guard<std::mutex> lock(m);
+                if (QThread::currentThread() == caller) workOffCaller = false;
+            }
+            QThread::usleep(static_cast<unsigned long>((n - i) * 150));
+            --parallel;
+        };
+        job.finish = [&, i](bool ok) {
+            QVERIFY(ok);
+            if (QThread::currentThread() != caller) allOnCaller = false;
+            finishedOrder.append(i);
+        };
+        jobs.append(job);
+    }
+    PictureWorkPool pool(threads);
+    const auto summary = pool.run(jobs);
+    QCOMPARE(summary.finished, n);
+    QCOMPARE(summary.stopped, false);
+    QVector<int> expected(n);
+    std::iota(expected.begin(), expected.end(), 0);
+    QCOMPARE(finishedOrder, expected);
+    QVERIFY(allOnCaller);
+    QVERIFY(workOffCaller);
+    QVERIFY(maxParallel.load() <= threads);
+    if (threads > 1) QVERIFY(maxParallel.load() > 1);
+}
+
+void TestWorkPool::stopDiscardsRunningAndSkipsRest()
+{
+    const int n = 30;
+    int finished = 0, discarded = 0;
+    std::atomic<int> workRan{0};
+    QVector<PictureWorkPool::Job> jobs;
+    for (int i = 0; i < n; ++i) {
+        PictureWorkPool::Job job;
+        job.work = [&] {
+            ++workRan;
+            QThread::msleep(2);
+        };
+        job.finish = [&](bool) { ++finished; };
+        job.discard = [&] { ++discarded; };
+        jobs.append(job);
+    }
+    PictureWorkPool pool(4);
+    const auto summary = pool.run(jobs, [&] { return finished >= 5; });
+    QVERIFY(summary.stopped);
+    QCOMPARE(finished, 5);
+    QCOMPARE(summary.finished, 5);
+    QCOMPARE(summary.discarded, discarded);
+    // Every job that ran was either finished or discarded; the rest never started.
+    QCOMPARE(workRan.load(), summary.finished + summary.discarded);
+    QCOMPARE(summary.notStarted, n - workRan.load());
+    QVERIFY(summary.notStarted > 0);
+}
+
+void TestWorkPool::budgetBoundsConcurrentDecodes_data()
+{
+    QTest::addColumn<QVector<qint64>>("costs");
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<qint64>("expectedPeak");
+    QTest::newRow("three fit at once") << QVector<qint64>(12, 30) << qint64(100) << qint64(90);
+    QTest::newRow("oversized runs alone") << QVector<qint64>{10, 10, 500, 10, 10} << qint64(100) << qint64(500);
+    QTest::newRow("exact fit") << QVector<qint64>(8, 25) << qint64(100) << qint64(100);
+}
+
+void TestWorkPool::budgetBoundsConcurrentDecodes()
+{
+    QFETCH(QVector<qint64>, costs);
+    QFETCH(qint64, budget);
+    QFETCH(qint64, expectedPeak);
+    std::mutex m;
+    qint64 live = 0, peak = 0;
+    bool bigShared = false;
+    int liveJobs = 0;
+    QVector<PictureWorkPool::Job> jobs;
+    for (qint64 cost : costs) {
+        PictureWorkPool::Job job;
+        job.decodeBytes = cost;
+        job.work = [&, cost] {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                live += cost;
+                ++liveJobs;
+                peak = std::max(peak, live);
+                if (cost > budget && liveJobs > 1) bigShared = true;
+            }
+            QThread::msleep(5);
+            {
+                std::lock_guard<std::mutex> lock(m);
+                if (cost > budget && liveJobs > 1) bigShared = true;
+                live -= cost;
+                --liveJobs;
+            }
+        };
+        jobs.append(job);
+    }
+    PictureWorkPool pool(8, budget);
+    const auto summary = pool.run(jobs);
+    QCOMPARE(summary.finished, int(costs.size()));
+    QVERIFY(!bigShared);
+    QVERIFY2(peak <= expectedPeak, qPrintable(QString::number(peak)));
+    QCOMPARE(pool.peakDecodeBytes(), expectedPeak);
+}
+
+void TestWorkPool::workExceptionReachesFinishAsFailure()
+{
+    QVector<bool> results;
+    QVector<PictureWorkPool::Job> jobs(3);
+    jobs[0].work = [] {};
+    jobs[1].work = [] { throw std::runtime_error("bad picture"); };
+    jobs[2].work = [] {};
+    for (auto& job : jobs) job.finish = [&](bool ok) { results.append(ok); };
+    PictureWorkPool pool(2);
+    const auto summary = pool.run(jobs);
+    QCOMPARE(results, (QVector<bool>{true, false, true}));
+    QCOMPARE(summary.failed, 1);
+}
+
+void TestWorkPool::yieldsWhileWaiting()
+{
+    QVector<PictureWorkPool::Job> jobs(2);
+    for (auto& job : jobs) job.work = [] { QThread::msleep(150); };
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longestGap = 0;
+    int yields = 0;
+    PictureWorkPool pool(1);
+    pool.run(jobs, {}, [&] {
+        ++yields;
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    QVERIFY(yields >= 8);
+    QVERIFY2(longestGap < 100, qPrintable(QString::number(longestGap)));
+}
+
+QTEST_GUILESS_MAIN(TestWorkPool)
+#include "tst_workpool.moc"
