@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 #include "platform/Yield.h"
+#include "presentations/Projects.h"
 #include "publishing/Navigation.h"
 #include "publishing/PageFrame.h"
 #include "publishing/PageScripts.h"
@@ -355,8 +356,7 @@ void PublishRun::step02_CompanyName()
 
 void PublishRun::step03_GatewayPicks()
 {
-    if (m_hooks.cleanGatewayPageProducts)
-        m_hooks.cleanGatewayPageProducts(*this, m_state.RunProjectId);
+    cleanGatewayPageProducts(m_state.RunProjectId);
 }
 
 bool PublishRun::step04_ReadSettings()

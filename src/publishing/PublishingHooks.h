@@ -61,11 +61,6 @@ struct ViewsRowArgs {
 };
 
 struct PublishingHooks {
-    // ---- Presentation projects ----------------------------------------------
-    // Drops the gateway picks of switched-off groups (and the gateway type when
-    // every group is off) for the project.
-    std::function<void(PublishRun&, const QString& projectId)> cleanGatewayPageProducts;
-
     // ---- Listing and product pages ------------------------------------------
     std::function<void(PublishRun&)> SetImgHeightWidth;       // detail picture box (DetailBoxWidth/Height)
     std::function<void(PublishRun&)> DetermineSingleCat;      // SingleGroupMode/Id, CollectionMode, ListingKey
