@@ -19,6 +19,8 @@
 #include "mainwindow/DetailPage.h"
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/MenuProfiles.h"
+#include "core/SharedState.h"
+#include "publishing/FrmProgress.h"
 #include "presentations/frmStart.h"
 #include "search/FrmFullScale.h"
 #include "search/FrmFullSizedView.h"
@@ -126,6 +128,7 @@ ExternalWindows MakeTable()
     t.FrmItemDetail = [](const QString& id) { ShowItemDetail(id, Owner()); };
     t.frmImage = [](const QString& id) { ShowPicturePopUp(id, Owner()); };
     t.ShowProductPicture = [] { ShowProductPicture(); };
+    t.FrmProgress_Publish = [] { ShowModal<zk::publishing::FrmProgress>(); };
     t.DeleteProducts = [](const QString& id) { return DeleteProducts(id); };
     t.PurgeEmptyDocuments = [] { PurgeEmptyDocuments(); };
     t.ExportCurrencyLog = [] { ExportCurrencyLog(); };

@@ -1,0 +1,759 @@
+#include "publishing/PublishRun.h"
+
+#include "core/ErrModule.h"
+#include "core/HtmlText.h"
+#include "core/SharedState.h"
+#include "platform/Database.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "platform/Prompt.h"
+#include "platform/Yield.h"
+#include "presentations/Projects.h"
+#include "publishing/Navigation.h"
+#include "publishing/PageFrame.h"
+#include "publishing/PageScripts.h"
+#include "publishing/PageStyles.h"
+#include "publishing/Pictures.h"
+#include "publishing/ProductRules.h"
+#include "publishing/PublishedNames.h"
+#include "publishing/SupportFiles.h"
+#include "imaging/PictureIO.h"
+#include "imaging/PicturePipeline.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zk::publishing {
+
+namespace {
+
+const QString kMissingFilesQuestion = QStringLiteral(
+    "One or more required files for presentation publishing is missing. Do you want to continue?");
+const QString kSlideShowQuestion = QStringLiteral(
+    "According to presentation setting, product graphics are to be picked from respective web URL and you have "
+    "selected slide show building option as well. Slide show building uses application graphics of respective "
+    "products. Click Yes to cancel slide show building or Click No to continue with slide show building");
+
+const QString kExecuting = QStringLiteral("Executing");
+const QString kCompleted = QStringLiteral("Completed");
+
+// Kinds 1 to 6: start page base name and whether root-level pages are built.
+QString startPageOfKind(int kind)
+{
+    switch (kind) {
+    case 1: return QStringLiteral("icatalog");
+    case 2: return QStringLiteral("eoffer");
+    case 3: return QStringLiteral("eorder");
+    case 4: return QStringLiteral("ealbum");
+    case 5: return QStringLiteral("store");
+    case 6: return QStringLiteral("catalog");
+    default: return QString();
+    }
+}
+
+bool copyFolderOverwriting(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    const QDir src(from);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo fi = it.fileInfo();
+        const QString target = QDir(to).filePath(src.relativeFilePath(path));
+        if (fi.isDir()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else {
+            QFile::remove(target);
+            if (!QFile::copy(path, target))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Size of a picture file: from its header, or (Photoshop files and the like)
+// through the picture pipeline.
+PublishRun::Measured MeasurePictureFile(const QString& path)
+{
+    PublishRun::Measured m;
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return m;
+    QSize size;
+    if (PictureIO::ReadHeader(path, size) && size.isValid()) {
+        m.ok = true;
+        m.width = size.width();
+        m.height = size.height();
+        return m;
+    }
+    if (QFileInfo(path).suffix().compare(QLatin1String("psd"), Qt::CaseInsensitive) == 0
+        && MeasurePicture(path, nullptr, nullptr)) {
+        m.ok = true;
+        m.width = MeasuredPictureWidth;
+        m.height = MeasuredPictureHeight;
+    }
+    return m;
+}
+
+}  // namespace
+
+QString StatusRowCaption(StatusRow row)
+{
+    switch (row) {
+    case StatusRow::Validating: return QStringLiteral("Validating Catalog Contents");
+    case StatusRow::NavigationMenu: return QStringLiteral("Navigation Menu Creation");
+    case StatusRow::FullSizeGraphics: return QStringLiteral("Processing Full Sized Graphics");
+    case StatusRow::Thumbnails: return QStringLiteral("Thumbnail Creation");
+    case StatusRow::ViewPages: return QStringLiteral("Catalog View Pages Creation");
+    case StatusRow::DetailPages: return QStringLiteral("Catalog Product Detail Page Creation");
+    case StatusRow::SlideShow: return QStringLiteral("Slide Show  Creation");
+    case StatusRow::SearchPage: return QStringLiteral("Search Page Creation");
+    }
+    return QString();
+}
+
+void RunView::processEvents()
+{
+    zk::DoEvents();
+}
+
+PublishRun::PublishRun(zk::Connection& db, RunView* view)
+    : m_db(db), m_view(view ? view : &m_defaultView), m_hooks(Hooks())
+{
+    m_state.DocTypeLine = DocTypeLineText();
+    m_state.RunProjectId = CurrentProjectId;
+    m_state.CdBuild = CdBuildMode;
+    m_sinceYield.start();
+}
+
+PublishRun::~PublishRun() = default;
+
+QString PublishRun::dataRoot() const
+{
+    if (!m_dataRoot.isEmpty())
+        return m_dataRoot;
+    return QFileInfo(DataFolderPath).absolutePath();
+}
+
+QString PublishRun::dataFolder() const
+{
+    return m_dataFolder.isEmpty() ? DataFolderPath : m_dataFolder;
+}
+
+QString PublishRun::ownPicturePath(const QString& pictFileName)
+{
+    if (pictFileName.isEmpty())
+        return QString();
+    if (!IsPlainFileName(pictFileName)) {
+        if (!m_loggedNames.contains(pictFileName)) {
+            m_loggedNames.insert(pictFileName);
+            m_state.log(QStringLiteral("Picture name skipped (not a plain file name) - ") + pictFileName);
+        }
+        return QString();
+    }
+    return zk::FindCaseInsensitive(QDir(dataFolder()).filePath(pictFileName));
+}
+
+QString PublishRun::specialThumbPath(const QString& additionalThumbPath)
+{
+    if (additionalThumbPath.isEmpty())
+        return QString();
+    if (!IsPlainFileName(additionalThumbPath)) {
+        if (!m_loggedNames.contains(additionalThumbPath)) {
+            m_loggedNames.insert(additionalThumbPath);
+            m_state.log(QStringLiteral("Thumbnail name skipped (not a plain file name) - ") + additionalThumbPath);
+        }
+        return QString();
+    }
+    return zk::FindCaseInsensitive(QDir(dataFolder()).filePath(
+        DataNames::Thumbnails + QLatin1Char('/') + DataNames::SpecialThumbnails + QLatin1Char('/')
+        + additionalThumbPath));
+}
+
+PublishRun::Measured PublishRun::measurePicture(const QString& path)
+{
+    const auto it = m_measured.constFind(path);
+    if (it != m_measured.constEnd())
+        return it.value();
+    Measured m = MeasurePictureFile(path);
+    m_measured.insert(path, m);
+    return m;
+}
+
+QString PublishRun::programFolder() const
+{
+    return m_programFolder.isEmpty() ? zk::ProgramFolder() : m_programFolder;
+}
+
+QString PublishRun::themeFolder() const
+{
+    if (!IsPlainFileName(m_state.ThemeName))
+        return QString();
+    return zk::FindCaseInsensitive(
+        QDir(dataRoot()).filePath(DataNames::TemplateFolder + QLatin1Char('/') + m_state.ThemeName));
+}
+
+QString PublishRun::supportFolder() const
+{
+    return zk::FindCaseInsensitive(QDir(programFolder()).filePath(PubNames::SupportFolder));
+}
+
+QString PublishRun::productPagePath() const
+{
+    return QDir(m_state.OutputPath).filePath(PubNames::ProductPage);
+}
+
+void PublishRun::yieldNow()
+{
+    if (m_sinceYield.elapsed() >= 20)
+        yieldAlways();
+}
+
+void PublishRun::yieldAlways()
+{
+    m_view->processEvents();
+    m_sinceYield.restart();
+}
+
+void PublishRun::StepProgress(int from, int to)
+{
+    try {
+        yieldAlways();
+        // 0.1 percent a step, as tenths of a percent.
+        for (int v = from * 10; v <= to * 10; ++v)
+            m_view->setProgress(v);
+    } catch (...) {
+        ReportError(QStringLiteral("FrmProgress.StepProgress"), false);
+    }
+}
+
+bool PublishRun::stopTest()
+{
+    if (!m_state.StopRequested)
+        return false;
+    m_end = RunEnd::Stopped;
+    return true;
+}
+
+template <class F>
+bool PublishRun::runStep(int number, F&& body)
+{
+    try {
+        return body();
+    } catch (const zk::AppError& e) {
+        m_failedStep = number;
+        m_failure = e.description();
+    } catch (const std::exception& e) {
+        m_failedStep = number;
+        m_failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        m_failedStep = number;
+        m_failure = QStringLiteral("unknown error");
+    }
+    m_end = RunEnd::Failed;
+    return false;
+}
+
+bool PublishRun::PublishPresentation()
+{
+    zk::YieldGuard guard(QStringLiteral("PublishPresentation"));
+    if (!guard.entered() || m_state.RunStarted)
+        return false;
+    m_state.RunStarted = true;
+    m_end = RunEnd::NotRun;
+
+    auto plain = [](auto fn) { return [fn]() { fn(); return true; }; };
+    const bool ok =
+        runStep(1, plain([this] { step01_FormatsAndStyles(); }))
+        && runStep(2, plain([this] { step02_CompanyName(); }))
+        && runStep(3, plain([this] { step03_GatewayPicks(); }))
+        && runStep(4, [this] { return step04_ReadSettings(); })
+        && runStep(5, plain([this] { step05_SingleListing(); }))
+        && runStep(6, plain([this] { step06_CurrencyTranslationInclusion(); }))
+        && runStep(7, [this] { return step07_Validate(); })
+        && runStep(8, plain([this] { step08_Rules(); }))
+        && runStep(9, [this] { return step09_ProjectRow(); })
+        && runStep(10, plain([this] { step10_Captions(); }))
+        && runStep(11, plain([this] { step11_OutputAndTheme(); }))
+        && runStep(12, [this] { return step12_SupportFiles(); })
+        && runStep(13, plain([this] { step13_SlideShowQuestion(); }))
+        && runStep(14, plain([this] { step14_PageFolders(); }))
+        && runStep(15, plain([this] { step15_ThemeForms(); }))
+        && runStep(16, plain([this] { step16_CdFiles(); }))
+        && runStep(17, plain([this] { step17_HeaderCartBodyFooter(); }))
+        && runStep(18, [this] { return step18_FullSizeGraphics(); })
+        && runStep(19, [this] { return step19_Thumbnails(); })
+        && runStep(20, [this] { return step20_PictureCheck(); })
+        && runStep(21, plain([this] { step21_Scripts(); }))
+        && runStep(22, [this] { return step22_Listings(); })
+        && runStep(23, plain([this] { step23_GatewayPage(); }))
+        && runStep(24, plain([this] { step24_ListingsDone(); }))
+        && runStep(25, [this] { return step25_LastStopTest(); })
+        && runStep(26, plain([this] { step26_DetailsAndExtras(); }))
+        && runStep(27, plain([this] { step27_Finish(); }));
+
+    if (ok) {
+        m_end = RunEnd::Completed;
+        return true;
+    }
+    // Any end short of completion: say so, and leave no product hidden.
+    QString line;
+    switch (m_end) {
+    case RunEnd::Stopped: line = QStringLiteral("Publishing stopped."); break;
+    case RunEnd::Refused: line = QStringLiteral("Publishing cancelled: required files are missing."); break;
+    case RunEnd::NoProjectRow: line = QStringLiteral("Publishing ended: the presentation was not found."); break;
+    case RunEnd::NoUsablePicture:
+        line = QStringLiteral("Publishing ended: no product of the presentation can be published.");
+        break;
+    case RunEnd::Failed:
+        line = QStringLiteral("Publishing failed at step %1: %2").arg(m_failedStep).arg(m_failure);
+        break;
+    default: break;
+    }
+    if (!line.isEmpty()) {
+        m_state.log(line);
+        m_view->setStatusLine(line);
+    }
+    try {
+        ResetRunMarks();
+    } catch (const zk::AppError& e) {
+        m_state.log(QStringLiteral("The products of the presentation could not be reset: ") + e.description());
+    }
+    return false;
+}
+
+void PublishRun::ResetRunMarks()
+{
+    zk::Transaction tx(m_db);
+    m_db.execute(QStringLiteral("UPDATE tblPictures SET Flag = 0 WHERE IDPict IN "
+                                "(SELECT PictId FROM Images WHERE ProjectId = ?)"),
+                 {m_state.RunProjectId});
+    m_db.execute(QStringLiteral("UPDATE Images SET fullpglink = 0, fullpgpath = '', validimage = 0, "
+                                "Thumbrule = 0, Imagerule = 0 WHERE ProjectId = ?"),
+                 {m_state.RunProjectId});
+    tx.commit();
+}
+
+// ---- The steps -------------------------------------------------------------
+
+void PublishRun::step01_FormatsAndStyles()
+{
+    AssignFFormatVal(*this);
+    if (m_hooks.SetImgHeightWidth)
+        m_hooks.SetImgHeightWidth(*this);
+    makeCSS(*this);
+}
+
+void PublishRun::step02_CompanyName()
+{
+    const zk::Recordset rs = m_db.query(QStringLiteral("SELECT compname FROM Person"));
+    if (!rs.isEmpty())
+        m_state.CompanyName = rs.text(QStringLiteral("compname"));
+}
+
+void PublishRun::step03_GatewayPicks()
+{
+    cleanGatewayPageProducts(m_state.RunProjectId);
+}
+
+bool PublishRun::step04_ReadSettings()
+{
+    const zk::Recordset rs =
+        m_db.query(QStringLiteral("SELECT * FROM CustomCD WHERE ProjectId = ?"), {m_state.RunProjectId});
+    if (rs.isEmpty())
+        throw zk::AppError(3021, zk::kDatabaseSource,
+                           QStringLiteral("The presentation has no settings row."));
+    m_state.Settings.load(rs.fields(), rs.rows().first());
+    const RunSettings& s = m_state.Settings;
+    m_state.FitToScreen = s.flag(QStringLiteral("Fittoscreen"));
+    m_state.Kind = s.integer(QStringLiteral("Catalogtype"));
+    const QString start = startPageOfKind(m_state.Kind);
+    if (!start.isEmpty())
+        m_state.StartPageName = start;
+    m_state.RootLevel = m_state.Kind == 1 || m_state.Kind == 4 || m_state.Kind == 5 || m_state.Kind == 6;
+    return true;
+}
+
+void PublishRun::step05_SingleListing()
+{
+    if (m_state.Settings.text(QStringLiteral("PStyle")) == QLatin1String("0") && m_hooks.DetermineSingleCat)
+        m_hooks.DetermineSingleCat(*this);
+}
+
+void PublishRun::step06_CurrencyTranslationInclusion()
+{
+    currencysymbol(*this, m_state.Kind);
+    m_state.LanguageTranslationScript = languageTranslation(*this);
+    updateIncludeitem(*this);
+}
+
+bool PublishRun::step07_Validate()
+{
+    setStatus(StatusRow::Validating, kExecuting);
+    if (stopTest())
+        return false;
+    ValidateThumbnails(*this);
+    if (stopTest())
+        return false;
+    setStatus(StatusRow::Validating, kCompleted);
+    return true;
+}
+
+void PublishRun::step08_Rules()
+{
+    setRules(*this);
+}
+
+bool PublishRun::step09_ProjectRow()
+{
+    const zk::Recordset rs =
+        m_db.query(QStringLiteral("SELECT * FROM Project WHERE IdProject = ?"), {m_state.RunProjectId});
+    if (rs.isEmpty()) {
+        m_end = RunEnd::NoProjectRow;
+        return false;
+    }
+    m_state.OutputPath = rs.text(QStringLiteral("Path"));
+    if (m_state.OutputPath.trimmed().isEmpty())
+        throw zk::AppError(zk::RuntimeError::PathNotFound, zk::kRuntimeSource,
+                           QStringLiteral("The presentation has no output folder."));
+    m_state.OutputPath = QDir::cleanPath(m_state.OutputPath);
+    m_state.ThemeName = m_state.Settings.text(QStringLiteral("Template"));
+    if (!m_state.ThemeName.isEmpty() && !IsPlainFileName(m_state.ThemeName)) {
+        m_state.log(QStringLiteral("Theme name skipped (not a plain folder name) - ") + m_state.ThemeName);
+        m_state.ThemeName.clear();
+    }
+    m_projectWasCreated = rs.flag(QStringLiteral("Created"));
+    return true;
+}
+
+void PublishRun::step10_Captions()
+{
+    if (m_hooks.setCaptionValue)
+        m_hooks.setCaptionValue(*this);
+    NewProjectMode = !m_projectWasCreated;
+}
+
+void PublishRun::step11_OutputAndTheme()
+{
+    QDir out(m_state.OutputPath);
+    if (!out.exists()) {
+        if (!QDir().mkpath(m_state.OutputPath))
+            zk::throwFileError(m_state.OutputPath, QStringLiteral("create"));
+        m_state.CreatedOutputFolder = true;
+    }
+    const QString target = out.filePath(PubNames::ThemeFiles);
+    const QString theme = themeFolder();
+    const QString source = theme.isEmpty() ? QString() : zk::FindCaseInsensitive(QDir(theme).filePath(PubNames::ThemeFiles));
+    if (!source.isEmpty() && QFileInfo(source).isDir()) {
+        if (!copyFolderOverwriting(source, target))
+            zk::throwFileError(target, QStringLiteral("copy"));
+    } else if (!QDir().mkpath(target)) {
+        zk::throwFileError(target, QStringLiteral("create"));
+    }
+}
+
+bool PublishRun::step12_SupportFiles()
+{
+    if (chkFileIntegrity(*this))
+        return true;
+    if (zk::MsgBox(kMissingFilesQuestion, zk::MsgButtons::YesNo, zk::MsgIcon::Information) == zk::MsgResult::Yes)
+        return true;
+    m_end = RunEnd::Refused;
+    return false;
+}
+
+void PublishRun::step13_SlideShowQuestion()
+{
+    RunSettings& s = m_state.Settings;
+    if (m_slideShowQuestionAsked || !s.flag(QStringLiteral("SlideShow")))
+        return;
+    if (s.integer(QStringLiteral("Imgspickfrom")) != 1 && s.integer(QStringLiteral("Fullpgpickfrom")) != 1)
+        return;
+    m_slideShowQuestionAsked = true;
+    if (zk::MsgBox(kSlideShowQuestion, zk::MsgButtons::YesNo, zk::MsgIcon::Information) != zk::MsgResult::Yes)
+        return;
+    m_db.execute(QStringLiteral("UPDATE CustomCD SET SlideShow = 0 WHERE ProjectId = ?"), {m_state.RunProjectId});
+    s.set(QStringLiteral("SlideShow"), 0);
+}
+
+void PublishRun::step14_PageFolders()
+{
+    const QDir pp(productPagePath());
+    for (const QString& f : {QString(), PubNames::ShoppingCart, PubNames::ThImages}) {
+        const QString path = f.isEmpty() ? pp.path() : pp.filePath(f);
+        if (!QDir().mkpath(path))
+            zk::throwFileError(path, QStringLiteral("create"));
+    }
+}
+
+void PublishRun::step15_ThemeForms()
+{
+    if (!m_state.Settings.flag(QStringLiteral("Additionalforms")))
+        return;
+    const QString theme = themeFolder();
+    if (theme.isEmpty() || !QFileInfo(theme).isDir())
+        return;
+    const QDir src(theme);
+    for (const QFileInfo& fi : src.entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString target = QDir(m_state.OutputPath).filePath(fi.fileName());
+        QFile::remove(target);
+        if (!QFile::copy(fi.filePath(), target))
+            zk::throwFileError(target, QStringLiteral("copy"));
+    }
+}
+
+void PublishRun::step16_CdFiles()
+{
+    if (!m_state.CdBuild)
+        return;
+    const QString exe = zk::FindCaseInsensitive(QDir(supportFolder()).filePath(PubNames::StartProgram));
+    if (!QFileInfo(exe).isFile()) {
+        m_state.log(QStringLiteral("File Missing - start.exe (used for auto run)"));
+        return;
+    }
+    const QDir out(m_state.OutputPath);
+    const QString target = out.filePath(PubNames::StartProgram);
+    QFile::remove(target);
+    if (!QFile::copy(exe, target))
+        zk::throwFileError(target, QStringLiteral("copy"));
+    QFile inf(out.filePath(PubNames::AutorunFile));
+    if (!inf.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        zk::throwFileError(inf.fileName(), QStringLiteral("write"));
+    const QByteArray text = "[autorun]\r\nopen=start.exe " + m_state.StartPageName.toUtf8() + ".htm";
+    if (inf.write(text) != text.size())
+        zk::throwFileError(inf.fileName(), QStringLiteral("write"));
+}
+
+void PublishRun::step17_HeaderCartBodyFooter()
+{
+    makeHeaderPage(*this);
+    if (m_state.Settings.flag(QStringLiteral("ShopCart")) && m_hooks.shoppingCart)
+        m_state.CartWritten = m_hooks.shoppingCart(*this);
+    BuildBodyTag();
+    pageFooter(*this);
+}
+
+void PublishRun::BuildBodyTag()
+{
+    const RunSettings& s = m_state.Settings;
+    const int mode = s.integer(QStringLiteral("IPageImgColor"));
+    const QString bg = s.text(QStringLiteral("IPBackGround"));
+    if (mode == 0) {
+        m_state.BodyTag = QStringLiteral("<body bgcolor='") + zk::HtmlAttr(bg) + QStringLiteral("' leftmargin=0 topmargin=0>");
+    } else if (mode == 1) {
+        const QString file = bg.isEmpty() ? QString() : zk::FindCaseInsensitive(bg);
+        if (!bg.isEmpty() && QFileInfo(file).isFile()) {
+            const QString ext = PlainExtension(bg);
+            if (!ext.isEmpty() || !bg.contains(QLatin1Char('.'))) {
+                const QString name = PubNames::DetailBackground + ext;
+                const QString target = QDir(productPagePath()).filePath(name);
+                QFile::remove(target);
+                if (!QFile::copy(file, target))
+                    zk::throwFileError(target, QStringLiteral("copy"));
+                m_state.BodyTag = QStringLiteral("<body leftmargin=0 topmargin=0 Background='") + name + QStringLiteral("'>");
+            } else {
+                m_state.log(QStringLiteral("Background picture skipped (unusable extension) - ") + bg);
+                m_state.BodyTag = QStringLiteral("<body>");
+            }
+        } else {
+            m_state.BodyTag = QStringLiteral("<body>");
+        }
+    } else {
+        m_state.BodyTag.clear();
+    }
+}
+
+bool PublishRun::step18_FullSizeGraphics()
+{
+    setStatus(StatusRow::FullSizeGraphics, kExecuting);
+    StepProgress(1, 5);
+    yieldAlways();
+    if (stopTest())
+        return false;
+    CopyFullSizeGraphics(*this);
+    if (stopTest())
+        return false;
+    StepProgress(6, 10);
+    setStatus(StatusRow::FullSizeGraphics, kCompleted);
+    return true;
+}
+
+bool PublishRun::step19_Thumbnails()
+{
+    setStatus(StatusRow::Thumbnails, kExecuting);
+    StepProgress(11, 30);
+    CreateThumbnails(*this, m_state.Settings.integer(QStringLiteral("ThumbSize")),
+                     QDir(productPagePath()).filePath(PubNames::ThImages));
+    StepProgress(31, 35);
+    setStatus(StatusRow::Thumbnails, kCompleted);
+    return !stopTest();
+}
+
+bool PublishRun::step20_PictureCheck()
+{
+    if (chkValidimgcount(*this))
+        return true;
+    ResetRunMarks();
+    if (m_state.CreatedOutputFolder)
+        QDir(m_state.OutputPath).removeRecursively();
+    else
+        m_state.log(QStringLiteral("The output folder was kept: it existed before this run - ") + m_state.OutputPath);
+    m_end = RunEnd::NoUsablePicture;
+    return false;
+}
+
+void PublishRun::step21_Scripts()
+{
+    if (m_state.Settings.flag(QStringLiteral("RightClick")))
+        m_state.NoRightClickScript = RightClickScript(*this);
+    m_state.SubNavigationBlockCss = fullpgContentCSS(*this, 5);
+}
+
+bool PublishRun::step22_Listings()
+{
+    RunState& st = m_state;
+    const RunSettings& s = st.Settings;
+    BuildListingPageNames(*this);
+    const bool single = st.SingleGroupMode || s.text(QStringLiteral("PStyle")) == QLatin1String("1");
+    if (single) {
+        setStatus(StatusRow::ViewPages, kExecuting);
+        st.ExtraLinksBar = additionalTreelinks(*this, false, true);
+        st.SubNavigationBar = collectionsubnavigation(*this, false);
+        if (st.RootLevel) {
+            st.ExtraLinksBarRoot = additionalTreelinks(*this, false, false);
+            st.SubNavigationBarRoot = collectionsubnavigation(*this, true);
+        }
+        if (m_hooks.MakeSingleListing)
+            m_hooks.MakeSingleListing(*this);
+        if (stopTest())
+            return false;
+        yieldAlways();
+        return true;
+    }
+    st.ExtraLinksBar = additionalTreelinks(*this, true, true);
+    st.SubNavigationBar = collectionsubnavigation(*this, false);
+    if (st.RootLevel) {
+        st.ExtraLinksBarRoot = additionalTreelinks(*this, true, false);
+        st.SubNavigationBarRoot = collectionsubnavigation(*this, true);
+    }
+    yieldAlways();
+    setStatus(StatusRow::NavigationMenu, kExecuting);
+    StepProgress(36, 40);
+    if (stopTest())
+        return false;
+    st.NavigationMenu = MakeNavigationMenu(*this, true);
+    if (st.RootLevel)
+        st.NavigationMenuRoot = MakeNavigationMenu(*this, false);
+    if (stopTest())
+        return false;
+    StepProgress(41, 50);
+    setStatus(StatusRow::NavigationMenu, kCompleted);
+    if (stopTest())
+        return false;
+    setStatus(StatusRow::ViewPages, kExecuting);
+    yieldAlways();
+    StepProgress(51, 60);
+    const QString view = s.text(QStringLiteral("Pview"));
+    if (view == QLatin1String("0") || view == QLatin1String("1")) {
+        if (stopTest())
+            return false;
+        const bool thumbs = view == QLatin1String("0");
+        if (s.flag(QStringLiteral("Categorywise"))) {
+            auto& hook = thumbs ? m_hooks.categoryThumbView : m_hooks.categoryListView;
+            if (hook)
+                hook(*this);
+        }
+        if (s.flag(QStringLiteral("Collectionwise")) && m_hooks.collectionView)
+            m_hooks.collectionView(*this, thumbs ? 0 : 1);
+        if (stopTest())
+            return false;
+    }
+    if (s.flag(QStringLiteral("Allimages")) && m_hooks.catalogTypesql) {
+        auto& writer = view == QLatin1String("0") ? m_hooks.MakeThumbViewPages
+                     : view == QLatin1String("1") ? m_hooks.MakeListViewPages
+                                                   : m_hooks.MakeThumbViewPages;
+        if ((view == QLatin1String("0") || view == QLatin1String("1")) && writer) {
+            const SqlText q = m_hooks.catalogTypesql(*this);
+            const zk::Recordset rs = m_db.query(q.sql + QStringLiteral(" ORDER BY [Index]"), q.params);
+            ListingArgs args;
+            args.CatName = st.strAllimagescaption;
+            args.blnCaption = true;
+            writer(*this, rs, args);
+        }
+    }
+    return true;
+}
+
+void PublishRun::step23_GatewayPage()
+{
+    if (m_state.RootLevel && m_hooks.makeProductPg)
+        m_hooks.makeProductPg(*this);
+}
+
+void PublishRun::step24_ListingsDone()
+{
+    yieldAlways();
+    StepProgress(61, 65);
+    setStatus(StatusRow::ViewPages, kCompleted);
+}
+
+bool PublishRun::step25_LastStopTest()
+{
+    return !stopTest();
+}
+
+void PublishRun::step26_DetailsAndExtras()
+{
+    const RunSettings& s = m_state.Settings;
+    auto call = [this](const std::function<void(PublishRun&)>& hook) {
+        if (hook)
+            hook(*this);
+    };
+    if (s.flag(QStringLiteral("CreateFullPage")))
+        call(m_hooks.MakeProductPages);
+    if (s.flag(QStringLiteral("SlideShow")))
+        call(m_hooks.Createslideshow);
+    if (s.flag(QStringLiteral("Newitem")))
+        call(m_hooks.newitemCollection);
+    if (s.flag(QStringLiteral("Hotitem")))
+        call(m_hooks.hotitemCollection);
+    if (s.flag(QStringLiteral("Specialty")))
+        call(m_hooks.specialityCollection);
+    if (s.flag(QStringLiteral("Specialoffer")))
+        call(m_hooks.specialofferCollection);
+    if (s.flag(QStringLiteral("responseSheet")))
+        call(m_hooks.responseSheet);
+    if (m_state.Kind == 2)
+        call(m_hooks.eOffer);
+    if (m_state.Kind == 3)
+        call(m_hooks.eOrder);
+    setStatus(StatusRow::SearchPage, kExecuting);
+    yieldAlways();
+    StepProgress(86, 90);
+    if (s.flag(QStringLiteral("SearchPage")) && m_hooks.SearchPage)
+        m_hooks.SearchPage(*this, true);
+    StepProgress(91, 100);
+    setStatus(StatusRow::SearchPage, kCompleted);
+}
+
+void PublishRun::step27_Finish()
+{
+    removeEmptyfolder(*this);
+    StepProgress(81, 85);
+    StepProgress(86, 100);
+    m_view->setStatusLine(QStringLiteral("Your Project is created at ") + m_state.OutputPath);
+    zk::Transaction tx(m_db);
+    m_db.execute(QStringLiteral("UPDATE Project SET Created = -1 WHERE IdProject = ?"), {m_state.RunProjectId});
+    m_db.execute(QStringLiteral("UPDATE tblPictures SET Flag = 0 WHERE IDPict IN "
+                                "(SELECT PictId FROM Images WHERE ProjectId = ?)"),
+                 {m_state.RunProjectId});
+    m_db.execute(QStringLiteral("UPDATE Images SET fullpglink = 0, fullpgpath = '', validimage = 0, "
+                                "Thumbrule = 0, Imagerule = 0 WHERE ProjectId = ?"),
+                 {m_state.RunProjectId});
+    tx.commit();
+}
+
+}  // namespace zk::publishing

@@ -1,0 +1,186 @@
+#pragma once
+// The publishing run: writes one presentation project (kinds 1 to 6) into its
+// output folder as static pages, step by step. Headless: the window
+// (FrmProgress) only shows what the run reports through RunView and passes
+// Stop; tests drive the run without any window.
+//
+//     PublishRun run(DbConnection, &view);
+//     run.state().RunProjectId = CurrentProjectId;
+//     run.PublishPresentation();   // true when the run completed
+//
+// Yielding: the run calls yieldNow() often; it hands control to the window
+// system whenever 20 ms have passed since the last time (and at the points
+// where the run always yields), so the window stays live and Stop is seen.
+#include "publishing/PublishingHooks.h"
+#include "publishing/RunState.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+namespace zk { class Connection; }
+
+namespace zk::publishing {
+
+// Rows of the status grid, top to bottom.
+enum class StatusRow {
+    Validating,        // "Validating Catalog Contents"
+    NavigationMenu,    // "Navigation Menu Creation"
+    FullSizeGraphics,  // "Processing Full Sized Graphics"
+    Thumbnails,        // "Thumbnail Creation"
+    ViewPages,         // "Catalog View Pages Creation"
+    DetailPages,       // "Catalog Product Detail Page Creation"
+    SlideShow,         // "Slide Show  Creation"
+    SearchPage,        // "Search Page Creation"
+};
+QString StatusRowCaption(StatusRow row);
+
+// How a run ended.
+enum class RunEnd {
+    NotRun,
+    Completed,         // all 27 steps
+    Stopped,           // at a Stop test
+    Refused,           // No at the missing-files question
+    NoProjectRow,      // the project row is missing
+    NoUsablePicture,   // no product left to publish; the output folder is removed
+    Failed,            // an error in a step
+};
+
+// What the run shows. The window implements it; tests record it.
+class RunView {
+public:
+    virtual ~RunView() = default;
+    virtual void setStatusCell(StatusRow, const QString&) {}
+    virtual void setCountCell(StatusRow, const QString&) {}
+    // Progress in tenths of a percent (0..1000).
+    virtual void setProgress(int) {}
+    virtual void setStatusLine(const QString&) {}
+    // Hands control to the window system once (DoEvents).
+    virtual void processEvents();
+};
+
+class PublishRun {
+public:
+    explicit PublishRun(zk::Connection& db, RunView* view = nullptr);
+    ~PublishRun();
+    PublishRun(const PublishRun&) = delete;
+    PublishRun& operator=(const PublishRun&) = delete;
+
+    RunState& state() { return m_state; }
+    const RunState& state() const { return m_state; }
+    zk::Connection& db() { return m_db; }
+    PublishingHooks& hooks() { return m_hooks; }
+    RunView& view() { return *m_view; }
+
+    // Runs the whole publication once. True when it completed.
+    bool PublishPresentation();
+    RunEnd end() const { return m_end; }
+    // The step that failed (for a Failed end) and the error text.
+    int failedStep() const { return m_failedStep; }
+    QString failure() const { return m_failure; }
+
+    // Stop (also Esc, Exit and the close box while the run goes).
+    void requestStop() { m_state.StopRequested = true; }
+
+    // ---- Services for the builders ------------------------------------------
+    void setStatus(StatusRow row, const QString& text) { m_view->setStatusCell(row, text); }
+    void setCount(StatusRow row, const QString& text) { m_view->setCountCell(row, text); }
+    // Moves the bar from `from` to `to` percent (yields once first).
+    void StepProgress(int from, int to);
+    // Yields when 20 ms have passed since the last yield.
+    void yieldNow();
+    // Yields now, whatever the time.
+    void yieldAlways();
+    // Number of worker threads for the picture work (0 = the pool's own choice).
+    void setPictureThreads(int n) { m_pictureThreads = n; }
+    int pictureThreads() const { return m_pictureThreads; }
+
+    // The data root (parent of the data folder, holding Template) and the
+    // program folder (holding jsfiles); taken from the shared state unless set.
+    void setDataRoot(const QString& path) { m_dataRoot = path; }
+    void setProgramFolder(const QString& path) { m_programFolder = path; }
+    QString dataRoot() const;
+    QString programFolder() const;
+    QString dataFolder() const;         // the data folder (pictures), DataFolderPath unless set
+    void setDataFolder(const QString& path) { m_dataFolder = path; }
+    QString themeFolder() const;        // dataRoot/Template/<theme>, "" when the name is not plain
+    QString supportFolder() const;      // programFolder/jsfiles
+    QString productPagePath() const;    // OutputPath/product_page
+
+    // A product's own picture (data folder/PictFileName) and special thumbnail
+    // (data folder/Th_Images/Th_Additional/AdditionalThumbPath); "" when the
+    // stored name is empty or not a plain file name (then logged once).
+    QString ownPicturePath(const QString& pictFileName);
+    QString specialThumbPath(const QString& additionalThumbPath);
+
+    // A picture's size, measured once per run (header only where possible).
+    struct Measured {
+        bool ok = false;
+        int width = 0;
+        int height = 0;
+    };
+    Measured measurePicture(const QString& path);
+    bool isLoadable(const QString& path) { return !path.isEmpty() && measurePicture(path).ok; }
+
+    // ---- The 27 steps (public so tests can drive single steps) --------------
+    void step01_FormatsAndStyles();
+    void step02_CompanyName();
+    void step03_GatewayPicks();
+    bool step04_ReadSettings();
+    void step05_SingleListing();
+    void step06_CurrencyTranslationInclusion();
+    bool step07_Validate();
+    void step08_Rules();
+    bool step09_ProjectRow();
+    void step10_Captions();
+    void step11_OutputAndTheme();
+    bool step12_SupportFiles();
+    void step13_SlideShowQuestion();
+    void step14_PageFolders();
+    void step15_ThemeForms();
+    void step16_CdFiles();
+    void step17_HeaderCartBodyFooter();
+    bool step18_FullSizeGraphics();
+    bool step19_Thumbnails();
+    bool step20_PictureCheck();
+    void step21_Scripts();
+    bool step22_Listings();
+    void step23_GatewayPage();
+    void step24_ListingsDone();
+    bool step25_LastStopTest();
+    void step26_DetailsAndExtras();
+    void step27_Finish();
+
+    // The body tag of detail, close-out and slide-show pages (also copies the
+    // background picture); part of step 17.
+    void BuildBodyTag();
+    // Resets the Flag marks and per-run columns of the project's products.
+    void ResetRunMarks();
+
+private:
+    bool stopTest();                      // true when the run must end (Stop requested)
+    template <class F> bool runStep(int number, F&& body);
+
+    zk::Connection& m_db;
+    RunView m_defaultView;
+    RunView* m_view;
+    PublishingHooks m_hooks;              // copy of Hooks() taken when the run is made
+    RunState m_state;
+    RunEnd m_end = RunEnd::NotRun;
+    int m_failedStep = 0;
+    QString m_failure;
+    QElapsedTimer m_sinceYield;
+    int m_pictureThreads = 0;
+    bool m_slideShowQuestionAsked = false;
+    bool m_projectWasCreated = false;
+    QString m_dataRoot;
+    QString m_dataFolder;
+    QHash<QString, Measured> m_measured;
+    QSet<QString> m_loggedNames;
+    QString m_programFolder;
+};
+
+}  // namespace zk::publishing

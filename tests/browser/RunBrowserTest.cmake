@@ -1,0 +1,13 @@
+# Publishes the sample presentation into OUT and checks it with check.mjs.
+if(NOT NODE)
+  message(FATAL_ERROR "node not found: run scripts/install-deps")
+endif()
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${SAMPLE} ${OUT} ${BUILD} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "publish_sample failed (${rc})")
+endif()
+execute_process(COMMAND ${NODE} ${CHECK} ${OUT}/site ${BUILD} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "check.mjs found problems (${rc})")
+endif()
