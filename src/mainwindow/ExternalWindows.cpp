@@ -16,6 +16,8 @@
 #include "core/frmAbout.h"
 #include "core/frmTip.h"
 #include "mainwindow/MDIFormCat.h"
+#include "core/SharedState.h"
+#include "publishing/FrmProgress.h"
 #include "settings/FrmMaster.h"
 #include "settings/FrmPersonInfo.h"
 #include "settings/frmCustomersMaster.h"
@@ -62,6 +64,11 @@ ExternalWindows MakeTable()
     t.frmAbout = [] { ShowModal<frmAbout>(); };
     t.frmTip = [] { ShowModal<frmTip>(); };
     t.frmAddtoDB = []() -> QWidget* { return new frmAddtoDB; };
+    t.FrmProgress_Publish = [](const QString& projectId, bool cdBuild) {
+        CurrentProjectId = projectId;
+        CdBuildMode = cdBuild;
+        ShowModal<zk::publishing::FrmProgress>();
+    };
     t.DeleteProducts = [](const QString& id) { return DeleteProducts(id); };
     t.PurgeEmptyDocuments = [] { PurgeEmptyDocuments(); };
     t.ExportCurrencyLog = [] { ExportCurrencyLog(); };

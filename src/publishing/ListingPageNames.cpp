@@ -13,7 +13,8 @@ void ListingPageNames::clear()
 static bool splitsAsPageOf(const QString& candidate, const QString& base)
 {
     // candidate == base followed by one or more digits
-    if (candidate.size() <= base.size() || !candidate.startsWith(base))
+    // Page numbers 1, 2, ... never start with 0.
+    if (candidate.size() <= base.size() || !candidate.startsWith(base) || candidate.at(base.size()) == QLatin1Char('0'))
         return false;
     for (qsizetype i = base.size(); i < candidate.size(); ++i)
         if (!candidate.at(i).isDigit())
@@ -31,9 +32,10 @@ bool ListingPageNames::clashes(const QString& candidate) const
     return false;
 }
 
-QString ListingPageNames::add(const QString& key)
+QString ListingPageNames::add(const QString& key, ListingKind kind)
 {
-    const auto it = m_byKey.constFind(key);
+    const QString id = QString::number(int(kind)) + key;
+    const auto it = m_byKey.constFind(id);
     if (it != m_byKey.constEnd())
         return it.value();
     QString base = makePageFileName(key);
@@ -48,13 +50,13 @@ QString ListingPageNames::add(const QString& key)
         }
     }
     m_taken.insert(name);
-    m_byKey.insert(key, name);
+    m_byKey.insert(id, name);
     return name;
 }
 
-QString ListingPageNames::pageFile(const QString& key, int page)
+QString ListingPageNames::pageFile(const QString& key, ListingKind kind, int page)
 {
-    const QString base = name(key);
+    const QString base = name(key, kind);
     return page <= 1 ? base + QStringLiteral(".htm") : base + QString::number(page - 1) + QStringLiteral(".htm");
 }
 

@@ -14,22 +14,33 @@
 
 namespace zk::publishing {
 
+// What a listing key names. A category and a collection may share an id, and a
+// caption may equal an id: each kind has its own keys, so each gets its own page.
+// The listing writers pass: blnCaption ? Caption : (Collectiontype 1 ? Collection : Category).
+enum class ListingKind { Category = 0, Collection = 1, Caption = 2 };
+
+inline ListingKind ListingKindOf(int Collectiontype, bool blnCaption)
+{
+    return blnCaption ? ListingKind::Caption : Collectiontype == 1 ? ListingKind::Collection : ListingKind::Category;
+}
+
 class ListingPageNames {
 public:
     void clear();
     // Registers `key` (idempotent) and returns its name.
-    QString add(const QString& key);
+    QString add(const QString& key, ListingKind kind = ListingKind::Category);
     // The name of `key`; registers it when it was not yet known.
-    QString name(const QString& key) { return add(key); }
-    // The name of a registered key, "" when it was never registered.
-    QString find(const QString& key) const { return m_byKey.value(key); }
+    QString name(const QString& key, ListingKind kind = ListingKind::Category) { return add(key, kind); }
     // File name of page `page` (1-based) of the listing: name.htm, name1.htm, ...
-    QString pageFile(const QString& key, int page = 1);
+    QString pageFile(const QString& key, ListingKind kind = ListingKind::Category, int page = 1);
     int size() const { return int(m_byKey.size()); }
+    // Keeps a page name of another writer (product pages, the enquiry page) from
+    // being given to a listing.
+    void reserve(const QString& pageName) { m_taken.insert(pageName); }
 
 private:
     bool clashes(const QString& candidate) const;
-    QHash<QString, QString> m_byKey;
+    QHash<QString, QString> m_byKey;   // kind digit + key -> name
     QSet<QString> m_taken;
 };
 

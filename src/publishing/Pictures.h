@@ -23,6 +23,16 @@ QString returnThumbimgpath(PublishRun& run, const QString& Pictureid, bool forRo
 // Runs `jobs` (independent file work) on `threads` workers (0 = the pool's
 // choice) while the calling thread keeps yielding through the run; returns
 // when all are done. The one place that decides where picture work runs.
-void RunPictureJobs(PublishRun& run, std::vector<std::function<void()>>& jobs);
+// `progress` is called on the calling thread with the number of jobs done in
+// order (1, 2, ...), each as soon as it and every job before it finished.
+void RunPictureJobs(PublishRun& run, std::vector<std::function<void()>>& jobs,
+                    const std::function<void(int done)>& progress = {});
+
+// File names written by the picture steps and linked by the pages:
+// th_<safe id>.<ext> (jpg unless a special thumbnail keeps its own extension,
+// always lower case) and the reduced full-size picture <safe id>.jpg.
+QString SafeProductId(const QString& idPict);
+QString ThumbFileName(const QString& idPict, const QString& extension = QString());
+QString ReducedPictureName(const QString& idPict);
 
 }  // namespace zk::publishing

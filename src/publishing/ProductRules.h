@@ -20,12 +20,15 @@ void setFinalrule(PublishRun& run);
 // True when at least one included, unmarked product is left.
 bool chkValidimgcount(PublishRun& run);
 
-// Own-page fallback of one product: 0 none, 1 own page, 2 own picture page.
-int funFullpageSystemfollowlink(int imgsPickFrom, const QString& ownPicturePath, const QString& webAddress);
+// Own-page fallback of one product: 1 own page, 0 no link and unusable, 2 no
+// link. `webRuleCode` is FunchkWebrRules' code (used when imgsPickFrom is not 0).
+int funFullpageSystemfollowlink(int imgsPickFrom, bool ownLoadable, int webRuleCode);
+// The final mark: true usable, false unusable; `unchanged` when the rule
+// leaves the mark as it is.
+bool FinalRuleUsable(int thumbRule, int fullpgLink, int imageRule, bool validImage, bool& unchanged);
 // 0 go on, 1 use the own file, 4 mark unusable (asks the missing-address
 // question once per run).
 int FunchkWebrRules(PublishRun& run, const QString& webAddress, const QString& ownPicturePath);
-// The picture can be decoded.
-bool IsLoadableImage(const QString& path);
+
 
 }  // namespace zk::publishing

@@ -16,6 +16,8 @@
 #include "publishing/ProductRules.h"
 #include "publishing/PublishedNames.h"
 #include "publishing/SupportFiles.h"
+#include "imaging/PictureIO.h"
+#include "imaging/PicturePipeline.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -72,6 +74,29 @@ bool copyFolderOverwriting(const QString& from, const QString& to)
     return true;
 }
 
+// Size of a picture file: from its header, or (Photoshop files and the like)
+// through the picture pipeline.
+PublishRun::Measured MeasurePictureFile(const QString& path)
+{
+    PublishRun::Measured m;
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return m;
+    QSize size;
+    if (PictureIO::ReadHeader(path, size) && size.isValid()) {
+        m.ok = true;
+        m.width = size.width();
+        m.height = size.height();
+        return m;
+    }
+    if (QFileInfo(path).suffix().compare(QLatin1String("psd"), Qt::CaseInsensitive) == 0
+        && MeasurePicture(path, nullptr, nullptr)) {
+        m.ok = true;
+        m.width = MeasuredPictureWidth;
+        m.height = MeasuredPictureHeight;
+    }
+    return m;
+}
+
 }  // namespace
 
 QString StatusRowCaption(StatusRow row)
@@ -110,6 +135,51 @@ QString PublishRun::dataRoot() const
     if (!m_dataRoot.isEmpty())
         return m_dataRoot;
     return QFileInfo(DataFolderPath).absolutePath();
+}
+
+QString PublishRun::dataFolder() const
+{
+    return m_dataFolder.isEmpty() ? DataFolderPath : m_dataFolder;
+}
+
+QString PublishRun::ownPicturePath(const QString& pictFileName)
+{
+    if (pictFileName.isEmpty())
+        return QString();
+    if (!IsPlainFileName(pictFileName)) {
+        if (!m_loggedNames.contains(pictFileName)) {
+            m_loggedNames.insert(pictFileName);
+            m_state.log(QStringLiteral("Picture name skipped (not a plain file name) - ") + pictFileName);
+        }
+        return QString();
+    }
+    return zk::FindCaseInsensitive(QDir(dataFolder()).filePath(pictFileName));
+}
+
+QString PublishRun::specialThumbPath(const QString& additionalThumbPath)
+{
+    if (additionalThumbPath.isEmpty())
+        return QString();
+    if (!IsPlainFileName(additionalThumbPath)) {
+        if (!m_loggedNames.contains(additionalThumbPath)) {
+            m_loggedNames.insert(additionalThumbPath);
+            m_state.log(QStringLiteral("Thumbnail name skipped (not a plain file name) - ") + additionalThumbPath);
+        }
+        return QString();
+    }
+    return zk::FindCaseInsensitive(QDir(dataFolder()).filePath(
+        DataNames::Thumbnails + QLatin1Char('/') + DataNames::SpecialThumbnails + QLatin1Char('/')
+        + additionalThumbPath));
+}
+
+PublishRun::Measured PublishRun::measurePicture(const QString& path)
+{
+    const auto it = m_measured.constFind(path);
+    if (it != m_measured.constEnd())
+        return it.value();
+    Measured m = MeasurePictureFile(path);
+    m_measured.insert(path, m);
+    return m;
 }
 
 QString PublishRun::programFolder() const

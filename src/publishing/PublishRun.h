@@ -15,6 +15,8 @@
 #include "publishing/RunState.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -102,9 +104,26 @@ public:
     void setProgramFolder(const QString& path) { m_programFolder = path; }
     QString dataRoot() const;
     QString programFolder() const;
+    QString dataFolder() const;         // the data folder (pictures), DataFolderPath unless set
+    void setDataFolder(const QString& path) { m_dataFolder = path; }
     QString themeFolder() const;        // dataRoot/Template/<theme>, "" when the name is not plain
     QString supportFolder() const;      // programFolder/jsfiles
     QString productPagePath() const;    // OutputPath/product_page
+
+    // A product's own picture (data folder/PictFileName) and special thumbnail
+    // (data folder/Th_Images/Th_Additional/AdditionalThumbPath); "" when the
+    // stored name is empty or not a plain file name (then logged once).
+    QString ownPicturePath(const QString& pictFileName);
+    QString specialThumbPath(const QString& additionalThumbPath);
+
+    // A picture's size, measured once per run (header only where possible).
+    struct Measured {
+        bool ok = false;
+        int width = 0;
+        int height = 0;
+    };
+    Measured measurePicture(const QString& path);
+    bool isLoadable(const QString& path) { return !path.isEmpty() && measurePicture(path).ok; }
 
     // ---- The 27 steps (public so tests can drive single steps) --------------
     void step01_FormatsAndStyles();
@@ -158,6 +177,9 @@ private:
     bool m_slideShowQuestionAsked = false;
     bool m_projectWasCreated = false;
     QString m_dataRoot;
+    QString m_dataFolder;
+    QHash<QString, Measured> m_measured;
+    QSet<QString> m_loggedNames;
     QString m_programFolder;
 };
 

@@ -144,7 +144,7 @@ struct RunState {
     QString FooterTable;                // page footer for pages in product_page
     QString FooterTableRoot;            // ... for root-level pages
     QString FooterStyleBlock;           // style of the footer block
-    bool VolumeInCbm = true;            // [Default].Volume 0: volumes in CBM, else CBF
+    bool VolumeInCbm = false;           // volumes in CBM (true) or CBF (false); currencysymbol()
     QString NavNewItemsLink, NavHotItemsLink, NavSpecialityLink, NavSpecialOffersLink;
     QString NavHeaderStyleBlock;        // style of the navigation header block
     QString NavContentStyleBlock;       // style of the navigation content block

@@ -1,0 +1,256 @@
+#include "publishing/PageFrame.h"
+
+#include "core/HtmlText.h"
+#include "core/SharedState.h"
+#include "platform/Database.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "publishing/PageScripts.h"
+#include "publishing/PageStyles.h"
+#include "publishing/PublishRun.h"
+#include "publishing/PublishedNames.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zk::publishing {
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+const QChar Q = QLatin1Char('"');
+
+struct Document {
+    QString caption;
+    QString linkPage;   // for pages in product_page
+    QString linkRoot;   // for pages in the presentation folder
+};
+
+// One company document (FAQ or terms): copied into product_page/personal_info
+// when it is a file kept in the data folder, else linked as a web address.
+Document companyDocument(PublishRun& run, const zk::Recordset& rs, const char* nameCol, const char* pathCol,
+                         const char* fileFlagCol, const char* fileNameCol, const QString& caption,
+                         const QString& copyBase)
+{
+    RunState& st = run.state();
+    Document d;
+    const QString desName = rs.text(QLatin1String(nameCol));
+    const QString desPath = rs.text(QLatin1String(pathCol));
+    const bool isFile = rs.flag(QLatin1String(fileFlagCol));
+    const QString fileName = rs.text(QLatin1String(fileNameCol));
+    QString copyName;
+    if (!desName.isEmpty() && !desPath.isEmpty()) {
+        if (isFile) {
+            QString source;
+            if (IsPlainFileName(fileName))
+                source = zk::FindCaseInsensitive(
+                    QDir(run.dataFolder()).filePath(DataNames::CompanyDocuments + QLatin1Char('/') + fileName));
+            else if (!fileName.isEmpty())
+                st.log(QStringLiteral("Document name skipped (not a plain file name) - ") + fileName);
+            const QString ext = PlainExtension(desPath).toLower();
+            if (!source.isEmpty() && QFileInfo(source).isFile()) {
+                if (ext.isEmpty() && desPath.contains(QLatin1Char('.'))) {
+                    st.log(QStringLiteral("Document skipped (unusable extension) - ") + desPath);
+                } else {
+                    d.caption = caption;
+                    const QString folder = QDir(run.productPagePath()).filePath(PubNames::PersonalInfo);
+                    QDir().mkpath(folder);
+                    copyName = copyBase + QLatin1Char('.') + ext;
+                    const QString target = QDir(folder).filePath(copyName);
+                    QFile::remove(target);
+                    if (!QFile::copy(source, target))
+                        zk::throwFileError(target, QStringLiteral("copy"));
+                }
+            }
+        } else {
+            d.caption = caption;
+        }
+    }
+    if (isFile && !d.caption.isEmpty()) {
+        d.linkPage = LinkPath({PubNames::PersonalInfo, copyName});
+        d.linkRoot = LinkPath({PubNames::ProductPage, PubNames::PersonalInfo, copyName});
+    } else if (!desPath.isEmpty() && !isFile) {
+        d.linkPage = d.linkRoot = desPath;
+    }
+    return d;
+}
+
+}  // namespace
+
+void makeHeaderPage(PublishRun& run)
+{
+    RunState& st = run.state();
+    const zk::Recordset rs = run.db().query(
+        QStringLiteral("SELECT CpgHeader, FpgHeader, PStyle FROM CustomCD WHERE ProjectId = ?"), {st.RunProjectId});
+    if (rs.isEmpty())
+        return;
+    st.FullPageHeader = rs.text(QStringLiteral("FpgHeader"));
+    st.CatalogPageHeader = rs.text(QStringLiteral("CpgHeader"));
+}
+
+void pageFooter(PublishRun& run)
+{
+    RunState& st = run.state();
+    Document faq, terms;
+    const zk::Recordset rs = run.db().query(QStringLiteral(
+        "SELECT FAQDesName, FAQDesPath, FAQWLFile, FAQFileName, DesName, DesPath, WLFile, FileName FROM TblFAQ"));
+    if (!rs.isEmpty()) {
+        faq = companyDocument(run, rs, "FAQDesName", "FAQDesPath", "FAQWLFile", "FAQFileName",
+                              st.PubCaptionCompanyFaq, QStringLiteral("faq"));
+        terms = companyDocument(run, rs, "DesName", "DesPath", "WLFile", "FileName",
+                                st.PubCaptionTermsAndConditions, QStringLiteral("terms_conditions"));
+    }
+    QString company;
+    const zk::Recordset person = run.db().query(QStringLiteral("SELECT compname FROM Person"));
+    if (!person.isEmpty() && !person.text(QStringLiteral("compname")).isEmpty())
+        company = person.text(QStringLiteral("compname")) + QLatin1Char(' ') + QDate::currentDate().toString(QStringLiteral("yyyy"));
+    st.FooterStyleBlock = fullpgContentCSS(run, 4);
+    st.FooterTable = footerstring(run, company, faq.linkPage, faq.caption, terms.linkPage, terms.caption, 0);
+    st.FooterTableRoot = footerstring(run, company, faq.linkRoot, faq.caption, terms.linkRoot, terms.caption, 2);
+}
+
+QString footerstring(PublishRun& run, const QString& companyLine, const QString& faqLink, const QString& faqCaption,
+                     const QString& termsLink, const QString& termsCaption, int pagetype)
+{
+    RunState& st = run.state();
+    const RunSettings& s = st.Settings;
+    auto font = [&](const QString& text) { return fullpgContentCSSreference(run, 4, text, true, 0); };
+    const QString attrs = fullpgContentCSSreference(run, 4, QString(), false, 0);
+    const QString sep = font(QStringLiteral("&nbsp;|&nbsp;"));
+    const bool root = pagetype == 2;
+    const bool search = s.flag(QStringLiteral("SearchPage"));
+    const bool slide = s.flag(QStringLiteral("SlideShow"));
+    QString links;
+    bool any = false;
+    if (st.CartWritten) {
+        links += QStringLiteral("<td") + attrs + QStringLiteral(">") + font(QStringLiteral("&nbsp;&nbsp;"))
+                 + QStringLiteral("<a href='")
+                 + (root ? LinkPath({PubNames::ProductPage, PubNames::ShoppingCart}) : PubNames::ShoppingCart)
+                 + QStringLiteral("/managecart.html' style='text-decoration: none'>")
+                 + font(HtmlEscape(st.strReviewcartcaption)) + QStringLiteral("</a></td>") + CRLF;
+        any = true;
+    }
+    auto windowCell = [&](const QString& page, const QString& caption) {
+        QString cell = QStringLiteral("<td") + attrs + QStringLiteral(">") + (any ? sep : QString())
+                       + QStringLiteral("<a href=") + Q + QLatin1Char('#') + Q + QStringLiteral(" onclick=") + Q
+                       + QStringLiteral("windowOpner('")
+                       + (root ? PubNames::ProductPage + QLatin1Char('/') : QString()) + page + QStringLiteral("')")
+                       + Q + QStringLiteral(" style='text-decoration: none'>") + font(HtmlEscape(caption))
+                       + QStringLiteral("</a></td>") + CRLF;
+        any = true;
+        return cell;
+    };
+    if (search)
+        links += windowCell(QStringLiteral("form.html"), st.strSearchcaption);
+    if (slide)
+        links += windowCell(QStringLiteral("slide.htm"), st.strSlideshowcaption);
+    QString linksRow;
+    if (search || slide || st.CartWritten)
+        linksRow = QStringLiteral("<tr>") + CRLF + QStringLiteral("<td>") + CRLF
+                   + QStringLiteral("<table cellspacing=7 align=center>") + CRLF + QStringLiteral("<tr>") + CRLF + links
+                   + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF + QStringLiteral("</td>") + CRLF
+                   + QStringLiteral("</tr>") + CRLF;
+    QString cells;
+    if (!companyLine.isEmpty())
+        cells += fullpgContentCSSreference(run, 4, HtmlEscape(companyLine), false, 0);
+    auto docCell = [&](const QString& link, const QString& caption) {
+        if (link.isEmpty() || caption.isEmpty())
+            return;
+        cells += QStringLiteral("<td ") + attrs + QStringLiteral(">") + font(QStringLiteral("&nbsp;|&nbsp;&nbsp;"))
+                 + QStringLiteral("<a href='") + UrlAttr(link) + QStringLiteral("' style='text-decoration: none'>")
+                 + font(HtmlEscape(caption)) + QStringLiteral("</a>&nbsp;</td>") + CRLF;
+    };
+    docCell(faqLink, faqCaption);
+    docCell(termsLink, termsCaption);
+    return QStringLiteral("<table  width=100% class=pagefooterformat>") + linksRow + QStringLiteral("<tr>") + CRLF
+           + QStringLiteral("<td>") + CRLF + QStringLiteral("<table align=center>") + CRLF + QStringLiteral("<tr>") + CRLF
+           + cells + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF + QStringLiteral("</td>") + CRLF
+           + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF;
+}
+
+QString collectionsubnavigation(PublishRun& run, bool forRootlevel)
+{
+    RunState& st = run.state();
+    const RunSettings& s = st.Settings;
+    auto font = [&](const QString& text) { return fullpgContentCSSreference(run, 5, text, true, 0); };
+    const QString sep = font(QStringLiteral("&nbsp;|&nbsp;"));
+    const QString prefix = forRootlevel ? PubNames::ProductPage + QLatin1Char('/') : QString();
+    QString links;
+    auto windowLink = [&](const QString& page, const QString& caption) {
+        return QStringLiteral("<a href=") + Q + QLatin1Char('#') + Q + QStringLiteral(" onclick=") + Q
+               + QStringLiteral("windowOpner('") + prefix + page + QStringLiteral("')") + Q
+               + QStringLiteral(" style='text-decoration: none'>") + font(HtmlEscape(caption)) + QStringLiteral("</a>");
+    };
+    if (s.flag(QStringLiteral("SearchPage")))
+        links = windowLink(QStringLiteral("form.html"), st.strSearchcaption);
+    if (s.flag(QStringLiteral("SlideShow"))) {
+        if (!links.isEmpty())
+            links += sep;
+        links += windowLink(QStringLiteral("slide.htm"), st.strSlideshowcaption);
+    }
+    if (st.CartWritten) {
+        if (!links.isEmpty())
+            links += sep;
+        links += QStringLiteral("<a href='") + prefix + PubNames::ShoppingCart
+                 + QStringLiteral("/managecart.html' style='text-decoration: none'>")
+                 + font(HtmlEscape(st.strReviewcartcaption)) + QStringLiteral("</a>") + CRLF;
+    }
+    const QString& bar = forRootlevel ? st.ExtraLinksBarRoot : st.ExtraLinksBar;
+    if (!links.isEmpty() && !bar.isEmpty())
+        links += sep;
+    links += bar;
+    if (links.isEmpty())
+        return QString();
+    return QStringLiteral("<table width=100% class=collectionsubnavigation>") + CRLF + QStringLiteral("<tr><td ")
+           + fullpgContentCSSreference(run, 5, QString(), false, 0) + QStringLiteral("> ") + CRLF + links
+           + QStringLiteral("</td></tr>") + CRLF + QStringLiteral("</table>") + CRLF;
+}
+
+QString mergeInmaintable(PublishRun& run, const QString& content, bool forRootlevel)
+{
+    RunState& st = run.state();
+    const RunSettings& s = st.Settings;
+    body_width_alignment(run, 0);
+    QString out = QStringLiteral("<table ") + st.BodyWidthAttr + QLatin1Char(' ') + st.BodyAlignAttr + QLatin1Char(' ')
+                  + st.BodyHeightAttr + QStringLiteral(" cellspacing=1 cellpadding=1>") + CRLF;
+    if (!st.CatalogPageHeader.isEmpty())
+        out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td  valign='top'>")
+               + (forRootlevel ? st.CatalogPageHeader : st.FullPageHeader) + QStringLiteral("</td>") + CRLF
+               + QStringLiteral("</tr>");
+    out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td valign=top height=100%> ")
+           + QStringLiteral("<table height=100% width=100% cellspacing=0 cellpadding=0>") + CRLF;
+    if (!st.SubNavigationBar.isEmpty()) {
+        out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td colspan=2 valign=top> ");
+        out += forRootlevel ? st.SubNavigationBarRoot + CRLF : st.SubNavigationBar;
+        out += QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>");
+    }
+    out += QStringLiteral("<tr>") + CRLF;
+    if (!st.NavigationMenu.isEmpty()) {
+        QString width = QStringLiteral("23");
+        QString widthEnd = QStringLiteral("% height=100%>");
+        if (s.isLoaded()) {
+            const QString w = s.text(QStringLiteral("NevigationPenWisth"));
+            width = w.trimmed().isEmpty() ? QStringLiteral("23") : w;
+            widthEnd = s.flag(QStringLiteral("NevigationPenWisthin")) ? QStringLiteral("% height=100%>")
+                                                                     : QStringLiteral(" height=100%>");
+        }
+        out += QStringLiteral("<td valign=top align=center bgcolor='") + st.CategoryBarColor + QStringLiteral("' width=")
+               + width + widthEnd + CRLF + (forRootlevel ? st.NavigationMenuRoot : st.NavigationMenu) + CRLF
+               + QStringLiteral("</td>") + CRLF;
+    }
+    if (!content.isEmpty())
+        out += QStringLiteral("<td valign=top>") + CRLF + content + CRLF + QStringLiteral("</td>") + CRLF;
+    out += QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF + QStringLiteral("</td>") + CRLF
+           + QStringLiteral("</tr>") + CRLF;
+    if (!st.FooterTable.isEmpty())
+        out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td colspan=2>")
+               + (forRootlevel ? st.FooterTableRoot : st.FooterTable) + QStringLiteral("</td>") + CRLF
+               + QStringLiteral("</tr>");
+    out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td>") + putLogoImg(run, forRootlevel ? 1 : 0)
+           + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + QStringLiteral("</table>") + CRLF;
+    return out;
+}
+
+}  // namespace zk::publishing

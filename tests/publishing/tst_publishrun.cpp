@@ -1,0 +1,474 @@
+// The publishing run end to end: what a run writes, how it ends, and what it
+// leaves in the database.
+#include "PublishFixture.h"
+
+#include "core/SharedState.h"
+#include "publishing/PublishedNames.h"
+#include "publishing/PublishingHooks.h"
+#include "publishing/FrmProgress.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+using namespace zk::publishing;
+
+class TestPublishRun : public QObject {
+    Q_OBJECT
+private slots:
+    void startPageByKind_data();
+    void startPageByKind();
+    void completedRunWritesFolderAndResetsMarks();
+    void cdBuildWritesLauncherAndAutorun_data();
+    void cdBuildWritesLauncherAndAutorun();
+    void webBuildHasNoLauncher();
+    void stopEndsRunAndClearsMarks_data();
+    void stopEndsRunAndClearsMarks();
+    void stopDuringThumbnailsFinishesTheStep();
+    void noUsablePictureRemovesOnlyFolderTheRunMade_data();
+    void noUsablePictureRemovesOnlyFolderTheRunMade();
+    void missingFilesQuestion_data();
+    void missingFilesQuestion();
+    void slideShowQuestion_data();
+    void slideShowQuestion();
+    void bodyTag_data();
+    void bodyTag();
+    void errorEndsRunWithStatusLineNamingTheStep();
+    void threadCountsGiveIdenticalTrees();
+    void timerFiresDuringPictureStep();
+    void hooksAreCalledInStepOrder();
+    void unsafeThemeNameIsSkipped();
+    void logGoesToWorkFolderWhenOutputIsGone();
+};
+
+void TestPublishRun::startPageByKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("root");
+    QTest::newRow("catalogue") << 1 << "icatalog" << true;
+    QTest::newRow("offer") << 2 << "eoffer" << false;
+    QTest::newRow("order") << 3 << "eorder" << false;
+    QTest::newRow("album") << 4 << "ealbum" << true;
+    QTest::newRow("store") << 5 << "store" << true;
+    QTest::newRow("catalog") << 6 << "catalog" << true;
+    QTest::newRow("other") << 9 << "Products" << false;
+}
+
+void TestPublishRun::startPageByKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, start);
+    QFETCH(bool, root);
+    PublishFixture fx(kind);
+    auto run = fx.makeRun();
+    QVERIFY(run->step04_ReadSettings());
+    QCOMPARE(run->state().StartPageName, start);
+    QCOMPARE(run->state().RootLevel, root);
+}
+
+void TestPublishRun::completedRunWritesFolderAndResetsMarks()
+{
+    PublishFixture fx(1);
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"));
+    fx.addProduct(QStringLiteral("dc2"), QStringLiteral("Cat1"), 60, 60, {}, QStringLiteral("dc2.png"));
+    fx.addProduct(QStringLiteral("dc3"), QStringLiteral("Cat1"), 0, 0);   // no picture: unusable
+    auto run = fx.makeRun();
+    QVERIFY(run->PublishPresentation());
+    QCOMPARE(int(run->end()), int(RunEnd::Completed));
+    QCOMPARE(fx.view.statusLine, QStringLiteral("Your Project is created at ") + fx.output());
+
+    const QStringList tree = fx.tree();
+    QVERIFY2(tree.contains(QStringLiteral("product_page/th_images/th_dc1.jpg")), qPrintable(tree.join(',')));
+    QVERIFY(tree.contains(QStringLiteral("product_page/th_images/th_dc2.jpg")));   // named .jpg whatever the source
+    QVERIFY(tree.contains(QStringLiteral("product_page/dc1.jpg")));
+    QVERIFY(tree.contains(QStringLiteral("t_files/style.css")) || !tree.filter(QStringLiteral("t_files/")).isEmpty());
+    QVERIFY(!tree.contains(QStringLiteral("product_page/th_images/th_dc3.jpg")));
+    // Every folder name written is lower case; the empty cart folder is gone.
+    for (const QString& f : tree)
+        QCOMPARE(QFileInfo(f).path(), QFileInfo(f).path().toLower());
+    QVERIFY(!QDir(fx.output() + "/product_page/shoppingcart").exists());
+    QVERIFY(QDir(fx.output() + "/product_page/th_images").exists());
+
+    QCOMPARE(fx.value("SELECT Created FROM Project").toInt(), -1);
+    QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
+    QCOMPARE(fx.value("SELECT COUNT(*) FROM Images WHERE validimage <> 0 OR Thumbrule <> 0 OR fullpglink <> 0").toInt(), 0);
+    QVERIFY(NewProjectMode);
+    QCOMPARE(fx.view.count[int(StatusRow::Thumbnails)], QStringLiteral("2 Created"));
+    QCOMPARE(fx.view.count[int(StatusRow::FullSizeGraphics)], QStringLiteral("2 Copied"));
+    QCOMPARE(fx.view.count[int(StatusRow::Validating)], QStringLiteral("3 Validated"));
+    QCOMPARE(fx.view.progress.last(), 1000);
+    // The run's second reading of the project sees it published.
+    auto again = fx.makeRun();
+    QVERIFY(again->PublishPresentation());
+    QVERIFY(!NewProjectMode);
+}
+
+void TestPublishRun::cdBuildWritesLauncherAndAutorun_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("autorun");
+    QTest::newRow("catalogue") << 1 << QByteArray("[autorun]\r\nopen=start.exe icatalog.htm");
+    QTest::newRow("store") << 5 << QByteArray("[autorun]\r\nopen=start.exe store.htm");
+    QTest::newRow("other kind") << 8 << QByteArray("[autorun]\r\nopen=start.exe Products.htm");
+}
+
+void TestPublishRun::cdBuildWritesLauncherAndAutorun()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, autorun);
+    PublishFixture fx(kind);
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"));
+    QFile exe(fx.programFolder() + "/jsfiles/start.exe");
+    QVERIFY(exe.exists());
+    CdBuildMode = true;
+    auto run = fx.makeRun();
+    run->PublishPresentation();
+    CdBuildMode = false;
+    QFile inf(fx.output() + "/autorun.inf");
+    QVERIFY(inf.open(QIODevice::ReadOnly));
+    QCOMPARE(inf.readAll(), autorun);
+    QFile copied(fx.output() + "/start.exe");
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    QVERIFY(exe.open(QIODevice::ReadOnly));
+    QCOMPARE(copied.readAll(), exe.readAll());
+    QVERIFY(!run->state().LogText.contains(QStringLiteral("start.exe")));
+
+    // Without the launcher: a log line, and neither file.
+    PublishFixture fx2(kind);
+    fx2.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    fx2.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"));
+    QFile::remove(fx2.programFolder() + "/jsfiles/start.exe");
+    CdBuildMode = true;
+    auto run2 = fx2.makeRun();
+    run2->PublishPresentation();
+    CdBuildMode = false;
+    QVERIFY(run2->state().LogText.contains(QStringLiteral("\r\nFile Missing - start.exe (used for auto run)")));
+    QVERIFY(!QFile::exists(fx2.output() + "/autorun.inf"));
+    QVERIFY(!QFile::exists(fx2.output() + "/start.exe"));
+}
+
+void TestPublishRun::webBuildHasNoLauncher()
+{
+    PublishFixture fx(1);
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"));
+    auto run = fx.makeRun();
+    QVERIFY(run->PublishPresentation());
+    QVERIFY(!QFile::exists(fx.output() + "/autorun.inf"));
+    QVERIFY(!QFile::exists(fx.output() + "/start.exe"));
+}
+
+void TestPublishRun::stopEndsRunAndClearsMarks_data()
+{
+    QTest::addColumn<int>("stopAtYield");
+    QTest::addColumn<int>("lastStatusRow");
+    // The yields of a run come in a fixed order; stopping at each lands at a
+    // different Stop test.
+    QTest::newRow("validation") << 1 << int(StatusRow::Validating);
+    QTest::newRow("full size") << 2 << int(StatusRow::FullSizeGraphics);
+    QTest::newRow("thumbnails") << 5 << int(StatusRow::Thumbnails);
+    QTest::newRow("menus") << 8 << int(StatusRow::NavigationMenu);
+}
+
+void TestPublishRun::stopEndsRunAndClearsMarks()
+{
+    QFETCH(int, stopAtYield);
+    QFETCH(int, lastStatusRow);
+    Q_UNUSED(lastStatusRow);
+    PublishFixture fx(1);
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"));
+    fx.addProduct(QStringLiteral("dc2"), QStringLiteral("Cat1"), 0, 0);
+    auto run = fx.makeRun();
+    PublishRun* r = run.get();
+    int yields = 0;
+    fx.view.onYield = [&] {
+        if (++yields == stopAtYield)
+            r->requestStop();
+    };
+    QVERIFY(!run->PublishPresentation());
+    QCOMPARE(int(run->end()), int(RunEnd::Stopped));
+    QCOMPARE(fx.view.statusLine, QStringLiteral("Publishing stopped."));
+    QCOMPARE(fx.value("SELECT Created FROM Project").toInt(), 0);
+    QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
+    QCOMPARE(fx.value("SELECT COUNT(*) FROM Images WHERE Thumbrule <> 0 OR fullpglink <> 0").toInt(), 0);
+    QVERIFY(QDir(fx.output()).exists() || stopAtYield == 1);
+}
+
+void TestPublishRun::stopDuringThumbnailsFinishesTheStep()
+{
+    PublishFixture fx(1);
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    for (int i = 1; i <= 6; ++i)
+        fx.addProduct(QStringLiteral("dc%1").arg(i), QStringLiteral("Cat1"));
+    auto run = fx.makeRun();
+    PublishRun* r = run.get();
+    fx.view.onYield = [&] {
+        if (fx.view.status[int(StatusRow::Thumbnails)] == QLatin1String("Executing"))
+            r->requestStop();
+    };
+    QVERIFY(!run->PublishPresentation());
+    QCOMPARE(fx.view.status[int(StatusRow::Thumbnails)], QStringLiteral("Completed"));
+    QCOMPARE(fx.view.count[int(StatusRow::Thumbnails)], QStringLiteral("6 Created"));
+    QVERIFY(QFile::exists(fx.output() + "/product_page/th_images/th_dc6.jpg"));
+    QVERIFY(fx.view.status[int(StatusRow::ViewPages)].isEmpty());
+}
+
+void TestPublishRun::noUsablePictureRemovesOnlyFolderTheRunMade_data()
+{
+    QTest::addColumn<bool>("folderExisted");
+    QTest::newRow("new folder") << false;
+    QTest::newRow("existing folder") << true;
+}
+
+void TestPublishRun::noUsablePictureRemovesOnlyFolderTheRunMade()
+{
+    QFETCH(bool, folderExisted);
+    PublishFixture fx(1);
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"), 0, 0);
+    if (folderExisted) {
+        QDir().mkpath(fx.output());
+        QFile keep(fx.output() + "/mine.txt");
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+    }
+    auto run = fx.makeRun();
+    QVERIFY(!run->PublishPresentation());
+    QCOMPARE(int(run->end()), int(RunEnd::NoUsablePicture));
+    QCOMPARE(QDir(fx.output()).exists(), folderExisted);
+    if (folderExisted)
+        QVERIFY(QFile::exists(fx.output() + "/mine.txt"));
+    QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
+    QVERIFY(!fx.view.statusLine.isEmpty());
+}
+
+void TestPublishRun::missingFilesQuestion_data()
+{
+    QTest::addColumn<bool>("answerYes");
+    QTest::newRow("continue") << true;
+    QTest::newRow("refuse") << false;
+}
+
+void TestPublishRun::missingFilesQuestion()
+{
+    QFETCH(bool, answerYes);
+    PublishFixture fx(1, {{"ImgMap", -1}});
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"));
+    QFile::remove(fx.programFolder() + "/jsfiles/dragimg.gif");
+    fx.prompts().answer(answerYes ? zk::MsgResult::Yes : zk::MsgResult::No);
+    auto run = fx.makeRun();
+    QCOMPARE(run->PublishPresentation(), answerYes);
+    QCOMPARE(fx.prompts().lastMessage(),
+             QStringLiteral("One or more required files for presentation publishing is missing. Do you want to continue?"));
+    QCOMPARE(fx.prompts().records().last().title, QStringLiteral("Zomel! eKalto"));
+    QCOMPARE(fx.value("SELECT ImgMap FROM CustomCD").toInt(), 0);
+    QVERIFY(!run->state().Settings.flag(QStringLiteral("ImgMap")));
+    if (!answerYes) {
+        QCOMPARE(int(run->end()), int(RunEnd::Refused));
+        QVERIFY(QDir(fx.output() + "/t_files").exists());
+    }
+}
+
+void TestPublishRun::slideShowQuestion_data()
+{
+    QTest::addColumn<int>("imgsFrom");
+    QTest::addColumn<int>("fullFrom");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("answerYes");
+    QTest::addColumn<int>("slideShowAfter");
+    QTest::newRow("web pictures, yes") << 1 << 0 << true << true << 0;
+    QTest::newRow("web detail pages, no") << 0 << 1 << true << false << -1;
+    QTest::newRow("own files") << 0 << 0 << false << false << -1;
+}
+
+void TestPublishRun::slideShowQuestion()
+{
+    QFETCH(int, imgsFrom);
+    QFETCH(int, fullFrom);
+    QFETCH(bool, asked);
+    QFETCH(bool, answerYes);
+    QFETCH(int, slideShowAfter);
+    PublishFixture fx(1, {{"SlideShow", -1}, {"SlideOpt", "1"}, {"Imgspickfrom", imgsFrom}, {"Fullpgpickfrom", fullFrom}});
+    auto run = fx.makeRun();
+    QVERIFY(run->step04_ReadSettings());
+    fx.prompts().answer(answerYes ? zk::MsgResult::Yes : zk::MsgResult::No);
+    run->step13_SlideShowQuestion();
+    run->step13_SlideShowQuestion();   // asked at most once
+    QCOMPARE(fx.prompts().count(), asked ? 1 : 0);
+    QCOMPARE(fx.value("SELECT SlideShow FROM CustomCD").toInt(), slideShowAfter);
+    QCOMPARE(run->state().Settings.flag(QStringLiteral("SlideShow")), slideShowAfter != 0);
+}
+
+void TestPublishRun::bodyTag_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("background");   // "@" stands for an existing wood.jpg
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("colour") << 0 << "#ff0000" << "<body bgcolor='#ff0000' leftmargin=0 topmargin=0>" << "";
+    QTest::newRow("picture") << 1 << "@" << "<body leftmargin=0 topmargin=0 Background='fullpgbackgroundimgjpg'>"
+                             << "product_page/fullpgbackgroundimgjpg";
+    QTest::newRow("missing picture") << 1 << "/nowhere/wood.jpg" << "<body>" << "";
+    QTest::newRow("empty") << 1 << "" << "<body>" << "";
+    QTest::newRow("other mode") << 2 << "#ff0000" << "" << "";
+}
+
+void TestPublishRun::bodyTag()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, background);
+    QFETCH(QString, tag);
+    QFETCH(QString, copied);
+    PublishFixture fx(1);
+    if (background == QLatin1String("@"))
+        background = fx.writePicture(fx.env().drive() + "/pics/wood.jpg", 20, 20);
+    fx.setSettings({{"IPageImgColor", mode}, {"IPBackGround", background}});
+    auto run = fx.makeRun();
+    QVERIFY(run->step04_ReadSettings());
+    QVERIFY(run->step09_ProjectRow());
+    run->step11_OutputAndTheme();
+    run->step14_PageFolders();
+    run->BuildBodyTag();
+    QCOMPARE(run->state().BodyTag, tag);
+    if (!copied.isEmpty())
+        QVERIFY(QFile::exists(fx.output() + "/" + copied));
+}
+
+void TestPublishRun::errorEndsRunWithStatusLineNamingTheStep()
+{
+    PublishFixture fx(1, {{"CpgVFformat", "<b>no sample word</b>"}});
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"));
+    fx.db().execute(QStringLiteral("UPDATE tblPictures SET Flag = -1"));
+    auto run = fx.makeRun();
+    QVERIFY(!run->PublishPresentation());
+    QCOMPARE(int(run->end()), int(RunEnd::Failed));
+    QCOMPARE(run->failedStep(), 1);
+    QVERIFY2(fx.view.statusLine.startsWith(QStringLiteral("Publishing failed at step 1: ")), qPrintable(fx.view.statusLine));
+    QVERIFY(run->state().LogText.contains(QStringLiteral("Publishing failed at step 1")));
+    QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
+}
+
+static QMap<QString, QByteArray> hashes(const PublishFixture& fx)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString& f : fx.tree()) {
+        QFile file(fx.output() + "/" + f);
+        file.open(QIODevice::ReadOnly);
+        out.insert(f, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
+    }
+    return out;
+}
+
+void TestPublishRun::threadCountsGiveIdenticalTrees()
+{
+    QMap<QString, QByteArray> trees[2];
+    const int threads[2] = {1, 4};
+    for (int t = 0; t < 2; ++t) {
+        PublishFixture fx(1, {{"Fittoscreen", -1}});
+        fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+        for (int i = 1; i <= 12; ++i)
+            fx.addProduct(QStringLiteral("dc%1").arg(i), QStringLiteral("Cat1"), 300 + 40 * i, 200 + 30 * i);
+        fx.addProduct(QStringLiteral("dc13"), QStringLiteral("Cat1"), 0, 0);
+        auto run = fx.makeRun();
+        run->setPictureThreads(threads[t]);
+        QVERIFY(run->PublishPresentation());
+        trees[t] = hashes(fx);
+    }
+    QVERIFY(trees[0].size() > 20);
+    QCOMPARE(trees[0].keys(), trees[1].keys());
+    QVERIFY(trees[0] == trees[1]);
+}
+
+void TestPublishRun::timerFiresDuringPictureStep()
+{
+    PublishFixture fx(1, {{"Fittoscreen", -1}});
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    for (int i = 1; i <= 16; ++i)
+        fx.addProduct(QStringLiteral("dc%1").arg(i), QStringLiteral("Cat1"), 1600, 1200);
+    auto run = fx.makeRun();
+    run->setPictureThreads(1);
+    int firedInPictures = 0;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const QString full = fx.view.status[int(StatusRow::FullSizeGraphics)];
+        const QString thumbs = fx.view.status[int(StatusRow::Thumbnails)];
+        if (full == QLatin1String("Executing") || thumbs == QLatin1String("Executing"))
+            ++firedInPictures;
+    });
+    timer.start();
+    QVERIFY(run->PublishPresentation());
+    QVERIFY2(firedInPictures > 1, qPrintable(QString::number(firedInPictures)));
+}
+
+void TestPublishRun::hooksAreCalledInStepOrder()
+{
+    PublishFixture fx(1, {{"Newitem", -1}, {"responseSheet", -1}, {"SearchPage", -1}});
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"), 400, 300, {{"ChkNew", -1}});
+    QStringList calls;
+    PublishingHooks saved = Hooks();
+    Hooks().SetImgHeightWidth = [&](PublishRun& r) { calls << "SetImgHeightWidth"; r.state().DetailBoxWidth = r.state().DetailBoxHeight = 450; };
+    Hooks().DetermineSingleCat = [&](PublishRun&) { calls << "DetermineSingleCat"; };
+    Hooks().setCaptionValue = [&](PublishRun& r) { calls << "setCaptionValue"; r.state().strAllimagescaption = "All items"; };
+    Hooks().categoryThumbView = [&](PublishRun&) { calls << "categoryThumbView"; };
+    Hooks().catalogTypesql = [&](PublishRun& r) {
+        calls << "catalogTypesql";
+        return SqlText{QStringLiteral("SELECT * FROM tblPictures LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
+                                      "WHERE ProjectId = ? AND includeimage <> 0 AND Flag = 0"),
+                       {r.state().RunProjectId}};
+    };
+    Hooks().MakeThumbViewPages = [&](PublishRun&, const zk::Recordset& rs, const ListingArgs& a) {
+        calls << QStringLiteral("MakeThumbViewPages:%1:%2").arg(a.CatName).arg(rs.recordCount());
+    };
+    Hooks().makeProductPg = [&](PublishRun&) { calls << "makeProductPg"; };
+    Hooks().MakeProductPages = [&](PublishRun&) { calls << "MakeProductPages"; };
+    Hooks().newitemCollection = [&](PublishRun&) { calls << "newitemCollection"; };
+    Hooks().responseSheet = [&](PublishRun&) { calls << "responseSheet"; };
+    Hooks().SearchPage = [&](PublishRun&, bool make) { calls << QStringLiteral("SearchPage:%1").arg(make); };
+    auto run = fx.makeRun();
+    const bool ok = run->PublishPresentation();
+    Hooks() = saved;
+    QVERIFY(ok);
+    QCOMPARE(calls, (QStringList{"SetImgHeightWidth", "DetermineSingleCat", "setCaptionValue", "categoryThumbView",
+                                 "catalogTypesql", "MakeThumbViewPages:All items:1", "makeProductPg", "MakeProductPages",
+                                 "newitemCollection", "responseSheet", "SearchPage:1"}));
+    QCOMPARE(run->state().ListingNames.pageFile(QStringLiteral("All items"), ListingKind::Caption),
+             QStringLiteral("allitems.htm"));
+}
+
+void TestPublishRun::unsafeThemeNameIsSkipped()
+{
+    PublishFixture fx(1, {{"Template", "../../etc"}, {"Additionalforms", -1}});
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"));
+    auto run = fx.makeRun();
+    QVERIFY(run->PublishPresentation());
+    QVERIFY(run->state().LogText.contains(QStringLiteral("Theme name skipped")));
+    QVERIFY(QDir(fx.output() + "/t_files").exists());
+    QVERIFY(QDir(fx.output() + "/t_files").isEmpty());
+}
+
+void TestPublishRun::logGoesToWorkFolderWhenOutputIsGone()
+{
+    PublishFixture fx(1);
+    RunState st;
+    st.OutputPath = fx.output() + "/gone";
+    QVERIFY(WriteRunLog(st).isEmpty());   // empty log: nothing written
+    st.log(QStringLiteral("line one"));
+    const QString path = WriteRunLog(st);
+    QCOMPARE(path, QDir(WorkFolderPath).filePath(QStringLiteral("logfile.txt")));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("\r\nline one"));
+}
+
+QTEST_MAIN(TestPublishRun)
+#include "tst_publishrun.moc"
