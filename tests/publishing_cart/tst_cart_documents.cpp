@@ -2,6 +2,7 @@
 // presentation, on a small catalogue in a real database.
 #include "TestEnv.h"
 #include "captions/Captions.h"
+#include "core/HtmlText.h"
 #include "core/Seeding.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
@@ -152,7 +153,7 @@ void TstCartDocuments::settingsBlock()
     QCOMPARE(lines.at(8), QStringLiteral("TaxablePrompt         ='OLocal Tax';"));
     QCOMPARE(lines.at(10), QStringLiteral("MinimumOrder          =") + minimumLine + QStringLiteral(";"));
     QCOMPARE(lines.at(14), QStringLiteral("PaymentProcessor      =") + processorLine + QStringLiteral(";"));
-    QCOMPARE(lines.at(27), QStringLiteral("HiddenFieldsToCheckout = ") +
+    QCOMPARE(lines.at(28), QStringLiteral("HiddenFieldsToCheckout = ") +
                                (hidden ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(";"));
     QCOMPARE(log.size(), logLines);
 }
@@ -234,7 +235,7 @@ void TstCartDocuments::cartLanguageScriptIsEscaped()
     const QString script = readFile(QDir(out.path()).filePath(QStringLiteral("product_page/shoppingcart/language-xx.js")));
     const QStringList lines = script.split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 18);
-    QCOMPARE(lines.at(0), QStringLiteral("strSorry  =\"") + CaptionCartFullMessage + QStringLiteral("\";"));
+    QCOMPARE(lines.at(0), QStringLiteral("strSorry  =\"") + zk::JsString(CaptionCartFullMessage) + QStringLiteral("\";"));
     QCOMPARE(lines.at(10), QStringLiteral("strSUB    = \"Sub\\\"total\\\\\\\\\";"));
     QCOMPARE(lines.at(12), QStringLiteral("strTAX    = \"VAT\";"));
     QCOMPARE(lines.at(16), QStringLiteral("Language = \"xx\";"));
@@ -310,8 +311,8 @@ void TstCartDocuments::enquiryPage()
     QVERIFY(page.contains(QStringLiteral("<form action=\"mailto:sales@example.com\"method=post")));
     QVERIFY(!page.contains(QStringLiteral("<script>alert(1)")));
     // Rows follow the presentation order: dc2 first.
-    const int second = page.indexOf(QStringLiteral("O&#39;Brien &quot;x&quot; &amp; y&#39;s Price"));
-    const int first = page.indexOf(QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt;&#39;s Price"));
+    const int second = page.indexOf(QStringLiteral("O&#39;Brien &quot;x&quot; &amp; y's Price"));
+    const int first = page.indexOf(QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt;'s Price"));
     QVERIFY(second > 0 && first > second);
     QVERIFY(page.contains(QStringLiteral("windowOpner('dc2.htm')")));
 }
