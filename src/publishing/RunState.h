@@ -7,6 +7,7 @@
 // by the step named beside it. Builders of every area read and write these
 // fields by these names; nothing of a run is kept in globals.
 #include "publishing/ListingPageNames.h"
+#include "publishing/PageCaptions.h"
 
 #include <QHash>
 #include <QString>
@@ -122,6 +123,11 @@ struct RunState {
     QString strMaterial;                   // mt
     QString StrPacking;                    // pk
     QString CartLanguageCode;              // CustomCD.Shopcartlanguagecode
+
+    // Every caption of the pages and the cart, by its own name (setCaptionValue).
+    PageCaptions Captions;
+    // Checkout of the cart (LoadPaymentProcessor).
+    PaymentSettings Payment;
 
     // ---- Detail pages --------------------------------------------------------
     QString strCloseout;                // close-out section of the product in hand
