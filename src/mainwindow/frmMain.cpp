@@ -286,8 +286,10 @@ void frmMain::BuildLayout()
         auto* b = new QPushButton(MenuIcon(QString::fromLatin1(s.icon)), QString::fromLatin1(s.caption), SSPanel2);
         arrayMember(b, QStringLiteral("SSCmdToolB"), s.index);
         b->setToolTip(QString::fromLatin1(s.tip));
-        b->setFixedSize(960 / 15 + 8, 700 / 15);
         b->setIconSize(QSize(18, 18));
+        // As wide as the caption needs in the desktop's font, at least the drawn width.
+        const int captionWidth = b->fontMetrics().horizontalAdvance(b->text()) + b->iconSize().width() + 4 + 12;
+        b->setFixedSize(qMax(960 / 15 + 8, captionWidth), 700 / 15);
         SetTag(b, QStringLiteral("s"));
         SetKind(b, "Threed.SSCommand");
         m_toolB[s.index] = b;

@@ -28,6 +28,11 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QToolButton>
+
+#include <functional>
+
+#include <QStyle>
 
 #include <cmath>
 
@@ -421,6 +426,203 @@ void FormBuilder::relayout()
     const double sy = design.height() > 0 ? double(now.height()) / design.height() : 1.0;
     for (const Item& item : m_items)
         place(item, sx, sy);
+    if (!m_resizeFonts)
+        FitTexts(m_form);
+}
+
+// ---------------------------------------------------------------------------
+// Texts that must be read whole
+
+namespace {
+
+const char* const kFitFontProperty = "zkFitOriginalFont";
+const char* const kFitWrapProperty = "zkFitWrapped";
+
+QString WithoutAccessKey(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+int WidestLine(const QFontMetrics& metrics, const QString& text)
+{
+    int width = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        width = qMax(width, metrics.horizontalAdvance(line));
+    return width;
+}
+
+bool IsPlainLabel(const QLabel* l)
+{
+    return l->pixmap().isNull() && !l->text().trimmed().isEmpty() && l->textFormat() != Qt::RichText
+           && !(l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+}
+
+// Width the control needs for its whole text in one line at its font (0: the
+// control shows no text of its own).
+int NeededWidth(QWidget* w)
+{
+    const QFontMetrics metrics(w->font());
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (!IsPlainLabel(l))
+            return 0;
+        const QString text = l->buddy() ? WithoutAccessKey(l->text()) : l->text();
+        const int frame = l->width() - l->contentsRect().width() + 2 * l->margin();
+        return WidestLine(metrics, text) + frame;
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && !qobject_cast<QToolButton*>(w)) {
+        const QString text = WithoutAccessKey(b->text());
+        if (text.trimmed().isEmpty())
+            return 0;
+        int need = WidestLine(metrics, text);
+        if (!b->icon().isNull())
+            need += b->iconSize().width() + 4;
+        if (qobject_cast<QCheckBox*>(w))
+            need += w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w)
+                    + w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+        else if (qobject_cast<QRadioButton*>(w))
+            need += w->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w)
+                    + w->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+        else
+            need += 4;
+        return need + 1;
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        const QString title = WithoutAccessKey(g->title());
+        return title.trimmed().isEmpty() ? 0 : WidestLine(metrics, title) + 9;
+    }
+    return 0;
+}
+
+bool WrappedLabelFits(QLabel* l)
+{
+    const QFontMetrics metrics(l->font());
+    const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    const QString text = l->buddy() ? WithoutAccessKey(l->text()) : l->text();
+    const QRect need = metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, text);
+    return need.width() <= room.width() && need.height() <= room.height() + 2;
+}
+
+bool Fits(QWidget* w)
+{
+    if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap())
+        return !IsPlainLabel(l) || WrappedLabelFits(l);
+    return NeededWidth(w) <= w->width();
+}
+
+// The right edge the control may grow to: the nearest visible sibling to its
+// right on the same rows, or its container's inner edge.
+int RoomToTheRight(QWidget* w)
+{
+    QWidget* parent = w->parentWidget();
+    if (!parent)
+        return w->geometry().right();
+    const QRect r = w->geometry();
+    int limit = parent->contentsRect().right() - 3;
+    for (QObject* o : parent->children()) {
+        auto* sibling = qobject_cast<QWidget*>(o);
+        if (!sibling || sibling == w || sibling->isHidden() || sibling->isWindow())
+            continue;
+        const QRect g = sibling->geometry();
+        if (g.top() < r.bottom() && g.bottom() > r.top() && g.left() > r.left() + r.width() / 2)
+            limit = qMin(limit, g.left() - 3);
+    }
+    return qMax(limit, r.right());
+}
+
+void ShrinkFont(QWidget* w, const QFont& original, const std::function<bool()>& fits)
+{
+    const bool points = original.pointSizeF() > 0;
+    const double start = points ? original.pointSizeF() : original.pixelSize();
+    const double floor = qMax(points ? 6.0 : 8.0, start * 0.72);
+    for (double size = start - (points ? 0.5 : 1.0); size >= floor; size -= points ? 0.5 : 1.0) {
+        QFont smaller = w->font();
+        if (points)
+            smaller.setPointSizeF(size);
+        else
+            smaller.setPixelSize(int(size));
+        w->setFont(smaller);
+        if (fits())
+            return;
+    }
+}
+
+void FitTabs(QTabWidget* tabs)
+{
+    QTabBar* bar = tabs->tabBar();
+    if (!bar || bar->count() == 0)
+        return;
+    auto fits = [&] {
+        QFont bold = bar->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        for (int i = 0; i < bar->count(); ++i) {
+            if (metrics.horizontalAdvance(WithoutAccessKey(bar->tabText(i))) + 4 > bar->tabRect(i).width())
+                return false;
+        }
+        return bar->sizeHint().width() < tabs->width();
+    };
+    if (fits())
+        return;
+    if (!bar->property(kFitFontProperty).isValid())
+        bar->setProperty(kFitFontProperty, bar->font());
+    ShrinkFont(bar, bar->property(kFitFontProperty).value<QFont>(), fits);
+    bar->adjustSize();
+}
+
+}  // namespace
+
+void FitTexts(QWidget* root)
+{
+    if (!root)
+        return;
+    const QList<QWidget*> all = root->findChildren<QWidget*>();
+    // Back to the window's own fonts and wrapping before measuring again.
+    for (QWidget* w : all) {
+        const QVariant original = w->property(kFitFontProperty);
+        if (original.isValid()) {
+            w->setFont(original.value<QFont>());
+            w->setProperty(kFitFontProperty, QVariant());
+        }
+        if (w->property(kFitWrapProperty).toBool()) {
+            if (auto* l = qobject_cast<QLabel*>(w))
+                l->setWordWrap(false);
+            w->setProperty(kFitWrapProperty, QVariant());
+        }
+    }
+    for (QWidget* w : all) {
+        if (w->isHidden() || w->width() <= 0)
+            continue;
+        if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+            FitTabs(tabs);
+            continue;
+        }
+        if (NeededWidth(w) == 0 || Fits(w))
+            continue;
+        // Wider, as far as the neighbours allow.
+        const int right = RoomToTheRight(w);
+        const int wanted = NeededWidth(w);
+        const QRect r = w->geometry();
+        if (right > r.right())
+            w->resize(qMin(wanted, right - r.left() + 1), r.height());
+        if (Fits(w))
+            continue;
+        // A label as tall as two lines wraps.
+        auto* label = qobject_cast<QLabel*>(w);
+        if (label && !label->wordWrap() && !label->text().contains(QLatin1Char('\n'))
+            && label->height() >= 2 * label->fontMetrics().height()) {
+            label->setWordWrap(true);
+            label->setProperty(kFitWrapProperty, true);
+            if (Fits(w))
+                continue;
+        }
+        // Else a smaller type.
+        const QFont original = w->font();
+        w->setProperty(kFitFontProperty, original);
+        ShrinkFont(w, original, [w] { return Fits(w); });
+    }
 }
 
 bool FormBuilder::eventFilter(QObject* watched, QEvent* event)

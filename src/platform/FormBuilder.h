@@ -166,6 +166,14 @@ private:
     bool m_resizeFonts = false;
 };
 
+// Makes every label, button, option, frame title and tab of the window show
+// its whole text in the fonts the desktop really has: a control grows to the
+// right as far as its neighbours allow, a label as tall as two lines wraps,
+// and only then the type gets smaller (to no less than about three quarters).
+// Each call starts again from the window's own fonts; the builder calls it
+// after each layout.
+void FitTexts(QWidget* root);
+
 // Creates the widget for one kind (parent may be nullptr). Exposed for hand-made windows.
 QWidget* CreateControl(Ctl kind, QWidget* parent, const QString& text = QString());
 

@@ -40,6 +40,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 using namespace SettingsUi;
@@ -552,6 +553,13 @@ void FrmMaster::FillUnitofMeasure()
 void FrmMaster::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Wide enough for every tab caption in the fonts the desktop really gives.
+    QTabBar* bar = SSIndexTab1->tabBar();
+    int tabsRight = 0;
+    for (int i = 0; i < bar->count(); ++i)
+        tabsRight += bar->tabRect(i).width();
+    if (tabsRight + 4 > bar->width())
+        setFixedWidth(width() + tabsRight + 4 - bar->width() + 16);
     // A modal window becomes active when it is shown; the returns from the
     // caption editor and the currency window run Form_Activate themselves.
     if (!m_activated) {

@@ -92,11 +92,20 @@ QString Where(const QWidget* w)
 }
 
 // Each text that does not fit, as "control: text".
-QStringList TextsCutOff(QWidget* window)
+// True when `w` lies on a page of an index tab below `root`.
+bool OnTabPage(const QWidget* w, const QWidget* root)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+        if (qobject_cast<const QStackedWidget*>(p) && qobject_cast<const QTabWidget*>(p->parentWidget()))
+            return true;
+    return false;
+}
+
+QStringList TextsCutOff(QWidget* window, bool skipTabPages)
 {
     QStringList cut;
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!Shown(w) || w->width() <= 0)
+        if (!Shown(w) || w->width() <= 0 || (skipTabPages && OnTabPage(w, window)))
             continue;
         const QFontMetrics metrics(w->font());
         if (auto* l = qobject_cast<QLabel*>(w)) {
@@ -140,11 +149,14 @@ QStringList TextsCutOff(QWidget* window)
             bold.setBold(true);   // the chosen tab's caption is bold
             const QFontMetrics boldMetrics(bold);
             for (int i = 0; i < bar->count(); ++i) {
+                if (!bar->isTabVisible(i))
+                    continue;
                 const QString text = Shown(bar->tabText(i));
                 const QRect tab = bar->tabRect(i);
                 if (boldMetrics.horizontalAdvance(text) + 4 > tab.width() || tab.right() >= bar->width()
-                    || tab.left() < 0)
+                    || tab.left() < 0) {
                     cut << Where(w) + QStringLiteral(": ") + text;
+                }
             }
             if (auto* tabs = qobject_cast<QTabWidget*>(bar->parentWidget()); tabs && bar->width() > tabs->width())
                 cut << Where(w) + QStringLiteral(": wider than its window");
@@ -245,13 +257,21 @@ void TestTextFits::everyTextFits()
     if (auto* label = w->findChild<QLabel*>()) {
         QCOMPARE(QFontInfo(label->font()).family(), kDesktopFont);
     }
-    const QStringList cut = TextsCutOff(w);
-    // Still to be laid out again for the wider desktop font: their fixed
-    // rectangles were drawn for narrower fonts.
-    QEXPECT_FAIL("frmMain", "tool-strip buttons View Info and Select All are too narrow", Continue);
-    QEXPECT_FAIL("FrmPersonInfo", "FAQ and terms explanations and options are cut", Continue);
-    QEXPECT_FAIL("FrmMaster", "options and labels on several pages are cut", Continue);
-    QEXPECT_FAIL("frmNewItem", "the last tabs lie beyond the tab strip", Continue);
+    // A page of an index tab is laid out when it is shown: each is shown in turn.
+    QStringList cut = TextsCutOff(w, true);
+    for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
+        const int current = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            for (const QString& c : TextsCutOff(tabs->widget(i), false))
+                if (!cut.contains(c))
+                    cut << c;
+        }
+        tabs->setCurrentIndex(current);
+    }
     QVERIFY2(cut.isEmpty(), qPrintable(name + QStringLiteral(": ") + cut.join(QStringLiteral("; "))));
     if (auto* box = qobject_cast<QMessageBox*>(w))
         QVERIFY(box->width() >= zk::TitleBarWidth(box->windowTitle()));
