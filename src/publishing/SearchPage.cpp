@@ -8,10 +8,12 @@
 #include "publishing/PageScripts.h"
 #include "publishing/Pictures.h"
 #include "publishing/PublishRun.h"
+#include "publishing/PublishedNames.h"
 #include "publishing/SlideScripts.h"
 #include "publishing/SlideShow.h"
 
 #include <QDir>
+#include <QHash>
 
 namespace zk::publishing {
 
@@ -23,6 +25,7 @@ const QString CRLF = QStringLiteral("\r\n");
 struct RowSettings {
     bool showName = false, showCode = false, showPrice = false, iShowPrice = false, discount = false;
     QString cellAlign, toolTip;
+    QHash<QString, QString> categoryNames;   // read once per category
 };
 
 RowSettings readSettings(PublishRun& run)
@@ -83,6 +86,57 @@ QString priceText(const zk::Recordset& rs, const RowSettings& s)
     return NumberFormat::Format(discounted ? ind.toDouble() : main.toDouble(), NumberFormat::PriceHtml);
 }
 
+// The thumbnail reference of the row's product (the rule of
+// returnThumbimgpath, taken from the row's own columns when it has them).
+QString thumbRef(PublishRun& run, const zk::Recordset& rs, const QString& id)
+{
+    if (!rs.hasField(QStringLiteral("ThumbPath")) || !rs.hasField(QStringLiteral("AdditionalThumbPath")))
+        return returnThumbimgpath(run, id, false);
+    const int thumbsFrom = run.state().Settings.integer(QStringLiteral("Thumbspickfrom"));
+    const QString web = fieldText(rs, QStringLiteral("ThumbPath"));
+    if (thumbsFrom == 2 && !web.isEmpty()) {
+        run.state().ThumbFromWebAddress = 1;
+        return web;
+    }
+    const QString special = fieldText(rs, QStringLiteral("AdditionalThumbPath"));
+    if (thumbsFrom == 1 && !special.isEmpty() && run.isLoadable(run.specialThumbPath(special)))
+        return LinkPath({PubNames::ThImages, ThumbFileName(id, PlainExtension(special))});
+    return LinkPath({PubNames::ThImages, ThumbFileName(id)});
+}
+
+// The alt text setting of the row's product (the rule of SetAltValue, with
+// the product's own columns and the category names read once).
+QString altValue(PublishRun& run, const zk::Recordset& rs, RowSettings& s)
+{
+    const QString& setting = s.toolTip;
+    static const QStringList tokens{QStringLiteral("xxCatCodexx"), QStringLiteral("xxCatNamexx"),
+                                    QStringLiteral("xxCatxx"), QStringLiteral("xxCodexx"), QStringLiteral("xxNamexx")};
+    if (!tokens.contains(setting))
+        return setting;
+    if (!rs.hasField(QStringLiteral("CatId")))
+        return SetAltValue(run, setting, fieldText(rs, QStringLiteral("IdPict")));
+    auto category = [&] {
+        const QString id = fieldText(rs, QStringLiteral("CatId"));
+        auto it = s.categoryNames.find(id);
+        if (it == s.categoryNames.end()) {
+            const QVariant v = run.db().scalar(
+                QStringLiteral("SELECT Category FROM tblCategories WHERE IDCat = ?"), {id});
+            it = s.categoryNames.insert(id, v.isNull() ? QString() : v.toString());
+        }
+        return it.value();
+    };
+    const QString sep = QStringLiteral(" - ");
+    if (setting == tokens[0])
+        return category() + sep + fieldText(rs, QStringLiteral("ItemCode"));
+    if (setting == tokens[1])
+        return category() + sep + fieldText(rs, QStringLiteral("ItemName"));
+    if (setting == tokens[2])
+        return category() + sep;
+    if (setting == tokens[3])
+        return fieldText(rs, QStringLiteral("ItemCode"));
+    return fieldText(rs, QStringLiteral("ItemName"));
+}
+
 int pageLinkKind(const zk::Recordset& rs)
 {
     return int(field(rs, QStringLiteral("fullpglink")).toInt());
@@ -93,7 +147,7 @@ QString pageLink(const zk::Recordset& rs)
     return RefText(zk::SafeUrl(fieldText(rs, QStringLiteral("fullpgpath")).trimmed()));
 }
 
-QString displayStr(PublishRun& run, const zk::Recordset& rs, bool picture, const RowSettings& s)
+QString displayStr(PublishRun& run, const zk::Recordset& rs, bool picture, RowSettings& s)
 {
     const RunState& st = run.state();
     const int linkKind = pageLinkKind(rs);
@@ -124,10 +178,10 @@ QString displayStr(PublishRun& run, const zk::Recordset& rs, bool picture, const
     } else {
         const QString id = fieldText(rs, QStringLiteral("IdPict"));
         const QString link = linkKind == 1 || linkKind == 2 ? pageLink(rs) : QString();
-        QString thumb = returnThumbimgpath(run, id, false);
+        QString thumb = thumbRef(run, rs, id);
         thumb.replace(QLatin1Char('\\'), QLatin1Char('/'));
         thumb = RefText(thumb);
-        const QString alt = makeKeyString(SetAltValue(run, s.toolTip, id), true);
+        const QString alt = makeKeyString(altValue(run, rs, s), true);
         QString t = QStringLiteral("<table><tr><td align=") + RefText(zk::HtmlEscape(s.cellAlign)) + QStringLiteral(">");
         if (!link.isEmpty())
             t += QStringLiteral("<A href='") + link + QStringLiteral("' target=_blank style='text-decoration: none'>");
@@ -141,7 +195,7 @@ QString displayStr(PublishRun& run, const zk::Recordset& rs, bool picture, const
     return result;
 }
 
-QString keyStr(PublishRun& run, const zk::Recordset& rs, const RowSettings& s)
+QString keyStr(PublishRun& run, const zk::Recordset& rs, RowSettings& s)
 {
     const RunState& st = run.state();
     QString key;
@@ -173,7 +227,7 @@ QString keyStr(PublishRun& run, const zk::Recordset& rs, const RowSettings& s)
     return key;
 }
 
-QString indexRow(PublishRun& run, const zk::Recordset& rs, int n, const RowSettings& s)
+QString indexRow(PublishRun& run, const zk::Recordset& rs, int n, RowSettings& s)
 {
     return QStringLiteral("s[") + QString::number(n) + QStringLiteral("] =\"") + displayStr(run, rs, false, s)
            + QLatin1Char('^') + displayStr(run, rs, true, s) + QLatin1Char('^') + keyStr(run, rs, s)
@@ -202,17 +256,20 @@ SqlText ProductQuery(PublishRun& run)
 
 QString makeDisplayStr(PublishRun& run, const zk::Recordset& rs, bool picture)
 {
-    return displayStr(run, rs, picture, readSettings(run));
+    RowSettings s = readSettings(run);
+    return displayStr(run, rs, picture, s);
 }
 
 QString makeKeyStr(PublishRun& run, const zk::Recordset& rs)
 {
-    return keyStr(run, rs, readSettings(run));
+    RowSettings s = readSettings(run);
+    return keyStr(run, rs, s);
 }
 
 QString SearchIndexRow(PublishRun& run, const zk::Recordset& rs, int n)
 {
-    return indexRow(run, rs, n, readSettings(run));
+    RowSettings s = readSettings(run);
+    return indexRow(run, rs, n, s);
 }
 
 void SearchPage(PublishRun& run, bool makeSpg)
@@ -222,7 +279,7 @@ void SearchPage(PublishRun& run, bool makeSpg)
     const QString folder = run.productPagePath();
     const SqlText q = ProductQuery(run);
     zk::Recordset rs = db.query(q.sql + QStringLiteral(" ORDER BY [Index]"), q.params);
-    const RowSettings settings = readSettings(run);
+    RowSettings settings = readSettings(run);
 
     QString index = QStringLiteral("var s = new Array();") + CRLF + QStringLiteral("var include_num = 1;") + CRLF
                     + QStringLiteral("var bold = 0;") + CRLF;
