@@ -53,8 +53,13 @@
     }
     var strip = document.createElement('div');
     strip.id = 'jsviewer_strip';
-    strip.style.cssText = 'white-space:nowrap;overflow-x:auto;padding:6px;margin-top:8px;'
-        + 'background-image:url(th_images/spectrum.png),url(spectrum.png);background-size:100% 100%';
+    // The band picture lies in th_images when the page keeps its pictures
+    // in folders (a published gallery, a trade-show folder), else beside it.
+    var script = document.querySelector('script[src$="jsviewer.js"]');
+    var inFolders = (script && script.getAttribute('src').indexOf('/') >= 0)
+        || (items.length > 0 && items[0].thumb.indexOf('th_images/') === 0);
+    strip.style.cssText = 'white-space:nowrap;overflow-x:auto;padding:6px;margin-top:8px;background-size:100% 100%;'
+        + 'background-image:url(' + (inFolders ? 'th_images/' : '') + 'spectrum.png)';
 
     var current = -1, playing = false, timer = 0;
     function show(n) {

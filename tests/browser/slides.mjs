@@ -40,7 +40,11 @@ async function open(file, name) {
   await tab.setViewport({ width: 1200, height: 900 });
   tab.on('pageerror', (e) => fail(`${name}: script error ${e.message}`));
   tab.on('dialog', async (d) => { fail(`${name}: dialog "${d.message()}"`); await d.dismiss(); });
-  tab.on('requestfailed', (r) => { if (r.url().startsWith('file:')) fail(`${name}: failed request ${r.url()}`); });
+  tab.on('requestfailed', (r) => {
+    // A picture replaced before it finished loading is aborted, not missing.
+    if (r.url().startsWith('file:') && r.failure()?.errorText !== 'net::ERR_ABORTED')
+      fail(`${name}: failed request ${r.url()}`);
+  });
   await tab.goto(pathToFileURL(file).href + (file.includes('?') ? '' : ''), { waitUntil: 'load' });
   return tab;
 }
@@ -93,7 +97,7 @@ try {
     expect(pictures.every((p) => seen.has(p)), `${name}: pictures shown ${[...seen]}`);
     await tab.click('#btnPrev');
     const all = await tab.evaluate(() => g_ImageTable.map((r) => r[1]).join(' '));
-    expect(all.includes('&lt;img src=x onerror=alert(1)&gt;'), `${name}: hostile name not escaped`);
+    expect(!all.includes('<img src=x') && all.includes('img srcx onerroralert1'), `${name}: hostile name not made text`);
     await shot(tab, name);
     await tab.close();
   }
@@ -241,7 +245,8 @@ try {
       ['-copper', ['blue vase', 'img srcx onerroralert1', 'c mug']],
       ['"copper bowl"', ['copper bowl']],
       ['c++', []],
-      ['(', []],
+      // Not a regular expression: searched literally; every display text holds " (".
+      ['(', ['blue vase', 'copper bowl', 'copper vase', 'img srcx onerroralert1', 'c mug']],
     ];
     for (const [query, names] of cases) {
       const url = pathToFileURL(path.join(pp, 'results.html')).href + '?d=' + encodeURIComponent(query);
