@@ -29,6 +29,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -277,6 +279,25 @@ void FrmMapEditor::showCanvas()
 void FrmMapEditor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+}
+
+void FrmMapEditor::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize size = screen->size();
+    if (size.width() == ScreenWidth || size.height() == ScreenHeight)
+        return;
+    ScreenWidth = size.width();
+    ScreenHeight = size.height();
+    ScreenBitsPerPixel = screen->depth();
+    // The strip keeps the thumbnail box as its base, as on activation.
+    guarded(QStringLiteral("FrmMapEditor"), [this] {
+        layoutStrip(kThumbBox);
+        Refresh_Thumbs();
+    });
 }
 
 void FrmMapEditor::Form_Activate()

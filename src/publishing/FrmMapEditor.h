@@ -107,6 +107,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A change of screen size (both sides) lays the strip out again.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void layoutStrip(int base);

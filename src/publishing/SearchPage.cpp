@@ -47,9 +47,29 @@ RowSettings readSettings(PublishRun& run)
     return s;
 }
 
+// Column positions of the recordset in hand, looked up once per name (the
+// product query selects every column of two tables).
+int columnOf(const zk::Recordset& rs, const QString& name)
+{
+    struct Cache {
+        QStringList fields;
+        QHash<QString, int> index;
+    };
+    static thread_local Cache cache;
+    if (!cache.fields.isSharedWith(rs.fields())) {
+        cache.fields = rs.fields();
+        cache.index.clear();
+    }
+    auto it = cache.index.constFind(name);
+    if (it == cache.index.constEnd())
+        it = cache.index.insert(name, rs.fieldIndex(name));
+    return it.value();
+}
+
 QVariant field(const zk::Recordset& rs, const QString& name)
 {
-    return rs.hasField(name) ? rs.value(name) : QVariant();
+    const int i = columnOf(rs, name);
+    return i < 0 ? QVariant() : rs.value(i);
 }
 
 QString fieldText(const zk::Recordset& rs, const QString& name)
@@ -90,7 +110,7 @@ QString priceText(const zk::Recordset& rs, const RowSettings& s)
 // returnThumbimgpath, taken from the row's own columns when it has them).
 QString thumbRef(PublishRun& run, const zk::Recordset& rs, const QString& id)
 {
-    if (!rs.hasField(QStringLiteral("ThumbPath")) || !rs.hasField(QStringLiteral("AdditionalThumbPath")))
+    if (columnOf(rs, QStringLiteral("ThumbPath")) < 0 || columnOf(rs, QStringLiteral("AdditionalThumbPath")) < 0)
         return returnThumbimgpath(run, id, false);
     const int thumbsFrom = run.state().Settings.integer(QStringLiteral("Thumbspickfrom"));
     const QString web = fieldText(rs, QStringLiteral("ThumbPath"));
@@ -113,7 +133,7 @@ QString altValue(PublishRun& run, const zk::Recordset& rs, RowSettings& s)
                                     QStringLiteral("xxCatxx"), QStringLiteral("xxCodexx"), QStringLiteral("xxNamexx")};
     if (!tokens.contains(setting))
         return setting;
-    if (!rs.hasField(QStringLiteral("CatId")))
+    if (columnOf(rs, QStringLiteral("CatId")) < 0)
         return SetAltValue(run, setting, fieldText(rs, QStringLiteral("IdPict")));
     auto category = [&] {
         const QString id = fieldText(rs, QStringLiteral("CatId"));
