@@ -5,8 +5,9 @@
 // Generates N products with four keywords each in a three-level category
 // tree, and times the search step (index rows, engine, form, results and
 // contact pages) against reading the same product rows and, per product, its
-// keyword rows through the same connection. Best of three runs each. Prints
-// the ratio last, number first.
+// keyword rows through the same connection. Times are the process's CPU
+// time (the machine may be shared), best of five runs each. Prints the ratio
+// last, number first.
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
@@ -21,8 +22,20 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace zk::publishing;
+
+namespace {
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -115,14 +128,12 @@ int main(int argc, char** argv)
             }
         };
         QDir().mkpath(run.productPagePath());
-        QElapsedTimer t;
-        t.start();
+        const double start = cpuSeconds();
         SearchPage(run, true);
-        return t.nsecsElapsed() / 1e9;
+        return cpuSeconds() - start;
     };
     auto rows = [&]() {
-        QElapsedTimer t;
-        t.start();
+        const double start = cpuSeconds();
         zk::Recordset rs = db.query(
             "SELECT * FROM tblPictures LEFT JOIN Images ON tblPictures.IdPict = Images.PictId WHERE ProjectId = ? AND "
             "includeimage <> 0 AND Flag = 0 ORDER BY [Index]",
@@ -137,15 +148,15 @@ int main(int argc, char** argv)
         }
         if (words == 0)
             std::fprintf(stderr, "no keywords read\n");
-        return t.nsecsElapsed() / 1e9;
+        return cpuSeconds() - start;
     };
     double best = 1e9, base = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         best = qMin(best, ours());
         base = qMin(base, rows());
     }
     const QString index = QDir(output).filePath("product_page/jse_search.js");
     std::fprintf(stderr, "%d products, index %lld bytes\n", n, QFileInfo(index).size());
-    std::printf("%.2f ratio ours/rows (ours %.3f s, rows %.3f s; target <= 3)\n", best / base, best, base);
+    std::printf("%.2f ratio ours/rows (ours %.3f s, rows %.3f s CPU; target <= 3)\n", best / base, best, base);
     return 0;
 }

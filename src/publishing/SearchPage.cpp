@@ -167,13 +167,13 @@ QString pageLink(const zk::Recordset& rs)
     return RefText(zk::SafeUrl(fieldText(rs, QStringLiteral("fullpgpath")).trimmed()));
 }
 
-QString displayStr(PublishRun& run, const zk::Recordset& rs, bool picture, RowSettings& s)
+QString displayStr(PublishRun& run, const zk::Recordset& rs, bool picture, RowSettings& s, const QString& rowPrice)
 {
     const RunState& st = run.state();
     const int linkKind = pageLinkKind(rs);
     QString result;
     if (!picture) {
-        const QString price = s.iShowPrice ? priceText(rs, s) : QString();
+        const QString price = s.iShowPrice ? rowPrice : QString();
         const QString name = fieldText(rs, QStringLiteral("ItemName"));
         const QString code = fieldText(rs, QStringLiteral("ItemCode"));
         const QString namePart = s.showName && !name.isEmpty() ? makeKeyString(name, true) : QString();
@@ -215,7 +215,7 @@ QString displayStr(PublishRun& run, const zk::Recordset& rs, bool picture, RowSe
     return result;
 }
 
-QString keyStr(PublishRun& run, const zk::Recordset& rs, RowSettings& s)
+QString keyStr(PublishRun& run, const zk::Recordset& rs, RowSettings& s, const QString& rowPrice)
 {
     const RunState& st = run.state();
     QString key;
@@ -228,7 +228,7 @@ QString keyStr(PublishRun& run, const zk::Recordset& rs, RowSettings& s)
         key += makeKeyString(code, true) + QLatin1Char(',');
     if (!dimension.isEmpty())
         key += dimension + QLatin1Char(',');
-    const QString price = priceText(rs, s);
+    const QString& price = rowPrice;
     if (!price.isEmpty())
         key += st.PageCurrency + QStringLiteral(" - ") + price + QLatin1Char(',');
     const zk::Recordset words = run.db().query(
@@ -249,8 +249,9 @@ QString keyStr(PublishRun& run, const zk::Recordset& rs, RowSettings& s)
 
 QString indexRow(PublishRun& run, const zk::Recordset& rs, int n, RowSettings& s)
 {
-    return QStringLiteral("s[") + QString::number(n) + QStringLiteral("] =\"") + displayStr(run, rs, false, s)
-           + QLatin1Char('^') + displayStr(run, rs, true, s) + QLatin1Char('^') + keyStr(run, rs, s)
+    const QString price = priceText(rs, s);
+    return QStringLiteral("s[") + QString::number(n) + QStringLiteral("] =\"") + displayStr(run, rs, false, s, price)
+           + QLatin1Char('^') + displayStr(run, rs, true, s, price) + QLatin1Char('^') + keyStr(run, rs, s, price)
            + QStringLiteral("\";") + CRLF;
 }
 
@@ -277,13 +278,13 @@ SqlText ProductQuery(PublishRun& run)
 QString makeDisplayStr(PublishRun& run, const zk::Recordset& rs, bool picture)
 {
     RowSettings s = readSettings(run);
-    return displayStr(run, rs, picture, s);
+    return displayStr(run, rs, picture, s, priceText(rs, s));
 }
 
 QString makeKeyStr(PublishRun& run, const zk::Recordset& rs)
 {
     RowSettings s = readSettings(run);
-    return keyStr(run, rs, s);
+    return keyStr(run, rs, s, priceText(rs, s));
 }
 
 QString SearchIndexRow(PublishRun& run, const zk::Recordset& rs, int n)
