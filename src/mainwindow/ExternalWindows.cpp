@@ -16,11 +16,16 @@
 #include "core/frmAbout.h"
 #include "core/frmTip.h"
 #include "mainwindow/Basket.h"
+#include "mainwindow/CategoryTree.h"
 #include "mainwindow/DetailPage.h"
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/MenuProfiles.h"
+#include "mainwindow/frmMain.h"
 #include "core/SharedState.h"
+#include "publishing/FrmMapEditor.h"
 #include "publishing/FrmProgress.h"
+#include "publishing/MapViews.h"
+#include "publishing/SlideShowFolders.h"
 #include "presentations/frmStart.h"
 #include "search/FrmFullScale.h"
 #include "search/FrmFullSizedView.h"
@@ -97,9 +102,41 @@ void WireSearchServices()
     frmAddtoDB::SetPictureViewer([](const QString& picture, const QString& caption) { ShowPictureFile(picture, caption); });
 }
 
+// What the slide show windows and the virtual viewer use of the main window.
+void WireSlideShowServices()
+{
+    zk::publishing::SlideShowServices& s = zk::publishing::SlideServices();
+    s.MainWindow = [] { return Owner(); };
+    s.ActiveChildName = [] { return ActiveChildName(); };
+    s.CatalogueBrowserOpen = [] { return CatalogueBrowser() != nullptr; };
+    s.SelectedCategoryTag = []() -> QString {
+        frmMain* browser = CatalogueBrowser();
+        if (!browser || !browser->CatTree || !browser->CatTree->currentItem())
+            return QString();
+        return CategoryNodeTag(browser->CatTree->currentItem());
+    };
+    s.SelectedAlbumId = []() -> QVariant {
+        QWidget* child = ActiveChildWindow();
+        return child ? child->property("AlbumId") : QVariant();
+    };
+    s.SetMenuProfile = [](const QString& name) { SetMenuProfile(name); };
+    s.SetBackEnabled = [](bool on) {
+        if (MainFormLoaded())
+            if (QToolButton* back = MainForm().ToolButton(QStringLiteral("cmdBack")))
+                back->setEnabled(on);
+    };
+    s.PopupThumbMenu = [] {
+        if (MainFormLoaded())
+            if (QMenu* menu = MainForm().ThumbMenu())
+                menu->popup(QCursor::pos());
+    };
+    s.ShowProductPicture = [] { ShowProductPicture(); };
+}
+
 ExternalWindows MakeTable()
 {
     WireSearchServices();
+    WireSlideShowServices();
     ExternalWindows t;
     // One line per window or routine of another area, as each area lands.
     t.FrmCategory = [] { ShowModal<FrmCategory>(); };
@@ -132,6 +169,10 @@ ExternalWindows MakeTable()
     t.DeleteProducts = [](const QString& id) { return DeleteProducts(id); };
     t.PurgeEmptyDocuments = [] { PurgeEmptyDocuments(); };
     t.ExportCurrencyLog = [] { ExportCurrencyLog(); };
+    t.FrmMapEditor = []() -> QWidget* { return new zk::publishing::FrmMapEditor; };
+    t.ShowMagnifyingMapView = [](const QString& id) { zk::publishing::ShowMagnifyingMapView(id); };
+    t.MakeSlideShow = [](const QString& kind) { zk::publishing::MakeSlideShow(kind); };
+    t.FrmSshowGenerator = [](const QString& tag) { zk::publishing::ShowSlideShowGenerator(tag); };
     return t;
 }
 
@@ -181,6 +222,7 @@ QStringList UnwiredExternalEntries()
     ZK_CHECK(FrmWizard);
     ZK_CHECK(FrmProgress_Publish);
     ZK_CHECK(frmSalesCampaign);
+    ZK_CHECK(FrmSshowGenerator);
     ZK_CHECK(frmAddtoDB);
     ZK_CHECK(FrmProjActions);
     ZK_CHECK(frmMainSearch);

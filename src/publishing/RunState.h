@@ -155,6 +155,7 @@ struct RunState {
     QString ListingHeading;             // trail of the listing in hand
     QString ListingTitle;               // title of the listing in hand
     bool CollectionMode = false;        // the single listing is a collection
+    QString CatLevelPath;               // category trail of the product in hand (getCatlevelstr)
 
     // One page-file name per listing key, computed before the menus are built;
     // every writer and every linker of a listing reads its name here.

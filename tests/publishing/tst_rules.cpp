@@ -271,7 +271,7 @@ void TestRules::supportFileCheck_data()
         << "\r\nFile Missing - jsviewer.js (used in feature packed customizable (All in one) slide show)"
            "\r\nFile Missing - spectrum.png (used in feature packed customizable (All in one) slide show)"
         << "SlideShow" << false;
-    QTest::newRow("carousel") << QVariantMap{{"SlideShow", -1}, {"SlideOpt", "6"}} << QStringList{}
+    QTest::newRow("carousel") << QVariantMap{{"SlideShow", -1}, {"SlideOpt", "6"}} << QStringList{"placeholder.gif"}
                               << "\r\nMissing in slide show - placeholder.gif (used in flip/Carousel slide show)" << ""
                               << false;
     QTest::newRow("magnifier") << QVariantMap{{"ImgMap", -1}} << QStringList{"dragimg.gif"}
