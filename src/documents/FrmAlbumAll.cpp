@@ -614,7 +614,8 @@ void FrmAlbumAll::Create_eAlbum()
         if (id.isEmpty())
             return;
 #ifdef ZK_HAVE_EDOCUMENT
-        CreateEDocument(this, 4, CurrentAlbumName(), id);
+        // Proposed as the album's name and id ("Spring Fair_12"); the album id is the source.
+        CreateEDocument(this, 4, CurrentAlbumName() + QLatin1Char('_') + id, id);
 #endif
     } catch (...) {
         ReportError(QStringLiteral("Create_eAlbum"), false);
