@@ -15,10 +15,7 @@
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 #include "platform/XArray.h"
-#if __has_include("presentations/EDocument.h")
 #include "presentations/EDocument.h"
-#define ZK_HAVE_EDOCUMENT 1
-#endif
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -613,10 +610,8 @@ void FrmAlbumAll::Create_eAlbum()
         const QString id = CurrentAlbumIdText();
         if (id.isEmpty())
             return;
-#ifdef ZK_HAVE_EDOCUMENT
         // Proposed as the album's name and id ("Spring Fair_12"); the album id is the source.
         CreateEDocument(this, 4, CurrentAlbumName() + QLatin1Char('_') + id, id);
-#endif
     } catch (...) {
         ReportError(QStringLiteral("Create_eAlbum"), false);
     }
