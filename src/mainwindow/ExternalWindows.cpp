@@ -15,6 +15,10 @@
 #include "core/FrmChangePass.h"
 #include "core/frmAbout.h"
 #include "core/frmTip.h"
+#include "documents/AlbumHooks.h"
+#include "documents/FrmAlbum.h"
+#include "documents/FrmAlbumAll.h"
+#include "documents/FrmAlbumPrice.h"
 #include "mainwindow/Basket.h"
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/DetailPage.h"
@@ -133,10 +137,35 @@ void WireSlideShowServices()
     s.ShowProductPicture = [] { ShowProductPicture(); };
 }
 
+// What the album windows use of the main window and of the search area.
+void WireAlbumServices()
+{
+    AlbumHooks& h = AlbumServices();
+    const SearchHooks& s = SearchServices();
+    h.MainWindow = s.MainWindow;
+    h.SetMenuProfile = s.SetMenuProfile;
+    h.SetBackEnabled = s.SetBackEnabled;
+    h.SetTopMenusEnabled = s.SetTopMenusEnabled;
+    h.PopupMenu = s.PopupMenu;
+    h.AddToBasket = [](const QString& id) { AddToBasket(id); };
+    h.ClearSelectionBasket = [] { ClearSelectionBasket(); };
+    h.WriteProductDetailPage = [](const QString& id, int itemId, const QString& table) {
+        WriteProductDetailPage(id, itemId, table);
+        return ProductDetailPagePath();
+    };
+    h.FrmItemDetail = [](const QString& id) { ShowItemDetail(id, Owner()); };
+    h.frmImage = [](const QString& id) { ShowPicturePopUp(id, Owner()); };
+    h.ShowProductPicture = [] { ShowProductPicture(); };
+    h.FullSizedView = [](const QString& tag, const QString& key, const QString& id) {
+        OpenFullSizedView(FullSizeSource::Criterion, tag, key, id);
+    };
+}
+
 ExternalWindows MakeTable()
 {
     WireSearchServices();
     WireSlideShowServices();
+    WireAlbumServices();
     ExternalWindows t;
     // One line per window or routine of another area, as each area lands.
     t.FrmCategory = [] { ShowModal<FrmCategory>(); };
@@ -156,6 +185,9 @@ ExternalWindows MakeTable()
     t.frmAbout = [] { ShowModal<frmAbout>(); };
     t.frmTip = [] { ShowModal<frmTip>(); };
     t.frmStart = [] { ShowProjectDialog(); };
+    t.FrmAlbum_New = [] { ShowAlbumDialog(0, Owner()); };
+    t.FrmAlbumPrice = [] { ShowModal<FrmAlbumPrice>(); };
+    t.FrmAlbumAll = []() -> QWidget* { return MakeAlbumWindow(); };
     t.frmAddtoDB = []() -> QWidget* { return new frmAddtoDB; };
     t.frmMainSearch = []() -> QWidget* { return MakeSearchWindow(); };
     t.FrmFullScale = []() -> QWidget* { return MakeFullScaleWindow(); };

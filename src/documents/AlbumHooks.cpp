@@ -1,0 +1,7 @@
+#include "documents/AlbumHooks.h"
+
+AlbumHooks& AlbumServices()
+{
+    static AlbumHooks hooks;
+    return hooks;
+}
