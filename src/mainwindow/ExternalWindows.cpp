@@ -21,6 +21,7 @@
 #include "mainwindow/MenuProfiles.h"
 #include "core/SharedState.h"
 #include "publishing/FrmProgress.h"
+#include "presentations/FrmWizard.h"
 #include "presentations/frmStart.h"
 #include "search/FrmFullScale.h"
 #include "search/FrmFullSizedView.h"
@@ -119,6 +120,7 @@ ExternalWindows MakeTable()
     t.frmAbout = [] { ShowModal<frmAbout>(); };
     t.frmTip = [] { ShowModal<frmTip>(); };
     t.frmStart = [] { ShowProjectDialog(); };
+    t.FrmWizard = [] { ShowDesignWizard(Owner()); };
     t.frmAddtoDB = []() -> QWidget* { return new frmAddtoDB; };
     t.frmMainSearch = []() -> QWidget* { return MakeSearchWindow(); };
     t.FrmFullScale = []() -> QWidget* { return MakeFullScaleWindow(); };
