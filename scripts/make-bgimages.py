@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the background pictures shipped in resources/bgimages: small
-tileable patterns as 24-bit BMP and 8-bit GIF files. JPEG copies are made
-from some of the BMPs by any converter at hand (see the end of the script)."""
+tileable patterns as 24-bit BMP and 8-bit GIF files. Four of the BMPs are
+then re-encoded as JPEG (quality 90, Qt's JPEG writer was used for the
+shipped files) and the BMP removed; the script lists them."""
 import math
 import os
 import struct
@@ -100,8 +101,6 @@ def main(folder):
             gif(os.path.join(folder, name + ".gif"), f)
         else:
             bmp(os.path.join(folder, name + ".bmp"), f)
-    # The JPEG files are the BMPs above re-encoded (quality 90) by a converter;
-    # the BMP is removed once its JPEG exists.
     for name in JPEGS:
         print("to jpeg:", os.path.join(folder, name + ".bmp"))
 
