@@ -5,6 +5,7 @@
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
+#include "presentations/ContentTree.h"
 #include "presentations/Projects.h"
 #include "search/PictureWindows.h"
 
@@ -432,19 +433,10 @@ void FrmWizard::Fill_Categories()
     auto* root = new QTreeWidgetItem(CatTree, {QStringLiteral("Collection")});
     root->setData(0, Qt::UserRole, kRoot);
     root->setExpanded(true);
-    QList<Wizard::CategoryNode> nodes;
     try {
-        nodes = Wizard::ProjectCategoryNodes(WizardProjectId);
+        FillContentTree(CatTree, root, PresentationCategoryNodes(WizardProjectId));
     } catch (...) {
-        // The tree shows what could be read; nothing is reported.
-    }
-    QHash<QString, QTreeWidgetItem*> byKey;
-    for (const auto& n : nodes) {
-        QTreeWidgetItem* parent = n.parentKey.isEmpty() ? root : byKey.value(n.parentKey.toLower(), root);
-        auto* item = new QTreeWidgetItem(parent, {n.caption});
-        item->setData(0, Qt::UserRole, n.key);
-        item->setExpanded(true);
-        byKey.insert(n.key.toLower(), item);
+        // The tree keeps what could be read; nothing is reported.
     }
     CatTree->setCurrentItem(root);
 }

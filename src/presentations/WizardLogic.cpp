@@ -357,54 +357,6 @@ bool CategoryHasProjectProducts(const QString& projectId, const QString& categor
         .toInt() > 0;
 }
 
-QList<CategoryNode> ProjectCategoryNodes(const QString& projectId)
-{
-    // The categories holding products of the presentation, then the whole
-    // category table once; the tree is built in memory.
-    QSet<QString> holding;
-    for (const auto& r : DbConnection
-                             .query(QStringLiteral("select distinct p.CatId from Images i inner join tblPictures p on "
-                                                   "p.IDPict = i.PictId where i.ProjectId = ?"),
-                                    {projectId})
-                             .rows())
-        holding.insert(r.value(0).toString().toLower());
-
-    struct Cat { QString id, name; };
-    QHash<QString, QList<Cat>> children;   // lower-case parent key -> children by name
-    for (const auto& r :
-         DbConnection.query(QStringLiteral("select IDCat, Category, ParentId from tblCategories order by Category")).rows())
-        children[r.value(2).toString().toLower()].append({r.value(0).toString(), r.value(1).toString()});
-
-    const auto direct = [&](const QString& id) { return holding.contains(id.toLower()); };
-    const auto below = [&](const QString& id) {
-        for (const Cat& c : children.value(id.toLower())) {
-            if (direct(c.id))
-                return true;
-            for (const Cat& g : children.value(c.id.toLower()))
-                if (direct(g.id))
-                    return true;
-        }
-        return false;
-    };
-    const auto passes = [&](const QString& id) { return direct(id) || below(id); };
-
-    QList<CategoryNode> nodes;
-    for (const Cat& top : children.value(QStringLiteral("root"))) {
-        if (!passes(top.id))
-            continue;
-        nodes.append({top.id, top.name, QString(), 1});
-        for (const Cat& sub : children.value(top.id.toLower())) {
-            if (!passes(sub.id))
-                continue;
-            nodes.append({sub.id, sub.name, top.id, 2});
-            for (const Cat& third : children.value(sub.id.toLower()))
-                if (passes(third.id))
-                    nodes.append({third.id, third.name, sub.id, 3});
-        }
-    }
-    return nodes;
-}
-
 // ---------------------------------------------------------------------------
 // Special collections
 

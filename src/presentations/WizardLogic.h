@@ -140,15 +140,6 @@ void RemoveProjectProducts(const QString& projectId, const QStringList& pictIds)
 // True when the presentation still has products in that category.
 bool CategoryHasProjectProducts(const QString& projectId, const QString& categoryId);
 
-// One node of the category tree of the presentation's products.
-struct CategoryNode {
-    QString key, caption, parentKey;   // parentKey "" = top level
-    int level = 1;
-};
-// Categories holding products of the presentation or whose child or
-// grandchild does, three levels, siblings by name, parents before children.
-QList<CategoryNode> ProjectCategoryNodes(const QString& projectId);
-
 // ---------------------------------------------------------------------------
 // Special collections of the presentation
 
