@@ -30,6 +30,7 @@
 #include "publishing/FrmProgress.h"
 #include "publishing/MapViews.h"
 #include "publishing/SlideShowFolders.h"
+#include "presentations/FrmWizard.h"
 #include "presentations/frmStart.h"
 #include "search/FrmFullScale.h"
 #include "search/FrmFullSizedView.h"
@@ -188,6 +189,7 @@ ExternalWindows MakeTable()
     t.FrmAlbum_New = [] { ShowAlbumDialog(0, Owner()); };
     t.FrmAlbumPrice = [] { ShowModal<FrmAlbumPrice>(); };
     t.FrmAlbumAll = []() -> QWidget* { return MakeAlbumWindow(); };
+    t.FrmWizard = [] { ShowDesignWizard(Owner()); };
     t.frmAddtoDB = []() -> QWidget* { return new frmAddtoDB; };
     t.frmMainSearch = []() -> QWidget* { return MakeSearchWindow(); };
     t.FrmFullScale = []() -> QWidget* { return MakeFullScaleWindow(); };

@@ -1,0 +1,110 @@
+#pragma once
+// Small controls of the design settings wizard and its dialogs: the colour
+// field, the up-down arrows bound to a number box, the font format field,
+// helpers for option groups, and the hooks through which the wizard shows its
+// modal dialogs (tests replace them).
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+class QColor;
+class QFont;
+class QToolButton;
+
+// A read-only text box standing for one colour setting: its back colour shows
+// the colour, its tag holds the colour text the record stores.
+class ColorField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit ColorField(QWidget* parent = nullptr);
+    QString tag;
+    qint32 backColor() const { return m_back; }
+    void setBackColor(qint32 color);
+
+    // The colour field rule: a stored colour ("" = white, text "No color").
+    void setColorValue(const QString& colorValue);
+    // No colour: white, empty tag, text "No Color".
+    void resetColorValue(const QString& colorValue = QStringLiteral("FFFFFF"));
+    // A colour picked in the colour dialog: back colour and "#RRGGBB" tag;
+    // with `clearText` the text is emptied too.
+    void takePickedColor(qint32 color, bool clearText);
+
+private:
+    qint32 m_back = 0xFFFFFF;
+};
+
+// A text box holding a font format text: visible text the description, tag the whole text.
+class FontFormatField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit FontFormatField(QWidget* parent = nullptr);
+    QString tag;
+    void setFormat(const QString& stored);
+};
+
+// The up-down arrows beside a number box: each arrow steps the box's number
+// by 1 within [lower, upper]. They limit only the arrows.
+class UpDown : public QWidget {
+    Q_OBJECT
+public:
+    UpDown(QLineEdit* buddy, int lower, int upper, QWidget* parent = nullptr);
+    void step(int delta);
+    int lower() const { return m_lower; }
+    int upper() const { return m_upper; }
+
+private:
+    QLineEdit* m_buddy;
+    int m_lower, m_upper;
+};
+
+// A number box: typed text must be a whole number (a validator refuses the rest).
+QLineEdit* NewNumberBox(QWidget* parent, const QString& text = QString());
+
+namespace Ui {
+// Selects the option of `id` (runs its handler when it changes).
+void Select(QButtonGroup* group, int id);
+// Clears every option of the group.
+void SelectNone(QButtonGroup* group);
+// Id of the selected option, -1 when none.
+inline int Selected(const QButtonGroup* group) { return group->checkedId(); }
+// A yes/no column value: true for any non-zero number; Null false.
+bool IsTrue(const QVariant& v);
+// A column as a number when it holds one (a text "1" counts); `ok` false otherwise.
+int Number(const QVariant& v, bool* ok);
+// Text of a column, "" for Null.
+inline QString Text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+// The value a number box writes: the number when the text is one, else Null.
+QVariant BoxNumber(const QLineEdit* box);
+}  // namespace Ui
+
+// Shared values of the block formatting dialog.
+inline int FormatBlockNo = 0;   // 1..8 the block in the dialog; 0 = take nothing back
+inline bool FormatBorderOn = false;
+inline QString FormatBorderColor;
+inline int FormatBorderWidth = 0;
+inline QString FormatBackColor;
+inline QString FormatFontFormat;
+inline QString FormatAlign;
+
+// How the wizard shows its modal dialogs. Each default shows the real window;
+// tests install stand-ins that set the shared result as a user would.
+namespace WizardDialogs {
+// Colour dialog; result in ChosenColor (negative: none).
+extern std::function<void(QWidget* owner)> ShowColorDialog;
+// Background picture dialog; result in ChosenBackgroundImage ("" none).
+extern std::function<void(QWidget* owner)> ShowBackgroundDialog;
+// Block formatting dialog; result in the Format values (FormatBlockNo 0: none).
+extern std::function<void(QWidget* owner)> ShowFormattingDialog;
+// Font dialog and then colour dialog; false when the user cancelled.
+extern std::function<bool(QWidget* owner, QFont& font, QColor& color)> ChooseFont;
+}  // namespace WizardDialogs
+
+// editFontFormat: asks for a font and puts the format text into the field
+// (unchanged on cancel or when the format came out empty).
+void editFontFormat(QWidget* owner, FontFormatField* field);
