@@ -20,6 +20,9 @@
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/MenuProfiles.h"
 #include "core/SharedState.h"
+#include "printing/FrmPrintSelection.h"
+#include "printing/FrmReport.h"
+#include "printing/PrintingHooks.h"
 #include "publishing/FrmProgress.h"
 #include "presentations/frmStart.h"
 #include "search/FrmFullScale.h"
@@ -97,9 +100,22 @@ void WireSearchServices()
     frmAddtoDB::SetPictureViewer([](const QString& picture, const QString& caption) { ShowPictureFile(picture, caption); });
 }
 
+// What the printing windows use of the main window.
+void WirePrintingServices()
+{
+    PrintingHooks& h = PrintingServices();
+    h.SetMenuProfile = [](const QString& name) { SetMenuProfile(name); };
+    h.SetBackEnabled = [](bool on) {
+        if (MainFormLoaded())
+            if (QToolButton* back = MainForm().ToolButton(QStringLiteral("cmdBack")))
+                back->setEnabled(on);
+    };
+}
+
 ExternalWindows MakeTable()
 {
     WireSearchServices();
+    WirePrintingServices();
     ExternalWindows t;
     // One line per window or routine of another area, as each area lands.
     t.FrmCategory = [] { ShowModal<FrmCategory>(); };
@@ -132,6 +148,8 @@ ExternalWindows MakeTable()
     t.DeleteProducts = [](const QString& id) { return DeleteProducts(id); };
     t.PurgeEmptyDocuments = [] { PurgeEmptyDocuments(); };
     t.ExportCurrencyLog = [] { ExportCurrencyLog(); };
+    t.FrmPrintSelection = [] { ShowModal<printing::FrmPrintSelection>(); };
+    t.FrmReport = []() -> QWidget* { return printing::MakeReportWindow(); };
     return t;
 }
 
