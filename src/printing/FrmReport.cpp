@@ -140,6 +140,11 @@ void FrmReport::Form_Activate()
 {
     try {
         SetModeCaption(QStringLiteral("Printed Catalog"));
+        if (!m_maximised) {
+            m_maximised = true;   // the viewer opens maximised in the frame
+            if (QWidget* frame = parentWidget(); frame && frame->inherits("QMdiSubWindow"))
+                frame->showMaximized();
+        }
         ResetToFirstPage();
         lblPage->setText(QStringLiteral("1 of %1").arg(NoFiles));
         if (PrintingServices().SetMenuProfile)

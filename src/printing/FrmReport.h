@@ -61,6 +61,7 @@ private:
 
     int m_currentPage = 1;
     bool m_settingScroller = false;
+    bool m_maximised = false;
 };
 
 class FrmSelPriOpt : public QDialog {
