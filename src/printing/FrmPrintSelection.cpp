@@ -143,6 +143,8 @@ FrmPrintSelection::FrmPrintSelection(QWidget* parent)
 
     // Loading
     ApplyFormStyle(this);
+    Label4->setWordWrap(false);
+    Label4->setMinimumWidth(Label4->fontMetrics().horizontalAdvance(Label4->text()) + 8);
     CmdBack->setEnabled(false);
     CmdFinish->setEnabled(false);
     SSIndexTab1->setCurrentIndex(0);

@@ -98,6 +98,9 @@ FrmReport::FrmReport(QWidget* parent)
 
     // Loading
     ApplyFormStyle(this);
+    lblPage->setWordWrap(false);
+    lblPage->setMinimumWidth(lblPage->fontMetrics().horizontalAdvance(QStringLiteral("0000 of 0000")));
+    lblPage->setAlignment(Qt::AlignCenter);
     SetModeCaption(QStringLiteral("Printed Catalog"));
     if (PrintingServices().SetBackEnabled)
         PrintingServices().SetBackEnabled(true);
