@@ -27,6 +27,9 @@
 #include "mainwindow/frmMain.h"
 #include "core/SharedState.h"
 #include "publishing/FrmMapEditor.h"
+#include "printing/FrmPrintSelection.h"
+#include "printing/FrmReport.h"
+#include "printing/PrintingHooks.h"
 #include "publishing/FrmProgress.h"
 #include "publishing/MapViews.h"
 #include "publishing/SlideShowFolders.h"
@@ -162,11 +165,24 @@ void WireAlbumServices()
     };
 }
 
+// What the printing windows use of the main window.
+void WirePrintingServices()
+{
+    PrintingHooks& h = PrintingServices();
+    h.SetMenuProfile = [](const QString& name) { SetMenuProfile(name); };
+    h.SetBackEnabled = [](bool on) {
+        if (MainFormLoaded())
+            if (QToolButton* back = MainForm().ToolButton(QStringLiteral("cmdBack")))
+                back->setEnabled(on);
+    };
+}
+
 ExternalWindows MakeTable()
 {
     WireSearchServices();
     WireSlideShowServices();
     WireAlbumServices();
+    WirePrintingServices();
     ExternalWindows t;
     // One line per window or routine of another area, as each area lands.
     t.FrmCategory = [] { ShowModal<FrmCategory>(); };
@@ -207,6 +223,8 @@ ExternalWindows MakeTable()
     t.ShowMagnifyingMapView = [](const QString& id) { zk::publishing::ShowMagnifyingMapView(id); };
     t.MakeSlideShow = [](const QString& kind) { zk::publishing::MakeSlideShow(kind); };
     t.FrmSshowGenerator = [](const QString& tag) { zk::publishing::ShowSlideShowGenerator(tag); };
+    t.FrmPrintSelection = [] { ShowModal<printing::FrmPrintSelection>(); };
+    t.FrmReport = []() -> QWidget* { return printing::MakeReportWindow(); };
     return t;
 }
 

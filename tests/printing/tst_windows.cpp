@@ -1,0 +1,358 @@
+// The print wizard, the page viewer with its printing, and the export dialog.
+#include "../products/ProductFixture.h"
+
+#include "core/SharedState.h"
+#include "printing/CatalogWriter.h"
+#include "printing/FrmPrintSelection.h"
+#include "printing/FrmReport.h"
+#include "printing/PagePrinter.h"
+#include "printing/ProductPicker.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace printing;
+
+class TestPrintWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void layouts_data();
+    void layouts();
+    void wizardSteps();
+    void wizardNothingPrintable();
+    void viewerBounds();
+    void goTo_data();
+    void goTo();
+    void printRestToPdf();
+    void printRangeClosed();
+};
+
+namespace {
+
+void catalogue(ProductFixture& f, int n, const QString& company = QStringLiteral("Acme Prints"))
+{
+    f.addUnit(QStringLiteral("Kg"), 1);
+    f.insert(QStringLiteral("Person"), {{"compname", company}});
+    for (int i = 1; i <= n; ++i) {
+        f.writePicture(QStringLiteral("ZomeleKalto_Files/Images/p%1.jpg").arg(i), 120, 90, "JPG");
+        f.addProduct(QStringLiteral("dc%1").arg(i), {{"SequenceI", i}, {"ItemCode", QStringLiteral("CODE%1X").arg(i)},
+                                                     {"PictFileName", QStringLiteral("p%1.jpg").arg(i)}, {"ItemUnit", 1}});
+    }
+}
+
+// Answers the next modal dialog by `act` once it is up.
+void whenModal(const std::function<void(QWidget*)>& act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            whenModal(act);
+            return;
+        }
+        act(w);
+    });
+}
+
+// Writes n single-product pages and opens the viewer on them.
+std::unique_ptr<FrmReport> viewer(ProductFixture& f, int n)
+{
+    catalogue(f, n);
+    DbConnection.execute(QStringLiteral("INSERT INTO SelectItem (PictId) SELECT IDPict FROM tblPictures"));
+    PrintChoices c;
+    c.layoutIndex = 16;
+    c.companyName = QStringLiteral("Acme Prints");
+    c.fields[0] = true;
+    PrintedCatalogWriter writer;
+    FrmReport::NoFiles = writer.WritePrintedCatalog(c).pages;
+    auto v = std::make_unique<FrmReport>();
+    v->Form_Activate();
+    return v;
+}
+
+bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return false;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return true;
+}
+
+}  // namespace
+
+void TestPrintWindows::layouts_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("perPage");
+    QTest::addColumn<int>("pictureSize");
+    QTest::addColumn<int>("maxFields");
+    QTest::newRow("2") << 0 << "2" << 2 << 450 << 8;
+    QTest::newRow("4") << 1 << "4(2*2)" << 4 << 250 << 8;
+    QTest::newRow("6") << 2 << "6(2*3)" << 6 << 175 << 8;
+    QTest::newRow("8") << 3 << "8(2*4)" << 8 << 150 << 6;
+    QTest::newRow("12") << 4 << "12(3*4)" << 12 << 125 << 3;
+    QTest::newRow("16") << 6 << "16(4*4)" << 16 << 105 << 2;
+    QTest::newRow("30") << 11 << "30(5*6)" << 30 << 70 << 1;
+    QTest::newRow("40") << 14 << "40(5*8)" << 40 << 60 << 1;
+    QTest::newRow("office") << 15 << "Office File" << 6 << 105 << 1;
+    QTest::newRow("single") << 16 << "Single Product" << 1 << 500 << 8;
+}
+
+void TestPrintWindows::layouts()
+{
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    QFETCH(int, perPage);
+    QFETCH(int, pictureSize);
+    QFETCH(int, maxFields);
+    ProductFixture f;
+    FrmPrintSelection w;
+    QCOMPARE(w.Combo1->count(), 17);
+    QCOMPARE(w.Combo1->itemText(index), text);
+    QCOMPARE(LayoutAt(index)->perPage, perPage);
+    QCOMPARE(LayoutAt(index)->pictureSize, pictureSize);
+    w.Check1[15]->setChecked(true);
+    w.Combo1->setCurrentIndex(index);
+    w.Combo1_Click();
+    QCOMPARE(w.MaxPrintFields, maxFields);
+    QCOMPARE(w.LblSelect->text(), QStringLiteral("Select any %1 product content information(s)").arg(maxFields));
+    QCOMPARE(w.Check1[15]->isEnabled(), maxFields <= 6);
+    if (maxFields > 6)
+        QVERIFY(!w.Check1[15]->isChecked());
+}
+
+void TestPrintWindows::wizardSteps()
+{
+    ProductFixture f;
+    catalogue(f, 5);
+    PrintWizardFinished = false;
+    FrmPrintSelection w;
+    w.show();
+    // Opening state
+    QCOMPARE(w.SSIndexTab1->currentIndex(), 0);
+    QVERIFY(w.SSOptAll(0)->isChecked());
+    QVERIFY(!w.Picker->TreeFFVN->isVisible());
+    QCOMPARE(w.Combo1->currentText(), QStringLiteral("6(2*3)"));
+    QVERIFY(!w.Check1[15]->isEnabled());
+    QVERIFY(!w.CmdBack->isEnabled() && !w.CmdFinish->isEnabled());
+    QCOMPARE(w.TxtCoName->text(), QStringLiteral("Acme Prints"));
+
+    w.CmdNext_Click();
+    QCOMPARE(w.SSIndexTab1->currentIndex(), 1);
+    QCOMPARE(w.Picker->XrrCatalogItems.Count(1), 5);
+    w.CmdNext_Click();   // nothing chosen
+    QCOMPARE(f.prompts().lastMessage(), QStringLiteral("no record in this selection criteria."));
+    QCOMPARE(w.SSIndexTab1->currentIndex(), 1);
+
+    w.Picker->CmdTransfer_Click(2);
+    w.Combo1->setCurrentIndex(4);   // "12(3*4)": three fields
+    w.CmdNext_Click();
+    QCOMPARE(w.SSIndexTab1->currentIndex(), 2);
+    QCOMPARE(f.count(QStringLiteral("SelectItem")), 5);
+    QVERIFY(w.CmdFinish->isEnabled() && !w.CmdNext->isEnabled());
+    for (int box : {0, 1, 2, 3})
+        w.Check1[box]->setChecked(true);
+    w.CmdFinish_Click();
+    QCOMPARE(f.prompts().lastMessage(), QStringLiteral("Select upto 3catalog item contents for printing"));
+    QVERIFY(w.isVisible());
+    // Back to step II, drop a product, on again: SelectItem follows.
+    w.CmdBack_Click();
+    QCOMPARE(w.SSIndexTab1->currentIndex(), 1);
+    QVERIFY(w.CmdBack->isEnabled() && !w.CmdFinish->isEnabled());
+    w.Picker->TDBLProductkeyword->selectRow(0);
+    w.Picker->CmdTransfer_Click(1);
+    w.CmdNext_Click();
+    QCOMPARE(f.count(QStringLiteral("SelectItem")), 4);
+
+    w.Check1[3]->setChecked(false);
+    const int messages = f.prompts().count();
+    w.CmdFinish_Click();   // the progress window runs the writer after a second
+    QVERIFY(PrintWizardFinished);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(f.prompts().count(), messages);
+    QCOMPARE(w.LastWrite.pages, 1);
+    QCOMPARE(FrmReport::NoFiles, 1);
+    QVERIFY(QFile::exists(PagePath(1)));
+    QVERIFY(!QFile::exists(PagePath(2)));
+}
+
+void TestPrintWindows::wizardNothingPrintable()
+{
+    ProductFixture f;
+    catalogue(f, 2);
+    DbConnection.execute(QStringLiteral("UPDATE tblPictures SET itemactive = 0"));
+    PrintWizardFinished = false;
+    FrmPrintSelection w;
+    w.show();
+    w.CmdNext_Click();
+    w.Picker->CmdTransfer_Click(2);
+    w.CmdNext_Click();
+    w.CmdFinish_Click();
+    QVERIFY(!PrintWizardFinished);
+    QVERIFY(f.prompts().lastMessage().startsWith(QStringLiteral("None of the chosen products can be printed.")));
+    QVERIFY(!w.isVisible());
+}
+
+void TestPrintWindows::viewerBounds()
+{
+    ProductFixture f;
+    auto v = viewer(f, 6);
+    QCOMPARE(v->lblPage->text(), QStringLiteral("1 of 6"));
+    v->CmdPrevious_Click();
+    QCOMPARE(v->CurrentPage(), 1);
+    v->CmdLast_Click();
+    QCOMPARE(v->lblPage->text(), QStringLiteral("6 of 6"));
+    QCOMPARE(v->scrlPage->value(), 6);
+    v->CmdNext_Click();
+    QCOMPARE(v->CurrentPage(), 6);
+    v->CmdPrevious_Click();
+    QCOMPARE(v->lblPage->text(), QStringLiteral("5 of 6"));
+    QVERIFY(v->WebBrowser->toPlainText().contains(QStringLiteral("CODE5X")));
+    v->scrlPage->setValue(2);
+    QCOMPARE(v->lblPage->text(), QStringLiteral("2 of 6"));
+    QVERIFY(v->WebBrowser->toPlainText().contains(QStringLiteral("CODE2X")));
+    // The page shows its fitted picture (a red quarter on white).
+    v->resize(900, 700);
+    v->show();
+    QApplication::processEvents();
+    const QImage shown = v->WebBrowser->viewport()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shown.height(); y += 2)
+        for (int x = 0; x < shown.width(); x += 2) {
+            const QColor c = shown.pixelColor(x, y);
+            red += (c.red() > 180 && c.green() < 90 && c.blue() < 90) ? 1 : 0;
+        }
+    QVERIFY2(red > 100, qPrintable(QString::number(red)));
+    v->cmdHTML_Click();
+    QCOMPARE(ProductFixture::openedFiles(), QStringList{PagePath(2)});
+    // Becoming active again returns to page 1.
+    v->Form_Activate();
+    QCOMPARE(v->lblPage->text(), QStringLiteral("1 of 6"));
+
+    FrmReport::NoFiles = 0;
+    v->Form_Activate();
+    QCOMPARE(v->lblPage->text(), QStringLiteral("1 of 0"));
+    v->CmdNext_Click();
+    v->CmdLast_Click();
+    QCOMPARE(v->CurrentPage(), 1);
+}
+
+void TestPrintWindows::goTo_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("page");
+    QTest::newRow("0") << "0" << true << 2;
+    QTest::newRow("-3") << "-3" << true << 2;
+    QTest::newRow("2.6") << "2.6" << true << 3;
+    QTest::newRow("4.5 to even") << "4.5" << true << 4;
+    QTest::newRow("leading number") << " 5 pages" << true << 5;
+    QTest::newRow("abc") << "abc" << true << 2;
+    QTest::newRow("beyond") << "7" << true << 2;
+    QTest::newRow("empty") << "" << true << 2;
+    QTest::newRow("cancel") << "4" << false << 2;
+}
+
+void TestPrintWindows::goTo()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, ok);
+    QFETCH(int, page);
+    ProductFixture f;
+    auto v = viewer(f, 6);
+    v->CmdNext_Click();
+    f.prompts().answerInput(answer, ok);
+    v->cmdGoto_Click();
+    QCOMPARE(f.prompts().records().last().text, QStringLiteral("Go to Page"));
+    QCOMPARE(f.prompts().records().last().start, QStringLiteral("2"));
+    QCOMPARE(v->CurrentPage(), page);
+    QCOMPARE(v->lblPage->text(), QStringLiteral("%1 of 6").arg(page));
+}
+
+void TestPrintWindows::printRestToPdf()
+{
+    ProductFixture f;
+    auto v = viewer(f, 6);
+    v->scrlPage->setValue(4);
+    const QString pdf = QDir(f.env().drive()).filePath(QStringLiteral("out.pdf"));
+    f.prompts().answerFile(pdf);
+    SetPrinterChooser(&ChoosePdfFile);
+    whenModal([](QWidget* w) {
+        auto* d = qobject_cast<FrmSelPriOpt*>(w);
+        QVERIFY(d);
+        d->OptAllS->setChecked(true);
+        d->SSCommand1->click();
+    });
+    v->cmdPrint_Click();
+    SetPrinterChooser(nullptr);
+    QVERIFY(QFile::exists(pdf));
+
+    QByteArray info;
+    QVERIFY(run(QStringLiteral("pdfinfo"), {pdf}, &info));
+    QVERIFY2(info.contains("Pages:           3"), info.constData());
+    QByteArray text;
+    QVERIFY(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &text));
+    QCOMPARE(text.count("Acme Prints"), 3);
+    for (const char* code : {"CODE4X", "CODE5X", "CODE6X"})
+        QVERIFY2(text.contains(code), text.constData());
+    QVERIFY(!text.contains("CODE3X"));
+    // The picture (red quarter on white) is drawn on the first printed page.
+    const QString prefix = QDir(f.env().drive()).filePath(QStringLiteral("page"));
+    QVERIFY(run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-f"), QStringLiteral("1"),
+                                             QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), pdf, prefix}));
+    const QStringList images = QDir(f.env().drive()).entryList({QStringLiteral("page*.png")});
+    QCOMPARE(images.size(), 1);
+    const QImage page(QDir(f.env().drive()).filePath(images.first()));
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            red += (c.red() > 180 && c.green() < 90 && c.blue() < 90) ? 1 : 0;
+        }
+    QVERIFY2(red > 20, qPrintable(QString::number(red)));
+}
+
+void TestPrintWindows::printRangeClosed()
+{
+    ProductFixture f;
+    auto v = viewer(f, 3);
+    SetPrinterChooser([](QPrinter&, QWidget*) {
+        QTest::qFail("no printer may be asked for", __FILE__, __LINE__);
+        return false;
+    });
+    // A first print of the current page, then the dialog closed by its close box.
+    v->PrintSingle = true;
+    v->DoNothing = false;
+    whenModal([](QWidget* w) { w->close(); });
+    v->cmdPrint_Click();
+    QVERIFY(v->DoNothing);
+    QVERIFY(v->PagesToPrint().isEmpty());
+    // Ok without a range prints nothing either.
+    whenModal([](QWidget* w) { qobject_cast<FrmSelPriOpt*>(w)->SSCommand1->click(); });
+    v->cmdPrint_Click();
+    QVERIFY(v->PagesToPrint().isEmpty());
+    SetPrinterChooser(nullptr);
+}
+
+QTEST_MAIN(TestPrintWindows)
+#include "tst_windows.moc"
