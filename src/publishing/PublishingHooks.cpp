@@ -1,6 +1,7 @@
 #include "publishing/PublishingHooks.h"
 
 #include "publishing/CartPages.h"
+#include "publishing/ListingPages.h"
 
 namespace zk::publishing {
 
@@ -9,6 +10,7 @@ PublishingHooks& Hooks()
     static PublishingHooks hooks = [] {
         PublishingHooks h;
         InstallCartAndDocumentBuilders(h);
+        InstallListingAndDetailBuilders(h);
         return h;
     }();
     return hooks;
