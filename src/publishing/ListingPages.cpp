@@ -149,7 +149,7 @@ QString CachedStyleInfo(PublishRun& run, const QString& id, int pageType)
 }
 
 // The opening detail anchor of a product cell, or "".
-QString DetailAnchor(PublishRun& run, const zk::Recordset& product, bool forRootlevel)
+QString DetailAnchor(const zk::Recordset& product, bool forRootlevel)
 {
     const int link = int(N(Column(product, "fullpglink")));
     QString target;
@@ -253,7 +253,7 @@ QString PictureBox(PublishRun& run, const zk::Recordset& product, bool forRootle
     const QString id = T(product, "IdPict");
     bool web = false;
     const QString thumb = CachedThumb(run, id, forRootlevel, &web);
-    const QString anchor = DetailAnchor(run, product, forRootlevel);
+    const QString anchor = DetailAnchor(product, forRootlevel);
     *anchorOut = anchor;
     out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td align=center height=") + num(ts) + QStringLiteral(">")
            + anchor + QStringLiteral("<img src=\"") + (web ? UrlAttr(thumb) : HtmlAttr(thumb)) + QStringLiteral("\"");
