@@ -403,8 +403,20 @@ QString DetailPageName(const QString& idPict) { return SafeProductId(idPict) + P
 
 QVariant Column(const zk::Recordset& rs, const char* name)
 {
-    const int i = rs.fieldIndex(QLatin1String(name));
-    return i < 0 ? QVariant() : rs.value(i);
+    // The builders read some 30 columns of every product row: the column
+    // positions of the last field list are kept. Holding a copy of that list
+    // keeps its buffer alive, so an equal buffer address means the same list.
+    static thread_local QStringList held;
+    static thread_local QHash<QByteArray, int> positions;
+    const QStringList& fields = rs.fields();
+    if (held.constData() != fields.constData() || held.size() != fields.size()) {
+        held = fields;
+        positions.clear();
+        for (int i = int(fields.size()) - 1; i >= 0; --i)
+            positions.insert(fields[i].toLower().toUtf8(), i);   // the first of equal names wins
+    }
+    const auto it = positions.constFind(QByteArray(name).toLower());
+    return it == positions.constEnd() ? QVariant() : rs.value(*it);
 }
 
 bool Present(const QVariant& v) { return !v.isNull() && !v.toString().isEmpty(); }

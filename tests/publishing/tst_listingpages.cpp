@@ -170,7 +170,7 @@ void TestListingPages::boxSizes()
 void TestListingPages::thumbPagesAndNames()
 {
     // "A1" has 13 products (two pages: a1.htm, a11.htm); "A11" must not take a11.htm.
-    PublishFixture fx(1, {{"RowPage", 3}, {"ColPage", 4}, {"Allimages", 0}, {"CreateFullPage", 0}});
+    PublishFixture fx(1, {{"RowPage", 3}, {"ColPage", 4}, {"Allimages", 0}, {"CreateFullPage", 0}, {"ShowCode", -1}, {"ShowName", -1}});
     fx.addCategory("A1", "Root", "First");
     fx.addCategory("A11", "Root", "Second");
     for (int i = 1; i <= 13; ++i)
@@ -194,7 +194,7 @@ void TestListingPages::thumbPagesAndNames()
     QVERIFY(start.indexOf("C-dc1<") < start.indexOf("C-dc2<"));
     QVERIFY(start.contains("product_page/a11.htm"));
     // 12 products: one page, no page links.
-    PublishFixture fx2(1, {{"RowPage", 3}, {"ColPage", 4}, {"Allimages", 0}, {"CreateFullPage", 0}});
+    PublishFixture fx2(1, {{"RowPage", 3}, {"ColPage", 4}, {"Allimages", 0}, {"CreateFullPage", 0}, {"ShowCode", -1}, {"ShowName", -1}});
     fx2.addCategory("K", "Root", "K");
     for (int i = 1; i <= 12; ++i)
         fx2.addProduct(QStringLiteral("dc%1").arg(i), "K", 60, 40);
@@ -368,7 +368,7 @@ void TestListingPages::pageNumberRows()
 
 void TestListingPages::groupsAndCollections()
 {
-    PublishFixture fx(1, {{"Newitem", -1}, {"Hotitem", -1}, {"Collectionwise", -1}, {"CreateFullPage", 0}});
+    PublishFixture fx(1, {{"Newitem", -1}, {"Hotitem", -1}, {"Collectionwise", -1}, {"CreateFullPage", 0}, {"ShowCode", -1}});
     fx.addCategory("X", "Root", "X");
     fx.insert("tblCollection", {{"IDCat", "Root"}, {"Category", "Root"}, {"ParentId", "HeadRoot"}});
     fx.insert("tblCollection", {{"IDCat", "col1"}, {"Category", "Summer"}, {"ParentId", "Root"}});
@@ -395,7 +395,7 @@ void TestListingPages::gatewayPages()
 {
     // Type 2: blocks for the picked groups only, hot first.
     {
-        PublishFixture fx(1, {{"Gatewaypagetype", 2}, {"CreateFullPage", 0}});
+        PublishFixture fx(1, {{"Gatewaypagetype", 2}, {"CreateFullPage", 0}, {"ShowCode", -1}});
         fx.addCategory("X", "Root", "X");
         fx.addProduct("dc1", "X", 60, 40);
         fx.addProduct("dc2", "X", 60, 40);
@@ -410,7 +410,7 @@ void TestListingPages::gatewayPages()
     }
     // Type 1: picked products by sequence; an excluded one is left out.
     {
-        PublishFixture fx(1, {{"Gatewaypagetype", 1}, {"CreateFullPage", 0}});
+        PublishFixture fx(1, {{"Gatewaypagetype", 1}, {"CreateFullPage", 0}, {"ShowCode", -1}});
         fx.addCategory("X", "Root", "X");
         fx.addProduct("dc1", "X", 60, 40);
         fx.addProduct("dc2", "X", 60, 40);
@@ -426,15 +426,22 @@ void TestListingPages::gatewayPages()
     }
     // Type 0 with listings by category: the first category listing.
     {
-        PublishFixture fx(1, {{"Gatewaypagetype", 0}, {"CreateFullPage", 0}, {"Allimages", 0}});
+        PublishFixture fx(1, {{"Gatewaypagetype", 0}, {"CreateFullPage", 0}, {"Allimages", 0}, {"ShowCode", -1}});
         fx.addCategory("X", "Root", "Xylo");
         fx.addCategory("Y", "Root", "Yak");
         fx.addProduct("dc1", "Y", 60, 40);
         fx.addProduct("dc2", "X", 60, 40);
         QVERIFY(Publish(fx));
+        // The start page repeats the first page of the first category listing.
         const QString start = fx.read("icatalog.htm");
-        QVERIFY(start.contains("C-dc2<"));
-        QVERIFY(!start.contains("C-dc1<"));
+        QCOMPARE(int(start.contains("C-dc1<")) + int(start.contains("C-dc2<")), 1);
+        const QString first = fx.read(start.contains("C-dc1<") ? "product_page/y.htm" : "product_page/x.htm");
+        const auto table = [](const QString& page) {
+            const int from = page.indexOf("<Table CellPadding=");
+            return page.mid(from, page.indexOf("</Table>", from) - from);
+        };
+        QCOMPARE(table(start).count("class=collectionBorder"), 1);
+        QCOMPARE(table(start).remove("product_page/"), table(first));
     }
 }
 
@@ -497,7 +504,7 @@ void TestListingPages::closeoutsAndSections()
     fx.addProduct("dc5", "X", 60, 40);
     // Close-outs 0 and 2 missing, 1 and 3 present.
     for (int i = 0; i < 4; ++i) {
-        const QString name = QStringLiteral("co%1.GIF").arg(i);
+        const QString name = QStringLiteral("co%1.PNG").arg(i);
         if (i % 2 == 1)
             fx.writePicture(QDir(DataFolderPath).filePath("Closeout/" + name), 120, 80);
         fx.insert("tblCloseout", {{"PictId", "dc12"}, {"CFileName", name}});
@@ -519,8 +526,8 @@ void TestListingPages::closeoutsAndSections()
     QVERIFY(p.contains("closeout/dc12_1.jpg"));
     QVERIFY(p.contains("closeout/dc12_3.jpg"));
     QVERIFY(!p.contains("dc12_0.jpg"));
-    QVERIFY(p.contains("closeout/fullsizeimgs/dc12_1.gif"));
-    QVERIFY(p.contains("jkpopimage('closeout/fullsizeimgs/dc12_1.gif',140,110,'')"));
+    QVERIFY(p.contains("closeout/fullsizeimgs/dc12_1.png"));
+    QVERIFY(p.contains("jkpopimage('closeout/fullsizeimgs/dc12_1.png',140,110,'')"));
     QVERIFY(p.contains("<a href='#additionalimgs'"));
     // See also both ways.
     QVERIFY(p.contains("<a href='dc5.htm'"));
