@@ -53,7 +53,8 @@ const files = walk(folder);
 const pages = files.filter((f) => /\.html?$/i.test(f));
 const attr = /\b(href|src|action|background)\s*=\s*("([^"]*)"|'([^']*)'|([^\s>]+))/gi;
 for (const page of pages) {
-  const html = fs.readFileSync(page, 'utf8');
+  // Script text is code, not links: only the script tags themselves are read.
+  const html = fs.readFileSync(page, 'utf8').replace(/(<script\b[^>]*>)[\s\S]*?(<\/script>)/gi, '$1$2');
   for (const m of html.matchAll(attr)) {
     let value = m[3] ?? m[4] ?? m[5] ?? '';
     value = value.trim();

@@ -395,7 +395,7 @@ void TestListingPages::gatewayPages()
 {
     // Type 2: blocks for the picked groups only, hot first.
     {
-        PublishFixture fx(1, {{"Gatewaypagetype", 2}, {"CreateFullPage", 0}, {"ShowCode", -1}});
+        PublishFixture fx(1, {{"Gatewaypagetype", 2}, {"CreateFullPage", 0}, {"ShowCode", -1}, {"Hotitem", -1}, {"Specialoffer", -1}});
         fx.addCategory("X", "Root", "X");
         fx.addProduct("dc1", "X", 60, 40);
         fx.addProduct("dc2", "X", 60, 40);
@@ -410,7 +410,7 @@ void TestListingPages::gatewayPages()
     }
     // Type 1: picked products by sequence; an excluded one is left out.
     {
-        PublishFixture fx(1, {{"Gatewaypagetype", 1}, {"CreateFullPage", 0}, {"ShowCode", -1}});
+        PublishFixture fx(1, {{"Gatewaypagetype", 1}, {"CreateFullPage", 0}, {"ShowCode", -1}, {"Newitem", -1}});
         fx.addCategory("X", "Root", "X");
         fx.addProduct("dc1", "X", 60, 40);
         fx.addProduct("dc2", "X", 60, 40);
