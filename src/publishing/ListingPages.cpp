@@ -11,6 +11,7 @@
 #include "publishing/PageScripts.h"
 #include "publishing/PageStyles.h"
 #include "publishing/DetailPages.h"
+#include "publishing/ListingInfo.h"
 #include "publishing/PageCaptions.h"
 #include "platform/Paths.h"
 #include "publishing/Pictures.h"
@@ -295,7 +296,7 @@ void WriteListing(PublishRun& run, const zk::Recordset& rows, const ListingArgs&
     const bool sPage = F(run, "SPage");
     const int perPage = thumbs ? rowPage * colPage : rowPage;
     const int pages = ListingPageCount(rows.recordCount(), perPage, sPage);
-    const int info = thumbs ? (run.hooks().getDisplayInfoCount ? run.hooks().getDisplayInfoCount(run) : 0) : 0;
+    const int info = thumbs ? getDisplayInfoCount(run) : 0;
     const ListingKind kind = ListingKindOf(a.Collectiontype, a.blnCaption);
     st.CurrentListingKind = kind;
     SetListingTitle(run, a);
@@ -474,7 +475,11 @@ SqlText catalogTypesql(PublishRun& run)
 
 int getDisplayInfoCount(PublishRun& run)
 {
-    return run.hooks().getDisplayInfoCount ? run.hooks().getDisplayInfoCount(run) : 0;
+    // The design row does not change during a run: counted once.
+    int& count = run.state().Cache.displayInfoCount;
+    if (count < 0)
+        count = run.hooks().getDisplayInfoCount ? run.hooks().getDisplayInfoCount(run) : 0;
+    return count;
 }
 
 QString getCategoryName(PublishRun& run, const QString& Catid, int Collectiontype)
@@ -1127,6 +1132,7 @@ void InstallListingAndDetailBuilders(PublishingHooks& h)
     h.listviewContent = [](PublishRun& run, const zk::Recordset& product, const zk::Recordset&, bool forRootlevel) {
         return listviewContent(run, product, forRootlevel);
     };
+    h.getDisplayInfoCount = [](PublishRun& run) { return ::getDisplayInfoCount(run.state().RunProjectId); };
     h.getCategoryName = getCategoryName;
     h.getCatlevelstr = getCatlevelstr;
     InstallDetailBuilders(h);

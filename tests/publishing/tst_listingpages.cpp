@@ -71,6 +71,7 @@ private slots:
     void boxSizes();
     void thumbPagesAndNames();
     void listPages();
+    void thumbCellFillers();
     void singleListingDecision_data();
     void singleListingDecision();
     void productQueryByKind();
@@ -216,6 +217,27 @@ void TestListingPages::listPages()
     const QString last = fx.read("product_page/k4.htm");
     QCOMPARE(Count(last, "Name dc"), 1);
     QVERIFY(last.contains("Name dc13"));
+}
+
+void TestListingPages::thumbCellFillers()
+{
+    // A price of 0 is counted but not shown; a Null price is not counted.
+    PublishFixture fx(1, {{"ShowCode", -1}, {"ShowPrice", -1}});
+    fx.addProduct("dc1", "X", 0, 0, {{"MainPrice", 0}});
+    fx.addProduct("dc2", "X", 0, 0, {{"MainPrice", QVariant()}});
+    auto run = fx.makeRun();
+    run->state().RunProjectId = fx.projectId();
+    QVERIFY(run->step04_ReadSettings());
+    QCOMPARE(getDisplayInfoCount(*run), 2);
+    zk::Recordset rs = fx.db().query(
+        "SELECT * FROM tblPictures JOIN Images ON tblPictures.IDPict = Images.PictId ORDER BY [Index]");
+    const QString zero = thumbviewContent(*run, 4, rs, false);
+    rs.moveNext();
+    const QString null = thumbviewContent(*run, 4, rs, false);
+    QCOMPARE(Count(zero, "<td height=12>"), 2);
+    QCOMPARE(Count(null, "<td height=12>"), 3);
+    QVERIFY(!zero.contains(".00"));
+    QVERIFY(!zero.contains("<A href"));
 }
 
 void TestListingPages::singleListingDecision_data()
