@@ -238,6 +238,24 @@ void TestListingPages::thumbCellFillers()
     QCOMPARE(Count(null, "<td height=12>"), 3);
     QVERIFY(!zero.contains(".00"));
     QVERIFY(!zero.contains("<A href"));
+
+    // Detail links by link kind and page level.
+    struct Case { int link; const char* path; bool root; const char* anchor; };
+    const Case cases[] = {{1, "dc1.htm", false, "windowOpner('dc1.htm')"},
+                          {1, "dc1.htm", true, "windowOpner('product_page/dc1.htm')"},
+                          {2, "https://example.com/Dc1", true, "windowOpner('https://example.com/Dc1')"},
+                          {2, "javascript:alert(1)", false, nullptr},
+                          {0, "", true, nullptr}};
+    for (const Case& c : cases) {
+        fx.db().execute("UPDATE Images SET fullpglink = ?, fullpgpath = ? WHERE PictId = 'dc1'", {c.link, c.path});
+        zk::Recordset one = fx.db().query(
+            "SELECT * FROM tblPictures JOIN Images ON tblPictures.IDPict = Images.PictId WHERE IDPict = 'dc1'");
+        const QString cell = thumbviewContent(*run, 0, one, c.root);
+        if (c.anchor)
+            QVERIFY2(cell.contains(c.anchor) && cell.contains("</A>"), c.path);
+        else
+            QVERIFY2(!cell.contains("<A href") && !cell.contains("</A>"), c.path);
+    }
 }
 
 void TestListingPages::singleListingDecision_data()
