@@ -128,13 +128,6 @@ int main(int argc, char** argv)
     }
     const double baseline = t.elapsed() / 1000.0;
 
-    // The detail box comes from the detail-page builder (its SetImgHeightWidth);
-    // until that builder is installed, a stand-in gives the box the baseline fits into.
-    if (!Hooks().SetImgHeightWidth)
-        Hooks().SetImgHeightWidth = [](PublishRun& r) {
-            r.state().DetailBoxWidth = 450;
-            r.state().DetailBoxHeight = 450;
-        };
     t.restart();
     PublishRun run(DbConnection);
     run.setPictureThreads(threads);

@@ -2,6 +2,7 @@
 
 #include "publishing/CartPages.h"
 #include "publishing/SlideShow.h"
+#include "publishing/ListingPages.h"
 
 namespace zk::publishing {
 
@@ -11,6 +12,7 @@ PublishingHooks& Hooks()
         PublishingHooks h;
         InstallCartAndDocumentBuilders(h);
         InstallSlideShowAndSearchBuilders(h);
+        InstallListingAndDetailBuilders(h);
         return h;
     }();
     return hooks;

@@ -10,6 +10,7 @@
 #include "publishing/PageCaptions.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -131,6 +132,10 @@ struct RunState {
 
     // ---- Detail pages --------------------------------------------------------
     QString strCloseout;                // close-out section of the product in hand
+    // Sections of the product in hand and their headings (AddLg_Zm_Sv_CloutRf).
+    QString strSeealso, strExternalfiles, strAnnexures;
+    QString strSeealsohead, strExternalfileshead, strAnnexureshead;
+    int lngPicwidth = 0, lngPicheight = 0;  // last larger-view picture measured
     QString DetailCaptionCss, DetailValueCss, DetailHeaderCss, DetailNavigationCss;
 
     // ---- Product and picture rules ------------------------------------------
@@ -156,6 +161,20 @@ struct RunState {
     QString ListingTitle;               // title of the listing in hand
     bool CollectionMode = false;        // the single listing is a collection
     QString CatLevelPath;               // category trail of the product in hand (getCatlevelstr)
+    ListingKind CurrentListingKind = ListingKind::Category;  // kind of the listing being written
+
+    // Per-run lookups of the listing and detail builders (filled on first use).
+    struct Lookups {
+        QHash<QString, QString> altText;          // tool-tip setting + id -> text
+        QHash<QString, QString> thumbPath;        // id + level -> thumbnail reference
+        QSet<QString> webThumb;                   // the same keys, for web thumbnails
+        QHash<int, QString> weightSymbol;         // unit id -> symbol
+        QHash<QString, QString> styleChoices;     // id + page kind -> style selects
+        QSet<QString> copiedBackgrounds;          // cell/page backgrounds copied to t_files
+        int displayInfoCount = -1;                // getDisplayInfoCount of the run
+        bool zoomFolderCopied = false;            // product_page/zoom prepared
+        bool mapFolderPrepared = false;           // product_page/mappig prepared
+    } Cache;
 
     // One page-file name per listing key, computed before the menus are built;
     // every writer and every linker of a listing reads its name here.

@@ -1,11 +1,15 @@
 // Checks a published presentation folder:
-//   node check.mjs <folder> web|cd
+//   node check.mjs <folder> web|cd [kind]
 // 1. Link checker: every relative href, src, action and background of every
 //    page resolves to a file of the folder (names compared exactly, as a web
 //    server would); external addresses (mailto:, http(s):) are only listed.
 // 2. Every page loads in headless Chromium with no failed request, no script
 //    error and no dialog; texts that look like markup show as text.
-// 3. The run's own files: t_files, the log, and for CD builds the launcher and
+// 3. Paging and links reach every listing and detail page from the start page;
+//    the larger view opens its pop-up with the picture at the given size, the
+//    zoom controls change the picture's size, dragging the magnifier frame
+//    moves the enlarged clip.
+// 4. The run's own files: t_files, the log, and for CD builds the launcher and
 //    autorun.inf; web builds carry neither.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -13,7 +17,8 @@ import os from 'node:os';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-const [folder, build] = process.argv.slice(2);
+const [folder, build, kindArg] = process.argv.slice(2);
+const kind = Number(kindArg || 1);
 if (!folder || !build) {
   console.error('usage: node check.mjs <folder> web|cd');
   process.exit(2);
@@ -48,7 +53,8 @@ const files = walk(folder);
 const pages = files.filter((f) => /\.html?$/i.test(f));
 const attr = /\b(href|src|action|background)\s*=\s*("([^"]*)"|'([^']*)'|([^\s>]+))/gi;
 for (const page of pages) {
-  const html = fs.readFileSync(page, 'utf8');
+  // Script text is code, not links: only the script tags themselves are read.
+  const html = fs.readFileSync(page, 'utf8').replace(/(<script\b[^>]*>)[\s\S]*?(<\/script>)/gi, '$1$2');
   for (const m of html.matchAll(attr)) {
     let value = m[3] ?? m[4] ?? m[5] ?? '';
     value = value.trim();
@@ -58,11 +64,40 @@ for (const page of pages) {
     const target = path.resolve(path.dirname(page), decodeURI(value.split('#')[0].split('?')[0]));
     if (!existsExact(target)) fail(`${path.relative(folder, page)}: broken link ${value}`);
   }
+  // Pages opened by script: windowOpner('...') and jkpopimage('...').
+  for (const m of html.matchAll(/(?:windowOpner|jkpopimage)\('([^']+)'/g)) {
+    if (/^https?:/i.test(m[1])) { external.add(m[1]); continue; }
+    const target = path.resolve(path.dirname(page), decodeURI(m[1]));
+    if (!existsExact(target)) fail(`${path.relative(folder, page)}: broken script link ${m[1]}`);
+  }
   if (/\\/.test(html.match(/(?:href|src)=["']?[^"'\s>]*\\/) ?? '')) fail(`${path.relative(folder, page)}: backslash in a link`);
 }
 for (const f of files) {
   const rel = path.relative(folder, f);
   if (path.dirname(rel) !== path.dirname(rel).toLowerCase()) fail(`folder name not in lower case: ${rel}`);
+}
+
+// Reachability from the start page through links and script-opened pages.
+const rootPages = pages.filter((p) => path.dirname(p) === path.resolve(folder));
+const reached = new Set();
+const queue = [...rootPages];
+while (queue.length) {
+  const page = queue.pop();
+  if (reached.has(page)) continue;
+  reached.add(page);
+  const html = fs.readFileSync(page, 'utf8');
+  const targets = [...html.matchAll(attr)].map((m) => (m[3] ?? m[4] ?? m[5] ?? '').trim())
+    .concat([...html.matchAll(/windowOpner\('([^']+)'/g)].map((m) => m[1]));
+  for (const v of targets) {
+    if (!v || v.startsWith('#') || /^[a-z][a-z0-9+.-]*:/i.test(v)) continue;
+    const t = path.resolve(path.dirname(page), decodeURI(v.split('#')[0].split('?')[0]));
+    if (/\.html?$/i.test(t) && fs.existsSync(t) && !reached.has(t)) queue.push(t);
+  }
+}
+for (const p of pages) {
+  const rel = path.relative(folder, p);
+  if (/^(product_page\/shoppingcart|product_page\/zoom\/zoom\.html|t_files)/.test(rel)) continue;
+  if (!reached.has(p)) fail(`${rel}: not reachable from the start page`);
 }
 
 // The run's own files.
@@ -107,10 +142,63 @@ try {
     const text = await tab.evaluate(() => document.body ? document.body.innerText : '');
     const scripts = await tab.evaluate(() => [...document.scripts].map((s) => s.textContent).join('\n'));
     if (scripts.includes('alert(1)')) fail(`${rel}: a product or category name became a script`);
-    if (rel === 'icatalog.htm') {
-      for (const t of ['<script>alert(1)</script>', 'O\'Brien "x" & y'])
-        if (!text.includes(t)) fail(`${rel}: "${t}" is not shown as text`);
+    const expected = path.dirname(rel) === '.' || rel === 'product_page/cata.htm'
+      ? ['<script>alert(1)</script>', 'O\'Brien "x" & y']
+      : rel === 'product_page/dc1.htm' ? ['<script>alert(1)</script>'] : [];
+    for (const t of expected)
+      if (!text.includes(t)) fail(`${rel}: "${t}" is not shown as text`);
+    await tab.close();
+  }
+
+  // The larger view: a pop-up with the picture at the size the link gives.
+  const detail = path.join(folder, 'product_page', 'dc1.htm');
+  {
+    const tab = await browser.newPage();
+    await tab.goto(pathToFileURL(detail).href, { waitUntil: 'load' });
+    const call = await tab.$eval('a[onclick*="jkpopimage"]', (a) => a.getAttribute('onclick')).catch(() => null);
+    if (!call) fail('dc1.htm: no larger-view link');
+    else {
+      const [, w, h] = call.match(/jkpopimage\('[^']+',(\d+),(\d+)/);
+      const popupP = new Promise((r) => browser.once('targetcreated', (t) => r(t.page())));
+      await tab.click('a[onclick*="jkpopimage"]');
+      const popup = await popupP;
+      await popup.waitForFunction(() => document.images.length && document.images[0].complete, { timeout: 10000 });
+      const size = await popup.evaluate(() => [document.images[0].naturalWidth, document.images[0].naturalHeight,
+                                               document.title]);
+      if (size[0] + 20 !== Number(w) || size[1] + 30 !== Number(h)) fail(`larger view: picture ${size} for ${w}x${h}`);
+      if (size[2] !== 'Larger View') fail(`larger view: title ${size[2]}`);
+      await popup.close();
     }
+    await tab.close();
+  }
+  // The zoom controls change the picture's size.
+  {
+    const tab = await browser.newPage();
+    await tab.goto(pathToFileURL(path.join(folder, 'product_page', 'zoom', 'dc1.htm')).href, { waitUntil: 'load' });
+    const width = () => tab.evaluate(() => document.querySelector('body img').getBoundingClientRect().width);
+    const w0 = await width();
+    await tab.click('#zoomIn');
+    const w1 = await width();
+    await tab.click('#zoomOut');
+    await tab.click('#zoomOut');
+    const w2 = await width();
+    if (!(w1 > w0 && w2 < w1)) fail(`zoom: widths ${w0}, ${w1}, ${w2}`);
+    await tab.close();
+  }
+  // Dragging the magnifier frame moves the clip.
+  {
+    const tab = await browser.newPage();
+    await tab.goto(pathToFileURL(path.join(folder, 'product_page', 'mappig', 'map1.htm')).href, { waitUntil: 'load' });
+    await tab.waitForFunction(() => document.getElementById('large').style.visibility === 'visible', { timeout: 10000 });
+    const clip = () => tab.evaluate(() => document.images['largepic'].style.left + ' ' + document.images['largepic'].style.top);
+    const c0 = await clip();
+    const box = await (await tab.$('#dragimg')).boundingBox();
+    await tab.mouse.move(box.x + 3, box.y + 3);
+    await tab.mouse.down();
+    await tab.mouse.move(box.x + 60, box.y + 40, { steps: 5 });
+    await tab.mouse.up();
+    const c1 = await clip();
+    if (c0 === c1) fail(`magnifier: the clip did not move (${c0})`);
     await tab.close();
   }
 } finally {

@@ -1,10 +1,9 @@
 // Publishes a small sample presentation for the browser checks:
-//     publish_sample <folder> web|cd
-// The presentation is written to <folder>/site. Listing and start pages are
-// written here by small stand-in builders that put the run's page frame
-// (scripts, styles, header, sub-navigation, menu, footer) around a list of the
-// products, so the frame can be checked in a browser before the real page
-// builders are plugged in.
+//     publish_sample <folder> web|cd [kind]
+// The presentation (kind 1 unless given: 4 album, 5, 6) is written to
+// <folder>/site with the program's own listing and detail-page builders:
+// paged listings, groups, the start page, detail pages with the larger view,
+// zoom and magnifier pages, close-outs, see-also and attachments.
 #include "../support/TestEnv.h"
 
 #include "core/HtmlText.h"
@@ -64,42 +63,18 @@ void writePicture(const QString& path, int w, int h, QColor c)
     img.save(path);
 }
 
-// A page of the sample: the run's frame around a product list.
-void writeFramePage(PublishRun& run, const QString& path, const QString& title, const zk::Recordset& products,
-                    bool root)
-{
-    RunState& st = run.state();
-    QString list = QStringLiteral("<table class=collectionBorder align=center>");
-    for (const QVariantList& r : products.rows()) {
-        const QString id = r.value(0).toString();
-        const QString name = r.value(1).toString();
-        list += QStringLiteral("<tr><td><img src=\"") + zk::UrlAttr(returnThumbimgpath(run, id, root))
-                + QStringLiteral("\" alt=\"") + zk::HtmlAttr(name) + QStringLiteral("\"></td><td class=name>")
-                + st.ListValueFontOpen + zk::HtmlEscape(name) + st.ListValueFontClose + QStringLiteral("</td></tr>\r\n");
-    }
-    list += QStringLiteral("</table>");
-    const QString page = st.DocTypeLine + QStringLiteral("<HTML>\r\n<Head>\r\n<meta charset=\"utf-8\">\r\n<Title>")
-                         + zk::HtmlEscape(title) + QStringLiteral("</Title>\r\n") + st.NoRightClickScript
-                         + makeScriptStr(run) + st.CollectionBorderStyle + st.SubNavigationBlockCss
-                         + st.NavHeaderStyleBlock + st.NavContentStyleBlock + st.FooterStyleBlock
-                         + QStringLiteral("</Head>\r\n<Body leftmargin=0 topmargin=0>\r\n") + st.LanguageTranslationScript
-                         + mergeInmaintable(run, list, root) + QStringLiteral("\r\n</Body>\r\n</HTML>\r\n");
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(page.toUtf8());
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: publish_sample <folder> web|cd\n");
+        std::fprintf(stderr, "usage: publish_sample <folder> web|cd [kind]\n");
         return 2;
     }
     const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     const bool cd = QString::fromLocal8Bit(argv[2]) == QLatin1String("cd");
+    const int kind = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 1;
     QDir().mkpath(folder);
     qputenv("ZOMELEKALTO_DRIVE", QFile::encodeName(folder + "/drive"));
     QDir().mkpath(folder + "/drive");
@@ -116,11 +91,17 @@ int main(int argc, char** argv)
 
     const QString site = folder + "/site";
     const QString font = "<font face=Verdana size=2>quisp</font>^Name=Verdana size=2";
-    insert("Project", {{"IdProject", CurrentProjectId}, {"Path", site}, {"Created", 0}});
-    insert("CustomCD", {{"ProjectId", CurrentProjectId}, {"Catalogtype", 1}, {"PStyle", "0"}, {"Pview", "0"},
+    insert("Project", {{"IdProject", CurrentProjectId}, {"Path", site}, {"Created", 0}, {"Typeid", "3"}});
+    insert("CustomCD", {{"ProjectId", CurrentProjectId}, {"Catalogtype", kind}, {"PStyle", "0"}, {"Pview", "0"},
+                        {"RowPage", 1}, {"ColPage", 2}, {"ShowName", -1}, {"ShowCode", -1}, {"ShowPrice", -1},
+                        {"IShowName", -1}, {"IShowCode", -1}, {"IShowPrice", -1}, {"IShowNotes", -1},
+                        {"Enlargeview", -1}, {"Zoomview", -1}, {"ImgMap", -1}, {"Additionalimgs", -1},
+                        {"Seealso", -1}, {"Externalfiles", -1}, {"Annexure", -1}, {"Collectionwise", -1},
+                        {"FullContentfontformatH", font}, {"FullpageNavfontformat", font},
+                        {"IPageTitle", "xxNamexx"}, {"IAddText", "xxNamexx"}, {"ToolTip", "xxNamexx"},
                         {"Template", "Default"}, {"Cataloglangcode", "en"}, {"CreateFullPage", -1},
                         {"ThumbSize", 112}, {"IStyle", "0"}, {"Categorywise", -1}, {"Allimages", -1},
-                        {"Newitem", -1}, {"responseSheet", 0}, {"RightClick", -1}, {"TableBorder", -1},
+                        {"Newitem", -1}, {"responseSheet", -1}, {"RightClick", -1}, {"TableBorder", -1},
                         {"TableBdrColor", "#336699"}, {"TableBdrWidth", 1}, {"CPgCFformat", font}, {"CpgVFformat", font},
                         {"FullContentfontformatC", font}, {"FullContentfontformatV", font}, {"pageFooterfontformat", font},
                         {"SubNavfontformat", font}, {"NavHeaderfontformat", font}, {"NavContentfontformat", font},
@@ -135,14 +116,20 @@ int main(int argc, char** argv)
     insert("tblCategories", {{"IDCat", "Root"}, {"Category", "Root"}, {"ParentId", "HeadRoot"}});
     insert("tblCategories", {{"IDCat", "CatA"}, {"Category", "<script>alert(1)</script>"}, {"ParentId", "Root"}});
     insert("tblCategories", {{"IDCat", "CatB"}, {"Category", "O'Brien \"x\" & y"}, {"ParentId", "Root"}});
-    const char* names[] = {"<script>alert(1)</script>", "O'Brien \"x\" & y", "Plain chair", "Table"};
-    for (int i = 1; i <= 4; ++i) {
+    insert("tblCollection", {{"IDCat", "Root"}, {"Category", "Root"}, {"ParentId", "HeadRoot"}});
+    insert("tblCollection", {{"IDCat", "Col1"}, {"Category", "<b>Summer</b>"}, {"ParentId", "Root"}});
+    const char* names[] = {"<script>alert(1)</script>", "O'Brien \"x\" & y", "Plain chair", "Table", "Lamp", "Rug", "Vase"};
+    for (int i = 1; i <= 7; ++i) {
         const QString id = QStringLiteral("dc%1").arg(i);
         writePicture(DataFolderPath + "/" + id + ".jpg", 300 + 50 * i, 200, QColor(40 * i, 90, 160));
         insert("tblPictures", {{"IDPict", id}, {"CatId", i <= 2 ? "CatA" : "CatB"}, {"ItemCode", "C" + id},
                                {"ItemName", QString::fromUtf8(names[i - 1])}, {"PictFileName", id + ".jpg"},
-                               {"Flag", 0}, {"ChkNew", i == 3 ? -1 : 0}});
+                               {"Flag", 0}, {"ChkNew", i == 3 ? -1 : 0}, {"MainPrice", 10 * i},
+                               {"htmlText", "<b>Notes</b><script>alert(1)</script>"}});
         insert("Images", {{"ProjectId", CurrentProjectId}, {"PictId", id}, {"CodeName", id}, {"Index", i}});
+        insert("AlbumItem", {{"AlbumId", 3}, {"PictId", id}, {"MainPrice", 20 * i}, {"PriceInd", 18 * i}});
+        if (i % 2 == 1)
+            insert("tblProjectCollection", {{"ProjectId", CurrentProjectId}, {"CollectionId", "Col1"}, {"Pictid", id}});
     }
 
     PublishingHooks& h = Hooks();
@@ -155,48 +142,30 @@ int main(int argc, char** argv)
         st.PubCaptionICatalog = "Home";
         st.PubCaptionCompanyFaq = "FAQ";
         st.PubCaptionTermsAndConditions = "Terms";
+        st.PubCaptionCloseouts = st.Captions.strCloseoutscaption = "Close-outs";
+        st.Captions.strNewitemscaption = "New Items";
+        st.Captions.strLargeviewcaption = "Larger view";
+        st.Captions.strZoomviewcaption = "Zoom view";
+        st.Captions.strMapviewcaption = "Magnifier";
+        st.Captions.strSeealsocaption = "See also";
+        st.Captions.strExternalfilescaption = "Files";
+        st.Captions.strAnnexurescaption = "Annexures";
+        st.Captions.strNextcaption = "Next";
+        st.Captions.strBackcaption = "Previous";
+        st.Captions.strPricecaption = "Price";
+        st.Captions.strEnquiryformcaption = "Enquiry";
+        st.PubCaptionEnquiryForm = "Enquiry";
     };
-    const QString productSql = QStringLiteral(
-        "SELECT tblPictures.IDPict, ItemName, CatId, ChkNew FROM tblPictures JOIN Images ON tblPictures.IDPict = "
-        "Images.PictId WHERE ProjectId = ? AND includeimage <> 0 AND Flag = 0 ORDER BY [Index]");
-    auto listing = [productSql](PublishRun& run, const QString& key, ListingKind kind, const QString& filter) {
-        zk::Recordset rs = run.db().query(productSql, {run.state().RunProjectId});
-        zk::Recordset shown;
-        QVector<QVariantList> rows;
-        for (const QVariantList& r : rs.rows())
-            if (filter.isEmpty() || r.value(2).toString() == filter || (filter == "new" && r.value(3).toInt() != 0))
-                rows << r;
-        const QString file = QDir(run.productPagePath()).filePath(run.state().ListingNames.pageFile(key, kind));
-        // Build a recordset-like list for the frame page.
-        zk::Connection& db = run.db();
-        QStringList ids;
-        for (const auto& r : rows)
-            ids << r.value(0).toString();
-        zk::Recordset sub = db.query(
-            QStringLiteral("SELECT IDPict, ItemName FROM tblPictures WHERE ',' || ? || ',' LIKE '%,' || IDPict || ',%' "
-                           "ORDER BY IDPict"),
-            {ids.join(',')});
-        writeFramePage(run, file, key, sub, false);
-    };
-    h.categoryThumbView = [listing](PublishRun& run) {
-        listing(run, "CatA", ListingKind::Category, "CatA");
-        listing(run, "CatB", ListingKind::Category, "CatB");
-    };
-    h.catalogTypesql = [](PublishRun& run) {
-        return SqlText{QStringLiteral("SELECT * FROM tblPictures LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
-                                      "WHERE ProjectId = ? AND includeimage <> 0 AND Flag = 0"),
-                       {run.state().RunProjectId}};
-    };
-    h.MakeThumbViewPages = [listing](PublishRun& run, const zk::Recordset&, const ListingArgs& a) {
-        listing(run, a.CatName, ListingKindOf(a.Collectiontype, a.blnCaption), QString());
-    };
-    h.newitemCollection = [listing](PublishRun& run) {
-        listing(run, run.state().PubCaptionNewItems, ListingKind::Caption, "new");
-    };
-    h.makeProductPg = [](PublishRun& run) {
-        zk::Recordset sub = run.db().query(QStringLiteral("SELECT IDPict, ItemName FROM tblPictures ORDER BY IDPict"));
-        writeFramePage(run, QDir(run.state().OutputPath).filePath(run.state().StartPageName + ".htm"), "Start", sub, true);
-    };
+    // Close-outs, a map picture, see-also and attachments of the first product.
+    writePicture(DataFolderPath + "/Closeout/co1.jpg", 200, 150, Qt::red);
+    insert("tblCloseout", {{"PictId", "dc1"}, {"CFileName", "co1.jpg"}});
+    writePicture(DataFolderPath + "/MappingImgs/map1.jpg", 900, 600, Qt::darkGreen);
+    DbConnection.execute("UPDATE tblPictures SET ImgMapFName = 'map1.jpg' WHERE IDPict = 'dc1'");
+    insert("TblProductSeeAlso", {{"IdPict1", "dc1"}, {"IdPict2", "dc2"}});
+    env.writeFile("ZomeleKalto_Files/Images/EFA/sheet.pdf", "%PDF-1.4\n");
+    insert("TblExternalFile", {{"IDPict", "dc1"}, {"DesName", "<i>Sheet</i>"}, {"WLFile", -1}, {"FileName", "sheet.pdf"}});
+    insert("TblDisplayBigSizeNote", {{"IDPict", "dc2"}, {"DesName", "Maker"}, {"WLFile", 0},
+                                     {"DesPath", "https://example.com/Maker"}});
 
     PublishRun run(DbConnection);
     const bool ok = run.PublishPresentation();

@@ -64,6 +64,9 @@ void TestWindow::runsOnceWhenShownAndEnablesButtons()
     QVERIFY(QFile::exists(fx.output() + "/logfile.txt"));
     QCOMPARE(g_opened.size(), 1);
     // Preview: the kind's start page, else home.htm.
+    w.CmdStop_Click(2);
+    QCOMPARE(g_opened.last(), QStringLiteral("open:") + fx.output() + "/store.htm");
+    QVERIFY(QFile::remove(fx.output() + "/store.htm"));
     QFile home(fx.output() + "/home.htm");
     QVERIFY(home.open(QIODevice::WriteOnly));
     home.close();

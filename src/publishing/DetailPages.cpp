@@ -1,0 +1,1126 @@
+#include "publishing/DetailPages.h"
+
+#include "catalogue/NumberFormat.h"
+#include "core/ErrModule.h"
+#include "core/FileHelpers.h"
+#include "core/HtmlText.h"
+#include "imaging/PictureIO.h"
+#include "platform/Database.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "presentations/ProjectHelpers.h"
+#include "publishing/ListingPages.h"
+#include "publishing/PageCaptions.h"
+#include "publishing/PageScripts.h"
+#include "publishing/PageStyles.h"
+#include "publishing/Pictures.h"
+#include "publishing/PublishRun.h"
+#include "publishing/PublishedNames.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace zk::publishing {
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+QString num(qint64 v) { return QString::number(v); }
+QString S(PublishRun& run, const char* column) { return run.state().Settings.text(QLatin1String(column)); }
+bool F(PublishRun& run, const char* column) { return run.state().Settings.flag(QLatin1String(column)); }
+int I(PublishRun& run, const char* column) { return run.state().Settings.integer(QLatin1String(column)); }
+double N(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
+QString T(const zk::Recordset& rs, const char* name) { return Column(rs, name).toString(); }
+
+QString Alt(PublishRun& run, const QString& setting, const QString& id) { return SetAltValue(run, setting, id); }
+
+// A picture reference is a web address when it carries a scheme.
+bool IsWebAddress(const QString& ref)
+{
+    return ref.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+           || ref.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
+           || ref.startsWith(QLatin1String("//"));
+}
+
+QString PictureSrc(const QString& ref) { return IsWebAddress(ref) ? UrlAttr(ref) : HtmlAttr(ref); }
+
+QString NavAttrs(PublishRun& run) { return fullpgContentCSSreference(run, 3, QString(), false, 0); }
+QString NavFont(PublishRun& run, const QString& text) { return fullpgContentCSSreference(run, 3, text, true, 0); }
+
+QString CaptionCell(PublishRun& run, const QString& caption, int width)
+{
+    return fullpgContentCSSreference(run, 0, HtmlEscape(caption), false, width);
+}
+QString ValueCell(PublishRun& run, const QString& valueHtml)
+{
+    return fullpgContentCSSreference(run, 1, valueHtml, false, 0);
+}
+QString FieldRow(PublishRun& run, const QString& caption, const QString& valueHtml, int width = 110)
+{
+    return QStringLiteral("<tr>") + CaptionCell(run, caption, width) + ValueCell(run, valueHtml) + QStringLiteral("</tr>")
+           + CRLF;
+}
+
+bool HasDiscount(PublishRun& run, const zk::Recordset& product)
+{
+    return F(run, "Discount") && N(Column(product, "Discount")) != 0 && !Column(product, "PriceInd").isNull();
+}
+
+QString PopupCall(const QString& ref, int w, int h)
+{
+    return QStringLiteral("jkpopimage('") + HtmlAttr(JsString(ref)) + QStringLiteral("',") + num(w + 20)
+           + QStringLiteral(",") + num(h + 30) + QStringLiteral(",''); return false");
+}
+
+QString WindowOpenerScript()
+{
+    return QStringLiteral("<script>") + CRLF + QStringLiteral("function windowOpner(targeturl)") + CRLF
+           + QStringLiteral("{") + CRLF + QStringLiteral("newwin=window.open(targeturl,'','scrollbars')") + CRLF
+           + QStringLiteral("if (document.all)") + CRLF + QStringLiteral("{") + CRLF + QStringLiteral("newwin.moveTo(0,0)")
+           + CRLF + QStringLiteral("newwin.resizeTo(screen.availWidth,screen.availHeight)") + CRLF + QStringLiteral("}")
+           + CRLF + QStringLiteral("}") + CRLF + QStringLiteral("</script>");
+}
+
+QString WindowOpenerLink(const QString& target)
+{
+    return QStringLiteral("<a href=\"#\" onclick=\"windowOpner('") + HtmlAttr(JsString(target))
+           + QStringLiteral("'); return false\" style='text-decoration: none'>");
+}
+
+// Copies a file, replacing the target; throws on failure.
+void CopyReplacing(const QString& source, const QString& target)
+{
+    if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath() && QFileInfo::exists(target))
+        return;
+    if (!PictureIO::CopyFileSafely(source, target))
+        zk::throwFileError(target, QStringLiteral("copy"));
+}
+
+// The local picture reference of a product in product_page (own copy or the
+// fitted copy), or its web address; makes sure a local copy exists.
+QString DetailPicture(PublishRun& run, const zk::Recordset& product)
+{
+    RunState& st = run.state();
+    const QString web = T(product, "ImagefilePath");
+    if (I(run, "Imgspickfrom") == 1 && !web.isEmpty() && !SafeUrl(web).isEmpty())
+        return web;
+    const QString id = T(product, "IdPict");
+    const QString fileName = T(product, "PictFileName");
+    const QString source = run.ownPicturePath(fileName);
+    if (source.isEmpty())
+        return fileName;
+    const PublishRun::Measured m = run.measurePicture(source);
+    const QDir target(run.productPagePath());
+    if (st.FitToScreen && m.ok && (m.width > st.DetailBoxWidth || m.height > st.DetailBoxHeight)) {
+        const QString reduced = ReducedPictureName(id);
+        if (QFileInfo::exists(target.filePath(reduced)))
+            return reduced;
+    }
+    // The full-size step copies pictures of products with a page of their
+    // own; a product listed without one still gets its picture here.
+    if (!QFileInfo::exists(target.filePath(fileName)) && QFileInfo(source).isFile())
+        PictureIO::CopyFileSafely(source, target.filePath(fileName));
+    return fileName;
+}
+
+QString CartScripts(PublishRun& run)
+{
+    const RunState& st = run.state();
+    if (!st.CartWritten)
+        return QString();
+    return QStringLiteral("<SCRIPT SRC='") + PubNames::ShoppingCart + QLatin1Char('/')
+           + CartLanguageScriptName(st.CartLanguageCode) + QStringLiteral("'></SCRIPT>") + CRLF
+           + QStringLiteral("<SCRIPT SRC='") + PubNames::ShoppingCart + QStringLiteral("/nopcart.js'></SCRIPT>") + CRLF;
+}
+
+}  // namespace
+
+// ---- Helpers ----------------------------------------------------------------
+
+int MagnifierShrinkFactor(int width)
+{
+    if (width < 500)
+        return 5;
+    return int(std::nearbyint(double(width) * 10.0 / 2000.0));   // halves to the even number
+}
+
+QString ViewPageBase(const QString& pictureFile)
+{
+    QString name = pictureFile;
+    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    name = name.mid(cut + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name = name.left(dot);
+    return makeSafeFileName(name, true);
+}
+
+int StripGroupCount(int count) { return count / 6 + (count % 6 > 0 ? 1 : 0); }
+
+// ---- Enlarged view ----------------------------------------------------------
+
+QString AddLgViewScript(PublishRun& run)
+{
+    QString rc = run.state().NoRightClickScript;
+    rc.replace(QStringLiteral("\\"), QStringLiteral("\\\\")).replace(QStringLiteral("'"), QStringLiteral("\\'"));
+    rc.replace(QStringLiteral("\r\n"), QStringLiteral("\\n")).replace(QStringLiteral("\n"), QStringLiteral("\\n"));
+    rc.replace(QStringLiteral("</script>"), QStringLiteral("<'+'/'+'script>"), Qt::CaseInsensitive);
+    const QStringList lines = {
+        QStringLiteral("<script type='text/javascript'>"),
+        QStringLiteral("var popbackground='white'"),
+        QStringLiteral("var windowtitle='Larger View'"),
+        QStringLiteral("function detectexist(obj){"),
+        QStringLiteral("return (typeof obj !='undefined')"),
+        QStringLiteral("}"),
+        QStringLiteral("function jkpopimage(imgpath1, popwidth, popheight, textdescription){"),
+        QStringLiteral("function getpos(){"),
+        QStringLiteral("leftpos=(detectexist(window.screenLeft))? screenLeft+document.body.clientWidth/2-popwidth/2 : "
+                       "detectexist(window.screenX)? screenX+innerWidth/2-popwidth/2 : 0"),
+        QStringLiteral("toppos=(detectexist(window.screenTop))? screenTop+document.body.clientHeight/2-popheight/2 : "
+                       "detectexist(window.screenY)? screenY+innerHeight/2-popheight/2 : 0"),
+        QStringLiteral("if (window.opera){"),
+        QStringLiteral("leftpos-=screenLeft"),
+        QStringLiteral("toppos-=screenTop"),
+        QStringLiteral("}"),
+        QStringLiteral("}"),
+        QStringLiteral("getpos()"),
+        QStringLiteral("var winattributes='width='+popwidth+',height='+popheight+',resizable=yes,left='+leftpos+',top='+toppos"),
+        QStringLiteral("var bodyattribute=(popbackground.indexOf('.')!=-1)? 'background=\"'+popbackground+'\"' : "
+                       "'bgcolor=\"'+popbackground+'\"'"),
+        QStringLiteral("if (typeof jkpopwin=='undefined' || jkpopwin.closed)"),
+        QStringLiteral("jkpopwin=window.open('','',winattributes)"),
+        QStringLiteral("else{"),
+        QStringLiteral("jkpopwin.resizeTo(popwidth, popheight+30)"),
+        QStringLiteral("}"),
+        QStringLiteral("jkpopwin.document.open()"),
+        QStringLiteral("jkpopwin.document.write('<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">')"),
+        QStringLiteral("jkpopwin.document.write('<html><head>") + rc
+            + QStringLiteral("<title>'+windowtitle+'</title></head><body '+bodyattribute+'><img src=\"'+imgpath1+'\" "
+                             "style=\"margin-bottom: 0.5em\"><br>'+textdescription+'</body></html>')"),
+        QStringLiteral("jkpopwin.document.close()"),
+        QStringLiteral("jkpopwin.focus()"),
+        QStringLiteral("}"),
+        QStringLiteral("</script>"),
+    };
+    return lines.join(CRLF) + CRLF;
+}
+
+void CopyFullSizeImgs(PublishRun& run)
+{
+    RunState& st = run.state();
+    const zk::Recordset rs = run.db().query(
+        QStringLiteral("SELECT PictFileName FROM Images, tblPictures WHERE tblPictures.IdPict = Images.PictId AND "
+                       "Images.ProjectId = ? AND Images.includeimage <> 0 AND tblPictures.Flag = 0 ORDER BY [Index]"),
+        {st.RunProjectId});
+    const QDir folder(QDir(run.productPagePath()).filePath(PubNames::FullSizeImgs));
+    QDir().mkpath(folder.path());
+    for (const QVariantList& r : rs.rows()) {
+        const QString name = r.value(0).toString();
+        const QString source = run.ownPicturePath(name);
+        if (source.isEmpty() || !QFileInfo(source).isFile())
+            continue;
+        CopyReplacing(source, folder.filePath(makeSafeFileName(name, true)));
+        run.yieldNow();
+    }
+}
+
+// ---- Zoom and magnifier -----------------------------------------------------
+
+void makeZoompg(PublishRun& run, const QString& filename, const QString& pictId)
+{
+    RunState& st = run.state();
+    const QString zoomDir = QDir(run.productPagePath()).filePath(PubNames::ZoomView);
+    if (!st.Cache.zoomFolderCopied) {
+        const QString source = zk::FindCaseInsensitive(QDir(run.supportFolder()).filePath(QStringLiteral("zoom")));
+        QDir().mkpath(zoomDir);
+        QDirIterator it(source, QDir::Files);
+        while (it.hasNext()) {
+            it.next();
+            CopyReplacing(it.filePath(), QDir(zoomDir).filePath(it.fileName().toLower()));
+        }
+        st.Cache.zoomFolderCopied = true;
+    }
+    QString page = st.DocTypeLine + QStringLiteral("<html>") + CRLF + QStringLiteral("<head>") + st.NoRightClickScript
+                   + CRLF;
+    page += QStringLiteral("<title>Zoom View - ") + HtmlEscape(Alt(run, S(run, "IPageTitle"), pictId))
+            + QStringLiteral("</title>") + CRLF;
+    // The zoom script works in every current browser; it is always loaded.
+    page += QStringLiteral("<script type='text/javascript' src=\"zoom.js\"></script>") + CRLF;
+    page += QStringLiteral("</head>") + CRLF + QStringLiteral("<body>") + CRLF
+            + QStringLiteral("<table border='0' width='100%'>") + CRLF + QStringLiteral("<tr>") + CRLF
+            + QStringLiteral("<td width='100%'>") + CRLF + QStringLiteral("<img border='0' src='")
+            + HtmlAttr(QStringLiteral("../") + filename) + QStringLiteral("' alt='")
+            + HtmlAttr(Alt(run, S(run, "IAddText"), pictId)) + QStringLiteral("'>") + CRLF + QStringLiteral("</td>")
+            + CRLF + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF;
+    page += putLogoImg(run, 0) + CRLF + QStringLiteral("</body>") + CRLF + QStringLiteral("</html>");
+    WriteTextFile(page, QDir(zoomDir).filePath(ViewPageBase(filename) + PubNames::PageExtension));
+}
+
+void ImgMappig(PublishRun& run, const QString& filename, bool MapFileExist, const QString& pictId)
+{
+    RunState& st = run.state();
+    const QDir dir(QDir(run.productPagePath()).filePath(PubNames::MapView));
+    int width = 0;
+    if (MapFileExist) {
+        const PublishRun::Measured m = run.measurePicture(dir.filePath(filename));
+        width = m.ok ? m.width : 0;
+    }
+    const QString alt = Alt(run, S(run, "IAddText"), pictId);
+    QStringList lines;
+    lines << st.DocTypeLine + QStringLiteral("<html>") << QStringLiteral("<head>")
+          << st.NoRightClickScript + QStringLiteral("<TITLE>Special Magnifying View - ")
+                 + HtmlEscape(Alt(run, S(run, "IPageTitle"), pictId)) + QStringLiteral("</TITLE>")
+          << QStringLiteral("</HEAD>")
+          << QStringLiteral("<BODY style=\"width:100%;overflow-x:hidden;overflow-y:scroll\">") << QStringLiteral("<SCRIPT>")
+          << QStringLiteral("var shrinkfactor = ") + num(MagnifierShrinkFactor(width))
+          << QStringLiteral("var thumbleft = 30") << QStringLiteral("var thumbtop = 30")
+          << QStringLiteral("var largeleft = 300") << QStringLiteral("var largetop = 30")
+          << (MapFileExist ? QStringLiteral("var clipwidth = 400") : QStringLiteral("var clipwidth = 240"))
+          << (MapFileExist ? QStringLiteral("var clipheight = 300") : QStringLiteral("var clipheight = 160"))
+          << QStringLiteral("</SCRIPT>") << QStringLiteral("<SCRIPT SRC='utilmapzoomer.js'></SCRIPT>")
+          << QStringLiteral("<DIV style='position:absolute;visibility:hidden;' ID='large'>");
+    if (MapFileExist)
+        lines << QStringLiteral("<IMG NAME='largepic' SRC='") + HtmlAttr(filename) + QStringLiteral("' Alt=\"")
+                     + HtmlAttr(alt) + QStringLiteral("\"></DIV>");
+    else
+        lines << QStringLiteral("<IMG NAME='largepic' SRC='") + HtmlAttr(QStringLiteral("../") + filename)
+                     + QStringLiteral("' Alt='") + HtmlAttr(alt) + QStringLiteral("'></DIV>");
+    lines << QStringLiteral("<DIV style='position:absolute;' ID='thumb'></DIV>")
+          << QStringLiteral("<DIV style='position:absolute;' ID='dragimg'></DIV>") << QStringLiteral("</BODY></HTML>");
+    WriteTextFile(lines.join(CRLF), dir.filePath(ViewPageBase(filename) + PubNames::PageExtension));
+}
+
+// ---- See also and attachments -----------------------------------------------
+
+QString seeAlsoString(PublishRun& run, const QString& pictureId)
+{
+    RunState& st = run.state();
+    // Partners with a detail page of this run (included, usable products).
+    const zk::Recordset rs = run.db().query(
+        QStringLiteral("SELECT DISTINCT tblPictures.ItemName, tblPictures.IDPict FROM tblPictures INNER JOIN Images ON "
+                       "tblPictures.IDPict = Images.PictId WHERE (tblPictures.IDPict IN (SELECT IdPict2 FROM "
+                       "TblProductSeeAlso WHERE IdPict1 = ?) OR tblPictures.IDPict IN (SELECT IdPict1 FROM "
+                       "TblProductSeeAlso WHERE IdPict2 = ?)) AND tblPictures.Flag = 0 AND Images.ProjectId = ? "
+                       "AND Images.includeimage <> 0 AND tblPictures.IDPict <> ?"),
+        {pictureId, pictureId, st.RunProjectId, pictureId});
+    if (rs.isEmpty())
+        return QString();
+    st.strSeealsohead = QStringLiteral("<a name='seealso'>")
+                        + fullpgContentCSSreference(run, 2, HtmlEscape(st.Captions.strSeealsocaption), true, 0)
+                        + QStringLiteral("</a>");
+    QString out = QStringLiteral("<table>") + CRLF;
+    for (const QVariantList& r : rs.rows())
+        out += QStringLiteral("<tr><td class=fullpgcontentformat><a href='")
+               + HtmlAttr(DetailPageName(r.value(1).toString())) + QStringLiteral("' style='text-decoration: none'>")
+               + fullpgContentCSSreference(run, 1, HtmlEscape(r.value(0).toString()), true, 0)
+               + QStringLiteral("</a>&nbsp;</td></tr>") + CRLF;
+    return out + QStringLiteral("</table>");
+}
+
+QString Filelinks(PublishRun& run, const QString& pictureId, int linkType)
+{
+    RunState& st = run.state();
+    const bool ext = linkType == 0;
+    const zk::Recordset rs = run.db().query(
+        QStringLiteral("SELECT IdPict, DesName, DesPath, FileName, WLFile, DesDisplayNote FROM %1 WHERE IdPict = ? "
+                       "ORDER BY ID")
+            .arg(ext ? QStringLiteral("TblExternalFile") : QStringLiteral("TblDisplayBigSizeNote")),
+        {pictureId});
+    if (rs.isEmpty())
+        return QString();
+    const QString dataSub = ext ? QStringLiteral("EFA") : QStringLiteral("BSDA");
+    const QString published = ext ? PubNames::ExternalFiles : PubNames::Annexures;
+    const QString rowClass = ext ? QStringLiteral("class=fullpgcontentformat") : QStringLiteral("class='fullpgcontentformat'");
+    const QDir outDir(QDir(run.productPagePath()).filePath(published));
+    QString rows;
+    int n = 0;
+    for (const QVariantList& r : rs.rows()) {
+        const bool copied = r.value(4).toInt() != 0;
+        const QString fileName = r.value(3).toString();
+        const QString desName = fullpgContentCSSreference(run, 1, HtmlEscape(r.value(1).toString()), true, 0);
+        QString href;
+        if (copied)
+            QDir().mkpath(outDir.path());
+        if (copied && !fileName.isEmpty()) {
+            if (!IsPlainFileName(fileName))
+                continue;
+            const QString source =
+                zk::FindCaseInsensitive(QDir(QDir(run.dataFolder()).filePath(dataSub)).filePath(fileName));
+            if (!QFileInfo(source).isFile())
+                continue;
+            const QString ext2 = PlainExtension(fileName);
+            // id, "_", counter: two products' copies can never share a name.
+            const QString name = SafeProductId(pictureId) + QLatin1Char('_') + num(n)
+                                 + (ext2.isEmpty() ? QString() : QLatin1Char('.') + ext2.toLower());
+            CopyReplacing(source, outDir.filePath(name));
+            href = HtmlAttr(published + QLatin1Char('/') + name);
+        } else if (!copied && !r.value(2).toString().isEmpty()) {
+            href = UrlAttr(r.value(2).toString());
+            if (href.isEmpty()) {
+                ++n;
+                continue;
+            }
+        } else {
+            ++n;
+            continue;
+        }
+        rows += QStringLiteral("<tr><td ") + rowClass + QStringLiteral("><a href='") + href
+                + QStringLiteral("' style='text-decoration: none'>") + desName + QStringLiteral("</a>&nbsp;</td></tr>")
+                + CRLF;
+        const QString note = r.value(5).toString();
+        if (!note.trimmed().isEmpty())
+            rows += (ext ? QStringLiteral("<tr><td >") : QStringLiteral("<tr><td>")) + NavFont(run, HtmlEscape(note))
+                    + QStringLiteral("&nbsp;</td></tr>") + CRLF + QStringLiteral("<tr><td height=10>&nbsp;</td></tr>")
+                    + CRLF;
+        QString& head = ext ? st.strExternalfileshead : st.strAnnexureshead;
+        head = (ext ? QStringLiteral("<a name='externalfiles'>") : QStringLiteral("<a name='annexures'>"))
+               + fullpgContentCSSreference(
+                   run, 2, HtmlEscape(ext ? st.Captions.strExternalfilescaption : st.Captions.strAnnexurescaption), true, 0)
+               + QStringLiteral("</a>");
+        ++n;
+    }
+    if (rows.isEmpty())
+        return QString();
+    return QStringLiteral("<table>") + CRLF + rows + QStringLiteral("</tr></table>");
+}
+
+// ---- Close-outs -------------------------------------------------------------
+
+bool CopyPicture(PublishRun& run, const QString& picturePath, const QString& closeoutName)
+{
+    try {
+        const QString target =
+            QDir(QDir(run.productPagePath()).filePath(PubNames::Closeout)).filePath(closeoutName + QStringLiteral(".jpg"));
+        QSize size;
+        if (!PictureIO::ReadHeader(picturePath, size) || !size.isValid())
+            return false;
+        if (size.width() > 90 || size.height() > 90) {
+            const QImage image = PictureIO::Decode(picturePath, PictureIO::FittedSize(size, 90, 90));
+            if (image.isNull())
+                return false;
+            return PictureIO::WriteJpeg(PictureIO::Flatten(image), target, 100);
+        }
+        CopyReplacing(picturePath, target);
+        return true;
+    } catch (...) {
+        ReportError(QString(), false);
+        return false;
+    }
+}
+
+QString MakeCloseOut(PublishRun& run, const QString& productKey, const QString& heading, bool pageMode)
+{
+    RunState& st = run.state();
+    const zk::Recordset rs =
+        run.db().query(QStringLiteral("SELECT PictId, CFileName FROM tblCloseout WHERE PictId = ? ORDER BY CloseID"),
+                       {productKey});
+    if (rs.isEmpty())
+        return QString();
+    const QDir closeDir(QDir(run.productPagePath()).filePath(PubNames::Closeout));
+    const QDir fullDir(closeDir.filePath(PubNames::CloseoutFullSize));
+    QDir().mkpath(fullDir.path());
+    const QString pageName = SafeProductId(productKey);
+    QString text, linkCell;
+    if (pageMode) {
+        if (st.EnlargeViewScript.isEmpty())
+            st.EnlargeViewScript = AddLgViewScript(run);
+        linkCell = QStringLiteral("<td>|&nbsp") + WindowOpenerLink(PubNames::Closeout + QLatin1Char('/') + pageName
+                                                                     + PubNames::PageExtension)
+                   + st.DetailValueFontOpen + HtmlEscape(st.PubCaptionCloseouts) + st.DetailValueFontClose
+                   + QStringLiteral("</a></td>");
+        // The close-out page lies one folder below the detail pages.
+        QString body = st.BodyTag;
+        body.replace(QStringLiteral("Background='"), QStringLiteral("Background='../"));
+        text = st.DocTypeLine + QStringLiteral("<html>") + CRLF
+               + (F(run, "RightClick") ? st.NoRightClickScript : QString()) + QStringLiteral("<head>") + CRLF
+               + QStringLiteral("<title>") + HtmlEscape(st.PubCaptionCloseouts) + QStringLiteral(" of ")
+               + HtmlEscape(Alt(run, S(run, "IPageTitle"), productKey)) + QStringLiteral("</title>") + CRLF
+               + st.EnlargeViewScript + CRLF + QStringLiteral("</head>") + CRLF + body + QStringLiteral("<tr><td>");
+    } else {
+        text = QStringLiteral("<tr><td>");
+    }
+    text += QStringLiteral("<table>") + QStringLiteral("<tr><td height=20></td></tr>") + CRLF + QStringLiteral("<tr><td ")
+            + fullpgContentCSSreference(run, 2, QString(), false, 0) + QStringLiteral("><a name='additionalimgs'>")
+            + fullpgContentCSSreference(run, 2, HtmlEscape(heading), true, 0) + CRLF + QStringLiteral("</a></td></tr>")
+            + QStringLiteral("<tr><td>") + CRLF + QStringLiteral("<table width=100% align=center>") + CRLF;
+    QString rows, cells;
+    int n = 0, slot = 0;
+    bool anyRow = false;
+    const int total = rs.recordCount();
+    for (const QVariantList& r : rs.rows()) {
+        const QString cfile = r.value(1).toString();
+        const QString base = pageName + QLatin1Char('_') + num(n);
+        ++n;
+        ++slot;
+        const QString source = IsPlainFileName(cfile)
+                                   ? zk::FindCaseInsensitive(
+                                         QDir(QDir(run.dataFolder()).filePath(QStringLiteral("Closeout"))).filePath(cfile))
+                                   : QString();
+        if (!source.isEmpty() && QFileInfo(source).isFile() && CopyPicture(run, source, base)) {
+            const PublishRun::Measured m = run.measurePicture(source);
+            const QString ext = PlainExtension(cfile).toLower();
+            const QString full = base + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
+            const QString thumbRef = pageMode ? base + QStringLiteral(".jpg")
+                                              : PubNames::Closeout + QLatin1Char('/') + base + QStringLiteral(".jpg");
+            const QString fullRef = pageMode ? PubNames::CloseoutFullSize + QLatin1Char('/') + full
+                                             : PubNames::Closeout + QLatin1Char('/') + PubNames::CloseoutFullSize
+                                                   + QLatin1Char('/') + full;
+            cells += QStringLiteral("<td width=100>") + CRLF + QStringLiteral("<a href='#' onClick=\"")
+                     + PopupCall(fullRef, m.width, m.height) + QStringLiteral("\" style='text-decoration: none'>")
+                     + QStringLiteral("<img border=0 src=") + HtmlAttr(thumbRef) + QStringLiteral("></a>") + CRLF
+                     + QStringLiteral("</td>") + CRLF;
+            CopyReplacing(source, fullDir.filePath(full));
+        }
+        if (slot == 4 || n == total) {
+            if (!cells.isEmpty()) {
+                rows += QStringLiteral("<tr>") + CRLF + cells + CRLF + QStringLiteral("</tr>") + CRLF;
+                anyRow = true;
+            }
+            cells.clear();
+            slot = 0;
+        }
+    }
+    text += rows + QStringLiteral("</table>") + CRLF + QStringLiteral("</td></tr>") + CRLF + QStringLiteral("</table>");
+    if (pageMode) {
+        text += CRLF + putLogoImg(run, 0) + CRLF + QStringLiteral("</body>") + CRLF + QStringLiteral("</html>");
+        WriteTextFile(text, closeDir.filePath(pageName + PubNames::PageExtension));
+        return linkCell;
+    }
+    if (!anyRow)
+        return QString();
+    return text + QStringLiteral("</td></tr>");
+}
+
+// ---- Views row --------------------------------------------------------------
+
+QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a)
+{
+    RunState& st = run.state();
+    const QString attrs = NavAttrs(run);
+    const PageCaptions& cap = st.Captions;
+    QString row;
+    auto sep = [&] { return row.isEmpty() ? QString() : QStringLiteral("|"); };
+    const bool localPicture = !IsWebAddress(a.pictureRef);
+    if (F(run, "Enlargeview")) {
+        const QString source = run.ownPicturePath(a.enlargedFile);
+        const PublishRun::Measured m = source.isEmpty() ? PublishRun::Measured{} : run.measurePicture(source);
+        // An unreadable picture gets no link (no size of another picture).
+        if (m.ok) {
+            st.lngPicwidth = m.width;
+            st.lngPicheight = m.height;
+            row += QStringLiteral("<td ") + attrs + QStringLiteral("><a href='#' onClick=\"")
+                   + PopupCall(PubNames::FullSizeImgs + QLatin1Char('/') + makeSafeFileName(a.enlargedFile, true),
+                               m.width, m.height)
+                   + QStringLiteral("\" style='text-decoration: none'>") + NavFont(run, HtmlEscape(cap.strLargeviewcaption))
+                   + QStringLiteral("</a>&nbsp;</td>");
+        }
+    }
+    // Web addresses keep their case; local names are linked as copied.
+    const QString support = run.supportFolder();
+    if (F(run, "Zoomview") && localPicture && !a.pictureRef.isEmpty()
+        && QFileInfo(zk::FindCaseInsensitive(QDir(support).filePath(QStringLiteral("zoom")))).isDir()) {
+        makeZoompg(run, a.pictureRef, a.productKey);
+        row += QStringLiteral("<td ") + attrs + QStringLiteral(">") + sep() + QStringLiteral("&nbsp;")
+               + WindowOpenerLink(PubNames::ZoomView + QLatin1Char('/') + ViewPageBase(a.pictureRef)
+                                  + PubNames::PageExtension)
+               + NavFont(run, HtmlEscape(cap.strZoomviewcaption)) + QStringLiteral("</a>&nbsp;</td>");
+    }
+    const QString mapJs = zk::FindCaseInsensitive(QDir(support).filePath(QStringLiteral("utilmapzoomer.js")));
+    const QString dragGif = zk::FindCaseInsensitive(QDir(support).filePath(QStringLiteral("dragimg.gif")));
+    if (F(run, "ImgMap") && QFileInfo(mapJs).isFile() && QFileInfo(dragGif).isFile()) {
+        const QDir mapDir(QDir(run.productPagePath()).filePath(PubNames::MapView));
+        auto prepare = [&] {
+            if (st.Cache.mapFolderPrepared)
+                return;
+            QDir().mkpath(mapDir.path());
+            CopyReplacing(mapJs, mapDir.filePath(QStringLiteral("utilmapzoomer.js")));
+            CopyReplacing(dragGif, mapDir.filePath(QStringLiteral("dragimg.gif")));
+            st.Cache.mapFolderPrepared = true;
+        };
+        const QString mapName = a.mapPictureFile;
+        const QString mapSource =
+            IsPlainFileName(mapName)
+                ? zk::FindCaseInsensitive(QDir(QDir(run.dataFolder()).filePath(QStringLiteral("MappingImgs"))).filePath(mapName))
+                : QString();
+        const bool mapExists = !mapSource.isEmpty() && QFileInfo(mapSource).isFile();
+        const bool mapReadable = mapExists && run.measurePicture(mapSource).ok;
+        QString pageFor;
+        auto cell = [&](const QString& file) {
+            row += QStringLiteral("<td ") + attrs + QStringLiteral(">") + sep() + QStringLiteral("&nbsp;")
+                   + WindowOpenerLink(PubNames::MapView + QLatin1Char('/') + ViewPageBase(file) + PubNames::PageExtension)
+                   + NavFont(run, HtmlEscape(cap.strMapviewcaption)) + QStringLiteral("</a>&nbsp;</td>");
+        };
+        if (F(run, "IncludeOnlyMapImg")) {
+            if (mapReadable) {
+                prepare();
+                CopyReplacing(mapSource, mapDir.filePath(mapName));
+                cell(mapName);
+                ImgMappig(run, mapName, true, a.productKey);
+            }
+        } else if (mapExists) {
+            if (mapReadable) {
+                prepare();
+                CopyReplacing(mapSource, mapDir.filePath(mapName));
+                cell(mapName);
+                ImgMappig(run, mapName, true, a.productKey);
+            }
+        } else if (localPicture && !a.pictureRef.isEmpty()) {
+            prepare();
+            cell(a.pictureRef);
+            ImgMappig(run, a.pictureRef, false, a.productKey);
+        }
+    }
+    if (F(run, "Additionalimgs")) {
+        if (a.closeoutsOnOwnPage) {
+            row += MakeCloseOut(run, a.productKey, a.closeoutHeading, true);
+        } else {
+            st.strCloseout = MakeCloseOut(run, a.productKey, a.closeoutHeading, false);
+            if (!st.strCloseout.trimmed().isEmpty())
+                row += QStringLiteral("<td ") + attrs + QStringLiteral(">") + sep()
+                       + QStringLiteral("&nbsp;<a href='#additionalimgs' style='text-decoration: none'>")
+                       + NavFont(run, HtmlEscape(cap.strCloseoutscaption)) + QStringLiteral("</a></td>") + CRLF;
+        }
+    }
+    auto section = [&](bool on, QString& field, const QString& value, const char* anchor, const QString& caption) {
+        if (!on)
+            return;
+        field = value;
+        if (!field.isEmpty())
+            row += QStringLiteral("<td ") + attrs + QStringLiteral(">") + sep() + QStringLiteral("&nbsp;<a href='#")
+                   + QLatin1String(anchor) + QStringLiteral("' style='text-decoration: none'>")
+                   + NavFont(run, HtmlEscape(caption)) + QStringLiteral("</a></td>") + CRLF;
+    };
+    if (F(run, "Seealso")) {
+        st.strSeealso.clear();
+        section(true, st.strSeealso, seeAlsoString(run, a.productKey), "seealso", cap.strSeealsocaption);
+    }
+    if (F(run, "Externalfiles"))
+        section(true, st.strExternalfiles, Filelinks(run, a.productKey, 0), "externalfiles", cap.strExternalfilescaption);
+    if (F(run, "Annexure"))
+        section(true, st.strAnnexures, Filelinks(run, a.productKey, 1), "annexures", cap.strAnnexurescaption);
+    if (row.isEmpty())
+        return QString();
+    return QStringLiteral("<table>") + CRLF + QStringLiteral("<tr>") + row + CRLF + QStringLiteral("</tr>") + CRLF
+           + QStringLiteral("</table>");
+}
+
+// ---- Fields of offers and orders, foot block --------------------------------
+
+QString extraFieldsString(PublishRun& run, const zk::Recordset& product)
+{
+    const RunState& st = run.state();
+    const PageCaptions& cap = st.Captions;
+    const QString cur = st.PageCurrency;
+    QString out;
+    const QVariant exportName = Column(product, "ExportName");
+    if (F(run, "IShowExportName") && !exportName.isNull() && !exportName.toString().trimmed().isEmpty())
+        out += FieldRow(run, cap.strCommentscaption, HtmlEscape(exportName.toString()));
+    const QVariant qty = Column(product, "Quantity");
+    if (F(run, "IShowQuantity") && Present(qty))
+        out += FieldRow(run, cap.strQuantitycaption, HtmlEscape(NumberFormat::General(qty.toDouble())));
+    const QVariant rate = Column(product, "MainPrice");
+    if (F(run, "IShowPrice") && !rate.isNull() && rate.toDouble() > 0)
+        out += FieldRow(run, cap.strRatecaption + QStringLiteral(" (") + cur + QStringLiteral("):-"),
+                        NumberFormat::Format(rate.toDouble(), QStringLiteral("##,###.00")));
+    const QVariant amount = Column(product, "Amount");
+    if (F(run, "IShowAmount") && !amount.isNull() && amount.toDouble() > 0)
+        out += FieldRow(run, cap.strAmountcaption + QStringLiteral(" (") + cur + QStringLiteral("):-"),
+                        NumberFormat::Format(amount.toDouble(), QStringLiteral("##,###.00")));
+    const QVariant moq = Column(product, "MOQty");
+    if (F(run, "IShowMOQty") && Present(moq) && moq.toDouble() != 0)
+        out += FieldRow(run, cap.strMinorderquantitycaption, HtmlEscape(NumberFormat::General(moq.toDouble())));
+    return out;
+}
+
+QString Additionallinkcontent(PublishRun& run)
+{
+    const RunState& st = run.state();
+    if (st.strSeealso.isEmpty() && st.strExternalfiles.isEmpty() && st.strAnnexures.isEmpty())
+        return QString();
+    const QString colour = S(run, "FullContentcontainerbgcolor");
+    const QString bg = colour.isEmpty() ? QString() : QStringLiteral(" bgcolor=") + HtmlAttr(colour);
+    const QString headAttrs = fullpgContentCSSreference(run, 2, QString(), false, 200);
+    const struct {
+        const QString& list;
+        const QString& head;
+    } sections[] = {{st.strSeealso, st.strSeealsohead},
+                    {st.strExternalfiles, st.strExternalfileshead},
+                    {st.strAnnexures, st.strAnnexureshead}};
+    QString out = CRLF + QStringLiteral("<tr><td>") + CRLF + CRLF + QStringLiteral("<table>") + CRLF + QStringLiteral("<tr>");
+    for (const auto& s : sections)
+        if (!s.list.isEmpty())
+            out += QStringLiteral("<td ") + headAttrs + QStringLiteral(">") + s.head + QStringLiteral("</td>");
+    out += QStringLiteral("</tr>") + CRLF + QStringLiteral("<tr>");
+    for (const auto& s : sections)
+        if (!s.list.isEmpty())
+            out += QStringLiteral("<td valign='top'") + bg + QStringLiteral(">") + s.list + QStringLiteral("</td>");
+    out += CRLF + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + QStringLiteral("</td></tr>");
+    return out;
+}
+
+// ---- Fields block and purchase rows -----------------------------------------
+
+QString DetailFieldsBlock(PublishRun& run, const zk::Recordset& product)
+{
+    const RunState& st = run.state();
+    const PageCaptions& cap = st.Captions;
+    const int kind = I(run, "Catalogtype");
+    const bool offer = kind == 2 || kind == 3;
+    QString out;
+    if (S(run, "IStyle") == QLatin1String("1") && !st.LanguageTranslationScript.isEmpty())
+        out += QStringLiteral("<tr><td colspan=2>") + st.LanguageTranslationScript + QStringLiteral("</td></tr>") + CRLF;
+    if (offer)
+        out += extraFieldsString(run, product);
+    if (F(run, "IShowCode") && Present(Column(product, "ItemCode")))
+        out += FieldRow(run, cap.strItemcodecaption, HtmlEscape(T(product, "ItemCode")));
+    const QVariant main = Column(product, "MainPrice");
+    if (!offer && F(run, "IShowPrice") && !main.isNull() && N(main) > 0) {
+        QString value;
+        if (HasDiscount(run, product))
+            value = QStringLiteral("<strike> ") + PriceText(N(main)) + QStringLiteral("</strike><br>(")
+                    + HtmlEscape(cap.strPricecaption) + QStringLiteral(") ") + PriceText(N(Column(product, "PriceInd")));
+        else
+            value = PriceText(N(main));
+        out += FieldRow(run, cap.strPricecaption + QStringLiteral(" (") + st.PageCurrency + QStringLiteral(")"), value);
+    }
+    if (F(run, "IShowDimen") && Present(Column(product, "Dimension")))
+        out += FieldRow(run, cap.strDimensioncaption, HtmlEscape(T(product, "Dimension")));
+    if (F(run, "IShowVolume")) {
+        const QString unit = st.VolumeInCbm ? cap.strCbmcaption : cap.strCbfcaption;
+        const QVariant v = offer ? Column(product, "Volume") : st.VolumeInCbm ? Column(product, "CBM") : Column(product, "CBF");
+        if (!v.isNull() && NumberFormat::ReadAmount(v.toString()) > 0)
+            out += FieldRow(run, cap.strVolumecaption, HtmlEscape(v.toString() + QStringLiteral(" ") + unit));
+    }
+    const QVariant weight = Column(product, "ItemWeight");
+    if (F(run, "IShowweight") && !weight.isNull() && N(weight) > 0) {
+        const QVariant unit = Column(product, "ItemUnit");
+        QString symbol;
+        if (!unit.isNull()) {
+            try {
+                symbol = weightSymbol(run, unit.toInt());
+            } catch (const zk::AppError&) {
+                symbol.clear();
+            }
+        }
+        out += FieldRow(run, cap.strWeightcaption + QStringLiteral(" (") + symbol + QStringLiteral(")"),
+                        NumberFormat::General(N(weight)));
+    }
+    out += QStringLiteral("</table>") + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF;
+    const QString note = T(product, "Briefnote");
+    if (F(run, "IShowBriefnotes") && !note.trimmed().isEmpty())
+        out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td>") + CRLF
+               + QStringLiteral("<Table width=100% align=left cellspacing=7 bgcolor=")
+               + HtmlAttr(S(run, "FullContentcontainerbgcolor")) + QStringLiteral(">") + QStringLiteral("<tr><td colspan=2 ")
+               + fullpgContentCSSreference(run, 1, QString(), false, 0) + QStringLiteral(">")
+               + fullpgContentCSSreference(run, 1, HtmlEscape(note), true, 0) + QStringLiteral("</td></tr>") + CRLF
+               + QStringLiteral("</table>") + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF;
+    return out;
+}
+
+QString DetailPurchaseRows(PublishRun& run, const zk::Recordset& product)
+{
+    const RunState& st = run.state();
+    const QString align = HtmlAttr(S(run, "CellHAlign"));
+    if (st.CartWritten) {
+        const QVariant main = Column(product, "MainPrice");
+        QString price;
+        if ((F(run, "IShowPrice") || F(run, "ShowPrice")) && !main.isNull() && N(main) > 0)
+            price = HasDiscount(run, product) ? CartPriceText(N(Column(product, "PriceInd"))) : CartPriceText(N(main));
+        QString out = QStringLiteral("<form name='order' action='") + PubNames::ShoppingCart
+                      + QStringLiteral("/managecart.html' onSubmit='AddToCart(this);'>") + CRLF;
+        out += QStringLiteral("<input type='hidden' name='ID_NUM' value='") + HtmlAttr(T(product, "ItemCode"))
+               + QStringLiteral("'>") + CRLF;
+        out += QStringLiteral("<input type='hidden' name='NAME' value='") + HtmlAttr(T(product, "ItemName"))
+               + QStringLiteral("'>") + CRLF;
+        out += QStringLiteral("<input type='hidden' name='SHIPPING' value='")
+               + NumberFormat::General(N(Column(product, "ShippingRate"))) + QStringLiteral("'>") + CRLF;
+        const QString styles =
+            run.hooks().styleInfo ? run.hooks().styleInfo(run, T(product, "IdPict"), 1) : QString();
+        if (!styles.isEmpty())
+            out += QStringLiteral("<tr><td align=") + align + QStringLiteral(">") + styles + QStringLiteral("</td></tr>")
+                   + CRLF;
+        out += QStringLiteral("<input type='hidden' size=2 maxlength=3 name=QUANTITY "
+                              "onChange='this.value=CKquantity(this.value)' value='1'>")
+               + CRLF;
+        out += QStringLiteral("<input type='hidden' size='5' name='PRICE' value=") + price + QStringLiteral(">") + CRLF;
+        out += QStringLiteral("<tr><td align=") + align
+               + QStringLiteral("><input type='image' src='../t_files/addtocart.gif' border=0 value='Add to Cart' "
+                                "align=top ></td></tr>")
+               + CRLF;
+        return out + QStringLiteral("</form>");
+    }
+    const QString buy = SafeUrl(T(product, "Buynow"));
+    if (F(run, "Buynow") && !buy.isEmpty())
+        return QStringLiteral("<tr><td align=") + align + QStringLiteral(">") + QStringLiteral("<a href='") + HtmlAttr(buy)
+               + QStringLiteral("' target=_blank style='text-decoration: none'>") + st.ListValueFontOpen
+               + HtmlEscape(st.Captions.strBuynowcaption) + st.ListValueFontClose + QStringLiteral("</a></td></tr>");
+    return QString();
+}
+
+// ---- Standard detail pages --------------------------------------------------
+
+void makeFullpg(PublishRun& run)
+{
+    RunState& st = run.state();
+    const SqlText q = catalogTypesql(run);
+    zk::Recordset rs = run.db().query(q.sql + QStringLiteral(" ORDER BY [Index]"), q.params);
+    if (F(run, "Additionalimgs") && st.EnlargeViewScript.isEmpty())
+        st.EnlargeViewScript = AddLgViewScript(run);
+    body_width_alignment(run, 1);
+    const QString style = S(run, "IStyle");
+    const QString bgColour = HtmlAttr(S(run, "FullContentcontainerbgcolor"));
+    const QString navAttrs = NavAttrs(run);
+    const int count = rs.recordCount();
+    QVector<QString> pageNames;
+    pageNames.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        rs.move(i);
+        pageNames.append(DetailPageName(T(rs, "IdPict")));
+    }
+    int written = 0;
+    for (int i = 0; i < count; ++i) {
+        rs.move(i);
+        st.strCloseout.clear();
+        const QString id = T(rs, "IdPict");
+        QString heading = T(rs, "GeneralCap");
+        if (heading.isEmpty())
+            heading = st.Captions.strCloseoutscaption;
+        QString picture = DetailPicture(run, rs);
+        QString prevLink, nextLink;
+        if (count > 1) {
+            const QString prev = pageNames[(i + count - 1) % count];
+            const QString next = pageNames[(i + 1) % count];
+            prevLink = QStringLiteral("<a href=\"") + HtmlAttr(prev) + QStringLiteral("\" style='text-decoration: none'>")
+                       + NavFont(run, HtmlEscape(st.Captions.strBackcaption)) + QStringLiteral("</a>");
+            nextLink = QStringLiteral("<a href=\"") + HtmlAttr(next) + QStringLiteral("\" style='text-decoration: none'>")
+                       + NavFont(run, HtmlEscape(st.Captions.strNextcaption)) + QStringLiteral("</a>");
+        }
+        const QString alt = HtmlAttr(Alt(run, S(run, "IAddText"), id));
+        QString page = st.DocTypeLine + QStringLiteral("<html>") + CRLF + QStringLiteral("<head>") + CRLF
+                       + QStringLiteral("<title>") + HtmlEscape(Alt(run, S(run, "IPageTitle"), id))
+                       + QStringLiteral("</title>") + CRLF;
+        page += CartScripts(run) + st.NoRightClickScript + CRLF + WindowOpenerScript();
+        page += st.EnlargeViewScript + CRLF + st.DetailCaptionCss + CRLF + st.DetailValueCss + CRLF + st.DetailHeaderCss
+                + CRLF + st.DetailNavigationCss + CRLF + st.FooterStyleBlock + CRLF + QStringLiteral("</head>") + CRLF
+                + st.BodyTag + CRLF;
+        page += QStringLiteral("<table  cellpadding=0 cellspacing=2 ") + st.BodyWidthAttr + QStringLiteral(" ")
+                + st.BodyAlignAttr + QStringLiteral("><tr><td>") + CRLF + st.FullPageHeader + QStringLiteral("</td></tr>")
+                + CRLF;
+        page += QStringLiteral("<tr><td>") + CRLF + QStringLiteral("<table width=100% class=fullpgnavigationformat>") + CRLF
+                + QStringLiteral("<tr><td>");
+        if (F(run, "IShowName") && Present(Column(rs, "ItemName")))
+            page += fullpgContentCSSreference(
+                run, 0, QStringLiteral("<font size=4>") + HtmlEscape(T(rs, "ItemName")) + QStringLiteral("</font>"), true, 0);
+        page += QStringLiteral("</td>") + CRLF + QStringLiteral("<td>") + CRLF + QStringLiteral("<table align=right><tr>")
+                + CRLF + QStringLiteral("<td ") + navAttrs + QStringLiteral(">") + prevLink
+                + QStringLiteral("&nbsp;&nbsp;</td>") + CRLF + QStringLiteral("<td ") + navAttrs + QStringLiteral(">")
+                + nextLink + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr></table>") + CRLF
+                + QStringLiteral("</td></tr>") + CRLF;
+        ViewsRowArgs va;
+        va.pictureRef = picture;
+        va.enlargedFile = T(rs, "PictFileName");
+        va.mapPictureFile = T(rs, "ImgMapFName");
+        va.productKey = id;
+        va.closeoutsOnOwnPage = false;
+        va.closeoutHeading = heading;
+        const QString views = run.hooks().AddLg_Zm_Sv_CloutRf ? run.hooks().AddLg_Zm_Sv_CloutRf(run, va) : QString();
+        page += CRLF + QStringLiteral("<tr>") + CRLF + QStringLiteral("<td colspan=2>") + CRLF + views
+                + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF
+                + QStringLiteral("</td></tr>") + CRLF + QStringLiteral("<tr><td height=10>") + CRLF
+                + QStringLiteral("</td></tr>") + CRLF;
+        if (style == QLatin1String("0") && !st.LanguageTranslationScript.isEmpty())
+            page += QStringLiteral("<tr><td>") + st.LanguageTranslationScript + QStringLiteral("</td></tr>") + CRLF;
+        page += QStringLiteral("<tr><td>") + CRLF;
+        const QString fields = DetailFieldsBlock(run, rs);
+        const QString purchase = DetailPurchaseRows(run, rs);
+        const QString src = PictureSrc(picture);
+        if (style == QLatin1String("1")) {
+            page += QStringLiteral("<table width=100% align=left><tr valign=middle>") + CRLF
+                    + QStringLiteral("<td width=400 height=300 align=center><img border=0 src=\"") + src
+                    + QStringLiteral("\" Alt=\"") + alt + QStringLiteral("\">") + CRLF;
+            if (!purchase.isEmpty())
+                page += QStringLiteral("<table>") + CRLF + purchase + CRLF + QStringLiteral("</table></td>") + CRLF;
+            else
+                page += QStringLiteral("</td>") + CRLF;
+            page += QStringLiteral("<td valign=top >") + CRLF + QStringLiteral("<Table cellspacing=0 cellpadding=0>") + CRLF
+                    + QStringLiteral("<tr>") + QStringLiteral("<td>") + CRLF
+                    + QStringLiteral("<Table  width=100% align=left cellspacing=7 bgcolor=") + bgColour
+                    + QStringLiteral(">") + CRLF + fields + CRLF + QStringLiteral("</table>") + CRLF
+                    + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + QStringLiteral("</table>")
+                    + QStringLiteral("</td></tr>") + CRLF;
+        } else {
+            page += QStringLiteral("<table align=center><tr valign=middle><td height=300 >") + QStringLiteral("<img src=\"")
+                    + src + QStringLiteral("\" border='0' Alt=\"") + alt + QStringLiteral("\">") + CRLF
+                    + QStringLiteral("</td></tr>") + CRLF + purchase + CRLF + QStringLiteral("</table>")
+                    + QStringLiteral("</td></tr>") + QStringLiteral("<tr><td>") + CRLF + QStringLiteral("<Table>") + CRLF
+                    + QStringLiteral("<tr>") + QStringLiteral("<td>") + CRLF + CRLF
+                    + QStringLiteral("<table width=100% cellpadding=7 align=left bgcolor=") + bgColour
+                    + QStringLiteral(">") + CRLF + fields + CRLF + QStringLiteral("</table>") + CRLF
+                    + QStringLiteral("</td></tr>");
+        }
+        // Custom fields.
+        page += QStringLiteral("<tr><td>") + CRLF + QStringLiteral("<table width=100% cellpadding=7 align=left bgcolor=")
+                + bgColour + QStringLiteral(">") + CRLF;
+        const PageCaptions& cap = st.Captions;
+        const QString* customCaptions[] = {&cap.strCustomfield1caption, &cap.strCustomfield2caption,
+                                           &cap.strCustomfield3caption, &cap.strCustomfield4caption,
+                                           &cap.strCustomfield5caption};
+        for (int k = 1; k <= 5; ++k) {
+            const QByteArray sw = "IShowAdditioninfo" + QByteArray::number(k);
+            const QByteArray col = "AddInfo" + QByteArray::number(k);
+            const QVariant v = Column(rs, col.constData());
+            if (F(run, sw.constData()) && Present(v))
+                page += FieldRow(run, *customCaptions[k - 1], HtmlEscape(v.toString()), 150);
+        }
+        page += QStringLiteral("</table>") + QStringLiteral("</td></tr>");
+        const QVariant notes = Column(rs, "htmlText");
+        if (F(run, "IShowNotes") && Present(notes))
+            page += QStringLiteral("<tr><td>") + QStringLiteral("<table bgcolor=") + bgColour + QStringLiteral(">") + CRLF
+                    + QStringLiteral("<tr><td colspan=2 class='fullpgcontentformat'>")
+                    + fullpgContentCSSreference(run, 1, SanitizeHtml(notes.toString()), true, 0)
+                    + QStringLiteral("</td></tr>") + CRLF + QStringLiteral("</table>") + QStringLiteral("</td></tr>");
+        if (F(run, "Additionalimgs"))
+            page += st.strCloseout;
+        if (run.hooks().Additionallinkcontent)
+            page += run.hooks().Additionallinkcontent(run);
+        page += CRLF + QStringLiteral("<tr><td>") + CRLF + st.FooterTable + QStringLiteral("</td></tr>") + CRLF
+                + QStringLiteral("<tr><td>") + CRLF + putLogoImg(run, 0) + QStringLiteral("</td></tr></table>") + CRLF
+                + CRLF + QStringLiteral("</body>") + CRLF + QStringLiteral("</html>");
+        WriteTextFile(page, QDir(run.productPagePath()).filePath(pageNames[i]));
+        ++written;
+        run.setCount(StatusRow::DetailPages, QString::number(written) + QStringLiteral(" Created"));
+        run.yieldNow();
+    }
+}
+
+// ---- Thumbnail-strip style --------------------------------------------------
+
+namespace {
+
+QString StripPicture(PublishRun& run, const QString& id)
+{
+    QString path = returnThumbimgpath(run, id, false);
+    if (run.state().ThumbFromWebAddress == 1) {
+        run.state().ThumbFromWebAddress = 0;
+        return path;
+    }
+    const QString prefix = PubNames::ThImages + QLatin1Char('/');
+    if (path.startsWith(prefix))
+        path = PubNames::StripThumbs + QLatin1Char('/') + path.mid(prefix.size());
+    return path;
+}
+
+QString MakeCellStr(PublishRun& run, const zk::Recordset& list, int first, int count)
+{
+    QString out;
+    int i = first;
+    const QString tip = S(run, "ToolTip");
+    for (int r = 0; r < 3 && i < count; ++r) {
+        out += QStringLiteral("<tr>") + CRLF;
+        for (int c = 0; c < 2 && i < count; ++c, ++i) {
+            zk::Recordset row = list;
+            row.move(i);
+            const QString id = T(row, "IdPict");
+            const QString pic = StripPicture(run, id);
+            out += CRLF + QStringLiteral("<td  width=90 height=90 align='center'>") + CRLF + QStringLiteral("<a href='")
+                   + HtmlAttr(DetailPageName(id)) + QStringLiteral("'>") + QStringLiteral("<img src='") + PictureSrc(pic)
+                   + QStringLiteral("' border='0' alt=\"") + HtmlAttr(Alt(run, tip, id)) + QStringLiteral("\"></a>") + CRLF
+                   + QStringLiteral("</td>");
+        }
+        out += CRLF + QStringLiteral("</tr>") + CRLF;
+    }
+    return out;
+}
+
+QString GetProdLink(const QVector<QString>& names, int g, int G, int lastSize)
+{
+    if (G <= 1)
+        return QString();
+    const int first = (g - 1) * 6;
+    QString out = QStringLiteral("<tr>") + CRLF + QStringLiteral("<td width=90 align='center'>") + CRLF;
+    if (g == 1) {
+        out += QStringLiteral("Previous </td>") + CRLF + QStringLiteral("<td width=90 align='center'>") + CRLF
+               + QStringLiteral("<a href='") + HtmlAttr(names[first + 6]) + QStringLiteral("'")
+               + QStringLiteral(" style='text-decoration: none'>Next</a>") + CRLF;
+    } else if (g == G) {
+        out += QStringLiteral(" <a href='") + HtmlAttr(names[first - lastSize]) + QStringLiteral("'")
+               + QStringLiteral("style='text-decoration: none'>Previous") + QStringLiteral("</a>") + CRLF
+               + QStringLiteral("</td>") + CRLF + QStringLiteral("<td width=90 align='center'>") + CRLF
+               + QStringLiteral(" Next ");
+    } else {
+        out += QStringLiteral(" <a href='") + HtmlAttr(names[first - 6]) + QStringLiteral("'")
+               + QStringLiteral("style='text-decoration: none'>Previous</a>") + CRLF + QStringLiteral("</td>")
+               + QStringLiteral("<td width=90 align='center'>") + CRLF + QStringLiteral("<a href='")
+               + HtmlAttr(names[first + 6]) + QStringLiteral("'") + QStringLiteral("style='text-decoration: none'>Next</a>");
+    }
+    return out + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF;
+}
+
+}  // namespace
+
+void Stye3(PublishRun& run)
+{
+    RunState& st = run.state();
+    const QString P = st.RunProjectId;
+    const QString label3 = run.db().scalar(QStringLiteral("SELECT Label3 FROM Label LIMIT 1")).toString();
+    const zk::Recordset cats = run.db().query(
+        QStringLiteral("SELECT DISTINCT CatId FROM tblPictures INNER JOIN Images ON tblPictures.IdPict = Images.PictId "
+                       "WHERE Images.ProjectId = ? AND Images.includeimage <> 0 AND tblPictures.Flag = 0 ORDER BY CatId"),
+        {P});
+    int written = 0;
+    const QString& dvo = st.DetailValueFontOpen;
+    const QString& dvc = st.DetailValueFontClose;
+    const QString& dco = st.DetailCaptionFontOpen;
+    const QString& dcc = st.DetailCaptionFontClose;
+    const QString emptyPair = QStringLiteral("<td>&nbsp;&nbsp;</td><td>&nbsp;&nbsp;</td>") + CRLF;
+    for (const QVariantList& c : cats.rows()) {
+        const zk::Recordset list = run.db().query(
+            QStringLiteral("SELECT * FROM tblPictures INNER JOIN Images ON tblPictures.IDPict = Images.PictId WHERE "
+                           "Images.ProjectId = ? AND tblPictures.CatId IS ? AND Images.includeimage <> 0 AND "
+                           "tblPictures.Flag = 0 ORDER BY [Index]"),
+            {P, c.value(0)});
+        const int n = list.recordCount();
+        if (n == 0)
+            continue;
+        QVector<QString> names;
+        zk::Recordset rs = list;
+        for (int i = 0; i < n; ++i) {
+            rs.move(i);
+            names.append(DetailPageName(T(rs, "IdPict")));
+        }
+        const int G = StripGroupCount(n);
+        QString bar;
+        if (G > 1)
+            for (int g = 1; g <= G; ++g)
+                bar += QStringLiteral("<a href ='") + HtmlAttr(names[(g - 1) * 6])
+                       + QStringLiteral("' style='text-decoration:none'> <font size='4' color='#000000'>") + num(g)
+                       + QStringLiteral(" | </font></a> ");
+        for (int g = 1; g <= G; ++g) {
+            const int first = (g - 1) * 6;
+            const int k = g == G ? n - 6 * (G - 1) : 6;
+            const QString strip = MakeCellStr(run, list, first, std::min(n, first + 6));
+            const QString prodLink = GetProdLink(names, g, G, k);
+            for (int j = first; j < first + k; ++j) {
+                rs.move(j);
+                const QString id = T(rs, "IdPict");
+                // The picture of the page.
+                const QString picture = DetailPicture(run, rs);
+                QString page = QStringLiteral("<HTML>") + CRLF + QStringLiteral("<head>") + CRLF + st.NoRightClickScript
+                               + CRLF + WindowOpenerScript() + CRLF;
+                page += st.EnlargeViewScript + CRLF + QStringLiteral("</head>") + CRLF;
+                page += QStringLiteral("<title>") + HtmlEscape(Alt(run, S(run, "IPageTitle"), id))
+                        + QStringLiteral("</title></head>") + st.BodyTag;
+                page += CRLF + QStringLiteral("<table width=100% >") + CRLF + QStringLiteral("<tr>") + CRLF
+                        + QStringLiteral("<td width='465'>") + CRLF + QStringLiteral("<table><tr>") + CRLF;
+                if (F(run, "IShowCode") && Present(Column(rs, "ItemCode")))
+                    page += QStringLiteral("<td>") + dco + QStringLiteral("Code : ") + dcc + QStringLiteral("</td><td>")
+                            + dvo + HtmlEscape(T(rs, "ItemCode")) + dvc + QStringLiteral("</td>") + CRLF;
+                else
+                    page += emptyPair;
+                if (F(run, "IShowDimen") && Present(Column(rs, "Dimension")))
+                    page += QStringLiteral("<td>&nbsp;&nbsp;") + dco + HtmlEscape(label3) + QStringLiteral(" : ") + dcc
+                            + QStringLiteral("</td><td>") + dvo + HtmlEscape(T(rs, "Dimension")) + dvc
+                            + QStringLiteral("</td>") + CRLF;
+                else
+                    page += emptyPair;
+                page += QStringLiteral("</tr></table>") + CRLF + QStringLiteral("</td>") + CRLF;
+                if (F(run, "IShowName") && Present(Column(rs, "ItemName")))
+                    page += QStringLiteral("<td nowrap rowspan='2' align='center'>") + dco + HtmlEscape(T(rs, "ItemName"))
+                            + dcc + QStringLiteral("</td></tr>") + CRLF;
+                else
+                    page += QStringLiteral("<td nowrap rowspan='2'></td>") + CRLF + QStringLiteral("</tr>") + CRLF;
+                page += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td width='465'>") + QStringLiteral("<table><tr>")
+                        + CRLF;
+                const QVariant priceInd = Column(rs, "PriceInd");
+                if (F(run, "IShowPrice") && !priceInd.isNull()) {
+                    if (N(priceInd) > 0)
+                        page += QStringLiteral("<td>") + dco + QStringLiteral("Price : ") + dcc + QStringLiteral("</td><td>")
+                                + dvo + HtmlEscape(st.PageCurrency) + PriceText(N(priceInd)) + dvc
+                                + QStringLiteral("</td>") + CRLF;
+                } else {
+                    page += emptyPair;
+                }
+                page += QStringLiteral("</tr></table>") + CRLF + QStringLiteral("</td>") + CRLF + CRLF
+                        + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF + QStringLiteral("<table>")
+                        + CRLF + QStringLiteral("<tr>") + CRLF + QStringLiteral("<td width=465>") + CRLF;
+                ViewsRowArgs va;
+                va.pictureRef = picture;
+                va.enlargedFile = T(rs, "PictFileName");
+                va.mapPictureFile = T(rs, "ImgMapFName");
+                va.productKey = id;
+                va.closeoutsOnOwnPage = true;
+                va.closeoutHeading = T(rs, "GeneralCap");
+                page += run.hooks().AddLg_Zm_Sv_CloutRf ? run.hooks().AddLg_Zm_Sv_CloutRf(run, va) : QString();
+                page += QStringLiteral("</td>") + QStringLiteral("<td>") + CRLF + QStringLiteral("<table align=right>") + CRLF
+                        + prodLink + QStringLiteral("</table>") + CRLF + QStringLiteral("</td></tr>") + CRLF;
+                page += QStringLiteral("<tr valign='middle'><td align='center' width='465' height=315>") + CRLF
+                        + QStringLiteral("<img border=0 src='") + PictureSrc(picture) + QStringLiteral("' alt=\"")
+                        + HtmlAttr(Alt(run, S(run, "IAddText"), id)) + QStringLiteral("\">") + CRLF
+                        + QStringLiteral("</td>") + CRLF;
+                page += QStringLiteral("<td valign='top'>") + CRLF + QStringLiteral("<table>") + CRLF + strip
+                        + QStringLiteral("</table>") + CRLF + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>")
+                        + CRLF + QStringLiteral("<tr>") + CRLF;
+                const QVariant notes = Column(rs, "htmlText");
+                if (F(run, "IShowNotes") && Present(notes))
+                    page += QStringLiteral("<td>") + dvo + SanitizeHtml(notes.toString()) + dvc + QStringLiteral("</td>")
+                            + CRLF + QStringLiteral("<td align='center'>") + CRLF;
+                else
+                    page += QStringLiteral("<td> &nbsp;&nbsp; </td>") + CRLF + QStringLiteral("<td align='center'>") + CRLF;
+                page += bar + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>");
+                page += putLogoImg(run, 0) + QStringLiteral("</BODY>") + CRLF + QStringLiteral("</html>");
+                WriteTextFile(page, QDir(run.productPagePath()).filePath(names[j]));
+                ++written;
+                run.setCount(StatusRow::DetailPages, QString::number(written) + QStringLiteral(" Created"));
+                run.yieldNow();
+            }
+        }
+    }
+    const QString thumbs = QDir(run.productPagePath()).filePath(PubNames::StripThumbs);
+    QDir().mkpath(thumbs);
+    CreateThumbnails(run, 90, thumbs);
+}
+
+void MakeProductPages(PublishRun& run)
+{
+    RunState& st = run.state();
+    try {
+        if (F(run, "Enlargeview")) {
+            st.EnlargeViewScript = AddLgViewScript(run);
+            if (run.hooks().CopyFullSizeImgs)
+                run.hooks().CopyFullSizeImgs(run);
+        }
+        run.yieldAlways();
+        run.setStatus(StatusRow::DetailPages, QStringLiteral("Executing"));
+        run.StepProgress(66, 70);
+        st.DetailCaptionCss = fullpgContentCSS(run, 0);
+        st.DetailValueCss = fullpgContentCSS(run, 1);
+        st.DetailHeaderCss = fullpgContentCSS(run, 2);
+        st.DetailNavigationCss = fullpgContentCSS(run, 3);
+        const QString style = S(run, "IStyle");
+        if (style == QLatin1String("0") || style == QLatin1String("1"))
+            makeFullpg(run);
+        else if (style == QLatin1String("2"))
+            Stye3(run);
+        run.setStatus(StatusRow::DetailPages, QStringLiteral("Completed"));
+        run.StepProgress(71, 75);
+    } catch (...) {
+        ReportError(QString(), false);
+    }
+}
+
+void InstallDetailBuilders(PublishingHooks& h)
+{
+    h.MakeProductPages = MakeProductPages;
+    h.AddLgViewScript = AddLgViewScript;
+    h.CopyFullSizeImgs = CopyFullSizeImgs;
+    h.AddLg_Zm_Sv_CloutRf = AddLg_Zm_Sv_CloutRf;
+    h.extraFieldsString = extraFieldsString;
+    h.Additionallinkcontent = Additionallinkcontent;
+}
+
+}  // namespace zk::publishing

@@ -1,0 +1,1141 @@
+#include "publishing/ListingPages.h"
+
+#include "catalogue/NumberFormat.h"
+#include "core/ErrModule.h"
+#include "core/FileHelpers.h"
+#include "core/HtmlText.h"
+#include "platform/Database.h"
+#include "platform/Error.h"
+#include "presentations/ProjectHelpers.h"
+#include "publishing/PageFrame.h"
+#include "publishing/PageScripts.h"
+#include "publishing/PageStyles.h"
+#include "publishing/DetailPages.h"
+#include "publishing/ListingInfo.h"
+#include "publishing/PageCaptions.h"
+#include "platform/Paths.h"
+#include "publishing/Pictures.h"
+#include "publishing/PublishRun.h"
+#include "publishing/PublishedNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zk::publishing {
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+const QString kGatewayTitle = QStringLiteral("Gateway page");
+
+QString num(qint64 v) { return QString::number(v); }
+
+QString S(PublishRun& run, const char* column) { return run.state().Settings.text(QLatin1String(column)); }
+bool F(PublishRun& run, const char* column) { return run.state().Settings.flag(QLatin1String(column)); }
+int I(PublishRun& run, const char* column) { return run.state().Settings.integer(QLatin1String(column)); }
+
+double N(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
+QString T(const zk::Recordset& rs, const char* name) { return Column(rs, name).toString(); }
+
+// The album id of the presentation, compared as a number.
+qint64 AlbumId(PublishRun& run)
+{
+    const QVariant v = run.db().scalar(QStringLiteral("SELECT Typeid FROM Project WHERE IdProject = ?"),
+                                       {run.state().RunProjectId});
+    return v.isNull() ? 0 : v.toString().trimmed().toLongLong();
+}
+
+// Copies a background picture (full path as stored) into t_files once per
+// run; returns its file name, or "" when there is no usable file.
+QString CopiedBackground(PublishRun& run, const QString& storedPath)
+{
+    if (storedPath.trimmed().isEmpty())
+        return QString();
+    const QString name = FileNameOfPath(QString(storedPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (!IsPlainFileName(name))
+        return QString();
+    RunState& st = run.state();
+    if (st.Cache.copiedBackgrounds.contains(name))
+        return name;
+    const QString source = zk::FindCaseInsensitive(storedPath);
+    if (!QFileInfo(source).isFile())
+        return QString();
+    const QString folder = QDir(st.OutputPath).filePath(PubNames::ThemeFiles);
+    QDir().mkpath(folder);
+    const QString target = QDir(folder).filePath(name);
+    if (QFileInfo(source).canonicalFilePath() != QFileInfo(target).canonicalFilePath()) {
+        QFile::remove(target);
+        if (!QFile::copy(source, target))
+            zk::throwFileError(target, QStringLiteral("copy"));
+    }
+    st.Cache.copiedBackgrounds.insert(name);
+    return name;
+}
+
+// The background part of a product cell's opening tag (after "<td ... align=x").
+QString CellBackground(PublishRun& run, bool forRootlevel)
+{
+    const QString bg = S(run, "TableBackGround");
+    if (I(run, "TableImgColor") == 0)
+        return QStringLiteral(" bgcolor='") + HtmlAttr(bg) + QStringLiteral("'>") + CRLF;
+    const QString name = CopiedBackground(run, bg);
+    if (!name.isEmpty())
+        return QStringLiteral(" background='") + (forRootlevel ? QStringLiteral("t_files/") : QStringLiteral("../t_files/"))
+               + HtmlAttr(name) + QStringLiteral("'>") + CRLF;
+    return QStringLiteral(">") + CRLF;
+}
+
+QString CachedAlt(PublishRun& run, const QString& setting, const QString& id)
+{
+    auto& cache = run.state().Cache.altText;
+    const QString key = setting + QChar(0x1f) + id;
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    const QString v = SetAltValue(run, setting, id);
+    cache.insert(key, v);
+    return v;
+}
+
+// Thumbnail reference and whether it is a web address.
+QString CachedThumb(PublishRun& run, const QString& id, bool forRootlevel, bool* web)
+{
+    RunState& st = run.state();
+    const QString key = id + (forRootlevel ? QStringLiteral("\x1f" "1") : QStringLiteral("\x1f" "0"));
+    auto it = st.Cache.thumbPath.constFind(key);
+    if (it == st.Cache.thumbPath.constEnd()) {
+        st.ThumbFromWebAddress = 0;
+        const QString path = returnThumbimgpath(run, id, forRootlevel);
+        if (st.ThumbFromWebAddress == 1)
+            st.Cache.webThumb.insert(key);
+        it = st.Cache.thumbPath.insert(key, path);
+    }
+    *web = st.Cache.webThumb.contains(key);
+    st.ThumbFromWebAddress = *web ? 1 : 0;
+    return *it;
+}
+
+QString CachedWeightSymbol(PublishRun& run, const QVariant& unit)
+{
+    if (unit.isNull())
+        return QString();
+    auto& cache = run.state().Cache.weightSymbol;
+    const int id = unit.toInt();
+    auto it = cache.constFind(id);
+    if (it != cache.constEnd())
+        return *it;
+    QString sym;
+    try {
+        sym = weightSymbol(run, id);
+    } catch (const zk::AppError&) {
+        sym.clear();   // a unit that no longer exists shows no symbol
+    }
+    cache.insert(id, sym);
+    return sym;
+}
+
+QString CachedStyleInfo(PublishRun& run, const QString& id, int pageType)
+{
+    if (!run.hooks().styleInfo)
+        return QString();
+    auto& cache = run.state().Cache.styleChoices;
+    const QString key = id + QChar(0x1f) + QString::number(pageType);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    const QString v = run.hooks().styleInfo(run, id, pageType);
+    cache.insert(key, v);
+    return v;
+}
+
+// The opening detail anchor of a product cell, or "".
+QString DetailAnchor(const zk::Recordset& product, bool forRootlevel)
+{
+    const int link = int(N(Column(product, "fullpglink")));
+    QString target;
+    if (link == 1) {
+        target = (forRootlevel ? PubNames::ProductPage + QLatin1Char('/') : QString())
+                 + DetailPageName(T(product, "IdPict"));
+    } else if (link == 2) {
+        target = SafeUrl(T(product, "fullpgpath"));
+    }
+    if (target.isEmpty())
+        return QString();
+    return QStringLiteral("<A href=\"#\" onclick=\"windowOpner('") + HtmlAttr(JsString(target))
+           + QStringLiteral("'); return false\">");
+}
+
+struct Prices {
+    QString row;        // the shown price (inside the value font), "" for none
+    bool counted = false;
+    bool discounted = false;
+    QString cartPrice;  // "" when none
+};
+
+Prices ListingPrice(PublishRun& run, const zk::Recordset& product)
+{
+    Prices p;
+    const RunState& st = run.state();
+    const QVariant main = Column(product, "MainPrice");
+    const QVariant priceInd = Column(product, "PriceInd");
+    const bool discount = F(run, "Discount") && N(Column(product, "Discount")) != 0 && !priceInd.isNull();
+    if (F(run, "ShowPrice") && !main.isNull()) {
+        p.counted = true;
+        if (N(main) > 0) {
+            const QString cur = HtmlEscape(st.PageCurrency);
+            if (discount) {
+                p.discounted = true;
+                p.row = cur + QStringLiteral("<strike> ") + PriceText(N(main)) + QStringLiteral("</strike><br>(")
+                        + HtmlEscape(st.Captions.strPricecaption) + QStringLiteral(") ") + cur + PriceText(N(priceInd));
+                p.cartPrice = CartPriceText(N(priceInd));
+            } else {
+                p.row = cur + QStringLiteral(" ") + PriceText(N(main));
+                p.cartPrice = CartPriceText(N(main));
+            }
+        }
+    } else if (F(run, "IShowPrice") && !main.isNull() && N(main) > 0) {
+        p.cartPrice = CartPriceText(N(main));
+    }
+    return p;
+}
+
+// The add-to-cart form or the buy-now row of a listing cell.
+QString PurchaseBlock(PublishRun& run, const zk::Recordset& product, bool forRootlevel, const QString& cartPrice,
+                      bool listView)
+{
+    const RunState& st = run.state();
+    const QString align = S(run, "CellHAlign");
+    if (st.CartWritten) {
+        QString out = QStringLiteral("<form name='order' action='")
+                      + (forRootlevel ? PubNames::ProductPage + QLatin1Char('/') : QString())
+                      + PubNames::ShoppingCart + QStringLiteral("/managecart.html' onSubmit='AddToCart(this);'>") + CRLF;
+        out += QStringLiteral("<input type='hidden' name='ID_NUM' value='") + HtmlAttr(T(product, "ItemCode"))
+               + QStringLiteral("'>") + CRLF;
+        out += QStringLiteral("<input type='hidden' name='NAME' value='") + HtmlAttr(T(product, "ItemName"))
+               + QStringLiteral("'>") + CRLF;
+        out += QStringLiteral("<input type='hidden' name='SHIPPING' value='")
+               + NumberFormat::General(N(Column(product, "ShippingRate"))) + QStringLiteral("'>") + CRLF;
+        const QString styles = CachedStyleInfo(run, T(product, "IdPict"), 0);
+        if (!styles.isEmpty())
+            out += QStringLiteral("<tr><td align=") + align + QStringLiteral(">") + styles + QStringLiteral("</td></tr>")
+                   + CRLF;
+        out += QStringLiteral("<input type='hidden' size=2 maxlength=3 name=QUANTITY "
+                              "onChange='this.value=CKquantity(this.value)' value='1'>")
+               + CRLF;
+        out += QStringLiteral("<input type='hidden' size='5' name='PRICE' value=")
+               + (cartPrice.isEmpty() ? QStringLiteral("0") : cartPrice) + QStringLiteral(">") + CRLF;
+        out += QStringLiteral("<tr><td align=") + align + QStringLiteral("><input type='image' src='")
+               + (forRootlevel ? QStringLiteral("t_files/") : QStringLiteral("../t_files/"))
+               + QStringLiteral("addtocart.gif' border=0 value='Add to Cart' align=top")
+               + (listView ? QStringLiteral(" ") : QString()) + QStringLiteral("></td></tr>") + CRLF;
+        out += QStringLiteral("</form>");
+        return out;
+    }
+    const QString buy = SafeUrl(T(product, "Buynow"));
+    if (F(run, "Buynow") && !buy.isEmpty())
+        return QStringLiteral("<tr><td align=") + align + QStringLiteral("><a href='") + HtmlAttr(buy)
+               + QStringLiteral("' target=_blank style='text-decoration: none'>") + st.ListValueFontOpen
+               + HtmlEscape(st.Captions.strBuynowcaption) + st.ListValueFontClose + QStringLiteral("</a></td></tr>");
+    return QString();
+}
+
+// The picture box of a cell (steps 2 to 5 of the thumbnail cell), `grow`
+// pixels larger than the thumbnail.
+QString PictureBox(PublishRun& run, const zk::Recordset& product, bool forRootlevel, int grow, QString* anchorOut)
+{
+    const int ts = I(run, "ThumbSize");
+    QString out = QStringLiteral("<table width=") + num(ts + grow) + QStringLiteral(" height=") + num(ts + grow)
+                  + QStringLiteral(" bgcolor='") + HtmlAttr(S(run, "TDBgColor")) + QStringLiteral("'");
+    if (F(run, "TDBorder"))
+        out += QStringLiteral(" border=") + HtmlAttr(S(run, "TDBdWidth")) + QStringLiteral(" bordercolor='")
+               + HtmlAttr(S(run, "TDBdColor")) + QStringLiteral("' style='border-collapse: collapse' ");
+    out += QStringLiteral(">") + CRLF;
+    const QString id = T(product, "IdPict");
+    bool web = false;
+    const QString thumb = CachedThumb(run, id, forRootlevel, &web);
+    const QString anchor = DetailAnchor(product, forRootlevel);
+    *anchorOut = anchor;
+    out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td align=center height=") + num(ts) + QStringLiteral(">")
+           + anchor + QStringLiteral("<img src=\"") + (web ? UrlAttr(thumb) : HtmlAttr(thumb)) + QStringLiteral("\"");
+    if (web)
+        out += QStringLiteral(" Height='125' width='125' ");
+    out += QStringLiteral(" Border=0 Alt=\"") + HtmlAttr(CachedAlt(run, S(run, "ToolTip"), id)) + QStringLiteral("\">");
+    if (!anchor.isEmpty())
+        out += QStringLiteral("</A>");
+    out += QStringLiteral("</td>") + CRLF + QStringLiteral("</tr></table>") + CRLF;
+    return out;
+}
+
+QString ListingFile(PublishRun& run, const QString& key, ListingKind kind, int page, bool forRootlevel)
+{
+    RunState& st = run.state();
+    if (forRootlevel)
+        return QDir(st.OutputPath).filePath(st.StartPageName + PubNames::PageExtension);
+    return QDir(run.productPagePath()).filePath(st.ListingNames.pageFile(key, kind, page));
+}
+
+// Title and heading of a listing (step 3 of the writers).
+void SetListingTitle(PublishRun& run, const ListingArgs& a)
+{
+    RunState& st = run.state();
+    st.ListingTitle.clear();
+    if (a.blnCaption) {
+        st.ListingHeading = st.ListingTitle = HtmlEscape(a.CatName);
+    } else {
+        st.ListingHeading = st.ListingTitle = HtmlEscape(getCategoryName(run, a.CatName, a.Collectiontype));
+        getCatlevelstr(run, a.CatName, a.Collectiontype);
+    }
+}
+
+void WriteListing(PublishRun& run, const zk::Recordset& rows, const ListingArgs& a, bool thumbs)
+{
+    RunState& st = run.state();
+    const int rowPage = std::max(1, I(run, "RowPage"));
+    const int colPage = std::max(1, I(run, "ColPage"));
+    const bool sPage = F(run, "SPage");
+    const int perPage = thumbs ? rowPage * colPage : rowPage;
+    const int pages = ListingPageCount(rows.recordCount(), perPage, sPage);
+    const int info = thumbs ? getDisplayInfoCount(run) : 0;
+    const ListingKind kind = ListingKindOf(a.Collectiontype, a.blnCaption);
+    st.CurrentListingKind = kind;
+    SetListingTitle(run, a);
+    if (thumbs)
+        st.ListingHeading = QStringLiteral("&nbsp;") + st.ListingHeading;
+
+    zk::Recordset rs = rows;
+    const QString cellpad = HtmlAttr(S(run, "cellpad")), cellspace = HtmlAttr(S(run, "cellspace"));
+    const QString valign = HtmlAttr(S(run, "CellVAlign"));
+    const bool paged = !a.CatName.isEmpty() && !sPage;
+
+    auto tableStart = [&](bool pagedForm) {
+        if (thumbs)
+            return QStringLiteral("<table>") + CRLF + QStringLiteral("<tr>") + CRLF + QStringLiteral("<td>") + CRLF
+                   + QStringLiteral("<Table CellPadding=") + cellpad + QStringLiteral(" CellSpacing=") + cellspace
+                   + QStringLiteral(">") + CRLF;
+        return QStringLiteral("<table width=100%>") + CRLF + QStringLiteral("<tr>") + CRLF + QStringLiteral("<td>") + CRLF
+               + (pagedForm ? QStringLiteral("<Table width=100% CellPadding=") + cellpad + QStringLiteral(" CellSpacing=")
+                                  + cellspace + QStringLiteral(">")
+                            : QStringLiteral("<table width='100%' cellpadding='") + cellpad
+                                  + QStringLiteral("' cellspacing='") + cellspace + QStringLiteral("'>"))
+               + CRLF;
+    };
+    const QString tableEnd = (thumbs ? QStringLiteral("</Table>") : QStringLiteral("</table>")) + CRLF
+                             + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>");
+
+    auto products = [&](int limit, bool pagedForm) {
+        QString body;
+        if (thumbs) {
+            for (int r = 0; (limit < 0 || r < limit) && !rs.eof(); ++r) {
+                run.yieldNow();
+                body += (pagedForm ? QStringLiteral("<tr valign=") : QStringLiteral("<tr Valign=")) + valign
+                        + QStringLiteral(">") + CRLF;
+                for (int c = 0; c < colPage && !rs.eof(); ++c) {
+                    body += thumbviewContent(run, info, rs, a.forRootlevel);
+                    rs.moveNext();
+                }
+                body += QStringLiteral("</tr>") + CRLF;
+            }
+        } else {
+            for (int r = 0; (limit < 0 || r < limit) && !rs.eof(); ++r) {
+                body += listviewContent(run, rs, a.forRootlevel) + CRLF;
+                rs.moveNext();
+            }
+        }
+        return body;
+    };
+
+    auto writePage = [&](int page, int pageCount, int limit, bool pagedForm) {
+        st.ListingHeadingBar.clear();
+        QString text = collectionCommonstr(run, pageCount, page, a.CatName, a.forRootlevel, kind);
+        QString content = st.ListingHeadingBar + tableStart(pagedForm) + products(limit, pagedForm) + tableEnd;
+        text += mergeInmaintable(run, content, a.forRootlevel) + QStringLiteral("</BODY></HTML>");
+        WriteTextFile(text, ListingFile(run, a.CatName, kind, page, a.forRootlevel));
+        run.yieldNow();
+    };
+
+    if (paged) {
+        const int last = a.forRootlevel ? 1 : pages;
+        for (int p = 1; p <= last; ++p)
+            writePage(p, pages, thumbs ? rowPage : rowPage, true);
+    } else {
+        if (a.CatName.isEmpty())
+            st.ListingTitle = kGatewayTitle;
+        writePage(1, 1, -1, false);
+    }
+}
+
+const struct Group {
+    const char* switchCol;
+    const char* productCol;
+    QString RunState::*caption;
+} kGroups[] = {{"Newitem", "ChkNew", &RunState::PubCaptionNewItems},
+               {"Hotitem", "ChkHote", &RunState::PubCaptionHotItems},
+               {"Specialty", "ChkSpeciality", &RunState::PubCaptionSpeciality},
+               {"Specialoffer", "SpecialOffer", &RunState::PubCaptionSpecialOffers}};
+
+void CallWriter(PublishRun& run, const zk::Recordset& rs, const ListingArgs& a, bool thumbs)
+{
+    auto& hook = thumbs ? run.hooks().MakeThumbViewPages : run.hooks().MakeListViewPages;
+    if (hook)
+        hook(run, rs, a);
+}
+
+// The album columns of the gateway and collection queries: the album's own
+// prices first, so they win over the product's columns of the same name.
+const QString kAlbumPrices = QStringLiteral("AlbumItem.PriceInd AS PriceInd, AlbumItem.Discount AS Discount, "
+                                            "AlbumItem.MainPrice AS MainPrice, ");
+
+}  // namespace
+
+// ---- Helpers ----------------------------------------------------------------
+
+QString PriceText(double value) { return NumberFormat::Format(value, NumberFormat::PriceHtml); }
+QString CartPriceText(double value) { return NumberFormat::Format(value, QStringLiteral("##.00")); }
+
+int ListingPageCount(int count, int perPage, bool singlePage)
+{
+    if (singlePage || perPage <= 0 || count < perPage)
+        return 1;
+    return count / perPage + (count % perPage > 0 ? 1 : 0);
+}
+
+QString DetailPageName(const QString& idPict) { return SafeProductId(idPict) + PubNames::PageExtension; }
+
+QVariant Column(const zk::Recordset& rs, const char* name)
+{
+    // The builders read some 30 columns of every product row: the column
+    // positions of the last field list are kept. Holding a copy of that list
+    // keeps its buffer alive, so an equal buffer address means the same list.
+    static thread_local QStringList held;
+    static thread_local QHash<QByteArray, int> positions;
+    const QStringList& fields = rs.fields();
+    if (held.constData() != fields.constData() || held.size() != fields.size()) {
+        held = fields;
+        positions.clear();
+        for (int i = int(fields.size()) - 1; i >= 0; --i)
+            positions.insert(fields[i].toLower().toUtf8(), i);   // the first of equal names wins
+    }
+    const auto it = positions.constFind(QByteArray(name).toLower());
+    return it == positions.constEnd() ? QVariant() : rs.value(*it);
+}
+
+bool Present(const QVariant& v) { return !v.isNull() && !v.toString().isEmpty(); }
+
+// ---- Product query ----------------------------------------------------------
+
+SqlText catalogTypesql(PublishRun& run)
+{
+    const QString P = run.state().RunProjectId;
+    const QVariant kindV =
+        run.db().scalar(QStringLiteral("SELECT Catalogtype FROM CustomCD WHERE ProjectId = ?"), {P});
+    const int kind = kindV.toInt();
+    const QString tail = QStringLiteral(" AND Images.ProjectId = ? AND Images.includeimage <> 0 AND tblPictures.Flag = 0 ");
+    if (kind == 2 || kind == 3) {
+        const QString t = kind == 2 ? QStringLiteral("OfferItem") : QStringLiteral("SupplierOfferItem");
+        const QString offer = run.db()
+                                  .scalar(QStringLiteral("SELECT Typeid FROM Project WHERE IdProject = ?"), {P})
+                                  .toString();
+        const QString cols = QStringLiteral(
+            "SELECT tblPictures.Briefnote, tblPictures.notes, tblPictures.HTMLText, tblPictures.Dimension, T.OfferId, "
+            "T.PictId, T.Discount AS Discount, T.ExportName, T.Quantity, T.Rate AS MainPrice, T.Amount, T.LTime, "
+            "T.MOQty, tblPictures.PictFileName, tblPictures.ItemCode, tblPictures.ItemName, T.Volume AS Volume, "
+            "tblPictures.IDPict, tblPictures.CBM, tblPictures.CBF, tblPictures.AddInfo1, tblPictures.AddInfo2, "
+            "tblPictures.AddInfo3, tblPictures.AddInfo4, tblPictures.AddInfo5, tblPictures.ImgMapFName, "
+            "tblPictures.CatId, tblPictures.ThumbPath, tblPictures.AdditionalThumbPath, tblPictures.Buynow, "
+            "tblPictures.GeneralCap, Images.fullpglink, Images.fullpgpath, tblPictures.ShippingRate, "
+            "tblPictures.ImagefilePath, tblPictures.ItemUnit, T.ProductWeight AS ItemWeight, Images.[Index] ");
+        QString sql = QString(cols).replace(QStringLiteral("T."), t + QLatin1Char('.'));
+        sql += QStringLiteral("FROM (%1 INNER JOIN tblPictures ON %1.PictId = tblPictures.IDPict) "
+                              "INNER JOIN Images ON tblPictures.IDPict = Images.PictId WHERE %1.OfferId = ?")
+                   .arg(t)
+               + tail;
+        return {sql, {offer, P}};
+    }
+    if (kind == 4) {
+        const QString sql = QStringLiteral(
+            "SELECT tblPictures.Briefnote, AlbumItem.PriceInd AS PriceInd, AlbumItem.MainPrice AS MainPrice, "
+            "tblPictures.Discount, tblPictures.notes, tblPictures.HTMLText, tblPictures.Dimension, "
+            "tblPictures.PictFileName, tblPictures.ItemCode, tblPictures.ItemName, tblPictures.Volume, "
+            "tblPictures.IDPict, tblPictures.CBM, tblPictures.CBF, tblPictures.AddInfo1, tblPictures.AddInfo2, "
+            "tblPictures.AddInfo3, tblPictures.AddInfo4, tblPictures.AddInfo5, tblPictures.ImgMapFName, "
+            "tblPictures.GeneralCap, tblPictures.Buynow, tblPictures.ThumbPath, tblPictures.AdditionalThumbPath, "
+            "tblPictures.CatId, Images.fullpglink, Images.fullpgpath, tblPictures.ShippingRate, "
+            "tblPictures.ImagefilePath, tblPictures.ItemUnit, tblPictures.ItemWeight, Images.[Index] "
+            "FROM (AlbumItem INNER JOIN tblPictures ON AlbumItem.PictId = tblPictures.IDPict) "
+            "INNER JOIN Images ON tblPictures.IDPict = Images.PictId WHERE AlbumItem.AlbumId = ?") + tail;
+        return {sql, {AlbumId(run), P}};
+    }
+    return {QStringLiteral("SELECT * FROM tblPictures LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
+                           "WHERE Images.ProjectId = ? AND Images.includeimage <> 0 AND tblPictures.Flag = 0 "),
+            {P}};
+}
+
+// ---- Counts, names, trails --------------------------------------------------
+
+int getDisplayInfoCount(PublishRun& run)
+{
+    // The design row does not change during a run: counted once.
+    int& count = run.state().Cache.displayInfoCount;
+    if (count < 0)
+        count = run.hooks().getDisplayInfoCount ? run.hooks().getDisplayInfoCount(run) : 0;
+    return count;
+}
+
+QString getCategoryName(PublishRun& run, const QString& Catid, int Collectiontype)
+{
+    const QString table = Collectiontype == 1 ? QStringLiteral("tblCollection") : QStringLiteral("tblCategories");
+    return run.db().scalar(QStringLiteral("SELECT Category FROM %1 WHERE IdCat = ?").arg(table), {Catid}).toString();
+}
+
+void getCatlevelstr(PublishRun& run, const QString& Catid, int Collectiontype)
+{
+    RunState& st = run.state();
+    const QString table = Collectiontype == 1 ? QStringLiteral("tblCollection") : QStringLiteral("tblCategories");
+    const ListingKind kind = Collectiontype == 1 ? ListingKind::Collection : ListingKind::Category;
+    QSet<QString> seen{Catid.toLower()};
+    QString id = Catid;
+    for (;;) {
+        const zk::Recordset parent = run.db().query(
+            QStringLiteral("SELECT Category, IdCat FROM %1 WHERE IdCat = (SELECT ParentId FROM %1 WHERE IdCat = ?)")
+                .arg(table),
+            {id});
+        if (parent.isEmpty())
+            return;
+        const QString pid = parent.text(QStringLiteral("IdCat"));
+        if (pid.compare(QLatin1String("Root"), Qt::CaseInsensitive) == 0 || seen.contains(pid.toLower()))
+            return;   // top reached (or a damaged tree looping back)
+        seen.insert(pid.toLower());
+        const QString name = HtmlEscape(parent.text(QStringLiteral("Category")));
+        bool holds = false;
+        if (Collectiontype == 1)
+            holds = !run.db()
+                         .query(QStringLiteral("SELECT 1 FROM tblProjectCollection INNER JOIN Images ON "
+                                               "tblProjectCollection.Pictid = Images.PictId WHERE "
+                                               "tblProjectCollection.CollectionId = ? AND tblProjectCollection.ProjectId = ? "
+                                               "AND Images.ProjectId = ? LIMIT 1"),
+                                {pid, st.RunProjectId, st.RunProjectId})
+                         .isEmpty();
+        else
+            holds = !run.db()
+                         .query(QStringLiteral("SELECT 1 FROM tblPictures INNER JOIN Images ON tblPictures.IDPict = "
+                                               "Images.PictId WHERE tblPictures.CatId = ? AND Images.ProjectId = ? LIMIT 1"),
+                                {pid, st.RunProjectId})
+                         .isEmpty();
+        if (holds)
+            st.ListingHeading = QStringLiteral("<a href='") + HtmlAttr(st.ListingNames.pageFile(pid, kind))
+                                + QStringLiteral("' style='text-decoration: none'>") + name + QStringLiteral("</a>>")
+                                + st.ListingHeading;
+        else
+            st.ListingHeading = name + QStringLiteral(" > ") + st.ListingHeading;
+        st.ListingTitle = name + QStringLiteral(",") + st.ListingTitle;
+        id = pid;
+    }
+}
+
+// ---- Listing frame ----------------------------------------------------------
+
+QString collectionCommonstr(PublishRun& run, int noPages, int currPage, const QString& CatName, bool forRootlevel,
+                            ListingKind kind)
+{
+    RunState& st = run.state();
+    const QString prefix = forRootlevel ? PubNames::ProductPage + QLatin1Char('/') : QString();
+    QString out = st.DocTypeLine + QStringLiteral("<HTML>") + CRLF + QStringLiteral("<Head>") + CRLF
+                  + QStringLiteral("<Title>") + st.ListingTitle + QStringLiteral("</Title>") + CRLF;
+    out += st.NoRightClickScript;
+    if (F(run, "SearchPage"))
+        out += QStringLiteral("<script language='JavaScript1.3' type='text/javascript' src='") + prefix
+               + QStringLiteral("jse_form.js'></script>") + CRLF;
+    QString resize;
+    const bool style2 = S(run, "IStyle") == QLatin1String("2");
+    if (style2 || F(run, "fullScreen")) {
+        resize = style2 ? QStringLiteral("newwin.resizeTo(650,550)")
+                        : QStringLiteral("newwin.resizeTo(screen.availWidth,screen.availHeight)");
+        out += QStringLiteral("<script>") + CRLF + QStringLiteral("function windowOpner(targeturl)") + CRLF
+               + QStringLiteral("{") + CRLF + QStringLiteral("newwin=window.open(targeturl,'','scrollbars')") + CRLF
+               + QStringLiteral("if (document.all)") + CRLF + QStringLiteral("{") + CRLF
+               + QStringLiteral("newwin.moveTo(0,0)") + CRLF + resize + CRLF + QStringLiteral("}") + CRLF
+               + QStringLiteral("}") + CRLF + QStringLiteral("</SCRIPT>");
+    } else {
+        out += QStringLiteral("<script>") + CRLF + QStringLiteral("function windowOpner(targeturl)") + CRLF
+               + QStringLiteral("{") + CRLF + QStringLiteral("newwin=window.open(targeturl)") + CRLF
+               + QStringLiteral("if (document.all){") + CRLF + QStringLiteral("newwin.moveTo(0,0)") + CRLF
+               + QStringLiteral("newwin.resizeTo(screen.availWidth,screen.availHeight)") + CRLF + QStringLiteral("}")
+               + CRLF + QStringLiteral("}") + CRLF + QStringLiteral("</SCRIPT>");
+    }
+    if (st.CartWritten) {
+        out += QStringLiteral("<SCRIPT SRC='") + prefix + PubNames::ShoppingCart + QLatin1Char('/')
+               + CartLanguageScriptName(st.CartLanguageCode) + QStringLiteral("'></SCRIPT>") + CRLF;
+        out += QStringLiteral("<SCRIPT SRC='") + prefix + PubNames::ShoppingCart
+               + QStringLiteral("/nopcart.js'></SCRIPT>") + CRLF;
+    }
+    out += st.FooterStyleBlock + st.SubNavigationBlockCss + st.NavHeaderStyleBlock + st.NavContentStyleBlock + CRLF
+           + st.CollectionBorderStyle + CRLF + QStringLiteral("</Head>") + CRLF;
+    if (I(run, "PageImgColor") == 0) {
+        out += QStringLiteral("<Body BgColor=\"") + HtmlAttr(S(run, "PBackGround")) + QStringLiteral("\"");
+    } else {
+        const QString name = CopiedBackground(run, S(run, "PBackGround"));
+        if (!name.isEmpty())
+            out += (forRootlevel ? QStringLiteral("<Body Background='t_files/") : QStringLiteral("<Body Background='../t_files/"))
+                   + HtmlAttr(name) + QStringLiteral("'");
+        else
+            out += QStringLiteral("<Body");
+    }
+    out += QStringLiteral(" leftmargin=0 topmargin=0>") + CRLF;
+
+    // Heading bar.
+    QString& bar = st.ListingHeadingBar;
+    auto target = [&](int page) {
+        return QStringLiteral("\"") + prefix + HtmlAttr(st.ListingNames.pageFile(CatName, kind, page)) + QStringLiteral("\"");
+    };
+    if (noPages > 1) {
+        bar = QStringLiteral("<Table width=100%><tr>") + CRLF + QStringLiteral("<td nowrap>") + st.ListCaptionFontOpen
+              + st.ListingHeading + st.ListCaptionFontClose + QStringLiteral("</td>") + CRLF;
+        for (int i = 1; i <= noPages; ++i) {
+            if (i == currPage)
+                bar += QStringLiteral("<td nowrap>&nbsp;&nbsp;[<a href=") + target(1)
+                       + QStringLiteral(" style='text-decoration: none'>") + num(i) + QStringLiteral(" </a>]</td>");
+            else
+                bar += QStringLiteral("<td>&nbsp;&nbsp;<a href=") + target(i)
+                       + QStringLiteral(" style='text-decoration: none'>") + num(i) + QStringLiteral(" </a></td>");
+            if (i % 25 == 0)
+                bar += QStringLiteral("</tr><tr>");
+        }
+    } else if (!st.ListingHeading.isEmpty()) {
+        bar = QStringLiteral("<Table width=100%><tr><td nowrap>") + st.ListCaptionFontOpen + st.ListingHeading
+              + st.ListCaptionFontClose + QStringLiteral("</td>");
+    }
+    if (bar.isEmpty())
+        bar = QStringLiteral("<table>") + CRLF + QStringLiteral("<tr>") + CRLF;
+    bar += QStringLiteral("<td width=100%>") + CRLF + st.LanguageTranslationScript + QStringLiteral("</td>") + CRLF + CRLF
+           + QStringLiteral("</tr></table>") + CRLF;
+    return out;
+}
+
+// ---- Cells ------------------------------------------------------------------
+
+QString thumbviewContent(PublishRun& run, int intTRCount, const zk::Recordset& product, bool forRootlevel)
+{
+    const RunState& st = run.state();
+    const int ts = I(run, "ThumbSize");
+    const QString align = HtmlAttr(S(run, "CellHAlign"));
+    QString out = QStringLiteral("<td width=") + num(ts + 30) + QStringLiteral(" class=collectionBorder align=") + align
+                  + CellBackground(run, forRootlevel);
+    QString anchor;
+    out += PictureBox(run, product, forRootlevel, 15, &anchor);
+    out += QStringLiteral("<table align='center'>");
+    int counter = 0;
+    const QString& open = st.ListValueFontOpen;
+    const QString& close = st.ListValueFontClose;
+    auto row = [&](const QString& value, bool lineBreak) {
+        out += QStringLiteral("<tr><td align=") + align + QStringLiteral(">") + (lineBreak ? CRLF : QString()) + open
+               + value + close + QStringLiteral("</td></tr>") + CRLF;
+        ++counter;
+    };
+    if (F(run, "ShowCode") && Present(Column(product, "ItemCode")))
+        row(HtmlEscape(T(product, "ItemCode")), false);
+    if (F(run, "ShowName") && Present(Column(product, "ItemName")))
+        row(HtmlEscape(T(product, "ItemName")), true);
+    if (F(run, "ShowDimen") && Present(Column(product, "Dimension")))
+        row(HtmlEscape(T(product, "Dimension")), true);
+    const Prices p = ListingPrice(run, product);
+    if (p.counted) {
+        if (!p.row.isEmpty())
+            out += QStringLiteral("<tr><td align=") + align + QStringLiteral(">") + CRLF + open + p.row + close
+                   + QStringLiteral("</td></tr>") + CRLF;
+        ++counter;
+    }
+    out += PurchaseBlock(run, product, forRootlevel, p.cartPrice, false);
+    for (int i = counter; i < intTRCount; ++i)
+        out += QStringLiteral("<tr><td height=12></td></tr>") + CRLF;
+    out += QStringLiteral("</table>") + QStringLiteral("</td>");
+    return out;
+}
+
+QString listviewContent(PublishRun& run, const zk::Recordset& product, bool forRootlevel)
+{
+    const RunState& st = run.state();
+    const QString cellpad = HtmlAttr(S(run, "cellpad")), cellspace = HtmlAttr(S(run, "cellspace"));
+    const QString align = HtmlAttr(S(run, "CellHAlign"));
+    const QString rule = F(run, "TableBorder") ? QStringLiteral("<hr color='") + HtmlAttr(S(run, "TableBdrColor"))
+                                                     + QStringLiteral("' size=") + HtmlAttr(S(run, "TableBdrWidth"))
+                                                     + QStringLiteral(">") + CRLF
+                                               : QString();
+    QString out = QStringLiteral("<tr valign='") + HtmlAttr(S(run, "CellVAlign")) + QStringLiteral("'>") + CRLF
+                  + QStringLiteral("<td ") + CellBackground(run, forRootlevel) + rule;
+    out += QStringLiteral("<table cellpadding='") + cellpad + QStringLiteral("' cellspacing='") + cellspace
+           + QStringLiteral("'>") + CRLF + QStringLiteral("<tr>") + QStringLiteral("<td align='") + align
+           + QStringLiteral("'>");
+    QString anchor;
+    out += PictureBox(run, product, forRootlevel, 25, &anchor);
+    out += QStringLiteral("</td>") + CRLF;
+    const bool fieldCell = F(run, "ShowName") || F(run, "ShowCode") || F(run, "ShowDimen") || F(run, "ShowPrice")
+                           || F(run, "ShowVolume");
+    if (fieldCell)
+        out += QStringLiteral("<td align=") + align + QStringLiteral(">") + CRLF + QStringLiteral("<table cellpadding='")
+               + cellpad + QStringLiteral("' cellspacing='") + cellspace + QStringLiteral("'>") + CRLF;
+    const QString& co = st.ListCaptionFontOpen;
+    const QString& cc = st.ListCaptionFontClose;
+    const QString& open = st.ListValueFontOpen;
+    const QString& close = st.ListValueFontClose;
+    auto caption = [&](const QString& c) { return co + HtmlEscape(c) + cc; };
+    auto field = [&](const QString& c, const QString& value) {
+        out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td>") + caption(c) + QStringLiteral("</td>") + CRLF
+               + QStringLiteral("<td>") + open + value + close + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>")
+               + CRLF;
+    };
+    const PageCaptions& cap = st.Captions;
+    if (F(run, "ShowName") && Present(Column(product, "ItemName"))) {
+        out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td>") + caption(cap.strItemnamecaption)
+               + QStringLiteral("</td>") + CRLF + QStringLiteral("<td>") + open + anchor
+               + HtmlEscape(T(product, "ItemName")) + (anchor.isEmpty() ? QString() : QStringLiteral("</A>")) + CRLF
+               + close + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF;
+    }
+    if (F(run, "ShowCode") && Present(Column(product, "ItemCode")))
+        field(cap.strItemcodecaption, HtmlEscape(T(product, "ItemCode")));
+    if (F(run, "ShowDimen") && Present(Column(product, "Dimension")))
+        field(cap.strDimensioncaption, HtmlEscape(T(product, "Dimension")));
+    const QVariant weight = Column(product, "ItemWeight");
+    if (F(run, "Showweight") && !weight.isNull() && N(weight) > 0)
+        out += QStringLiteral("<tr><td>") + co + HtmlEscape(cap.strWeightcaption) + QStringLiteral(" (")
+               + HtmlEscape(CachedWeightSymbol(run, Column(product, "ItemUnit"))) + QStringLiteral(")") + cc
+               + QStringLiteral("</td><td>") + open + NumberFormat::General(N(weight)) + close
+               + QStringLiteral("</td></tr>") + CRLF;
+    const Prices p = ListingPrice(run, product);
+    if (!p.row.isEmpty()) {
+        if (p.discounted)
+            out += QStringLiteral("<tr><td>") + caption(cap.strPricecaption) + QStringLiteral("</td>")
+                   + QStringLiteral("<td>") + CRLF + open + p.row + close + QStringLiteral("</td>") + QStringLiteral("</tr>")
+                   + CRLF;
+        else
+            out += QStringLiteral("<tr><td>") + caption(cap.strPricecaption) + QStringLiteral("</td><td>") + CRLF + open
+                   + p.row + close + QStringLiteral("</td></tr>") + CRLF;
+    }
+    if (F(run, "ShowVolume")) {
+        const int kind = I(run, "Catalogtype");
+        const QVariant v = (kind == 2 || kind == 3) ? Column(product, "Volume")
+                           : st.VolumeInCbm        ? Column(product, "CBM")
+                                                   : Column(product, "CBF");
+        if (!v.isNull() && NumberFormat::ReadAmount(v.toString()) > 0)
+            out += QStringLiteral("<tr><td>") + caption(cap.strVolumecaption) + QStringLiteral("</td><td>") + open
+                   + HtmlEscape(v.toString()) + QStringLiteral(" ")
+                   + HtmlEscape(st.VolumeInCbm ? cap.strCbmcaption : cap.strCbfcaption) + close
+                   + QStringLiteral("</td></tr>") + CRLF;
+    }
+    out += PurchaseBlock(run, product, forRootlevel, p.cartPrice, true);
+    if (fieldCell)
+        out += CRLF + QStringLiteral("</table>") + CRLF + QStringLiteral("</td>") + CRLF;
+    const QString note = T(product, "Briefnote");
+    if (F(run, "Shownotes") && !note.trimmed().isEmpty())
+        out += QStringLiteral("<td>") + open + HtmlEscape(note) + close + QStringLiteral("</td>") + CRLF;
+    out += QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF + rule + QStringLiteral("</td>") + CRLF
+           + QStringLiteral("</tr>");
+    return out;
+}
+
+// ---- Writers ----------------------------------------------------------------
+
+void MakeThumbViewPages(PublishRun& run, const zk::Recordset& rows, const ListingArgs& args)
+{
+    WriteListing(run, rows, args, true);
+}
+
+void MakeListViewPages(PublishRun& run, const zk::Recordset& rows, const ListingArgs& args)
+{
+    try {
+        WriteListing(run, rows, args, false);
+    } catch (...) {
+        ReportError(QString(), false);
+    }
+}
+
+void MakeSingleListing(PublishRun& run)
+{
+    RunState& st = run.state();
+    try {
+        const bool thumbs = S(run, "PView") == QLatin1String("0");
+        const QString k0 = makePageFileName(st.PubCaptionEntireCatalog);
+        st.ListingKey = st.SingleGroupId.isEmpty() ? k0 : st.SingleGroupId;
+        const SqlText q = catalogTypesql(run);
+        const zk::Recordset rs = run.db().query(q.sql + QStringLiteral(" ORDER BY [Index]"), q.params);
+        if (rs.isEmpty())
+            return;
+        ListingArgs a;
+        a.Collectiontype = st.CollectionMode ? 1 : 0;
+        if (!st.SingleGroupId.isEmpty()) {
+            a.CatName = st.ListingKey;
+        } else {
+            a.CatName = st.PubCaptionEntireCatalog;
+            a.blnCaption = true;
+        }
+        CallWriter(run, rs, a, thumbs);
+    } catch (...) {
+        ReportError(QString(), false);
+    }
+}
+
+static void categoryListing(PublishRun& run, bool thumbs)
+{
+    const zk::Recordset cats = run.db().query(
+        QStringLiteral("SELECT IdCat FROM tblCategories WHERE ParentId <> 'HeadRoot' ORDER BY Category"));
+    const SqlText base = catalogTypesql(run);
+    for (const QVariantList& c : cats.rows()) {
+        const QString id = c.value(0).toString();
+        zk::Params params = base.params;
+        params.append(id);
+        const zk::Recordset rs =
+            run.db().query(base.sql + QStringLiteral(" AND tblPictures.CatId = ? ORDER BY [Index]"), params);
+        if (rs.isEmpty())
+            continue;
+        ListingArgs a;
+        a.CatName = id;
+        CallWriter(run, rs, a, thumbs);
+        run.yieldNow();
+    }
+}
+
+void categoryThumbView(PublishRun& run) { categoryListing(run, true); }
+
+void categoryListView(PublishRun& run)
+{
+    try {
+        categoryListing(run, false);
+    } catch (...) {
+        ReportError(QString(), false);
+    }
+}
+
+void DetermineSingleCat(PublishRun& run)
+{
+    RunState& st = run.state();
+    zk::Connection& db = run.db();
+    const QString P = st.RunProjectId;
+    st.SingleGroupMode = true;
+    if (F(run, "Allimages"))
+        st.SingleGroupMode = false;
+    for (const Group& g : kGroups) {
+        if (!F(run, g.switchCol))
+            continue;
+        const zk::Recordset rs = db.query(
+            QStringLiteral("SELECT CatId FROM tblPictures INNER JOIN Images ON tblPictures.IDPict = Images.PictId "
+                           "WHERE tblPictures.%1 <> 0 AND Images.ProjectId = ? LIMIT 1")
+                .arg(QLatin1String(g.productCol)),
+            {P});
+        if (!rs.isEmpty())
+            st.SingleGroupMode = false;
+    }
+    bool found = false;
+    zk::Recordset ids;
+    if (F(run, "Categorywise")) {
+        ids = db.query(QStringLiteral("SELECT CatId FROM tblPictures INNER JOIN Images ON tblPictures.IDPict = "
+                                      "Images.PictId WHERE Images.ProjectId = ?"),
+                       {P});
+        found = !ids.isEmpty();
+    }
+    if (!found && F(run, "Collectionwise")) {
+        ids = db.query(QStringLiteral("SELECT DISTINCT CollectionId AS CatId FROM tblProjectCollection WHERE ProjectId = ?"),
+                       {P});
+        if (!ids.isEmpty()) {
+            st.CollectionMode = true;
+            found = true;
+        }
+    }
+    if (st.SingleGroupMode && found) {
+        const QString first = ids.rows().first().value(0).toString();
+        for (const QVariantList& r : ids.rows()) {
+            if (r.value(0).toString().compare(first, Qt::CaseInsensitive) != 0) {
+                st.SingleGroupMode = false;
+                break;
+            }
+        }
+        if (st.SingleGroupMode)
+            st.SingleGroupId = first;
+    } else if (!found && F(run, "Allimages")) {
+        st.ListingKey = QStringLiteral("allimages");
+    }
+}
+
+void SetImgHeightWidth(PublishRun& run)
+{
+    RunState& st = run.state();
+    const zk::Recordset rs = run.db().query(QStringLiteral("SELECT IStyle FROM CustomCD WHERE ProjectId = ?"),
+                                            {st.RunProjectId});
+    if (rs.isEmpty())
+        throw zk::AppError(3021, zk::kDatabaseSource, QStringLiteral("No current record (settings of the presentation)."));
+    const QString style = rs.text(QStringLiteral("IStyle"));
+    const int box = style == QLatin1String("0") ? 450 : style == QLatin1String("1") ? 400 : style == QLatin1String("2") ? 300 : 0;
+    if (box > 0)
+        st.DetailBoxWidth = st.DetailBoxHeight = box;
+}
+
+// ---- Groups, collections, gateway ------------------------------------------
+
+void groupCollection(PublishRun& run, int group)
+{
+    if (group < 1 || group > 4)
+        return;
+    const Group& g = kGroups[group - 1];
+    RunState& st = run.state();
+    const zk::Recordset rs = run.db().query(
+        QStringLiteral("SELECT * FROM tblPictures INNER JOIN Images ON tblPictures.IDPict = Images.PictId "
+                       "WHERE tblPictures.%1 <> 0 AND Images.ProjectId = ? AND Images.includeimage <> 0 "
+                       "AND tblPictures.Flag = 0 ORDER BY [Index]")
+            .arg(QLatin1String(g.productCol)),
+        {st.RunProjectId});
+    if (rs.isEmpty())
+        return;
+    ListingArgs a;
+    a.CatName = st.*(g.caption);
+    a.blnCaption = true;
+    CallWriter(run, rs, a, S(run, "PView") == QLatin1String("0"));
+}
+
+static zk::Recordset CollectionProducts(PublishRun& run, const QString& collectionId)
+{
+    const QString P = run.state().RunProjectId;
+    const QString where = QStringLiteral(
+        " WHERE Images.ProjectId = ? AND Images.includeimage <> 0 AND tblPictures.Flag = 0 AND Images.PictId IN "
+        "(SELECT Pictid FROM tblProjectCollection WHERE CollectionId = ? AND ProjectId = ?) ORDER BY Images.[Index]");
+    if (I(run, "Catalogtype") == 4)
+        return run.db().query(QStringLiteral("SELECT ") + kAlbumPrices
+                                  + QStringLiteral("tblPictures.*, Images.* FROM (tblPictures INNER JOIN Images ON "
+                                                   "tblPictures.IDPict = Images.PictId) INNER JOIN AlbumItem ON "
+                                                   "tblPictures.IDPict = AlbumItem.PictId AND AlbumItem.AlbumId = ?")
+                                  + where,
+                              {AlbumId(run), P, collectionId, P});
+    return run.db().query(QStringLiteral("SELECT tblPictures.*, Images.* FROM tblPictures INNER JOIN Images ON "
+                                         "tblPictures.IDPict = Images.PictId")
+                              + where,
+                          {P, collectionId, P});
+}
+
+void collectionView(PublishRun& run, int style)
+{
+    if (style != 0 && style != 1)
+        return;
+    const zk::Recordset ids = run.db().query(
+        QStringLiteral("SELECT DISTINCT CollectionId FROM tblProjectCollection WHERE ProjectId = ?"),
+        {run.state().RunProjectId});
+    for (const QVariantList& r : ids.rows()) {
+        const QString c = r.value(0).toString();
+        const zk::Recordset rs = CollectionProducts(run, c);
+        if (rs.isEmpty())
+            continue;
+        ListingArgs a;
+        a.CatName = c;
+        a.Collectiontype = 1;
+        CallWriter(run, rs, a, style == 0);
+    }
+}
+
+static zk::Recordset GatewayProducts(PublishRun& run, int group)
+{
+    const QString P = run.state().RunProjectId;
+    const bool album = I(run, "Catalogtype") == 4;
+    QString sql = QStringLiteral("SELECT ") + (album ? kAlbumPrices : QString())
+                  + QStringLiteral("tblPictures.*, Images.*, g.sequenceno AS GatewaySequence FROM (tblPictures INNER "
+                                   "JOIN Images ON tblPictures.IDPict = Images.PictId) INNER JOIN tblProjectgatewaypgimgs g "
+                                   "ON Images.PictId = g.Pictid ");
+    zk::Params params;
+    if (album) {
+        sql += QStringLiteral("INNER JOIN AlbumItem ON tblPictures.IDPict = AlbumItem.PictId AND AlbumItem.AlbumId = ? ");
+        params.append(AlbumId(run));
+    }
+    sql += QStringLiteral("WHERE g.Projectid = ? AND Images.ProjectId = ? AND Images.includeimage <> 0 AND "
+                          "tblPictures.Flag = 0");
+    params.append(P);
+    params.append(P);
+    if (group > 0) {
+        sql += QStringLiteral(" AND g.type = ?");
+        params.append(group);
+    }
+    sql += QStringLiteral(" ORDER BY g.sequenceno");
+    return run.db().query(sql, params);
+}
+
+QString Gatewaypagestyle3(PublishRun& run, int group)
+{
+    zk::Recordset rs = GatewayProducts(run, group);
+    const int info = getDisplayInfoCount(run);
+    if (rs.isEmpty())
+        return QString();
+    const QString cellpad = HtmlAttr(S(run, "cellpad")), cellspace = HtmlAttr(S(run, "cellspace"));
+    QString out;
+    if (S(run, "Pview") == QLatin1String("0")) {
+        const int colPage = std::max(1, I(run, "ColPage"));
+        out = QStringLiteral("<Table CellPadding=") + cellpad + QStringLiteral(" CellSpacing=") + cellspace
+              + QStringLiteral(">") + CRLF;
+        while (!rs.eof()) {
+            run.yieldNow();
+            out += QStringLiteral("<tr Valign=") + HtmlAttr(S(run, "CellVAlign")) + QStringLiteral(">") + CRLF;
+            for (int c = 0; c < colPage && !rs.eof(); ++c) {
+                out += thumbviewContent(run, info, rs, true);
+                rs.moveNext();
+            }
+            out += QStringLiteral("</tr>") + CRLF;
+        }
+        out += QStringLiteral("</Table>");
+    } else {
+        out = QStringLiteral("<Table width=100% CellPadding=") + cellpad + QStringLiteral(" CellSpacing=") + cellspace
+              + QStringLiteral(">") + CRLF;
+        for (; !rs.eof(); rs.moveNext())
+            out += listviewContent(run, rs, true) + CRLF;
+        out += QStringLiteral("</Table>");
+    }
+    return out;
+}
+
+void makeProductPg(PublishRun& run)
+{
+    RunState& st = run.state();
+    const int type = I(run, "Gatewaypagetype");
+    const bool thumbs = S(run, "Pview") == QLatin1String("0");
+    if (type == 0) {
+        ListingArgs a;
+        a.forRootlevel = true;
+        zk::Recordset rs;
+        const SqlText base = catalogTypesql(run);
+        const QString orderBy = QStringLiteral(" ORDER BY [Index]");
+        const bool pstyle1 = S(run, "PStyle") == QLatin1String("1");
+        if (pstyle1 || st.SingleGroupMode) {
+            rs = run.db().query(base.sql + orderBy, base.params);
+            if (pstyle1 || st.SingleGroupId.isEmpty()) {
+                // The single listing of all products (MakeSingleListing's key).
+                st.ListingKey = st.PubCaptionEntireCatalog;
+                a.CatName = st.PubCaptionEntireCatalog;
+                a.blnCaption = true;
+                a.Collectiontype = pstyle1 ? 0 : (st.CollectionMode ? 1 : 0);
+            } else {
+                a.CatName = st.SingleGroupId;
+                a.Collectiontype = st.CollectionMode ? 1 : 0;
+            }
+        } else {
+            // The first listing written: the first category with products,
+            // else the first collection with products, else all products.
+            QString key = st.ListingKey.trimmed();
+            if (F(run, "Categorywise") && (key.isEmpty() || key == QLatin1String("allimages"))) {
+                const zk::Recordset cats = run.db().query(
+                    QStringLiteral("SELECT IdCat FROM tblCategories WHERE ParentId <> 'HeadRoot' ORDER BY Category"));
+                for (const QVariantList& c : cats.rows()) {
+                    zk::Params p = base.params;
+                    p.append(c.value(0));
+                    if (!run.db().query(base.sql + QStringLiteral(" AND tblPictures.CatId = ? LIMIT 1"), p).isEmpty()) {
+                        key = c.value(0).toString();
+                        break;
+                    }
+                }
+            }
+            if (F(run, "Categorywise") && !key.isEmpty() && key != QLatin1String("allimages")) {
+                zk::Params p = base.params;
+                p.append(key);
+                rs = run.db().query(base.sql + QStringLiteral(" AND tblPictures.CatId = ?") + orderBy, p);
+                a.CatName = key;
+                a.Collectiontype = 0;
+            }
+            if (rs.isEmpty() && F(run, "Collectionwise")) {
+                QString c = key;
+                if (c.isEmpty() || c == QLatin1String("allimages") || CollectionProducts(run, c).isEmpty()) {
+                    c.clear();
+                    for (const QVariantList& r :
+                         run.db()
+                             .query(QStringLiteral("SELECT DISTINCT CollectionId FROM tblProjectCollection WHERE ProjectId = ?"),
+                                    {st.RunProjectId})
+                             .rows()) {
+                        if (!CollectionProducts(run, r.value(0).toString()).isEmpty()) {
+                            c = r.value(0).toString();
+                            break;
+                        }
+                    }
+                }
+                if (!c.isEmpty()) {
+                    rs = CollectionProducts(run, c);
+                    st.CollectionMode = true;
+                    a.CatName = c;
+                    a.Collectiontype = 1;
+                }
+            }
+            if (rs.isEmpty() && F(run, "Allimages")) {
+                rs = run.db().query(base.sql + orderBy, base.params);
+                st.ListingKey = st.strAllimagescaption;
+                a.CatName = st.strAllimagescaption;
+                a.Collectiontype = 0;
+                a.blnCaption = true;
+            }
+            if (rs.isEmpty() && a.CatName.isEmpty()) {
+                // Nothing listed by group: the start page lists all products.
+                rs = run.db().query(base.sql + orderBy, base.params);
+                a.CatName = st.PubCaptionEntireCatalog;
+                a.blnCaption = true;
+            }
+        }
+        CallWriter(run, rs, a, thumbs);
+        return;
+    }
+    if (type == 1) {
+        st.ListingTitle = kGatewayTitle;
+        const zk::Recordset rs = GatewayProducts(run, 0);
+        ListingArgs a;
+        a.forRootlevel = true;
+        CallWriter(run, rs, a, thumbs);
+        return;
+    }
+    if (type != 2)
+        return;
+    st.ListingTitle = kGatewayTitle;
+    st.ListingHeading.clear();
+    st.ListingHeadingBar.clear();
+    const QString head = collectionCommonstr(run, 0, 0, QString(), true, ListingKind::Caption);
+    const QString body = mergeInmaintable(run, QStringLiteral("xxxPagecontentxxx"), true);
+    const QString* captions[] = {&st.Captions.strNewitemscaption, &st.Captions.strHotitemscaption,
+                                 &st.Captions.strSpecialitycaption, &st.Captions.strSpecialofferscaption};
+    QString blocks;
+    for (int g = 1; g <= 4; ++g) {
+        const QString block = Gatewaypagestyle3(run, g);
+        if (block.isEmpty())
+            continue;
+        blocks += QStringLiteral("<Table CellPadding=") + HtmlAttr(S(run, "cellpad")) + QStringLiteral(" width=100%>")
+                  + CRLF + QStringLiteral("<tr>") + QStringLiteral("<td class=collectionsubnavigation>")
+                  + fullpgContentCSSreference(run, 5, HtmlEscape(*captions[g - 1]), true, 0) + QStringLiteral("</td>")
+                  + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF + block + CRLF;
+    }
+    QString content;
+    if (!blocks.isEmpty())
+        content = CRLF + QStringLiteral("<table width=100%>") + QStringLiteral("<tr>") + QStringLiteral("<td>") + CRLF
+                  + blocks + CRLF + QStringLiteral("</td>") + QStringLiteral("</tr>") + QStringLiteral("</table>") + CRLF;
+    QString page = head + QString(body).replace(QStringLiteral("xxxPagecontentxxx"), content) + CRLF
+                   + QStringLiteral("</BODY></HTML>");
+    WriteTextFile(page, QDir(st.OutputPath).filePath(st.StartPageName + PubNames::PageExtension));
+}
+
+void InstallListingAndDetailBuilders(PublishingHooks& h)
+{
+    h.SetImgHeightWidth = SetImgHeightWidth;
+    h.DetermineSingleCat = DetermineSingleCat;
+    h.MakeSingleListing = MakeSingleListing;
+    h.categoryThumbView = categoryThumbView;
+    h.categoryListView = categoryListView;
+    h.MakeThumbViewPages = MakeThumbViewPages;
+    h.MakeListViewPages = MakeListViewPages;
+    h.makeProductPg = makeProductPg;
+    h.collectionView = collectionView;
+    h.catalogTypesql = catalogTypesql;
+    h.newitemCollection = [](PublishRun& run) { groupCollection(run, 1); };
+    h.hotitemCollection = [](PublishRun& run) { groupCollection(run, 2); };
+    h.specialityCollection = [](PublishRun& run) { groupCollection(run, 3); };
+    h.specialofferCollection = [](PublishRun& run) { groupCollection(run, 4); };
+    h.collectionCommonstr = [](PublishRun& run, int noPages, int currPage, const QString& CatName, const zk::Recordset&,
+                               bool forRootlevel) {
+        return collectionCommonstr(run, noPages, currPage, CatName, forRootlevel, run.state().CurrentListingKind);
+    };
+    h.thumbviewContent = [](PublishRun& run, int count, const zk::Recordset& product, const zk::Recordset&,
+                            bool forRootlevel) { return thumbviewContent(run, count, product, forRootlevel); };
+    h.listviewContent = [](PublishRun& run, const zk::Recordset& product, const zk::Recordset&, bool forRootlevel) {
+        return listviewContent(run, product, forRootlevel);
+    };
+    h.getDisplayInfoCount = [](PublishRun& run) { return ::getDisplayInfoCount(run.state().RunProjectId); };
+    h.getCategoryName = getCategoryName;
+    h.getCatlevelstr = getCatlevelstr;
+    InstallDetailBuilders(h);
+}
+
+}  // namespace zk::publishing

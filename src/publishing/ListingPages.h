@@ -1,0 +1,65 @@
+#pragma once
+// The listing pages of a published presentation: the product query by kind,
+// the listing frame and its heading bar, thumbnail cells and list rows, the
+// paged writers, the category, collection, group and single listings, the
+// single-listing decision and the gateway (start) page.
+//
+// Every listing page file is named through run.state().ListingNames; every
+// product's detail page through DetailPageName(). Values typed by users (names,
+// codes, captions, dimensions, notes) are escaped for where they land; stored
+// font formats and page parts are HTML by design and are placed as stored.
+#include "publishing/ListingPageNames.h"
+#include "publishing/PublishingHooks.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace zk { class Recordset; }
+
+namespace zk::publishing {
+
+class PublishRun;
+
+// ---- Small pure helpers (exposed for tests) ---------------------------------
+
+// "#,##.00": thousands grouped, two decimals, no digit before the point below 1.
+QString PriceText(double value);
+// "##.00": two decimals, no grouping (the cart price).
+QString CartPriceText(double value);
+// Pages of a listing of `count` products at `perPage` a page (SPage -> 1).
+int ListingPageCount(int count, int perPage, bool singlePage);
+// File name of a product's detail page in product_page.
+QString DetailPageName(const QString& idPict);
+// A column of the row the recordset stands on; Null when the query has no
+// such column (the offer and order lists carry no PriceInd).
+QVariant Column(const zk::Recordset& rs, const char* name);
+// A value counts as present when it is neither Null nor "".
+bool Present(const QVariant& v);
+
+// ---- Builders ---------------------------------------------------------------
+
+SqlText catalogTypesql(PublishRun& run);
+int getDisplayInfoCount(PublishRun& run);
+QString getCategoryName(PublishRun& run, const QString& Catid, int Collectiontype);
+void getCatlevelstr(PublishRun& run, const QString& Catid, int Collectiontype);
+QString collectionCommonstr(PublishRun& run, int noPages, int currPage, const QString& CatName, bool forRootlevel,
+                            ListingKind kind = ListingKind::Category);
+QString thumbviewContent(PublishRun& run, int intTRCount, const zk::Recordset& product, bool forRootlevel);
+QString listviewContent(PublishRun& run, const zk::Recordset& product, bool forRootlevel);
+void MakeThumbViewPages(PublishRun& run, const zk::Recordset& rows, const ListingArgs& args);
+void MakeListViewPages(PublishRun& run, const zk::Recordset& rows, const ListingArgs& args);
+void MakeSingleListing(PublishRun& run);
+void categoryThumbView(PublishRun& run);
+void categoryListView(PublishRun& run);
+void DetermineSingleCat(PublishRun& run);
+void SetImgHeightWidth(PublishRun& run);
+// Group 1 new, 2 hot, 3 speciality, 4 special offers.
+void groupCollection(PublishRun& run, int group);
+void collectionView(PublishRun& run, int style);
+QString Gatewaypagestyle3(PublishRun& run, int group);
+void makeProductPg(PublishRun& run);
+
+// Installs the listing and detail-page builders into the run's hooks.
+void InstallListingAndDetailBuilders(PublishingHooks& hooks);
+
+}  // namespace zk::publishing
