@@ -15,6 +15,8 @@
 #include "core/FrmChangePass.h"
 #include "core/frmAbout.h"
 #include "core/frmTip.h"
+#include "documents/FrmCustOffer.h"
+#include "documents/FrmOfferSheet.h"
 #include "mainwindow/Basket.h"
 #include "mainwindow/DetailPage.h"
 #include "mainwindow/MDIFormCat.h"
@@ -132,6 +134,8 @@ ExternalWindows MakeTable()
     t.DeleteProducts = [](const QString& id) { return DeleteProducts(id); };
     t.PurgeEmptyDocuments = [] { PurgeEmptyDocuments(); };
     t.ExportCurrencyLog = [] { ExportCurrencyLog(); };
+    t.FrmCustOffer = []() -> QWidget* { return MakeCustOfferWindow(); };
+    t.FrmOfferSheet_New = [] { ShowOfferSheetNew(Owner()); };
     return t;
 }
 
