@@ -243,6 +243,8 @@ void FrmOfferSheet::BuildLayout()
     TdbOffer->installEventFilter(this);
     connect(TdbOffer, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& i) { TdbOffer_DblClick(i.row(), i.column()); });
+    connect(TdbOffer->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { ShowPreview(current.row()); });
     gl->addWidget(TdbOffer, 1);
     auto* totals = new QHBoxLayout;
     TxtTotValue = new QLineEdit(products);
@@ -403,8 +405,6 @@ void FrmOfferSheet::LoadOfferGrid()
         TdbOffer->setColumnWidth(OfferCol::Product, 200);
         TdbOffer->setColumnWidth(OfferCol::Comments, 160);
         TdbOffer->setColumnWidth(OfferCol::Include, 28);
-        connect(TdbOffer->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this](const QModelIndex& current) { ShowPreview(current.row()); }, Qt::UniqueConnection);
         FunCalculateTotalValue();
     } catch (...) {
         ReportError(QStringLiteral("LoadOfferGrid"), false);
