@@ -13,10 +13,7 @@
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
 #include "platform/XArray.h"
-#if __has_include("presentations/EDocument.h")
 #include "presentations/EDocument.h"
-#define ZK_HAVE_EDOCUMENT 1
-#endif
 #include "search/FrmFullSizedView.h"
 #include "search/FrmItemDetail.h"
 #include "search/PictureWindows.h"
@@ -683,11 +680,7 @@ void FrmCustOffer::Create_eOffer()
         const QString offerId = CurrentOfferId();
         const QString name =
             CmbCustomer->currentIndex() >= 0 ? CmbCustomer->currentText() + QStringLiteral("_") + offerId : QString();
-#ifdef ZK_HAVE_EDOCUMENT
         CreateEDocument(this, 2, name, offerId);
-#else
-        Q_UNUSED(name);
-#endif
     } catch (...) {
         ReportError(QStringLiteral("Create_eOffer"), false);
     }
