@@ -42,7 +42,6 @@ public:
     QString CurrentOfferId() const;
     void SelectOfferRow(int row);       // makes a row current without filling the items
 
-    void FunFillcombo();
     void CmbCustomer_Click();
     void LstOffer_Choose();
     void Fill_Thumbs(const QString& offerId);
@@ -66,6 +65,7 @@ public:
 
 public slots:
     void Form_Activate();
+    void FunFillcombo();
     void New_Offer();
     void Edit_Offer();
     void Delete_Offer();

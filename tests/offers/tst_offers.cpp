@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -96,6 +97,7 @@ private slots:
     void offerManagerCommands();
     void guestModeRefusesOfferWriting();
     void pagesKeepEveryLineAndStayInFolder();
+    void eOfferProposal();
 };
 
 void TestOffers::gridLoadModes()
@@ -347,6 +349,11 @@ void TestOffers::offerManagerCommands()
     QCOMPARE(w.LstView->topLevelItemCount(), 2);           // the unit-less line too
     QCOMPARE(w.LstView->topLevelItem(0)->text(3), QStringLiteral("2.50"));
     QCOMPARE(CurrentProductId, QStringLiteral("p1"));
+    // A memo pop-up writes its changed text back into the product.
+    w.ShowMemoFields(0, QStringLiteral("Remember"));
+    w.PopUpNote(0)->setPlainText(QStringLiteral("call back"));
+    w.PopUpNote(0)->hide();
+    QCOMPARE(Dump(QStringLiteral("select Remember from tblPictures where IDPict = 'p1'")), QStringLiteral("call back"));
     // Edit without a basket asks nothing and shows the edited items.
     Basket({});
     f.prompts().clear();
@@ -437,6 +444,30 @@ void TestOffers::pagesKeepEveryLineAndStayInFolder()
     }
     QVERIFY(!WriteOfferPage(QString(), QStringLiteral("missing"), 0));
     QVERIFY(!QFileInfo::exists(QDir(WorkFolderPath).filePath(QStringLiteral("missing"))));
+}
+
+void TestOffers::eOfferProposal()
+{
+    SearchFixture f;
+    Catalogue(f);
+    StoredOffer(QStringLiteral("Q-17"), {{QStringLiteral("p1"), 3, 2.5}});
+    QStringList calls;
+    const auto oldEntry = External().frmStart;
+    External().frmStart = [&calls] {
+        calls << QStringLiteral("%1|%2|%3").arg(CurrentProjectType).arg(NewProjectName, NewProjectSourceId);
+    };
+    FrmCustOffer w;
+    w.Create_eOffer();   // no offer chosen: nothing
+    Pick(w.CmbCustomer, 7);
+    w.CmbCustomer_Click();
+    AdminMode = false;
+    w.Create_eOffer();   // guest mode: nothing
+    AdminMode = true;
+    w.Create_eOffer();
+    w.CmbCustomer->setCurrentIndex(-1);   // the customer master refilled the choice
+    w.Create_eOffer();
+    QCOMPARE(calls, (QStringList{QStringLiteral("2|Acme_Q-17|Q-17"), QStringLiteral("2||Q-17")}));
+    External().frmStart = oldEntry;
 }
 
 QTEST_MAIN(TestOffers)
