@@ -815,7 +815,7 @@ void FrmCustOffer::ShowMemoFields(int index, const QString& caption)
         note->setGeometry(QRect(mapToGlobal(QPoint(2250 / 15, 2250 / 15)), QSize(6000 / 15, 5500 / 15)));
         note->setWindowTitle(caption);
         note->setPlainText(rs.isEmpty() ? QString() : rs.text(note->property("tag").toString()));
-        note->document()->setModified(false);
+        m_memoText = note->toPlainText();
         m_memoProduct = CurrentProductId;
         m_lastNote = index;
         note->show();
@@ -830,10 +830,10 @@ void FrmCustOffer::SaveMemo()
     if (index < 0 || m_memoProduct.isEmpty())
         return;
     QTextEdit* note = m_notes[index];
-    if (!note->document()->isModified())
+    if (note->toPlainText() == m_memoText)
         return;
     try {
-        note->document()->setModified(false);
+        m_memoText = note->toPlainText();
         static const char* const columns[] = {"Remember", "CheckList", "RevNotes", "Memo"};
         DbConnection.execute(
             QStringLiteral("UPDATE tblPictures SET %1 = ? WHERE IDPict = ?").arg(QString::fromLatin1(columns[index])),

@@ -93,6 +93,7 @@ private:
     QTextEdit* m_notes[4] = {};
     int m_lastNote = -1;
     QString m_memoProduct;
+    QString m_memoText;      // the memo as shown, to tell a change
 };
 
 // The window while it is open (nullptr otherwise).
