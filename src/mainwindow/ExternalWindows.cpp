@@ -19,6 +19,8 @@
 #include "documents/FrmAlbum.h"
 #include "documents/FrmAlbumAll.h"
 #include "documents/FrmAlbumPrice.h"
+#include "documents/FrmCustOffer.h"
+#include "documents/FrmOfferSheet.h"
 #include "mainwindow/Basket.h"
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/DetailPage.h"
@@ -225,6 +227,8 @@ ExternalWindows MakeTable()
     t.FrmSshowGenerator = [](const QString& tag) { zk::publishing::ShowSlideShowGenerator(tag); };
     t.FrmPrintSelection = [] { ShowModal<printing::FrmPrintSelection>(); };
     t.FrmReport = []() -> QWidget* { return printing::MakeReportWindow(); };
+    t.FrmCustOffer = []() -> QWidget* { return MakeCustOfferWindow(); };
+    t.FrmOfferSheet_New = [] { ShowOfferSheetNew(Owner()); };
     return t;
 }
 

@@ -1116,6 +1116,9 @@ void NewAlbumFromBasket()
 void NewOfferFromBasket()
 {
     try {
+        // Offers are written in secured mode only, whichever window asks.
+        if (!AdminMode)
+            return;
         if (!BasketHasRows()) {
             zk::MsgBox(kBasketEmpty, zk::MsgButtons::OK, zk::MsgIcon::Critical);
             return;

@@ -1,0 +1,844 @@
+#include "documents/FrmCustOffer.h"
+
+#include "catalogue/NumberFormat.h"
+#include "core/ErrModule.h"
+#include "core/FormStyle.h"
+#include "core/ListBinding.h"
+#include "core/SharedState.h"
+#include "documents/FrmOfferSheet.h"
+#include "documents/FrmSelTemplate.h"
+#include "documents/OfferPages.h"
+#include "documents/OfferSheet.h"
+#include "platform/Cursor.h"
+#include "platform/Prompt.h"
+#include "platform/Shell.h"
+#include "platform/XArray.h"
+#include "presentations/EDocument.h"
+#include "search/FrmFullSizedView.h"
+#include "search/FrmItemDetail.h"
+#include "search/PictureWindows.h"
+#include "search/SearchHooks.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<FrmCustOffer> g_offerWindow;
+std::function<int()> g_templateChooser;
+std::function<void(const FrmCustOffer::OfferSheetRequest&)> g_sheetOpener;
+
+const QString kTitle = QStringLiteral("eKalto Quotation Tracker");
+const QString kItemMime = QStringLiteral("application/x-zomelekalto-offer-items");
+
+QLabel* Header(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setAutoFillBackground(true);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Window, FormStyle::ToQColor(FormStyle::HeaderBlue));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    l->setPalette(pal);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+QString RateText(const QVariant& v)
+{
+    return NumberFormat::Format(v.isNull() ? 0.0 : v.toDouble(), NumberFormat::CostAmount);
+}
+
+// The item list: drags carry the chosen items to the basket list.
+class OfferItemList : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override
+    {
+        auto* data = new QMimeData;
+        QStringList tags;
+        for (const QTreeWidgetItem* i : items)
+            tags << i->data(0, Qt::UserRole).toString();
+        data->setData(kItemMime, tags.join(QLatin1Char('\n')).toUtf8());
+        return data;
+    }
+    QStringList mimeTypes() const override { return {kItemMime}; }
+};
+
+}  // namespace
+
+FrmCustOffer* CustOfferWindow()
+{
+    return g_offerWindow.data();
+}
+
+QWidget* MakeCustOfferWindow()
+{
+    if (!g_offerWindow)
+        g_offerWindow = new FrmCustOffer;
+    return g_offerWindow.data();
+}
+
+void FrmCustOffer::SetTemplateChooser(std::function<int()> chooser)
+{
+    g_templateChooser = std::move(chooser);
+}
+
+void FrmCustOffer::SetOfferSheetOpener(std::function<void(const OfferSheetRequest&)> opener)
+{
+    g_sheetOpener = std::move(opener);
+}
+
+FrmCustOffer::FrmCustOffer(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmCustOffer"));
+    setWindowTitle(kTitle);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(QFont(QStringLiteral("Verdana"), 7));
+    XrrLst1 = new zk::XArray(this);
+    XrrOffer = new zk::XArray(this);
+    BuildLayout();
+    // Load
+    try {
+        ApplyFormStyle(this);
+        CurrentProductId.clear();
+        const SearchHooks& h = SearchServices();
+        if (h.SetBackEnabled)
+            h.SetBackEnabled(true);
+        SetModeCaption(kTitle);
+        RefreshList();
+        FunFillcombo();
+        WebBrowser->clear();
+    } catch (...) {
+        ReportError(QStringLiteral("FrmCustOffer"), false);
+    }
+}
+
+FrmCustOffer::~FrmCustOffer()
+{
+    for (QTextEdit* note : m_notes)
+        delete note;
+}
+
+QPushButton* FrmCustOffer::SSCmdToolB(int index) const
+{
+    return index >= 0 && index < 10 ? m_toolB[index] : nullptr;
+}
+
+QPushButton* FrmCustOffer::SSCmdToolBar(int index) const
+{
+    return index >= 0 && index < 5 ? m_toolBar[index] : nullptr;
+}
+
+void FrmCustOffer::BuildLayout()
+{
+    auto button = [this](QWidget* parent, int index, const QString& caption, const QString& tip) {
+        auto* b = new QPushButton(caption, parent);
+        b->setObjectName(QStringLiteral("SSCmdToolB(%1)").arg(index));
+        b->setToolTip(tip);
+        m_toolB[index] = b;
+        connect(b, &QPushButton::clicked, this, [this, index] { SSCmdToolB_Click(index); });
+        return b;
+    };
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(Header(this, QStringLiteral("Label3"), QStringLiteral(" Customer Offer Browser")));
+    left->addWidget(new QLabel(QStringLiteral("Select Customer"), this));
+    CmbCustomer = new QComboBox(this);
+    CmbCustomer->setObjectName(QStringLiteral("CmbCustomer"));
+    connect(CmbCustomer, &QComboBox::activated, this, [this] { CmbCustomer_Click(); });
+    left->addWidget(CmbCustomer);
+    LstOffer = new QTableView(this);
+    LstOffer->setObjectName(QStringLiteral("LstOffer"));
+    LstOffer->setToolTip(QStringLiteral("select offer to view, edit or delete"));
+    LstOffer->setModel(XrrOffer);
+    LstOffer->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LstOffer->setSelectionMode(QAbstractItemView::SingleSelection);
+    LstOffer->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LstOffer->verticalHeader()->setVisible(false);
+    LstOffer->horizontalHeader()->setStretchLastSection(true);
+    connect(LstOffer, &QAbstractItemView::clicked, this, [this] { LstOffer_Choose(); });
+    connect(LstOffer->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (LstOffer->property("userMove").toBool())
+            LstOffer_Choose();
+    });
+    LstOffer->installEventFilter(this);
+    left->addWidget(LstOffer, 1);
+    auto* panel1 = new QFrame(this);
+    panel1->setObjectName(QStringLiteral("SSPanel1"));
+    auto* p1 = new QGridLayout(panel1);
+    p1->addWidget(button(panel1, 0, QStringLiteral("New"), QStringLiteral("click to create new offer")), 0, 0);
+    p1->addWidget(button(panel1, 1, QStringLiteral("Edit"), QStringLiteral("click to edit selected offer")), 0, 1);
+    p1->addWidget(button(panel1, 2, QStringLiteral("Delete"), QStringLiteral("click to delete selected offer")), 0, 2);
+    p1->addWidget(button(panel1, 4, QStringLiteral("eOffer"), QStringLiteral("click to build eOffer of selected offer")),
+                  1, 0, 1, 3);
+    left->addWidget(panel1);
+    outer->addLayout(left, 2600);
+
+    auto* middle = new QFrame(this);
+    middle->setObjectName(QStringLiteral("SSPanel2"));
+    auto* ml = new QVBoxLayout(middle);
+    auto* row = new QHBoxLayout;
+    row->addWidget(button(middle, 3, QStringLiteral("View Info"), QStringLiteral("View Detail")));
+    row->addWidget(button(middle, 5, QStringLiteral("Print"), QStringLiteral("Click to print selected offer")));
+    row->addWidget(button(middle, 6, QStringLiteral("Graphics"),
+                          QStringLiteral("Click to print  product graphics of selected offer")));
+    row->addWidget(button(middle, 9, QStringLiteral("Preview"), QStringLiteral("click to view product in full size")));
+    row->addStretch(1);
+    ml->addLayout(row);
+    LstView = new OfferItemList(middle);
+    LstView->setObjectName(QStringLiteral("LstView"));
+    LstView->setColumnCount(5);
+    LstView->setHeaderLabels({QStringLiteral("Item Code"), QStringLiteral("Item Name"), QStringLiteral("Quantity"),
+                              QStringLiteral("Rate"), QStringLiteral("Amount")});
+    const int widths[] = {2200, 1500, 1000, 1000, 1200};
+    for (int c = 0; c < 5; ++c) {
+        LstView->setColumnWidth(c, widths[c] / 15);
+        if (c >= 2)
+            LstView->headerItem()->setTextAlignment(c, Qt::AlignRight);
+    }
+    LstView->setRootIsDecorated(false);
+    LstView->setIconSize(QSize(105, 105));
+    LstView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LstView->setDragEnabled(true);
+    LstView->setDragDropMode(QAbstractItemView::DragOnly);
+    connect(LstView, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { Select_Thumb(item->data(0, Qt::UserRole).toString()); });
+    connect(LstView, &QTreeWidget::itemDoubleClicked, this, [] {
+        try {
+            ShowProductPicture();
+        } catch (...) {
+            ReportError(QStringLiteral("LstView_DblClick"), false);
+        }
+    });
+    LstView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(LstView, &QWidget::customContextMenuRequested, this, [] {
+        if (SearchServices().PopupMenu)
+            SearchServices().PopupMenu();
+    });
+    ml->addWidget(LstView, 1);
+    outer->addWidget(middle, 6000);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(Header(this, QStringLiteral("Label8"), QStringLiteral(" Content")));
+    WebBrowser = new QTextBrowser(this);
+    WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
+    WebBrowser->setOpenLinks(false);
+    right->addWidget(WebBrowser, 2400);
+    right->addWidget(Header(this, QStringLiteral("Label4"), QStringLiteral(" &Selection Basket")));
+    LstEnquiry = new QTableView(this);
+    LstEnquiry->setObjectName(QStringLiteral("LstEnquiry"));
+    LstEnquiry->setModel(XrrLst1);
+    LstEnquiry->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LstEnquiry->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LstEnquiry->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LstEnquiry->horizontalHeader()->setVisible(false);
+    LstEnquiry->horizontalHeader()->setStretchLastSection(true);
+    LstEnquiry->verticalHeader()->setVisible(false);
+    LstEnquiry->setAcceptDrops(true);
+    LstEnquiry->viewport()->setAcceptDrops(true);
+    LstEnquiry->viewport()->installEventFilter(this);
+    connect(LstEnquiry, &QAbstractItemView::doubleClicked, this, [this] {
+        const QModelIndex current = LstEnquiry->currentIndex();
+        if (current.isValid())
+            ShowPicturePopUp(XrrLst1->Value(XrrLst1->TableRow(current.row()), 3).toString());
+    });
+    right->addWidget(LstEnquiry, 2700);
+    auto* basket = new QFrame(this);
+    basket->setObjectName(QStringLiteral("SSPanel3"));
+    auto* bl = new QHBoxLayout(basket);
+    const struct { int index; const char* mark; const char* tip; } basketButtons[] = {
+        {0, "+", "Add to basket"}, {1, "++", "Add all to basket"},
+        {3, "-", "Remove selected from basket"}, {4, "--", "Remove all from basket"}};
+    for (const auto& b : basketButtons) {
+        auto* pb = new QPushButton(QString::fromLatin1(b.mark), basket);
+        pb->setObjectName(QStringLiteral("SSCmdToolBar(%1)").arg(b.index));
+        pb->setToolTip(QString::fromLatin1(b.tip));
+        m_toolBar[b.index] = pb;
+        bl->addWidget(pb);
+        const int index = b.index;
+        connect(pb, &QPushButton::clicked, this, [this, index] { SSCmdToolBar_Click(index); });
+    }
+    right->addWidget(basket);
+    outer->addLayout(right, 2400);
+
+    static const char* const noteFields[] = {"Remember", "CheckList", "RevNotes", "Memo"};
+    const QColor colours[] = {QColor(192, 255, 255), QColor(255, 255, 225), QColor(255, 192, 192), QColor(192, 255, 192)};
+    for (int i = 0; i < 4; ++i) {
+        auto* note = new QTextEdit(nullptr);
+        note->setObjectName(QStringLiteral("PopUpNote(%1)").arg(i));
+        note->setProperty("tag", QString::fromLatin1(noteFields[i]));
+        note->setWindowFlags(Qt::Tool);
+        QPalette pal = note->palette();
+        pal.setColor(QPalette::Base, colours[i]);
+        note->setPalette(pal);
+        note->installEventFilter(this);
+        note->hide();
+        m_notes[i] = note;
+    }
+}
+
+void FrmCustOffer::Form_Activate()
+{
+    try {
+        const SearchHooks& h = SearchServices();
+        if (h.SetMenuProfile)
+            h.SetMenuProfile(objectName());
+        if (h.SetBackEnabled)
+            h.SetBackEnabled(true);
+        SetModeCaption(kTitle);
+        RefreshList();
+    } catch (...) {
+        ReportError(QStringLiteral("FrmCustOffer"), false);
+    }
+}
+
+bool FrmCustOffer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LstEnquiry->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (drag->mimeData()->hasFormat(kItemMime)) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->mimeData()->hasFormat(kItemMime)) {
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+                AddSelectedToBasket();
+                return true;
+            }
+        }
+    }
+    // Keyboard moves of the offer list choose the offer like a click.
+    if (watched == LstOffer && event->type() == QEvent::KeyPress) {
+        LstOffer->setProperty("userMove", true);
+        const bool handled = QWidget::eventFilter(watched, event);
+        QMetaObject::invokeMethod(this, [this] { LstOffer->setProperty("userMove", false); }, Qt::QueuedConnection);
+        return handled;
+    }
+    // A memo pop-up that loses its window writes its text back.
+    if (event->type() == QEvent::Hide || event->type() == QEvent::WindowDeactivate)
+        for (int i = 0; i < 4; ++i)
+            if (watched == m_notes[i] && i == m_lastNote)
+                SaveMemo();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Customers and offers
+
+QString FrmCustOffer::CurrentOfferId() const
+{
+    const QModelIndex current = LstOffer->currentIndex();
+    if (!current.isValid() || current.row() >= XrrOffer->rowCount())
+        return QString();
+    return XrrOffer->Value(XrrOffer->TableRow(current.row()), 0).toString();
+}
+
+void FrmCustOffer::SelectOfferRow(int row)
+{
+    if (row < 0 || row >= XrrOffer->rowCount())
+        return;
+    LstOffer->setCurrentIndex(XrrOffer->index(row, 0));
+}
+
+void FrmCustOffer::FunFillcombo()
+{
+    try {
+        CmbCustomer->clear();
+        const zk::Recordset rs = DbConnection.query(QStringLiteral("SELECT CustomerId, CustomerName FROM CustomerMast"));
+        for (const QVariantList& r : rs.rows())
+            CmbCustomer->addItem(r.value(1).toString(), r.value(0).toInt());
+        CmbCustomer->setCurrentIndex(-1);
+        CmbCustomer_Click();
+    } catch (...) {
+        ReportError(QStringLiteral("FunFillcombo"), false);
+    }
+}
+
+void FrmCustOffer::LoadOffers(int customerId)
+{
+    const zk::Recordset rs = DbConnection.query(
+        QStringLiteral("SELECT OfferId, OfferDate FROM OfferDetail WHERE CustomerId = ? ORDER BY OfferDate"), {customerId});
+    XrrOffer->Clear();
+    if (rs.recordCount() > 0) {
+        XrrOffer->ReDim(0, rs.recordCount() - 1, 0, 1);
+        int i = 0;
+        const QLocale english(QLocale::English);
+        for (const QVariantList& r : rs.rows()) {
+            XrrOffer->SetValue(i, 0, r.value(0).toString().trimmed());
+            const QDate d = QDate::fromString(r.value(1).toString().left(10), Qt::ISODate);
+            XrrOffer->SetValue(i, 1, d.isValid() ? english.toString(d, QStringLiteral("dd-MMM,yyyy")) : QString());
+            ++i;
+        }
+    }
+    XrrOffer->SetCaptions({QStringLiteral("Offer No."), QStringLiteral("Offer Date")});
+    XrrOffer->ReBind();
+    if (XrrOffer->rowCount() > 0)
+        SelectOfferRow(0);
+}
+
+void FrmCustOffer::CmbCustomer_Click()
+{
+    try {
+        const int entry = CmbCustomer->currentIndex();
+        if (entry >= 0) {
+            CustidVal = CmbCustomer->itemData(entry).toInt();
+            LoadOffers(CustidVal);
+        }
+        // The item list waits for an offer to be chosen.
+        Fill_Thumbs(QString());
+    } catch (...) {
+        ReportError(QStringLiteral("CmbCustomer_Click"), false);
+    }
+}
+
+void FrmCustOffer::LstOffer_Choose()
+{
+    CurrentProductId.clear();
+    const QString id = CurrentOfferId();
+    if (!id.isEmpty())
+        Fill_Thumbs(id);
+}
+
+// ---------------------------------------------------------------------------
+// The item list
+
+void FrmCustOffer::Fill_Thumbs(const QString& offerId)
+{
+    try {
+        QDir().mkpath(WorkFolderPath);
+        LstView->clear();
+        CurrentProductId.clear();
+        const zk::Recordset rs = DbConnection.query(
+            QStringLiteral("SELECT OfferItem.ItemId, tblPictures.PictFileName, tblPictures.OFileName, "
+                           "tblPictures.ItemCode, tblPictures.ItemName, OfferItem.Quantity, OfferItem.Rate, "
+                           "OfferItem.Amount FROM tblPictures INNER JOIN OfferItem ON tblPictures.IDPict = "
+                           "OfferItem.PictId WHERE OfferItem.OfferId = ? ORDER BY tblPictures.SequenceI, OfferItem.ItemId"),
+            {offerId});
+        if (offerId.isEmpty() || rs.isEmpty()) {
+            WebBrowser->clear();
+            RecCount = 0;
+            EnableOfferButtons(true);
+            return;
+        }
+        zk::WaitCursor wait;
+        RecCount = rs.recordCount();
+        EnableOfferButtons(true);
+        const QDir thumbs(QDir(DataFolderPath).filePath(DataNames::Thumbnails));
+        for (const QVariantList& r : rs.rows()) {
+            auto* item = new QTreeWidgetItem(LstView);
+            item->setText(0, r.value(3).toString());
+            item->setText(1, r.value(4).toString());
+            item->setText(2, r.value(5).isNull() ? QString() : NumberFormat::General(r.value(5).toDouble()));
+            item->setText(3, RateText(r.value(6)));
+            item->setText(4, RateText(r.value(7)));
+            for (int c = 2; c < 5; ++c)
+                item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+            item->setData(0, Qt::UserRole, r.value(0).toString().trimmed());
+            item->setData(1, Qt::UserRole, QDir(DataFolderPath).filePath(r.value(1).toString()));
+            const QString thumb = thumbs.filePath(r.value(2).toString());
+            if (!r.value(2).toString().isEmpty() && QFileInfo(thumb).isFile())
+                item->setIcon(0, QIcon(thumb));
+        }
+        if (QTreeWidgetItem* first = LstView->topLevelItem(0)) {
+            LstView->setCurrentItem(first);
+            Select_Thumb(first->data(0, Qt::UserRole).toString());
+        }
+    } catch (...) {
+        ReportError(QStringLiteral("Fill_Thumbs"), false);
+    }
+}
+
+QString FrmCustOffer::FunGetPicID(int itemId, bool wantId)
+{
+    try {
+        const zk::Recordset rs = DbConnection.query(
+            QStringLiteral("SELECT tblPictures.IDPict, tblPictures.PictFileName FROM tblPictures INNER JOIN OfferItem "
+                           "ON tblPictures.IDPict = OfferItem.PictId WHERE OfferItem.ItemId = ?"),
+            {itemId});
+        if (rs.isEmpty())
+            return QString();
+        return wantId ? rs.text(QStringLiteral("IDPict"))
+                      : QDir(DataFolderPath).filePath(rs.text(QStringLiteral("PictFileName")));
+    } catch (...) {
+        ReportError(QStringLiteral("FunGetPicID"), false);
+        return QString();
+    }
+}
+
+void FrmCustOffer::FunFillImfo(const QString& productId)
+{
+    const SearchHooks& h = SearchServices();
+    if (productId.isEmpty() || !h.WriteProductDetailPage || !h.ProductDetailPagePath)
+        return;
+    h.WriteProductDetailPage(productId);
+    const QString path = h.ProductDetailPagePath();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    WebBrowser->document()->setBaseUrl(QUrl::fromLocalFile(path));
+    WebBrowser->setHtml(QString::fromUtf8(f.readAll()));
+}
+
+void FrmCustOffer::Select_Thumb(const QString& itemId)
+{
+    try {
+        CurrentProductId = FunGetPicID(itemId.toInt(), true);
+        FunFillImfo(CurrentProductId);
+    } catch (...) {
+        ReportError(QStringLiteral("Select_Thumb"), false);
+    }
+}
+
+void FrmCustOffer::EnableOfferButtons(bool flag)
+{
+    for (int i : {0, 1, 2})
+        m_toolB[i]->setEnabled(flag && AdminMode);
+    for (int i : {3, 4, 5, 6})
+        m_toolB[i]->setEnabled(flag);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void FrmCustOffer::SSCmdToolB_Click(int index)
+{
+    try {
+        if (index != 0 && CurrentOfferId().trimmed().isEmpty())
+            return;
+        switch (index) {
+        case 0: New_Offer(); break;
+        case 1: Edit_Offer(); break;
+        case 2: Delete_Offer(); break;
+        case 3:
+            if (!CurrentProductId.isEmpty())
+                ShowItemDetail(CurrentProductId, this);
+            break;
+        case 4: Create_eOffer(); break;
+        case 5: Print_Offer(); break;
+        case 6: Print_OfferImages(); break;
+        case 9: FunFullSizeView(); break;
+        default: break;
+        }
+    } catch (...) {
+        ReportError(QStringLiteral("SSCmdToolB_Click"), false);
+    }
+}
+
+void FrmCustOffer::ShowOfferSheet(const OfferSheetRequest& request)
+{
+    if (g_sheetOpener) {
+        g_sheetOpener(request);
+        return;
+    }
+    FrmOfferSheet sheet(this);
+    sheet.EditOff = request.editOff;
+    sheet.EditOffWithPlist = request.withBasket;
+    sheet.OffId = request.offerId;
+    sheet.CustFld = request.customerId;
+    sheet.FromFrmCustOffer = true;
+    sheet.exec();
+}
+
+void FrmCustOffer::New_Offer()
+{
+    try {
+        if (!AdminMode)
+            return;
+        if (DbConnection.query(QStringLiteral("SELECT PictId FROM Enquiry")).isEmpty()) {
+            zk::MsgBox(QStringLiteral("There are no products in selection basket to create new Offer."),
+                       zk::MsgButtons::OK, zk::MsgIcon::Critical);
+            return;
+        }
+        ShowOfferSheet({false, false, QString(), QString()});
+    } catch (...) {
+        ReportError(QStringLiteral("New_Offer"), false);
+    }
+}
+
+void FrmCustOffer::Edit_Offer()
+{
+    try {
+        const QString offerId = CurrentOfferId();
+        if (!AdminMode || offerId.isEmpty())
+            return;
+        bool withBasket = false;
+        if (!DbConnection.query(QStringLiteral("SELECT PictId FROM Enquiry")).isEmpty())
+            withBasket = zk::MsgBox(QStringLiteral("There are some products in selection basket\r\nDo you want to Add "
+                                                   "these in current offer"),
+                                    zk::MsgButtons::YesNo, zk::MsgIcon::None) == zk::MsgResult::Yes;
+        ShowOfferSheet({true, withBasket, offerId, QString::number(CustidVal)});
+        LoadOffers(CustidVal);
+        // Show the edited offer's items as they are now.
+        const int row = [this, &offerId] {
+            for (int r = 0; r < XrrOffer->rowCount(); ++r)
+                if (XrrOffer->Value(r, 0).toString().compare(offerId, Qt::CaseInsensitive) == 0)
+                    return r;
+            return -1;
+        }();
+        if (row >= 0)
+            SelectOfferRow(row);
+        LstOffer_Choose();
+    } catch (...) {
+        ReportError(QStringLiteral("Edit_Offer"), false);
+    }
+}
+
+void FrmCustOffer::Delete_Offer()
+{
+    try {
+        const QString offerId = CurrentOfferId();
+        if (!AdminMode || offerId.isEmpty())
+            return;
+        if (zk::MsgBox(QStringLiteral("Are you sure to delete selected offer? Upon deletion, you will not be able to "
+                                      "retrieve deleted offer. The offer items will remain available in catalog items "
+                                      "for creation of new offer."),
+                       zk::MsgButtons::YesNo, zk::MsgIcon::Exclamation) != zk::MsgResult::Yes)
+            return;
+        DeleteOfferRows(offerId);
+        LoadOffers(CustidVal);
+        Fill_Thumbs(QString());
+        if (XrrOffer->rowCount() > 0) {
+            SelectOfferRow(0);
+            LstOffer_Choose();
+        }
+    } catch (...) {
+        ReportError(QStringLiteral("Delete_Offer"), false);
+    }
+}
+
+void FrmCustOffer::Print_Offer()
+{
+    try {
+        const QString offerId = CurrentOfferId();
+        if (RecCount == 0 || offerId.isEmpty())
+            return;
+        int style = 0;
+        if (g_templateChooser) {
+            style = g_templateChooser();
+        } else {
+            FrmSelTemplate dialog(this);
+            dialog.exec();
+            style = dialog.Cancel ? -1 : dialog.Style();
+        }
+        if (style < 0)
+            return;
+        if (WriteOfferPage(OfferCompanyName(QStringLiteral("Zomel! eKalto")), offerId, style))
+            zk::ShellOpen(OfferPagePath(offerId));
+    } catch (...) {
+        ReportError(QStringLiteral("Print_Offer"), false);
+    }
+}
+
+void FrmCustOffer::Print_OfferImages()
+{
+    try {
+        const QString offerId = CurrentOfferId();
+        if (offerId.isEmpty())
+            return;
+        WriteOfferPicturePage(OfferCompanyName(QString()), offerId);
+        zk::ShellOpen(OfferPagePath(offerId));
+    } catch (...) {
+        ReportError(QStringLiteral("Print_OfferImages"), false);
+    }
+}
+
+void FrmCustOffer::Create_eOffer()
+{
+    zk::WaitCursor wait;
+    try {
+        // Presentations are made in secured mode only, from every entry.
+        if (!AdminMode)
+            return;
+        const QString offerId = CurrentOfferId();
+        const QString name =
+            CmbCustomer->currentIndex() >= 0 ? CmbCustomer->currentText() + QStringLiteral("_") + offerId : QString();
+        CreateEDocument(this, 2, name, offerId);
+    } catch (...) {
+        ReportError(QStringLiteral("Create_eOffer"), false);
+    }
+}
+
+void FrmCustOffer::FunFullSizeView()
+{
+    try {
+        const QString offerId = CurrentOfferId();
+        if (offerId.isEmpty() || LstView->topLevelItemCount() == 0 || CurrentProductId.isEmpty())
+            return;
+        OpenFullSizedView(FullSizeSource::Criterion, QStringLiteral("CSNV"), QStringLiteral("CSO") + offerId,
+                          CurrentProductId);
+    } catch (...) {
+        ReportError(QStringLiteral("FunFullSizeView"), false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The basket
+
+void FrmCustOffer::RefreshList()
+{
+    try {
+        DbConnection.execute(QStringLiteral("UPDATE Enquiry SET EnName = tblPictures.CoName, Content = tblPictures.Comments "
+                                            "FROM tblPictures WHERE tblPictures.IDPict = Enquiry.PictId"));
+        FillListFromSql(LstEnquiry, *XrrLst1, QStringLiteral("select * from Enquiry order by EnName"),
+                        {QStringLiteral("EnName"), QStringLiteral("PathP"), QStringLiteral("Content"),
+                         QStringLiteral("PictId")});
+        for (int c = 1; c < XrrLst1->columnCount(); ++c)
+            LstEnquiry->setColumnHidden(c, true);
+        if (XrrLst1->rowCount() > 0)
+            LstEnquiry->setCurrentIndex(XrrLst1->index(0, 0));
+    } catch (...) {
+        ReportError(QStringLiteral("RefreshList"), false);
+    }
+}
+
+void FrmCustOffer::AddMailAll()
+{
+    try {
+        const QString offerId = CurrentOfferId();
+        zk::Transaction tx(DbConnection);
+        DbConnection.execute(
+            QStringLiteral("INSERT INTO Enquiry (PictId, EnName, PathP, Content) "
+                           "SELECT DISTINCT tblPictures.IDPict, tblPictures.CoName, ? || tblPictures.PictFileName, "
+                           "tblPictures.Comments FROM tblPictures INNER JOIN OfferItem ON tblPictures.IDPict = "
+                           "OfferItem.PictId INNER JOIN OfferDetail ON OfferDetail.OfferId = OfferItem.OfferId "
+                           "WHERE tblPictures.IDPict NOT IN (SELECT PictId FROM Enquiry WHERE PictId IS NOT NULL) "
+                           "AND OfferDetail.OfferId = ? AND tblPictures.Flag = 0 ORDER BY tblPictures.SequenceI"),
+            {QDir(DataFolderPath).filePath(QString()), offerId});
+        tx.commit();
+        RefreshList();
+    } catch (...) {
+        ReportError(QStringLiteral("AddMailAll"), false);
+    }
+}
+
+void FrmCustOffer::AddSelectedToBasket()
+{
+    try {
+        if (SearchServices().AddToBasket) {
+            zk::Transaction tx(DbConnection);
+            for (QTreeWidgetItem* item : LstView->selectedItems()) {
+                const QString id = FunGetPicID(item->data(0, Qt::UserRole).toInt(), true);
+                if (!id.isEmpty())
+                    SearchServices().AddToBasket(id);
+            }
+            tx.commit();
+        }
+        RefreshList();
+    } catch (...) {
+        ReportError(QStringLiteral("AddSelectedToBasket"), false);
+    }
+}
+
+void FrmCustOffer::RemoveSelected()
+{
+    try {
+        QItemSelectionModel* sel = LstEnquiry->selectionModel();
+        const QModelIndexList rows = sel->selectedRows();
+        if (rows.isEmpty()) {
+            zk::MsgBox(QStringLiteral("Please select atleast one product from the selection basket.\r\nYou may select "
+                                      "the selection basket item by clicking the item from the selection basket"),
+                       zk::MsgButtons::OK, zk::MsgIcon::Information);
+            return;
+        }
+        QStringList keys;
+        for (const QModelIndex& index : rows)
+            keys << XrrLst1->Value(XrrLst1->TableRow(index.row()), 3).toString();
+        {
+            zk::Transaction tx(DbConnection);
+            for (const QString& key : std::as_const(keys))
+                DbConnection.execute(QStringLiteral("DELETE FROM Enquiry WHERE PictId = ?"), {key});
+            tx.commit();
+        }
+        RefreshList();
+    } catch (...) {
+        ReportError(QStringLiteral("RemoveSelected"), false);
+    }
+}
+
+void FrmCustOffer::SSCmdToolBar_Click(int index)
+{
+    switch (index) {
+    case 0: AddSelectedToBasket(); break;
+    case 1: AddMailAll(); break;
+    case 3: RemoveSelected(); break;
+    case 4:
+        try {
+            DbConnection.execute(QStringLiteral("DELETE FROM Enquiry"));
+            RefreshList();
+        } catch (...) {
+            ReportError(QStringLiteral("ClearSelectionBasket"), false);
+        }
+        break;
+    default: break;
+    }
+}
+
+void FrmCustOffer::ShowMemoFields(int index, const QString& caption)
+{
+    try {
+        if (CurrentProductId.isEmpty() || !AdminMode || index < 0 || index > 3)
+            return;
+        if (m_lastNote >= 0 && m_notes[m_lastNote]->isVisible())
+            m_notes[m_lastNote]->hide();   // writes its text back
+        const zk::Recordset rs =
+            DbConnection.query(QStringLiteral("SELECT * FROM tblPictures WHERE IDPict = ?"), {CurrentProductId});
+        QTextEdit* note = m_notes[index];
+        m_lastNote = -1;
+        note->setGeometry(QRect(mapToGlobal(QPoint(2250 / 15, 2250 / 15)), QSize(6000 / 15, 5500 / 15)));
+        note->setWindowTitle(caption);
+        note->setPlainText(rs.isEmpty() ? QString() : rs.text(note->property("tag").toString()));
+        m_memoText = note->toPlainText();
+        m_memoProduct = CurrentProductId;
+        m_lastNote = index;
+        note->show();
+    } catch (...) {
+        ReportError(QStringLiteral("ShowMemoFields"), false);
+    }
+}
+
+void FrmCustOffer::SaveMemo()
+{
+    const int index = m_lastNote;
+    if (index < 0 || m_memoProduct.isEmpty())
+        return;
+    QTextEdit* note = m_notes[index];
+    if (note->toPlainText() == m_memoText)
+        return;
+    try {
+        m_memoText = note->toPlainText();
+        static const char* const columns[] = {"Remember", "CheckList", "RevNotes", "Memo"};
+        DbConnection.execute(
+            QStringLiteral("UPDATE tblPictures SET %1 = ? WHERE IDPict = ?").arg(QString::fromLatin1(columns[index])),
+            {note->toPlainText(), m_memoProduct});
+    } catch (...) {
+        ReportError(QStringLiteral("PopUpNote_Change"), false);
+    }
+}

@@ -1,0 +1,474 @@
+// Customer offers: the item grid, the save, the offer manager's commands and
+// the offer pages' folder and line rules.
+#include "SearchFixture.h"
+
+#include "core/SharedState.h"
+#include "documents/FrmCustOffer.h"
+#include "documents/FrmOfferSheet.h"
+#include "documents/OfferPages.h"
+#include "documents/OfferSheet.h"
+#include "mainwindow/ExternalWindows.h"
+#include "mainwindow/MDIFormCat.h"
+#include "platform/Shell.h"
+#include "platform/XArray.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+// Three products (p1 weight 2, unit volume 0.12; p2 with a PNG picture stored as
+// FileType 1; p3 without unit), a customer, a unit, the Label and Person rows.
+void Catalogue(SearchFixture& f)
+{
+    f.addCategory(QStringLiteral("c1"), QStringLiteral("Cups"));
+    f.addProduct(QStringLiteral("p1"), QStringLiteral("c1"), 1,
+                 {{QStringLiteral("CoName"), QStringLiteral("P1-Cup")}, {QStringLiteral("PriceInd"), 2.5},
+                  {QStringLiteral("ItemWeight"), 2}, {QStringLiteral("CBM"), QStringLiteral("0.12")},
+                  {QStringLiteral("ItemUnit"), 1}});
+    f.addProduct(QStringLiteral("p2"), QStringLiteral("c1"), 2,
+                 {{QStringLiteral("CoName"), QStringLiteral("P2-Jug")}, {QStringLiteral("PriceInd"), 10},
+                  {QStringLiteral("FileType"), 1}, {QStringLiteral("PictFileName"), QStringLiteral("p2.png")},
+                  {QStringLiteral("ItemUnit"), 1}});
+    f.addProduct(QStringLiteral("p3"), QStringLiteral("c1"), 3,
+                 {{QStringLiteral("CoName"), QStringLiteral("P3-Pot")}, {QStringLiteral("ItemUnit"), 99}});
+    DbConnection.execute(QStringLiteral("insert into TblUnitOfMeasure (Id, UnitofM) values (1, 'Kg')"));
+    DbConnection.execute(QStringLiteral("insert into CustomerMast (CustomerId, CustomerName) values (7, 'Acme')"));
+    DbConnection.execute(QStringLiteral("insert into Label (Note1) values ('standing note')"));
+    DbConnection.execute(QStringLiteral("insert into Person (compname) values ('Maker')"));
+    VolumeUnit = 0;
+}
+
+void Basket(const QStringList& ids)
+{
+    DbConnection.execute(QStringLiteral("delete from Enquiry"));
+    for (const QString& id : ids)
+        DbConnection.execute(QStringLiteral("insert into Enquiry (PictId) values (?)"), {id});
+}
+
+// An offer with lines (product, qty, rate).
+void StoredOffer(const QString& id, const QList<std::tuple<QString, double, double>>& lines, int customer = 7)
+{
+    DbConnection.execute(QStringLiteral("insert into OfferDetail (OfferId, CustomerId, OfferDate) values (?, ?, '2024-03-05')"),
+                         {id, customer});
+    for (const auto& [pid, qty, rate] : lines)
+        DbConnection.execute(QStringLiteral("insert into OfferItem (OfferId, PictId, Quantity, Rate, Amount, CBM) "
+                                            "values (?, ?, ?, ?, ?, (select CBM from tblPictures where IDPict = ?))"),
+                             {id, pid, qty, rate, qty * rate, pid});
+}
+
+QString Dump(const QString& sql, const zk::Params& p = {})
+{
+    QStringList out;
+    for (const QVariantList& r : DbConnection.query(sql, p).rows()) {
+        QStringList cells;
+        for (const QVariant& v : r)
+            cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out.join(QLatin1Char(';'));
+}
+
+void Pick(QComboBox* combo, int customerId)
+{
+    combo->setCurrentIndex(combo->findData(customerId));
+}
+
+}  // namespace
+
+class TestOffers : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QLocale::setDefault(QLocale::c()); }
+    void gridLoadModes();
+    void cellChecks_data();
+    void cellChecks();
+    void rowComputationIncludeAndDelete();
+    void saveStoresLinesAndSnapshot();
+    void failedSaveKeepsDialogAndDatabase();
+    void headerChecks();
+    void offerManagerCommands();
+    void guestModeRefusesOfferWriting();
+    void pagesKeepEveryLineAndStayInFolder();
+    void eOfferProposal();
+};
+
+void TestOffers::gridLoadModes()
+{
+    SearchFixture f;
+    Catalogue(f);
+    Basket({QStringLiteral("p3"), QStringLiteral("p1"), QStringLiteral("p2")});
+    zk::XArray store;
+    LoadOfferItems(store, OfferGridMode::NewFromBasket, QString(), 0);
+    QCOMPARE(store.rowCount(), 3);
+    QCOMPARE(store.Value(0, OfferCol::PictId).toString(), QStringLiteral("p1"));   // display order
+    QCOMPARE(store.Value(0, OfferCol::Price).toDouble(), 2.5);
+    QCOMPARE(store.Value(0, OfferCol::UnitVolume).toString(), QStringLiteral("0.12"));
+    QCOMPARE(store.Value(2, OfferCol::Quantity).toInt(), 0);
+    QCOMPARE(store.Value(2, OfferCol::Include).toInt(), 1);
+    const OfferTotals empty = CalculateOfferTotals(store);
+    QCOMPARE(FormatTotalAmount(empty.amount), QStringLiteral("0.00"));
+    QCOMPARE(FormatTotalVolume(empty.volume), QStringLiteral("0.0000"));
+
+    StoredOffer(QStringLiteral("Q1"), {{QStringLiteral("p1"), 3, 2.5}});
+    LoadOfferItems(store, OfferGridMode::Existing, QStringLiteral("Q1"), 0);
+    QCOMPARE(store.rowCount(), 1);
+    QCOMPARE(store.Value(0, OfferCol::Amount).toString(), QStringLiteral("7.5"));
+    LoadOfferItems(store, OfferGridMode::ExistingWithBasket, QStringLiteral("Q1"), 0);
+    QStringList ids;
+    for (int r = 0; r < store.rowCount(); ++r)
+        ids << store.Value(r, OfferCol::PictId).toString();
+    ids.sort();
+    QCOMPARE(ids, (QStringList{QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3")}));   // p1 once
+}
+
+void TestOffers::cellChecks_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal");
+    const QString price = QStringLiteral("Price need to be filled in positive numbers without comma or any special characters");
+    const QString qty = QStringLiteral("Quantity need to be filled in positive numbers without comma or any special characters");
+    QTest::newRow("blank price") << int(OfferCol::Price) << QStringLiteral(" ")
+                                 << QStringLiteral("fill the offer price, this is compulsory input details");
+    QTest::newRow("negative price") << int(OfferCol::Price) << QStringLiteral("-5") << price;
+    QTest::newRow("decimal price") << int(OfferCol::Price) << QStringLiteral("2.5") << QString();
+    QTest::newRow("comma decimal") << int(OfferCol::Price) << QStringLiteral("2,5") << price;
+    QTest::newRow("blank qty") << int(OfferCol::Quantity) << QString() << QString();
+    QTest::newRow("zero qty") << int(OfferCol::Quantity) << QStringLiteral("0") << QString();
+    QTest::newRow("text qty") << int(OfferCol::Quantity) << QStringLiteral("abc") << qty;
+    QTest::newRow("grouped qty") << int(OfferCol::Quantity) << QStringLiteral("1,500") << qty;
+    QTest::newRow("negative moq") << int(OfferCol::MinOrder) << QStringLiteral("-1")
+                                  << QStringLiteral("Min. Order Quantity need to be filled in positive numbers without "
+                                                    "comma or any special characters");
+    QTest::newRow("text volume") << int(OfferCol::Volume) << QStringLiteral("big")
+                                 << QStringLiteral("Volume need to be filled in positive numbers without comma or any "
+                                                   "special characters");
+    QTest::newRow("free comment") << int(OfferCol::Comments) << QStringLiteral("-5, <b>") << QString();
+}
+
+void TestOffers::cellChecks()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    QCOMPARE(CheckOfferCell(column, text), refusal);
+}
+
+void TestOffers::rowComputationIncludeAndDelete()
+{
+    SearchFixture f;
+    Catalogue(f);
+    Basket({QStringLiteral("p1"), QStringLiteral("p3")});
+    FrmOfferSheet sheet;
+    sheet.Form_Load();
+    QCOMPARE(sheet.TxtCountryOrigin->text(), CurrencySymbol);
+    QCOMPARE(sheet.TxtNote(0)->text(), QStringLiteral("standing note"));
+    QVERIFY(sheet.OfferDate().isValid());
+    // 3 x 2.5; per-unit volume 0.12 -> 0.36; weight 3 x 2.
+    QVERIFY(sheet.CommitCell(0, OfferCol::Quantity, QStringLiteral("3")));
+    zk::XArray& s = *sheet.OfferItemArray;
+    QCOMPARE(s.Value(0, OfferCol::Amount).toDouble(), 7.5);
+    QVERIFY(qAbs(s.Value(0, OfferCol::Volume).toDouble() - 0.36) < 1e-9);
+    QCOMPARE(s.Value(0, OfferCol::Weight).toDouble(), 6.0);
+    // Without a per-unit volume a typed volume stays.
+    QVERIFY(sheet.CommitCell(1, OfferCol::Volume, QStringLiteral("1.5")));
+    QVERIFY(sheet.CommitCell(1, OfferCol::Price, QStringLiteral("1000")));
+    QVERIFY(sheet.CommitCell(1, OfferCol::Quantity, QStringLiteral("1")));
+    QCOMPARE(s.Value(1, OfferCol::Volume).toDouble(), 1.5);
+    QCOMPARE(sheet.TxtTotValue->text(), QStringLiteral("1,007.50"));
+    QCOMPARE(sheet.TxtTotCBM->text(), QStringLiteral("1.8600"));
+    // A refused cell leaves the store and sets the flag.
+    f.prompts().setDefaultAnswer(zk::MsgResult::OK);
+    QVERIFY(!sheet.CommitCell(0, OfferCol::Quantity, QStringLiteral("1,500")));
+    QVERIFY(sheet.CellRejected);
+    QCOMPARE(s.Value(0, OfferCol::Quantity).toDouble(), 3.0);
+    // Include toggle: the row leaves the totals, and comes back.
+    sheet.TdbOffer_DblClick(1, OfferCol::Include);
+    QCOMPARE(sheet.TxtTotValue->text(), QStringLiteral("7.50"));
+    sheet.TdbOffer_DblClick(1, OfferCol::Include);
+    QCOMPARE(sheet.TxtTotValue->text(), QStringLiteral("1,007.50"));
+    // Deleting a row recomputes the totals at once.
+    sheet.TdbOffer->selectRow(1);
+    sheet.DeleteSelectedRows();
+    QCOMPARE(s.rowCount(), 1);
+    QCOMPARE(sheet.TxtTotValue->text(), QStringLiteral("7.50"));
+    QCOMPARE(sheet.TxtTotCBM->text(), QStringLiteral("0.3600"));
+}
+
+void TestOffers::saveStoresLinesAndSnapshot()
+{
+    SearchFixture f;
+    Catalogue(f);
+    DbConnection.execute(QStringLiteral("update tblPictures set DateInDB = NULL where IDPict = 'p2'"));
+    StoredOffer(QStringLiteral("other"), {{QStringLiteral("p1"), 5, 1}});
+    DbConnection.execute(QStringLiteral("update OfferItem set ProductWeight = 0"));
+    Basket({QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3")});
+    // Typed and stored under a comma-decimal desktop: the numbers keep their value.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    FrmOfferSheet sheet;
+    sheet.Form_Load();
+    Pick(sheet.TDBCmbCustomer, 7);
+    sheet.TxtOfferId->setText(QStringLiteral("O'Brien 1"));
+    sheet.TxtPoload->setText(QStringLiteral("Piraeus's quay"));
+    sheet.TxtNote(1)->setText(QStringLiteral("it's firm"));
+    QVERIFY(sheet.CommitCell(0, OfferCol::Quantity, QStringLiteral("3")));   // p1 3 x 2.5
+    QVERIFY(sheet.CommitCell(1, OfferCol::Quantity, QStringLiteral("2")));   // p2 2 x 10, then left out
+    sheet.TdbOffer_DblClick(1, OfferCol::Include);
+    // p3 keeps quantity 0: not stored.
+    f.prompts().setDefaultAnswer(zk::MsgResult::OK);
+    sheet.CmdSave_Click();
+    QCOMPARE(sheet.result(), int(QDialog::Accepted));
+    QCOMPARE(sheet.OffId, QStringLiteral("O'Brien 1"));
+    QCOMPARE(Dump(QStringLiteral("select OfferId, CustomerId, OfferDate is not null, PoLoad, Note2, VolumeIn from OfferDetail "
+                                 "where OfferId = 'O''Brien 1'")),
+             QStringLiteral("O'Brien 1|7|1|Piraeus's quay|it's firm|0"));
+    QCOMPARE(Dump(QStringLiteral("select PictId, Quantity, Rate, Amount, Volume, LTime, ProductWeight, CoName, CBM "
+                                 "from OfferItem where OfferId = ?"),
+                  {QStringLiteral("O'Brien 1")}),
+             QStringLiteral("p1|3|2.5|7.5|0.36|NULL|6|P1-Cup|0.12"));
+    QCOMPARE(Dump(QStringLiteral("select Note2 from Label")), QStringLiteral("it's firm"));
+    // The weight recompute reaches every offer's lines.
+    QCOMPARE(Dump(QStringLiteral("select ProductWeight from OfferItem where OfferId = 'other'")), QStringLiteral("10"));
+    QLocale::setDefault(QLocale::c());
+
+    // Snapshot rules: FileType not 0 stores the name as ".jpg", a Null DateInDB stays Null.
+    OfferHeader h;
+    h.customerId = 7;
+    h.offerId = QStringLiteral("Q2");
+    zk::XArray store;
+    Basket({QStringLiteral("p2")});
+    LoadOfferItems(store, OfferGridMode::NewFromBasket, QString(), 0);
+    store.SetValue(0, OfferCol::Quantity, 1);
+    ComputeOfferRow(store, 0);
+    QCOMPARE(SaveOffer(h, false, QString(), store), QStringLiteral("Q2"));
+    QCOMPARE(Dump(QStringLiteral("select PictFileName, DateInDB, PriceInd from OfferItem where OfferId = 'Q2'")),
+             QStringLiteral("p2.jpg|NULL|10"));
+}
+
+void TestOffers::failedSaveKeepsDialogAndDatabase()
+{
+    SearchFixture f;
+    Catalogue(f);
+    StoredOffer(QStringLiteral("Q1"), {{QStringLiteral("p1"), 3, 2.5}, {QStringLiteral("p2"), 1, 10}});
+    const QString before = Dump(QStringLiteral("select * from OfferItem order by ItemId")) +
+                            Dump(QStringLiteral("select * from OfferDetail")) + Dump(QStringLiteral("select * from Label"));
+    FrmOfferSheet sheet;
+    sheet.EditOff = true;
+    sheet.OffId = QStringLiteral("Q1");
+    sheet.Form_Load();
+    QCOMPARE(sheet.TxtOfferId->text(), QStringLiteral("Q1"));
+    QVERIFY(!sheet.TxtOfferId->isEnabled());
+    sheet.TxtNote(0)->setText(QStringLiteral("typed"));
+    // The second line's stored volume is no number: the save fails after the first line.
+    sheet.OfferItemArray->SetValue(1, OfferCol::Volume, QStringLiteral("n/a"));
+    f.prompts().setDefaultAnswer(zk::MsgResult::OK);
+    sheet.CmdSave_Click();
+    QVERIFY(sheet.result() != int(QDialog::Accepted));
+    QVERIFY(sheet.CmdSave->isEnabled());
+    QCOMPARE(sheet.TxtNote(0)->text(), QStringLiteral("typed"));
+    QVERIFY(f.prompts().count() > 0);
+    const QString after = Dump(QStringLiteral("select * from OfferItem order by ItemId")) +
+                          Dump(QStringLiteral("select * from OfferDetail")) + Dump(QStringLiteral("select * from Label"));
+    QCOMPARE(after, before);
+}
+
+void TestOffers::headerChecks()
+{
+    SearchFixture f;
+    Catalogue(f);
+    StoredOffer(QStringLiteral("Q1"), {{QStringLiteral("p1"), 3, 2.5}});
+    Basket({QStringLiteral("p1")});
+    f.prompts().setDefaultAnswer(zk::MsgResult::OK);
+    {
+        FrmOfferSheet sheet;
+        sheet.Form_Load();
+        sheet.TxtOfferId->setText(QStringLiteral("Q9"));
+        sheet.CmdSave_Click();
+        QCOMPARE(f.prompts().lastMessage(), QStringLiteral("Select customer name from dropdown list."));
+        Pick(sheet.TDBCmbCustomer, 7);
+        sheet.TxtOfferId->setText(QStringLiteral("q1"));
+        sheet.CmdSave_Click();
+        QCOMPARE(f.prompts().lastMessage(), QStringLiteral("Fill unique quotation / offer ID"));
+        sheet.TxtOfferId->setText(QStringLiteral("Q9"));
+        sheet.SetOfferDate(QDate());
+        sheet.CmdSave_Click();
+        QCOMPARE(f.prompts().lastMessage(), QStringLiteral("Fill offer / quotation date"));
+        QVERIFY(sheet.result() != int(QDialog::Accepted));
+    }
+    // An edited offer whose header vanished is saved as new, its number checked.
+    FrmOfferSheet sheet;
+    sheet.EditOff = true;
+    sheet.OffId = QStringLiteral("gone");
+    sheet.Form_Load();
+    QVERIFY(sheet.TxtOfferId->isEnabled());
+    Pick(sheet.TDBCmbCustomer, 7);
+    sheet.TxtOfferId->setText(QStringLiteral("Q1"));
+    sheet.CmdSave_Click();
+    QCOMPARE(f.prompts().lastMessage(), QStringLiteral("Fill unique quotation / offer ID"));
+    sheet.TxtOfferId->setText(QStringLiteral("Q5"));
+    sheet.CmdSave_Click();
+    QCOMPARE(sheet.result(), int(QDialog::Accepted));
+    QCOMPARE(Dump(QStringLiteral("select OfferId from OfferDetail order by OfferId")), QStringLiteral("Q1;Q5"));
+}
+
+void TestOffers::offerManagerCommands()
+{
+    SearchFixture f;
+    Catalogue(f);
+    StoredOffer(QStringLiteral("NA"), {{QStringLiteral("p2"), 1, 10}}, 8);
+    StoredOffer(QStringLiteral("Q'1"), {{QStringLiteral("p1"), 3, 2.5}, {QStringLiteral("p3"), 1, 1}});
+    DbConnection.execute(QStringLiteral("update OfferDetail set OfferDate = '2024-01-01' where OfferId = 'Q''1'"));
+    StoredOffer(QStringLiteral("Q2"), {{QStringLiteral("p2"), 1, 10}});
+    DbConnection.execute(QStringLiteral("insert into Project (IdProject, Typeid) values ('offerdc1', 'Q2')"));
+    QStringList opened;
+    zk::SetShellHook([](const QString&, const QString&) { return true; });
+    FrmCustOffer::SetOfferSheetOpener([](const FrmCustOffer::OfferSheetRequest& r) {
+        // The stand-in sheet edits the offer: one more line.
+        if (r.editOff)
+            DbConnection.execute(QStringLiteral("insert into OfferItem (OfferId, PictId, Quantity, Rate, Amount) "
+                                                "values (?, 'p2', 2, 10, 20)"),
+                                 {r.offerId});
+    });
+    FrmCustOffer w;
+    QCOMPARE(w.LstView->topLevelItemCount(), 0);
+    Pick(w.CmbCustomer, 7);
+    w.CmbCustomer_Click();
+    QCOMPARE(w.XrrOffer->rowCount(), 2);
+    QCOMPARE(w.CurrentOfferId(), QStringLiteral("Q'1"));   // by date
+    QCOMPARE(w.LstView->topLevelItemCount(), 0);           // no "NA" offer's items
+    w.LstOffer_Choose();
+    QCOMPARE(w.RecCount, 2);
+    QCOMPARE(w.LstView->topLevelItemCount(), 2);           // the unit-less line too
+    QCOMPARE(w.LstView->topLevelItem(0)->text(3), QStringLiteral("2.50"));
+    QCOMPARE(CurrentProductId, QStringLiteral("p1"));
+    // A memo pop-up writes its changed text back into the product.
+    w.ShowMemoFields(0, QStringLiteral("Remember"));
+    w.PopUpNote(0)->setPlainText(QStringLiteral("call back"));
+    w.PopUpNote(0)->hide();
+    QCOMPARE(Dump(QStringLiteral("select Remember from tblPictures where IDPict = 'p1'")), QStringLiteral("call back"));
+    // Edit without a basket asks nothing and shows the edited items.
+    Basket({});
+    f.prompts().clear();
+    w.Edit_Offer();
+    QCOMPARE(f.prompts().count(), 0);
+    QCOMPARE(w.CurrentOfferId(), QStringLiteral("Q'1"));
+    QCOMPARE(w.LstView->topLevelItemCount(), 3);
+    // New with an empty basket is refused.
+    w.New_Offer();
+    QCOMPARE(f.prompts().lastMessage(), QStringLiteral("There are no products in selection basket to create new Offer."));
+    // Add all: the offer's products not yet in the basket.
+    w.AddMailAll();
+    QCOMPARE(Dump(QStringLiteral("select PictId from Enquiry order by PictId")), QStringLiteral("p1;p2;p3"));
+    // Print both styles and the picture page of the offer with the apostrophe.
+    FrmCustOffer::SetTemplateChooser([] { return 1; });
+    w.Print_Offer();
+    QVERIFY(QFile::exists(OfferPagePath(QStringLiteral("Q'1"))));
+    QVERIFY(QFile::exists(QDir(WorkFolderPath).filePath(QStringLiteral("q1/images/p1.jpg"))));
+    FrmCustOffer::SetTemplateChooser([] { return -1; });
+    QFile::remove(OfferPagePath(QStringLiteral("Q'1")));
+    w.Print_Offer();
+    QVERIFY(!QFile::exists(OfferPagePath(QStringLiteral("Q'1"))));
+    // Delete takes the header and lines; the presentation stays.
+    f.prompts().answer(zk::MsgResult::Yes);
+    w.Delete_Offer();
+    QCOMPARE(Dump(QStringLiteral("select count(*) from OfferItem where OfferId = 'Q''1'")), QStringLiteral("0"));
+    QCOMPARE(Dump(QStringLiteral("select OfferId from OfferDetail where CustomerId = 7")), QStringLiteral("Q2"));
+    QCOMPARE(Dump(QStringLiteral("select count(*) from Project")), QStringLiteral("1"));
+    QCOMPARE(w.CurrentOfferId(), QStringLiteral("Q2"));
+    QCOMPARE(w.LstView->topLevelItemCount(), 1);
+    FrmCustOffer::SetOfferSheetOpener({});
+    FrmCustOffer::SetTemplateChooser({});
+    zk::SetShellHook(nullptr);
+}
+
+void TestOffers::guestModeRefusesOfferWriting()
+{
+    SearchFixture f;
+    Catalogue(f);
+    StoredOffer(QStringLiteral("Q1"), {{QStringLiteral("p1"), 3, 2.5}});
+    Basket({QStringLiteral("p1")});
+    AdminMode = false;
+    int sheets = 0;
+    FrmCustOffer::SetOfferSheetOpener([&sheets](const FrmCustOffer::OfferSheetRequest&) { ++sheets; });
+    const auto oldEntry = External().FrmOfferSheet_New;
+    External().FrmOfferSheet_New = [&sheets] { ++sheets; };
+    FrmCustOffer w;
+    Pick(w.CmbCustomer, 7);
+    w.CmbCustomer_Click();
+    w.LstOffer_Choose();
+    QVERIFY(!w.SSCmdToolB(0)->isEnabled());
+    QVERIFY(!w.SSCmdToolB(2)->isEnabled());
+    QVERIFY(w.SSCmdToolB(5)->isEnabled());
+    w.New_Offer();
+    w.Edit_Offer();
+    f.prompts().setDefaultAnswer(zk::MsgResult::Yes);
+    w.Delete_Offer();
+    NewOfferFromBasket();
+    QCOMPARE(sheets, 0);
+    QCOMPARE(Dump(QStringLiteral("select count(*) from OfferDetail")), QStringLiteral("1"));
+    AdminMode = true;
+    NewOfferFromBasket();
+    QCOMPARE(sheets, 1);
+    External().FrmOfferSheet_New = oldEntry;
+    FrmCustOffer::SetOfferSheetOpener({});
+}
+
+void TestOffers::pagesKeepEveryLineAndStayInFolder()
+{
+    SearchFixture f;
+    Catalogue(f);
+    StoredOffer(QStringLiteral(".."), {{QStringLiteral("p1"), 3, 2.5}, {QStringLiteral("p3"), 1, 4}});
+    DbConnection.execute(QStringLiteral("update OfferItem set Amount = NULL where PictId = 'p3'"));
+    DbConnection.execute(QStringLiteral("delete from Person"));
+    DbConnection.execute(QStringLiteral("delete from Label"));
+    QFile::remove(f.picturePath(QStringLiteral("p3")));
+    QCOMPARE(OfferDocumentName(QStringLiteral("..")), QStringLiteral("offer"));
+    QCOMPARE(OfferDocumentName(QStringLiteral("Ab /1")), QStringLiteral("ab1"));
+    const QString page = OfferPagePath(QStringLiteral(".."));
+    QVERIFY(page.startsWith(WorkFolderPath + QLatin1Char('/')));
+    for (int style : {0, 1}) {
+        QVERIFY(WriteOfferPage(OfferCompanyName(QStringLiteral("Zomel! eKalto")), QStringLiteral(".."), style));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        QCOMPARE(html.count(QStringLiteral("class='item'")), 2);   // the unit-less line with a Null amount stays
+        QVERIFY(html.contains(QStringLiteral("7.50")));
+    }
+    QVERIFY(!WriteOfferPage(QString(), QStringLiteral("missing"), 0));
+    QVERIFY(!QFileInfo::exists(QDir(WorkFolderPath).filePath(QStringLiteral("missing"))));
+}
+
+void TestOffers::eOfferProposal()
+{
+    SearchFixture f;
+    Catalogue(f);
+    StoredOffer(QStringLiteral("Q-17"), {{QStringLiteral("p1"), 3, 2.5}});
+    QStringList calls;
+    const auto oldEntry = External().frmStart;
+    External().frmStart = [&calls] {
+        calls << QStringLiteral("%1|%2|%3").arg(CurrentProjectType).arg(NewProjectName, NewProjectSourceId);
+    };
+    FrmCustOffer w;
+    w.Create_eOffer();   // no offer chosen: nothing
+    Pick(w.CmbCustomer, 7);
+    w.CmbCustomer_Click();
+    AdminMode = false;
+    w.Create_eOffer();   // guest mode: nothing
+    AdminMode = true;
+    w.Create_eOffer();
+    w.CmbCustomer->setCurrentIndex(-1);   // the customer master refilled the choice
+    w.Create_eOffer();
+    QCOMPARE(calls, (QStringList{QStringLiteral("2|Acme_Q-17|Q-17"), QStringLiteral("2||Q-17")}));
+    External().frmStart = oldEntry;
+}
+
+QTEST_MAIN(TestOffers)
+#include "tst_offers.moc"
