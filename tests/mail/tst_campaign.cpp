@@ -1,5 +1,6 @@
 #include "../publishing/PublishFixture.h"
 
+#include "captions/Captions.h"
 #include "core/SharedState.h"
 #include "mail/Campaign.h"
 #include "mail/frmSalesCampaign.h"
@@ -50,6 +51,12 @@ QVariantMap web(const QString& id)
             {"MainPrice", 12.5}};
 }
 
+// The destination folder the publish command let the user choose.
+void chooseDestination(PublishFixture& f)
+{
+    QDir().mkpath(QFileInfo(f.output()).absolutePath());
+}
+
 }  // namespace
 
 class TestCampaign : public QObject {
@@ -91,6 +98,7 @@ void TestCampaign::pageByGatewayTypeAndView()
     settings.insert("Gatewaypagetype", type);
     settings.insert("Pview", view);
     PublishFixture f(7, settings);
+    chooseDestination(f);
     for (const char* id : {"P1", "P2", "P3"})
         f.addProduct(id, "Root", 0, 0, web(id));
     // P2 new, P3 hot, P1 special offer; in that sequence.
@@ -134,6 +142,7 @@ void TestCampaign::pageByGatewayTypeAndView()
 void TestCampaign::thumbnailRowsHoldColPageCells()
 {
     PublishFixture f(7, campaignSettings());
+    chooseDestination(f);
     for (int i = 1; i <= 10; ++i)
         f.addProduct(QStringLiteral("P%1").arg(i), "Root", 0, 0, web(QStringLiteral("P%1").arg(i)));
     CampaignRecorder recorder;
@@ -151,6 +160,7 @@ void TestCampaign::thumbnailRowsHoldColPageCells()
 void TestCampaign::productsWithoutThumbnailAddressLeave()
 {
     PublishFixture f(7, campaignSettings());
+    chooseDestination(f);
     f.addProduct("P1", "Root", 0, 0, {{"ThumbPath", "http://x.example/1.jpg"}, {"ProductFullPageDetail", " http://d.example/it's "}});
     f.addProduct("P2", "Root", 0, 0, {{"ThumbPath", "   "}});
     f.addProduct("P3", "Root", 0, 0, {{"ThumbPath", "http://x.example/3.jpg"}, {"ProductFullPageDetail", ""}});
@@ -172,7 +182,7 @@ void TestCampaign::productsWithoutThumbnailAddressLeave()
     f.setSettings({{"CreateFullPage", 0}});
     c.BuildCampaign();
     QCOMPARE(f.value("SELECT COUNT(*) FROM Images WHERE fullpglink = 3 AND fullpgpath = ''").toInt(), 2);
-    QVERIFY(!f.read("salescampaign.htm").contains("windowOpner('"));
+    QVERIFY(!f.read("salescampaign.htm").contains("onclick="));
 }
 
 void TestCampaign::noUsableProductClosesTheWindow_data()
@@ -190,6 +200,7 @@ void TestCampaign::noUsableProductClosesTheWindow()
     QVariantMap settings = campaignSettings();
     settings.insert("Thumbspickfrom", pickFrom);
     PublishFixture f(7, settings);
+    chooseDestination(f);
     f.addProduct("P1", "Root", 0, 0, {{"ThumbPath", pickFrom == 2 ? "" : "http://x.example/1.jpg"}});
     CampaignRecorder recorder;
     SalesCampaign c(DbConnection, &recorder);
@@ -205,6 +216,7 @@ void TestCampaign::noUsableProductClosesTheWindow()
 void TestCampaign::stopDuringTheCheckKeepsWhatWasDone()
 {
     PublishFixture f(7, campaignSettings());
+    chooseDestination(f);
     for (int i = 1; i <= 4; ++i)
         f.addProduct(QStringLiteral("P%1").arg(i), "Root", 0, 0, {{"ThumbPath", ""}});
     CampaignRecorder recorder;
@@ -223,6 +235,7 @@ void TestCampaign::stopDuringTheCheckKeepsWhatWasDone()
 void TestCampaign::closingTheWindowStopsTheRun()
 {
     PublishFixture f(7, campaignSettings());
+    chooseDestination(f);
     for (int i = 1; i <= 5; ++i)
         f.addProduct(QStringLiteral("P%1").arg(i), "Root", 0, 0, web(QStringLiteral("P%1").arg(i)));
     frmSalesCampaign w;
@@ -242,6 +255,7 @@ void TestCampaign::customerTextIsEscapedByContext()
     settings.insert("Buynow", -1);
     settings.insert("ToolTip", "xxCatNamexx");
     PublishFixture f(7, settings);
+    chooseDestination(f);
     DbConnection.execute("UPDATE Person SET compname = ?", {QString("Quote\" </script> Co")});
     f.addCategory("C1", "Root", "Cups \"&\" <Mugs>");
     f.addProduct("P1", "C1", 0, 0,
@@ -272,6 +286,7 @@ void TestCampaign::frameValues()
     QVariantMap settings = campaignSettings();
     settings.insert("Discount", -1);
     PublishFixture f(7, settings);
+    chooseDestination(f);
     f.insert("tblLanguageCaption", {{"Captioncode", "pr"}, {"Langcode", "en"}, {"Captiontext", "   "}});
     f.insert("tblLanguageCaption", {{"Captioncode", "itmnm"}, {"Langcode", "en"}, {"Captiontext", " Title"}});
     CaptionPrice = "Price";

@@ -154,7 +154,6 @@ void TestNewsletter::tableDialogInsertsARealTableAndCancelNothing()
     QVERIFY(!editor.Editor()->document()->toHtml().contains("<table"));
     insert = true;
     editor.RunCommand("table");
-    QTextCursor cursor(editor.Editor()->document());
     QTextTable* table = nullptr;
     for (QTextBlock b = editor.Editor()->document()->begin(); b.isValid() && !table; b = b.next())
         table = QTextCursor(b).currentTable();
@@ -165,7 +164,7 @@ void TestNewsletter::tableDialogInsertsARealTableAndCancelNothing()
     QCOMPARE(table->format().cellSpacing(), 3.0);
     QCOMPARE(table->format().cellPadding(), 4.0);
     QCOMPARE(table->format().width(), QTextLength(QTextLength::PercentageLength, 75));
-    QCOMPARE(table->format().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(int(table->format().alignment() & Qt::AlignHorizontal_Mask), int(Qt::AlignHCenter));
 }
 
 void TestNewsletter::sendNeedsSavedOrOpenedContents()
