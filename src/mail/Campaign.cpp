@@ -15,7 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QFile>
 
 namespace zk::mail {
 
@@ -59,7 +59,7 @@ const Block kBlocks[8] = {
 
 CampaignRow firstRow(const zk::Recordset& rs)
 {
-    return CampaignRow{&rs, 0};
+    return CampaignRow{&rs, 0, CampaignRow::indexOf(rs)};
 }
 
 // Commits the checks' transaction once, whichever way the run leaves.
@@ -90,11 +90,27 @@ private:
 
 // ---- CampaignRow ------------------------------------------------------------
 
+std::shared_ptr<const QHash<QString, int>> CampaignRow::indexOf(const zk::Recordset& rs)
+{
+    auto index = std::make_shared<QHash<QString, int>>();
+    for (int i = rs.fieldCount() - 1; i >= 0; --i) {   // the first of equal names wins
+        index->insert(rs.fieldName(i), i);             // the name as written: found without lowering
+        index->insert(rs.fieldName(i).toLower(), i);
+    }
+    return index;
+}
+
 QVariant CampaignRow::value(const QString& column) const
 {
     if (!rs || row < 0 || row >= rs->recordCount())
         return QVariant();
-    const int i = rs->fieldIndex(column);
+    int i = -1;
+    if (columns) {
+        const auto found = columns->constFind(column);
+        i = found != columns->cend() ? found.value() : columns->value(column.toLower(), -1);
+    } else {
+        i = rs->fieldIndex(column);
+    }
     return i < 0 ? QVariant() : rs->rows().at(row).value(i);
 }
 
@@ -380,9 +396,8 @@ PageResult SalesCampaign::makeProductPg(const zk::Recordset& rs1)
     return PageResult::NotWritten;
 }
 
-QString SalesCampaign::thumbRows(const zk::Recordset& products, const zk::Recordset& rs1, bool* stopped, bool perGroup)
+void SalesCampaign::thumbRows(const zk::Recordset& products, const zk::Recordset& rs1, bool* stopped, QString& out)
 {
-    Q_UNUSED(perGroup);
     *stopped = false;
     const CampaignRow settings = firstRow(rs1);
     const int fields = zk::publishing::getDisplayInfoCount(strProjectId);
@@ -391,25 +406,24 @@ QString SalesCampaign::thumbRows(const zk::Recordset& products, const zk::Record
         columns = 4;   // as the design settings store an empty choice
     const QString rowOpen = QStringLiteral("<tr Valign=") + settings.text(QStringLiteral("CellVAlign")) + QStringLiteral(">") + CRLF;
     const int n = products.recordCount();
-    QString out;
+    const auto columnIndex = CampaignRow::indexOf(products);
     int i = 0;
     while (i < n) {
         out += rowOpen;
         yieldNow();
         for (int c = 0; c < columns && i < n; ++c) {
-            out += thumbviewContent(fields, CampaignRow{&products, i}, settings, true);
+            out += thumbviewContent(fields, CampaignRow{&products, i, columnIndex}, settings, true);
             ++i;
             m_view->setProgress(int(double(i) / n * 100));
             yieldNow();
             if (blnStopRequested) {
                 blnStopRequested = false;
                 *stopped = true;
-                return QString();
+                return;
             }
         }
         out += QStringLiteral("</tr>") + CRLF;
     }
-    return out;
 }
 
 PageResult SalesCampaign::MakeCampaignThumbViewPage(const zk::Recordset& products)
@@ -421,16 +435,22 @@ PageResult SalesCampaign::MakeCampaignThumbViewPage(const zk::Recordset& product
     strPageTitle = QStringLiteral("Sales Campaign");
     strPageBar.clear();
     const QString head = collectionCommonstr(rs1);
-    QString content = strPageBar + QStringLiteral("<Table CellPadding=") + settings.text(QStringLiteral("cellpad"))
-                      + QStringLiteral(" CellSpacing=") + settings.text(QStringLiteral("cellspace")) + QStringLiteral(">")
-                      + CRLF;
+    QString tail;
+    QString page;
+    page.reserve(head.size() + products.recordCount() * 1200 + 16384);
+    page += head;
+    page += mainTable(&tail);
+    page += strPageBar;
+    page += QStringLiteral("<Table CellPadding=") + settings.text(QStringLiteral("cellpad")) + QStringLiteral(" CellSpacing=")
+            + settings.text(QStringLiteral("cellspace")) + QStringLiteral(">") + CRLF;
     bool stopped = false;
-    content += thumbRows(products, rs1, &stopped, false);
+    thumbRows(products, rs1, &stopped, page);
     if (stopped)
         return PageResult::Stopped;
-    content += QStringLiteral("</Table>");
-    return writePage(head + mergeInmaintable(content) + QStringLiteral("</BODY></HTML>")) ? PageResult::Written
-                                                                                          : PageResult::NotWritten;
+    page += QStringLiteral("</Table>");
+    page += tail;
+    page += QStringLiteral("</BODY></HTML>");
+    return writePage(page) ? PageResult::Written : PageResult::NotWritten;
 }
 
 PageResult SalesCampaign::MakeCampaignListViewPage(const zk::Recordset& products)
@@ -444,12 +464,17 @@ PageResult SalesCampaign::MakeCampaignListViewPage(const zk::Recordset& products
         strPageTitle = QStringLiteral("Sales Campaign");
         strPageBar.clear();
         const QString head = collectionCommonstr(rs1);
-        QString content = strPageBar + QStringLiteral("<table width='100%'cellpadding='")
-                          + settings.text(QStringLiteral("cellpad")) + QStringLiteral("' cellspacing='")
-                          + settings.text(QStringLiteral("cellspace")) + QStringLiteral("'>");
+        QString tail;
+        QString content;
+        content.reserve(head.size() + products.recordCount() * 1600 + 16384);
+        content += head;
+        content += mainTable(&tail);
+        content += strPageBar + QStringLiteral("<table width='100%'cellpadding='") + settings.text(QStringLiteral("cellpad"))
+                   + QStringLiteral("' cellspacing='") + settings.text(QStringLiteral("cellspace")) + QStringLiteral("'>");
         const int n = products.recordCount();
+        const auto columnIndex = CampaignRow::indexOf(products);
         for (int i = 0; i < n; ++i) {
-            content += listviewContent(CampaignRow{&products, i}, settings, true);
+            content += listviewContent(CampaignRow{&products, i, columnIndex}, settings, true);
             m_view->setProgress(int(double(i + 1) / n * 100));
             yieldNow();
             if (blnStopRequested) {
@@ -458,8 +483,9 @@ PageResult SalesCampaign::MakeCampaignListViewPage(const zk::Recordset& products
             }
         }
         content += QStringLiteral("</table>") + CRLF;
-        return writePage(head + mergeInmaintable(content) + QStringLiteral("</BODY></HTML>")) ? PageResult::Written
-                                                                                              : PageResult::NotWritten;
+        content += tail;
+        content += QStringLiteral("</BODY></HTML>");
+        return writePage(content) ? PageResult::Written : PageResult::NotWritten;
     } catch (...) {
         ReportError(QStringLiteral("frmSalesCampaign"), false);
         return PageResult::NotWritten;
@@ -476,17 +502,19 @@ QString SalesCampaign::Gatewaypagestyle3(const zk::Recordset& rs1, int group)
     const QString cellspace = settings.text(QStringLiteral("cellspace"));
     if (settings.text(QStringLiteral("Pview")).trimmed() == QLatin1String("0")) {
         bool stopped = false;
-        const QString rows = thumbRows(products, rs1, &stopped, true);
+        QString out = QStringLiteral("<Table CellPadding=") + cellpad + QStringLiteral(" CellSpacing=") + cellspace
+                      + QStringLiteral(">") + CRLF;
+        thumbRows(products, rs1, &stopped, out);
         if (stopped)
             return QString();
-        return QStringLiteral("<Table CellPadding=") + cellpad + QStringLiteral(" CellSpacing=") + cellspace
-               + QStringLiteral(">") + CRLF + rows + QStringLiteral("</Table>") + CRLF;
+        return out + QStringLiteral("</Table>") + CRLF;
     }
     QString out = QStringLiteral("<Table width=100% CellPadding=") + cellpad + QStringLiteral(" CellSpacing=") + cellspace
                   + QStringLiteral(">") + CRLF;
     const int n = products.recordCount();
+    const auto columnIndex = CampaignRow::indexOf(products);
     for (int i = 0; i < n; ++i) {
-        out += listviewContent(CampaignRow{&products, i}, settings, true);
+        out += listviewContent(CampaignRow{&products, i, columnIndex}, settings, true);
         m_view->setProgress(int(double(i + 1) / n * 100));
         yieldNow();
         if (blnStopRequested) {
@@ -535,39 +563,84 @@ QString SalesCampaign::collectionCommonstr(const zk::Recordset& rs1)
 
 QString SalesCampaign::mergeInmaintable(const QString& content)
 {
+    if (content.isEmpty())
+        return mainTable(nullptr);
+    QString tail;
+    QString out = mainTable(&tail);
+    out.reserve(out.size() + content.size() + tail.size());
+    out += content;
+    out += tail;
+    return out;
+}
+
+// The main table around the content; with `tail`, the part before the content
+// is returned and the part after it goes to *tail (the content, megabytes
+// long, is then appended by the caller in place); without, the content row has
+// no cell.
+QString SalesCampaign::mainTable(QString* tail)
+{
     zk::publishing::body_width_alignment(publisher(), 0);
     strBodyWidth = publisher().state().BodyWidthAttr;
     strBodyAlign = publisher().state().BodyAlignAttr;
     strBodyHeight = publisher().state().BodyHeightAttr;
-    QStringList rows;
-    auto row = [&rows](const QString& cell) {
-        rows << QStringLiteral("<tr>") + CRLF + cell + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>");
+    QString head;
+    QString* out = &head;
+    *out += QStringLiteral("<table ");
+    *out += strBodyWidth;
+    *out += QLatin1Char(' ');
+    *out += strBodyAlign;
+    *out += QLatin1Char(' ');
+    *out += strBodyHeight;
+    *out += QStringLiteral(" cellspacing=1 cellpadding=1>");
+    *out += CRLF;
+    bool first = true;
+    auto row = [&out, &first](std::initializer_list<QStringView> cell) {
+        if (!first)
+            *out += CRLF;
+        first = false;
+        *out += QStringLiteral("<tr>");
+        *out += CRLF;
+        for (QStringView part : cell)
+            *out += part;
+        *out += QStringLiteral("</td>");
+        *out += CRLF;
+        *out += QStringLiteral("</tr>");
     };
     if (!strPageHeader.isEmpty())
-        row(QStringLiteral("<td  valign='top'>") + strPageHeader);
-    row(QStringLiteral("<td valign=middle align=center height=100> ") + strValueFontStart
-        + QStringLiteral("[ Write Sales Pitch ]") + strValueFontEnd);
-    if (content.isEmpty())
-        rows << QStringLiteral("<tr>") + CRLF + QStringLiteral("</tr>");
-    else
-        row(QStringLiteral("<td valign=top>") + CRLF + content + CRLF);
-    row(QStringLiteral("<td height=100 align=center valign=middle>") + strValueFontStart
-        + QStringLiteral("[ Write Conclusion Note ]") + strValueFontEnd + CRLF);
+        row({u"<td  valign='top'>", strPageHeader});
+    row({u"<td valign=middle align=center height=100> ", strValueFontStart, u"[ Write Sales Pitch ]", strValueFontEnd});
+    *out += CRLF;
+    *out += QStringLiteral("<tr>");
+    *out += CRLF;
+    if (tail) {
+        *out += QStringLiteral("<td valign=top>");
+        *out += CRLF;
+        tail->clear();
+        out = tail;
+        *out += CRLF;
+        *out += QStringLiteral("</td>");
+        *out += CRLF;
+    }
+    *out += QStringLiteral("</tr>");
+    row({u"<td height=100 align=center valign=middle>", strValueFontStart, u"[ Write Conclusion Note ]", strValueFontEnd,
+         CRLF});
     if (!strPageFooter.isEmpty())
-        row(QStringLiteral("<td >") + strPageFooter);
-    row(QStringLiteral("<td>") + putLogoImg(1));
-    return QStringLiteral("<table ") + strBodyWidth + QLatin1Char(' ') + strBodyAlign + QLatin1Char(' ') + strBodyHeight
-           + QStringLiteral(" cellspacing=1 cellpadding=1>") + CRLF + rows.join(CRLF) + CRLF + QStringLiteral("</table>")
-           + CRLF;
+        row({u"<td >", strPageFooter});
+    const QString logo = putLogoImg(1);
+    row({u"<td>", logo});
+    *out += CRLF;
+    *out += QStringLiteral("</table>");
+    *out += CRLF;
+    return head;
 }
 
 bool SalesCampaign::writePage(const QString& page)
 {
     const QString path = pagePath();
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         const QByteArray bytes = page.toUtf8();
-        if (file.write(bytes) == bytes.size() && file.commit())
+        if (file.write(bytes) == bytes.size() && file.flush())
             return true;
     }
     zk::MsgBox(QStringLiteral("The eCampaign page could not be written to %1.\n%2").arg(QDir::toNativeSeparators(path),
@@ -937,15 +1010,17 @@ QString SalesCampaign::footerstring(const QString& FAQurl, const QString& FAQcap
     const zk::Recordset person = m_db.query(QStringLiteral("SELECT compname, Address, Phone, Web, Email FROM Person LIMIT 1"));
     if (!person.isEmpty()) {
         const CampaignRow p = firstRow(person);
-        notice = QStringLiteral("This mail is sent to you by ") + p.text(QStringLiteral("Email"))
+        // The company's texts are shown as text, as on the published pages.
+        notice = QStringLiteral("This mail is sent to you by ") + zk::HtmlEscape(p.text(QStringLiteral("Email")))
                  + QStringLiteral(". Our privacy policy does not permit us to share your email address with third party. "
                                   "To unsubscribe email us [email address for] or visit [unsubscribe page url]");
         auto filled = [&p](const char* column) { return !p.text(QLatin1String(column)).trimmed().isEmpty(); };
         if (filled("compname"))
-            line += font(p.text(QStringLiteral("compname")));
+            line += font(zk::HtmlEscape(p.text(QStringLiteral("compname"))));
         for (const char* column : {"Address", "Phone"})
             if (filled(column))
-                line += font((line.isEmpty() ? QString() : QStringLiteral("&nbsp;|&nbsp;")) + p.text(QLatin1String(column)));
+                line += font((line.isEmpty() ? QString() : QStringLiteral("&nbsp;|&nbsp;"))
+                             + zk::HtmlEscape(p.text(QLatin1String(column))));
         if (filled("Web")) {
             if (!line.isEmpty())
                 line += font(QStringLiteral("&nbsp;|&nbsp;"));
@@ -959,7 +1034,7 @@ QString SalesCampaign::footerstring(const QString& FAQurl, const QString& FAQcap
             return QString();
         return QStringLiteral("<td ") + attrs + QStringLiteral(">") + font(QStringLiteral("&nbsp;|&nbsp;&nbsp;"))
                + QStringLiteral("<a href='") + zk::UrlAttr(url) + QStringLiteral("' style='text-decoration: none'>")
-               + font(caption) + QStringLiteral("</a>&nbsp;</td>") + CRLF;
+               + font(zk::HtmlEscape(caption)) + QStringLiteral("</a>&nbsp;</td>") + CRLF;
     };
     return QStringLiteral("<table  width=100% class=pagefooterformat>") + QStringLiteral("<tr>") + CRLF
            + QStringLiteral("<td align=center>") + CRLF + font(notice) + QStringLiteral("</td>") + CRLF

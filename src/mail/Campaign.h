@@ -7,6 +7,7 @@
 // class headless through a CampaignView of their own.
 #include "platform/Database.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -35,6 +36,9 @@ public:
 struct CampaignRow {
     const zk::Recordset* rs = nullptr;
     int row = 0;
+    // Column positions by lower-case name (shared by the rows of one recordset).
+    std::shared_ptr<const QHash<QString, int>> columns;
+    static std::shared_ptr<const QHash<QString, int>> indexOf(const zk::Recordset& rs);
     QVariant value(const QString& column) const;
     QString text(const QString& column) const { return value(column).toString(); }
     bool present(const QString& column) const;   // neither Null nor ""
@@ -126,8 +130,10 @@ private:
     QString pictureTable(const CampaignRow& rs1) const;
     QString priceText(const CampaignRow& product, const CampaignRow& rs1) const;
     QString buyNowRow(const CampaignRow& product, const CampaignRow& rs1) const;
-    QString thumbRows(const zk::Recordset& products, const zk::Recordset& rs1, bool* stopped, bool perGroup);
+    // Appends the thumbnail rows of the products to `out`.
+    void thumbRows(const zk::Recordset& products, const zk::Recordset& rs1, bool* stopped, QString& out);
     bool writePage(const QString& page);
+    QString mainTable(QString* tail);
     void yieldNow();
     zk::publishing::PublishRun& publisher();
 
