@@ -10,6 +10,7 @@
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
+#include "imaging/PictureWorkPool.h"
 #include "platform/Cursor.h"
 #include "platform/Database.h"
 #include "platform/Paths.h"
@@ -20,6 +21,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -218,6 +222,16 @@ int ImportPageTable::firstTickedPage() const
 // ---------------------------------------------------------------------------
 // The picture gate
 
+bool makeThumbs(const QString& SelFile, const QString& SelectedCatId, bool readable)
+{
+    try {
+        if (PicturePathExists(SelFile, SelectedCatId, false)) return false;
+        return readable && (!PicturePathExists(SelFile, SelectedCatId, true) || AllowDuplicatePictures);
+    } catch (...) {
+        return false;
+    }
+}
+
 bool makeThumbs(const QString& SelFile, const QString& SelectedCatId)
 {
     try {
@@ -382,13 +396,22 @@ bool ProductInsertion::InsertPictureAsProduct()
         // names once the row is committed.
         PictureIO::ClearFailure();
         m_workPicture = ImportWorkPath(NewPicturePath);
-        if (!ImportProductPicture(FilePath, m_workPicture, nullptr, nullptr))
-            return fail(ImportFailureReason(FilePath));
         if (!QDir().mkpath(thumbFolder)) return fail(QStringLiteral("the picture could not be written to the data folder"));
         m_workThumbnail = ImportWorkPath(m_thumbnailPath);
-        if (!CopyResizedPicture(m_workPicture, m_workThumbnail, nullptr, true, kThumbnailBox, kThumbnailBox, true,
-                                nullptr))
-            return fail(ImportFailureReason(FilePath));
+        // Files the import's picture work already made take the work names;
+        // otherwise (or when a move fails) they are made here.
+        // A source that went away meanwhile fails as it would without them.
+        const bool staged = !StagedPicture.isEmpty() && !StagedThumbnail.isEmpty() && QFileInfo(FilePath).isFile() &&
+                            QFileInfo(StagedPicture).suffix().compare(QFileInfo(pictFileName).suffix(),
+                                                                      Qt::CaseInsensitive) == 0 &&
+                            moveStaged(StagedPicture, m_workPicture) && moveStaged(StagedThumbnail, m_workThumbnail);
+        if (!staged) {
+            if (!ImportProductPicture(FilePath, m_workPicture, nullptr, nullptr))
+                return fail(ImportFailureReason(FilePath));
+            if (!CopyResizedPicture(m_workPicture, m_workThumbnail, nullptr, true, kThumbnailBox, kThumbnailBox, true,
+                                    nullptr))
+                return fail(ImportFailureReason(FilePath));
+        }
         deleteWorkFile(QStringLiteral("psdbmp.bmp"));
         DbConnection.execute(QStringLiteral("update tblCategories set LastVal = LastVal + 1 where IDCat = ?"),
                              {SelectedCatId});
@@ -402,6 +425,13 @@ bool ProductInsertion::InsertPictureAsProduct()
         if (committed) return true;
         return fail(QStringLiteral("could not be saved in the catalogue"));
     }
+}
+
+bool ProductInsertion::moveStaged(const QString& staged, const QString& work)
+{
+    if (!QFileInfo(staged).isFile()) return false;
+    if (QFileInfo::exists(work)) QFile::remove(work);
+    return QFile::rename(staged, work);
 }
 
 void ProductInsertion::rbackInsertion()
@@ -446,6 +476,39 @@ QString ImportFailureMessage(const QList<ImportFailure>& failures)
 
 // ---------------------------------------------------------------------------
 // The insertion run
+
+namespace {
+
+// The picture and thumbnail the pool made for one file, under work names in
+// the data folder (a start-up after a crash removes such names).
+struct StagedImport {
+    QString picture;
+    QString thumbnail;
+    bool readable = false;
+    bool made = false;
+    PictureIO::Failure failure = PictureIO::Failure::None;
+
+    void removeLeftovers() const
+    {
+        if (QFileInfo(picture).isFile()) QFile::remove(picture);
+        if (QFileInfo(thumbnail).isFile()) QFile::remove(thumbnail);
+    }
+};
+
+// The stored picture keeps a GIF's or PNG's own type when originals are kept,
+// as the product's file name will.
+QString StagedPicturePath(const QString& source, const QString& tag)
+{
+    QString extension = QStringLiteral("jpg");
+    if (KeepGifOriginal) {
+        const int type = GetPictureType(source.toLower());
+        if (type == PictureType::Gif) extension = QStringLiteral("gif");
+        else if (type == PictureType::Png) extension = QStringLiteral("png");
+    }
+    return ImportWorkPath(zk::JoinPath(DataFolderPath, QStringLiteral("stage-%1.%2").arg(tag, extension)));
+}
+
+}  // namespace
 
 ImportRun::ImportRun(ImportPageTable& table, const QString& selectedCatId) : m_table(table), m_catId(selectedCatId)
 {
@@ -492,49 +555,86 @@ ImportRun::Result ImportRun::run(int listItemCount, const Hooks& hooks)
     try {
         ResetCategoryCounter(m_catId);
         int reached = 0;
+        // Each page's picture work runs on the pool, ahead of this thread,
+        // which makes the products one after the other in file order. A stop
+        // ends the page, as it always did; the next page goes on.
+        static std::atomic<int> runNumber{0};
+        const int run = ++runNumber;
         for (int page = firstPage; page <= m_table.PageCount(); ++page) {
             ProcessRunning = true;
+            QVector<PictureWorkPool::Job> jobs;
+            QList<std::shared_ptr<StagedImport>> stagedFiles;
             for (int slot = 1; slot <= m_table.PageSize(); ++slot) {
-                if (hooks.yield) hooks.yield();
-                if (StopRequest) {
-                    StopRequest = false;
-                    break;
-                }
                 const QString path = m_table.path(page, slot);
                 if (path.trimmed().isEmpty() || m_table.flag(page, slot) != QLatin1String("1")) continue;
-                if (hooks.fileStarted) hooks.fileStarted(page, path);
-
-                PictureIO::ClearFailure();
-                const bool passes = hooks.gate ? hooks.gate(path) : makeThumbs(path, m_catId);
-                if (passes) {
-                    ProductInsertion creation;
-                    creation.FilePath = path;
-                    creation.SelectedCatId = m_catId;
-                    bool keepTicked = false;
-                    if (creation.InsertPictureAsProduct()) {
-                        ++m_inserted;
+                auto staged = std::make_shared<StagedImport>();
+                staged->picture = StagedPicturePath(path, QStringLiteral("%1-%2-%3").arg(run).arg(page).arg(slot));
+                staged->thumbnail = ImportWorkPath(zk::JoinPath(zk::JoinPath(DataFolderPath, DataNames::Thumbnails),
+                                                                QFileInfo(staged->picture).completeBaseName() +
+                                                                    QStringLiteral(".jpg")));
+                stagedFiles.append(staged);
+                PictureWorkPool::Job job;
+                job.decodeBytes = PictureWorkPool::EstimateDecodeBytes(path);
+                job.work = [path, staged] {
+                    PictureIO::ClearFailure();
+                    QDir().mkpath(QFileInfo(staged->thumbnail).path());
+                    staged->made = PrepareImportPicture(path, staged->picture, staged->thumbnail, staged->readable);
+                    staged->failure = PictureIO::LastFailure();
+                };
+                job.finish = [&, page, slot, path, staged](bool workOk) {
+                    if (!workOk) staged->made = false;
+                    if (hooks.fileStarted) hooks.fileStarted(page, path);
+                    PictureIO::ClearFailure();
+                    bool passes;
+                    if (hooks.gate) {
+                        passes = hooks.gate(path);
                     } else {
-                        creation.rbackInsertion();
-                        ++m_failed;
-                        if (!creation.Declined) {
-                            m_failures.append({path, creation.FailureReason});
-                            keepTicked = true;
+                        passes = makeThumbs(path, m_catId, staged->readable);
+                        if (!staged->readable) PictureIO::NoteFailure(staged->failure);
+                    }
+                    if (passes) {
+                        ProductInsertion creation;
+                        creation.FilePath = path;
+                        creation.SelectedCatId = m_catId;
+                        if (staged->made) {
+                            creation.StagedPicture = staged->picture;
+                            creation.StagedThumbnail = staged->thumbnail;
                         }
+                        bool keepTicked = false;
+                        if (creation.InsertPictureAsProduct()) {
+                            ++m_inserted;
+                        } else {
+                            creation.rbackInsertion();
+                            ++m_failed;
+                            if (!creation.Declined) {
+                                m_failures.append({path, creation.FailureReason});
+                                keepTicked = true;
+                            }
+                        }
+                        if (!keepTicked) {
+                            m_table.setFlag(page, slot, QStringLiteral("0"));
+                            if (hooks.fileDone) hooks.fileDone(page, path);
+                        }
+                    } else {
+                        ++m_refused;
+                        // A refused duplicate is no failure; a picture that cannot be read is.
+                        if (!QFileInfo(path).isFile() || PictureIO::LastFailure() != PictureIO::Failure::None)
+                            m_failures.append({path, ImportFailureReason(path)});
                     }
-                    if (!keepTicked) {
-                        m_table.setFlag(page, slot, QStringLiteral("0"));
-                        if (hooks.fileDone) hooks.fileDone(page, path);
-                    }
-                } else {
-                    ++m_refused;
-                    // A refused duplicate is no failure; a picture that cannot be read is.
-                    if (!QFileInfo(path).isFile() || PictureIO::LastFailure() != PictureIO::Failure::None)
-                        m_failures.append({path, ImportFailureReason(path)});
-                }
-                ++reached;
-                if (hooks.progress && ticked > 0) hooks.progress(double(reached) / double(ticked) * 100.0);
-                for (const QString& name : kRunWorkFiles) deleteWorkFile(name);
+                    staged->removeLeftovers();
+                    ++reached;
+                    if (hooks.progress && ticked > 0) hooks.progress(double(reached) / double(ticked) * 100.0);
+                    for (const QString& name : kRunWorkFiles) deleteWorkFile(name);
+                };
+                job.discard = [staged] { staged->removeLeftovers(); };
+                jobs.append(job);
             }
+            if (jobs.isEmpty()) continue;
+            PictureWorkPool pool;
+            const auto yield = hooks.yield ? hooks.yield : std::function<void()>([] {});
+            pool.run(jobs, [this] { return StopRequest; }, yield);
+            for (const auto& staged : stagedFiles) staged->removeLeftovers();
+            StopRequest = false;
         }
         AddMissingCostRows();
     } catch (...) {

@@ -122,6 +122,10 @@ public:
     // creation wrote (a final name is never written before the commit).
     void rbackInsertion();
 
+private:
+    static bool moveStaged(const QString& staged, const QString& work);
+public:
+
     // Outcome of the last InsertPictureAsProduct when it returned false.
     bool Declined = false;     // the user chose to skip a duplicate code or name
     QString FailureReason;     // why the file could not be imported ("" when declined)

@@ -400,7 +400,7 @@ void SalesCampaign::thumbRows(const zk::Recordset& products, const zk::Recordset
 {
     *stopped = false;
     const CampaignRow settings = firstRow(rs1);
-    const int fields = zk::publishing::getDisplayInfoCount(strProjectId);
+    const int fields = getDisplayInfoCount(strProjectId);
     int columns = int(settings.number(QStringLiteral("ColPage")));
     if (columns < 1)
         columns = 4;   // as the design settings store an empty choice
