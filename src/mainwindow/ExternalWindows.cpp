@@ -25,6 +25,11 @@
 #include "mainwindow/CategoryTree.h"
 #include "mainwindow/DetailPage.h"
 #include "mainwindow/MDIFormCat.h"
+#include "mainwindow/MailBasket.h"
+#include "mail/MailClient.h"
+#include "mail/MailProducts.h"
+#include "mail/frmAddress.h"
+#include "mail/frmSalesCampaign.h"
 #include "mainwindow/MenuProfiles.h"
 #include "mainwindow/frmMain.h"
 #include "core/SharedState.h"
@@ -185,6 +190,9 @@ ExternalWindows MakeTable()
     WireSlideShowServices();
     WireAlbumServices();
     WirePrintingServices();
+    zk::mail::MailClient().ComposeAndSend = [](QObject* window, zk::MailMessage& message) {
+        return ComposeAndSendMessage(MailSessionOf(window), message);
+    };
     ExternalWindows t;
     // One line per window or routine of another area, as each area lands.
     t.FrmCategory = [] { ShowModal<FrmCategory>(); };
@@ -218,6 +226,13 @@ ExternalWindows MakeTable()
     t.frmImage = [](const QString& id) { ShowPicturePopUp(id, Owner()); };
     t.ShowProductPicture = [] { ShowProductPicture(); };
     t.FrmProgress_Publish = [] { ShowModal<zk::publishing::FrmProgress>(); };
+    t.frmSalesCampaign = [] { ShowModal<frmSalesCampaign>(); };
+    t.frmAddress = [] { ShowModal<frmAddress>(); };
+    t.MailProducts = [](const QString& table, const QString& recipient, const QString& subject) {
+        QString to = recipient;
+        MailProducts(table, to, subject);
+    };
+    t.ShrinkJpegForMail = [](const QString& picture) { return ShrinkJpegForMail(picture); };
     t.DeleteProducts = [](const QString& id) { return DeleteProducts(id); };
     t.PurgeEmptyDocuments = [] { PurgeEmptyDocuments(); };
     t.ExportCurrencyLog = [] { ExportCurrencyLog(); };

@@ -102,14 +102,19 @@ public:
         auto* form = new QFormLayout;
         to = new QLineEdit(message.to.join(QStringLiteral("; ")));
         to->setObjectName(QStringLiteral("TxtTo"));
-        cc = new QLineEdit;
+        cc = new QLineEdit(message.cc.join(QStringLiteral("; ")));
         cc->setObjectName(QStringLiteral("TxtCc"));
+        bcc = new QLineEdit(message.bcc.join(QStringLiteral("; ")));
+        bcc->setObjectName(QStringLiteral("TxtBcc"));
         subject = new QLineEdit(message.subject);
         subject->setObjectName(QStringLiteral("TxtSubject"));
         form->addRow(QStringLiteral("&To:"), to);
         form->addRow(QStringLiteral("&Cc:"), cc);
+        form->addRow(QStringLiteral("&Bcc:"), bcc);
         form->addRow(QStringLiteral("&Subject:"), subject);
-        body = new QPlainTextEdit(message.textBody);
+        // An HTML message shows its source, which the user may edit.
+        html = !message.htmlBody.isEmpty();
+        body = new QPlainTextEdit(html ? message.htmlBody : message.textBody);
         body->setObjectName(QStringLiteral("TxtNote"));
         body->setTabChangesFocus(true);
         auto* files = new QListWidget;
@@ -122,12 +127,13 @@ public:
         buttons->addButton(QDialogButtonBox::Cancel);
         connect(buttons, &QDialogButtonBox::accepted, this, [this] {
             const QStringList addresses = zk::MailMessage::splitAddresses(to->text());
-            if (addresses.isEmpty()) {
+            const QStringList hidden = zk::MailMessage::splitAddresses(bcc->text());
+            if (addresses.isEmpty() && hidden.isEmpty()) {
                 zk::MsgBox(QStringLiteral("Please enter at least one recipient."), zk::MsgButtons::OK,
                            zk::MsgIcon::Exclamation);
                 return;
             }
-            for (const QString& a : addresses + zk::MailMessage::splitAddresses(cc->text()))
+            for (const QString& a : addresses + zk::MailMessage::splitAddresses(cc->text()) + hidden)
                 if (!zk::IsValidMailAddress(a)) {
                     zk::MsgBox(QStringLiteral("\"%1\" is not a valid e-mail address.").arg(a), zk::MsgButtons::OK,
                                zk::MsgIcon::Exclamation);
@@ -147,11 +153,14 @@ public:
     {
         message.to = zk::MailMessage::splitAddresses(to->text());
         message.cc = zk::MailMessage::splitAddresses(cc->text());
+        message.bcc = zk::MailMessage::splitAddresses(bcc->text());
         message.subject = subject->text();
-        message.textBody = body->toPlainText();
+        (html ? message.htmlBody : message.textBody) = body->toPlainText();
     }
     QLineEdit* to;
     QLineEdit* cc;
+    QLineEdit* bcc;
+    bool html = false;
     QLineEdit* subject;
     QPlainTextEdit* body;
 };
@@ -340,4 +349,54 @@ void MailBasketProducts(MailSession& session, const QString& table)
     }
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
+}
+
+bool ComposeAndSendMessage(MailSession& session, zk::MailMessage& message)
+{
+    try {
+        if (session.SessionID() == 0 && !session.SignOn()) {
+            if (!zk::LoadMailSettings().isConfigured())
+                zk::MsgBox(QStringLiteral("This operation requires MAPI enabled application - MS Outlook and/or Outlook "
+                                          "Express.\nPlease configure required application, prior to its use."),
+                           zk::MsgButtons::OK, zk::MsgIcon::Information);
+            return false;
+        }
+        const zk::MailSettings server = zk::LoadMailSettings();
+        // Hidden recipients: the visible one is the sender.
+        if (message.to.isEmpty() && !message.bcc.isEmpty()) {
+            const QString own = server.from.isEmpty() ? server.user : server.from;
+            if (zk::IsValidMailAddress(own))
+                message.to << own;
+        }
+        bool send = false;
+        if (g_composeHook) {
+            send = g_composeHook(message);
+        } else {
+            MailComposeDialog dialog(message);
+            send = dialog.exec() == QDialog::Accepted;
+            if (send)
+                dialog.read(message);
+        }
+        if (!send)
+            return false;
+        for (const QString& a : message.to + message.cc + message.bcc)
+            if (!zk::IsValidMailAddress(a)) {
+                zk::MsgBox(QStringLiteral("\"%1\" is not a valid e-mail address.").arg(a), zk::MsgButtons::OK,
+                           zk::MsgIcon::Exclamation);
+                return false;
+            }
+        zk::WaitCursor sending;
+        const zk::MailResult result = zk::SendMail(message, server, g_passwords.value(&session));
+        sending.restore();
+        if (!result.ok) {
+            zk::MsgBox(QStringLiteral("The message could not be sent.\n%1").arg(result.message), zk::MsgButtons::OK,
+                       zk::MsgIcon::Critical);
+            return false;
+        }
+        session.SignOff();
+        return true;
+    } catch (...) {
+        ReportError(QStringLiteral("ComposeAndSendMessage"), false);
+        return false;
+    }
 }

@@ -34,6 +34,11 @@ MailSession& MailSessionOf(QObject* window);
 // One message of the products in `table` (a table with a PictId column).
 void MailBasketProducts(MailSession& session, const QString& table);
 
+// Signs on when the session has none, shows the compose window with `message`
+// (an empty To with hidden recipients gets the sender's own address), checks
+// every address and sends. False when nothing was sent; a failure is shown.
+bool ComposeAndSendMessage(MailSession& session, zk::MailMessage& message);
+
 // Tests replace the two windows: the compose hook gets the message (it may fill
 // in recipients) and returns true to send it; the logon hook fills in the server
 // (and a password, and whether to remember it) and returns true for OK.

@@ -1,0 +1,120 @@
+#pragma once
+// "Editor": the newsletter's HTML mail editor. A rich view (QTextEdit) and a
+// source view of the same document; File, Edit, Format, Font and Tools menus
+// and a tool bar run the editing commands; Send hands the document's HTML, the
+// recipients (in Bcc) and the attachments to the mail client.
+//
+// The document's source: an opened file (or text typed in the source view) is
+// kept and sent as it stands until the rich view is edited, which rewrites it
+// as the rich view's own HTML.
+#include "platform/XArray.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QComboBox;
+class QPlainTextEdit;
+class QTabWidget;
+class QTextEdit;
+class QToolBar;
+class QMenuBar;
+
+namespace zk { struct MailMessage; }
+
+// The last table built by the table dialog's Insert in this run of the program.
+inline QString TableWizardHtml;
+
+namespace zk::mail {
+
+// The table markup of the table dialog's Insert from its six field texts.
+QString BuildTableWizardHtml(const QString& align, const QString& border, const QString& spacing,
+                             const QString& padding, const QString& rows, const QString& columns);
+
+// The newsletter message: the HTML as it stands, the recipients (";" or ","
+// separated) in Bcc, and every attachment row (1..n) whose column 2 names an
+// existing plain file, under its trimmed column 1 name. Nothing when a
+// recipient is not a valid address; `problem` then names it.
+std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const QString& recipients,
+                                                      const zk::XArray& attachments, QString* problem);
+
+}  // namespace zk::mail
+
+class frmTableWizard : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmTableWizard(QWidget* parent = nullptr);
+    QComboBox* Combo1 = nullptr;     // Align
+    QLineEdit* combo2 = nullptr;     // Border
+    QLineEdit* combo3 = nullptr;     // Cell Spacing
+    QLineEdit* combo4 = nullptr;     // Cell Padding
+    QLineEdit* Text2 = nullptr;      // # Of Rows
+    QLineEdit* Text1 = nullptr;      // # Of Columns
+    bool inserted() const { return m_inserted; }
+    void Command1_Click();           // Insert
+    void Command2_Click();           // Cancel
+
+private:
+    bool m_inserted = false;
+};
+
+class FrmEditor : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmEditor(QWidget* parent = nullptr);
+    ~FrmEditor() override;
+
+    // Set by the attachment chooser before the window is shown.
+    zk::XArray XAttach;
+    QString RecipAddresses;
+
+    // State (see the Save, Open and New commands).
+    QString DocumentPath;
+    bool DocumentChanged = false;
+    bool DocumentSaved = false;
+    bool DocumentOpened = false;
+
+    QTextEdit* Editor() const { return m_editor; }
+    QPlainTextEdit* SourceView() const { return m_source; }
+    // The document's HTML as it will be sent or saved.
+    QString DocumentHTML() const;
+    void SetDocumentHTML(const QString& html);
+
+    // Runs a command by its tool bar key ("new", "open", "save", "print",
+    // "table", or an editing command such as "bold", "h2", "remove format").
+    void RunCommand(const QString& key);
+    void CmdSend_Click();
+    // The window became active: the changed and saved marks are cleared.
+    void Form_Activate();
+    // Marks a key press in the editing area.
+    void MarkKeyPress() { DocumentChanged = true; }
+
+    // Tests replace the table dialog: returns true for Insert (after setting
+    // TableWizardHtml as the dialog would).
+    static void SetTableDialogHook(std::function<bool()> hook);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus(QMenuBar* bar, QToolBar* tools);
+    void editingCommand(const QString& key);
+    void newDocument();
+    void openDocument();
+    void saveDocument();
+    bool writeDocument(const QString& path);
+    void tableCommand();
+    void printDocument();
+    void askToSaveChanges(const QString& question);
+
+    QTextEdit* m_editor = nullptr;
+    QPlainTextEdit* m_source = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QString m_sourceText;            // the source as opened or typed
+    bool m_sourceCurrent = true;     // m_sourceText is the document (the rich view not edited since)
+    bool m_loading = false;
+};

@@ -1,0 +1,315 @@
+#include "../publishing/PublishFixture.h"
+
+#include "captions/Captions.h"
+#include "core/SharedState.h"
+#include "mail/Campaign.h"
+#include "mail/frmSalesCampaign.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using zk::mail::SalesCampaign;
+
+namespace {
+
+// Records what the run shows; may press Stop at a given yield.
+class CampaignRecorder : public zk::mail::CampaignView {
+public:
+    SalesCampaign* campaign = nullptr;
+    int stopAtYield = -1;
+    int yields = 0;
+    bool closed = false;
+    bool previewEnabled = false;
+    QString status;
+    void setStatus(const QString& text) override { status = text; }
+    void yield() override
+    {
+        if (yields++ == stopAtYield && campaign)
+            campaign->blnStopRequested = true;
+    }
+    void closeWindow() override { closed = true; }
+    void enablePreview() override { previewEnabled = true; }
+};
+
+// An eCampaign: thumbnails from web addresses, detail pages switched on.
+QVariantMap campaignSettings()
+{
+    return {{"Catalogtype", 7}, {"Thumbspickfrom", 2}, {"CreateFullPage", -1}, {"Pview", "0"}, {"ColPage", 4},
+            {"ShowCode", -1}, {"ShowName", -1}, {"ShowPrice", -1}, {"ToolTip", "xxNamexx"}, {"CellHAlign", "center"},
+            {"CellVAlign", "top"}, {"cellpad", 2}, {"cellspace", 2}, {"TableImgColor", 0}, {"TableBackGround", "#ffffff"}};
+}
+
+QVariantMap web(const QString& id)
+{
+    return {{"ThumbPath", "http://pictures.example.com/" + id + ".jpg"},
+            {"ProductFullPageDetail", "http://shop.example.com/" + id + ".htm"},
+            {"PriceInd", 12.5},
+            {"MainPrice", 12.5}};
+}
+
+// The destination folder the publish command let the user choose.
+void chooseDestination(PublishFixture& f)
+{
+    QDir().mkpath(QFileInfo(f.output()).absolutePath());
+}
+
+}  // namespace
+
+class TestCampaign : public QObject {
+    Q_OBJECT
+private slots:
+    void pageByGatewayTypeAndView_data();
+    void pageByGatewayTypeAndView();
+    void thumbnailRowsHoldColPageCells();
+    void productsWithoutThumbnailAddressLeave();
+    void noUsableProductClosesTheWindow_data();
+    void noUsableProductClosesTheWindow();
+    void stopDuringTheCheckKeepsWhatWasDone();
+    void closingTheWindowStopsTheRun();
+    void customerTextIsEscapedByContext();
+    void frameValues();
+};
+
+void TestCampaign::pageByGatewayTypeAndView_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QStringList>("order");     // product names in page order; empty: no page
+    const QStringList all{"Name P1", "Name P2", "Name P3"};
+    const QStringList gateway{"Name P2", "Name P3", "Name P1"};
+    for (const QString view : {"0", "1"}) {
+        QTest::addRow("all products, view %s", qPrintable(view)) << 0 << view << all;
+        QTest::addRow("gateway products, view %s", qPrintable(view)) << 1 << view << gateway;
+        QTest::addRow("groups, view %s", qPrintable(view)) << 2 << view << gateway;
+        QTest::addRow("unknown type, view %s", qPrintable(view)) << 5 << view << QStringList();
+    }
+}
+
+void TestCampaign::pageByGatewayTypeAndView()
+{
+    QFETCH(int, type);
+    QFETCH(QString, view);
+    QFETCH(QStringList, order);
+    QVariantMap settings = campaignSettings();
+    settings.insert("Gatewaypagetype", type);
+    settings.insert("Pview", view);
+    PublishFixture f(7, settings);
+    chooseDestination(f);
+    for (const char* id : {"P1", "P2", "P3"})
+        f.addProduct(id, "Root", 0, 0, web(id));
+    // P2 new, P3 hot, P1 special offer; in that sequence.
+    f.insert("tblProjectgatewaypgimgs", {{"Projectid", f.projectId()}, {"Pictid", "P2"}, {"type", 1}, {"sequenceno", 1}});
+    f.insert("tblProjectgatewaypgimgs", {{"Projectid", f.projectId()}, {"Pictid", "P3"}, {"type", 2}, {"sequenceno", 2}});
+    f.insert("tblProjectgatewaypgimgs", {{"Projectid", f.projectId()}, {"Pictid", "P1"}, {"type", 4}, {"sequenceno", 3}});
+    CampaignRecorder recorder;
+    SalesCampaign c(DbConnection, &recorder);
+    c.Load();
+    c.BuildCampaign();
+
+    const QString page = f.read("salescampaign.htm");
+    if (order.isEmpty()) {
+        QVERIFY(page.isEmpty());
+        QVERIFY(!recorder.previewEnabled);
+        QVERIFY(f.prompts().lastMessage().contains("gateway page type (5)"));
+        return;
+    }
+    QVERIFY(recorder.previewEnabled);
+    QCOMPARE(recorder.status, QString());
+    QVERIFY(f.tree() == QStringList{"salescampaign.htm"});
+    int at = 0;
+    for (const QString& name : order) {
+        const int next = page.indexOf(name, at);
+        QVERIFY2(next > at, qPrintable(name));
+        at = next;
+    }
+    QVERIFY(page.contains("[ Write Sales Pitch ]") && page.contains("[ Write Conclusion Note ]"));
+    QCOMPARE(page.contains("class=collectionBorder"), view == "0");
+    QCOMPARE(page.contains("<img height=125 width=125"), view != "0");
+    QVERIFY(page.contains("onclick=\"windowOpner(&#39;http://shop.example.com/P1.htm&#39;)\""));
+    if (type == 2) {
+        // New, Hot and Special offer sections; no Speciality.
+        QCOMPARE(page.count("<td class=collectionsubnavigation>"), 3);
+        QVERIFY(page.contains("<Title>Sales campaign</Title>"));
+    } else {
+        QVERIFY(page.contains("<Title>Sales Campaign</Title>"));
+    }
+}
+
+void TestCampaign::thumbnailRowsHoldColPageCells()
+{
+    PublishFixture f(7, campaignSettings());
+    chooseDestination(f);
+    for (int i = 1; i <= 10; ++i)
+        f.addProduct(QStringLiteral("P%1").arg(i), "Root", 0, 0, web(QStringLiteral("P%1").arg(i)));
+    CampaignRecorder recorder;
+    SalesCampaign c(DbConnection, &recorder);
+    c.Load();
+    c.BuildCampaign();
+    const QString page = f.read("salescampaign.htm");
+    const QStringList rows = page.split("<tr Valign=top>").mid(1);
+    QList<int> cells;
+    for (const QString& row : rows)
+        cells << int(row.count("class=collectionBorder"));
+    QCOMPARE(cells, (QList<int>{4, 4, 2}));
+}
+
+void TestCampaign::productsWithoutThumbnailAddressLeave()
+{
+    PublishFixture f(7, campaignSettings());
+    chooseDestination(f);
+    f.addProduct("P1", "Root", 0, 0, {{"ThumbPath", "http://x.example/1.jpg"}, {"ProductFullPageDetail", " http://d.example/it's "}});
+    f.addProduct("P2", "Root", 0, 0, {{"ThumbPath", "   "}});
+    f.addProduct("P3", "Root", 0, 0, {{"ThumbPath", "http://x.example/3.jpg"}, {"ProductFullPageDetail", ""}});
+    f.insert("tblProjectgatewaypgimgs", {{"Projectid", f.projectId()}, {"Pictid", "P2"}, {"type", 1}, {"sequenceno", 1}});
+    CampaignRecorder recorder;
+    SalesCampaign c(DbConnection, &recorder);
+    c.Load();
+    c.BuildCampaign();
+    QCOMPARE(f.value("SELECT COUNT(*) FROM Images WHERE PictId = 'P2'").toInt(), 0);
+    QCOMPARE(f.value("SELECT COUNT(*) FROM tblProjectgatewaypgimgs WHERE Pictid = 'P2'").toInt(), 0);
+    QCOMPARE(f.value("SELECT fullpglink FROM Images WHERE PictId = 'P1'").toInt(), 2);
+    QCOMPARE(f.value("SELECT fullpgpath FROM Images WHERE PictId = 'P1'").toString(), QString(" http://d.example/it's "));
+    QCOMPARE(f.value("SELECT fullpglink FROM Images WHERE PictId = 'P3'").toInt(), 3);
+    const QString page = f.read("salescampaign.htm");
+    QVERIFY(page.contains("Name P1") && page.contains("Name P3") && !page.contains("Name P2"));
+    QCOMPARE(DbConnection.transactionDepth(), 0);
+
+    // Detail pages off: every product loses its link.
+    f.setSettings({{"CreateFullPage", 0}});
+    c.BuildCampaign();
+    QCOMPARE(f.value("SELECT COUNT(*) FROM Images WHERE fullpglink = 3 AND fullpgpath = ''").toInt(), 2);
+    QVERIFY(!f.read("salescampaign.htm").contains("onclick="));
+}
+
+void TestCampaign::noUsableProductClosesTheWindow_data()
+{
+    QTest::addColumn<int>("pickFrom");
+    QTest::addColumn<int>("productsLeft");
+    QTest::newRow("no thumbnail address") << 2 << 0;
+    QTest::newRow("thumbnails not from web addresses") << 0 << 1;   // nothing deleted
+}
+
+void TestCampaign::noUsableProductClosesTheWindow()
+{
+    QFETCH(int, pickFrom);
+    QFETCH(int, productsLeft);
+    QVariantMap settings = campaignSettings();
+    settings.insert("Thumbspickfrom", pickFrom);
+    PublishFixture f(7, settings);
+    chooseDestination(f);
+    f.addProduct("P1", "Root", 0, 0, {{"ThumbPath", pickFrom == 2 ? "" : "http://x.example/1.jpg"}});
+    CampaignRecorder recorder;
+    SalesCampaign c(DbConnection, &recorder);
+    c.Load();
+    c.BuildCampaign();
+    QVERIFY(recorder.closed);
+    QVERIFY(f.prompts().lastMessage().startsWith("Sales Campaign building can include those products only"));
+    QCOMPARE(f.value("SELECT COUNT(*) FROM Images").toInt(), productsLeft);
+    QVERIFY(!QFileInfo::exists(f.output()));
+    QCOMPARE(DbConnection.transactionDepth(), 0);
+}
+
+void TestCampaign::stopDuringTheCheckKeepsWhatWasDone()
+{
+    PublishFixture f(7, campaignSettings());
+    chooseDestination(f);
+    for (int i = 1; i <= 4; ++i)
+        f.addProduct(QStringLiteral("P%1").arg(i), "Root", 0, 0, {{"ThumbPath", ""}});
+    CampaignRecorder recorder;
+    SalesCampaign c(DbConnection, &recorder);
+    recorder.campaign = &c;
+    recorder.stopAtYield = 0;   // Stop pressed while the first product is checked
+    c.Load();
+    c.BuildCampaign();
+    QCOMPARE(recorder.status, QString("Validating thumbnails urls"));
+    QCOMPARE(f.value("SELECT COUNT(*) FROM Images").toInt(), 2);   // two checked and removed
+    QCOMPARE(DbConnection.transactionDepth(), 0);
+    QVERIFY(!QFileInfo::exists(f.output()));
+    QVERIFY(!c.blnStopRequested);
+}
+
+void TestCampaign::closingTheWindowStopsTheRun()
+{
+    PublishFixture f(7, campaignSettings());
+    chooseDestination(f);
+    for (int i = 1; i <= 5; ++i)
+        f.addProduct(QStringLiteral("P%1").arg(i), "Root", 0, 0, web(QStringLiteral("P%1").arg(i)));
+    frmSalesCampaign w;
+    w.show();
+    QTimer::singleShot(0, &w, [&w] { w.close(); });
+    w.Form_Activate();
+    QVERIFY(!w.running());
+    QVERIFY(!w.isVisible());
+    QVERIFY(!QFileInfo::exists(QDir(f.output()).filePath("salescampaign.htm")));
+    QVERIFY(!w.CmdStop(2)->isEnabled());
+}
+
+void TestCampaign::customerTextIsEscapedByContext()
+{
+    QVariantMap settings = campaignSettings();
+    settings.insert("ShowDimen", -1);
+    settings.insert("Buynow", -1);
+    settings.insert("ToolTip", "xxCatNamexx");
+    PublishFixture f(7, settings);
+    chooseDestination(f);
+    DbConnection.execute("UPDATE Person SET compname = ?", {QString("Quote\" </script> Co")});
+    f.addCategory("C1", "Root", "Cups \"&\" <Mugs>");
+    f.addProduct("P1", "C1", 0, 0,
+                 {{"ThumbPath", "javascript:alert(1)"}, {"ProductFullPageDetail", "javascript:alert(2)"},
+                  {"ItemName", "<script>alert(3)</script>"}, {"Dimension", "<b>10 x 20</b>"},
+                  {"Buynow", "javascript:alert(4)"}});
+    f.addProduct("P2", "C1", 0, 0,
+                 {{"ThumbPath", "http://x.example/2.jpg"}, {"ProductFullPageDetail", "detail'2\".htm"}});
+    CampaignRecorder recorder;
+    SalesCampaign c(DbConnection, &recorder);
+    c.Load();
+    c.BuildCampaign();
+    const QString page = f.read("salescampaign.htm");
+    QVERIFY(!page.isEmpty());
+    QVERIFY(!page.contains("javascript:") && !page.contains("<script>alert"));
+    QVERIFY(page.contains("&lt;b&gt;10 x 20&lt;/b&gt;"));
+    QVERIFY(page.contains("Alt=\"Cups &amp; Mugs - scriptalert(3)script\""));
+    QVERIFY(page.contains("windowOpner(&#39;detail\\&#39;2\\&quot;.htm&#39;)"));
+    QVERIFY(page.contains("msg =\" Zomel! eKalto for Quote\\\" \\x3C/script\\x3E Co\""));
+}
+
+void TestCampaign::frameValues()
+{
+    QCOMPARE(SalesCampaign::GetFFormatString("<font face=Verdana size=2 color=000000><strong>quisp</strong></font>^Name=Verdana", 0),
+             QString("<font face=Verdana size=2 color=000000><strong>"));
+    QCOMPARE(SalesCampaign::GetFFormatString("<font face=\"Arial Black\">quisp</font>^x", 1), QString("</font>"));
+
+    QVariantMap settings = campaignSettings();
+    settings.insert("Discount", -1);
+    PublishFixture f(7, settings);
+    chooseDestination(f);
+    f.insert("tblLanguageCaption", {{"Captioncode", "pr"}, {"Langcode", "en"}, {"Captiontext", "   "}});
+    f.insert("tblLanguageCaption", {{"Captioncode", "itmnm"}, {"Langcode", "en"}, {"Captiontext", " Title"}});
+    CaptionPrice = "Price";
+    SalesCampaign c(DbConnection);
+    c.Load();
+    c.setCaptionValue(DbConnection.query("SELECT * FROM CustomCD"));
+    QCOMPARE(c.strPricecaption, QString("Price"));
+    QCOMPARE(c.strItemnamecaption, QString(" Title"));
+
+    // Price texts and filler rows of a thumbnail cell (4 information rows).
+    c.strCurrencySymbol = "$";
+    const zk::Recordset rs1 = DbConnection.query("SELECT * FROM CustomCD");
+    const zk::Recordset products = DbConnection.query(
+        "SELECT 0.5 AS PriceInd, 0.5 AS MainPrice, 0 AS Discount, 'A' AS ItemName UNION ALL "
+        "SELECT 1234.5, 1300, 65.5, 'B' UNION ALL SELECT 0, 0, 0, 'C'");
+    const QString cheap = c.thumbviewContent(4, {&products, 0}, {&rs1, 0}, true);
+    QVERIFY(cheap.contains("$ .50"));
+    QCOMPARE(cheap.count("<td height=12>"), 2);
+    QVERIFY(c.thumbviewContent(4, {&products, 1}, {&rs1, 0}, true).contains("$ <strike> 1,300.00</strike><br>(Price) $ 1,234.50"));
+    const QString free = c.thumbviewContent(4, {&products, 2}, {&rs1, 0}, true);
+    QVERIFY(!free.contains("$ "));
+    QCOMPARE(free.count("<td height=12>"), 2);   // the price row counts though not written
+}
+
+QTEST_MAIN(TestCampaign)
+#include "tst_campaign.moc"

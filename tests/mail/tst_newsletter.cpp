@@ -1,0 +1,275 @@
+#include "SmtpSink.h"
+#include "TestEnv.h"
+
+#include "core/SharedState.h"
+#include "mail/AddressBook.h"
+#include "mail/FrmEditor.h"
+#include "mail/MailClient.h"
+#include "mail/frmAddress.h"
+#include "mainwindow/MailBasket.h"
+#include "platform/Mail.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTextTable>
+#include <QtTest>
+
+using namespace zk::mail;
+
+class TestNewsletter : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void addressBookIsRebuiltFromTheCustomers();
+    void recipientList_data();
+    void recipientList();
+    void entryMessages_data();
+    void entryMessages();
+    void tableMarkup_data();
+    void tableMarkup();
+    void tableDialogInsertsARealTableAndCancelNothing();
+    void sendNeedsSavedOrOpenedContents();
+    void newsletterReachesTheSinkWithHiddenRecipients();
+    void badRecipientIsRefusedBeforeConnecting();
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+};
+
+void TestNewsletter::init()
+{
+    m_env = std::make_unique<TestEnv>();
+    m_env->open(DbConnection);
+    DataFolderPath = m_env->dataFolder();
+}
+
+void TestNewsletter::cleanup()
+{
+    MailClient().ComposeAndSend = nullptr;
+    SetMailComposeHook({});
+    FrmEditor::SetTableDialogHook({});
+    DbConnection.close();
+    m_env.reset();
+}
+
+void TestNewsletter::addressBookIsRebuiltFromTheCustomers()
+{
+    DbConnection.execute("INSERT INTO CustomerMast (CustomerName, Email) VALUES ('Ann', 'ann@x.example'), "
+                         "('Bob', NULL), ('Cy', '')");
+    AddAddress(DbConnection, "Mine", "me@x.example");
+    const qint64 typed = DbConnection.scalar("SELECT id FROM AddressBook WHERE name = 'Mine'").toLongLong();
+    RebuildAddressBook(DbConnection);
+    DbConnection.execute("UPDATE AddressBook SET address = 'changed@x.example' WHERE name = 'Ann'");
+    frmAddress window;   // opening rebuilds again
+    QCOMPARE(window.addresses().Count(1), 3);
+    const zk::Recordset rs = DbConnection.query("SELECT name, address, fcust FROM AddressBook ORDER BY name");
+    QCOMPARE(rs.recordCount(), 3);
+    QCOMPARE(rs.rows().at(0), (QVariantList{"Ann", "ann@x.example", -1}));
+    QCOMPARE(rs.rows().at(1), (QVariantList{"Cy", "", -1}));
+    QCOMPARE(DbConnection.scalar("SELECT id FROM AddressBook WHERE name = 'Mine'").toLongLong(), typed);
+}
+
+void TestNewsletter::recipientList_data()
+{
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("two") << QStringList{"a@x.example", "b@x.example"} << "a@x.example;b@x.example";
+    QTest::newRow("second empty") << QStringList{"a@x.example", ""} << "a@x.example;";
+    QTest::newRow("none selected") << QStringList{} << "current@x.example";
+}
+
+void TestNewsletter::recipientList()
+{
+    QFETCH(QStringList, selected);
+    QFETCH(QString, expected);
+    QCOMPARE(RecipientList(selected, "current@x.example"), expected);
+}
+
+void TestNewsletter::entryMessages_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("blank name") << "   " << "a@x.example" << "Fill the Name";
+    QTest::newRow("no address") << "Ann" << " " << "Fill the address";
+    QTest::newRow("bad address") << "Ann" << "ann at x" << "Fill valid email address";
+    QTest::newRow("good") << "Ann" << "ann@x.example" << "";
+}
+
+void TestNewsletter::entryMessages()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+    QFETCH(QString, message);
+    frmAddress window;
+    window.CmdS_Click(0);   // Add
+    window.txtname()->setText(name);
+    window.txtAddress()->setText(address);
+    window.CmdS_Click(6);   // Save
+    QCOMPARE(m_env->prompts().messages().value(0), message);
+    QCOMPARE(DbConnection.scalar("SELECT COUNT(*) FROM AddressBook").toInt(), message.isEmpty() ? 1 : 0);
+    QCOMPARE(window.addMode(), !message.isEmpty());
+}
+
+void TestNewsletter::tableMarkup_data()
+{
+    QTest::addColumn<QStringList>("fields");   // align, border, spacing, padding, rows, columns
+    QTest::addColumn<QString>("html");
+    const QString cell = "      <TD></TD>\r\n";
+    const QString row = "   <TR>\r\n" + cell + cell + cell + "   </TR>\r\n";
+    QTest::newRow("defaults") << QStringList{"Left", "1", "1", "1", "3", "3"}
+                              << "<Table align=\"Left\" cellspacing=\"1\" cellpadding=\"1\" border=\"1\" width=75%>\r\n" + row
+                                     + row + row + "</Table>\r\n";
+    QTest::newRow("empty attributes") << QStringList{"", "", "", "", "1", "1"}
+                                      << "<Table width=75%>\r\n   <TR>\r\n" + cell + "   </TR>\r\n</Table>\r\n";
+    QTest::newRow("no rows") << QStringList{"Left", "1", "1", "1", "0", "3"}
+                             << "<Table align=\"Left\" cellspacing=\"1\" cellpadding=\"1\" border=\"1\" width=75%>\r\n</Table>\r\n";
+    QTest::newRow("no columns") << QStringList{"", "", "", "", "2", "0"}
+                                << "<Table width=75%>\r\n   <TR>\r\n   </TR>\r\n   <TR>\r\n   </TR>\r\n</Table>\r\n";
+}
+
+void TestNewsletter::tableMarkup()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QString, html);
+    QCOMPARE(BuildTableWizardHtml(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]), html);
+    frmTableWizard dialog;   // the dialog's own fields give the defaults
+    if (fields == QStringList{"Left", "1", "1", "1", "3", "3"}) {
+        dialog.Command1_Click();
+        QCOMPARE(TableWizardHtml, html);
+    }
+}
+
+void TestNewsletter::tableDialogInsertsARealTableAndCancelNothing()
+{
+    FrmEditor editor;
+    TableWizardHtml = BuildTableWizardHtml("Center", "2", "3", "4", "2", "3");
+    bool insert = false;
+    FrmEditor::SetTableDialogHook([&insert] { return insert; });
+    editor.RunCommand("table");   // Cancel
+    QVERIFY(!editor.Editor()->document()->toHtml().contains("<table"));
+    insert = true;
+    editor.RunCommand("table");
+    QTextTable* table = nullptr;
+    for (QTextBlock b = editor.Editor()->document()->begin(); b.isValid() && !table; b = b.next())
+        table = QTextCursor(b).currentTable();
+    QVERIFY(table);
+    QCOMPARE(table->rows(), 2);
+    QCOMPARE(table->columns(), 3);
+    QCOMPARE(table->format().border(), 2.0);
+    QCOMPARE(table->format().cellSpacing(), 3.0);
+    QCOMPARE(table->format().cellPadding(), 4.0);
+    QCOMPARE(table->format().width(), QTextLength(QTextLength::PercentageLength, 75));
+    QCOMPARE(int(table->format().alignment() & Qt::AlignHorizontal_Mask), int(Qt::AlignHCenter));
+}
+
+void TestNewsletter::sendNeedsSavedOrOpenedContents()
+{
+    int composed = 0;
+    MailClient().ComposeAndSend = [&composed](QObject*, zk::MailMessage&) { ++composed; return true; };
+    FrmEditor editor;
+    editor.SetDocumentHTML("<p>typed</p>");
+    editor.MarkKeyPress();
+    editor.CmdSend_Click();
+    QCOMPARE(m_env->prompts().lastMessage(), QString("Fill email campaign contents"));
+    QCOMPARE(composed, 0);
+
+    editor.RunCommand("save");   // its dialog cancelled: the saved mark stays
+    editor.CmdSend_Click();
+    QCOMPARE(composed, 1);
+
+    editor.Form_Activate();      // e.g. after the table dialog
+    editor.CmdSend_Click();
+    QCOMPARE(composed, 1);
+
+    const QString file = m_env->writeFile("page.htm", "<html><body><p>Hello</p></body></html>");
+    m_env->prompts().answerFile(file);
+    editor.RunCommand("open");
+    QVERIFY(editor.DocumentOpened);
+    editor.RunCommand("new");
+    editor.CmdSend_Click();
+    QCOMPARE(composed, 2);
+
+    // A failed save keeps the changed mark and says why.
+    editor.MarkKeyPress();
+    m_env->prompts().answerFile(QDir(m_env->drive()).filePath("missing/folder/x.htm"));
+    editor.RunCommand("save");
+    QVERIFY(editor.DocumentChanged);
+    QVERIFY(m_env->prompts().lastMessage().contains("could not be saved"));
+}
+
+void TestNewsletter::newsletterReachesTheSinkWithHiddenRecipients()
+{
+    SmtpSink sink;
+    const quint16 port = sink.start();
+    zk::MailSettings server;
+    server.host = "127.0.0.1";
+    server.port = port;
+    server.tls = false;
+    server.from = "sales@example.com";
+    QVERIFY(zk::SaveMailSettings(server));
+    MailClient().ComposeAndSend = [](QObject* window, zk::MailMessage& m) {
+        return ComposeAndSendMessage(MailSessionOf(window), m);
+    };
+    QStringList shownBcc;
+    SetMailComposeHook([&shownBcc](zk::MailMessage& m) {
+        shownBcc = m.bcc;
+        m.subject = "Spring\r\nBcc: spy@evil.example";
+        return true;
+    });
+
+    const QString opened = "<html><body><p>Spring offer</p></body></html>";
+    const QString file = m_env->writeFile("campaign.htm", opened.toUtf8());
+    const QString picture = m_env->writeFile("pics/p1.jpg", "JPEGDATA");
+    const QString notes = m_env->writeFile("notes.txt", "notes");
+    FrmEditor editor;
+    m_env->prompts().answerFile(file);
+    editor.RunCommand("open");
+    editor.RecipAddresses = "ann@x.example;bob@y.example";
+    editor.XAttach.ReDim(1, 3, 0, 2);
+    const QVariantList rows[] = {{-1, "  P-1 ", picture},
+                                 {-1, "gone", QDir(m_env->drive()).filePath("gone.jpg")},
+                                 {0, "N - notes.txt\r\nBcc: spy2@evil.example", notes}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            editor.XAttach.SetValue(r + 1, c, rows[r].at(c));
+    editor.CmdSend_Click();
+
+    sink.stop();
+    QCOMPARE(shownBcc, (QStringList{"ann@x.example", "bob@y.example"}));
+    const QList<SmtpSink::Received> got = sink.messages();
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].recipients, (QStringList{"sales@example.com", "ann@x.example", "bob@y.example"}));
+    const QByteArray headers = headersOf(got[0].data);
+    QVERIFY(!headers.contains("ann@x.example") && !headers.contains("bob@y.example"));
+    QVERIFY(headers.contains("To: sales@example.com") || headers.contains("To: <sales@example.com>"));
+    for (const QByteArray& line : got[0].data.split('\n')) {
+        QVERIFY2(!line.startsWith("Bcc:"), line.constData());
+    }
+    QVERIFY(!got[0].data.contains("\r\nBcc: spy"));
+    QVERIFY(headers.contains("Subject:"));
+    QVERIFY(decodedParts(got[0].data).contains("<p>Spring offer</p>"));   // the source as opened
+    QVERIFY(got[0].data.contains("P-1"));
+    QVERIFY(!got[0].data.contains("gone"));
+    QCOMPARE(got[0].data.count("Content-Disposition: attachment"), 2);
+}
+
+void TestNewsletter::badRecipientIsRefusedBeforeConnecting()
+{
+    int composed = 0;
+    MailClient().ComposeAndSend = [&composed](QObject*, zk::MailMessage&) { ++composed; return true; };
+    FrmEditor editor;
+    editor.SetDocumentHTML("<p>x</p>");
+    editor.DocumentOpened = true;
+    editor.RecipAddresses = "ann@x.example;not an address";
+    editor.CmdSend_Click();
+    QCOMPARE(composed, 0);
+    QVERIFY(m_env->prompts().lastMessage().contains("\"not an address\""));
+}
+
+QTEST_MAIN(TestNewsletter)
+#include "tst_newsletter.moc"
