@@ -1,5 +1,7 @@
 #include "publishing/MapViews.h"
 
+#include "publishing/DetailPages.h"
+
 #include "core/DataHelpers.h"
 #include "core/ErrModule.h"
 #include "core/FileHelpers.h"
@@ -48,13 +50,6 @@ void copyWhenMissing(const QString& source, const QString& target)
 }
 
 }  // namespace
-
-int MagnifierShrinkFactor(int width)
-{
-    if (width < 500)
-        return 5;
-    return int(std::nearbyint(double(width) * 10.0 / 2000.0));
-}
 
 void WriteMagnifierPage(const QString& mapPicture)
 {

@@ -17,11 +17,12 @@ class QGraphicsScene;
 class QGraphicsView;
 class QLabel;
 
+#include "publishing/DetailPages.h"
+
 namespace zk::publishing {
 
-// The reduction of the map view: 5 below 500 pixels wide (or unmeasured),
-// else width / 200 rounded half to even.
-int MagnifierShrinkFactor(int width);
+// The reduction of the map view is MagnifierShrinkFactor (publishing/DetailPages.h),
+// shared with the detail pages' magnifier.
 
 // Writes WorkFolderPath/temppreview.htm for the map picture at `mapPicture`.
 void WriteMagnifierPage(const QString& mapPicture);
