@@ -21,6 +21,9 @@
 #include "mainwindow/MenuProfiles.h"
 #include "core/SharedState.h"
 #include "publishing/FrmProgress.h"
+#include "presentations/FrmProjActions.h"
+#include "presentations/FrmTemplate.h"
+#include "presentations/frmGatewaypage.h"
 #include "presentations/frmStart.h"
 #include "search/FrmFullScale.h"
 #include "search/FrmFullSizedView.h"
@@ -119,6 +122,10 @@ ExternalWindows MakeTable()
     t.frmAbout = [] { ShowModal<frmAbout>(); };
     t.frmTip = [] { ShowModal<frmTip>(); };
     t.frmStart = [] { ShowProjectDialog(); };
+    t.FrmTemplate = [] { ShowModal<FrmTemplate>(); };
+    t.frmGatewaypage = [] { ShowModal<frmGatewaypage>(); };
+    t.FrmProjActions = []() -> QWidget* { return new FrmProjActions; };
+    FrmProjActions::ShowPicture = [](const QString& picture, const QString& caption) { ShowPictureFile(picture, caption); };
     t.frmAddtoDB = []() -> QWidget* { return new frmAddtoDB; };
     t.frmMainSearch = []() -> QWidget* { return MakeSearchWindow(); };
     t.FrmFullScale = []() -> QWidget* { return MakeFullScaleWindow(); };
@@ -181,6 +188,7 @@ QStringList UnwiredExternalEntries()
     ZK_CHECK(FrmWizard);
     ZK_CHECK(FrmProgress_Publish);
     ZK_CHECK(frmSalesCampaign);
+    ZK_CHECK(FrmSshowGenerator);
     ZK_CHECK(frmAddtoDB);
     ZK_CHECK(FrmProjActions);
     ZK_CHECK(frmMainSearch);

@@ -46,6 +46,7 @@ struct ExternalWindows {
     std::function<void()> FrmWizard;            // design settings wizard (reads CurrentProjectId, NewProjectMode)
     std::function<void()> FrmProgress_Publish;  // publishing window (reads CurrentProjectId, CdBuildMode, Project.Path)
     std::function<void()> frmSalesCampaign;     // e-mail campaign publisher (reads CurrentProjectId, CdBuildMode, Project.Path)
+    std::function<void(const QString& callerTag)> FrmSshowGenerator;  // trade-show slide-show generator (CallerFormTag "ProjMang": CurrentProjectId preselected)
 
     // --- MDI child windows: factories of the single instance -----------------
     // The widget's objectName must be the window's name ("frmAddtoDB", ...).
