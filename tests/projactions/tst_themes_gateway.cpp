@@ -268,8 +268,8 @@ void TestThemesGateway::gatewayWindow()
     for (QCheckBox* c : w.chkGrouping)
         QVERIFY(!c->isChecked());
     QVERIFY(w.txtCPgHeader->toPlainText().isEmpty());
-    QVERIFY(w.chkGrouping[0]->isEnabled());    // dc1, dc3 are new
-    QVERIFY(!w.chkGrouping[2]->isEnabled());   // no speciality product
+    QVERIFY(w.chkGrouping[0]->isEnabledTo(w.SSPanel3));    // dc1, dc3 are new
+    QVERIFY(!w.chkGrouping[2]->isEnabledTo(w.SSPanel3));   // no speciality product
     QCOMPARE(w.Candidates.Count(1), 3);
     w.reject();
     QCOMPARE(f.value("select Gatewaypagetype from CustomCD where ProjectId = 'pk'").toInt(), 2);
