@@ -1,0 +1,182 @@
+#include "documents/Handover.h"
+
+#include "core/DataHelpers.h"
+#include "core/ErrModule.h"
+#include "core/SharedState.h"
+#include "platform/Cursor.h"
+#include "platform/Database.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+QString g_exportSql;
+
+// The stored texts join the unit to the product. A customer offer's or a
+// supplier order's line is kept when its product has no unit row (left join);
+// an album's and a presentation's products need one, as printing does.
+const QString kOfferDetailSelect = QStringLiteral(
+    "SELECT {D}.OfferId, {D}.offerItem, {I}.ItemId, {M}.CustomerId, {M}.CustomerName, {D}.OfferDate, "
+    "{D}.OriginCountry, {I}.PictId, {I}.ExportName, {I}.Quantity, {I}.Rate, {I}.Amount, {I}.LTime, {I}.MOQty, "
+    "{I}.PictFileName, {I}.Comments, {I}.Remember, {I}.CheckList, tblPictures.buynow, {I}.RevNotes, {I}.Memo, "
+    "{I}.ItemCode, {I}.ItemName, {I}.PriceInd, {I}.Dimension, {I}.Finish, {I}.CBM, {I}.Material, {I}.Notes, "
+    "{I}.Volume, {I}.ItemL, {I}.ItemW, {I}.ItemH, {I}.CBF, {I}.OFileName, {I}.AddInfo1, {I}.AddInfo2, "
+    "{I}.AddInfo3, {I}.AddInfo4, {I}.AddInfo5, {I}.AddInfo6, {I}.AddInfo7, TblUnitOfMeasure.UnitofM, "
+    "tblPictures.ItemWeight, {I}.ProductWeight "
+    "FROM {D} INNER JOIN {I} ON {D}.OfferId = {I}.OfferId "
+    "INNER JOIN {M} ON {M}.CustomerId = {D}.CustomerId "
+    "INNER JOIN tblPictures ON tblPictures.IDPict = {I}.PictId "
+    "LEFT JOIN TblUnitOfMeasure ON tblPictures.ItemUnit = TblUnitOfMeasure.Id "
+    "WHERE {D}.OfferId = {ID} ORDER BY {D}.offerItem, {I}.ItemId;");
+
+const QString kDocumentLinesSelect = QStringLiteral(
+    "SELECT {D}.OfferId, tblPictures.Buynow, tblPictures.IDPict, tblPictures.PictFileName, tblPictures.Comments, "
+    "tblPictures.OFileName, tblPictures.SequenceI, tblPictures.CoName, tblPictures.ItemCode, tblPictures.ItemName, "
+    "tblPictures.Dimension, tblPictures.CBM, tblPictures.Notes, {I}.Volume, tblPictures.Remember, "
+    "tblPictures.CheckList, tblPictures.RevNotes, tblPictures.Memo, tblPictures.ItemW, tblPictures.ItemL, "
+    "tblPictures.ItemH, tblPictures.CBF, tblPictures.MainPrice, tblPictures.Discount, tblPictures.PriceInd, "
+    "tblPictures.AddInfo1, tblPictures.AddInfo2, tblPictures.AddInfo3, tblPictures.AddInfo4, tblPictures.AddInfo5, "
+    "tblPictures.BriefNote, tblPictures.ItemWeight, TblUnitOfMeasure.UnitofM, {I}.ExportName, {I}.Rate, "
+    "{I}.Quantity, {I}.Amount, {I}.Volume AS VolumeOff, {I}.ProductWeight "
+    "FROM {D} INNER JOIN {I} ON {D}.OfferId = {I}.OfferId "
+    "INNER JOIN tblPictures ON tblPictures.IDPict = {I}.PictId "
+    "LEFT JOIN TblUnitOfMeasure ON tblPictures.ItemUnit = TblUnitOfMeasure.Id "
+    "WHERE {D}.OfferId = {ID} ORDER BY tblPictures.SequenceI;");
+
+const QString kAlbumSelect = QStringLiteral(
+    "SELECT tblPictures.buynow, AlbumItem.ItemId, AlbumDetail.IdAlbum, AlbumItem.PictId, tblPictures.IDPict, "
+    "tblPictures.PictFileName, tblPictures.Comments, tblPictures.OFileName, tblPictures.SequenceI, "
+    "tblPictures.CoName, tblPictures.ItemCode, tblPictures.ItemName, tblPictures.Dimension, tblPictures.CBM, "
+    "tblPictures.Notes, tblPictures.Volume, tblPictures.Remember, tblPictures.CheckList, tblPictures.RevNotes, "
+    "tblPictures.Memo, tblPictures.ItemW, tblPictures.ItemL, tblPictures.ItemH, tblPictures.CBF, "
+    "AlbumItem.MainPrice, AlbumItem.Discount, AlbumItem.PriceInd, tblPictures.AddInfo1, tblPictures.AddInfo2, "
+    "tblPictures.AddInfo3, tblPictures.AddInfo4, tblPictures.AddInfo5, tblPictures.BriefNote, "
+    "tblPictures.ItemWeight, TblUnitOfMeasure.UnitofM "
+    "FROM AlbumDetail INNER JOIN AlbumItem ON AlbumDetail.IdAlbum = AlbumItem.AlbumId "
+    "INNER JOIN tblPictures ON tblPictures.IDPict = AlbumItem.PictId "
+    "INNER JOIN TblUnitOfMeasure ON tblPictures.ItemUnit = TblUnitOfMeasure.Id "
+    "WHERE AlbumDetail.IdAlbum = {ID} ORDER BY AlbumItem.ItemId;");
+
+QString Fill(QString text, const QString& detail, const QString& item, const QString& master, const QString& id)
+{
+    text.replace(QStringLiteral("{D}"), detail);
+    text.replace(QStringLiteral("{I}"), item);
+    text.replace(QStringLiteral("{M}"), master);
+    text.replace(QStringLiteral("{ID}"), id);
+    return text;
+}
+
+// The number an id text starts with, written as a plain number ("12" for
+// "12 Spring", "0" for "").
+QString LeadingNumber(const QVariant& id)
+{
+    const double value = zk::JetVal(id.toString());
+    return QString::number(value, 'g', 15);
+}
+
+}  // namespace
+
+QString PresentationProductsSql(const QString& projectId)
+{
+    return QStringLiteral(
+               "SELECT tblPictures.*, TblUnitOfMeasure.UnitofM FROM Project "
+               "INNER JOIN Images ON Project.IdProject = Images.ProjectId "
+               "INNER JOIN tblPictures ON tblPictures.IDPict = Images.PictId "
+               "INNER JOIN TblUnitOfMeasure ON TblUnitOfMeasure.Id = tblPictures.ItemUnit "
+               "WHERE Project.IdProject = %1 ORDER BY Images.[Index];")
+        .arg(QuoteSql(projectId));
+}
+
+QString OfferDetailSql(const QString& side, const QString& documentId)
+{
+    if (side.toUpper() == QLatin1String("C"))
+        return Fill(kOfferDetailSelect, QStringLiteral("OfferDetail"), QStringLiteral("OfferItem"),
+                    QStringLiteral("CustomerMast"), QuoteSql(documentId));
+    return Fill(kOfferDetailSelect, QStringLiteral("SupplierOfferDetail"), QStringLiteral("SupplierOfferItem"),
+                QStringLiteral("SupplierMaster"), QuoteSql(documentId));
+}
+
+QString DocumentSql(int kind, const QVariant& documentId)
+{
+    switch (kind) {
+    case 2:
+        return Fill(kAlbumSelect, {}, {}, {}, LeadingNumber(documentId));
+    case 3:
+        return Fill(kDocumentLinesSelect, QStringLiteral("OfferDetail"), QStringLiteral("OfferItem"), {},
+                    QuoteSql(documentId.toString()));
+    case 4:
+        return Fill(kDocumentLinesSelect, QStringLiteral("SupplierOfferDetail"), QStringLiteral("SupplierOfferItem"),
+                    {}, QuoteSql(documentId.toString()));
+    default:
+        return {};
+    }
+}
+
+QString SpreadsheetProgramPath()
+{
+    return QDir(zk::ProgramFolder()).filePath(QStringLiteral("Tabulex"));
+}
+
+void ExportOfferDetail(int flag, const QString& side, int documentType, const QString& documentId)
+{
+    if (flag == 0)
+        return;
+    try {
+        const QString sql = OfferDetailSql(side, documentId);
+        zk::WaitCursor wait;
+        HandToSpreadsheet(documentType, sql, side);
+    } catch (...) {
+        ReportError(QStringLiteral("ExportOfferDetail"), false);
+    }
+}
+
+void HandToSpreadsheet(int documentType, const QString& documentSql, const QString& side)
+{
+    try {
+        DbConnection.execute(QStringLiteral("DELETE FROM TblExporttoExcel"));
+        if (documentSql.isEmpty())
+            return;
+        if (DbConnection.query(documentSql).isEmpty())
+            return;
+        if (!side.isEmpty()) {
+            DbConnection.execute(
+                QStringLiteral("INSERT INTO TblExporttoExcel (DocumentType, DocumentSql, OfferOrder) VALUES (?, ?, ?)"),
+                {documentType, documentSql, side});
+        } else {
+            DbConnection.execute(QStringLiteral("INSERT INTO TblExporttoExcel (DocumentType, DocumentSql) VALUES (?, ?)"),
+                                 {documentType, documentSql});
+        }
+        const QString program = SpreadsheetProgramPath();
+        const QFileInfo info(program);
+        if (info.isFile() && info.isExecutable())
+            QProcess::startDetached(program, {}, zk::ProgramFolder());
+    } catch (...) {
+        ReportError(QStringLiteral("HandToSpreadsheet"), false);
+    }
+}
+
+void ExportDocument(int kind, const QVariant& documentId)
+{
+    try {
+        g_exportSql.clear();
+        int documentType = 0;
+        switch (kind) {
+        case 2: documentType = 2; break;
+        case 3: documentType = 9; break;
+        case 4: documentType = 10; break;
+        default: return;
+        }
+        g_exportSql = DocumentSql(kind, documentId);
+        HandToSpreadsheet(documentType, g_exportSql, QString());
+    } catch (...) {
+        ReportError(QStringLiteral("ExportDocument"), false);
+    }
+}
+
+QString ExportSql()
+{
+    return g_exportSql;
+}
