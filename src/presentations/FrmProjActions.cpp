@@ -12,11 +12,7 @@
 #include "platform/Cursor.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
-#if __has_include("presentations/ContentTree.h")
 #include "presentations/ContentTree.h"
-#else
-#include "presentations/ContentTreeStandIn.h"
-#endif
 #include "presentations/ProjectManager.h"
 #include "presentations/Projects.h"
 #include "presentations/StartPage.h"
@@ -226,6 +222,9 @@ void FrmProjActions::BuildLayout()
     Pane->setObjectName(QStringLiteral("ThumbPane"));
     Pane->LstView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Pane->EnableWindow = [this](bool on) { Enable_Disable(on); };
+    // A page shows with nothing selected: the removal buttons act only on the
+    // products the user picks.
+    Pane->ItemClick = [](QListWidgetItem* first) { first->setSelected(false); };
     right->addWidget(Pane, 1);
     lblPressEsp = new QLabel(QStringLiteral("Press ESC to skip process"), SSPanel2);
     lblPressEsp->setObjectName(QStringLiteral("lblPressEsp"));

@@ -4,10 +4,7 @@
 #include "platform/Paths.h"
 #include "presentations/Projects.h"
 
-#if __has_include("documents/Handover.h")
 #include "documents/Handover.h"
-#define ZK_HAVE_HANDOVER 1
-#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -229,7 +226,6 @@ void HandPresentationToSpreadsheet(const QString& projectId, int kind)
 {
     if (projectId.isEmpty())
         return;
-#ifdef ZK_HAVE_HANDOVER
     if (kind == ProjectKind::EOffer || kind == ProjectKind::EOrder || kind == ProjectKind::EAlbum) {
         const zk::Recordset rs =
             DbConnection.query(QStringLiteral("select TypeId from Project where IdProject = ?"), {projectId});
@@ -244,7 +240,4 @@ void HandPresentationToSpreadsheet(const QString& projectId, int kind)
         return;
     }
     HandToSpreadsheet(1, PresentationProductsSql(projectId), QString());
-#else
-    Q_UNUSED(kind);
-#endif
 }

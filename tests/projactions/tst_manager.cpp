@@ -3,6 +3,7 @@
 #include "ProjActionsFixture.h"
 
 #include "core/ThumbPane.h"
+#include "documents/Handover.h"
 #include "mainwindow/ExternalWindows.h"
 #include "platform/Shell.h"
 #include "presentations/FrmProjActions.h"
@@ -321,10 +322,15 @@ void TestManager::themeActionSecuredOnly()
 
 void TestManager::handOver()
 {
-#if __has_include("documents/Handover.h")
     ProjActionsFixture f;
+    // No spreadsheet program to start.
+    struct ProgramFolder {
+        QByteArray old = qgetenv("ZOMELEKALTO_PROGRAM_DIR");
+        ~ProgramFolder() { qputenv("ZOMELEKALTO_PROGRAM_DIR", old); }
+    } restore;
+    qputenv("ZOMELEKALTO_PROGRAM_DIR", QDir(f.env().drive()).filePath("prog").toUtf8());
     f.insert("TblUnitOfMeasure", {{"Id", 1}, {"UnitofM", "Pcs"}});
-    DbConnection.execute("update tblPictures set ItemUnit = 1 where IDPict <> 'dc2'");
+    DbConnection.execute("update tblPictures set ItemUnit = case when IDPict = 'dc2' then 99 else 1 end");
     f.managed("p'6", "Supplement", 6, {"dc3", "dc1", "dc2"});
     f.managed("pk4", "Album", 4, {"dc1"});
     f.managed("pk2", "Offer", 2, {"dc1"});
@@ -338,14 +344,20 @@ void TestManager::handOver()
     for (const QVariantList& r : DbConnection.query(sql).rows())
         handed << r.value(0).toString();
     QCOMPARE(handed, QStringList({"dc3", "dc1"}));   // the product without a unit row is left out
-    // An album or offer without its source id hands nothing over.
-    DbConnection.execute("delete from TblExporttoExcel");
-    QVERIFY(w.SelectPresentation("pk4"));
-    w.SSCmdExcel_Click();
-    QCOMPARE(f.count("TblExporttoExcel"), 0);
-#else
-    QSKIP("the spreadsheet hand-over is not in this build");
-#endif
+
+    // An album or offer hands over its source document; without one, nothing.
+    const struct { const char* project; const char* source; int document; } cases[] = {
+        {"pk4", "", 0}, {"pk4", "7", 2}, {"pk2", "of'1", 3}};
+    for (const auto& c : cases) {
+        DbConnection.execute("delete from TblExporttoExcel");
+        DbConnection.execute("update Project set Typeid = ? where IdProject = ?", {c.source, c.project});
+        ExportDocument(0, QVariant());
+        QVERIFY(w.SelectPresentation(c.project));
+        w.SSCmdExcel_Click();
+        QCOMPARE(ExportSql(), c.document ? DocumentSql(c.document, c.source) : QString());
+        if (!c.document)
+            QCOMPARE(f.count("TblExporttoExcel"), 0);
+    }
 }
 
 void TestManager::treeShapes_data()
@@ -502,6 +514,8 @@ void TestManager::itemRemoval()
     QVERIFY(ProjActionsFixture::select(w.TVCategory, "allimgs"));
     w.TVCategory_NodeClick(w.TVCategory->currentItem());
     QCOMPARE(w.Pane->ItemCount(), 4);
+    w.CmdAction_Click(4);   // nothing selected: nothing asked, nothing removed
+    QCOMPARE(f.prompts().count(), 0);
     selectItems(w, {"dc1", "dc6"});
     // Yes to the removal, No for the product that is also in a collection.
     f.prompts().answer(zk::MsgResult::Yes);
