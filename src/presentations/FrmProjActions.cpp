@@ -18,6 +18,9 @@
 #include "presentations/StartPage.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHash>
+#include <QIcon>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -43,6 +46,16 @@ QPointer<FrmProjActions> g_instance;
 
 const QString kAll = QStringLiteral("allimgs");
 const QString kNoProducts = QStringLiteral("There are no products in your selected eKalto presentation.");
+
+// The tree pictures, made once: a style makes a new icon on every request.
+QIcon icon(QStyle::StandardPixmap which)
+{
+    static QHash<int, QIcon> made;
+    auto it = made.find(int(which));
+    if (it == made.end())
+        it = made.insert(int(which), QApplication::style()->standardIcon(which));
+    return *it;
+}
 
 QString nodeKey(const QTreeWidgetItem* node) { return node ? node->data(0, KeyRole).toString() : QString(); }
 
@@ -254,9 +267,9 @@ void FrmProjActions::BuildLayout()
     connect(TVCategory, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { TVCategory_NodeClick(n); });
     connect(collectionTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { collectionTree_NodeClick(n); });
     connect(TVCategory, &QTreeWidget::itemExpanded, this,
-            [this](QTreeWidgetItem* n) { n->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon)); });
+            [](QTreeWidgetItem* n) { n->setIcon(0, icon(QStyle::SP_DirOpenIcon)); });
     connect(TVCategory, &QTreeWidget::itemCollapsed, this,
-            [this](QTreeWidgetItem* n) { n->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon)); });
+            [](QTreeWidgetItem* n) { n->setIcon(0, icon(QStyle::SP_DirClosedIcon)); });
     connect(cmdSetgatewaypg, &QPushButton::clicked, this, [this] { trapped([this] { cmdSetgatewaypg_Click(); }); });
     connect(SSCmdExcel, &QPushButton::clicked, this, [this] { trapped([this] { SSCmdExcel_Click(); }); });
     connect(CmdPrjPreview, &QPushButton::clicked, this, [this] { trapped([this] { projPreview(); }); });
@@ -280,12 +293,12 @@ void FrmProjActions::FillProjInfo()
         auto* folder = new QTreeWidgetItem(treeviewCatalogs, {KindFolderCaption(kind)});
         folder->setData(0, KeyRole, QStringLiteral("%1type").arg(kind));
         folder->setData(0, TagRole, QStringLiteral("parent"));
-        folder->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+        folder->setIcon(0, icon(QStyle::SP_DirIcon));
         for (const ListedPresentation& p : PresentationsOfKind(kind)) {
             auto* node = new QTreeWidgetItem(folder, {p.name});
             node->setData(0, KeyRole, p.id);
             node->setData(0, TagRole, QStringLiteral("child"));
-            node->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+            node->setIcon(0, icon(QStyle::SP_FileIcon));
         }
         folder->setExpanded(true);
     }
@@ -610,11 +623,8 @@ void FrmProjActions::fillCategorytree()
         return;
     auto* all = new QTreeWidgetItem(TVCategory, {QStringLiteral("All Items")});
     all->setData(0, KeyRole, kAll);
-    all->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+    all->setIcon(0, icon(QStyle::SP_FileIcon));
     FillContentTree(TVCategory, nullptr, nodes);
-    for (QTreeWidgetItemIterator it(TVCategory); *it; ++it)
-        if (*it != all)
-            (*it)->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
 }
 
 void FrmProjActions::fillSpCollection()
@@ -639,11 +649,8 @@ void FrmProjActions::fillSpCollection()
             return;
         auto* all = new QTreeWidgetItem(collectionTree, {QStringLiteral("All Items")});
         all->setData(0, KeyRole, kAll);
-        all->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+        all->setIcon(0, icon(QStyle::SP_FileIcon));
         FillContentTree(collectionTree, nullptr, nodes);
-        for (QTreeWidgetItemIterator it(collectionTree); *it; ++it)
-            if (*it != all)
-                (*it)->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
     } catch (...) {
         // What was built stays; the tab keeps the visibility already set.
     }
