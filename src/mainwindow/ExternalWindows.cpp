@@ -41,6 +41,9 @@
 #include "publishing/MapViews.h"
 #include "publishing/SlideShowFolders.h"
 #include "presentations/FrmWizard.h"
+#include "presentations/FrmProjActions.h"
+#include "presentations/FrmTemplate.h"
+#include "presentations/frmGatewaypage.h"
 #include "presentations/frmStart.h"
 #include "search/FrmFullScale.h"
 #include "search/FrmFullSizedView.h"
@@ -216,6 +219,10 @@ ExternalWindows MakeTable()
     t.FrmAlbumPrice = [] { ShowModal<FrmAlbumPrice>(); };
     t.FrmAlbumAll = []() -> QWidget* { return MakeAlbumWindow(); };
     t.FrmWizard = [] { ShowDesignWizard(Owner()); };
+    t.FrmTemplate = [] { ShowModal<FrmTemplate>(); };
+    t.frmGatewaypage = [] { ShowModal<frmGatewaypage>(); };
+    t.FrmProjActions = []() -> QWidget* { return new FrmProjActions; };
+    FrmProjActions::ShowPicture = [](const QString& picture, const QString& caption) { ShowPictureFile(picture, caption); };
     t.frmAddtoDB = []() -> QWidget* { return new frmAddtoDB; };
     t.frmMainSearch = []() -> QWidget* { return MakeSearchWindow(); };
     t.FrmFullScale = []() -> QWidget* { return MakeFullScaleWindow(); };

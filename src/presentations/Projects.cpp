@@ -312,6 +312,11 @@ bool folderHoldsName(const QString& folder, const QString& name)
 
 }  // namespace
 
+bool OutputFolderTaken(const QString& folder, const QString& name)
+{
+    return folderHoldsName(folder, name);
+}
+
 void publishProject(QWidget* owner, const QString& projectId, const QString& name, int kind)
 {
     if (projectId.isEmpty())

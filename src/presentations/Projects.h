@@ -86,6 +86,9 @@ void cleanGatewayPageProducts(const QString& projectId);
 // External().frmSalesCampaign for kind 7, External().FrmProgress_Publish for
 // every other kind (mainwindow/ExternalWindows.h). An empty entry is said.
 void publishProject(QWidget* owner, const QString& projectId, const QString& name, int kind);
+// True when `folder` already holds an entry named `name`, letter case ignored
+// (the output-folder check of a build).
+bool OutputFolderTaken(const QString& folder, const QString& name);
 
 // ---------------------------------------------------------------------------
 // Special collections of a candidate product list
