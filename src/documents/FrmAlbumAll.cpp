@@ -1,5 +1,6 @@
 #include "documents/FrmAlbumAll.h"
 
+#include "core/BasketRows.h"
 #include "catalogue/ProductLookups.h"
 #include "core/DataHelpers.h"
 #include "core/ErrModule.h"
@@ -677,13 +678,7 @@ void FrmAlbumAll::AddMailAll()
 void FrmAlbumAll::AddCurrentpgimgs()
 {
     try {
-        if (AlbumServices().AddToBasket) {
-            zk::Transaction tx(DbConnection);
-            for (const QString& id : Pane->Pages.PageIds(Pane->Pages.CurrentPage))
-                if (!id.trimmed().isEmpty())
-                    AlbumServices().AddToBasket(id.trimmed());
-            tx.commit();
-        }
+        AddToBasketInOneTransaction(Pane->Pages.PageIds(Pane->Pages.CurrentPage), AlbumServices().AddToBasket);
         RefreshList();
     } catch (...) {
         ReportError(QStringLiteral("AddCurrentpgimgs"), false);
@@ -693,26 +688,15 @@ void FrmAlbumAll::AddCurrentpgimgs()
 void FrmAlbumAll::RemoveSelected()
 {
     try {
-        QItemSelectionModel* sel = LstEnquiry->selectionModel();
-        if (sel->selectedRows().isEmpty() && XrrLst1->rowCount() > 0 && LstEnquiry->currentIndex().isValid())
-            sel->select(LstEnquiry->currentIndex(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        const QModelIndexList rows = sel->selectedRows();
-        if (rows.isEmpty()) {
+        const QStringList keys = ChosenBasketKeys(LstEnquiry, *XrrLst1, true);
+        if (keys.isEmpty()) {
             zk::MsgBox(QStringLiteral("There is no list item selected from selection basket for this operation."),
                        zk::MsgButtons::OK, zk::MsgIcon::Information);
             LstEnquiry->setFocus();
             return;
         }
         zk::WaitCursor wait;
-        QStringList keys;
-        for (const QModelIndex& index : rows)
-            keys << XrrLst1->Value(XrrLst1->TableRow(index.row()), 3).toString();
-        {
-            zk::Transaction tx(DbConnection);
-            for (const QString& key : std::as_const(keys))
-                DbConnection.execute(QStringLiteral("delete from Enquiry where PictId = ?"), {key});
-            tx.commit();
-        }
+        RemoveFromBasket(keys);
         RefreshList();
     } catch (...) {
         ReportError(QStringLiteral("RemoveSelected"), false);

@@ -1,5 +1,6 @@
 #include "documents/FrmCustOffer.h"
 
+#include "core/BasketRows.h"
 #include "catalogue/NumberFormat.h"
 #include "core/ErrModule.h"
 #include "core/FormStyle.h"
@@ -760,23 +761,14 @@ void FrmCustOffer::AddSelectedToBasket()
 void FrmCustOffer::RemoveSelected()
 {
     try {
-        QItemSelectionModel* sel = LstEnquiry->selectionModel();
-        const QModelIndexList rows = sel->selectedRows();
-        if (rows.isEmpty()) {
+        const QStringList keys = ChosenBasketKeys(LstEnquiry, *XrrLst1, false);
+        if (keys.isEmpty()) {
             zk::MsgBox(QStringLiteral("Please select atleast one product from the selection basket.\r\nYou may select "
                                       "the selection basket item by clicking the item from the selection basket"),
                        zk::MsgButtons::OK, zk::MsgIcon::Information);
             return;
         }
-        QStringList keys;
-        for (const QModelIndex& index : rows)
-            keys << XrrLst1->Value(XrrLst1->TableRow(index.row()), 3).toString();
-        {
-            zk::Transaction tx(DbConnection);
-            for (const QString& key : std::as_const(keys))
-                DbConnection.execute(QStringLiteral("DELETE FROM Enquiry WHERE PictId = ?"), {key});
-            tx.commit();
-        }
+        RemoveFromBasket(keys);
         RefreshList();
     } catch (...) {
         ReportError(QStringLiteral("RemoveSelected"), false);
