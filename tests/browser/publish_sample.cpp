@@ -75,6 +75,8 @@ int main(int argc, char** argv)
     const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     const bool cd = QString::fromLocal8Bit(argv[2]) == QLatin1String("cd");
     const int kind = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 1;
+    // "cart": the presentation carries the shopping cart.
+    const bool withCart = argc > 4 && QString::fromLocal8Bit(argv[4]) == QLatin1String("cart");
     QDir().mkpath(folder);
     qputenv("ZOMELEKALTO_DRIVE", QFile::encodeName(folder + "/drive"));
     QDir().mkpath(folder + "/drive");
@@ -107,6 +109,11 @@ int main(int argc, char** argv)
                         {"SubNavfontformat", font}, {"NavHeaderfontformat", font}, {"NavContentfontformat", font},
                         {"NavHeaderAlign", "Left"}, {"NavContentAlign", "Left"}, {"IPageImgColor", 0},
                         {"IPBackGround", "#ffffff"}, {"NevigationPenWisth", "23"}, {"NevigationPenWisthin", -1}});
+    if (withCart) {
+        DbConnection.execute("update CustomCD set ShopCart = -1, Shopcartlanguagecode = 'en' where ProjectId = ?",
+                             {CurrentProjectId});
+        DbConnection.execute("insert into tblShoppingcart (Taxrate) select 0 where not exists (select 1 from tblShoppingcart)");
+    }
     insert("Person", {{"compname", "O'Brien \"x\" & y"}});
     insert("[Default]", {{"Volume", 0}, {"fullpgLinksetting", 1}});
     insert("TblFAQ", {{"FAQDesName", "FAQ"}, {"FAQDesPath", "C:\\docs\\faq.pdf"}, {"FAQWLFile", -1},
