@@ -115,6 +115,10 @@ int main(int argc, char** argv)
         DbConnection.execute("insert into tblShoppingcart (Taxrate) select 0 where not exists (select 1 from tblShoppingcart)");
     }
     insert("Person", {{"compname", "O'Brien \"x\" & y"}});
+    insert("CustomerMast", {{"CustomerId", 1}, {"CustomerName", "O'Brien \"x\" & y"}});
+    insert("OfferDetail", {{"OfferId", "3"}, {"CustomerId", 1}, {"OfferDate", "2026-12-01"}});
+    insert("SupplierMaster", {{"CustomerId", 1}, {"CustomerName", "<b>Parts</b>"}});
+    insert("SupplierOfferDetail", {{"OfferId", "3"}, {"CustomerId", 1}, {"OfferDate", "2026-12-01"}});
     insert("[Default]", {{"Volume", 0}, {"fullpgLinksetting", 1}});
     insert("TblFAQ", {{"FAQDesName", "FAQ"}, {"FAQDesPath", "C:\\docs\\faq.pdf"}, {"FAQWLFile", -1},
                       {"FAQFileName", "faq.pdf"}, {"DesName", "Terms"}, {"DesPath", "https://example.com/terms"},
@@ -135,6 +139,8 @@ int main(int argc, char** argv)
                                {"htmlText", "<b>Notes</b><script>alert(1)</script>"}});
         insert("Images", {{"ProjectId", CurrentProjectId}, {"PictId", id}, {"CodeName", id}, {"Index", i}});
         insert("AlbumItem", {{"AlbumId", 3}, {"PictId", id}, {"MainPrice", 20 * i}, {"PriceInd", 18 * i}});
+        insert("OfferItem", {{"OfferId", "3"}, {"PictId", id}, {"ItemCode", "C" + id}, {"Rate", 11 * i}, {"Quantity", i}});
+        insert("SupplierOfferItem", {{"OfferId", "3"}, {"PictId", id}, {"ItemCode", "C" + id}, {"Rate", 9 * i}, {"Quantity", i}});
         if (i % 2 == 1)
             insert("tblProjectCollection", {{"ProjectId", CurrentProjectId}, {"CollectionId", "Col1"}, {"Pictid", id}});
     }
