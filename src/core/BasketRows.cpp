@@ -5,7 +5,27 @@
 #include "platform/XArray.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QTableView>
+
+QTableView* MakeBasketList(QWidget* parent, zk::XArray* rows, QObject* dropFilter)
+{
+    auto* list = new QTableView(parent);
+    list->setObjectName(QStringLiteral("LstEnquiry"));
+    list->setModel(rows);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->horizontalHeader()->setVisible(false);
+    list->horizontalHeader()->setStretchLastSection(true);
+    list->verticalHeader()->setVisible(false);
+    list->setAcceptDrops(true);
+    list->viewport()->setAcceptDrops(true);
+    if (dropFilter)
+        list->viewport()->installEventFilter(dropFilter);
+    return list;
+}
 
 QStringList ChosenBasketKeys(QAbstractItemView* list, zk::XArray& rows, bool currentCounts, int keyColumn)
 {

@@ -7,7 +7,14 @@
 #include <functional>
 
 class QAbstractItemView;
+class QObject;
+class QTableView;
+class QWidget;
 namespace zk { class XArray; }
+
+// The basket list "LstEnquiry" on `rows`: whole rows, several at once, read
+// only, no headers, taking drops (its viewport reports to `dropFilter`).
+QTableView* MakeBasketList(QWidget* parent, zk::XArray* rows, QObject* dropFilter);
 
 // The product keys (column `keyColumn` of the list's rows) of the selected
 // rows of the basket list; with none selected and `currentCounts`, the

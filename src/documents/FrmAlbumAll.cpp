@@ -208,18 +208,7 @@ void FrmAlbumAll::BuildLayout()
     WebBrowser->setOpenLinks(false);
     right->addWidget(WebBrowser, 2400);
     right->addWidget(Header(this, QStringLiteral("Label4"), QStringLiteral(" &Selection Basket")));
-    LstEnquiry = new QTableView(this);
-    LstEnquiry->setObjectName(QStringLiteral("LstEnquiry"));
-    LstEnquiry->setModel(XrrLst1);
-    LstEnquiry->setSelectionBehavior(QAbstractItemView::SelectRows);
-    LstEnquiry->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    LstEnquiry->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    LstEnquiry->horizontalHeader()->setVisible(false);
-    LstEnquiry->horizontalHeader()->setStretchLastSection(true);
-    LstEnquiry->verticalHeader()->setVisible(false);
-    LstEnquiry->setAcceptDrops(true);
-    LstEnquiry->viewport()->setAcceptDrops(true);
-    LstEnquiry->viewport()->installEventFilter(this);
+    LstEnquiry = MakeBasketList(this, XrrLst1, this);
     m_controls << LstEnquiry;
     connect(LstEnquiry, &QAbstractItemView::doubleClicked, this, [this] {
         const QModelIndex current = LstEnquiry->currentIndex();

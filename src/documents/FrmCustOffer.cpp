@@ -250,18 +250,7 @@ void FrmCustOffer::BuildLayout()
     WebBrowser->setOpenLinks(false);
     right->addWidget(WebBrowser, 2400);
     right->addWidget(Header(this, QStringLiteral("Label4"), QStringLiteral(" &Selection Basket")));
-    LstEnquiry = new QTableView(this);
-    LstEnquiry->setObjectName(QStringLiteral("LstEnquiry"));
-    LstEnquiry->setModel(XrrLst1);
-    LstEnquiry->setSelectionBehavior(QAbstractItemView::SelectRows);
-    LstEnquiry->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    LstEnquiry->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    LstEnquiry->horizontalHeader()->setVisible(false);
-    LstEnquiry->horizontalHeader()->setStretchLastSection(true);
-    LstEnquiry->verticalHeader()->setVisible(false);
-    LstEnquiry->setAcceptDrops(true);
-    LstEnquiry->viewport()->setAcceptDrops(true);
-    LstEnquiry->viewport()->installEventFilter(this);
+    LstEnquiry = MakeBasketList(this, XrrLst1, this);
     connect(LstEnquiry, &QAbstractItemView::doubleClicked, this, [this] {
         const QModelIndex current = LstEnquiry->currentIndex();
         if (current.isValid())

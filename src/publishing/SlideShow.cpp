@@ -31,7 +31,7 @@ const QString kTitle = QStringLiteral("<title>Slide Show Presentation</title>");
 const QString kSlidePage = QStringLiteral("slide.htm");
 const QString kPlaceholder = QStringLiteral("placeholder.gif");
 const QString kViewerScript = QStringLiteral("jsviewer.js");
-const QString kSpectrum = QStringLiteral("spectrum.png");
+const QString kColourBand = QStringLiteral("colourband.png");
 
 QString q1(const QString& text) { return JsLiteral(text, QLatin1Char('\'')); }
 QString q2(const QString& text) { return JsLiteral(text, QLatin1Char('"')); }
@@ -575,11 +575,11 @@ void PhotoGallery(PublishRun& run, const SlideTable& slides)
     const QString thumbs = QDir(run.productPagePath()).filePath(PubNames::SlideShowThumbs);
     makeFolder(thumbs);
     CreateThumbnails(run, 75, thumbs);
-    const QString spectrum = supportFile(run, kSpectrum);
-    if (!spectrum.isEmpty()) {
+    const QString colourBand = supportFile(run, kColourBand);
+    if (!colourBand.isEmpty()) {
         const QString th = QDir(run.productPagePath()).filePath(PubNames::ThImages);
         makeFolder(th);
-        copyOrThrow(spectrum, QDir(th).filePath(kSpectrum));
+        copyOrThrow(colourBand, QDir(th).filePath(kColourBand));
     }
     SlidePageParts p = partsOf(run);
     p.music = buildMusic(run);

@@ -31,7 +31,7 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 const QString kViewer = QStringLiteral("jsviewer.js");
 const QString kViewerSlide = QStringLiteral("jsviewerSlide.js");
-const QString kSpectrum = QStringLiteral("spectrum.png");
+const QString kColourBand = QStringLiteral("colourband.png");
 const QString kSlidePage = QStringLiteral("slide.htm");
 const QString kThumbs = QStringLiteral("thumbs");
 
@@ -267,7 +267,7 @@ void SaveSlideShowFolder(const zk::Recordset& rs)
     folder = QDir(folder).filePath(QStringLiteral("slideshow"));
     QDir().mkpath(QDir(folder).filePath(kThumbs));
     copyIfTargetMissing(jsfile(kViewerSlide), QDir(folder).filePath(kViewer));
-    copyIfTargetMissing(jsfile(kSpectrum), QDir(folder).filePath(kSpectrum));
+    copyIfTargetMissing(jsfile(kColourBand), QDir(folder).filePath(kColourBand));
     QStringList skipped;
     zk::Recordset r = rs;
     for (r.moveFirst(); !r.eof(); r.moveNext()) {
@@ -311,7 +311,7 @@ void MakeSlideShow(const QString& source)
                 return;
             const QDir root(dataRoot());
             copyIfTargetMissing(jsfile(kViewerSlide), root.filePath(kViewer));
-            copyIfTargetMissing(jsfile(kSpectrum), root.filePath(kSpectrum));
+            copyIfTargetMissing(jsfile(kColourBand), root.filePath(kColourBand));
             if (QFileInfo(root.filePath(kSlidePage)).isFile())
                 openPage(root.filePath(kSlidePage));
             return;
@@ -427,7 +427,7 @@ void FrmSshowGenerator::CmdGenerate_Click()
 bool FrmSshowGenerator::GenerateSlideShow()
 {
     try {
-        if (jsfile(kViewer).isEmpty() || jsfile(kSpectrum).isEmpty()) {
+        if (jsfile(kViewer).isEmpty() || jsfile(kColourBand).isEmpty()) {
             zk::MsgBox(QStringLiteral("One or more essential components to publish slide show are missing. If the "
                                       "problem persists, take the backup and reinstall the program"),
                        zk::MsgButtons::OK, zk::MsgIcon::Information);
@@ -486,7 +486,7 @@ bool FrmSshowGenerator::CopyImages()
     CreateSlideShowPg(rs);
     copyReplacing(jsfile(kViewer), QDir(SlideShowPath).filePath(kViewer));
     QDir().mkpath(QDir(SlideShowPath).filePath(PubNames::ThImages));
-    copyReplacing(jsfile(kSpectrum), QDir(QDir(SlideShowPath).filePath(PubNames::ThImages)).filePath(kSpectrum));
+    copyReplacing(jsfile(kColourBand), QDir(QDir(SlideShowPath).filePath(PubNames::ThImages)).filePath(kColourBand));
     if (CdBuildMode) {
         if (const QString start = jsfile(PubNames::StartProgram); !start.isEmpty()) {
             WriteTextFile(QStringLiteral("[autorun]\r\nopen=start.exe slide.htm"),
