@@ -13,6 +13,7 @@
 #include "imaging/cGDIP.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -24,7 +25,9 @@ namespace {
 
 // The files of one folder of the data folder, listed once per check: a name
 // lookup that takes the exact spelling first and else any letter case, so a
-// large catalogue costs one listing per folder instead of a lookup per file.
+// large catalogue costs one listing per folder instead of a file-system call
+// per name. The check keeps it up to date: it adds the files it makes and
+// forgets those that a product deletion removed.
 class FolderIndex {
 public:
     void open(const QString& folder)
@@ -32,27 +35,23 @@ public:
         m_folder = folder;
         m_exact.clear();
         m_lower.clear();
-        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString& n : names)
-            add(n);
+        // Plain files and links to plain files only (the listing tells a
+        // plain file without asking the file system again).
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+        while (it.hasNext()) {
+            it.next();
+            if (it.fileInfo().isFile())
+                add(it.fileName());
+        }
     }
     const QString& folder() const { return m_folder; }
     // Path of an existing file (not a folder) of that name; "" when none.
     QString existing(const QString& name) const
     {
-        if (!zk::IsSafeFileName(name))
-            return QString();
-        QString actual;
-        if (m_exact.contains(name))
-            actual = name;
-        else
-            actual = m_lower.value(name.toLower());
-        if (actual.isEmpty())
-            return QString();
-        const QString path = zk::JoinPath(m_folder, actual);
-        return QFileInfo(path).isFile() ? path : QString();
+        const QString actual = spelling(name);
+        return actual.isEmpty() ? QString() : zk::JoinPath(m_folder, actual);
     }
-    bool exists(const QString& name) const { return !existing(name).isEmpty(); }
+    bool exists(const QString& name) const { return !spelling(name).isEmpty(); }
     // The path a new file of that name gets ("" for a name that cannot stand in the folder).
     QString target(const QString& name) const
     {
@@ -60,14 +59,35 @@ public:
     }
     void add(const QString& name)
     {
+        if (m_exact.contains(name))
+            return;
         m_exact.insert(name);
         m_lower.insert(name.toLower(), name);
     }
+    // Forgets the file of that name when it is no longer there.
+    void recheck(const QString& name)
+    {
+        const QString actual = spelling(name);
+        if (actual.isEmpty() || QFileInfo(zk::JoinPath(m_folder, actual)).isFile())
+            return;
+        m_exact.remove(actual);
+        m_lower.remove(actual.toLower(), actual);
+    }
 
 private:
+    // The listed file that a name names: the exact spelling, else any letter case.
+    QString spelling(const QString& name) const
+    {
+        if (!zk::IsSafeFileName(name))
+            return QString();
+        if (m_exact.contains(name))
+            return name;
+        return m_lower.value(name.toLower());
+    }
+
     QString m_folder;
     QSet<QString> m_exact;
-    QHash<QString, QString> m_lower;
+    QMultiHash<QString, QString> m_lower;   // lower-case name -> the names on disk, the latest first
 };
 
 QString text(const zk::Recordset& rs, const char* column)
@@ -127,7 +147,7 @@ QString baseNameOf(const QString& path)
 
 const QString kProductColumns = QStringLiteral(
     "select IDPict, Path, PictFileName, OFileName, AdditionalThumbPath, AdditionalThumbPathMain, ImgMapFName, "
-    "OImgMapFName, ItemCode, ItemName from tblPictures");
+    "OImgMapFName from tblPictures");
 
 }  // namespace
 
@@ -163,6 +183,11 @@ struct DataFolderSync::Impl {
     {
         DeleteProductWithFiles(text(rs, "PictFileName"), text(rs, "OFileName"), text(rs, "IDPict"),
                                text(rs, "ImgMapFName"), text(rs, "AdditionalThumbPath"));
+        // Another row may name the same files: they count as gone from now on.
+        data.recheck(text(rs, "PictFileName"));
+        thumbs.recheck(text(rs, "OFileName"));
+        special.recheck(text(rs, "AdditionalThumbPath"));
+        maps.recheck(text(rs, "ImgMapFName"));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "imaging/PicturePipeline.h"
 #include "imaging/cGDIP.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,13 +13,31 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace PictureIO {
 
 namespace {
 
 thread_local Failure t_failure = Failure::None;
+
+// Files up to this size are read (by FileBytes) into a buffer that each thread
+// keeps for its next file, larger ones are mapped: a one-open test of a
+// catalogue's pictures then costs no mapping or allocation per file (unmapping
+// makes every processor that runs the program's threads flush its address
+// cache, which costs more than reading a small file).
+constexpr qint64 kKeptBufferBytes = 1024 * 1024;
+thread_local QByteArray t_keptBuffer;
 
 void setStatus(int* status, int value)
 {
@@ -129,21 +148,13 @@ QSize FittedSize(const QSize& size, int boxWidth, int boxHeight)
     return QSize(qMax(1, w), qMax(1, h));
 }
 
-bool JpegIsComplete(const QString& path)
+namespace {
+
+// The completeness tests on a file's bytes (data, n = the file's size).
+
+bool jpegComplete(const uchar* data, qint64 n)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 n = f.size();
-    if (n < 4)
-        return false;
-    const uchar* data = f.map(0, n);
-    QByteArray fallback;
-    if (!data) {
-        fallback = f.readAll();
-        data = reinterpret_cast<const uchar*>(fallback.constData());
-    }
-    if (data[0] != 0xFF || data[1] != 0xD8)
+    if (n < 4 || data[0] != 0xFF || data[1] != 0xD8)
         return false;
     // Walk the marker segments to the first start-of-scan.
     qint64 pos = 2, sos = -1;
@@ -180,14 +191,10 @@ bool JpegIsComplete(const QString& path)
     return false;
 }
 
-bool JpegIsProgressive(const QString& path)
+// Only the first 256 KB are looked at: the frame header comes before the scans.
+bool jpegProgressive(const uchar* data, qint64 n)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(256 * 1024);
-    const uchar* data = reinterpret_cast<const uchar*>(head.constData());
-    const qint64 n = head.size();
+    n = qMin<qint64>(n, 256 * 1024);
     qint64 pos = 2;
     while (pos + 4 <= n) {
         if (data[pos] != 0xFF)
@@ -208,15 +215,11 @@ bool JpegIsProgressive(const QString& path)
     return false;
 }
 
-bool BmpIsComplete(const QString& path)
+bool bmpComplete(const uchar* p, qint64 n)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const qint64 head = qMin<qint64>(n, 54);
+    if (head < 26 || p[0] != 'B' || p[1] != 'M')
         return false;
-    const QByteArray head = f.read(54);
-    if (head.size() < 26 || head[0] != 'B' || head[1] != 'M')
-        return false;
-    const uchar* p = reinterpret_cast<const uchar*>(head.constData());
     const quint32 offBits = le32(p + 10);
     const quint32 infoSize = le32(p + 14);
     qint64 width = 0, height = 0;
@@ -227,7 +230,7 @@ bool BmpIsComplete(const QString& path)
         height = le16(p + 20);
         bits = le16(p + 24);
     } else {
-        if (head.size() < 34)
+        if (head < 34)
             return false;
         width = qint32(le32(p + 18));
         height = qint32(le32(p + 22));
@@ -240,44 +243,32 @@ bool BmpIsComplete(const QString& path)
         return false;
     const qint64 stride = ((width * bits + 31) / 32) * 4;
     const qint64 need = qint64(offBits) + stride * qAbs(height);
-    return f.size() >= need;
+    return n >= need;
 }
 
-bool PngIsComplete(const QString& path)
+bool pngComplete(const uchar* d, qint64 n)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < 20)
+    if (n < 20)
         return false;
-    f.seek(qMax<qint64>(0, f.size() - 64));
-    return f.readAll().contains("IEND");
+    const qint64 from = qMax<qint64>(0, n - 64);
+    return QByteArrayView(d + from, n - from).contains("IEND");
 }
 
-bool GifIsComplete(const QString& path)
+bool gifComplete(const uchar* d, qint64 n)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < 14)
+    if (n < 14)
         return false;
-    f.seek(qMax<qint64>(0, f.size() - 16));
-    QByteArray tail = f.readAll();
-    while (!tail.isEmpty() && tail.endsWith('\0'))
-        tail.chop(1);
-    return tail.endsWith(';');
+    qint64 end = n;
+    const qint64 from = qMax<qint64>(0, n - 16);
+    while (end > from && d[end - 1] == '\0')
+        --end;
+    return end > from && d[end - 1] == ';';
 }
 
-bool TiffIsComplete(const QString& path)
+bool tiffComplete(const uchar* d, qint64 n)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 n = f.size();
     if (n < 16)
         return false;
-    const uchar* d = f.map(0, n);
-    QByteArray fallback;
-    if (!d) {
-        fallback = f.readAll();
-        d = reinterpret_cast<const uchar*>(fallback.constData());
-    }
     const bool little = d[0] == 'I';
     auto u16 = [&](qint64 o) { return little ? quint32(d[o] | d[o + 1] << 8) : quint32(d[o] << 8 | d[o + 1]); };
     auto u32 = [&](qint64 o) {
@@ -326,27 +317,36 @@ bool TiffIsComplete(const QString& path)
     return true;
 }
 
-bool IsComplete(const QString& path, const QByteArray& format)
+bool completeBytes(const uchar* d, qint64 n, const QByteArray& format)
 {
     if (format == "jpeg")
-        return JpegIsComplete(path);
+        return jpegComplete(d, n);
     if (format == "bmp")
-        return BmpIsComplete(path);
+        return bmpComplete(d, n);
     if (format == "png")
-        return PngIsComplete(path);
+        return pngComplete(d, n);
     if (format == "gif")
-        return GifIsComplete(path);
+        return gifComplete(d, n);
     if (format == "tiff")
-        return TiffIsComplete(path);
+        return tiffComplete(d, n);
     return true;
 }
 
-QImage Decode(const QString& path, const QSize& target, int* status)
+// Runs `test` on the whole file's bytes.
+template <class Test> bool onFileBytes(const QString& path, Test test)
 {
-    setStatus(status, GdipStatus::Ok);
-    QImageReader reader;
-    if (!openReader(reader, path, status))
-        return QImage();
+    FileBytes file;
+    if (!file.open(path))
+        return false;
+    const QByteArray& bytes = file.bytes();
+    return test(reinterpret_cast<const uchar*>(bytes.constData()), qint64(bytes.size()));
+}
+
+// The decoding steps after the reader is open: the header's size, the pixel
+// limit, the completeness test, the memory bound, then the pixels.
+template <class Complete, class Progressive>
+QImage decodeWith(QImageReader& reader, const QSize& target, int* status, Complete complete, Progressive progressive)
+{
     const QSize size = reader.size();
     const QByteArray format = reader.format();
     if (!size.isValid() || size.isEmpty() || format.isEmpty()) {
@@ -357,7 +357,7 @@ QImage Decode(const QString& path, const QSize& target, int* status)
         setStatus(status, GdipStatus::OutOfMemory);
         return QImage();
     }
-    if (!IsComplete(path, format)) {
+    if (!complete(format)) {
         setStatus(status, GdipStatus::UnknownImageFormat);
         return QImage();
     }
@@ -380,7 +380,7 @@ QImage Decode(const QString& path, const QSize& target, int* status)
     }
     // Refused before decoding when the memory it needs is out of bounds.
     qint64 peak = DecodePeakBytes(decoded, int(reader.imageFormat()));
-    if (format == "jpeg" && JpegIsProgressive(path))
+    if (format == "jpeg" && progressive())
         peak += qint64(size.width()) * size.height() * 2 * 3;   // the whole coefficient buffer
     if (peak > kDecodeBudgetBytes) {
         setStatus(status, GdipStatus::OutOfMemory);
@@ -394,6 +394,224 @@ QImage Decode(const QString& path, const QSize& target, int* status)
     if (target.isValid() && image.size() != target)
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+// A JPEG's size from its frame header, read by the same library (and with the
+// same checks) as the image reader's, but without keeping its comment, photo
+// metadata or colour profile. False when the library refuses the header.
+struct JpegErrorExit {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr info)
+{
+    longjmp(reinterpret_cast<JpegErrorExit*>(info->err)->jump, 1);
+}
+
+void jpegNoMessage(j_common_ptr) {}
+
+bool jpegHeaderSize(const uchar* data, qint64 n, qint64& width, qint64& height)
+{
+    jpeg_decompress_struct info;
+    JpegErrorExit err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.mgr.output_message = jpegNoMessage;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, const_cast<uchar*>(data), static_cast<unsigned long>(n));
+    jpeg_read_header(&info, TRUE);
+    jpeg_calc_output_dimensions(&info);
+    width = info.output_width;
+    height = info.output_height;
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
+bool JpegIsComplete(const QString& path)
+{
+    return onFileBytes(path, jpegComplete);
+}
+
+bool JpegIsProgressive(const QString& path)
+{
+    return onFileBytes(path, jpegProgressive);
+}
+
+bool BmpIsComplete(const QString& path)
+{
+    return onFileBytes(path, bmpComplete);
+}
+
+bool PngIsComplete(const QString& path)
+{
+    return onFileBytes(path, pngComplete);
+}
+
+bool GifIsComplete(const QString& path)
+{
+    return onFileBytes(path, gifComplete);
+}
+
+bool TiffIsComplete(const QString& path)
+{
+    return onFileBytes(path, tiffComplete);
+}
+
+bool IsComplete(const QString& path, const QByteArray& format)
+{
+    if (format != "jpeg" && format != "bmp" && format != "png" && format != "gif" && format != "tiff")
+        return true;
+    return onFileBytes(path, [&](const uchar* d, qint64 n) { return completeBytes(d, n, format); });
+}
+
+QImage Decode(const QString& path, const QSize& target, int* status)
+{
+    setStatus(status, GdipStatus::Ok);
+    QImageReader reader;
+    if (!openReader(reader, path, status))
+        return QImage();
+    return decodeWith(
+        reader, target, status, [&](const QByteArray& format) { return IsComplete(path, format); },
+        [&] { return JpegIsProgressive(path); });
+}
+
+bool FileBytes::open(const QString& path)
+{
+    close();
+    m_missing = false;
+    if (path.startsWith(QLatin1Char(':'))) {   // one of the program's resources
+        QFile resource(path);
+        if (!resource.open(QIODevice::ReadOnly)) {
+            m_missing = !resource.exists();
+            return false;
+        }
+        m_own = resource.readAll();
+        m_bytes = m_own;
+        return true;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    // Non-blocking, so that a pipe or a device under a picture's name is
+    // refused instead of waited for; a test is no access worth recording in
+    // the file's times (allowed for the file's owner only).
+    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        m_missing = errno == ENOENT || errno == ENOTDIR;
+        struct stat st;
+        if (!m_missing && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            NoteFailure(Failure::Unreadable);   // a file that cannot be opened
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const qint64 size = st.st_size;
+    if (size > kKeptBufferBytes) {
+        void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            ::close(fd);
+            m_map = map;
+            m_mapSize = size;
+            m_bytes = QByteArray::fromRawData(static_cast<const char*>(map), size);
+            return true;
+        }
+    }
+    QByteArray& buffer = size <= kKeptBufferBytes ? t_keptBuffer : m_own;
+    if (buffer.size() < size)
+        buffer.resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, buffer.data() + done, size_t(size - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    ::close(fd);
+    m_bytes = QByteArray::fromRawData(buffer.constData(), done);
+    return true;
+}
+
+void FileBytes::close()
+{
+    m_bytes.clear();
+    m_own.clear();
+    if (m_map)
+        ::munmap(m_map, size_t(m_mapSize));
+    m_map = nullptr;
+    m_mapSize = 0;
+}
+
+bool BytesAreReadable(const QByteArray& bytes, bool decode)
+{
+    const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 n = bytes.size();
+    if (n == 0) {
+        NoteFailure(Failure::Unreadable);
+        return false;
+    }
+    // A JPEG (the image readers take every file that starts with its
+    // start-of-image marker for one): its frame header and completeness.
+    if (!decode && n >= 2 && d[0] == 0xFF && d[1] == 0xD8) {
+        qint64 width = 0, height = 0;
+        if (!jpegHeaderSize(d, n, width, height) || width <= 0 || height <= 0) {
+            NoteFailure(Failure::Unreadable);
+            return false;
+        }
+        if (width * height > kMaxPixels) {
+            NoteFailure(Failure::TooLarge);
+            return false;
+        }
+        if (!jpegComplete(d, n)) {
+            NoteFailure(Failure::Unreadable);
+            return false;
+        }
+        return true;
+    }
+    // Any other picture: the header through the image reader that the
+    // content names (its orientation is not read: turning changes no test).
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(kAllocationLimitMb);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        NoteFailure(Failure::Unreadable);
+        return false;
+    }
+    if (qint64(size.width()) * size.height() > kMaxPixels) {
+        NoteFailure(Failure::TooLarge);
+        return false;
+    }
+    const auto complete = [&](const QByteArray& format) { return completeBytes(d, n, format); };
+    if (!complete(reader.format())) {
+        NoteFailure(Failure::Unreadable);
+        return false;
+    }
+    if (!decode)
+        return true;
+    // Decoded as Decode decodes a file, from the same bytes.
+    QBuffer again;
+    again.setData(bytes);
+    again.open(QIODevice::ReadOnly);
+    QImageReader decoder(&again);
+    decoder.setDecideFormatFromContent(true);
+    decoder.setAllocationLimit(kAllocationLimitMb);
+    decoder.setAutoTransform(true);
+    return !decodeWith(decoder, QSize(), nullptr, complete, [&] { return jpegProgressive(d, n); }).isNull();
 }
 
 QImage Flatten(const QImage& image)

@@ -76,6 +76,39 @@ bool PngIsComplete(const QString& path);
 bool GifIsComplete(const QString& path);
 bool TiffIsComplete(const QString& path);
 
+// A file's bytes for a one-open test: the file is opened once, read whole
+// (a large one mapped) and closed again. A small file is read into a buffer
+// that the thread keeps: its bytes stay valid until the next FileBytes of the
+// same thread is opened, or until close() or the end of the object.
+class FileBytes {
+public:
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes() { close(); }
+    // False for a missing name, a folder, a pipe or a device; a plain file
+    // that cannot be opened is noted as unreadable.
+    bool open(const QString& path);
+    // After a failed open: true when no file or folder has that name.
+    bool missing() const { return m_missing; }
+    void close();
+    // The whole file (no copy).
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+    QByteArray m_own;
+    void* m_map = nullptr;
+    qint64 m_mapSize = 0;
+    bool m_missing = false;
+};
+
+// The readability test on a picture file's bytes, read once: the header of the
+// format its content names (a JPEG's frame header through libjpeg, no comment,
+// photo metadata or colour profile kept), the pixel limit and the completeness
+// test; with `decode`, the picture must also decode as Decode decodes a file.
+// Notes the reason of a failure like ReadHeader and Decode.
+bool BytesAreReadable(const QByteArray& bytes, bool decode);
 // Makes sure the folder exists (creating the folder alone, not its parents).
 bool EnsureFolder(const QString& folder);
 

@@ -221,18 +221,33 @@ bool MeasurePicture(const QString& path, cGDIP* gdip, QWidget* window)
 bool PictureIsReadable(const QString& path)
 {
     try {
-        const QString source = OnDisk(path);
-        if (!QFileInfo(source).isFile())
+        if (path.isEmpty())
             return false;
-        QSize size;
-        switch (KindOf(source)) {
-        case Kind::Psd:
-            return ReadPsdHeader(source, size) && !LoadWithFreeImage(source).isNull();
-        case Kind::GifOrPng:
-            return PictureIO::ReadHeader(source, size) && !PictureIO::Decode(source).isNull();
-        default:
-            return PictureIO::ReadHeader(source, size);
+        // The name as given first; the letter-case search only when no file has it.
+        QString source = QDir::cleanPath(path);
+        PictureIO::FileBytes file;
+        if (!file.open(source)) {
+            if (!file.missing())
+                return false;
+            const QString onDisk = OnDisk(path);
+            if (onDisk == source || !file.open(onDisk))
+                return false;
+            source = onDisk;
         }
+        const QByteArray bytes = file.bytes();
+        // The kind that decides the test comes from the name and the first
+        // bytes already read, as GetPictureType decides it: a ".gif" name
+        // (whatever it holds) and a PNG signature are decoded, a Photoshop
+        // picture is loaded, anything else is read for its header.
+        if (QFileInfo(source).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0)
+            return PictureIO::BytesAreReadable(bytes, true);
+        if (bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8)))
+            return PictureIO::BytesAreReadable(bytes, true);
+        if (bytes.startsWith("8BPS")) {
+            QSize size;
+            return ReadPsdHeader(source, size) && !LoadWithFreeImage(source).isNull();
+        }
+        return PictureIO::BytesAreReadable(bytes, false);
     } catch (...) {
         return false;
     }

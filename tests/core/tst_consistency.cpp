@@ -7,6 +7,7 @@
 #include "core/MainModule.h"
 #include "platform/SettingsFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -61,6 +62,17 @@ QVariant column(const QString& table, const QString& col, const QString& keyCol,
     return DbConnection.scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(col, table, keyCol), {key});
 }
 
+QByteArray encoded(const char* format)
+{
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(QColor(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, format);
+    return bytes;
+}
+
 }  // namespace
 
 class TestConsistency : public QObject {
@@ -71,6 +83,8 @@ private slots:
     void interruptedImportFilesAndStrangers();
     void copiesOnlyPlainFilesOfTheirFolder_data();
     void copiesOnlyPlainFilesOfTheirFolder();
+    void cutPicturesCountAsUnreadable_data();
+    void cutPicturesCountAsUnreadable();
 };
 
 void TestConsistency::fixtureDataFolder()
@@ -344,6 +358,58 @@ void TestConsistency::copiesOnlyPlainFilesOfTheirFolder()
             QCOMPARE(CoreTestEnv::readFile(copy), QByteArray("%PDF manual"));
     }
     QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from TblExternalFile")).toInt(), copied ? 1 : 0);
+}
+
+// A picture, thumbnail, special thumbnail and map picture that were cut short
+// count as unreadable whatever their kind; whole ones are left as they are.
+void TestConsistency::cutPicturesCountAsUnreadable_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("whole");
+    const QByteArray jpeg = encoded("JPEG"), png = encoded("PNG");
+    // A 1 x 1 GIF (the image writers make none).
+    const QByteArray gif = QByteArray::fromHex(
+        "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+    QTest::newRow("jpeg") << ".jpg" << jpeg << true;
+    QTest::newRow("jpeg cut") << ".jpg" << jpeg.left(jpeg.size() / 2) << false;
+    QTest::newRow("png") << ".png" << png << true;
+    QTest::newRow("png cut") << ".png" << png.left(png.size() - 12) << false;
+    QTest::newRow("gif") << ".gif" << gif << true;
+    QTest::newRow("gif cut") << ".gif" << gif.left(gif.size() - 4) << false;
+}
+
+void TestConsistency::cutPicturesCountAsUnreadable()
+{
+    QFETCH(QString, extension);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, whole);
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    const QString th = data + QStringLiteral("/Th_Images");
+    const QString source = writePicture(env.path(QStringLiteral("sources/good.jpg")), 300, 200);
+    writeBytes(data + QStringLiteral("/p") + extension, bytes);
+    writeBytes(th + QStringLiteral("/t") + extension, bytes);
+    writeBytes(th + QStringLiteral("/Th_Additional/s") + extension, bytes);
+    writeBytes(data + QStringLiteral("/MappingImgs/m") + extension, bytes);
+    addProduct({QStringLiteral("p"), source, QStringLiteral("p") + extension, QStringLiteral("t") + extension,
+                QStringLiteral("s") + extension, env.path(QStringLiteral("sources/nothere.jpg")), QStringLiteral("C"),
+                QStringLiteral("N")});
+    DbConnection.execute(QStringLiteral("update tblPictures set ImgMapFName = ? where IDPict = 'p'"), {QStringLiteral("m") + extension});
+
+    DataFolderSync sync;
+    sync.SynchronizeDataFolder();
+
+    QVERIFY(exists(QStringLiteral("p")));
+    // A cut picture is imported again from its source; a cut thumbnail is made again from it.
+    const QString picture = column("tblPictures", "PictFileName", "IDPict", "p").toString();
+    QCOMPARE(CoreTestEnv::readFile(data + QLatin1Char('/') + picture) == bytes, whole);
+    QVERIFY(QImageReader(data + QLatin1Char('/') + picture).canRead());
+    QCOMPARE(CoreTestEnv::readFile(th + QStringLiteral("/t") + extension) == bytes, whole);
+    // A cut special thumbnail or map picture loses its reference.
+    QCOMPARE(column("tblPictures", "AdditionalThumbPath", "IDPict", "p").toString() == QStringLiteral("s") + extension, whole);
+    QCOMPARE(column("tblPictures", "ImgMapFName", "IDPict", "p").toString() == QStringLiteral("m") + extension, whole);
 }
 
 QTEST_MAIN(TestConsistency)

@@ -45,6 +45,12 @@ void TestReadable::sameAnswerAsMeasuring_data()
     QTest::newRow("jpeg") << "a.jpg" << jpeg << true;
     QTest::newRow("jpeg cut") << "b.jpg" << jpeg.left(jpeg.size() / 2) << false;
     QTest::newRow("jpeg without end") << "c.jpg" << jpeg.left(jpeg.size() - 2) << false;
+    QByteArray noFrame = jpeg;   // whole, but its frame header names a picture of no pixels
+    const qsizetype sof = noFrame.indexOf("\xFF\xC0");
+    QVERIFY(sof > 0);
+    noFrame[sof + 5] = noFrame[sof + 6] = noFrame[sof + 7] = noFrame[sof + 8] = 0;
+    QTest::newRow("jpeg with an empty frame") << "d.jpg" << noFrame << false;
+    QTest::newRow("jpeg named gif") << "j.gif" << jpeg << true;
     QTest::newRow("png") << "a.png" << png << true;
     QTest::newRow("png cut") << "b.png" << png.left(png.size() - 12) << false;
     QTest::newRow("gif") << "a.gif" << kGif << true;
