@@ -100,20 +100,74 @@ bool isNull(const zk::Recordset& rs, const char* column)
     return rs.value(QString::fromLatin1(column)).isNull();
 }
 
-// A source file named by a full path (outside the data folder): the path as
-// spelled on disk when a file exists there, else "". A row may name any path:
-// only a plain file that may be copied into the data folder counts
+// The source files that rows name by a full path (outside the data folder):
+// the path as spelled on disk when a file exists there, else "". A path not
+// found as written is looked up in a letter-case-free listing of its folder,
+// made once per folder and check (a folder of the data folder, where the
+// check itself writes, is looked up afresh each time). A row may name any
+// path: only a plain file that may be copied into the data folder counts
 // (IsSafeCopySource), never a device, a link out of its folder, the settings
 // folder or a system file.
-QString existingSource(const QString& path)
-{
-    if (path.isEmpty())
-        return QString();
-    QString found = path;
-    if (!QFileInfo(found).isFile())
-        found = zk::FindCaseInsensitive(path);
-    return IsSafeCopySource(found) ? found : QString();
-}
+class SourceFiles {
+public:
+    QString existing(const QString& path)
+    {
+        if (path.isEmpty())
+            return QString();
+        QString found = path;
+        if (!QFileInfo(found).isFile())
+            found = onDisk(path);
+        return IsSafeCopySource(found) ? found : QString();
+    }
+
+private:
+    struct Listing {
+        bool listed = false;
+        QSet<QString> exact;
+        QHash<QString, QString> folded;   // case-folded name -> the first name in listing order
+    };
+
+    // What zk::FindCaseInsensitive answers, from the folder's listing.
+    QString onDisk(const QString& path)
+    {
+        const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
+        const int slash = clean.lastIndexOf(QLatin1Char('/'));
+        const QString parent = slash > 0 ? clean.left(slash) : QString();
+        if (parent.isEmpty() || isDataFolder(parent))
+            return zk::FindCaseInsensitive(path);
+        auto it = m_folders.find(parent);
+        if (it == m_folders.end()) {
+            Listing listing;
+            listing.listed = QFileInfo(parent).isDir();
+            if (listing.listed) {
+                const QStringList entries =
+                    QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+                for (const QString& entry : entries) {
+                    listing.exact.insert(entry);
+                    const QString folded = entry.toCaseFolded();
+                    if (!listing.folded.contains(folded))
+                        listing.folded.insert(folded, entry);
+                }
+            }
+            it = m_folders.insert(parent, listing);
+        }
+        if (!it->listed)   // the folder itself is spelled otherwise on disk
+            return zk::FindCaseInsensitive(path);
+        const QString name = clean.mid(slash + 1);
+        if (it->exact.contains(name))
+            return clean;
+        const QString actual = it->folded.value(name.toCaseFolded());
+        return actual.isEmpty() ? clean : zk::JoinPath(parent, actual);
+    }
+    static bool isDataFolder(const QString& folder)
+    {
+        const QString data = QDir::cleanPath(DataFolderPath);
+        return folder.compare(data, Qt::CaseInsensitive) == 0
+               || folder.startsWith(data + QLatin1Char('/'), Qt::CaseInsensitive);
+    }
+
+    QHash<QString, Listing> m_folders;
+};
 
 QString makeFolder(const QString& relative)
 {
@@ -155,6 +209,7 @@ struct DataFolderSync::Impl {
     QWidget* window = nullptr;
     std::unique_ptr<cGDIP> gdip;
     FolderIndex data, thumbs, special, closeout, maps;
+    SourceFiles sources;
 
     // Runs one step; a failure is reported and the check goes on.
     template <class F> void step(F f)
@@ -274,7 +329,7 @@ void DataFolderSync::SynchronizeDataFolder()
                 const QString picture = s.data.existing(text(rs, "PictFileName"));
                 if (!picture.isEmpty() && s.measure(picture))
                     return;
-                const QString source = existingSource(text(rs, "Path"));
+                const QString source = s.sources.existing(text(rs, "Path"));
                 if (source.isEmpty()) {
                     s.deleteProduct(rs);
                     return;
@@ -317,7 +372,7 @@ void DataFolderSync::SynchronizeDataFolder()
                         DbConnection.execute(clear, {text(rs, "IDPict")});
                     return;
                 }
-                const QString source = existingSource(text(rs, "AdditionalThumbPathMain"));
+                const QString source = s.sources.existing(text(rs, "AdditionalThumbPathMain"));
                 if (!source.isEmpty()) {
                     copyReplacing(source, s.special.target(specialName));
                     s.special.add(specialName);
@@ -340,7 +395,7 @@ void DataFolderSync::SynchronizeDataFolder()
                     return;
                 const QVariant key = rs.value(QStringLiteral("CloseId"));
                 const QString remove = QStringLiteral("delete from tblCloseout where CloseId = ?");
-                const QString source = existingSource(text(rs, "PathC"));
+                const QString source = s.sources.existing(text(rs, "PathC"));
                 if (source.isEmpty() || fileName.isEmpty()) {
                     DbConnection.execute(remove, {key});
                     return;
@@ -376,7 +431,7 @@ void DataFolderSync::SynchronizeDataFolder()
                     return;
                 }
                 const QString sourcePath = text(rs, "OImgMapFName");
-                const QString source = existingSource(sourcePath);
+                const QString source = s.sources.existing(sourcePath);
                 if (source.isEmpty()) {
                     DbConnection.execute(clear, {key});
                     return;
@@ -411,7 +466,7 @@ void DataFolderSync::SynchronizeDataFolder()
                 const QString fileName = text(rows, "FileName");
                 if (index.exists(fileName))
                     return;
-                const QString source = existingSource(text(rows, "DesPath"));
+                const QString source = s.sources.existing(text(rows, "DesPath"));
                 if (!source.isEmpty()) {
                     copyReplacing(source, index.target(fileName));
                     index.add(fileName);
@@ -438,7 +493,7 @@ void DataFolderSync::SynchronizeDataFolder()
             s.step([&] {
                 if (!rs.flag(QString::fromLatin1(flag)) || docs.exists(text(rs, file)))
                     return;
-                const QString source = existingSource(text(rs, path));
+                const QString source = s.sources.existing(text(rs, path));
                 if (!source.isEmpty()) {
                     copyReplacing(source, docs.target(text(rs, file)));
                     docs.add(text(rs, file));

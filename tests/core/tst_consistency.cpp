@@ -320,6 +320,7 @@ void TestConsistency::copiesOnlyPlainFilesOfTheirFolder_data()
     QTest::addColumn<QString>("source");   // "@" stands for the drive root, "~" for the settings folder
     QTest::addColumn<bool>("copied");
     QTest::newRow("plain file") << "@/docs/manual.pdf" << true;
+    QTest::newRow("plain file in another letter case") << "@/docs/MANUAL.pdf" << true;
     QTest::newRow("link inside its folder") << "@/docs/inside.pdf" << true;
     QTest::newRow("link out of its folder") << "@/docs/outside.pdf" << false;
     QTest::newRow("settings folder") << "~/mail.key" << false;
