@@ -185,11 +185,11 @@ QString group(const QString& digits)
     return out;
 }
 
-QString formatWith(double absValue, const Section& sec)
+// `d`: the value's digits rounded to sec.decimals.
+QString formatDigits(const Digits& d, const Section& sec)
 {
     if (!sec.hasDigits)
         return sec.prefix + sec.suffix;
-    const Digits d = roundedDigits(absValue, sec.decimals);
     QString integer = d.integer;
     if (integer.size() < sec.minInteger)
         integer = QString(sec.minInteger - int(integer.size()), QLatin1Char('0')) + integer;
@@ -204,6 +204,32 @@ QString formatWith(double absValue, const Section& sec)
     return out + sec.suffix;
 }
 
+QString formatWith(double absValue, const Section& sec)
+{
+    return formatDigits(roundedDigits(absValue, sec.decimals), sec);
+}
+
+// A pattern split into its sections and the first one parsed; the last
+// pattern used on the thread is kept (prices are formatted many at a time).
+struct ParsedPattern {
+    QString pattern;
+    QStringList sections;
+    Section first;
+};
+
+const ParsedPattern& parsed(const QString& pattern)
+{
+    thread_local ParsedPattern last;
+    thread_local bool filled = false;
+    if (!filled || last.pattern != pattern) {
+        last.pattern = pattern;
+        last.sections = splitSections(pattern);
+        last.first = parseSection(last.sections[0]);
+        filled = true;
+    }
+    return last;
+}
+
 }  // namespace
 
 QString Format(double value, const QString& pattern)
@@ -216,15 +242,17 @@ QString Format(double value, const QString& pattern)
     else if (p.isEmpty() || p.compare(QLatin1String("General Number"), Qt::CaseInsensitive) == 0)
         return General(value);
 
-    const QStringList sections = splitSections(p);
-    const Section first = parseSection(sections[0]);
-    const bool negative = value < 0 && !roundedDigits(value, first.decimals).isZero();
-    const bool zero = roundedDigits(value, first.decimals).isZero();
+    const ParsedPattern& pp = parsed(p);
+    const QStringList sections = pp.sections;
+    const Section first = pp.first;
+    const Digits rounded = roundedDigits(value, first.decimals);   // of |value|
+    const bool zero = rounded.isZero();
+    const bool negative = value < 0 && !zero;
     if (zero && sections.size() >= 3)
         return formatWith(0, parseSection(sections[2]));
     if (negative && sections.size() >= 2 && !sections[1].isEmpty())
         return formatWith(std::fabs(value), parseSection(sections[1]));
-    const QString body = formatWith(std::fabs(value), first);
+    const QString body = formatDigits(rounded, first);
     if (!negative)
         return body;
     // One section: the minus sign goes before the digits, after a literal prefix.

@@ -2,10 +2,17 @@
 
 #include "catalogue/NumberFormat.h"
 #include "catalogue/ProductUpkeep.h"
+#include "catalogue/ProductUpkeepDetail.h"
 #include "core/SharedState.h"
 #include "platform/Error.h"
 
+#include <QDate>
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
+
+#include <sqlite3.h>
 
 namespace PriceUpdate {
 
@@ -45,42 +52,69 @@ bool PercentAllowed(double percent, Direction direction)
     return !(direction == Direction::Decrease && percent > 100);
 }
 
+namespace {
+
+// centround(x): x rounded to the cent as ChangedPrice rounds (Null stays Null).
+void centRound(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        sqlite3_result_null(ctx);
+        return;
+    case SQLITE_TEXT:
+        sqlite3_result_double(ctx, NumberFormat::Round(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).toDouble(), 2));
+        return;
+    default:
+        sqlite3_result_double(ctx, NumberFormat::Round(sqlite3_value_double(argv[0]), 2));
+    }
+}
+
+}  // namespace
+
 void Apply(double percent, Direction direction, const QStringList& productIds)
 {
     if (!PercentAllowed(percent, direction))
         zk::throwRuntimeError(zk::RuntimeError::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
     zk::Transaction tx(DbConnection);
     DbConnection.execute(QStringLiteral("UPDATE CostInfo SET PercentMarzin = 0 WHERE PercentMarzin IS NULL OR PercentMarzin < 0"));
+    // Every step runs once over the chosen products.
+    const QString chosen = ProductUpkeepDetail::FillIdSet(productIds);
     if (direction == Direction::None) {
         DbConnection.execute(QStringLiteral("UPDATE CostInfo SET TotSellingPrice = TotCost + ProfitMargin WHERE MarginOpt = 0"));
         // A cost sheet nobody filled in (every amount still 0 or blank) is
         // not a price: the product keeps the one it has.
-        const QString apply = QStringLiteral(
+        DbConnection.execute(QStringLiteral(
             "UPDATE tblPictures SET GValue = CostInfo.TotCost, PriceInd = CostInfo.TotSellingPrice FROM CostInfo "
-            "WHERE CostInfo.PictId = tblPictures.IDPict AND tblPictures.IDPict = ? "
-            "AND NOT (ifnull(CostInfo.TotCost, 0) = 0 AND ifnull(CostInfo.ProfitMargin, 0) = 0 "
-            "AND ifnull(CostInfo.TotSellingPrice, 0) = 0)");
-        for (const QString& id : productIds)
-            DbConnection.execute(apply, {id});
+            "WHERE CostInfo.PictId = tblPictures.IDPict AND tblPictures.IDPict") + chosen + QStringLiteral(
+            " AND NOT (ifnull(CostInfo.TotCost, 0) = 0 AND ifnull(CostInfo.ProfitMargin, 0) = 0 "
+            "AND ifnull(CostInfo.TotSellingPrice, 0) = 0)"));
     } else {
-        const QDate today = QDate::currentDate();
         // Prices are stored to the cent, as they are shown.
         const double factor = direction == Direction::Increase ? percent / 100.0 : -percent / 100.0;
-        for (const QString& id : productIds) {
-            const QVariant net = DbConnection.scalar(QStringLiteral("SELECT PriceInd FROM tblPictures WHERE IDPict = ?"), {id});
-            const QVariant changed = net.isNull() ? QVariant() : QVariant(ChangedPrice(net.toDouble(), factor));
-            DbConnection.execute(QStringLiteral("UPDATE tblPictures SET DateInDB = ?, PriceInd = ? WHERE IDPict = ?"),
-                                 {today, changed, id});
+        sqlite3_create_function_v2(DbConnection.handle(), "centround", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   centRound, nullptr, nullptr, nullptr);
+        const QString change = QStringLiteral(
+            "UPDATE tblPictures SET DateInDB = ?, PriceInd = centround(PriceInd + PriceInd * ?) WHERE IDPict");
+        // A product listed n times changes n times, each time from the price of
+        // the moment: pass k changes the products listed more than k times.
+        QHash<QString, int> times;
+        int passes = 0;
+        for (const QString& id : productIds)
+            passes = std::max(passes, ++times[id.toLower()]);
+        DbConnection.execute(change + chosen, {QDate::currentDate(), factor});
+        for (int pass = 1; pass < passes; ++pass) {
+            QStringList again;
+            for (auto it = times.cbegin(); it != times.cend(); ++it)
+                if (it.value() > pass)
+                    again << it.key();
+            DbConnection.execute(change + ProductUpkeepDetail::FillIdSet(again), {QDate::currentDate(), factor});
         }
+        if (passes > 1)
+            ProductUpkeepDetail::FillIdSet(productIds);
     }
-    QSet<QString> done;
-    for (const QString& id : productIds) {
-        if (done.contains(id.toLower()))
-            continue;
-        done.insert(id.toLower());
-        DbConnection.execute(
-            QStringLiteral("UPDATE tblPictures SET MainPrice = round(PriceInd + Discount, 2) WHERE IDPict = ?"), {id});
-    }
+    DbConnection.execute(QStringLiteral("UPDATE tblPictures SET MainPrice = round(PriceInd + Discount, 2) WHERE IDPict")
+                         + chosen);
     PropagateProductChanges(productIds);
     tx.commit();
 }

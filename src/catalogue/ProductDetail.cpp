@@ -64,14 +64,6 @@ struct Line {
 
 }  // namespace
 
-QString DetailHtmlRow(const QString& caption, const QString& value)
-{
-    return QStringLiteral("<tr><td width=20% valign=top ><FONT color=#000000 face=Verdana Size = 2><STRONG>") + caption
-        + QStringLiteral("</STRONG></FONT></td>")
-        + QStringLiteral("<td width=10></td><td ><FONT color=#0000ff face=Arial size=2><STRONG>") + value
-        + QStringLiteral("</STRONG></FONT></td></tr>");
-}
-
 namespace {
 
 // The product columns the texts are built from; `u.Id` tells whether the
@@ -81,98 +73,149 @@ const QString kDetailColumns = QStringLiteral(
     "p.CBM, p.CBF, p.ItemWeight, p.ShippingRate, p.AddInfo1, p.AddInfo2, p.AddInfo3, p.AddInfo4, p.AddInfo5, "
     "p.Briefnote, u.UnitofM, u.Id AS DetailUnitId");
 
-// Builds both variants from the current row of `rs` (kDetailColumns);
+// The positions of kDetailColumns in a recordset, looked up once for all its rows.
+struct DetailColumns {
+    enum { Id, Code, Name, Price, Dimension, L, W, H, Cbm, Cbf, Weight, Rate, Add1, Brief = Add1 + 5, Unit, UnitId, Count };
+    int at[Count];
+
+    explicit DetailColumns(const zk::Recordset& rs)
+    {
+        static const char* const kNames[Count] = {
+            "DetailPictId", "ItemCode", "ItemName", "PriceInd", "Dimension", "ItemL", "ItemW", "ItemH", "CBM",
+            "CBF", "ItemWeight", "ShippingRate", "AddInfo1", "AddInfo2", "AddInfo3", "AddInfo4", "AddInfo5",
+            "Briefnote", "UnitofM", "DetailUnitId"};
+        for (int i = 0; i < Count; ++i) {
+            at[i] = rs.fieldIndex(QLatin1String(kNames[i]));
+            if (at[i] < 0)   // the recordset lacks a column: the error a lookup by name gives
+                rs.value(QLatin1String(kNames[i]));
+        }
+    }
+};
+
+void appendHtmlRow(QString& html, const QString& escapedCaption, const QString& escapedValue)
+{
+    html += QLatin1String("<tr><td width=20% valign=top ><FONT color=#000000 face=Verdana Size = 2><STRONG>");
+    html += escapedCaption;
+    html += QLatin1String("</STRONG></FONT></td><td width=10></td><td ><FONT color=#0000ff face=Arial size=2><STRONG>");
+    html += escapedValue;
+    html += QLatin1String("</STRONG></FONT></td></tr>");
+}
+
+// Builds both variants from the current row of `rs` (kDetailColumns at `cols`);
 // `albumPrice`, when given, is the album item's own price. Throws on an error.
 // Both stay empty when the row has no product or the product no unit.
-void buildFromRow(const zk::Recordset& rs, const QVariant* albumPrice, ProductDetailTexts& out)
+void buildFromRow(const zk::Recordset& rs, const DetailColumns& cols, const QVariant* albumPrice,
+                  ProductDetailTexts& out)
 {
     double price = 0;
     if (albumPrice)
         price = numberOf(*albumPrice);
-    if (rs.value(QStringLiteral("DetailPictId")).isNull() || rs.value(QStringLiteral("DetailUnitId")).isNull())
+    const auto col = [&](int c) { return rs.value(cols.at[c]); };
+    if (col(DetailColumns::Id).isNull() || col(DetailColumns::UnitId).isNull())
         return;
-    {
-        if (!albumPrice)
-            price = numberOf(rs.value(QStringLiteral("PriceInd")));
-        price = NumberFormat::Round(price, 2);
-        QString html = QStringLiteral("<html><head><title>Comments</title></head><body topmargin=0>") + kCrLf
-            + QStringLiteral("<table width='100%' border='0'>");
-        QString plain;
-        auto add = [&](const QString& caption, bool htmlTest, const QString& htmlValue, bool plainTest,
-                       const QString& plainLine) {
-            // Captions and values are typed by users: text, never markup.
-            if (htmlTest)
-                html += DetailHtmlRow(zk::HtmlEscape(caption), zk::HtmlEscape(htmlValue));
-            if (plainTest)
-                plain += plainLine + kCrLf;
-        };
+    if (!albumPrice)
+        price = numberOf(col(DetailColumns::Price));
+    price = NumberFormat::Round(price, 2);
+    QString html;
+    html.reserve(3072);
+    html += QLatin1String("<html><head><title>Comments</title></head><body topmargin=0>\r\n"
+                          "<table width='100%' border='0'>");
+    QString plain;
+    plain.reserve(512);
+    const auto add = [&](const QString& caption, bool htmlTest, const QString& htmlValue, bool plainTest,
+                         const QString& plainLine) {
+        // Captions and values are typed by users: text, never markup.
+        if (htmlTest)
+            appendHtmlRow(html, zk::HtmlEscape(caption), zk::HtmlEscape(htmlValue));
+        if (plainTest) {
+            plain += plainLine;
+            plain += kCrLf;
+        }
+    };
 
-        // Code and name.
-        const QVariant code = rs.value(QStringLiteral("ItemCode"));
-        const QVariant name = rs.value(QStringLiteral("ItemName"));
-        add(CaptionItemCode, !isBlank(code), textOf(code), true, CaptionItemCode + QStringLiteral(":- ") + textOf(code));
-        add(CaptionItemName, !isBlank(name), textOf(name), true, CaptionItemName + QStringLiteral(" :- ") + textOf(name));
+    // Code and name.
+    const QVariant code = col(DetailColumns::Code);
+    const QVariant name = col(DetailColumns::Name);
+    const QString codeText = textOf(code);
+    const QString nameText = textOf(name);
+    add(CaptionItemCode, !isBlank(code), codeText, true, CaptionItemCode + QLatin1String(":- ") + codeText);
+    add(CaptionItemName, !isBlank(name), nameText, true, CaptionItemName + QLatin1String(" :- ") + nameText);
 
-        // Price.
-        add(CaptionPrice, price != 0, CurrencySymbol + NumberFormat::Format(price, NumberFormat::PriceHtml), price != 0,
-            QLatin1Char(' ') + CaptionPrice + QStringLiteral(" :- ") + CurrencySymbol
+    // Price.
+    if (price != 0)
+        add(CaptionPrice, true, CurrencySymbol + NumberFormat::Format(price, NumberFormat::PriceHtml), true,
+            QLatin1Char(' ') + CaptionPrice + QLatin1String(" :- ") + CurrencySymbol
                 + NumberFormat::Format(price, NumberFormat::PricePlain));
 
-        // Dimension text.
-        const QVariant dimension = rs.value(QStringLiteral("Dimension"));
-        add(CaptionDimension, !isBlank(dimension), textOf(dimension), !isBlank(dimension),
-            CaptionDimension + QStringLiteral("  :- ") + textOf(dimension));
-
-        // Length, width, height.
-        const QString measureSuffix = DimensionUnit == 0 ? QStringLiteral(" CM") : QStringLiteral(" IN");
-        const struct {
-            const char* column;
-            const QString& caption;
-        } measures[] = {{"ItemL", CaptionLength}, {"ItemW", CaptionWidth}, {"ItemH", CaptionHeight}};
-        for (const auto& m : measures) {
-            const QVariant v = rs.value(QString::fromLatin1(m.column));
-            const bool present = !isBlank(v) && numberOf(v) != 0;
-            const QString value = textOf(v).trimmed() + measureSuffix;
-            add(m.caption, present, value, present, m.caption + QStringLiteral(" :- ") + value);
-        }
-
-        // Volume in the shown unit.
-        if (VolumeUnit == 0 || VolumeUnit == 1) {
-            const QVariant v = rs.value(VolumeUnit == 0 ? QStringLiteral("CBM") : QStringLiteral("CBF"));
-            const double amount = numberOf(v);
-            const QString value = textOf(v) + (VolumeUnit == 0 ? QStringLiteral(" M") : QStringLiteral(" F"));
-            add(CaptionVolume, amount > 0, value, amount != 0, CaptionVolume + QStringLiteral(" :- ") + value);
-        }
-
-        // Weight with its unit.
-        const double weight = numberOf(rs.value(QStringLiteral("ItemWeight")));
-        const QString weightText =
-            NumberFormat::General(weight) + QLatin1Char(' ') + rs.text(QStringLiteral("UnitofM"));
-        add(CaptionWeight, weight > 0, weightText, weight > 0, CaptionWeight + QStringLiteral(" :- ") + weightText);
-
-        // Shipping rate, without the currency symbol.
-        const double rate = numberOf(rs.value(QStringLiteral("ShippingRate")));
-        add(CaptionShippingRate, rate > 0, NumberFormat::General(rate), rate > 0,
-            CaptionShippingRate + QStringLiteral(" :- ") + NumberFormat::General(rate));
-
-        // The five custom fields.
-        const QString* customCaptions[] = {&CaptionCustomField1, &CaptionCustomField2, &CaptionCustomField3,
-                                           &CaptionCustomField4, &CaptionCustomField5};
-        for (int i = 0; i < 5; ++i) {
-            const QVariant v = rs.value(QStringLiteral("AddInfo%1").arg(i + 1));
-            add(*customCaptions[i], !isBlank(v), textOf(v), !isBlank(v),
-                QLatin1Char(' ') + *customCaptions[i] + QStringLiteral(":- ") + textOf(v));
-        }
-
-        // Brief note.
-        const QVariant brief = rs.value(QStringLiteral("Briefnote"));
-        add(CaptionBriefNotes, !isBlank(brief), textOf(brief), !isBlank(brief),
-            CaptionBriefNotes + QStringLiteral(" :- ") + textOf(brief));
-
-        html += QStringLiteral("</table></body></html>");
-        out.plain = plain;
-        out.html = html;
+    // Dimension text.
+    const QVariant dimension = col(DetailColumns::Dimension);
+    if (!isBlank(dimension)) {
+        const QString t = textOf(dimension);
+        add(CaptionDimension, true, t, true, CaptionDimension + QLatin1String("  :- ") + t);
     }
+
+    // Length, width, height.
+    const QLatin1String measureSuffix(DimensionUnit == 0 ? " CM" : " IN");
+    const struct {
+        int column;
+        const QString& caption;
+    } measures[] = {{DetailColumns::L, CaptionLength}, {DetailColumns::W, CaptionWidth}, {DetailColumns::H, CaptionHeight}};
+    for (const auto& m : measures) {
+        const QVariant v = col(m.column);
+        const bool present = !isBlank(v) && numberOf(v) != 0;
+        if (present) {
+            const QString value = textOf(v).trimmed() + measureSuffix;
+            add(m.caption, true, value, true, m.caption + QLatin1String(" :- ") + value);
+        }
+    }
+
+    // Volume in the shown unit.
+    if (VolumeUnit == 0 || VolumeUnit == 1) {
+        const QVariant v = col(VolumeUnit == 0 ? DetailColumns::Cbm : DetailColumns::Cbf);
+        const double amount = numberOf(v);
+        if (amount != 0) {
+            const QString value = textOf(v) + QLatin1String(VolumeUnit == 0 ? " M" : " F");
+            add(CaptionVolume, amount > 0, value, true, CaptionVolume + QLatin1String(" :- ") + value);
+        }
+    }
+
+    // Weight with its unit.
+    const double weight = numberOf(col(DetailColumns::Weight));
+    if (weight > 0) {
+        const QVariant unit = col(DetailColumns::Unit);
+        const QString weightText =
+            NumberFormat::General(weight) + QLatin1Char(' ') + (unit.isNull() ? QString() : unit.toString());
+        add(CaptionWeight, true, weightText, true, CaptionWeight + QLatin1String(" :- ") + weightText);
+    }
+
+    // Shipping rate, without the currency symbol.
+    const double rate = numberOf(col(DetailColumns::Rate));
+    if (rate > 0) {
+        const QString rateText = NumberFormat::General(rate);
+        add(CaptionShippingRate, true, rateText, true, CaptionShippingRate + QLatin1String(" :- ") + rateText);
+    }
+
+    // The five custom fields.
+    const QString* customCaptions[] = {&CaptionCustomField1, &CaptionCustomField2, &CaptionCustomField3,
+                                       &CaptionCustomField4, &CaptionCustomField5};
+    for (int i = 0; i < 5; ++i) {
+        const QVariant v = col(DetailColumns::Add1 + i);
+        if (!isBlank(v)) {
+            const QString t = textOf(v);
+            add(*customCaptions[i], true, t, true, QLatin1Char(' ') + *customCaptions[i] + QLatin1String(":- ") + t);
+        }
+    }
+
+    // Brief note.
+    const QVariant brief = col(DetailColumns::Brief);
+    if (!isBlank(brief)) {
+        const QString t = textOf(brief);
+        add(CaptionBriefNotes, true, t, true, CaptionBriefNotes + QLatin1String(" :- ") + t);
+    }
+
+    html += QLatin1String("</table></body></html>");
+    out.plain = plain;
+    out.html = html;
 }
 
 // Reads the product (or the album item and its product) and builds both
@@ -192,7 +235,7 @@ void buildTexts(const QString& id, bool albumItem, ProductDetailTexts& out)
         if (rs.eof())
             return;
         const QVariant price = rs.value(QStringLiteral("AlbumPrice"));
-        buildFromRow(rs, &price, out);
+        buildFromRow(rs, DetailColumns(rs), &price, out);
         return;
     }
     zk::Recordset rs = DbConnection.query(
@@ -202,18 +245,47 @@ void buildTexts(const QString& id, bool albumItem, ProductDetailTexts& out)
         {id});
     if (rs.eof())
         return;
-    buildFromRow(rs, nullptr, out);
+    buildFromRow(rs, DetailColumns(rs), nullptr, out);
 }
 
 }  // namespace
 
 QString ProductDetailColumns() { return kDetailColumns; }
 
+QString DetailHtmlRow(const QString& caption, const QString& value)
+{
+    QString row;
+    appendHtmlRow(row, caption, value);
+    return row;
+}
+
 ProductDetailTexts BuildProductDetailTextsFromRow(const zk::Recordset& row, const QVariant* albumPrice)
 {
-    ProductDetailTexts texts;
+    return ProductDetailReader(row).build(albumPrice);
+}
+
+struct ProductDetailReader::Columns : DetailColumns {
+    using DetailColumns::DetailColumns;
+};
+
+ProductDetailReader::ProductDetailReader(const zk::Recordset& rs) : m_rs(rs)
+{
     try {
-        buildFromRow(row, albumPrice, texts);
+        m_columns = std::make_unique<Columns>(rs);
+    } catch (...) {
+        ReportError(QString(), false);
+    }
+}
+
+ProductDetailReader::~ProductDetailReader() = default;
+
+ProductDetailTexts ProductDetailReader::build(const QVariant* albumPrice) const
+{
+    ProductDetailTexts texts;
+    if (!m_columns)
+        return texts;   // reported when the columns were looked up
+    try {
+        buildFromRow(m_rs, *m_columns, albumPrice, texts);
         return texts;
     } catch (...) {
         ReportError(QString(), false);

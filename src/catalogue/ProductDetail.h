@@ -7,6 +7,8 @@
 // markup to it.
 #include <QString>
 
+#include <memory>
+
 class QVariant;
 namespace zk { class Recordset; }
 
@@ -34,6 +36,19 @@ ProductDetailTexts BuildProductDetailTexts(const QString& id, bool albumItem);
 // and give empty texts, as above.
 QString ProductDetailColumns();
 ProductDetailTexts BuildProductDetailTextsFromRow(const zk::Recordset& row, const QVariant* albumPrice);
+
+// The same for every row of one recordset, its columns looked up once.
+class ProductDetailReader {
+public:
+    explicit ProductDetailReader(const zk::Recordset& rs);
+    ~ProductDetailReader();
+    ProductDetailTexts build(const QVariant* albumPrice) const;   // the current row
+
+private:
+    struct Columns;
+    const zk::Recordset& m_rs;
+    std::unique_ptr<Columns> m_columns;
+};
 
 // One table row of the HTML variant; caption and value are put in as given
 // (the builder hands them in escaped: every catalogue text shows as text).

@@ -105,12 +105,10 @@ void PropagateOrThrow(const QString& id)
         "FROM tblPictures p WHERE p.IDPict = Enquiry.PictId AND p.IDPict = ?1"), {id});
 }
 
-namespace {
-
 // The id set of a set-based propagation: a temporary table of the connection.
 const QString kIdTable = QStringLiteral("temp.zk_propagate_ids");
 
-void fillIdTable(const QStringList& ids)
+QString FillIdSet(const QStringList& ids)
 {
     DbConnection.execute(QStringLiteral(
         "CREATE TEMP TABLE IF NOT EXISTS zk_propagate_ids (Id TEXT PRIMARY KEY COLLATE NOCASE) WITHOUT ROWID"));
@@ -118,16 +116,14 @@ void fillIdTable(const QStringList& ids)
     const QString insert = QStringLiteral("INSERT OR IGNORE INTO ") + kIdTable + QStringLiteral(" (Id) VALUES (?)");
     for (const QString& id : ids)
         DbConnection.execute(insert, {id});
+    return QStringLiteral(" IN (SELECT Id FROM ") + kIdTable + QStringLiteral(")");
 }
-
-}  // namespace
 
 void PropagateManyOrThrow(const QStringList& ids)
 {
     if (ids.isEmpty())
         return;
-    fillIdTable(ids);
-    const QString inSet = QStringLiteral(" IN (SELECT Id FROM ") + kIdTable + QStringLiteral(")");
+    const QString inSet = FillIdSet(ids);
 
     // 1. The products' own detail texts from one read, then 5-6 their display
     // names and texts through one statement.
@@ -139,14 +135,16 @@ void PropagateManyOrThrow(const QStringList& ids)
         const QString write = QStringLiteral(
             "UPDATE tblPictures SET CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, ''), "
             "Comments = ?2, [File] = ?3 WHERE IDPict = ?1");
+        const ProductDetailReader reader(rs);
+        const int idColumn = rs.fieldIndex(QStringLiteral("DetailPictId"));
         QString last;
         for (int i = 0; i < rs.recordCount(); ++i) {
             rs.move(i);
-            const QString id = rs.text(QStringLiteral("DetailPictId"));
+            const QString id = rs.value(idColumn).toString();
             if (i > 0 && id == last)
                 continue;   // a unit id held twice: its first row counts, as for one product
             last = id;
-            const ProductDetailTexts texts = BuildProductDetailTextsFromRow(rs, nullptr);
+            const ProductDetailTexts texts = reader.build(nullptr);
             DbConnection.execute(write, {id, texts.plain, texts.html});
         }
     }
@@ -180,15 +178,18 @@ void PropagateManyOrThrow(const QStringList& ids)
                              "LEFT JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit WHERE a.PictId") + inSet
             + QStringLiteral(" ORDER BY a.ItemId"));
         const QString write = QStringLiteral("UPDATE AlbumItem SET Comments = ?, [File] = ? WHERE ItemId = ?");
+        const ProductDetailReader reader(rs);
+        const int itemColumn = rs.fieldIndex(QStringLiteral("AlbumItemId"));
+        const int priceColumn = rs.fieldIndex(QStringLiteral("AlbumPrice"));
         qint64 last = 0;
         for (int i = 0; i < rs.recordCount(); ++i) {
             rs.move(i);
-            const QVariant itemId = rs.value(QStringLiteral("AlbumItemId"));
+            const QVariant itemId = rs.value(itemColumn);
             if (i > 0 && itemId.toLongLong() == last)
                 continue;
             last = itemId.toLongLong();
-            const QVariant price = rs.value(QStringLiteral("AlbumPrice"));
-            const ProductDetailTexts texts = BuildProductDetailTextsFromRow(rs, &price);
+            const QVariant price = rs.value(priceColumn);
+            const ProductDetailTexts texts = reader.build(&price);
             DbConnection.execute(write, {texts.plain, texts.html, itemId});
         }
     }

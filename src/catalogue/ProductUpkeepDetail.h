@@ -17,6 +17,11 @@ void PropagateOrThrow(const QString& productId);
 // written through one statement. The same rows as PropagateOrThrow for each id.
 void PropagateManyOrThrow(const QStringList& ids);
 
+// Fills the connection's temporary id set (duplicates kept once) and returns
+// the condition " IN (SELECT Id FROM …)" that selects it. PropagateManyOrThrow
+// refills it for its own use.
+QString FillIdSet(const QStringList& ids);
+
 // The statement copying the album snapshot columns of the products that
 // `where` selects (a condition on `p`, the product row, or on AlbumItem).
 QString AlbumSnapshotSql(const QString& where);

@@ -33,6 +33,11 @@ const Step kSteps[] = {
      "INSERT INTO SearchText (rowid, body) SELECT SearchKey.KeyId, foldcase(coalesce(tblPictures.[Comments], '') || char(10) || coalesce(tblPictures.[Properties], '') || char(10) || coalesce(tblPictures.[ItemCode], '') || char(10) || coalesce(tblPictures.[ItemName], '') || char(10) || coalesce(tblPictures.[Dimension], '') || char(10) || coalesce(tblPictures.[AddInfo1], '') || char(10) || coalesce(tblPictures.[AddInfo2], '') || char(10) || coalesce(tblPictures.[AddInfo3], '') || char(10) || coalesce(tblPictures.[AddInfo4], '') || char(10) || coalesce(tblPictures.[AddInfo5], '') || char(10) || coalesce(tblPictures.[Notes], '') || char(10) || coalesce(tblPictures.[Remember], '') || char(10) || coalesce(tblPictures.[CheckList], '') || char(10) || coalesce(tblPictures.[RevNotes], '') || char(10) || coalesce(tblPictures.[Memo], '')) FROM tblPictures INNER JOIN SearchKey ON SearchKey.IDPict = tblPictures.IDPict WHERE SearchKey.KeyId NOT IN (SELECT rowid FROM SearchText);\n"},
     // The import's duplicate test looks products up by their source path.
     {4, "CREATE INDEX IF NOT EXISTS idx_tblPictures_Path ON tblPictures (Path)"},
+    // 5: an edit no longer re-indexes the product at once (bulk commands paid
+    // for every row); it marks the product stale until the next search.
+    {5, "CREATE TABLE IF NOT EXISTS SearchStale (IDPict TEXT PRIMARY KEY COLLATE NOCASE) WITHOUT ROWID;\n"
+        "DROP TRIGGER IF EXISTS SearchText_update;\n"
+        "CREATE TRIGGER IF NOT EXISTS SearchText_update AFTER UPDATE OF IDPict, Comments, Properties, ItemCode, ItemName, Dimension, AddInfo1, AddInfo2, AddInfo3, AddInfo4, AddInfo5, Notes, Remember, CheckList, RevNotes, Memo ON tblPictures BEGIN INSERT OR IGNORE INTO SearchStale (IDPict) VALUES (old.IDPict); INSERT OR IGNORE INTO SearchStale (IDPict) VALUES (new.IDPict); END"},
 };
 
 }  // namespace

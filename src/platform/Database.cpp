@@ -9,6 +9,9 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace zk {
 
@@ -513,6 +516,77 @@ struct Connection::StatementCache {
 
 static constexpr int kStatementCacheSize = 64;
 
+// The log is copied once it holds this many pages (SQLite's own threshold).
+constexpr int kCheckpointPages = 1000;
+
+class Connection::Checkpointer {
+public:
+    Checkpointer(const QByteArray& path, int extraFlags)
+        : m_path(path), m_flags(SQLITE_OPEN_READWRITE | extraFlags), m_thread([this] { run(); })
+    {
+    }
+
+    ~Checkpointer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void request()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pending = true;
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(m_path.constData(), &db, m_flags, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_pending || m_stop; });
+            if (m_stop)
+                break;
+            m_pending = false;
+            lock.unlock();
+            // Passive: copies what no reader still needs and never blocks the
+            // program's own connection; what is left waits for the next round
+            // or for the close.
+            if (db)
+                sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+        if (db)
+            sqlite3_close_v2(db);
+    }
+
+    QByteArray m_path;
+    int m_flags;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_pending = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+int Connection::walCommitted(void* self, sqlite3*, const char*, int pages)
+{
+    auto* connection = static_cast<Connection*>(self);
+    if (pages >= kCheckpointPages && connection->m_checkpointer)
+        connection->m_checkpointer->request();
+    return SQLITE_OK;
+}
+
 Connection::Connection() = default;
 
 Connection::~Connection()
@@ -601,14 +675,22 @@ void Connection::openWith(const QString& path, int flags)
     RegisterJetFunctions(m_db);
     try {
         // A file that is not a database fails here with 3343.
-        query(QStringLiteral("PRAGMA journal_mode=WAL"));
+        const bool wal = query(QStringLiteral("PRAGMA journal_mode=WAL")).rows().value(0).value(0).toString()
+                             .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
         execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         execute(QStringLiteral("PRAGMA foreign_keys=ON"));
         // A page cache that holds a large catalogue's working set: bulk
         // commands (price and currency changes over every product) otherwise
         // spill pages to the log and read them back within one transaction.
         execute(QStringLiteral("PRAGMA cache_size=-65536"));
+        execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
+        if (wal && sqlite3_db_readonly(m_db, "main") == 0) {
+            // Replaces the checkpoint SQLite would run inside the commit.
+            m_checkpointer = std::make_unique<Checkpointer>(path.toUtf8(), flags & SQLITE_OPEN_URI);
+            sqlite3_wal_hook(m_db, &Connection::walCommitted, this);
+        }
     } catch (...) {
+        m_checkpointer.reset();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         m_path.clear();
@@ -620,6 +702,9 @@ void Connection::close()
 {
     if (!m_db)
         return;
+    // The copying thread's connection goes first: the program's own is then
+    // the last, and its close copies the rest of the log and removes it.
+    m_checkpointer.reset();
     clearStatements();
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

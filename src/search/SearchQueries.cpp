@@ -1,5 +1,6 @@
 #include "search/SearchQueries.h"
 
+#include "core/SearchIndex.h"
 #include "core/SharedState.h"
 #include "platform/Error.h"
 
@@ -114,6 +115,9 @@ QString WordTests(const QString& w, zk::Params& params)
     return t.join(QStringLiteral(" or "));
 }
 
+// Stale products the search tests one by one before it re-indexes them.
+constexpr int kStaleCandidatesAtMost = 500;
+
 // The text index serves a word of three letters or more that asks no price test.
 bool IndexServes(const QStringList& words)
 {
@@ -123,7 +127,8 @@ bool IndexServes(const QStringList& words)
         if (w.toCaseFolded().toUcs4().size() < 3 || zk::JetVal(w) != 0)
             return false;
     try {
-        return !DbConnection.query(QStringLiteral("select 1 from sqlite_master where name = 'SearchText'")).isEmpty();
+        return DbConnection.scalar(QStringLiteral(
+                   "select count(*) from sqlite_master where name in ('SearchText', 'SearchStale')")).toInt() == 2;
     } catch (...) {
         return false;
     }
@@ -141,7 +146,16 @@ SearchStatement MultiWordSearch(const QStringList& words)
     QString candidates;
     zk::Params candidateParams;
     if (IndexServes(words)) {
-        QStringList parts;
+        // Products edited since they were indexed are candidates as they
+        // stand; once many have gathered, re-indexing them is cheaper than
+        // testing each on every search.
+        try {
+            if (zk::StaleSearchProducts(DbConnection) > kStaleCandidatesAtMost)
+                zk::CatchUpSearchIndex(DbConnection);
+        } catch (...) {
+            // The stale products stay candidates: the search is still right.
+        }
+        QStringList parts{QStringLiteral("select IDPict from SearchStale")};
         for (const QString& w : words) {
             parts << QStringLiteral("select SearchKey.IDPict from SearchText inner join SearchKey "
                                     "on SearchKey.KeyId = SearchText.rowid where SearchText match ?");

@@ -3,6 +3,7 @@
 #include "SearchFixture.h"
 
 #include "core/Cls_TRUE_DB.h"
+#include "core/SearchIndex.h"
 #include "core/SharedState.h"
 #include "core/ThumbPages.h"
 #include "platform/XArray.h"
@@ -72,6 +73,7 @@ private slots:
     void multiWordAgreesWithReference();
     void multiWordSemantics_data();
     void multiWordSemantics();
+    void textIndexFollowsEdits_data();
     void textIndexFollowsEdits();
     void quickSearch_data();
     void quickSearch();
@@ -148,18 +150,58 @@ void TestQueries::multiWordSemantics()
     QCOMPARE(got, want);
 }
 
+void TestQueries::textIndexFollowsEdits_data()
+{
+    // Edited products wait as stale candidates, or the index has caught up.
+    QTest::addColumn<bool>("catchUp");
+    QTest::newRow("stale candidates") << false;
+    QTest::newRow("index caught up") << true;
+}
+
 void TestQueries::textIndexFollowsEdits()
 {
+    QFETCH(bool, catchUp);
     SearchFixture fx;
     BuildCatalogue(fx);
+    // What the index alone finds, without the stale candidates.
+    const auto indexed = [](const QString& word) {
+        QStringList ids;
+        for (const QVariantList& row :
+             DbConnection.query(QStringLiteral("select SearchKey.IDPict from SearchText inner join SearchKey "
+                                               "on SearchKey.KeyId = SearchText.rowid where SearchText match ?"),
+                                {QStringLiteral("\"") + word + QStringLiteral("\"")}).rows())
+            ids << row.value(0).toString();
+        return ids;
+    };
+    const auto settle = [&] {
+        if (catchUp) {
+            zk::CatchUpSearchIndex(DbConnection);
+            QCOMPARE(zk::StaleSearchProducts(DbConnection), 0);
+        }
+    };
     DbConnection.execute(QStringLiteral("update tblPictures set ItemName = 'Zephyr ΣΙΓΜΑ' where IDPict = 'p1'"));
+    QCOMPARE(zk::StaleSearchProducts(DbConnection), 1);
+    settle();
     QCOMPARE(MultiWordSearchIds({QStringLiteral("zephyr")}), QStringList{"p1"});
     QCOMPARE(MultiWordSearchIds({QStringLiteral("σιγμα")}), QStringList{"p1"});
     QCOMPARE(MultiWordSearchIds({QStringLiteral("o'brien")}), QStringList{});
     DbConnection.execute(QStringLiteral("update tblPictures set IDPict = 'p1x' where IDPict = 'p1'"));
+    settle();
     QCOMPARE(MultiWordSearchIds({QStringLiteral("zephyr")}), QStringList{"p1x"});
+    if (catchUp)
+        QCOMPARE(indexed(QStringLiteral("zephyr")), QStringList{"p1x"});
     DbConnection.execute(QStringLiteral("delete from tblPictures where IDPict = 'p1x'"));
+    settle();
     QCOMPARE(MultiWordSearchIds({QStringLiteral("zephyr")}), QStringList{});
+    QCOMPARE(indexed(QStringLiteral("zephyr")), QStringList{});
+    // Many stale products: the search itself brings the index up to date.
+    DbConnection.execute(QStringLiteral("update tblPictures set Notes = 'quasar ' || IDPict"));
+    for (int i = 0; i < 600; ++i)
+        DbConnection.execute(QStringLiteral("insert into SearchStale (IDPict) values (?)"), {QStringLiteral("gone%1").arg(i)});
+    QCOMPARE(MultiWordSearchIds({QStringLiteral("quasar")}), ReferenceIds({QStringLiteral("quasar")}));
+    QCOMPARE(zk::StaleSearchProducts(DbConnection), 0);
+    QCOMPARE(indexed(QStringLiteral("quasar")).size(),
+             DbConnection.scalar(QStringLiteral("select count(*) from tblPictures")).toInt());
     // Without the index (a database not upgraded yet) the scan gives the same.
     DbConnection.execute(QStringLiteral("drop table SearchText"));
     QCOMPARE(MultiWordSearchIds({QStringLiteral("ring"), QStringLiteral("gold")}), ReferenceIds({QStringLiteral("ring"), QStringLiteral("gold")}));
