@@ -191,6 +191,19 @@ void copyReplacing(const QString& source, const QString& target)
         zk::throwFileError(target, QStringLiteral("copy"));
 }
 
+// Copies a file unchanged into the index's folder under `name`, replacing a
+// file of that name; the index follows what is on disk afterwards.
+void copyInto(FolderIndex& index, const QString& source, const QString& name)
+{
+    try {
+        copyReplacing(source, index.target(name));
+    } catch (...) {
+        index.recheck(name);
+        throw;
+    }
+    index.add(name);
+}
+
 // The file name without its folder and its last extension.
 QString baseNameOf(const QString& path)
 {
@@ -342,6 +355,7 @@ void DataFolderSync::SynchronizeDataFolder()
                     DbConnection.execute(QStringLiteral("update tblPictures set PictFileName = ? where IDPict = ?"),
                                          {newName, text(rs, "IDPict")});
                 } else {
+                    s.data.recheck(newName);
                     s.deleteProduct(rs);
                 }
             });
@@ -374,8 +388,7 @@ void DataFolderSync::SynchronizeDataFolder()
                 }
                 const QString source = s.sources.existing(text(rs, "AdditionalThumbPathMain"));
                 if (!source.isEmpty()) {
-                    copyReplacing(source, s.special.target(specialName));
-                    s.special.add(specialName);
+                    copyInto(s.special, source, specialName);
                 } else {
                     DbConnection.execute(clear, {text(rs, "IDPict")});
                 }
@@ -407,6 +420,7 @@ void DataFolderSync::SynchronizeDataFolder()
                     s.closeout.add(newName);
                     DbConnection.execute(QStringLiteral("update tblCloseout set CFileName = ? where CloseId = ?"), {newName, key});
                 } else {
+                    s.closeout.recheck(newName);
                     DbConnection.execute(remove, {key});
                 }
             });
@@ -441,11 +455,11 @@ void DataFolderSync::SynchronizeDataFolder()
                 const QString target = s.maps.target(newName);
                 if (source.toLower() == target.toLower())
                     return;
-                copyReplacing(source, target);
+                copyInto(s.maps, source, newName);
                 if (QFileInfo(target).isFile()) {
-                    s.maps.add(newName);
                     DbConnection.execute(QStringLiteral("update tblPictures set ImgMapFName = ? where IDPict = ?"), {newName, key});
                 } else {
+                    s.maps.recheck(newName);
                     DbConnection.execute(clear, {key});
                 }
             });
@@ -468,8 +482,7 @@ void DataFolderSync::SynchronizeDataFolder()
                     return;
                 const QString source = s.sources.existing(text(rows, "DesPath"));
                 if (!source.isEmpty()) {
-                    copyReplacing(source, index.target(fileName));
-                    index.add(fileName);
+                    copyInto(index, source, fileName);
                 } else {
                     DbConnection.execute(QStringLiteral("delete from %1 where ID = ?").arg(table), {rows.value(QStringLiteral("ID"))});
                 }
@@ -495,8 +508,7 @@ void DataFolderSync::SynchronizeDataFolder()
                     return;
                 const QString source = s.sources.existing(text(rs, path));
                 if (!source.isEmpty()) {
-                    copyReplacing(source, docs.target(text(rs, file)));
-                    docs.add(text(rs, file));
+                    copyInto(docs, source, text(rs, file));
                 } else {
                     DbConnection.execute(clear);
                 }
