@@ -21,6 +21,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray jpegBytes(int w, int h)
@@ -97,6 +100,15 @@ double runCheck(int products, const QString& emptyDatabase)
         tx.commit();
     }
     DbConnection.execute(QStringLiteral("insert into OfferDetail (OfferId) values ('1')"));
+    // The catalogue settles before the clock starts, as one that has lain on
+    // disk since its last session: the setup's files and database pages are
+    // written out, so that the check is not charged for writing them back.
+    DbConnection.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const int rootFd = ::open(QFile::encodeName(root.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd >= 0) {
+        ::syncfs(rootFd);
+        ::close(rootFd);
+    }
 
     QElapsedTimer timer;
     timer.start();
