@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QStringConverter>
 #include <QTextStream>
@@ -113,9 +115,10 @@ QString FillIdSet(const QStringList& ids)
     DbConnection.execute(QStringLiteral(
         "CREATE TEMP TABLE IF NOT EXISTS zk_propagate_ids (Id TEXT PRIMARY KEY COLLATE NOCASE) WITHOUT ROWID"));
     DbConnection.execute(QStringLiteral("DELETE FROM ") + kIdTable);
-    const QString insert = QStringLiteral("INSERT OR IGNORE INTO ") + kIdTable + QStringLiteral(" (Id) VALUES (?)");
-    for (const QString& id : ids)
-        DbConnection.execute(insert, {id});
+    // One statement for the whole list, handed in as one JSON array.
+    DbConnection.execute(QStringLiteral("INSERT OR IGNORE INTO ") + kIdTable
+                             + QStringLiteral(" (Id) SELECT value FROM json_each(?)"),
+                         {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact))});
     return QStringLiteral(" IN (SELECT Id FROM ") + kIdTable + QStringLiteral(")");
 }
 
@@ -149,22 +152,19 @@ void PropagateManyOrThrow(const QStringList& ids)
         }
     }
 
-    // 2-3. Weights of the supplier order and customer offer lines.
-    DbConnection.execute(QStringLiteral(
-        "UPDATE SupplierOfferItem SET ProductWeight = SupplierOfferItem.Quantity * p.ItemWeight "
-        "FROM tblPictures p WHERE p.IDPict = SupplierOfferItem.PictId AND SupplierOfferItem.PictId") + inSet);
-    DbConnection.execute(QStringLiteral(
-        "UPDATE OfferItem SET ProductWeight = p.ItemWeight * OfferItem.Quantity "
-        "FROM tblPictures p WHERE p.IDPict = OfferItem.PictId AND OfferItem.PictId") + inSet);
-
-    // 4. Volumes in the shown unit, only where the product has one.
-    for (const char* table : {"OfferItem", "SupplierOfferItem"}) {
-        const QString sql = VolumeUnit == 0
-            ? QStringLiteral("UPDATE %1 SET Volume = %1.Quantity * val(p.CBM) FROM tblPictures p "
-                             "WHERE p.IDPict = %1.PictId AND p.CBM <> '' AND p.CBM <> '0.0000' AND %1.PictId")
-            : QStringLiteral("UPDATE %1 SET Volume = %1.Quantity * val(p.CBF) FROM tblPictures p "
-                             "WHERE p.IDPict = %1.PictId AND p.CBF <> 0 AND %1.PictId");
-        DbConnection.execute(sql.arg(QLatin1String(table)) + inSet);
+    // 2-4. Weights of the supplier order and customer offer lines, and their
+    // volumes in the shown unit where the product has one: one statement per table.
+    for (const char* table : {"SupplierOfferItem", "OfferItem"}) {
+        const QString weight = QLatin1String(table) == QLatin1String("OfferItem")
+            ? QStringLiteral("p.ItemWeight * %1.Quantity")
+            : QStringLiteral("%1.Quantity * p.ItemWeight");
+        const QString volume = VolumeUnit == 0
+            ? QStringLiteral("CASE WHEN p.CBM <> '' AND p.CBM <> '0.0000' THEN %1.Quantity * val(p.CBM) ELSE %1.Volume END")
+            : QStringLiteral("CASE WHEN p.CBF <> 0 THEN %1.Quantity * val(p.CBF) ELSE %1.Volume END");
+        DbConnection.execute((QStringLiteral("UPDATE %1 SET ProductWeight = ") + weight + QStringLiteral(", Volume = ")
+                              + volume + QStringLiteral(" FROM tblPictures p WHERE p.IDPict = %1.PictId AND %1.PictId"))
+                                 .arg(QLatin1String(table))
+                             + inSet);
     }
 
     // 7. The snapshot columns of their album items.
