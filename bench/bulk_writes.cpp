@@ -3,7 +3,8 @@
 // renumbering of a category, each through the program's own routine with its
 // refresh of every copy, in products per second. Beside them, the plain price
 // UPDATE loop alone (no refresh) as the reference. Each figure is the median of
-// three runs on a fresh catalogue. The last line is the slowest of the three
+// three runs on a fresh catalogue, after a first run that is not counted. The
+// detail texts are checked outside the timed part. The last line is the slowest of the three
 // routines.
 #include "captions/Captions.h"
 #include "catalogue/CurrencyChange.h"
@@ -79,6 +80,10 @@ double rate(const std::function<bool(const QStringList& ids)>& work, bool refres
     DataFolderPath = dir.path();
     CurrencySymbol = QStringLiteral("$");
     generate(kProducts, 2000, 2000);
+    // The generated rows are copied from the log into the database before the
+    // clock starts, as the commit itself used to do: the copying thread must
+    // not still be busy with the set-up while the routine is timed.
+    DbConnection.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     QStringList ids;
     for (const QVariantList& row :
          DbConnection.query(QStringLiteral("SELECT IDPict FROM tblPictures ORDER BY SequenceI")).rows())
@@ -101,6 +106,7 @@ double rate(const std::function<bool(const QStringList& ids)>& work, bool refres
 
 double median3(const std::function<bool(const QStringList& ids)>& work, bool refreshes = true)
 {
+    rate(work, refreshes);   // warm-up: the process's first catalogue, not counted
     std::vector<double> r{rate(work, refreshes), rate(work, refreshes), rate(work, refreshes)};
     std::sort(r.begin(), r.end());
     return r[1];

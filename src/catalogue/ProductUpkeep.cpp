@@ -35,13 +35,37 @@ namespace ProductUpkeepDetail {
 
 // The statement that copies the snapshot columns of the product rows into
 // their album items; `where` selects the products.
+namespace {
+
+const char* const kSnapshot[] = {
+    "Path", "Properties", "DateInDB", "PictFileName", "Comments", "Remember", "CheckList", "RevNotes",
+    "[Memo]", "ItemCode", "ItemName", "Dimension", "Finish", "CBM", "Material", "Notes", "Volume", "Flat",
+    "[File]", "CoName", "GValue", "OFileName", "ItemL", "ItemW", "ItemH", "CBF", "AddInfo1", "AddInfo2",
+    "AddInfo3", "AddInfo4", "AddInfo5", "AddInfo6", "AddInfo7", "ImagefilePath", "ThumbPath"};
+
+// One album item's snapshot columns and its own detail texts (?1, ?2) in one
+// write; ?3 is its ItemId.
+QString AlbumItemRefreshSql()
+{
+    static const QString sql = [] {
+        QStringList sets;
+        for (const char* c : kSnapshot) {
+            const QLatin1String column(c);
+            if (column == QLatin1String("Comments") || column == QLatin1String("[File]"))
+                continue;
+            sets << QStringLiteral("%1 = p.%1").arg(column);
+        }
+        return QStringLiteral("UPDATE AlbumItem SET ") + sets.join(QStringLiteral(", "))
+            + QStringLiteral(", Comments = ?1, [File] = ?2 FROM tblPictures p "
+                             "WHERE p.IDPict = AlbumItem.PictId AND AlbumItem.ItemId = ?3");
+    }();
+    return sql;
+}
+
+}  // namespace
+
 QString AlbumSnapshotSql(const QString& where)
 {
-    static const char* const kSnapshot[] = {
-        "Path", "Properties", "DateInDB", "PictFileName", "Comments", "Remember", "CheckList", "RevNotes",
-        "[Memo]", "ItemCode", "ItemName", "Dimension", "Finish", "CBM", "Material", "Notes", "Volume", "Flat",
-        "[File]", "CoName", "GValue", "OFileName", "ItemL", "ItemW", "ItemH", "CBF", "AddInfo1", "AddInfo2",
-        "AddInfo3", "AddInfo4", "AddInfo5", "AddInfo6", "AddInfo7", "ImagefilePath", "ThumbPath"};
     static const QString head = [] {
         QStringList sets;
         for (const char* c : kSnapshot)
@@ -167,10 +191,8 @@ void PropagateManyOrThrow(const QStringList& ids)
                              + inSet);
     }
 
-    // 7. The snapshot columns of their album items.
-    DbConnection.execute(AlbumSnapshotSql(QStringLiteral("AlbumItem.PictId") + inSet));
-
-    // 8. Each album item's own texts, with its own price, from one read.
+    // 7-8. The snapshot columns of their album items and each item's own
+    // texts, with its own price, from one read and one write per item.
     {
         zk::Recordset rs = DbConnection.query(
             QStringLiteral("SELECT a.ItemId AS AlbumItemId, a.PriceInd AS AlbumPrice, ") + ProductDetailColumns()
@@ -178,7 +200,9 @@ void PropagateManyOrThrow(const QStringList& ids)
                              "LEFT JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit WHERE a.PictId") + inSet
             + QStringLiteral(" ORDER BY a.ItemId"));
         const QString write = QStringLiteral("UPDATE AlbumItem SET Comments = ?, [File] = ? WHERE ItemId = ?");
+        const QString refresh = AlbumItemRefreshSql();
         const ProductDetailReader reader(rs);
+        const int productColumn = rs.fieldIndex(QStringLiteral("DetailPictId"));
         const int itemColumn = rs.fieldIndex(QStringLiteral("AlbumItemId"));
         const int priceColumn = rs.fieldIndex(QStringLiteral("AlbumPrice"));
         qint64 last = 0;
@@ -190,7 +214,10 @@ void PropagateManyOrThrow(const QStringList& ids)
             last = itemId.toLongLong();
             const QVariant price = rs.value(priceColumn);
             const ProductDetailTexts texts = reader.build(&price);
-            DbConnection.execute(write, {texts.plain, texts.html, itemId});
+            // An item whose product is gone keeps its snapshot and gets empty texts.
+            if (rs.value(productColumn).isNull()
+                || DbConnection.execute(refresh, {texts.plain, texts.html, itemId}) == 0)
+                DbConnection.execute(write, {texts.plain, texts.html, itemId});
         }
     }
 
