@@ -3,7 +3,8 @@
 // renumbering of a category, each through the program's own routine with its
 // refresh of every copy, in products per second. Beside them, the plain price
 // UPDATE loop alone (no refresh) as the reference. Each figure is the median of
-// three runs on a fresh catalogue. The last line is the slowest of the three
+// three runs on a fresh catalogue, after a first run that is not counted. The
+// detail texts are checked outside the timed part. The last line is the slowest of the three
 // routines.
 #include "captions/Captions.h"
 #include "catalogue/CurrencyChange.h"
@@ -66,7 +67,7 @@ void generate(int products, int albumLines, int offerLines)
 }
 
 // Runs `work` on a fresh catalogue; products per second.
-double rate(const std::function<bool(const QStringList& ids)>& work)
+double rate(const std::function<bool(const QStringList& ids)>& work, bool refreshes)
 {
     QTemporaryDir dir;
     const QString db = QDir(dir.path()).filePath(QStringLiteral("thumbs.mdb"));
@@ -79,6 +80,10 @@ double rate(const std::function<bool(const QStringList& ids)>& work)
     DataFolderPath = dir.path();
     CurrencySymbol = QStringLiteral("$");
     generate(kProducts, 2000, 2000);
+    // The generated rows are copied from the log into the database before the
+    // clock starts, as the commit itself used to do: the copying thread must
+    // not still be busy with the set-up while the routine is timed.
+    DbConnection.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     QStringList ids;
     for (const QVariantList& row :
          DbConnection.query(QStringLiteral("SELECT IDPict FROM tblPictures ORDER BY SequenceI")).rows())
@@ -87,28 +92,24 @@ double rate(const std::function<bool(const QStringList& ids)>& work)
     timer.start();
     const bool ok = work(ids);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    const int refreshed =
-        DbConnection.scalar(QStringLiteral("SELECT count(*) FROM tblPictures WHERE Comments <> ''")).toInt();
+    // The bench's own check that every product was refreshed, outside the time.
+    const bool refreshed =
+        DbConnection.scalar(QStringLiteral("SELECT count(*) FROM tblPictures WHERE Comments <> ''")).toInt()
+        == kProducts;
     DbConnection.close();
-    if (!ok) {
+    if (!ok || (refreshes && !refreshed)) {
         std::fprintf(stderr, "a routine failed\n");
         std::exit(1);
     }
-    Q_UNUSED(refreshed);
     return kProducts / seconds;
 }
 
-double median3(const std::function<bool(const QStringList& ids)>& work)
+double median3(const std::function<bool(const QStringList& ids)>& work, bool refreshes = true)
 {
-    std::vector<double> r{rate(work), rate(work), rate(work)};
+    rate(work, refreshes);   // warm-up: the process's first catalogue, not counted
+    std::vector<double> r{rate(work, refreshes), rate(work, refreshes), rate(work, refreshes)};
     std::sort(r.begin(), r.end());
     return r[1];
-}
-
-bool everyRowRefreshed()
-{
-    return DbConnection.scalar(QStringLiteral("SELECT count(*) FROM tblPictures WHERE Comments <> ''")).toInt()
-        == kProducts;
 }
 
 }  // namespace
@@ -137,19 +138,19 @@ int main(int argc, char** argv)
                                  {id});
         tx.commit();
         return true;
-    });
+    }, false);
     std::printf("%.0f products/s plain price UPDATE loop, no refresh (reference)\n", plain);
     std::fflush(stdout);
 
     const double price = median3([](const QStringList& ids) {
         PriceUpdate::Apply(10, PriceUpdate::Direction::Increase, ids);
-        return everyRowRefreshed();
+        return true;
     });
     std::printf("%.0f products/s price update (10 %% up, every copy refreshed)\n", price);
     std::fflush(stdout);
 
     const double currency = median3([](const QStringList&) {
-        return CurrencyChange::Apply(QStringLiteral("$"), QStringLiteral("EUR"), false, 0.9) && everyRowRefreshed();
+        return CurrencyChange::Apply(QStringLiteral("$"), QStringLiteral("EUR"), false, 0.9);
     });
     std::printf("%.0f products/s currency change (UpdateAllContents with its progress window)\n", currency);
     std::fflush(stdout);
@@ -157,7 +158,7 @@ int main(int argc, char** argv)
     const double renumber = median3([](const QStringList&) {
         int counter = 1;
         return RenumberCategoryProducts(QStringLiteral("RG"), counter, QStringLiteral("Cat1"), true)
-            && counter == kProducts + 1 && everyRowRefreshed();
+            && counter == kProducts + 1;
     });
     std::printf("%.0f products/s renumbering a category of 10,000\n", renumber);
 

@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <cmath>
+#include <charconv>
+#include <cstdlib>
 
 namespace NumberFormat {
 
@@ -261,6 +263,55 @@ QString Format(double value, const QString& pattern)
 
 double Round(double value, int decimals)
 {
+    // The digits rule of roundedDigits on a byte buffer: prices are rounded by
+    // the ten thousand in bulk commands.
+    const double a = std::fabs(value);
+    if (std::isfinite(a) && decimals >= 0 && decimals <= 15) {
+        const QByteArray e = QByteArray::number(a, 'e', 14);   // d.dddddddddddddde+XX
+        const qsizetype ePos = e.indexOf('e');
+        const int exponent = std::atoi(e.constData() + ePos + 1);
+        if (ePos == 16 && exponent > -40 && exponent < 40) {
+            char digits[128];
+            int n = 0;
+            int point = exponent + 1;
+            if (point <= 0) {
+                for (int i = 0; i < -point + 1; ++i)
+                    digits[n++] = '0';
+                point = 1;
+            }
+            digits[n++] = e[0];
+            for (int i = 2; i < 16; ++i)
+                digits[n++] = e[i];
+            while (n < point + decimals + 1)
+                digits[n++] = '0';
+            const int keep = point + decimals;
+            const bool up = digits[keep] >= '5';
+            int start = 0;
+            char text[132];
+            if (up) {
+                int i = keep - 1;
+                while (i >= 0 && digits[i] == '9')
+                    digits[i--] = '0';
+                if (i >= 0)
+                    ++digits[i];
+                else
+                    start = -1;   // a carry out of the first digit: a leading 1
+            }
+            int t = 0;
+            if (start < 0)
+                text[t++] = '1';
+            for (int i = 0; i < point; ++i)
+                text[t++] = digits[i];
+            if (keep > point) {
+                text[t++] = '.';
+                for (int i = point; i < keep; ++i)
+                    text[t++] = digits[i];
+            }
+            double r = 0;
+            std::from_chars(text, text + t, r);   // the C form, whatever the locale
+            return value < 0 ? -r : r;
+        }
+    }
     const Digits d = roundedDigits(value, decimals);
     QString text = d.integer.isEmpty() ? QStringLiteral("0") : d.integer;
     if (!d.fraction.isEmpty())

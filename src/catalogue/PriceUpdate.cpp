@@ -102,6 +102,16 @@ void Apply(double percent, Direction direction, const QStringList& productIds)
         int passes = 0;
         for (const QString& id : productIds)
             passes = std::max(passes, ++times[id.toLower()]);
+        if (passes == 1) {
+            // The list price follows in the same pass over the rows.
+            DbConnection.execute(QStringLiteral(
+                "UPDATE tblPictures SET DateInDB = ?1, PriceInd = centround(PriceInd + PriceInd * ?2), "
+                "MainPrice = round(centround(PriceInd + PriceInd * ?2) + Discount, 2) WHERE IDPict") + chosen,
+                {QDate::currentDate(), factor});
+            PropagateProductChanges(productIds);
+            tx.commit();
+            return;
+        }
         DbConnection.execute(change + chosen, {QDate::currentDate(), factor});
         for (int pass = 1; pass < passes; ++pass) {
             QStringList again;

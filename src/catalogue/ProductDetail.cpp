@@ -15,7 +15,23 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 bool isBlank(const QVariant& v)
 {
-    return v.isNull() || v.toString().trimmed().isEmpty();
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return false;   // a number always shows digits
+    case QMetaType::QString: {
+        const QString& t = *static_cast<const QString*>(v.constData());
+        for (const QChar c : t)
+            if (!c.isSpace())
+                return false;
+        return true;
+    }
+    default:
+        return v.toString().trimmed().isEmpty();
+    }
 }
 
 [[noreturn]] void typeMismatch()

@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QStringConverter>
 #include <QTextStream>
@@ -33,13 +35,37 @@ namespace ProductUpkeepDetail {
 
 // The statement that copies the snapshot columns of the product rows into
 // their album items; `where` selects the products.
+namespace {
+
+const char* const kSnapshot[] = {
+    "Path", "Properties", "DateInDB", "PictFileName", "Comments", "Remember", "CheckList", "RevNotes",
+    "[Memo]", "ItemCode", "ItemName", "Dimension", "Finish", "CBM", "Material", "Notes", "Volume", "Flat",
+    "[File]", "CoName", "GValue", "OFileName", "ItemL", "ItemW", "ItemH", "CBF", "AddInfo1", "AddInfo2",
+    "AddInfo3", "AddInfo4", "AddInfo5", "AddInfo6", "AddInfo7", "ImagefilePath", "ThumbPath"};
+
+// One album item's snapshot columns and its own detail texts (?1, ?2) in one
+// write; ?3 is its ItemId.
+QString AlbumItemRefreshSql()
+{
+    static const QString sql = [] {
+        QStringList sets;
+        for (const char* c : kSnapshot) {
+            const QLatin1String column(c);
+            if (column == QLatin1String("Comments") || column == QLatin1String("[File]"))
+                continue;
+            sets << QStringLiteral("%1 = p.%1").arg(column);
+        }
+        return QStringLiteral("UPDATE AlbumItem SET ") + sets.join(QStringLiteral(", "))
+            + QStringLiteral(", Comments = ?1, [File] = ?2 FROM tblPictures p "
+                             "WHERE p.IDPict = AlbumItem.PictId AND AlbumItem.ItemId = ?3");
+    }();
+    return sql;
+}
+
+}  // namespace
+
 QString AlbumSnapshotSql(const QString& where)
 {
-    static const char* const kSnapshot[] = {
-        "Path", "Properties", "DateInDB", "PictFileName", "Comments", "Remember", "CheckList", "RevNotes",
-        "[Memo]", "ItemCode", "ItemName", "Dimension", "Finish", "CBM", "Material", "Notes", "Volume", "Flat",
-        "[File]", "CoName", "GValue", "OFileName", "ItemL", "ItemW", "ItemH", "CBF", "AddInfo1", "AddInfo2",
-        "AddInfo3", "AddInfo4", "AddInfo5", "AddInfo6", "AddInfo7", "ImagefilePath", "ThumbPath"};
     static const QString head = [] {
         QStringList sets;
         for (const char* c : kSnapshot)
@@ -113,9 +139,10 @@ QString FillIdSet(const QStringList& ids)
     DbConnection.execute(QStringLiteral(
         "CREATE TEMP TABLE IF NOT EXISTS zk_propagate_ids (Id TEXT PRIMARY KEY COLLATE NOCASE) WITHOUT ROWID"));
     DbConnection.execute(QStringLiteral("DELETE FROM ") + kIdTable);
-    const QString insert = QStringLiteral("INSERT OR IGNORE INTO ") + kIdTable + QStringLiteral(" (Id) VALUES (?)");
-    for (const QString& id : ids)
-        DbConnection.execute(insert, {id});
+    // One statement for the whole list, handed in as one JSON array.
+    DbConnection.execute(QStringLiteral("INSERT OR IGNORE INTO ") + kIdTable
+                             + QStringLiteral(" (Id) SELECT value FROM json_each(?)"),
+                         {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact))});
     return QStringLiteral(" IN (SELECT Id FROM ") + kIdTable + QStringLiteral(")");
 }
 
@@ -149,28 +176,23 @@ void PropagateManyOrThrow(const QStringList& ids)
         }
     }
 
-    // 2-3. Weights of the supplier order and customer offer lines.
-    DbConnection.execute(QStringLiteral(
-        "UPDATE SupplierOfferItem SET ProductWeight = SupplierOfferItem.Quantity * p.ItemWeight "
-        "FROM tblPictures p WHERE p.IDPict = SupplierOfferItem.PictId AND SupplierOfferItem.PictId") + inSet);
-    DbConnection.execute(QStringLiteral(
-        "UPDATE OfferItem SET ProductWeight = p.ItemWeight * OfferItem.Quantity "
-        "FROM tblPictures p WHERE p.IDPict = OfferItem.PictId AND OfferItem.PictId") + inSet);
-
-    // 4. Volumes in the shown unit, only where the product has one.
-    for (const char* table : {"OfferItem", "SupplierOfferItem"}) {
-        const QString sql = VolumeUnit == 0
-            ? QStringLiteral("UPDATE %1 SET Volume = %1.Quantity * val(p.CBM) FROM tblPictures p "
-                             "WHERE p.IDPict = %1.PictId AND p.CBM <> '' AND p.CBM <> '0.0000' AND %1.PictId")
-            : QStringLiteral("UPDATE %1 SET Volume = %1.Quantity * val(p.CBF) FROM tblPictures p "
-                             "WHERE p.IDPict = %1.PictId AND p.CBF <> 0 AND %1.PictId");
-        DbConnection.execute(sql.arg(QLatin1String(table)) + inSet);
+    // 2-4. Weights of the supplier order and customer offer lines, and their
+    // volumes in the shown unit where the product has one: one statement per table.
+    for (const char* table : {"SupplierOfferItem", "OfferItem"}) {
+        const QString weight = QLatin1String(table) == QLatin1String("OfferItem")
+            ? QStringLiteral("p.ItemWeight * %1.Quantity")
+            : QStringLiteral("%1.Quantity * p.ItemWeight");
+        const QString volume = VolumeUnit == 0
+            ? QStringLiteral("CASE WHEN p.CBM <> '' AND p.CBM <> '0.0000' THEN %1.Quantity * val(p.CBM) ELSE %1.Volume END")
+            : QStringLiteral("CASE WHEN p.CBF <> 0 THEN %1.Quantity * val(p.CBF) ELSE %1.Volume END");
+        DbConnection.execute((QStringLiteral("UPDATE %1 SET ProductWeight = ") + weight + QStringLiteral(", Volume = ")
+                              + volume + QStringLiteral(" FROM tblPictures p WHERE p.IDPict = %1.PictId AND %1.PictId"))
+                                 .arg(QLatin1String(table))
+                             + inSet);
     }
 
-    // 7. The snapshot columns of their album items.
-    DbConnection.execute(AlbumSnapshotSql(QStringLiteral("AlbumItem.PictId") + inSet));
-
-    // 8. Each album item's own texts, with its own price, from one read.
+    // 7-8. The snapshot columns of their album items and each item's own
+    // texts, with its own price, from one read and one write per item.
     {
         zk::Recordset rs = DbConnection.query(
             QStringLiteral("SELECT a.ItemId AS AlbumItemId, a.PriceInd AS AlbumPrice, ") + ProductDetailColumns()
@@ -178,7 +200,9 @@ void PropagateManyOrThrow(const QStringList& ids)
                              "LEFT JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit WHERE a.PictId") + inSet
             + QStringLiteral(" ORDER BY a.ItemId"));
         const QString write = QStringLiteral("UPDATE AlbumItem SET Comments = ?, [File] = ? WHERE ItemId = ?");
+        const QString refresh = AlbumItemRefreshSql();
         const ProductDetailReader reader(rs);
+        const int productColumn = rs.fieldIndex(QStringLiteral("DetailPictId"));
         const int itemColumn = rs.fieldIndex(QStringLiteral("AlbumItemId"));
         const int priceColumn = rs.fieldIndex(QStringLiteral("AlbumPrice"));
         qint64 last = 0;
@@ -190,7 +214,10 @@ void PropagateManyOrThrow(const QStringList& ids)
             last = itemId.toLongLong();
             const QVariant price = rs.value(priceColumn);
             const ProductDetailTexts texts = reader.build(&price);
-            DbConnection.execute(write, {texts.plain, texts.html, itemId});
+            // An item whose product is gone keeps its snapshot and gets empty texts.
+            if (rs.value(productColumn).isNull()
+                || DbConnection.execute(refresh, {texts.plain, texts.html, itemId}) == 0)
+                DbConnection.execute(write, {texts.plain, texts.html, itemId});
         }
     }
 

@@ -38,6 +38,9 @@ const Step kSteps[] = {
     {5, "CREATE TABLE IF NOT EXISTS SearchStale (IDPict TEXT PRIMARY KEY COLLATE NOCASE) WITHOUT ROWID;\n"
         "DROP TRIGGER IF EXISTS SearchText_update;\n"
         "CREATE TRIGGER IF NOT EXISTS SearchText_update AFTER UPDATE OF IDPict, Comments, Properties, ItemCode, ItemName, Dimension, AddInfo1, AddInfo2, AddInfo3, AddInfo4, AddInfo5, Notes, Remember, CheckList, RevNotes, Memo ON tblPictures BEGIN INSERT OR IGNORE INTO SearchStale (IDPict) VALUES (old.IDPict); INSERT OR IGNORE INTO SearchStale (IDPict) VALUES (new.IDPict); END"},
+    // 6: a category's listing (its count, its pages and the jumps into it) is
+    // read from one index without visiting the rows.
+    {6, "CREATE INDEX IF NOT EXISTS idx_tblPictures_Listing ON tblPictures (CatId, Flag, SequenceI, IDPict)"},
 };
 
 }  // namespace

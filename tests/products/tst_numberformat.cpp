@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 class TestNumberFormat : public QObject {
     Q_OBJECT
 private slots:
@@ -11,6 +13,7 @@ private slots:
     void readBack();
     void round_data();
     void round();
+    void roundAgreesWithShownDigits();
     void numeric_data();
     void numeric();
 };
@@ -97,6 +100,35 @@ void TestNumberFormat::round()
     QFETCH(int, decimals);
     QFETCH(double, expected);
     QCOMPARE(NumberFormat::Round(value, decimals), expected);
+}
+
+// Round gives the number whose digits Format shows, for prices, measures and
+// ties at every scale (the two take different ways to the digits).
+void TestNumberFormat::roundAgreesWithShownDigits()
+{
+    quint64 seed = 88172645463325252ull;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const int decimals = int(next() % 5);
+        const double scale = std::pow(10.0, double(int(next() % 14)) - 6);
+        double value = double(next() % 10000000) / 1000.0 * scale;
+        if (i % 3 == 0)
+            value = double(next() % 100000) / 1000.0 + 0.005;   // ties of the cent
+        if (i % 2)
+            value = -value;
+        const QString pattern = decimals ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0");
+        const QString shown = NumberFormat::Format(std::fabs(value), pattern);
+        const double expected = value < 0 ? -shown.toDouble() : shown.toDouble();
+        if (NumberFormat::Round(value, decimals) != expected)
+            QFAIL(qPrintable(QStringLiteral("%1 to %2 decimals: %3, shown %4")
+                                 .arg(QString::number(value, 'g', 17)).arg(decimals)
+                                 .arg(QString::number(NumberFormat::Round(value, decimals), 'g', 17), shown)));
+    }
 }
 
 void TestNumberFormat::numeric_data()
