@@ -410,6 +410,7 @@ CREATE TABLE tblCloseout (
     ImgName     TEXT
 );
 CREATE INDEX idx_tblCloseout_PictId ON tblCloseout (PictId, CloseID);
+CREATE INDEX idx_tblCloseout_CFileName ON tblCloseout (CFileName);
 
 -- Multimedia files of a product (copies in BSDA) and its external documents
 -- (copies in EFA): a copy when WLFile is yes, else DesPath is a link.
@@ -1005,4 +1006,4 @@ CREATE TRIGGER IF NOT EXISTS SearchText_update AFTER UPDATE OF IDPict, Comments,
 COMMIT;
 
 -- Newest schema step (see src/core/SchemaUpgrade.cpp); raise it with every step added there.
-PRAGMA user_version = 6;
+PRAGMA user_version = 7;

@@ -41,6 +41,9 @@ const Step kSteps[] = {
     // 6: a category's listing (its count, its pages and the jumps into it) is
     // read from one index without visiting the rows.
     {6, "CREATE INDEX IF NOT EXISTS idx_tblPictures_Listing ON tblPictures (CatId, Flag, SequenceI, IDPict)"},
+    // 7: deleting a product asks whether another product still names its
+    // close-out copy.
+    {7, "CREATE INDEX IF NOT EXISTS idx_tblCloseout_CFileName ON tblCloseout (CFileName)"},
 };
 
 }  // namespace

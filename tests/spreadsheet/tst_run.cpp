@@ -125,7 +125,7 @@ void TestRun::refusedQuery_data()
     QTest::newRow("select then delete") << "SELECT * FROM tblPictures; DELETE FROM tblPictures";
     QTest::newRow("update in a with") << "WITH x AS (SELECT 1) UPDATE tblPictures SET ItemName = 'x'";
     QTest::newRow("attach") << "ATTACH DATABASE 'other.db' AS other";
-    QTest::newRow("pragma") << "PRAGMA user_version = 7";
+    QTest::newRow("pragma") << "PRAGMA user_version = 4242";
     QTest::newRow("not sql") << "hello";
 }
 
@@ -138,7 +138,7 @@ void TestRun::refusedQuery()
     QCOMPARE(f.run(), QString());
     QCOMPARE(f.messages(), QStringList{kRefusedQueryMessage});
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT count(*) FROM tblPictures")).toInt(), 3);
-    QCOMPARE(f.db().scalar(QStringLiteral("PRAGMA user_version")).toInt() == 7, false);
+    QCOMPARE(f.db().scalar(QStringLiteral("PRAGMA user_version")).toInt() == 4242, false);
     QVERIFY(QDir(f.outputFolder() + QStringLiteral("/Excel")).isEmpty());
 }
 
