@@ -19,6 +19,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -81,9 +84,18 @@ double rate(const std::function<bool(const QStringList& ids)>& work, bool refres
     CurrencySymbol = QStringLiteral("$");
     generate(kProducts, 2000, 2000);
     // The generated rows are copied from the log into the database before the
-    // clock starts, as the commit itself used to do: the copying thread must
-    // not still be busy with the set-up while the routine is timed.
-    DbConnection.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    // clock starts, as the commit itself used to do: nothing of the set-up is
+    // still being written while the routine is timed.
+    for (int tries = 0; tries < 100; ++tries)
+        if (DbConnection.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).toInt() == 0)
+            break;
+    // The set-up's files (and the earlier runs') go to the disk now, not while
+    // the routine writes.
+    const int dirFd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::syncfs(dirFd);
+        ::close(dirFd);
+    }
     QStringList ids;
     for (const QVariantList& row :
          DbConnection.query(QStringLiteral("SELECT IDPict FROM tblPictures ORDER BY SequenceI")).rows())

@@ -32,16 +32,20 @@ bool Apply(const QString& oldCurrency, const QString& newCurrency, bool divide, 
         DbConnection.execute(QStringLiteral("UPDATE Person SET RepAdd2 = ?"), {newCurrency});
         DbConnection.execute(QStringLiteral("UPDATE [Default] SET currencysymbol = ?"), {newCurrency});
         CurrencySymbol = newCurrency;
-        for (const char* table : {"tblPictures", "AlbumItem"}) {
-            const QString t = QString::fromLatin1(table);
-            // Prices are stored to the cent, as they are shown.
-            DbConnection.execute(
-                divide ? QStringLiteral("UPDATE %1 SET MainPrice = round(MainPrice / ?, 2) WHERE MainPrice > 0").arg(t)
-                       : QStringLiteral("UPDATE %1 SET MainPrice = round(MainPrice * ?, 2) WHERE MainPrice > 0").arg(t),
-                {rate});
-            DbConnection.execute(QStringLiteral("UPDATE %1 SET Discount = 0 WHERE MainPrice - Discount < 0").arg(t));
-            DbConnection.execute(QStringLiteral("UPDATE %1 SET PriceInd = round(MainPrice - Discount, 2)").arg(t));
-        }
+        // Prices are stored to the cent, as they are shown. In one pass over
+        // the rows: the converted list price, the discount dropped where it
+        // would exceed it, and the net price from the two.
+        const QString main = divide
+            ? QStringLiteral("(CASE WHEN MainPrice > 0 THEN round(MainPrice / ?1, 2) ELSE MainPrice END)")
+            : QStringLiteral("(CASE WHEN MainPrice > 0 THEN round(MainPrice * ?1, 2) ELSE MainPrice END)");
+        const QString discount = QStringLiteral("(CASE WHEN ") + main
+            + QStringLiteral(" - Discount < 0 THEN 0 ELSE Discount END)");
+        for (const char* table : {"tblPictures", "AlbumItem"})
+            DbConnection.execute(QStringLiteral("UPDATE ") + QLatin1String(table) + QStringLiteral(" SET MainPrice = ")
+                                     + main + QStringLiteral(", Discount = ") + discount
+                                     + QStringLiteral(", PriceInd = round(") + main + QStringLiteral(" - ") + discount
+                                     + QStringLiteral(", 2)"),
+                                 {rate});
         if (!UpdateAllContents()) {   // reported there; everything rolls back
             CurrencySymbol = previousSymbol;
             return false;

@@ -423,6 +423,7 @@ bool RenumberCategoryProducts(const QString& text, int& counter, const QString& 
         int next = counter;
         QStringList changed;
         changed.reserve(rs.recordCount());
+        QJsonArray rows;
         for (const QVariantList& row : rs.rows()) {
             const QString id = row.value(0).toString();
             const QString newValue = text + QString::number(next);
@@ -431,13 +432,17 @@ bool RenumberCategoryProducts(const QString& text, int& counter, const QString& 
             // gives it its lasting form.
             QString combined = codeMode ? newValue + row.value(1).toString() : row.value(1).toString() + newValue;
             cleanCaptionText(combined);
-            DbConnection.execute(codeMode
-                                     ? QStringLiteral("UPDATE tblPictures SET ItemCode = ?, CoName = ? WHERE IDPict = ?")
-                                     : QStringLiteral("UPDATE tblPictures SET ItemName = ?, CoName = ? WHERE IDPict = ?"),
-                                 {newValue, combined, id});
+            rows.append(QJsonArray{id, newValue, combined});
             changed << id;
             ++next;
         }
+        // Every product's new value in one statement, from one JSON array of
+        // [id, value, display name] rows.
+        DbConnection.execute(
+            QStringLiteral("UPDATE tblPictures SET %1 = json_extract(j.value, '$[1]'), CoName = json_extract(j.value, '$[2]') "
+                           "FROM json_each(?) j WHERE tblPictures.IDPict = json_extract(j.value, '$[0]')")
+                .arg(codeMode ? QStringLiteral("ItemCode") : QStringLiteral("ItemName")),
+            {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
         ProductUpkeepDetail::PropagateManyOrThrow(changed);
         DbConnection.execute(QStringLiteral("UPDATE tblCategories SET LastVal = ? WHERE IDCat = ?"), {next, categoryId});
         tx.commit();
