@@ -4,8 +4,9 @@
 
 #include <QStringList>
 
-#include <cmath>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace NumberFormat {
@@ -29,54 +30,69 @@ struct Digits {
     }
 };
 
-Digits roundedDigits(double value, int decimals)
+// The digits of |value| rounded half away from zero to `decimals` places, as
+// one byte string with the decimal point after `point` digits (the integer
+// part may start with zeros). Non-finite values give zero.
+struct RoundedBytes {
+    QByteArray digits;
+    int point = 1;
+};
+
+RoundedBytes roundedBytes(double value, int decimals)
 {
-    Digits out;
+    RoundedBytes out;
+    decimals = std::max(0, decimals);
     const double a = std::fabs(value);
     if (!std::isfinite(a)) {
-        out.integer = QStringLiteral("0");
-        out.fraction = QString(decimals, QLatin1Char('0'));
+        out.digits = QByteArray(1 + decimals, '0');
         return out;
     }
     // d.dddddddddddddde+XX: 15 significant digits.
-    const QString e = QString::number(a, 'e', 14);
-    const int ePos = int(e.indexOf(QLatin1Char('e')));
-    QString mant = e.left(ePos);
-    mant.remove(QLatin1Char('.'));
-    const int exponent = e.mid(ePos + 1).toInt();
-    // The digit string with the decimal point after `point` digits.
-    QString digits = mant;
+    const QByteArray e = QByteArray::number(a, 'e', 14);
+    const qsizetype ePos = e.indexOf('e');
+    const int exponent = std::atoi(e.constData() + ePos + 1);
+    QByteArray& digits = out.digits;
     int point = exponent + 1;
     if (point <= 0) {
-        digits = QString(-point + 1, QLatin1Char('0')) + digits;
+        digits = QByteArray(-point + 1, '0');
         point = 1;
     }
+    digits += e.left(1) + e.mid(2, ePos - 2);
     if (digits.size() < point + decimals + 1)
-        digits += QString(point + decimals + 1 - int(digits.size()), QLatin1Char('0'));
+        digits += QByteArray(point + decimals + 1 - int(digits.size()), '0');
     // Round at the first dropped digit.
     const int keep = point + decimals;
-    const bool up = digits[keep].unicode() >= '5';
+    const bool up = digits[keep] >= '5';
     digits.truncate(keep);
     if (up) {
         int i = keep - 1;
-        while (i >= 0) {
-            if (digits[i] == QLatin1Char('9')) {
-                digits[i] = QLatin1Char('0');
-                --i;
-            } else {
-                digits[i] = QChar(digits[i].unicode() + 1);
-                break;
-            }
-        }
-        if (i < 0) {
-            digits.prepend(QLatin1Char('1'));
+        while (i >= 0 && digits[i] == '9')
+            digits[i--] = '0';
+        if (i >= 0) {
+            ++digits[i];
+        } else {
+            digits.prepend('1');
             ++point;
         }
     }
-    out.integer = digits.left(point);
-    out.fraction = digits.mid(point);
-    while (out.integer.size() > 0 && out.integer[0] == QLatin1Char('0'))
-        out.integer.remove(0, 1);
+    out.point = point;
+    return out;
+}
+
+Digits roundedDigits(double value, int decimals)
+{
+    const RoundedBytes r = roundedBytes(value, decimals);
+    Digits out;
+    if (!std::isfinite(value)) {
+        out.integer = QStringLiteral("0");
+        out.fraction = QString::fromLatin1(r.digits.constData() + r.point, r.digits.size() - r.point);
+        return out;
+    }
+    int start = 0;
+    while (start < r.point && r.digits[start] == '0')
+        ++start;
+    out.integer = QString::fromLatin1(r.digits.constData() + start, r.point - start);
+    out.fraction = QString::fromLatin1(r.digits.constData() + r.point, r.digits.size() - r.point);
     return out;
 }
 
@@ -263,61 +279,14 @@ QString Format(double value, const QString& pattern)
 
 double Round(double value, int decimals)
 {
-    // The digits rule of roundedDigits on a byte buffer: prices are rounded by
-    // the ten thousand in bulk commands.
-    const double a = std::fabs(value);
-    if (std::isfinite(a) && decimals >= 0 && decimals <= 15) {
-        const QByteArray e = QByteArray::number(a, 'e', 14);   // d.dddddddddddddde+XX
-        const qsizetype ePos = e.indexOf('e');
-        const int exponent = std::atoi(e.constData() + ePos + 1);
-        if (ePos == 16 && exponent > -40 && exponent < 40) {
-            char digits[128];
-            int n = 0;
-            int point = exponent + 1;
-            if (point <= 0) {
-                for (int i = 0; i < -point + 1; ++i)
-                    digits[n++] = '0';
-                point = 1;
-            }
-            digits[n++] = e[0];
-            for (int i = 2; i < 16; ++i)
-                digits[n++] = e[i];
-            while (n < point + decimals + 1)
-                digits[n++] = '0';
-            const int keep = point + decimals;
-            const bool up = digits[keep] >= '5';
-            int start = 0;
-            char text[132];
-            if (up) {
-                int i = keep - 1;
-                while (i >= 0 && digits[i] == '9')
-                    digits[i--] = '0';
-                if (i >= 0)
-                    ++digits[i];
-                else
-                    start = -1;   // a carry out of the first digit: a leading 1
-            }
-            int t = 0;
-            if (start < 0)
-                text[t++] = '1';
-            for (int i = 0; i < point; ++i)
-                text[t++] = digits[i];
-            if (keep > point) {
-                text[t++] = '.';
-                for (int i = point; i < keep; ++i)
-                    text[t++] = digits[i];
-            }
-            double r = 0;
-            std::from_chars(text, text + t, r);   // the C form, whatever the locale
-            return value < 0 ? -r : r;
-        }
-    }
-    const Digits d = roundedDigits(value, decimals);
-    QString text = d.integer.isEmpty() ? QStringLiteral("0") : d.integer;
-    if (!d.fraction.isEmpty())
-        text += QLatin1Char('.') + d.fraction;
-    const double r = text.toDouble();
-    return value < 0 ? -r : r;
+    // Prices are rounded by the ten thousand in bulk commands: the digits are
+    // read back without a detour through QString.
+    RoundedBytes r = roundedBytes(value, decimals);
+    if (r.digits.size() > r.point)
+        r.digits.insert(r.point, '.');
+    double result = 0;
+    std::from_chars(r.digits.constData(), r.digits.constData() + r.digits.size(), result);   // C form, any locale
+    return value < 0 ? -result : result;
 }
 
 double LeadingNumber(const QString& text)

@@ -8,7 +8,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 
@@ -32,11 +31,6 @@ QString ProductQuery(Filter filter, const QString& categoryId, const QDate& upTo
     return sql + QLatin1Char(' ') + orderBy;
 }
 
-double ChangedPrice(double price, double factor)
-{
-    return NumberFormat::Round(price + price * factor, 2);
-}
-
 bool CodeListed(const QString& code, const QStringList& listedCodes)
 {
     if (code.startsWith(QLatin1String("--")))
@@ -54,7 +48,7 @@ bool PercentAllowed(double percent, Direction direction)
 
 namespace {
 
-// centround(x): x rounded to the cent as ChangedPrice rounds (Null stays Null).
+// centround(x): x rounded to the cent as prices are shown (Null stays Null).
 void centRound(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     switch (sqlite3_value_type(argv[0])) {
@@ -89,42 +83,32 @@ void Apply(double percent, Direction direction, const QStringList& productIds)
             "WHERE CostInfo.PictId = tblPictures.IDPict AND tblPictures.IDPict") + chosen + QStringLiteral(
             " AND NOT (ifnull(CostInfo.TotCost, 0) = 0 AND ifnull(CostInfo.ProfitMargin, 0) = 0 "
             "AND ifnull(CostInfo.TotSellingPrice, 0) = 0)"));
+        DbConnection.execute(QStringLiteral("UPDATE tblPictures SET MainPrice = round(PriceInd + Discount, 2) WHERE IDPict")
+                             + chosen);
     } else {
         // Prices are stored to the cent, as they are shown.
         const double factor = direction == Direction::Increase ? percent / 100.0 : -percent / 100.0;
         sqlite3_create_function_v2(DbConnection.handle(), "centround", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    centRound, nullptr, nullptr, nullptr);
+        // Each pass sets the net price and the list price that follows from it.
         const QString change = QStringLiteral(
-            "UPDATE tblPictures SET DateInDB = ?, PriceInd = centround(PriceInd + PriceInd * ?) WHERE IDPict");
+            "UPDATE tblPictures SET DateInDB = ?1, PriceInd = centround(PriceInd + PriceInd * ?2), "
+            "MainPrice = round(centround(PriceInd + PriceInd * ?2) + Discount, 2) WHERE IDPict");
         // A product listed n times changes n times, each time from the price of
         // the moment: pass k changes the products listed more than k times.
         QHash<QString, int> times;
         int passes = 0;
         for (const QString& id : productIds)
             passes = std::max(passes, ++times[id.toLower()]);
-        if (passes == 1) {
-            // The list price follows in the same pass over the rows.
-            DbConnection.execute(QStringLiteral(
-                "UPDATE tblPictures SET DateInDB = ?1, PriceInd = centround(PriceInd + PriceInd * ?2), "
-                "MainPrice = round(centround(PriceInd + PriceInd * ?2) + Discount, 2) WHERE IDPict") + chosen,
-                {QDate::currentDate(), factor});
-            PropagateProductChanges(productIds);
-            tx.commit();
-            return;
-        }
-        DbConnection.execute(change + chosen, {QDate::currentDate(), factor});
-        for (int pass = 1; pass < passes; ++pass) {
-            QStringList again;
+        for (int pass = 0; pass < passes; ++pass) {
+            QStringList listed;
             for (auto it = times.cbegin(); it != times.cend(); ++it)
                 if (it.value() > pass)
-                    again << it.key();
-            DbConnection.execute(change + ProductUpkeepDetail::FillIdSet(again), {QDate::currentDate(), factor});
+                    listed << it.key();
+            DbConnection.execute(change + (pass == 0 ? chosen : ProductUpkeepDetail::FillIdSet(listed)),
+                                 {QDate::currentDate(), factor});
         }
-        if (passes > 1)
-            ProductUpkeepDetail::FillIdSet(productIds);
     }
-    DbConnection.execute(QStringLiteral("UPDATE tblPictures SET MainPrice = round(PriceInd + Discount, 2) WHERE IDPict")
-                         + chosen);
     PropagateProductChanges(productIds);
     tx.commit();
 }

@@ -26,8 +26,6 @@ bool CodeListed(const QString& code, const QStringList& listedCodes);
 // True when `percent` may be applied in `direction`: a decrease of more than
 // 100 per cent would make prices negative.
 bool PercentAllowed(double percent, Direction direction);
-// A price changed by `factor` (0.105 for +10.5 %, -0.1 for -10 %), to the cent.
-double ChangedPrice(double price, double factor);
 
 // Raises or lowers the net price of each listed product (a product listed twice
 // changes twice) by `percent`, rebuilds its list price from the net price and

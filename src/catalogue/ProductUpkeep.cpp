@@ -33,10 +33,9 @@
 
 namespace ProductUpkeepDetail {
 
-// The statement that copies the snapshot columns of the product rows into
-// their album items; `where` selects the products.
 namespace {
 
+// The product columns an album item keeps a copy of.
 const char* const kSnapshot[] = {
     "Path", "Properties", "DateInDB", "PictFileName", "Comments", "Remember", "CheckList", "RevNotes",
     "[Memo]", "ItemCode", "ItemName", "Dimension", "Finish", "CBM", "Material", "Notes", "Volume", "Flat",
@@ -64,6 +63,8 @@ QString AlbumItemRefreshSql()
 
 }  // namespace
 
+// The statement that copies the snapshot columns of the product rows into
+// their album items; `where` selects the products.
 QString AlbumSnapshotSql(const QString& where)
 {
     static const QString head = [] {
