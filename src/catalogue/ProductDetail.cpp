@@ -117,16 +117,18 @@ void appendHtmlRow(QString& html, const QString& escapedCaption, const QString& 
     html += QLatin1String("</STRONG></FONT></td></tr>");
 }
 
-// Builds both variants from the current row of `rs` (kDetailColumns at `cols`);
+// Builds both variants from one row of a recordset (kDetailColumns at `cols`);
 // `albumPrice`, when given, is the album item's own price. Throws on an error.
-// Both stay empty when the row has no product or the product no unit.
-void buildFromRow(const zk::Recordset& rs, const DetailColumns& cols, const QVariant* albumPrice,
+// Both stay empty when the row has no product or the product no unit. Reads
+// the row, the captions and the settings only: rows may be built side by side
+// on several threads.
+void buildFromRow(const QVariantList& row, const DetailColumns& cols, const QVariant* albumPrice,
                   ProductDetailTexts& out)
 {
     double price = 0;
     if (albumPrice)
         price = numberOf(*albumPrice);
-    const auto col = [&](int c) { return rs.value(cols.at[c]); };
+    const auto col = [&](int c) -> const QVariant& { return row.at(cols.at[c]); };
     if (col(DetailColumns::Id).isNull() || col(DetailColumns::UnitId).isNull())
         return;
     if (!albumPrice)
@@ -251,7 +253,7 @@ void buildTexts(const QString& id, bool albumItem, ProductDetailTexts& out)
         if (rs.eof())
             return;
         const QVariant price = rs.value(QStringLiteral("AlbumPrice"));
-        buildFromRow(rs, DetailColumns(rs), &price, out);
+        buildFromRow(rs.rows().at(rs.position()), DetailColumns(rs), &price, out);
         return;
     }
     zk::Recordset rs = DbConnection.query(
@@ -261,7 +263,7 @@ void buildTexts(const QString& id, bool albumItem, ProductDetailTexts& out)
         {id});
     if (rs.eof())
         return;
-    buildFromRow(rs, DetailColumns(rs), nullptr, out);
+    buildFromRow(rs.rows().at(rs.position()), DetailColumns(rs), nullptr, out);
 }
 
 }  // namespace
@@ -301,12 +303,19 @@ ProductDetailTexts ProductDetailReader::build(const QVariant* albumPrice) const
     if (!m_columns)
         return texts;   // reported when the columns were looked up
     try {
-        buildFromRow(m_rs, *m_columns, albumPrice, texts);
+        buildFromRow(m_rs.rows().at(m_rs.position()), *m_columns, albumPrice, texts);
         return texts;
     } catch (...) {
         ReportError(QString(), false);
         return ProductDetailTexts();
     }
+}
+
+void ProductDetailReader::buildRowOrThrow(int row, const QVariant* albumPrice, ProductDetailTexts& out) const
+{
+    out = ProductDetailTexts();
+    if (m_columns)
+        buildFromRow(m_rs.rows().at(row), *m_columns, albumPrice, out);
 }
 
 ProductDetailTexts BuildProductDetailTexts(const QString& id, bool albumItem)

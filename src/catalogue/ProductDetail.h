@@ -43,6 +43,11 @@ public:
     explicit ProductDetailReader(const zk::Recordset& rs);
     ~ProductDetailReader();
     ProductDetailTexts build(const QVariant* albumPrice) const;   // the current row
+    // The texts of row `row` of the recordset, whatever its current row; an
+    // error is thrown, not reported. Only reads: several threads may build
+    // different rows of one reader at once (the recordset must not change
+    // meanwhile).
+    void buildRowOrThrow(int row, const QVariant* albumPrice, ProductDetailTexts& out) const;
 
 private:
     struct Columns;

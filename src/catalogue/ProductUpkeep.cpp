@@ -8,6 +8,7 @@
 #include "core/DataHelpers.h"
 #include "core/ErrModule.h"
 #include "core/FileHelpers.h"
+#include "core/ParallelFor.h"
 #include "core/SharedState.h"
 #include "platform/Cursor.h"
 #include "platform/Error.h"
@@ -27,6 +28,8 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <exception>
+#include <vector>
 
 // ===========================================================================
 // Propagation of product changes
@@ -132,6 +135,58 @@ void PropagateOrThrow(const QString& id)
         "FROM tblPictures p WHERE p.IDPict = Enquiry.PictId AND p.IDPict = ?1"), {id});
 }
 
+namespace {
+
+// A product's or album item's two detail texts, ready to bind.
+struct StoredTexts {
+    QVariant plain;
+    QVariant html;
+};
+
+// The detail texts of the chosen rows of `rs`, built (and put in the stored
+// form) on the machine's other cores while this thread hands each to `write`
+// in the order of `rows`. `priceColumn` (or -1) holds an album item's own
+// price. A row whose texts cannot be built is reported, as for one product,
+// and written with empty texts.
+void BuildTextsInOrder(const zk::Recordset& rs, const QVector<int>& rows, int priceColumn,
+                       const std::function<void(int row, const StoredTexts& texts)>& write)
+{
+    const ProductDetailReader reader(rs);
+    struct Built {
+        StoredTexts texts;
+        std::exception_ptr error;
+    };
+    std::vector<Built> built(rows.size());
+    zk::ProduceInOrder(
+        int(rows.size()),
+        [&](int k) {
+            const int row = rows.at(k);
+            ProductDetailTexts texts;
+            try {
+                reader.buildRowOrThrow(row, priceColumn >= 0 ? &rs.rows().at(row).at(priceColumn) : nullptr, texts);
+            } catch (...) {
+                texts = ProductDetailTexts();
+                built[k].error = std::current_exception();
+            }
+            built[k].texts.plain = QVariant::fromValue(zk::Utf8Text{texts.plain.toUtf8()});
+            built[k].texts.html = QVariant::fromValue(zk::Utf8Text{texts.html.toUtf8()});
+        },
+        [&](int k) {
+            Built& item = built[k];
+            if (item.error) {
+                try {
+                    std::rethrow_exception(item.error);
+                } catch (...) {
+                    ReportError(QString(), false);
+                }
+            }
+            write(rows.at(k), item.texts);
+            item = Built();   // written: its memory goes back at once
+        });
+}
+
+}  // namespace
+
 // The id set of a set-based propagation: a temporary table of the connection.
 const QString kIdTable = QStringLiteral("temp.zk_propagate_ids");
 
@@ -147,7 +202,7 @@ QString FillIdSet(const QStringList& ids)
     return QStringLiteral(" IN (SELECT Id FROM ") + kIdTable + QStringLiteral(")");
 }
 
-void PropagateManyOrThrow(const QStringList& ids)
+void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int written, const QString& code)>& written)
 {
     if (ids.isEmpty())
         return;
@@ -156,25 +211,32 @@ void PropagateManyOrThrow(const QStringList& ids)
     // 1. The products' own detail texts from one read, then 5-6 their display
     // names and texts through one statement.
     {
-        zk::Recordset rs = DbConnection.query(
-            QStringLiteral("SELECT ") + ProductDetailColumns()
+        const zk::Recordset rs = DbConnection.query(
+            QStringLiteral("SELECT p.rowid AS DetailRowId, ") + ProductDetailColumns()
             + QStringLiteral(" FROM tblPictures p LEFT JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit "
                              "WHERE p.IDPict") + inSet + QStringLiteral(" ORDER BY p.IDPict"));
+        // Each row is found again by its row number, not by a search of its id.
         const QString write = QStringLiteral(
             "UPDATE tblPictures SET CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, ''), "
-            "Comments = ?2, [File] = ?3 WHERE IDPict = ?1");
-        const ProductDetailReader reader(rs);
+            "Comments = ?2, [File] = ?3 WHERE rowid = ?1");
         const int idColumn = rs.fieldIndex(QStringLiteral("DetailPictId"));
-        QString last;
-        for (int i = 0; i < rs.recordCount(); ++i) {
-            rs.move(i);
-            const QString id = rs.value(idColumn).toString();
-            if (i > 0 && id == last)
-                continue;   // a unit id held twice: its first row counts, as for one product
-            last = id;
-            const ProductDetailTexts texts = reader.build(nullptr);
-            DbConnection.execute(write, {id, texts.plain, texts.html});
+        const int rowIdColumn = rs.fieldIndex(QStringLiteral("DetailRowId"));
+        const QVector<QVariantList>& rows = rs.rows();
+        QVector<int> picked;
+        picked.reserve(rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            // A unit id held twice: its first row counts, as for one product.
+            if (i > 0 && rows.at(i).at(idColumn).toString() == rows.at(i - 1).at(idColumn).toString())
+                continue;
+            picked << i;
         }
+        const int codeColumn = rs.fieldIndex(QStringLiteral("ItemCode"));
+        int done = 0;
+        BuildTextsInOrder(rs, picked, -1, [&](int row, const StoredTexts& texts) {
+            DbConnection.execute(write, {rows.at(row).at(rowIdColumn), texts.plain, texts.html});
+            if (written)
+                written(++done, rows.at(row).at(codeColumn).toString());
+        });
     }
 
     // 2-4. Weights of the supplier order and customer offer lines, and their
@@ -195,31 +257,31 @@ void PropagateManyOrThrow(const QStringList& ids)
     // 7-8. The snapshot columns of their album items and each item's own
     // texts, with its own price, from one read and one write per item.
     {
-        zk::Recordset rs = DbConnection.query(
+        const zk::Recordset rs = DbConnection.query(
             QStringLiteral("SELECT a.ItemId AS AlbumItemId, a.PriceInd AS AlbumPrice, ") + ProductDetailColumns()
             + QStringLiteral(" FROM AlbumItem a LEFT JOIN tblPictures p ON p.IDPict = a.PictId "
                              "LEFT JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit WHERE a.PictId") + inSet
             + QStringLiteral(" ORDER BY a.ItemId"));
         const QString write = QStringLiteral("UPDATE AlbumItem SET Comments = ?, [File] = ? WHERE ItemId = ?");
         const QString refresh = AlbumItemRefreshSql();
-        const ProductDetailReader reader(rs);
         const int productColumn = rs.fieldIndex(QStringLiteral("DetailPictId"));
         const int itemColumn = rs.fieldIndex(QStringLiteral("AlbumItemId"));
         const int priceColumn = rs.fieldIndex(QStringLiteral("AlbumPrice"));
-        qint64 last = 0;
-        for (int i = 0; i < rs.recordCount(); ++i) {
-            rs.move(i);
-            const QVariant itemId = rs.value(itemColumn);
-            if (i > 0 && itemId.toLongLong() == last)
+        const QVector<QVariantList>& rows = rs.rows();
+        QVector<int> picked;
+        picked.reserve(rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            if (i > 0 && rows.at(i).at(itemColumn).toLongLong() == rows.at(i - 1).at(itemColumn).toLongLong())
                 continue;
-            last = itemId.toLongLong();
-            const QVariant price = rs.value(priceColumn);
-            const ProductDetailTexts texts = reader.build(&price);
+            picked << i;
+        }
+        BuildTextsInOrder(rs, picked, priceColumn, [&](int row, const StoredTexts& texts) {
+            const QVariant& itemId = rows.at(row).at(itemColumn);
             // An item whose product is gone keeps its snapshot and gets empty texts.
-            if (rs.value(productColumn).isNull()
+            if (rows.at(row).at(productColumn).isNull()
                 || DbConnection.execute(refresh, {texts.plain, texts.html, itemId}) == 0)
                 DbConnection.execute(write, {texts.plain, texts.html, itemId});
-        }
+        });
     }
 
     // 9. The basket rows.
@@ -245,12 +307,18 @@ void WalkAllProducts(const std::function<void(int done, int total, const QString
         const int end = std::min(total, start + kWalkGroup);
         QStringList ids;
         ids.reserve(end - start);
-        for (int i = start; i < end; ++i) {
-            if (progress)
-                progress(i + 1, total, rows.at(i).value(1).toString());
+        for (int i = start; i < end; ++i)
             ids << rows.at(i).value(0).toString();
-        }
-        PropagateManyOrThrow(ids);
+        int reported = 0;
+        PropagateManyOrThrow(ids, [&](int written, const QString& code) {
+            reported = std::min(written, end - start);
+            if (progress)
+                progress(start + reported, total, code);
+        });
+        // Whatever the group did not report (a product gone meanwhile) is done too.
+        if (progress)
+            for (int i = start + reported; i < end; ++i)
+                progress(i + 1, total, rows.at(i).value(1).toString());
     }
 }
 

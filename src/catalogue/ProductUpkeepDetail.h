@@ -15,7 +15,10 @@ void PropagateOrThrow(const QString& productId);
 // PropagateOrThrow for every product of `ids` at once: each step runs as one
 // statement over the id set, the detail texts are built from one read and
 // written through one statement. The same rows as PropagateOrThrow for each id.
-void PropagateManyOrThrow(const QStringList& ids);
+// `written` (may be empty) is told of each product once its own texts are
+// stored: how many of the set are, and the product's code.
+void PropagateManyOrThrow(const QStringList& ids,
+                          const std::function<void(int written, const QString& code)>& written = {});
 
 // Fills the connection's temporary id set (duplicates kept once) and returns
 // the condition " IN (SELECT Id FROM …)" that selects it. PropagateManyOrThrow
@@ -30,10 +33,10 @@ QString AlbumSnapshotSql(const QString& where);
 void RepairAlbumPrices();
 
 // PropagateManyOrThrow for every product in the database's order, in groups of
-// kWalkGroup; `progress` (may be empty) is told of each product of a group
-// before the group runs: its number counted from 1, the number of products,
-// and its code.
-inline constexpr int kWalkGroup = 500;
+// kWalkGroup; `progress` (may be empty) is told of each product as its texts
+// are stored: how many are done counted from 1, the number of products, and
+// its code.
+inline constexpr int kWalkGroup = 5000;
 void WalkAllProducts(const std::function<void(int done, int total, const QString& code)>& progress);
 
 }  // namespace ProductUpkeepDetail

@@ -1,4 +1,7 @@
 #include "platform/Database.h"
+#include "platform/WalWriteBuffer.h"
+
+#include <QVarLengthArray>
 
 #include <QDate>
 #include <QDateTime>
@@ -659,6 +662,12 @@ void Connection::openOrCreate(const QString& path)
 void Connection::openWith(const QString& path, int flags)
 {
     close();
+    // No allocation counting: SQLite would take a global lock around every
+    // allocation for it, and nothing here reads the counts. The log's pages
+    // are written in large pieces (WalWriteBuffer.h).
+    static const int unCounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(unCounted);
+    InstallWalWriteBuffer();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -717,7 +726,19 @@ void Connection::close()
     m_depth = 0;
 }
 
-static void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
+namespace {
+// The UTF-8 forms of the texts bound to a statement while it runs: SQLite
+// reads them in place (no copy of its own) until the statement is reset and
+// its bindings cleared.
+using BoundTexts = QVarLengthArray<QByteArray, 8>;
+}  // namespace
+
+static void bindText(sqlite3_stmt* st, int index, const QByteArray& utf8)
+{
+    sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+}
+
+static void bindValue(sqlite3_stmt* st, int index, const QVariant& v, BoundTexts& texts)
 {
     if (!v.isValid() || v.isNull()) {
         sqlite3_bind_null(st, index);
@@ -764,15 +785,23 @@ static void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
         sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         break;
     }
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    case QMetaType::QString:
+        texts.append(static_cast<const QString*>(v.constData())->toUtf8());
+        bindText(st, index, texts.last());
         break;
-    }
+    default:
+        if (v.metaType() == QMetaType::fromType<Utf8Text>()) {
+            // Lives in the caller's parameters for the whole run.
+            bindText(st, index, static_cast<const Utf8Text*>(v.constData())->bytes);
+            break;
+        }
+        texts.append(v.toString().toUtf8());
+        bindText(st, index, texts.last());
+        break;
     }
 }
 
-static void bindAll(sqlite3* db, sqlite3_stmt* st, const Params& params, const QString& sql)
+static void bindAll(sqlite3* db, sqlite3_stmt* st, const Params& params, const QString& sql, BoundTexts& texts)
 {
     const int count = sqlite3_bind_parameter_count(st);
     if (params.size() != count) {
@@ -780,10 +809,10 @@ static void bindAll(sqlite3* db, sqlite3_stmt* st, const Params& params, const Q
     }
     Q_UNUSED(db);
     for (int i = 0; i < count; ++i)
-        bindValue(st, i + 1, params[i]);
+        bindValue(st, i + 1, params[i], texts);
 }
 
-static void bindAll(sqlite3* db, sqlite3_stmt* st, const NamedParams& params, const QString& sql)
+static void bindAll(sqlite3* db, sqlite3_stmt* st, const NamedParams& params, const QString& sql, BoundTexts& texts)
 {
     Q_UNUSED(db);
     const int count = sqlite3_bind_parameter_count(st);
@@ -796,7 +825,7 @@ static void bindAll(sqlite3* db, sqlite3_stmt* st, const NamedParams& params, co
         if (it == params.constEnd()) {
             throw AppError(3061, kDatabaseSource, QStringLiteral("No value given for parameter '%1': %2").arg(name, sql));
         }
-        bindValue(st, i, it.value());
+        bindValue(st, i, it.value(), texts);
     }
 }
 
@@ -808,6 +837,7 @@ Recordset Connection::run(const QString& sql, const P& params, bool collect, int
     sqlite3_stmt* st = acquire(sql);
     if (!st)
         return Recordset();  // empty statement
+    BoundTexts texts;   // outlives the release below, which clears the bindings
     // Reset and hand back on every way out (the error path included).
     struct Release {
         Connection* c;
@@ -816,7 +846,7 @@ Recordset Connection::run(const QString& sql, const P& params, bool collect, int
         ~Release() { c->release(sql, st); }
     } release{this, sql, st};
     int rc = SQLITE_OK;
-    bindAll(m_db, st, params, sql);
+    bindAll(m_db, st, params, sql, texts);
     Recordset rs;
     const int cols = sqlite3_column_count(st);
     if (collect) {

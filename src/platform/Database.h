@@ -25,6 +25,12 @@ namespace zk {
 using Params = QVariantList;
 using NamedParams = QVariantMap;
 
+// Text already in UTF-8, for a parameter: bound as text without converting
+// it again (a plain QByteArray binds as a blob).
+struct Utf8Text {
+    QByteArray bytes;
+};
+
 class Recordset {
 public:
     Recordset() = default;
@@ -156,3 +162,5 @@ int JetInStr(int start, const QString& haystack, const QString& needle);  // 1-b
 void RegisterJetFunctions(sqlite3* db);
 
 }  // namespace zk
+
+Q_DECLARE_METATYPE(zk::Utf8Text)

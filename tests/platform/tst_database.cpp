@@ -1,9 +1,12 @@
 #include "TestEnv.h"
 #include "platform/Database.h"
+#include "platform/WalWriteBuffer.h"
 
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zk;
 
@@ -24,6 +27,8 @@ private slots:
     void transactionRollsBackOnError();
     void nestedTransactions();
     void boundValuesNeverChangeSql();
+    void gatheredLogWritesReachOtherConnections();
+    void gatheredLogSurvivesProcessDeath();
 };
 
 void TestDatabase::jetVal_data()
@@ -285,6 +290,129 @@ void TestDatabase::boundValuesNeverChangeSql()
     QCOMPARE(rs.integer(QStringLiteral("flag")), -1);
     // Two statements in one call are refused.
     QVERIFY_THROWS_EXCEPTION(AppError, db.execute(QStringLiteral("delete from a; delete from a")));
+}
+
+namespace {
+
+// Rows of about 3,000 bytes: each fills most of a page, so that a few hundred
+// of them overflow a 20-page cache and go to the log before the commit.
+QString bulkBody(int id, int version)
+{
+    return QStringLiteral("%1:%2:").arg(id).arg(version) + QString(3000, QChar(u'a' + id % 26));
+}
+
+// Writes `rows` rows, then rewrites the first tenth (pages already sent to the
+// log within the same transaction), with a 20-page cache; raw SQLite, so that
+// a child process can run it.
+bool writeBulk(sqlite3* db, int rows)
+{
+    auto exec = [db](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+    if (!exec("PRAGMA cache_size=20") || !exec("BEGIN"))
+        return false;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO a(id, body) VALUES(?, ?)", -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    bool ok = true;
+    for (int pass = 0; pass < 2 && ok; ++pass) {
+        for (int id = 1; id <= (pass == 0 ? rows : rows / 10) && ok; ++id) {
+            const QByteArray body = bulkBody(id, pass).toUtf8();
+            sqlite3_bind_int(st, 1, id);
+            sqlite3_bind_text(st, 2, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+            ok = sqlite3_step(st) == SQLITE_DONE;
+            sqlite3_reset(st);
+        }
+    }
+    sqlite3_finalize(st);
+    return ok && exec("COMMIT");
+}
+
+QString expectedSum(int rows)
+{
+    qint64 total = 0;
+    for (int id = 1; id <= rows; ++id)
+        total += bulkBody(id, id <= rows / 10 ? 1 : 0).size();
+    return QString::number(total);
+}
+
+}  // namespace
+
+void TestDatabase::gatheredLogWritesReachOtherConnections()
+{
+    TestEnv env(false);
+    const QString path = env.drive() + QStringLiteral("/t.db");
+    Connection db;
+    db.openOrCreate(path);
+    db.executeScript(QStringLiteral("create table a(id integer primary key, body text);"));
+    db.execute(QStringLiteral("PRAGMA cache_size=20"));
+    const int rows = 600;
+    {
+        Transaction tx(db);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int id = 1; id <= (pass == 0 ? rows : rows / 10); ++id)
+                db.execute(QStringLiteral("INSERT OR REPLACE INTO a(id, body) VALUES(?, ?)"),
+                           {id, pass == 0 ? QVariant(bulkBody(id, 0))
+                                          : QVariant::fromValue(Utf8Text{bulkBody(id, 1).toUtf8()})});
+            // Pages sent to the log earlier in the transaction are read back.
+            QCOMPARE(db.scalar(QStringLiteral("select count(*) from a where body like ?"),
+                               {QStringLiteral("%:") + QString::number(pass) + QStringLiteral(":%")}).toInt(),
+                     pass == 0 ? rows : rows / 10);
+        }
+        QCOMPARE(db.scalar(QStringLiteral("select sum(length(body)) from a")).toString(), expectedSum(rows));
+        tx.commit();
+    }
+    // Text in UTF-8 binds as text, like a QString.
+    db.execute(QStringLiteral("INSERT INTO a(id, body) VALUES(?, ?), (?, ?)"),
+               {-1, QStringLiteral("Größe €"), -2, QVariant::fromValue(Utf8Text{QStringLiteral("Größe €").toUtf8()})});
+    QCOMPARE(db.scalar(QStringLiteral("select count(distinct body) from a where id < 0 and typeof(body) = 'text'")).toInt(), 1);
+    db.execute(QStringLiteral("DELETE FROM a WHERE id < 0"));
+
+    // Another connection sees every committed row at once, the first still open.
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(other, "select count(*), sum(length(body)) from a", -1, &st, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(st, 0), rows);
+    QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))), expectedSum(rows));
+    sqlite3_finalize(st);
+    sqlite3_close(other);
+    QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+void TestDatabase::gatheredLogSurvivesProcessDeath()
+{
+    // A process that committed and then died without closing: the next opener
+    // rebuilds the log's index from the frames and their checksums alone.
+    QVERIFY(InstallWalWriteBuffer());
+    TestEnv env(false);
+    const QString path = env.drive() + QStringLiteral("/t.db");
+    const QByteArray file = path.toUtf8();
+    const int rows = 400;
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        bool ok = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK
+            && sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                                "create table a(id integer primary key, body text);", nullptr, nullptr, nullptr)
+                == SQLITE_OK
+            && writeBulk(db, rows);
+        // A second transaction that never commits: none of it may count.
+        ok = ok && sqlite3_exec(db, "BEGIN; UPDATE a SET body = 'lost'; DELETE FROM a WHERE id > 10;",
+                                nullptr, nullptr, nullptr) == SQLITE_OK;
+        _exit(ok ? 0 : 1);   // no close, no checkpoint
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(QFile::exists(path + QStringLiteral("-wal")));
+    QFile::remove(path + QStringLiteral("-shm"));
+    Connection db;
+    db.open(path);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from a")).toInt(), rows);
+    QCOMPARE(db.scalar(QStringLiteral("select sum(length(body)) from a")).toString(), expectedSum(rows));
+    QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

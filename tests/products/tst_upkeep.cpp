@@ -32,6 +32,7 @@ private slots:
     void propagationOverASetMatchesEachProduct_data();
     void propagationOverASetMatchesEachProduct();
     void propagationOverASetReportsAndGoesOn();
+    void propagationOverManyKeepsOrderAndFailures();
     void updateAllContentsWalksEveryProduct();
     void updateAllContentsIsAllOrNothing();
 
@@ -373,6 +374,44 @@ void TestUpkeep::propagationOverASetMatchesEachProduct()
 
     QVERIFY(eachOnItsOwn != before);
     QCOMPARE(asASet, eachOnItsOwn);
+}
+
+void TestUpkeep::propagationOverManyKeepsOrderAndFailures()
+{
+    // Enough products for the texts to be built on several threads: each
+    // product and album item still gets its own texts, and a product whose
+    // texts cannot be built (a length that is not a number) gets empty ones.
+    ProductFixture f;
+    VolumeUnit = 0;
+    const int kg = f.addUnit("Kg");
+    QStringList ids;
+    for (int i = 1; i <= 300; ++i) {
+        const QString id = QString("dc%1").arg(i);
+        ids << id;
+        f.addProduct(id, {{"ItemCode", QString("C%1").arg(i)},
+                          {"ItemName", i % 7 == 0 ? QVariant() : QVariant(QString("Name <%1>").arg(i))},
+                          {"PriceInd", i % 5 == 0 ? 0.0 : i * 1.25},
+                          {"ItemL", i % 50 == 0 ? QVariant("abc") : QVariant(i % 3)},
+                          {"ItemWeight", i % 4},
+                          {"ItemUnit", i % 11 == 0 ? 99 : kg},
+                          {"AddInfo2", QString(i % 13, QChar('x'))}});
+        if (i % 3 == 0)
+            f.insert("AlbumItem", {{"AlbumId", 1}, {"PictId", id}, {"PriceInd", i * 0.5}});
+    }
+    DbConnection.beginTransaction();
+    for (const QString& id : ids)
+        PropagateProductChanges(id);
+    const QString eachOnItsOwn = propagatedRows();
+    DbConnection.rollbackTransaction();
+
+    DbConnection.beginTransaction();
+    PropagateProductChanges(ids);
+    const QString asASet = propagatedRows();
+    DbConnection.rollbackTransaction();
+
+    QCOMPARE(asASet, eachOnItsOwn);
+    QVERIFY(eachOnItsOwn.contains("\ndc150|C150-Name <150>||\n"));   // the failed one: empty texts
+    QVERIFY(eachOnItsOwn.contains("Name &lt;149&gt;"));
 }
 
 void TestUpkeep::propagationOverASetReportsAndGoesOn()
