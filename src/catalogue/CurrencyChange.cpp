@@ -1,6 +1,7 @@
 #include "catalogue/CurrencyChange.h"
 
 #include "catalogue/ProductUpkeep.h"
+#include "catalogue/ProductUpkeepDetail.h"
 #include "core/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
@@ -46,7 +47,7 @@ bool Apply(const QString& oldCurrency, const QString& newCurrency, bool divide, 
                                      + QStringLiteral(", PriceInd = round(") + main + QStringLiteral(" - ") + discount
                                      + QStringLiteral(", 2)"),
                                  {rate});
-        if (!UpdateAllContents()) {   // reported there; everything rolls back
+        if (!ProductUpkeepDetail::UpdateAllContentsInTransaction()) {   // reported there; everything rolls back
             CurrencySymbol = previousSymbol;
             return false;
         }

@@ -343,35 +343,46 @@ void PropagateProductChanges(const QStringList& productIds)
     if (ids.isEmpty())
         return;
     try {
-        zk::Transaction set(DbConnection);
         ProductUpkeepDetail::PropagateManyOrThrow(ids);
-        set.commit();
         return;
     } catch (...) {
-        // The set is undone; each product on its own reports its own failure
-        // and leaves the others refreshed.
+        // Each product on its own reports its own failure and leaves the
+        // others refreshed; what the set wrote before it failed is recomputed
+        // the same way.
     }
     for (const QString& id : ids)
         PropagateProductChanges(id);
 }
 
-bool UpdateAllContents()
+bool ProductUpkeepDetail::UpdateAllContentsInTransaction()
 {
     zk::WaitCursor wait;
     try {
-        zk::Transaction tx(DbConnection);
         ProductUpkeepDetail::RepairAlbumPrices();
         if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
             FrmUpdateContentProgress progress;
             if (!progress.runWalk())
-                return false;   // the walk reported its error; the transaction rolls back
+                return false;   // the walk reported its error
         } else {
             ProductUpkeepDetail::WalkAllProducts({});
         }
-        tx.commit();
         return true;
     } catch (...) {
         wait.restore();
+        ReportError(QString(), false);
+        return false;
+    }
+}
+
+bool UpdateAllContents()
+{
+    try {
+        zk::Transaction tx(DbConnection);
+        if (!ProductUpkeepDetail::UpdateAllContentsInTransaction())
+            return false;   // the transaction rolls back
+        tx.commit();
+        return true;
+    } catch (...) {
         ReportError(QString(), false);
         return false;
     }

@@ -85,10 +85,11 @@ void CollectSubcategoryIds(const QString& parentId);
 void PropagateProductChanges(const QString& productId);
 
 // The same for many products at once, set-based (for callers that change many
-// products: price update, renumbering, moves). Runs in a savepoint of the
-// caller's transaction; when a statement fails the set is undone and every
-// product is propagated on its own, so that a failing product is reported and
-// the others are still refreshed. Reports its own errors.
+// products: price update, renumbering, moves). Runs inside the caller's
+// transaction; when a statement fails every product is propagated again on its
+// own (each step recomputes its rows from the product, so what the set had
+// already written is simply written again), so that a failing product is
+// reported and the others are still refreshed. Reports its own errors.
 void PropagateProductChanges(const QStringList& productIds);
 
 // Sets Null album item prices to 0 and propagates every product, showing the

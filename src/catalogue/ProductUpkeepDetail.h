@@ -39,4 +39,8 @@ void RepairAlbumPrices();
 inline constexpr int kWalkGroup = 5000;
 void WalkAllProducts(const std::function<void(int done, int total, const QString& code)>& progress);
 
+// UpdateAllContents inside the caller's transaction, which the caller rolls
+// back when this gives false (the failure is reported here).
+bool UpdateAllContentsInTransaction();
+
 }  // namespace ProductUpkeepDetail
