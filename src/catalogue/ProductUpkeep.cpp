@@ -8,7 +8,7 @@
 #include "core/DataHelpers.h"
 #include "core/ErrModule.h"
 #include "core/FileHelpers.h"
-#include "core/ParallelFor.h"
+#include "core/ProduceInOrder.h"
 #include "core/SharedState.h"
 #include "platform/Cursor.h"
 #include "platform/Error.h"

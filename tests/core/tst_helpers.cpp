@@ -3,6 +3,7 @@
 #include "CoreTestEnv.h"
 
 #include "core/MainModule.h"
+#include "core/ProduceInOrder.h"
 #include "imaging/cDIBSection.h"
 #include "platform/XArray.h"
 
@@ -52,6 +53,8 @@ private slots:
     void formStyle();
     void jpegRoundTrip();
     void jpegErrors();
+    void produceInOrder_data();
+    void produceInOrder();
 };
 
 void TestHelpers::quoteSql_data()
@@ -628,6 +631,56 @@ void TestHelpers::jpegErrors()
     QVERIFY(!GetImageSize(env.path(QStringLiteral("missing.jpg")), h, w));
     QCOMPARE(h, 7);
     QCOMPARE(w, 9);
+}
+
+void TestHelpers::produceInOrder_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("lookahead");
+    QTest::addColumn<int>("throwAt");   // consume throws there; -1: never
+    QTest::newRow("one") << 1 << 512 << -1;
+    QTest::newRow("many, short lookahead") << 3000 << 8 << -1;
+    QTest::newRow("consumer fails, workers held back") << 3000 << 8 << 100;
+    QTest::newRow("consumer fails at the first") << 50 << 512 << 0;
+}
+
+void TestHelpers::produceInOrder()
+{
+    QFETCH(int, count);
+    QFETCH(int, lookahead);
+    QFETCH(int, throwAt);
+    std::vector<int> made(count, -1);
+    std::vector<std::atomic<int>> producedAt(count);
+    std::atomic<int> consumedSoFar{0};
+    QList<int> seen;
+    bool threw = false;
+    try {
+        zk::ProduceInOrder(
+            count,
+            [&](int i) {
+                producedAt[i] = consumedSoFar.load();
+                made[i] = i * 3;
+            },
+            [&](int i) {
+                if (i == throwAt)
+                    throw std::runtime_error("refused");
+                seen << made[i];
+                consumedSoFar = i + 1;
+            },
+            lookahead, 4);
+    } catch (const std::runtime_error&) {
+        threw = true;   // and the workers are gone: no hang, nothing left running
+    }
+    QCOMPARE(threw, throwAt >= 0);
+    const int consumed = throwAt >= 0 ? throwAt : count;
+    QCOMPARE(seen.size(), consumed);
+    for (int i = 0; i < consumed; ++i)
+        QCOMPARE(seen.at(i), i * 3);
+    // No item was made further ahead of the consumer than the lookahead
+    // (the consumer tells the workers of its progress in batches).
+    for (int i = 0; i < count; ++i)
+        if (made[i] >= 0)
+            QVERIFY2(i < producedAt[i] + lookahead + lookahead / 8 + 1, qPrintable(QString::number(i)));
 }
 
 QTEST_MAIN(TestHelpers)

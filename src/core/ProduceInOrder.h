@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers for CPU work spread over the machine's cores. The work must
+// CPU work spread over the machine's cores. The work must
 // touch only data that stays put meanwhile and what belongs to its own item
 // (no database, no widgets); an exception must not leave it: catch it there
 // and keep it with the item.
@@ -13,34 +13,6 @@ namespace zk {
 inline int CoreCount()
 {
     return int(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-// Runs body(i) for every i in [0, count) on the calling thread and up to one
-// worker thread per further core; returns when all are done.
-template <class Body>
-void ParallelFor(int count, const Body& body, int minItemsPerThread = 16)
-{
-    if (count <= 0)
-        return;
-    const int threads = std::clamp(count / std::max(1, minItemsPerThread), 1, CoreCount());
-    if (threads == 1) {
-        for (int i = 0; i < count; ++i)
-            body(i);
-        return;
-    }
-    std::atomic<int> next{0};
-    const auto work = [&] {
-        for (int i = next.fetch_add(1, std::memory_order_relaxed); i < count;
-             i = next.fetch_add(1, std::memory_order_relaxed))
-            body(i);
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
 }
 
 // produce(i) for every i in [0, count) on worker threads, and consume(i) on
