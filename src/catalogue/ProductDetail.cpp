@@ -279,7 +279,16 @@ QString DetailHtmlRow(const QString& caption, const QString& value)
 
 ProductDetailTexts BuildProductDetailTextsFromRow(const zk::Recordset& row, const QVariant* albumPrice)
 {
-    return ProductDetailReader(row).build(albumPrice);
+    ProductDetailTexts texts;
+    if (row.eof())
+        return texts;
+    try {
+        ProductDetailReader(row).buildRowOrThrow(row.position(), albumPrice, texts);
+        return texts;
+    } catch (...) {
+        ReportError(QString(), false);
+        return ProductDetailTexts();
+    }
 }
 
 struct ProductDetailReader::Columns : DetailColumns {
@@ -296,20 +305,6 @@ ProductDetailReader::ProductDetailReader(const zk::Recordset& rs) : m_rs(rs)
 }
 
 ProductDetailReader::~ProductDetailReader() = default;
-
-ProductDetailTexts ProductDetailReader::build(const QVariant* albumPrice) const
-{
-    ProductDetailTexts texts;
-    if (!m_columns)
-        return texts;   // reported when the columns were looked up
-    try {
-        buildFromRow(m_rs.rows().at(m_rs.position()), *m_columns, albumPrice, texts);
-        return texts;
-    } catch (...) {
-        ReportError(QString(), false);
-        return ProductDetailTexts();
-    }
-}
 
 void ProductDetailReader::buildRowOrThrow(int row, const QVariant* albumPrice, ProductDetailTexts& out) const
 {

@@ -37,12 +37,12 @@ ProductDetailTexts BuildProductDetailTexts(const QString& id, bool albumItem);
 QString ProductDetailColumns();
 ProductDetailTexts BuildProductDetailTextsFromRow(const zk::Recordset& row, const QVariant* albumPrice);
 
-// The same for every row of one recordset, its columns looked up once.
+// The same for every row of one recordset, its columns looked up once (a
+// missing column is reported here, and every row then gets empty texts).
 class ProductDetailReader {
 public:
     explicit ProductDetailReader(const zk::Recordset& rs);
     ~ProductDetailReader();
-    ProductDetailTexts build(const QVariant* albumPrice) const;   // the current row
     // The texts of row `row` of the recordset, whatever its current row; an
     // error is thrown, not reported. Only reads: several threads may build
     // different rows of one reader at once (the recordset must not change

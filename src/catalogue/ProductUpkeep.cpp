@@ -143,14 +143,21 @@ struct StoredTexts {
     QVariant html;
 };
 
-// The detail texts of the chosen rows of `rs`, built (and put in the stored
-// form) on the machine's other cores while this thread hands each to `write`
-// in the order of `rows`. `priceColumn` (or -1) holds an album item's own
-// price. A row whose texts cannot be built is reported, as for one product,
-// and written with empty texts.
-void BuildTextsInOrder(const zk::Recordset& rs, const QVector<int>& rows, int priceColumn,
+// The detail texts of the rows of `rs` (ordered by `keyColumn`; of rows with
+// the same key, as when a unit id is held twice, the first counts), built (and
+// put in the stored form) on the machine's other cores while this thread hands
+// each to `write` in the order of the rows. `priceColumn` (or -1) holds an
+// album item's own price. A row whose texts cannot be built is reported, as
+// for one product, and written with empty texts.
+void BuildTextsInOrder(const zk::Recordset& rs, int keyColumn, int priceColumn,
                        const std::function<void(int row, const StoredTexts& texts)>& write)
 {
+    const QVector<QVariantList>& all = rs.rows();
+    QVector<int> rows;
+    rows.reserve(all.size());
+    for (int i = 0; i < all.size(); ++i)
+        if (i == 0 || all.at(i).at(keyColumn) != all.at(i - 1).at(keyColumn))
+            rows << i;
     const ProductDetailReader reader(rs);
     struct Built {
         StoredTexts texts;
@@ -222,17 +229,9 @@ void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int w
         const int idColumn = rs.fieldIndex(QStringLiteral("DetailPictId"));
         const int rowIdColumn = rs.fieldIndex(QStringLiteral("DetailRowId"));
         const QVector<QVariantList>& rows = rs.rows();
-        QVector<int> picked;
-        picked.reserve(rows.size());
-        for (int i = 0; i < rows.size(); ++i) {
-            // A unit id held twice: its first row counts, as for one product.
-            if (i > 0 && rows.at(i).at(idColumn).toString() == rows.at(i - 1).at(idColumn).toString())
-                continue;
-            picked << i;
-        }
         const int codeColumn = rs.fieldIndex(QStringLiteral("ItemCode"));
         int done = 0;
-        BuildTextsInOrder(rs, picked, -1, [&](int row, const StoredTexts& texts) {
+        BuildTextsInOrder(rs, idColumn, -1, [&](int row, const StoredTexts& texts) {
             DbConnection.execute(write, {rows.at(row).at(rowIdColumn), texts.plain, texts.html});
             if (written)
                 written(++done, rows.at(row).at(codeColumn).toString());
@@ -268,14 +267,7 @@ void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int w
         const int itemColumn = rs.fieldIndex(QStringLiteral("AlbumItemId"));
         const int priceColumn = rs.fieldIndex(QStringLiteral("AlbumPrice"));
         const QVector<QVariantList>& rows = rs.rows();
-        QVector<int> picked;
-        picked.reserve(rows.size());
-        for (int i = 0; i < rows.size(); ++i) {
-            if (i > 0 && rows.at(i).at(itemColumn).toLongLong() == rows.at(i - 1).at(itemColumn).toLongLong())
-                continue;
-            picked << i;
-        }
-        BuildTextsInOrder(rs, picked, priceColumn, [&](int row, const StoredTexts& texts) {
+        BuildTextsInOrder(rs, itemColumn, priceColumn, [&](int row, const StoredTexts& texts) {
             const QVariant& itemId = rows.at(row).at(itemColumn);
             // An item whose product is gone keeps its snapshot and gets empty texts.
             if (rows.at(row).at(productColumn).isNull()

@@ -237,11 +237,11 @@ bool PictureIsReadable(const QString& path)
         const QByteArray bytes = file.bytes();
         // The kind that decides the test comes from the name and the first
         // bytes already read, as GetPictureType decides it: a ".gif" name
-        // (whatever it holds) and a PNG signature are decoded, a Photoshop
-        // picture is loaded, anything else is read for its header.
-        if (QFileInfo(source).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0)
-            return PictureIO::BytesAreReadable(bytes, true);
-        if (bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8)))
+        // (whatever it holds) and a GIF or PNG signature are decoded, a
+        // Photoshop picture is loaded, anything else is read for its header.
+        if (QFileInfo(source).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0
+            || bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")
+            || bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8)))
             return PictureIO::BytesAreReadable(bytes, true);
         if (bytes.startsWith("8BPS")) {
             QSize size;

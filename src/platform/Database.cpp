@@ -1,13 +1,12 @@
 #include "platform/Database.h"
 #include "platform/WalWriteBuffer.h"
 
-#include <QVarLengthArray>
-
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTime>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 

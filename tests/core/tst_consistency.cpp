@@ -7,7 +7,6 @@
 #include "core/MainModule.h"
 #include "platform/SettingsFile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -62,16 +61,7 @@ QVariant column(const QString& table, const QString& col, const QString& keyCol,
     return DbConnection.scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(col, table, keyCol), {key});
 }
 
-QByteArray encoded(const char* format)
-{
-    QImage img(64, 48, QImage::Format_RGB32);
-    img.fill(QColor(200, 40, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, format);
-    return bytes;
-}
+QByteArray encoded(const char* format) { return TestEnv::encodedPicture(format); }
 
 }  // namespace
 
@@ -369,9 +359,7 @@ void TestConsistency::cutPicturesCountAsUnreadable_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("whole");
     const QByteArray jpeg = encoded("JPEG"), png = encoded("PNG");
-    // A 1 x 1 GIF (the image writers make none).
-    const QByteArray gif = QByteArray::fromHex(
-        "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+    const QByteArray gif = TestEnv::tinyGif();
     QTest::newRow("jpeg") << ".jpg" << jpeg << true;
     QTest::newRow("jpeg cut") << ".jpg" << jpeg.left(jpeg.size() / 2) << false;
     QTest::newRow("png") << ".png" << png << true;

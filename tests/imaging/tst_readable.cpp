@@ -19,20 +19,8 @@ private slots:
 
 namespace {
 
-QByteArray encoded(const char* format, int w = 64, int h = 48)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(QColor(200, 40, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-// A 1 x 1 GIF (the image writers make none).
-const QByteArray kGif = QByteArray::fromHex(
-    "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+QByteArray encoded(const char* format) { return TestEnv::encodedPicture(format); }
+const QByteArray kGif = TestEnv::tinyGif();
 
 }  // namespace
 
@@ -55,6 +43,8 @@ void TestReadable::sameAnswerAsMeasuring_data()
     QTest::newRow("png cut") << "b.png" << png.left(png.size() - 12) << false;
     QTest::newRow("gif") << "a.gif" << kGif << true;
     QTest::newRow("gif cut") << "b.gif" << kGif.left(kGif.size() - 4) << false;
+    QTest::newRow("gif named jpg") << "g.jpg" << kGif << true;
+    QTest::newRow("gif named jpg, cut") << "h.jpg" << kGif.left(kGif.size() - 4) << false;
     QTest::newRow("bmp") << "a.bmp" << bmp << true;
     QTest::newRow("bmp cut") << "b.bmp" << bmp.left(bmp.size() / 2) << false;
     QTest::newRow("text named jpg") << "t.jpg" << QByteArray("no picture here") << false;

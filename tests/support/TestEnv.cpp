@@ -1,5 +1,9 @@
 #include "TestEnv.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -67,4 +71,21 @@ QString TestEnv::writeFile(const QString& relativeToDrive, const QByteArray& byt
 QString TestEnv::fixture(const QString& name)
 {
     return QDir(qEnvironmentVariable("ZK_TEST_FIXTURES")).filePath(name);
+}
+
+QByteArray TestEnv::encodedPicture(const char* format, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray TestEnv::tinyGif()
+{
+    return QByteArray::fromHex(
+        "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
 }

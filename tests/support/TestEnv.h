@@ -30,6 +30,10 @@ public:
     QString writeFile(const QString& relativeToDrive, const QByteArray& bytes) const;
     // Path of a committed fixture file (tests/fixtures/...).
     static QString fixture(const QString& name);
+    // A plain red picture of w x h pixels in an image format ("JPEG", "PNG", "BMP").
+    static QByteArray encodedPicture(const char* format, int w = 64, int h = 48);
+    // A 1 x 1 GIF (the image writers make none).
+    static QByteArray tinyGif();
 
 private:
     QTemporaryDir m_drive;
