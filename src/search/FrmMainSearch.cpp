@@ -213,6 +213,9 @@ void frmMainSearch::BuildLayout()
         b->setObjectName(QStringLiteral("SSCmdToolBar(%1)").arg(i));
         b->setProperty("arrayName", QStringLiteral("SSCmdToolBar"));
         b->setToolTip(QString::fromLatin1(tips[i]));
+        // Picture-sized buttons: the row may narrow to its marks, so the
+        // maximised window fits the main window.
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 16);
         m_toolBar[i] = b;
         m_controls << b;
         bl->addWidget(b);

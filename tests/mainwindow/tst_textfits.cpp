@@ -318,17 +318,20 @@ void TestTextFits::basketHeadingMarksTheAccessKey()
 
 void TestTextFits::searchWindowFitsTheMainWindow()
 {
-    // On the smallest screen the search window, maximised in the main window,
-    // shows all of its basket buttons.
+    // Maximised in a main window just wide enough for the catalogue browser,
+    // the search window shows all of its basket buttons.
     BrowserFixture fx;
     fx.addProducts(QStringLiteral("Root"), 2);
+    const int browserWidth = frmMain().minimumSizeHint().width();
     MainForm().showNormal();
-    MainForm().resize(1366, 768);
+    MainForm().resize(browserWidth + 40, 768);
     QWidget* search = MakeSearchWindow();
     AddMdiChild(search, true);
     QCoreApplication::processEvents();
     QWidget* area = MainForm().MdiArea()->viewport();
-    QVERIFY2(search->width() <= area->width(), qPrintable(QStringLiteral("%1 > %2").arg(search->width()).arg(area->width())));
+    QVERIFY2(area->width() >= browserWidth, qPrintable(QStringLiteral("%1 < %2").arg(area->width()).arg(browserWidth)));
+    QVERIFY2(search->minimumSizeHint().width() <= browserWidth,
+             qPrintable(QStringLiteral("%1 > %2").arg(search->minimumSizeHint().width()).arg(browserWidth)));
     for (int i = 0; i < 5; ++i) {
         QPushButton* b = search->findChild<QPushButton*>(QStringLiteral("SSCmdToolBar(%1)").arg(i));
         QVERIFY(b);
