@@ -130,11 +130,13 @@ void TestWindows::classifiedFullScaleShowsEachProductOnce()
         DbConnection.execute(QStringLiteral("insert into Classified(PictId, CustomerId) values(?, ?)"),
                              {QString::fromLatin1(id), cust});
     ClassifiedMode = true;
+    ThumbsPerPage = 3;   // one page holds the category's three products
     FrmFullScale w;
     w.CustId = customer;
     w.Fill_Thumbs(QStringLiteral("cat"));
     ClassifiedMode = false;
     QCOMPARE(w.ItemTags(), shown);
+    QCOMPARE(w.Pane->Pages.ProductCount(), shown.size());
     QCOMPARE(w.Pane->Pages.PageCount(), 1);
 }
 
