@@ -60,9 +60,10 @@
 
 namespace {
 
-// Debian has no Verdana (nor MS Sans Serif, nor Arial): the desktop puts this
-// font in their place, and the texts must fit in it.
-const QString kDesktopFont = QStringLiteral("DejaVu Sans");
+// Debian has no Verdana (nor MS Sans Serif, nor Arial): the desktop puts one
+// of these faces in their place (Liberation Sans for Arial once it is
+// installed), and the texts must fit in it.
+const QStringList kDesktopFonts{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
 
 QString Shown(QString text)
 {
@@ -265,7 +266,7 @@ void TestTextFits::everyTextFits()
     QCoreApplication::processEvents();
     const QString name = QString::fromLatin1(Windows()[size_t(window)].name);
     if (auto* label = w->findChild<QLabel*>()) {
-        QCOMPARE(QFontInfo(label->font()).family(), kDesktopFont);
+        QVERIFY2(kDesktopFonts.contains(QFontInfo(label->font()).family()), qPrintable(QFontInfo(label->font()).family()));
     }
     // A page of an index tab is laid out when it is shown: each is shown in turn.
     QStringList cut = TextsCutOff(w, true);
