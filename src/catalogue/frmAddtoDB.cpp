@@ -299,8 +299,14 @@ frmAddtoDB::frmAddtoDB(QWidget* parent) : QWidget(parent), m_images(std::make_un
     layout->addLayout(right, 3);
 
     // ----- events
-    connect(DirTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& index) { DirTree_FolderChosen(m_dirModel->filePath(index)); });
+    connect(DirTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+        // The user's choice (mouse or keyboard): the tree stops following the
+        // start folder, so a folder the model reads later leaves the highlight
+        // where the user put it.
+        m_folderToShow.clear();
+        DirTree_FolderChosen(m_dirModel->filePath(index));
+    });
+    connect(DirTree, &QTreeView::clicked, this, [this] { m_folderToShow.clear(); });
     connect(m_dirModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
         // Follow the folders of the path as the model reads them, then stop.
         if (m_folderToShow.isEmpty() || !m_folderToShow.startsWith(loaded)) return;
@@ -308,7 +314,6 @@ frmAddtoDB::frmAddtoDB(QWidget* parent) : QWidget(parent), m_images(std::make_un
         showFolderInTree(folder);
         if (QDir(loaded) == QDir(folder)) m_folderToShow.clear();
     });
-    connect(DirTree, &QTreeView::clicked, this, [this] { m_folderToShow.clear(); });
     connect(CatTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { CatTree_NodeClick(node); });
     connect(cmdCatogerymaster, &QPushButton::clicked, this, &frmAddtoDB::cmdCatogerymaster_Click);
     connect(CmdAction[0], &QPushButton::clicked, this, [this] { CmdAction_Click(); });

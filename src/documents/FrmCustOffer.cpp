@@ -249,8 +249,10 @@ void FrmCustOffer::BuildLayout()
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
     WebBrowser->setOpenLinks(false);
     right->addWidget(WebBrowser, 2400);
-    right->addWidget(Header(this, QStringLiteral("Label4"), QStringLiteral(" &Selection Basket")));
+    QLabel* basketHeading = Header(this, QStringLiteral("Label4"), QStringLiteral(" &Selection Basket"));
+    right->addWidget(basketHeading);
     LstEnquiry = MakeBasketList(this, XrrLst1, this);
+    basketHeading->setBuddy(LstEnquiry);   // "&S" is the access key of the basket list
     connect(LstEnquiry, &QAbstractItemView::doubleClicked, this, [this] {
         const QModelIndex current = LstEnquiry->currentIndex();
         if (current.isValid())

@@ -134,8 +134,8 @@ void WireSlideShowServices()
         return CategoryNodeTag(browser->CatTree->currentItem());
     };
     s.SelectedAlbumId = []() -> QVariant {
-        QWidget* child = ActiveChildWindow();
-        return child ? child->property("AlbumId") : QVariant();
+        const auto* albums = qobject_cast<FrmAlbumAll*>(ActiveChildWindow());
+        return albums ? QVariant(albums->AlbumId) : QVariant();
     };
     s.SetMenuProfile = [](const QString& name) { SetMenuProfile(name); };
     s.SetBackEnabled = [](bool on) {
@@ -260,6 +260,11 @@ ExternalWindows& External()
 {
     static ExternalWindows table = MakeTable();
     return table;
+}
+
+ExternalWindows WiredExternalWindows()
+{
+    return MakeTable();
 }
 
 QStringList UnwiredExternalEntries()

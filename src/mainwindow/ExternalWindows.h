@@ -77,6 +77,9 @@ struct ExternalWindows {
 
 // The table in use. Tests may replace entries with their own stand-ins.
 ExternalWindows& External();
+// The program's own table, every entry wired to its area (what External()
+// starts with).
+ExternalWindows WiredExternalWindows();
 
 // Names of the entries that are still empty (for the report and the log).
 QStringList UnwiredExternalEntries();

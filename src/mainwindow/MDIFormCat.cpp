@@ -532,7 +532,12 @@ void MDIFormCat::CmdBack_Click()
 
 void MDIFormCat::closeEvent(QCloseEvent* event)
 {
-    // The close box ends the program without the Exit question and clean-up.
+    // The close box ends the program without the Exit question and clean-up,
+    // unless a window refuses to close (Cancel at its save question).
+    if (!g_unloadingAll && !WindowsAgreeToClose()) {
+        event->ignore();
+        return;
+    }
     const bool wasUnloading = g_unloadingAll;
     g_unloadingAll = true;
     for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
@@ -996,17 +1001,54 @@ void OpenProductInsertion()
     }
 }
 
-void UnloadAllForms()
+namespace {
+
+// The open windows: the frame's children in creation order, then the other
+// visible top-level windows.
+QList<QWidget*> OpenWindows()
 {
+    QList<QWidget*> windows;
+    if (g_frame)
+        for (QMdiSubWindow* sub : g_frame->MdiArea()->subWindowList(QMdiArea::CreationOrder))
+            if (sub->widget())
+                windows << sub->widget();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != g_frame.data() && w->isVisible() && !w->inherits("QMenu"))
+            windows << w;
+    return windows;
+}
+
+}  // namespace
+
+bool WindowsAgreeToClose()
+{
+    for (QWidget* w : OpenWindows()) {
+        if (w->metaObject()->indexOfMethod("QueryUnload()") < 0)
+            continue;
+        bool agreed = true;
+        if (QMetaObject::invokeMethod(w, "QueryUnload", Qt::DirectConnection, Q_RETURN_ARG(bool, agreed)) && !agreed)
+            return false;
+    }
+    return true;
+}
+
+bool UnloadAllForms()
+{
+    // Each window is asked first, so that a Cancel leaves every window as it was.
+    if (!g_unloadingAll && !WindowsAgreeToClose())
+        return false;
     const bool was = g_unloadingAll;
     g_unloadingAll = true;
     if (g_frame) {
         g_frame->SetUnloading(true);
         for (QMdiSubWindow* sub : g_frame->MdiArea()->subWindowList(QMdiArea::CreationOrder)) {
-            if (sub->widget() && sub->widget()->objectName() == kBrowser)
+            if (sub->widget() && sub->widget()->objectName() == kBrowser) {
                 UnloadCatalogueBrowser();
-            else
-                sub->close();
+            } else if (!sub->close()) {
+                g_frame->SetUnloading(false);
+                g_unloadingAll = was;
+                return false;
+            }
         }
     }
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -1024,6 +1066,7 @@ void UnloadAllForms()
         frame->deleteLater();
     }
     g_unloadingAll = was;
+    return true;
 }
 
 void MnuExit()
@@ -1032,7 +1075,8 @@ void MnuExit()
                    zk::MsgIcon::Question) != zk::MsgResult::Yes)
         return;
     try {
-        UnloadAllForms();
+        if (!UnloadAllForms())
+            return;   // a window refused to close: the program goes on
         DeleteWorkFiles();
         DbConnection.close();
     } catch (...) {

@@ -128,7 +128,11 @@ QWidget* BringForwardWindow(const QString& name, const std::function<QWidget*()>
 // Routines beside the frame.
 quint8 RequireProducts();          // 1 when the catalogue holds a product, else 0 (after offering the import window or ending the program)
 void OpenProductInsertion();       // opens the picture import window in secured mode
-void UnloadAllForms();             // unloads every loaded window
+// Unloads every loaded window; false (and nothing unloaded) when a window
+// refuses at its closing question (QueryUnload() returning false).
+bool UnloadAllForms();
+// Asks each open window with a QueryUnload() member; false at the first refusal.
+bool WindowsAgreeToClose();
 void MnuExit();                    // the Exit command: question, unload, clean-up, close the database, end
 void EditCurrentItemDetail();      // the right detail editor for CurrentProductId
 void ShowPrintedCatalog();         // print wizard, then the printed catalogue

@@ -238,6 +238,8 @@ void FrmProjActions::BuildLayout()
     // A page shows with nothing selected: the removal buttons act only on the
     // products the user picks.
     Pane->ItemClick = [](QListWidgetItem* first) { first->setSelected(false); };
+    Pane->cmdNavigation(0)->setToolTip(QStringLiteral("click to move to previous thumbnail page"));
+    Pane->cmdNavigation(1)->setToolTip(QStringLiteral("click to move to next thumbnail page"));
     right->addWidget(Pane, 1);
     lblPressEsp = new QLabel(QStringLiteral("Press ESC to skip process"), SSPanel2);
     lblPressEsp->setObjectName(QStringLiteral("lblPressEsp"));
@@ -550,7 +552,13 @@ void FrmProjActions::publishCatalog()
         return;
     }
     publisher();
+    // The label, its tag and the preview button follow the folder just built
+    // (a CD build after a web build previews the CD build).
     LblCataLogPath->setText(output);
+    if (QFileInfo::exists(output)) {
+        LblCataLogPathTag = output;
+        CmdPrjPreview->setEnabled(true);
+    }
 }
 
 void FrmProjActions::publishSshow()

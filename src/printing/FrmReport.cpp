@@ -291,9 +291,12 @@ FrmSelPriOpt::FrmSelPriOpt(FrmReport* report, QWidget* parent)
     connect(SSCommand1, &QPushButton::clicked, this, &FrmSelPriOpt::SSCommand1_Click);
     connect(SSCommand2, &QPushButton::clicked, this, &FrmSelPriOpt::SSCommand2_Click);
     ApplyFormStyle(this);
-    // Closed in any other way than by Ok with a range chosen, the dialog prints nothing.
-    if (m_report)
+    // Closed by its close box, the dialog prints nothing; Ok without a range
+    // gives back the previous print's choice.
+    if (m_report) {
+        m_previousDoNothing = m_report->DoNothing;
         m_report->DoNothing = true;
+    }
 }
 
 void FrmSelPriOpt::SSCommand1_Click()
@@ -304,6 +307,8 @@ void FrmSelPriOpt::SSCommand1_Click()
         m_report->PrintSingle = chosen == OptSingle;
         m_report->PrintAll = chosen == OptAll;
         m_report->PrintAllS = chosen == OptAllS;
+    } else if (m_report) {
+        m_report->DoNothing = m_previousDoNothing;
     }
     accept();
 }

@@ -81,6 +81,7 @@ public slots:
 
 private:
     FrmReport* m_report;
+    bool m_previousDoNothing = true;   // DoNothing as the previous print left it
 };
 
 QWidget* MakeReportWindow();

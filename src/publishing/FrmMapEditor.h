@@ -74,7 +74,7 @@ public:
     void ExportCommand(const QString& key);      // JPG, GIF, BMP
     bool Save();
     // The closing question; false when the user chose Cancel (the window stays).
-    bool QueryUnload();
+    Q_INVOKABLE bool QueryUnload();
 
     // ---- Canvas presses (canvas pixels) --------------------------------------------
     void CanvasPress(Qt::MouseButton button, int x, int y);

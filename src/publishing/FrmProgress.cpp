@@ -119,6 +119,11 @@ FrmProgress::FrmProgress(QWidget* parent) : QDialog(parent)
     } catch (...) {
         ReportError(QStringLiteral("FrmProgress.Form_Load"), false);
     }
+    // The common look wraps labels; each cell of the status grid keeps its
+    // text on one line, so the grid is as wide as its longest caption.
+    for (QLabel* cell : findChildren<QLabel*>())
+        if (cell != m_label1 && cell != m_label3)
+            cell->setWordWrap(false);
     m_run = std::make_unique<PublishRun>(DbConnection, this);
 }
 
@@ -165,6 +170,10 @@ void FrmProgress::Form_Activate()
         b->setEnabled(true);
     m_run->PublishPresentation();
     m_running = false;
+    // A run that stopped or failed inside a step leaves no step "Executing".
+    for (QLabel* cell : m_status)
+        if (cell->text() == QLatin1String("Executing"))
+            cell->clear();
     m_buttons[0]->setEnabled(false);
     for (int i = 1; i < 4; ++i)
         m_buttons[size_t(i)]->setEnabled(true);
@@ -229,7 +238,10 @@ void FrmProgress::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    QDialog::closeEvent(event);
+    // Once the run has ended the close box unloads the window, as Exit does
+    // (QDialog's own handling would go through reject(), which is Stop).
+    done(QDialog::Rejected);
+    event->accept();
 }
 
 QString WriteRunLog(const RunState& state)

@@ -112,14 +112,15 @@ void FrmFullScale::Fill_Thumbs(const QString& categoryId)
         QString sql;
         zk::Params params{id};
         if (ClassifiedMode) {
-            sql = QStringLiteral("select tblPictures.IDPict, tblPictures.PictFileName, tblPictures.ItemCode, tblPictures.OFileName "
-                                 "from tblPictures left join Classified on tblPictures.IDPict = Classified.PictId "
-                                 "where tblPictures.CatId = ?");
+            // Each product once, however many Classified rows it has: all of
+            // the category, or those assigned to the chosen customer.
+            sql = QStringLiteral("select IDPict, PictFileName, ItemCode, OFileName from tblPictures where CatId = ?");
             if (CustId != 0) {
-                sql += QStringLiteral(" and Classified.CustomerId = ?");
+                sql += QStringLiteral(" and exists (select 1 from Classified where Classified.PictId = tblPictures.IDPict "
+                                      "and Classified.CustomerId = ?)");
                 params << CustId;
             }
-            sql += QStringLiteral(" order by tblPictures.SequenceI");
+            sql += QStringLiteral(" order by SequenceI");
         } else {
             sql = QStringLiteral("select IDPict, PictFileName, ItemCode, OFileName from tblPictures "
                                  "where CatId = ? and Flag = 0 order by SequenceI");

@@ -191,8 +191,10 @@ void frmMainSearch::BuildLayout()
     WebBrowser->setOpenLinks(false);
     m_controls << WebBrowser;
     right->addWidget(WebBrowser, 2400);
-    right->addWidget(Header(this, QStringLiteral("Label4"), QStringLiteral(" &Selection Basket")));
+    QLabel* basketHeading = Header(this, QStringLiteral("Label4"), QStringLiteral(" &Selection Basket"));
+    right->addWidget(basketHeading);
     LstEnquiry = MakeBasketList(this, XrrLst1, this);
+    basketHeading->setBuddy(LstEnquiry);   // "&S" is the access key of the basket list
     m_controls << LstEnquiry;
     connect(LstEnquiry, &QAbstractItemView::doubleClicked, this, [this] {
         const QModelIndex current = LstEnquiry->currentIndex();
@@ -211,6 +213,9 @@ void frmMainSearch::BuildLayout()
         b->setObjectName(QStringLiteral("SSCmdToolBar(%1)").arg(i));
         b->setProperty("arrayName", QStringLiteral("SSCmdToolBar"));
         b->setToolTip(QString::fromLatin1(tips[i]));
+        // Picture-sized buttons: the row may narrow to its marks, so the
+        // maximised window fits the main window.
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 16);
         m_toolBar[i] = b;
         m_controls << b;
         bl->addWidget(b);

@@ -224,6 +224,14 @@ FrmASearch::FrmASearch(frmMainSearch* target, QWidget* parent) : QDialog(parent 
     connect(CmdGo, &QPushButton::clicked, this, [this] { CmdGo_Click(); });
     connect(CmdClear, &QPushButton::clicked, this, [this] { CmdClear_Click(); });
     connect(CmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    // The rows keep their places while their controls are hidden, so the
+    // dialog opens at its full size (7125 x 6075 twips) with row 1 on top.
+    for (QWidget* w : findChildren<QWidget*>()) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    setMinimumSize(7125 / 15, 6075 / 15);
     try {
         ApplyFormStyle(this);
     } catch (...) {

@@ -18,6 +18,8 @@
 #include <QImageReader>
 #include <QListWidget>
 #include <QPushButton>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QtTest>
 
 #include <memory>
@@ -547,6 +549,37 @@ private slots:
         QCOMPARE(window.PageTable.filledElementscount(), 5);
         QTest::mouseClick(window.CmdAction[0], Qt::LeftButton);
         QCOMPARE(f->count(QStringLiteral("tblPictures"), QStringLiteral("CatId = 'bags'")), 5);
+    }
+
+    void treeKeepsTheChosenFolderThroughSelectAll()
+    {
+        // The window opens on the drive root and follows it into the tree as
+        // the file system model reads the folders. A folder the user then
+        // picks in the tree stays picked: a folder read later does not move
+        // the highlight back to the drive, and the ticks reach the insert run.
+        f->addCategory(QStringLiteral("bags"), CategoryIds::Root, QStringLiteral("Bags"), QStringLiteral("BG"), 1);
+        for (int i = 1; i <= 3; ++i) f->writePicture(QStringLiteral("photos/%1.jpg").arg(i));
+        f->writePicture(QStringLiteral("drive.jpg"));   // a picture at the drive root
+        ThumbsPerPage = 200;
+        frmAddtoDB window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* model = qobject_cast<QFileSystemModel*>(window.DirTree->model());
+        QVERIFY(model);
+        const QString folder = f->drivePath(QStringLiteral("photos"));
+        QTRY_VERIFY(model->index(folder).isValid());
+        // The user's choice in the tree (keyboard or mouse: the current item changes).
+        window.DirTree->setCurrentIndex(model->index(folder));
+        QCOMPARE(window.listCount(), 3);
+        QVERIFY(window.selectCategory(QStringLiteral("bags")));
+        QTest::mouseClick(window.chkSelectallfolder, Qt::LeftButton);
+        // The model reports the drive's folder read again (as after a change on disk).
+        Q_EMIT model->directoryLoaded(QDir::cleanPath(f->drivePath(QString())));
+        QCoreApplication::processEvents();
+        QCOMPARE(QDir(model->filePath(window.DirTree->currentIndex())), QDir(folder));
+        QCOMPARE(window.listCount(), 3);
+        QTest::mouseClick(window.CmdAction[0], Qt::LeftButton);
+        QCOMPARE(f->count(QStringLiteral("tblPictures"), QStringLiteral("CatId = 'bags'")), 3);
     }
 
     void doubleClickShowsAConvertedPhotoshopFile()

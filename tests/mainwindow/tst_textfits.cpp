@@ -31,6 +31,10 @@
 #include "settings/FrmMaster.h"
 #include "settings/FrmPersonInfo.h"
 #include "settings/frmCustomersMaster.h"
+#include "documents/FrmAlbumAll.h"
+#include "documents/FrmCustOffer.h"
+#include "search/FrmMainSearch.h"
+#include "search/SearchDialogs.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -39,6 +43,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -51,12 +56,14 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
-// Debian has no Verdana (nor MS Sans Serif, nor Arial): the desktop puts this
-// font in their place, and the texts must fit in it.
-const QString kDesktopFont = QStringLiteral("DejaVu Sans");
+// Debian has no Verdana (nor MS Sans Serif, nor Arial): the desktop puts one
+// of these faces in their place (Liberation Sans for Arial once it is
+// installed), and the texts must fit in it.
+const QStringList kDesktopFonts{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
 
 QString Shown(QString text)
 {
@@ -232,6 +239,10 @@ class TestTextFits : public QObject {
 private slots:
     void everyTextFits_data();
     void everyTextFits();
+    void basketHeadingMarksTheAccessKey_data();
+    void basketHeadingMarksTheAccessKey();
+    void searchWindowFitsTheMainWindow();
+    void advancedSearchOpensAtItsSize();
 };
 
 void TestTextFits::everyTextFits_data()
@@ -255,7 +266,7 @@ void TestTextFits::everyTextFits()
     QCoreApplication::processEvents();
     const QString name = QString::fromLatin1(Windows()[size_t(window)].name);
     if (auto* label = w->findChild<QLabel*>()) {
-        QCOMPARE(QFontInfo(label->font()).family(), kDesktopFont);
+        QVERIFY2(kDesktopFonts.contains(QFontInfo(label->font()).family()), qPrintable(QFontInfo(label->font()).family()));
     }
     // A page of an index tab is laid out when it is shown: each is shown in turn.
     QStringList cut = TextsCutOff(w, true);
@@ -283,6 +294,65 @@ void TestTextFits::everyTextFits()
     w->hide();
     if (owned)
         delete w;
+}
+
+void TestTextFits::basketHeadingMarksTheAccessKey_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::newRow("search") << 0;
+    QTest::newRow("albums") << 1;
+    QTest::newRow("offers") << 2;
+}
+
+void TestTextFits::basketHeadingMarksTheAccessKey()
+{
+    // " &Selection Basket": the "&" is the access key of the basket list, not a character shown.
+    QFETCH(int, window);
+    BrowserFixture fx;
+    std::unique_ptr<QWidget> w(window == 0 ? MakeSearchWindow() : window == 1 ? MakeAlbumWindow() : MakeCustOfferWindow());
+    auto* heading = w->findChild<QLabel*>(QStringLiteral("Label4"));
+    QVERIFY(heading);
+    QCOMPARE(heading->text(), QStringLiteral(" &Selection Basket"));
+    QVERIFY(heading->buddy());
+    QCOMPARE(heading->buddy()->objectName(), QStringLiteral("LstEnquiry"));
+}
+
+void TestTextFits::searchWindowFitsTheMainWindow()
+{
+    // Maximised in a main window just wide enough for the catalogue browser,
+    // the search window shows all of its basket buttons.
+    BrowserFixture fx;
+    fx.addProducts(QStringLiteral("Root"), 2);
+    const int browserWidth = frmMain().minimumSizeHint().width();
+    MainForm().showNormal();
+    MainForm().resize(browserWidth + 40, 768);
+    QWidget* search = MakeSearchWindow();
+    AddMdiChild(search, true);
+    QCoreApplication::processEvents();
+    QWidget* area = MainForm().MdiArea()->viewport();
+    QVERIFY2(area->width() >= browserWidth, qPrintable(QStringLiteral("%1 < %2").arg(area->width()).arg(browserWidth)));
+    QVERIFY2(search->minimumSizeHint().width() <= browserWidth,
+             qPrintable(QStringLiteral("%1 > %2").arg(search->minimumSizeHint().width()).arg(browserWidth)));
+    for (int i = 0; i < 5; ++i) {
+        QPushButton* b = search->findChild<QPushButton*>(QStringLiteral("SSCmdToolBar(%1)").arg(i));
+        QVERIFY(b);
+        const QRect shown(b->mapTo(area, QPoint(0, 0)), b->size());
+        QVERIFY2(area->rect().contains(shown), qPrintable(b->objectName()));
+    }
+}
+
+void TestTextFits::advancedSearchOpensAtItsSize()
+{
+    // 7125 x 6075 twips, with row 1 of the criteria at the top.
+    BrowserFixture fx;
+    FrmASearch dialog(nullptr);
+    dialog.show();
+    QCoreApplication::processEvents();
+    QVERIFY2(dialog.width() >= 475 && dialog.height() >= 405,
+             qPrintable(QStringLiteral("%1 x %2").arg(dialog.width()).arg(dialog.height())));
+    auto* first = dialog.findChild<QWidget*>(QStringLiteral("Combo1"));
+    QVERIFY(first && first->isVisible());
+    QVERIFY(first->y() < dialog.height() / 4);
 }
 
 QTEST_MAIN(TestTextFits)

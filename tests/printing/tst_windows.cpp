@@ -347,10 +347,31 @@ void TestPrintWindows::printRangeClosed()
     v->cmdPrint_Click();
     QVERIFY(v->DoNothing);
     QVERIFY(v->PagesToPrint().isEmpty());
-    // Ok without a range prints nothing either.
+    // Ok without a range repeats the previous choice: nothing after the close box ...
     whenModal([](QWidget* w) { qobject_cast<FrmSelPriOpt*>(w)->SSCommand1->click(); });
     v->cmdPrint_Click();
     QVERIFY(v->PagesToPrint().isEmpty());
+
+    // ... and the current page after a print of the current page.
+    static int asked = 0;
+    asked = 0;
+    SetPrinterChooser([](QPrinter&, QWidget*) {
+        ++asked;
+        return false;
+    });
+    v->CmdNext_Click();
+    whenModal([](QWidget* w) {
+        auto* d = qobject_cast<FrmSelPriOpt*>(w);
+        d->OptSingle->setChecked(true);
+        d->SSCommand1->click();
+    });
+    v->cmdPrint_Click();
+    QCOMPARE(asked, 1);
+    whenModal([](QWidget* w) { qobject_cast<FrmSelPriOpt*>(w)->SSCommand1->click(); });
+    v->cmdPrint_Click();
+    QCOMPARE(asked, 2);
+    QVERIFY(!v->DoNothing);
+    QCOMPARE(v->PagesToPrint(), QList<int>{2});
     SetPrinterChooser(nullptr);
 }
 

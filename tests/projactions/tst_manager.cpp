@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -74,11 +75,13 @@ private slots:
     void cleanup() { zk::SetShellHook(nullptr); AdminMode = false; }
 
     void listingByKind();
+    void pageButtonTips();
     void nodeClickState_data();
     void nodeClickState();
     void actionsNeedSelection();
     void build_data();
     void build();
+    void cdBuildAfterWebBuildIsPreviewed();
     void startPage_data();
     void startPage();
     void deleteRemovesEveryRow();
@@ -238,6 +241,45 @@ void TestManager::build()
         QCOMPARE(w.LblCataLogPath->text(), expected);
     if (kind == 7)
         QCOMPARE(f.ids("Images", "ProjectId", "pk", "PictId"), QStringList{"dc3"});
+}
+
+void TestManager::cdBuildAfterWebBuildIsPreviewed()
+{
+    ProjActionsFixture f;
+    f.managed("pk", "Spring", 1, {"dc1"});
+    Opened opened;
+    // The publisher writes the start page into the folder it was given.
+    External().FrmProgress_Publish = [] {
+        const QString path = DbConnection.scalar("select Path from Project where IdProject = 'pk'").toString();
+        QDir().mkpath(path);
+        QFile page(QDir(path).filePath("icatalog.htm"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+    };
+    FrmProjActions w;
+    QVERIFY(w.SelectPresentation("pk"));
+    const QString web = QDir(f.env().drive()).filePath("web"), cd = QDir(f.env().drive()).filePath("cd");
+    QDir().mkpath(web);
+    QDir().mkpath(cd);
+    for (const auto& [button, folder] : {std::pair{9, web}, std::pair{8, cd}}) {
+        f.prompts().answer(zk::MsgResult::OK);
+        f.prompts().answerFolder(folder);
+        w.CmdAction_Click(button);
+        QCOMPARE(w.LblCataLogPath->text(), QDir(folder).filePath("Spring"));
+        QCOMPARE(w.LblCataLogPathTag, QDir(folder).filePath("Spring"));
+        QVERIFY(w.CmdPrjPreview->isEnabled());
+    }
+    g_opened.clear();
+    w.projPreview();
+    QCOMPARE(g_opened, QStringList{"open:icatalog.htm"});
+    QCOMPARE(w.LblCataLogPathTag, QDir(cd).filePath("Spring"));
+}
+
+void TestManager::pageButtonTips()
+{
+    ProjActionsFixture f;
+    FrmProjActions w;
+    QCOMPARE(w.Pane->cmdNavigation(0)->toolTip(), QStringLiteral("click to move to previous thumbnail page"));
+    QCOMPARE(w.Pane->cmdNavigation(1)->toolTip(), QStringLiteral("click to move to next thumbnail page"));
 }
 
 void TestManager::startPage_data()

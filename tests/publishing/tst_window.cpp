@@ -55,6 +55,14 @@ void TestWindow::runsOnceWhenShownAndEnablesButtons()
     QCOMPARE(w.progressBar()->value(), 1000);
     QVERIFY(!w.button(0)->isEnabled());
     QVERIFY(w.button(1)->isEnabled() && w.button(2)->isEnabled() && w.button(3)->isEnabled());
+    // Every row caption is shown whole.
+    for (QLabel* caption : w.findChildren<QLabel*>()) {
+        const int index = caption->objectName().mid(7).toInt();
+        if (!caption->objectName().startsWith("Label2_") || index > 7)
+            continue;
+        QVERIFY2(caption->contentsRect().width() >= caption->fontMetrics().horizontalAdvance(caption->text()),
+                 qPrintable(caption->text()));
+    }
 
     // Log File: nothing to write when the log is empty; written and opened otherwise.
     w.CmdStop_Click(1);
@@ -77,6 +85,9 @@ void TestWindow::runsOnceWhenShownAndEnablesButtons()
     w.show();
     QTest::qWait(50);
     QCOMPARE(fx.value("SELECT Created FROM Project").toInt(), -1);
+    // The run has ended: the close box unloads the window.
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
 }
 
 void TestWindow::escapeStopsTheRun()
@@ -93,6 +104,13 @@ void TestWindow::escapeStopsTheRun()
     QVERIFY(w.isVisible());   // Esc is Stop, not close
     QCOMPARE(int(w.run().end()), int(RunEnd::Stopped));
     QCOMPARE(w.statusLine()->text(), QStringLiteral("Publishing stopped."));
+    for (StatusRow row : {StatusRow::Validating, StatusRow::NavigationMenu, StatusRow::FullSizeGraphics,
+                          StatusRow::Thumbnails, StatusRow::ViewPages, StatusRow::DetailPages, StatusRow::SlideShow,
+                          StatusRow::SearchPage})
+        QVERIFY(w.statusCell(row)->text() != QStringLiteral("Executing"));
+    // Ended by Stop, the window closes by its close box.
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
     QCOMPARE(fx.value("SELECT Created FROM Project").toInt(), 0);
 }
 

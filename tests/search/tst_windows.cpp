@@ -7,6 +7,7 @@
 #include "platform/XArray.h"
 #include "search/DocumentFiles.h"
 #include "search/FrmFullSizedView.h"
+#include "search/FrmFullScale.h"
 #include "search/FrmMainSearch.h"
 #include "search/PictureView.h"
 #include "search/PictureWindows.h"
@@ -48,6 +49,8 @@ private slots:
     void resultPaging_data();
     void resultPaging();
     void emptyQuickSearchLooksForNA();
+    void classifiedFullScaleShowsEachProductOnce_data();
+    void classifiedFullScaleShowsEachProductOnce();
     void addAllTakesTheResultOnShow();
     void advancedRowRules();
     void viewerNextBack_data();
@@ -102,6 +105,39 @@ void TestWindows::emptyQuickSearchLooksForNA()
     w.CmdGo_Click();
     QCOMPARE(w.TxtSercgTxt->text(), QStringLiteral("NA"));
     QCOMPARE(w.ItemTags(), QStringList{QStringLiteral("n1")});
+}
+
+void TestWindows::classifiedFullScaleShowsEachProductOnce_data()
+{
+    QTest::addColumn<int>("customer");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("all customers") << 0 << QStringList{"a", "b", "c"};
+    QTest::newRow("customer with two products") << 8 << QStringList{"a", "b"};
+    QTest::newRow("customer with one") << 7 << QStringList{"a"};
+}
+
+void TestWindows::classifiedFullScaleShowsEachProductOnce()
+{
+    QFETCH(int, customer);
+    QFETCH(QStringList, shown);
+    SearchFixture fx;
+    fx.addCategory(QStringLiteral("cat"), QStringLiteral("Rings"));
+    fx.addProduct(QStringLiteral("a"), QStringLiteral("cat"), 1);
+    fx.addProduct(QStringLiteral("b"), QStringLiteral("cat"), 2);
+    fx.addProduct(QStringLiteral("c"), QStringLiteral("cat"), 3);
+    // "a" is assigned to two customers, "b" to one, "c" to none.
+    for (const auto& [id, cust] : {std::pair{"a", 7}, std::pair{"a", 8}, std::pair{"b", 8}})
+        DbConnection.execute(QStringLiteral("insert into Classified(PictId, CustomerId) values(?, ?)"),
+                             {QString::fromLatin1(id), cust});
+    ClassifiedMode = true;
+    ThumbsPerPage = 3;   // one page holds the category's three products
+    FrmFullScale w;
+    w.CustId = customer;
+    w.Fill_Thumbs(QStringLiteral("cat"));
+    ClassifiedMode = false;
+    QCOMPARE(w.ItemTags(), shown);
+    QCOMPARE(w.Pane->Pages.ProductCount(), shown.size());
+    QCOMPARE(w.Pane->Pages.PageCount(), 1);
 }
 
 void TestWindows::addAllTakesTheResultOnShow()

@@ -1,0 +1,262 @@
+// The main window's commands that open a window or run a routine of another
+// area, run through the program's own table of those windows (no stand-ins):
+// each opens its window with what the command hands it (the product, the
+// album, the customer, the presentation). Exit with an unsaved virtual viewer
+// answered Cancel keeps the program open.
+#include "BrowserFixture.h"
+
+#include "catalogue/FrmBSD.h"
+#include "catalogue/frmNewItem.h"
+#include "core/SharedState.h"
+#include "documents/FrmAlbum.h"
+#include "documents/FrmAlbumAll.h"
+#include "documents/FrmCustOffer.h"
+#include "documents/FrmOfferSheet.h"
+#include "mainwindow/CategoryTree.h"
+#include "mainwindow/ExternalWindows.h"
+#include "mainwindow/MDIFormCat.h"
+#include "mainwindow/frmMain.h"
+#include "presentations/FrmProjActions.h"
+#include "publishing/FrmMapEditor.h"
+#include "search/FrmItemDetail.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest>
+
+
+namespace {
+
+// What a modal window was given, as "window detail".
+QString Describe(QWidget* w)
+{
+    const QString name = w->objectName();
+    if (auto* bsd = qobject_cast<FrmBSD*>(w))
+        return name + QLatin1Char(' ') + bsd->Productid;
+    if (auto* editor = qobject_cast<frmNewItem*>(w))
+        return name + (editor->EdRs ? QStringLiteral(" edit ") : QStringLiteral(" new ")) + CurrentProductId;
+    if (name == QLatin1String("frmMoreImgs"))
+        return name + QLatin1Char(' ') + DialogProductId;
+    if (auto* sheet = qobject_cast<FrmItemDetail*>(w))
+        return name + QLatin1Char(' ') + sheet->VarItemId;
+    if (auto* album = qobject_cast<FrmAlbum*>(w))
+        return name + QStringLiteral(" album %1").arg(album->MAlbumID);
+    if (auto* offer = qobject_cast<FrmOfferSheet*>(w))
+        return name + (!offer->EditOff && offer->FromFrmCustOffer ? QStringLiteral(" new") : QStringLiteral(" edit"));
+    if (name == QLatin1String("frmStart"))
+        return name + QStringLiteral(" kind %1 source %2").arg(CurrentProjectType).arg(NewProjectSourceId) +
+               (CurrentProjectType == 2 ? QStringLiteral(" name ") + NewProjectName : QString());
+    if (name == QLatin1String("FrmTemplate") || name == QLatin1String("frmGatewaypage") || name == QLatin1String("FrmWizard"))
+        return name + QLatin1Char(' ') + CurrentProjectId;
+    return name;
+}
+
+// Notes each modal window as it comes up and closes it by its close box.
+class ModalWatch : public QObject {
+public:
+    QStringList seen;
+
+    ModalWatch()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w)
+                return;
+            if (w != m_last) {
+                m_last = w;
+                seen << Describe(w);
+            }
+            w->close();
+        });
+        m_timer.start(10);
+    }
+
+private:
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+};
+
+enum Setup { Browser, Basket, Manager, Album, Offer, UnsavedViewer };
+
+struct Case {
+    const char* row;
+    Setup setup;
+    const char* command;
+    QStringList seen;          // the modal windows, as Describe() gives them
+    const char* child;         // the active child window afterwards ("" any)
+    const char* asked;         // start of a question asked on the way ("" none)
+};
+
+const std::vector<Case>& Cases()
+{
+    static const std::vector<Case> cases = {
+        {"category management", Browser, "MnuAddCat", {"FrmCategory"}, "frmMain", ""},
+        {"new customer", Browser, "MnuAddCust", {"frmCustomersMaster"}, "frmMain", ""},
+        {"customer details", Browser, "MnuCust", {"frmCustomersMaster"}, "frmMain", ""},
+        {"search keywords", Browser, "Mnukeywords", {"FrmKeyWordMaster"}, "frmMain", ""},
+        {"units", Browser, "Mnu_UM", {"FrmUnit"}, "frmMain", ""},
+        {"business details", Browser, "mnucoInfo", {"FrmPersonInfo"}, "frmMain", ""},
+        {"configuration", Browser, "MnuInfo", {"FrmMaster"}, "frmMain", ""},
+        {"captions", Browser, "mnuLanguageSetting", {"frmCaptions"}, "frmMain", ""},
+        {"password", Browser, "MnuCPass", {"FrmChangePass"}, "frmMain", ""},
+        {"update price", Browser, "MnuUpdatePrice", {"FrmUpdatePrice"}, "frmMain", ""},
+        {"album price", Browser, "MnuUAlbumPrice", {"FrmAlbumPrice"}, "frmMain", ""},
+        {"display sequence", Browser, "MnuRRSeq", {"FrmSecquence"}, "frmMain", ""},
+        {"about", Browser, "MnuAbout", {"frmAbout"}, "frmMain", ""},
+        {"tip", Browser, "MnuTip", {"frmTip"}, "frmMain", ""},
+        {"ePresentation", Browser, "MnuiCatalog", {"frmStart kind 1 source "}, "frmMain", ""},
+        {"eCampaign", Browser, "MnuSalesCampaign", {"frmStart kind 7 source "}, "frmMain", ""},
+        {"catalogue supplement", Browser, "mnuCatalogsupplement", {"frmStart kind 6 source "}, "frmMain", ""},
+        {"edit product", Browser, "MnuEditDetail", {"frmNewItem edit dc1"}, "frmMain", ""},
+        {"multimedia files", Browser, "Mnu_Multimedia", {"FrmBSD dc1"}, "frmMain", ""},
+        {"closeouts", Browser, "MnuCloseouts", {"frmMoreImgs dc1"}, "frmMain", ""},
+        {"information sheet", Browser, "MnuContentViewer", {"FrmItemDetail dc1"}, "frmMain", ""},
+        {"printed catalogue", Browser, "Mnu_PrintedCatalog", {"FrmPrintSelection"}, "frmMain", ""},
+        {"news letter", Basket, "MnuNewsLetter", {"frmAddress"}, "frmMain", ""},
+        {"new album from the basket", Basket, "MnuNewAlbum", {"FrmAlbum album 0"}, "frmMain", ""},
+        {"new offer from the basket", Basket, "MnuNewOffer", {"FrmOfferSheet new"}, "frmMain", ""},
+        {"import window", Browser, "CmdAddtoDb", {}, "frmAddtoDB", ""},
+        {"search window", Browser, "CmdSearch", {}, "frmMainSearch", ""},
+        {"album window", Browser, "CmdAlbum", {}, "FrmAlbumAll", ""},
+        {"offer window", Browser, "CmdOffer", {}, "FrmCustOffer", ""},
+        {"presentation manager", Browser, "CmdNewCatalog", {}, "FrmProjActions", ""},
+        {"virtual viewer", Browser, "MnuVView", {}, "FrmMapEditor", ""},
+        {"expanded thumbnail pane", Browser, "MnuFSView", {}, "FrmFullScale", ""},
+        {"theme of the presentation", Manager, "MnuTheme", {"FrmTemplate pk"}, "FrmProjActions", ""},
+        {"gateway page of the presentation", Manager, "MnuGatewayPage", {"frmGatewaypage pk"}, "FrmProjActions", ""},
+        {"design of the presentation", Manager, "MnuDesignSetting", {"FrmWizard pk"}, "FrmProjActions", ""},
+        {"eAlbum of the chosen album", Album, "MnueAlbum", {"frmStart kind 4 source 5"}, "FrmAlbumAll", ""},
+        {"slide show of the chosen album", Album, "MnuSA", {}, "FrmAlbumAll",
+         "If you want to create the slide show to be viewed from application"},
+        {"eOffer of the customer's offer", Offer, "MnuCreateEOffer", {"frmStart kind 2 source OF7 name Acme_OF7"},
+         "FrmCustOffer", ""},
+        {"Exit, unsaved viewer, Cancel", UnsavedViewer, "MnuExit", {}, "FrmMapEditor",
+         "Do you want to save current virtual viewer file?"},
+        {"close box, unsaved viewer, Cancel", UnsavedViewer, "close box", {}, "FrmMapEditor",
+         "Do you want to save current virtual viewer file?"},
+    };
+    return cases;
+}
+
+}  // namespace
+
+class TestWiring : public QObject {
+    Q_OBJECT
+private slots:
+    void commandsOpenTheirWindows_data();
+    void commandsOpenTheirWindows();
+};
+
+void TestWiring::commandsOpenTheirWindows_data()
+{
+    QTest::addColumn<int>("index");
+    for (size_t i = 0; i < Cases().size(); ++i)
+        QTest::newRow(Cases()[i].row) << int(i);
+}
+
+void TestWiring::commandsOpenTheirWindows()
+{
+    QFETCH(int, index);
+    const Case& c = Cases()[size_t(index)];
+    BrowserFixture fx;
+    External() = WiredExternalWindows();
+    fx.prompts().setDefaultAnswer(zk::MsgResult::Cancel);
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    fx.addProducts(QStringLiteral("catR"), 2);
+    DbConnection.execute(QStringLiteral("insert into CustomerMast(CustomerId, CustomerName) values(4, 'Acme')"));
+
+    frmMain& browser = LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    browser.CatTree_NodeClick(FindCategoryNode(browser.CatTree, QStringLiteral("catR")));
+    QCOMPARE(CurrentProductId, QStringLiteral("dc1"));
+
+    ModalWatch watch;
+    switch (c.setup) {
+    case Browser:
+        break;
+    case Basket:
+        DbConnection.execute(QStringLiteral("insert into Enquiry(PictId, EnName) values('dc1', 'C1')"));
+        break;
+    case Manager: {
+        DbConnection.execute(QStringLiteral("insert into Project(IdProject, Name, Created, Typeid) values('pk', 'Spring', 0, '')"));
+        DbConnection.execute(QStringLiteral("insert into CustomCD(ProjectId, Catalogtype, Template) values('pk', 1, 'Default')"));
+        DbConnection.execute(QStringLiteral("insert into Images(ProjectId, PictId, [Index]) values('pk', 'dc1', 1)"));
+        MainForm().RunMenuCommand(QStringLiteral("CmdNewCatalog"));
+        auto* manager = qobject_cast<FrmProjActions*>(ActiveChildWindow());
+        QVERIFY(manager);
+        QVERIFY(manager->SelectPresentation(QStringLiteral("pk")));
+        break;
+    }
+    case Album: {
+        DbConnection.execute(QStringLiteral("insert into AlbumDetail(IdAlbum, AName) values(5, 'Fair')"));
+        for (const char* id : {"dc1", "dc2"})
+            DbConnection.execute(QStringLiteral("insert into AlbumItem(AlbumId, PictId, PictFileName, OFileName, ItemCode, "
+                                                "ItemName) values(5, ?, ?, ?, ?, 'Ring')"),
+                                 {QString::fromLatin1(id), QString::fromLatin1(id) + QStringLiteral(".jpg"),
+                                  QString::fromLatin1(id) + QStringLiteral(".jpg"), QString::fromLatin1(id).toUpper()});
+        MainForm().RunMenuCommand(QStringLiteral("CmdAlbum"));
+        auto* albums = qobject_cast<FrmAlbumAll*>(ActiveChildWindow());
+        QVERIFY(albums);
+        QCOMPARE(albums->AlbumId, 5);
+        break;
+    }
+    case Offer: {
+        DbConnection.execute(QStringLiteral("insert into CustomerMast(CustomerId, CustomerName) values(9, 'Zeta')"));
+        DbConnection.execute(QStringLiteral("insert into OfferDetail(OfferId, CustomerId, OfferDate) values('OF7', 4, '2026-12-01')"));
+        DbConnection.execute(QStringLiteral("insert into OfferItem(OfferId, PictId, Quantity, Rate, Amount) values('OF7', 'dc1', 2, 5, 10)"));
+        MainForm().RunMenuCommand(QStringLiteral("CmdOffer"));
+        auto* offers = qobject_cast<FrmCustOffer*>(ActiveChildWindow());
+        QVERIFY(offers);
+        // The user chooses the customer; the first offer of the customer is chosen with it.
+        offers->CmbCustomer->setCurrentIndex(offers->CmbCustomer->findText(QStringLiteral("Acme")));
+        offers->CmbCustomer_Click();
+        QCOMPARE(offers->CustidVal, 4);
+        QCOMPARE(offers->CurrentOfferId(), QStringLiteral("OF7"));
+        break;
+    }
+    case UnsavedViewer: {
+        MainForm().RunMenuCommand(QStringLiteral("MnuVView"));
+        auto* viewer = qobject_cast<zk::publishing::FrmMapEditor*>(ActiveChildWindow());
+        QVERIFY(viewer);
+        viewer->CanvasChanged = 1;
+        break;
+    }
+    }
+    QCoreApplication::processEvents();   // the window in front takes its menu profile
+    fx.prompts().clear();
+
+    const QString command = QString::fromLatin1(c.command);
+    if (command == QLatin1String("close box")) {
+        fx.prompts().answer(zk::MsgResult::Cancel);   // "Do you want to save current virtual viewer file?"
+        QVERIFY(!MainForm().close());
+    } else {
+        if (command == QLatin1String("MnuExit")) {
+            fx.prompts().answer(zk::MsgResult::Yes);      // "... Do you want to Exit?"
+            fx.prompts().answer(zk::MsgResult::Cancel);   // the viewer's save question
+        }
+        QVERIFY(MainForm().RunMenuCommand(command));
+    }
+    QCoreApplication::processEvents();
+
+    QCOMPARE(watch.seen, c.seen);
+    if (*c.child)
+        QCOMPARE(ActiveChildName(), QString::fromLatin1(c.child));
+    if (*c.asked) {
+        QStringList asked = fx.prompts().messages();
+        QVERIFY2(std::any_of(asked.cbegin(), asked.cend(),
+                             [&c](const QString& m) { return m.startsWith(QString::fromLatin1(c.asked)); }),
+                 qPrintable(asked.join(QStringLiteral(" | "))));
+    }
+    // The program goes on: nothing asked it to end and the database is open.
+    QVERIFY(MainFormLoaded());
+    QVERIFY(FindChildWindow(QStringLiteral("frmMain")));
+    QCOMPARE(BrowserFixture::endRequests(), 0);
+    QVERIFY(DbConnection.isOpen());
+    if (auto* viewer = qobject_cast<zk::publishing::FrmMapEditor*>(FindChildWindow(QStringLiteral("FrmMapEditor"))))
+        viewer->CanvasChanged = 0;
+}
+
+QTEST_MAIN(TestWiring)
+#include "tst_wiring.moc"
