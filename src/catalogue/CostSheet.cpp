@@ -1,7 +1,7 @@
 #include "catalogue/CostSheet.h"
 
-#include "catalogue/NumberFormat.h"
 #include "core/ErrModule.h"
+#include "core/NumberInput.h"
 #include "core/SharedState.h"
 #include "platform/Error.h"
 #include "platform/XArray.h"
@@ -37,15 +37,16 @@ void PriceBoxes::netChanged(double value)
 // ---------------------------------------------------------------- CostSheet
 
 namespace {
+// An amount as the window shows it and reads it back: two decimals.
 double shownAmount(double value)
 {
-    return NumberFormat::ReadAmount(NumberFormat::Format(value, NumberFormat::CostAmount));
+    return NumberInput::Round(value, 2);
 }
 }  // namespace
 
 QString CostSheet::Shown(double amount)
 {
-    return NumberFormat::Format(amount, NumberFormat::CostAmount);
+    return NumberInput::ShowGrouped(amount, 2);
 }
 
 void CostSheet::setMakingCharge(double value)
@@ -87,13 +88,10 @@ void CostSheet::setMarginAmount(std::optional<double> amount)
 void CostSheet::setPercentText(const QString& text)
 {
     m_percentText = text;
-    const QString t = text.trimmed();
-    if (t.isEmpty() || !NumberFormat::IsNumeric(t))
+    const std::optional<double> percent = NumberInput::Read(text);
+    if (!percent || *percent == 0)
         return;
-    const double percent = NumberFormat::ReadAmount(t);
-    if (percent == 0)
-        return;
-    setMarginAmount(shownAmount(percent * m_totalCost / 100.0));
+    setMarginAmount(shownAmount(*percent * m_totalCost / 100.0));
 }
 
 void CostSheet::chooseMargin(Margin margin)
@@ -132,7 +130,7 @@ void CostSheet::load(const Record& r)
     computeTotalCost();
     if (r.marginOpt == 0) {
         chooseMargin(Margin::Percentage);
-        setPercentText(r.percent.isNull() ? QString() : NumberFormat::General(r.percent.toDouble()));
+        setPercentText(r.percent.isNull() ? QString() : NumberInput::Show(r.percent.toDouble(), -1));
         setMarginAmount(r.profitMargin);
         m_loadedLumpSum = 0;
     } else {
@@ -153,14 +151,10 @@ CostSheet::Record CostSheet::toRecord() const
     r.totalCost = m_totalCost;
     if (m_margin == Margin::Percentage) {
         r.marginOpt = 0;
-        const QString t = m_percentText.trimmed();
-        if (t.isEmpty()) {
-            r.percent = 0.0;
-        } else {
-            if (!NumberFormat::IsNumeric(t))
-                zk::throwRuntimeError(zk::RuntimeError::TypeMismatch, QStringLiteral("Type mismatch"));
-            r.percent = NumberFormat::ReadAmount(t);
-        }
+        const std::optional<double> percent = NumberInput::ReadOr(m_percentText, 0);
+        if (!percent)
+            zk::throwRuntimeError(zk::RuntimeError::TypeMismatch, QStringLiteral("Type mismatch"));
+        r.percent = *percent;
         r.profitMargin = m_marginAmount.value_or(0);
     } else {
         r.marginOpt = 1;
@@ -186,21 +180,13 @@ bool IsMarked(const QVariant& mark)
 
 bool IsValidQuantity(const QVariant& value)
 {
-    if (value.isNull())
-        return false;
-    const QString t = value.toString().trimmed();
-    if (t.isEmpty() || !NumberFormat::IsNumeric(t))
-        return false;
-    return NumberFormat::ReadAmount(t) >= 0;
+    const std::optional<double> n = NumberInput::CellNumber(value);
+    return n && *n >= 0;
 }
 
 double NumberOrZero(const QVariant& value)
 {
-    if (value.isNull() || value.toString().trimmed().isEmpty())
-        return 0;
-    if (value.typeId() == QMetaType::QString)
-        return NumberFormat::ReadAmount(value.toString());
-    return value.toDouble();
+    return NumberInput::CellNumber(value).value_or(0);
 }
 
 double SumMarkedLineValues(const zk::XArray& holder, int column)

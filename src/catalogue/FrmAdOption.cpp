@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,6 +28,19 @@ QLabel* hint(QWidget* parent, const QString& text)
     auto* l = new QLabel(text, parent);
     l->setStyleSheet(QStringLiteral("color: red;"));
     return l;
+}
+
+constexpr int kNameCharacters = 30;
+
+// The width a one-line box needs to show `characters` wide characters ("X")
+// in its own font, with its frame and inner margins.
+int TextBoxWidth(const QLineEdit* box, int characters)
+{
+    const QFontMetrics metrics(box->font());
+    const int frame = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) : 0;
+    const QMargins margins = box->textMargins();
+    return metrics.horizontalAdvance(QString(characters, QLatin1Char('X'))) + 2 * frame + margins.left()
+           + margins.right() + 4 + 2;   // the line edit's own 2-pixel margin each side, and the cursor
 }
 
 bool isNumberText(const QString& text)
@@ -109,6 +123,9 @@ FrmAdOption::FrmAdOption(FrmCategory* owner, QWidget* parent) : QDialog(parent),
     } catch (...) {
         ReportError(kLabel, false);
     }
+    // The name takes 30 characters: the box is wide enough to show them all
+    // in its own font (sized after the window's look is applied).
+    TxtChapName->setMinimumWidth(TextBoxWidth(TxtChapName, kNameCharacters));
 }
 
 bool FrmAdOption::eventFilter(QObject* watched, QEvent* event)

@@ -294,55 +294,11 @@ double LeadingNumber(const QString& text)
     return zk::JetVal(text);
 }
 
-double ReadAmount(const QString& text)
-{
-    QString t = text;
-    t.remove(QLatin1Char(','));
-    return zk::JetVal(t);
-}
-
 QString General(double value)
 {
     if (value == 0)
         return QStringLiteral("0");
     return QString::number(value, 'g', 15);
-}
-
-bool IsNumeric(const QString& text)
-{
-    const QString t = text.trimmed();
-    int i = 0;
-    const int n = int(t.size());
-    if (i < n && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
-        ++i;
-    bool digits = false;
-    while (i < n && (t[i].isDigit() || (digits && t[i] == QLatin1Char(',')))) {
-        if (t[i].isDigit())
-            digits = true;
-        ++i;
-    }
-    if (i < n && t[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < n && t[i].isDigit()) {
-            digits = true;
-            ++i;
-        }
-    }
-    if (!digits)
-        return false;
-    if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
-        ++i;
-        if (i < n && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
-            ++i;
-        bool exp = false;
-        while (i < n && t[i].isDigit()) {
-            exp = true;
-            ++i;
-        }
-        if (!exp)
-            return false;
-    }
-    return i == n;
 }
 
 }  // namespace NumberFormat

@@ -1,16 +1,17 @@
 #pragma once
-// The one number formatting helper of the product editor, the cost sheet, the
-// price windows and the detail texts. It understands the numeric format
+// The number formatter of the stored and published texts (detail texts,
+// pages, file sizes, volumes written as text). It understands the numeric format
 // patterns those windows use ("#,##0.0000", "#,##.00;-#,##.00",
 // "##,##,##,##0.00;\-##,##,##,##0.00", "##,##0 Kb", "##,##0.00;(##,##0.00)",
 // "Standard", ...): up to three sections (positive; negative; zero), digit
 // placeholders 0 and #, one decimal point, thousands separators, literal text
 // (quoted, or escaped with a backslash) before and after the digits.
 //
-// Separators are always "," for thousands and "." for decimals, so that what a
-// window shows reads back the same everywhere. Rounding is half away from zero
-// on the value's 15 significant decimal digits. Numbers are stored as numbers;
-// these texts are for showing and for the Parts' round-trip rounding.
+// Separators are always "," for thousands and "." for decimals: these texts are
+// the stored and published forms (detail texts, pages, file sizes). What a
+// user sees in a number box or grid and types there goes through NumberInput
+// (core/NumberInput.h) under the desktop's locale. Rounding is half away from
+// zero on the value's 15 significant decimal digits.
 #include <QString>
 
 namespace NumberFormat {
@@ -26,16 +27,9 @@ double Round(double value, int decimals);
 // "." the decimal point, stops at any other character, 0 when none).
 double LeadingNumber(const QString& text);
 
-// A shown amount read back: every comma removed, then LeadingNumber.
-double ReadAmount(const QString& text);
-
 // The general number form: as many decimals as the value needs, no thousands
 // separators, no exponent for ordinary magnitudes (2.5, 0.04, 12).
 QString General(double value);
-
-// True when the text, trimmed, is a number as a whole (optional sign, digits
-// with commas between them, one decimal point, optional exponent).
-bool IsNumeric(const QString& text);
 
 // Common patterns of the Parts.
 inline const QString Price = QStringLiteral("#,##.00;-#,##.00");

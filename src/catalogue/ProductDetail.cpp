@@ -4,6 +4,7 @@
 #include "catalogue/NumberFormat.h"
 #include "core/ErrModule.h"
 #include "core/HtmlText.h"
+#include "core/NumberInput.h"
 #include "core/SharedState.h"
 #include "platform/Error.h"
 
@@ -46,11 +47,10 @@ double numberOf(const QVariant& v)
     if (isBlank(v))
         return 0;
     if (v.typeId() == QMetaType::QString) {
-        QString t = v.toString().trimmed();
-        t.remove(QLatin1Char(','));
-        if (!NumberFormat::IsNumeric(t))
+        const std::optional<double> n = NumberInput::ReadStored(v.toString());
+        if (!n)
             typeMismatch();
-        return t.toDouble();
+        return *n;
     }
     bool ok = false;
     const double d = v.toDouble(&ok);

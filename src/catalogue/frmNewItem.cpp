@@ -103,6 +103,13 @@ QString columnText(const QVariant& v)
     return v.toString();
 }
 
+// A column value as a number box takes it: a stored number as it is, a stored
+// text in the "." form read as one; Null, blank or no number 0.
+double columnNumber(const QVariant& v)
+{
+    return NumberInput::CellNumber(v).value_or(0);
+}
+
 bool isBlank(const QVariant& v)
 {
     return v.isNull() || v.toString().trimmed().isEmpty();
@@ -140,12 +147,18 @@ bool CostLineTable::setData(const QModelIndex& index, const QVariant& value, int
         return zk::XArray::setData(index, value, role);
     const int row = TableRow(index.row());
     const int column = TableColumn(index.column());
-    if (column == CostLines::Quantity && !CostLines::IsValidQuantity(value)) {
+    // A typed quantity or rate is read under the desktop's locale and kept as a number.
+    QVariant typed = value;
+    if ((column == CostLines::Quantity || column == CostLines::Rate) && typed.typeId() == QMetaType::QString)
+        if (const std::optional<double> n = NumberInput::Read(typed.toString()))
+            typed = *n;
+    if (column == CostLines::Quantity
+        && (typed.typeId() == QMetaType::QString || !CostLines::IsValidQuantity(typed))) {
         zk::MsgBox(m_finished ? QStringLiteral("Fill valid quantity") : QStringLiteral("Fill valid Quantity"),
                    zk::MsgButtons::OK, zk::MsgIcon::Critical);
         return false;
     }
-    if (!zk::XArray::setData(index, value, role))
+    if (!zk::XArray::setData(index, typed, role))
         return false;
     CostLines::UpdateLineValue(*this, row);
     if (m_finished) {
@@ -172,7 +185,7 @@ QVariant CostLineTable::data(const QModelIndex& index, int role) const
         const int column = TableColumn(index.column());
         const QVariant v = zk::XArray::data(index, role);
         if (column >= CostLines::Quantity && column <= CostLines::Value && !isBlank(v))
-            return NumberFormat::Format(CostLines::NumberOrZero(v), QStringLiteral("Standard"));
+            return NumberInput::ShowGrouped(CostLines::NumberOrZero(v), 2);
         if (column == CostLines::Mark)
             return CostLines::IsMarked(v) ? QStringLiteral("\u2714") : QString();
         return v;
@@ -437,6 +450,8 @@ void frmNewItem::buildControls()
     });
     for (const char* grid : {"GrdComponent", "GrdLot"}) {
         auto* view = m_form.get<QTableView>(QString::fromLatin1(grid));
+        for (int column : {int(CostLines::Quantity), int(CostLines::Rate)})
+            view->setItemDelegateForColumn(column, new NumberInput::Delegate(view));
         const bool lots = QLatin1String(grid) == QLatin1String("GrdLot");
         connect(view, &QTableView::doubleClicked, this, [this, lots] { Grid_DblClick(lots); });
     }
@@ -640,18 +655,17 @@ void frmNewItem::fillFromRow(const zk::Recordset& rs)
         m_form.get<QTextEdit>(QStringLiteral("TxtGeneralCap"))->setPlainText(cap.toString());
 
     PriceBoxes& prices = m_cost.prices();
-    prices.price = NumberFormat::ReadAmount(NullToDefault(rs.value(QStringLiteral("MainPrice")), QStringLiteral("0")).toString());
-    prices.discount = NumberFormat::ReadAmount(NullToDefault(rs.value(QStringLiteral("Discount")), QStringLiteral("0")).toString());
-    prices.net = NumberFormat::ReadAmount(NullToDefault(rs.value(QStringLiteral("PriceInd")), QStringLiteral("0")).toString());
+    prices.price = columnNumber(rs.value(QStringLiteral("MainPrice")));
+    prices.discount = columnNumber(rs.value(QStringLiteral("Discount")));
+    prices.net = columnNumber(rs.value(QStringLiteral("PriceInd")));
     showPrices();
-    setNumber(text("NumShippingRate"),
-              NumberFormat::ReadAmount(NullToDefault(rs.value(QStringLiteral("ShippingRate")), QStringLiteral("0")).toString()));
+    setNumber(text("NumShippingRate"), columnNumber(rs.value(QStringLiteral("ShippingRate"))));
     text("TxtDimen")->setText(rs.text(QStringLiteral("Dimension")));
     text("TxtLen")->setText(columnText(rs.value(QStringLiteral("ItemL"))));
     text("TxtWidth")->setText(columnText(rs.value(QStringLiteral("ItemW"))));
     text("TxtHeight")->setText(columnText(rs.value(QStringLiteral("ItemH"))));
-    setNumber(text("NumCBM"), NumberFormat::ReadAmount(rs.text(QStringLiteral("CBM"))));
-    setNumber(text("NumCBF"), rs.number(QStringLiteral("CBF")));
+    setNumber(text("NumCBM"), columnNumber(rs.value(QStringLiteral("CBM"))));
+    setNumber(text("NumCBF"), columnNumber(rs.value(QStringLiteral("CBF"))));
     showVolumeBox(VolumeUnit);
     auto* unit = m_form.get<QComboBox>(QStringLiteral("CmbUnit"));
     unit->setCurrentIndex(-1);
@@ -664,8 +678,7 @@ void frmNewItem::fillFromRow(const zk::Recordset& rs)
             }
         }
     }
-    const QVariant weight = rs.value(QStringLiteral("ItemWeight"));
-    setNumber(text("NumWeight"), isBlank(weight) ? 0 : NumberFormat::ReadAmount(columnText(weight)));
+    setNumber(text("NumWeight"), columnNumber(rs.value(QStringLiteral("ItemWeight"))));
     for (int i = 1; i <= 5; ++i)
         text(QStringLiteral("TxtAddInfo%1").arg(i).toLatin1().constData())
             ->setText(rs.text(QStringLiteral("AddInfo%1").arg(i)));

@@ -1,5 +1,6 @@
 #include "core/NumberInput.h"
 
+#include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -219,6 +220,32 @@ QString Show(double value, int decimals, const QLocale& locale)
     return l.toString(r, 'f', decimals);
 }
 
+QString ShowGrouped(double value, int decimals, const QLocale& locale)
+{
+    // The ungrouped text with its integer digits grouped in threes.
+    const Marks m(locale);
+    const QString plain = Show(value, decimals, locale);
+    qsizetype start = 0;
+    while (start < plain.size() && !(plain.at(start).isDigit() && plain.at(start).unicode() < 128))
+        ++start;
+    qsizetype end = start;
+    while (end < plain.size() && plain.at(end).isDigit() && plain.at(end).unicode() < 128)
+        ++end;
+    QString out = plain.left(start);
+    const QString digits = plain.mid(start, end - start);
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += m.group;
+        out += digits.at(i);
+    }
+    return out + plain.mid(end);
+}
+
+std::optional<double> ReadStored(const QString& text)
+{
+    return Read(text, QLocale::c());
+}
+
 QString Localise(const QString& dotText, const QLocale& locale)
 {
     const Marks m(locale);
@@ -321,6 +348,86 @@ void SetValue(QLineEdit* box, double value, int decimals)
             decimals = v->boxDecimals();
     const QSignalBlocker block(box);
     box->setText(Show(value, decimals, locale));
+}
+
+// ---------------------------------------------------------------------------
+
+Delegate::Delegate(QObject* parent, int decimals)
+    : QStyledItemDelegate(parent)
+    , m_decimals(decimals)
+{
+}
+
+QWidget* Delegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    auto* box = new QLineEdit(parent);
+    box->setFrame(false);
+    box->setValidator(new Validator(box, m_decimals));
+    return box;
+}
+
+void Delegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* box = qobject_cast<QLineEdit*>(editor);
+    if (!box)
+        return;
+    const QVariant v = index.data(Qt::EditRole);
+    const std::optional<double> n = CellNumber(v);
+    box->setText(n ? Show(*n, m_decimals) : v.isNull() ? QString() : v.toString());
+}
+
+void Delegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    auto* box = qobject_cast<QLineEdit*>(editor);
+    if (!box)
+        return;
+    const QString text = box->text();
+    if (IsBlank(text)) {
+        model->setData(index, QString(), Qt::EditRole);
+        return;
+    }
+    const std::optional<double> n = Read(text);
+    model->setData(index, n ? QVariant(*n) : QVariant(text), Qt::EditRole);
+}
+
+QString SpinBox::textFromValue(double value) const
+{
+    return Show(value, decimals(), locale());
+}
+
+double SpinBox::valueFromText(const QString& text) const
+{
+    return Read(text, locale()).value_or(0);
+}
+
+QValidator::State SpinBox::validate(QString& input, int& pos) const
+{
+    Validator rule(nullptr, decimals());
+    rule.setLocale(locale());
+    const QValidator::State state = rule.validate(input, pos);
+    if (state != QValidator::Acceptable)
+        return state;
+    const std::optional<double> value = Read(input, locale());
+    if (!value || *value < minimum() || *value > maximum())
+        return QValidator::Intermediate;
+    return QValidator::Acceptable;
+}
+
+std::optional<double> CellNumber(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return value.toDouble();
+    default:
+        return ReadStored(value.toString());
+    }
 }
 
 }  // namespace NumberInput

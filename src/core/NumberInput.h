@@ -28,11 +28,13 @@
 //           caller names for it (each box's own rule for "empty").
 //   Show  - a value with the locale's decimal mark and no grouping, rounded
 //           half away from zero to the box's decimals; Read gives the shown
-//           value back exactly.
+//           value back exactly. ShowGrouped adds the locale's grouping mark
+//           (totals, amounts in grids); Read reads that back too.
 //
 // Stored values stay numbers. Texts that are stored or exported (SQL, HTML,
 // files, CBM/CBF texts) keep the "." form of the catalogue's number formatter
-// whatever the locale; this rule is only for what users type and see.
+// whatever the locale; this rule is only for what users type and see. A
+// stored text is read with ReadStored (the same rule under the C locale).
 //
 // Number boxes: Bind(box, decimals) gives a line edit the rule - a validator
 // that lets through only what can become a number, and, when the box is left
@@ -41,11 +43,14 @@
 // BindAll(window) binds every number box (a QLineEdit with a number
 // validator, as the form builder makes them) of a window with the decimals of
 // its design text ("0.00" two, "0" none); call it once after building.
+#include <QDoubleSpinBox>
 #include <QDoubleValidator>
 #include <QLocale>
 #include <QString>
 
 #include <optional>
+
+#include <QStyledItemDelegate>
 
 class QLineEdit;
 class QWidget;
@@ -74,6 +79,13 @@ double Round(double value, int decimals);
 // The value as a number box shows it: `decimals` places, the locale's
 // decimal mark, no grouping. A negative value keeps its minus sign.
 QString Show(double value, int decimals, const QLocale& locale = QLocale());
+
+// As Show, with the locale's grouping mark between groups of three digits.
+QString ShowGrouped(double value, int decimals, const QLocale& locale = QLocale());
+
+// A stored text in the "." form ("1234.5", "1,234.5000") read as a number;
+// nothing when blank or not one number.
+std::optional<double> ReadStored(const QString& text);
 
 // A text in the "." form of the number formatter ("," grouping, "." decimal
 // mark, as shown in lists and labels) with the locale's marks instead.
@@ -106,5 +118,37 @@ std::optional<double> Value(const QLineEdit* box, double blankValue = 0);
 
 // Shows `value` in the box (in its decimals when bound); emits no signals.
 void SetValue(QLineEdit* box, double value, int decimals = -1);
+
+// The cells of a grid column that holds numbers: the editor is a bound box
+// showing the cell's value by Show; on commit the model receives the number
+// the typed text reads as, or the text itself when it reads as none (the
+// model's check refuses it), or an empty text for a blank cell.
+class Delegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // `decimals`: the editor's shown decimals (< 0: as the value has them).
+    explicit Delegate(QObject* parent = nullptr, int decimals = -1);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    int m_decimals;
+};
+
+// A spin box that shows and reads its value by the number rule (Show with the
+// box's decimals, Read), under the box's locale.
+class SpinBox : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QString textFromValue(double value) const override;
+    double valueFromText(const QString& text) const override;
+    QValidator::State validate(QString& input, int& pos) const override;
+};
+
+// A cell value as a number: numbers as they are, stored texts by ReadStored;
+// nothing when blank or not a number.
+std::optional<double> CellNumber(const QVariant& value);
 
 }  // namespace NumberInput

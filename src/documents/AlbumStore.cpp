@@ -180,6 +180,13 @@ QVector<PageItem> PageItems(int albumId, int offset, int limit)
     return items;
 }
 
+QString PriceText(const QVariant& price)
+{
+    if (const std::optional<double> d = NumberInput::CellNumber(price))
+        return NumberInput::ShowGrouped(*d, 2);
+    return price.isNull() ? QString() : price.toString();
+}
+
 QString PercentageRefusal(const QString& text, Direction direction, int chosenCount, double* percent)
 {
     const std::optional<double> value = NumberInput::ReadOr(text, 0);

@@ -85,6 +85,11 @@ QVector<PageItem> PageItems(int albumId, int offset, int limit);
 
 enum class Direction { Increase, Decrease };
 
+// An album price as the price grid shows it: the "Standard" form (grouping,
+// two decimals) with the desktop's marks; "" for an empty cell, a text that
+// is no number as it is. Stored prices are not changed by it.
+QString PriceText(const QVariant& price);
+
 // The refusal of a percentage run ("" when it may run): the box's text, the
 // direction and the number of chosen products. `percent` gets the value read.
 QString PercentageRefusal(const QString& text, Direction direction, int chosenCount, double* percent);

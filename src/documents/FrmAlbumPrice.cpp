@@ -51,9 +51,8 @@ public:
     {
         if (auto* box = qobject_cast<QLineEdit*>(editor)) {
             const QVariant v = index.data(Qt::EditRole);
-            bool ok = false;
-            const double d = v.toString().toDouble(&ok);
-            box->setText(v.isNull() ? QString() : ok ? NumberInput::Show(d, 2) : v.toString());
+            const std::optional<double> d = NumberInput::CellNumber(v);
+            box->setText(v.isNull() ? QString() : d ? NumberInput::Show(*d, 2) : v.toString());
             return;
         }
         QStyledItemDelegate::setEditorData(editor, index);
@@ -70,27 +69,20 @@ public:
         model->setData(index, *NumberInput::Read(box->text()));
     }
 
+protected:
+    // The price column in the "Standard" form: grouping and two decimals.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != 3)
+            return;
+        option->text = Albums::PriceText(index.data(Qt::EditRole));
+        option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+
 private:
     FrmAlbumPrice* m_window;
 };
-
-// A price cell as a number: typed values are numbers, loaded ones the text
-// the database gave ("." decimal mark). Nothing when empty or not a number.
-std::optional<double> CellPrice(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return std::nullopt;
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-        return v.toDouble();
-    const QString text = v.toString().trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const double d = QLocale::c().toDouble(text, &ok);
-    if (ok)
-        return d;
-    return NumberInput::Read(text);
-}
 
 }  // namespace
 
@@ -417,7 +409,7 @@ bool FrmAlbumPrice::CmdSave_Click()
             view->setCurrentIndex(QModelIndex());
             QList<QPair<QString, double>> prices;
             for (int r = m_grid.LowerBound(1); r <= m_grid.UpperBound(1); ++r) {
-                const std::optional<double> price = CellPrice(m_grid.Value(r, 3));
+                const std::optional<double> price = NumberInput::CellNumber(m_grid.Value(r, 3));
                 if (price && *price > 0)
                     prices.append({m_grid.Value(r, 0).toString(), *price});
             }

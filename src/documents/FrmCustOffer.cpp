@@ -1,10 +1,10 @@
 #include "documents/FrmCustOffer.h"
 
 #include "core/BasketRows.h"
-#include "catalogue/NumberFormat.h"
 #include "core/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
+#include "core/NumberInput.h"
 #include "core/SharedState.h"
 #include "documents/FrmOfferSheet.h"
 #include "documents/FrmSelTemplate.h"
@@ -66,7 +66,7 @@ QLabel* Header(QWidget* parent, const QString& name, const QString& text)
 
 QString RateText(const QVariant& v)
 {
-    return NumberFormat::Format(v.isNull() ? 0.0 : v.toDouble(), NumberFormat::CostAmount);
+    return NumberInput::ShowGrouped(NumberInput::CellNumber(v).value_or(0), 2);
 }
 
 // The item list: drags carry the chosen items to the basket list.
@@ -448,7 +448,7 @@ void FrmCustOffer::Fill_Thumbs(const QString& offerId)
             auto* item = new QTreeWidgetItem(LstView);
             item->setText(0, r.value(3).toString());
             item->setText(1, r.value(4).toString());
-            item->setText(2, r.value(5).isNull() ? QString() : NumberFormat::General(r.value(5).toDouble()));
+            item->setText(2, r.value(5).isNull() ? QString() : NumberInput::Show(NumberInput::CellNumber(r.value(5)).value_or(0), -1));
             item->setText(3, RateText(r.value(6)));
             item->setText(4, RateText(r.value(7)));
             for (int c = 2; c < 5; ++c)

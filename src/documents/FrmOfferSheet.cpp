@@ -1,8 +1,8 @@
 #include "documents/FrmOfferSheet.h"
 
-#include "catalogue/NumberFormat.h"
 #include "core/ErrModule.h"
 #include "core/FormStyle.h"
+#include "core/NumberInput.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
@@ -39,15 +39,6 @@ bool IsEditableColumn(int c)
            c == OfferCol::MinOrder || c == OfferCol::Weight;
 }
 
-QString CellText(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return QString();
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-        return NumberFormat::General(v.toDouble());
-    return v.toString();
-}
-
 }  // namespace
 
 // The grid's cells: the include column as a check picture, struck-through rows
@@ -75,7 +66,9 @@ public:
             m_pendingText = QString();
             return;
         }
-        static_cast<QLineEdit*>(editor)->setText(CellText(index.data(Qt::EditRole)));
+        const QVariant v = index.data(Qt::EditRole);
+        const std::optional<double> n = index.column() == OfferCol::Comments ? std::nullopt : NumberInput::CellNumber(v);
+        static_cast<QLineEdit*>(editor)->setText(n ? NumberInput::Show(*n, -1) : OfferCellText(v, index.column()));
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
@@ -98,11 +91,6 @@ public:
         QStyledItemDelegate::destroyEditor(editor, index);
     }
 
-    QString displayText(const QVariant& value, const QLocale& locale) const override
-    {
-        Q_UNUSED(locale);
-        return CellText(value);
-    }
 
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
@@ -112,13 +100,7 @@ public:
         if (!include.isNull() && include.toString().trimmed() == QLatin1String("0"))
             option->font.setStrikeOut(true);
         const int c = index.column();
-        if (c == OfferCol::Price || c == OfferCol::Amount) {
-            const QVariant v = index.data();
-            bool ok = false;
-            const double d = v.toString().toDouble(&ok);
-            if (ok && !v.toString().trimmed().isEmpty())
-                option->text = NumberFormat::Format(d, QStringLiteral("#,##0.00"));
-        }
+        option->text = OfferCellText(index.data(), c);
         if (c >= OfferCol::Quantity && c != OfferCol::PictFileName)
             option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
         if (c == OfferCol::Include)
@@ -441,10 +423,7 @@ bool FrmOfferSheet::CommitCell(int row, int column, const QString& text)
         zk::MsgBox(refusal, zk::MsgButtons::OK, zk::MsgIcon::Critical);
         return false;
     }
-    QVariant value = text;
-    if (column != OfferCol::Comments && !text.trimmed().isEmpty())
-        value = StrictNumber(text).value_or(0);
-    OfferItemArray->SetValue(row, column, value);
+    OfferItemArray->SetValue(row, column, OfferCellValue(column, text));
     RowComputation(row);
     FunCalculateTotalValue();
     return true;

@@ -2,12 +2,12 @@
 
 #include "catalogue/NumberFormat.h"
 #include "core/Cls_TRUE_DB.h"
+#include "core/NumberInput.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
 #include "platform/XArray.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -72,17 +72,16 @@ void LoadOfferItems(zk::XArray& store, OfferGridMode mode, const QString& offerI
     Cls_TRUE_DB().Fill_Xarray(rs, OfferGridFieldNames(mode, volumeUnit), store, 1);
 }
 
-std::optional<double> StrictNumber(const QString& text)
+namespace {
+
+// A typed number the checked columns accept: one number, not negative.
+bool IsOfferNumber(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d+(\\.\\d*)?|\\.\\d+)\\s*$"));
-    if (!re.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);   // QString::toDouble reads "." whatever the locale
-    if (!ok)
-        return std::nullopt;
-    return v;
+    const std::optional<double> v = NumberInput::Read(text);
+    return v && *v >= 0;
 }
+
+}  // namespace
 
 QString CheckOfferCell(int column, const QString& text)
 {
@@ -91,26 +90,48 @@ QString CheckOfferCell(int column, const QString& text)
     case OfferCol::Price:
         if (blank)
             return QStringLiteral("fill the offer price, this is compulsory input details");
-        if (!StrictNumber(text))
+        if (!IsOfferNumber(text))
             return QStringLiteral("Price need to be filled in positive numbers without comma or any special characters");
         return {};
     case OfferCol::Quantity:
-        if (!blank && !StrictNumber(text))
+        if (!blank && !IsOfferNumber(text))
             return QStringLiteral(
                 "Quantity need to be filled in positive numbers without comma or any special characters");
         return {};
     case OfferCol::MinOrder:
-        if (!blank && !StrictNumber(text))
+        if (!blank && !IsOfferNumber(text))
             return QStringLiteral(
                 "Min. Order Quantity need to be filled in positive numbers without comma or any special characters");
         return {};
     case OfferCol::Volume:
-        if (!blank && !StrictNumber(text))
+        if (!blank && !IsOfferNumber(text))
             return QStringLiteral("Volume need to be filled in positive numbers without comma or any special characters");
         return {};
     default:
         return {};
     }
+}
+
+QString OfferCellText(const QVariant& v, int column)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    if (column != OfferCol::Comments && column != OfferCol::Include && column != OfferCol::PictFileName) {
+        if (const std::optional<double> n = NumberInput::CellNumber(v))
+            return column == OfferCol::Price || column == OfferCol::Amount ? NumberInput::ShowGrouped(*n, 2)
+                                                                             : NumberInput::Show(*n, -1);
+    }
+    return v.toString();
+}
+
+QVariant OfferCellValue(int column, const QString& text)
+{
+    if (column == OfferCol::Comments)
+        return text;
+    if (NumberInput::IsBlank(text))
+        return QString();
+    const std::optional<double> v = NumberInput::Read(text);
+    return v ? QVariant(*v) : QVariant(text);
 }
 
 double OfferCellNumber(const QVariant& value)
@@ -176,12 +197,12 @@ OfferTotals CalculateOfferTotals(const zk::XArray& store)
 
 QString FormatTotalAmount(double value)
 {
-    return NumberFormat::Format(value, NumberFormat::CostAmount);
+    return NumberInput::ShowGrouped(value, 2);
 }
 
 QString FormatTotalVolume(double value)
 {
-    return NumberFormat::Format(value, QStringLiteral("##,##,##,##0.0000;\\-##,##,##,##0.0000"));
+    return NumberInput::ShowGrouped(value, 4);
 }
 
 bool OfferExists(const QString& offerId)

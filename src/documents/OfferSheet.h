@@ -42,13 +42,21 @@ QStringList OfferGridFieldNames(OfferGridMode mode, int volumeUnit);
 // Fills `store` for the mode (offerId for the existing modes). Errors reach the caller.
 void LoadOfferItems(zk::XArray& store, OfferGridMode mode, const QString& offerId, int volumeUnit);
 
-// A typed number read strictly ("12", "2.5", ".5"); nothing for anything else.
-std::optional<double> StrictNumber(const QString& text);
-
 // The check of a value about to be committed into a column: the message that
 // refuses it, or an empty text when it is accepted (columns without a check
-// accept everything).
+// accept everything). Numbers are read as typed under the desktop's locale
+// (NumberInput); a negative one is refused.
 QString CheckOfferCell(int column, const QString& text);
+
+// A cell as the grid shows it and its editor starts with: numbers by the
+// number rule under the desktop's locale (prices and amounts in the
+// "Standard" form, two decimals and grouping; others as the value needs),
+// texts as they are.
+QString OfferCellText(const QVariant& value, int column);
+
+// The value a typed text commits into a column: the comment as typed, a blank
+// as an empty text, a number as the number it reads as.
+QVariant OfferCellValue(int column, const QString& text);
 
 // A stored cell as a number: numbers as they are, texts read with "." as the
 // decimal mark, Null and blank as 0. A text that is no number throws 13.
@@ -68,7 +76,8 @@ struct OfferTotals {
 };
 // Totals over the included rows (column 12 not 0).
 OfferTotals CalculateOfferTotals(const zk::XArray& store);
-QString FormatTotalAmount(double value);   // "1,234.50", "-1,234.50"
+// The totals as shown, with the locale's marks: "1,234.50", "-1,234.50" (en).
+QString FormatTotalAmount(double value);
 QString FormatTotalVolume(double value);   // "0.3600"
 
 // The offer header as the dialog holds it.

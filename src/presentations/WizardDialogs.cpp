@@ -4,6 +4,7 @@
 #include "core/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
+#include "core/NumberInput.h"
 #include "core/SharedState.h"
 #include "imaging/ColorConversions.h"
 #include "imaging/ColorPicker.h"
@@ -501,7 +502,7 @@ frmformating::frmformating(QWidget* parent)
     if (FormatBorderOn) {
         txtNavHeaderbdcolor->setBackColor(ColorFromHex(QString(FormatBorderColor)));
         txtNavHeaderbdcolor->tag = FormatBorderColor;
-        txtNavHeaderbdwidth->setText(QString::number(FormatBorderWidth));
+        NumberInput::SetValue(txtNavHeaderbdwidth, FormatBorderWidth, 0);
     }
     txtNavHeaderbdbgcolor->setColorValue(FormatBackColor);
     TxtNavHeaderbdfontformat->setFormat(FormatFontFormat);
@@ -523,7 +524,7 @@ void frmformating::cmdApply_Click()
     try {
         FormatBorderOn = ChkNavHeaderbd->isChecked();
         FormatBorderColor = txtNavHeaderbdcolor->tag;
-        FormatBorderWidth = NullToDefault(txtNavHeaderbdwidth->text(), QStringLiteral("0")).toString().trimmed().toInt();
+        FormatBorderWidth = int(NumberInput::ReadOr(txtNavHeaderbdwidth->text(), 0).value_or(0));
         FormatBackColor = txtNavHeaderbdbgcolor->tag;
         FormatFontFormat = TxtNavHeaderbdfontformat->tag;
         FormatAlign = CmbNavHeaderbdAlign->currentIndex() >= 0 ? CmbNavHeaderbdAlign->currentText() : QString();

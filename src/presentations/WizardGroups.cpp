@@ -4,6 +4,7 @@
 #include "core/DataHelpers.h"
 #include "core/ErrModule.h"
 #include "core/FileHelpers.h"
+#include "core/NumberInput.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/XArray.h"
@@ -316,10 +317,9 @@ void ThumbnailGroup::ChkSPage_Click()
 
 void ThumbnailGroup::zeroRule(QLineEdit* box, const QString& replacement)
 {
-    // The validator admits digits only; an empty box is left for the user to fill.
-    bool ok = false;
-    const int n = box->text().trimmed().toInt(&ok);
-    if (ok && n == 0)
+    // The validator admits whole numbers only; an empty box is left for the user to fill.
+    const QVariant n = Ui::BoxNumber(box);
+    if (!n.isNull() && n.toInt() == 0)
         box->setText(replacement);
 }
 
@@ -348,7 +348,7 @@ void ThumbnailGroup::loadCells(const zk::Recordset& rs)
             ChkBorder1_Click();
         else
             ChkBorder1->setChecked(true);
-        TxtCBdWidth->setText(Ui::Text(col(rs, "TDBdWidth")));
+        Ui::ShowNumber(TxtCBdWidth, col(rs, "TDBdWidth"));
         const QString color = Ui::Text(col(rs, "TDBdColor"));
         TxtCBdColor->setBackColor(ColorFromHex(QString(color)));
         TxtCBdColor->tag = color;
@@ -357,13 +357,13 @@ void ThumbnailGroup::loadCells(const zk::Recordset& rs)
         ChkBorder1_Click();
     }
     TxtCBgColor->setColorValue(Ui::Text(col(rs, "TDBgColor")));
-    TxtComp->setText(Ui::Text(col(rs, "Comp")));
+    Ui::ShowNumber(TxtComp, col(rs, "Comp"));
     const bool single = Ui::IsTrue(col(rs, "SPage"));
     ChkSPage->setChecked(single);
-    TxtTCol->setText(Ui::Text(col(rs, "ColPage")));
-    TxtTRow->setText(Ui::Text(col(rs, "RowPage")));
-    TxtCellPad->setText(Ui::Text(col(rs, "cellpad")));
-    TxtCellSpace->setText(Ui::Text(col(rs, "cellspace")));
+    Ui::ShowNumber(TxtTCol, col(rs, "ColPage"));
+    Ui::ShowNumber(TxtTRow, col(rs, "RowPage"));
+    Ui::ShowNumber(TxtCellPad, col(rs, "cellpad"));
+    Ui::ShowNumber(TxtCellSpace, col(rs, "cellspace"));
     const int h = QStringList{"left", "center", "right"}.indexOf(Ui::Text(col(rs, "CellHAlign")).toLower());
     if (h >= 0)
         CmbHalign->setCurrentIndex(h);
@@ -615,7 +615,7 @@ void ListingGroup::load(const zk::Recordset& rs)
             ChkBorder_Click();
         else
             ChkBorder->setChecked(true);
-        TxtTBdWidth->setText(Ui::Text(col(rs, "TableBdrWidth")));
+        Ui::ShowNumber(TxtTBdWidth, col(rs, "TableBdrWidth"));
         const QString color = Ui::Text(col(rs, "TableBdrColor"));
         TxtTBdColor->setBackColor(ColorFromHex(QString(color)));
         TxtTBdColor->tag = color;
@@ -1147,7 +1147,7 @@ NavigationGroup::NavigationGroup(WizardContext& ctx, QWidget* generalPage, QWidg
     auto* pane = frame(navigationPage, QStringLiteral("Collection Group Navigation Structure (if applicable)"));
     pane->setObjectName(QStringLiteral("Frame13"));
     SSOptNPW = new QButtonGroup(this);
-    NumEditNPW = new QDoubleSpinBox(pane);
+    NumEditNPW = new NumberInput::SpinBox(pane);
     NumEditNPW->setRange(-99999, 99999);
     NumEditNPW->setDecimals(2);
     NumEditNPW->setValue(23);

@@ -1,5 +1,6 @@
 #include "presentations/WizardWidgets.h"
 
+#include "core/NumberInput.h"
 #include "imaging/ColorConversions.h"
 #include "presentations/Projects.h"
 #include "presentations/WizardDialogs.h"
@@ -8,9 +9,11 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <optional>
 
 ColorField::ColorField(QWidget* parent)
     : QLineEdit(parent)
@@ -83,20 +86,51 @@ UpDown::UpDown(QLineEdit* buddy, int lower, int upper, QWidget* parent)
     connect(down, &QToolButton::clicked, this, [this] { step(-1); });
 }
 
+namespace {
+
+constexpr double kLargestBoxNumber = 999999;
+
+// The whole number a box's text reads as, within 0 to 999999.
+std::optional<int> wholeNumber(const QString& text)
+{
+    const std::optional<double> n = NumberInput::Read(text);
+    if (!n || *n < 0 || *n > kLargestBoxNumber || *n != std::floor(*n))
+        return std::nullopt;
+    return int(*n);
+}
+
+// The number rule for whole numbers: a text with decimals or a sign stays
+// unfinished, so the box cannot be left holding it.
+class WholeNumberValidator : public NumberInput::Validator {
+public:
+    explicit WholeNumberValidator(QObject* parent) : NumberInput::Validator(parent, 0) {}
+    State validate(QString& input, int& pos) const override
+    {
+        if (input.contains(QLatin1Char('-')) || input.contains(QLatin1Char('+')))
+            return Invalid;
+        const State s = NumberInput::Validator::validate(input, pos);
+        if (s == Acceptable && !NumberInput::IsBlank(input) && !wholeNumber(input))
+            return Intermediate;
+        return s;
+    }
+};
+
+}  // namespace
+
 void UpDown::step(int delta)
 {
-    bool ok = false;
-    int value = m_buddy->text().trimmed().toInt(&ok);
-    if (!ok)
-        value = delta > 0 ? m_lower - 1 : m_lower + 1;
-    value = qBound(m_lower, value + delta, m_upper);
-    m_buddy->setText(QString::number(value));
+    const std::optional<int> typed = wholeNumber(m_buddy->text());
+    const int value = qBound(m_lower, typed ? *typed + delta : m_lower, m_upper);
+    NumberInput::SetValue(m_buddy, value, 0);
 }
 
 QLineEdit* NewNumberBox(QWidget* parent, const QString& text)
 {
     auto* box = new QLineEdit(text, parent);
-    box->setValidator(new QIntValidator(0, 999999, box));
+    NumberInput::Bind(box, 0);
+    const QValidator* general = box->validator();
+    box->setValidator(new WholeNumberValidator(box));
+    delete general;
     box->setMaximumWidth(60);
     return box;
 }
@@ -144,9 +178,20 @@ int Number(const QVariant& v, bool* ok)
 
 QVariant BoxNumber(const QLineEdit* box)
 {
-    bool ok = false;
-    const int n = box->text().trimmed().toInt(&ok);
-    return ok ? QVariant(n) : QVariant();
+    const std::optional<int> n = wholeNumber(box->text());
+    return n ? QVariant(*n) : QVariant();
+}
+
+void ShowNumber(QLineEdit* box, const QVariant& v)
+{
+    if (v.isNull() || NumberInput::IsBlank(v.toString())) {
+        box->clear();
+        return;
+    }
+    if (const std::optional<double> n = NumberInput::CellNumber(v))
+        NumberInput::SetValue(box, *n, 0);
+    else
+        box->setText(v.toString());
 }
 
 }  // namespace Ui

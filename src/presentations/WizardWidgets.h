@@ -63,7 +63,8 @@ private:
     int m_lower, m_upper;
 };
 
-// A number box: typed text must be a whole number (a validator refuses the rest).
+// A number box: typed text must be a whole number from 0 to 999999, read and
+// shown by the program's number rule (a validator refuses the rest).
 QLineEdit* NewNumberBox(QWidget* parent, const QString& text = QString());
 
 namespace Ui {
@@ -79,8 +80,11 @@ bool IsTrue(const QVariant& v);
 int Number(const QVariant& v, bool* ok);
 // Text of a column, "" for Null.
 inline QString Text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-// The value a number box writes: the number when the text is one, else Null.
+// The value a number box writes: the whole number when the text is one, else Null.
 QVariant BoxNumber(const QLineEdit* box);
+// Shows a stored number in a number box ("" for Null or blank; a text that is
+// no number as it is).
+void ShowNumber(QLineEdit* box, const QVariant& v);
 }  // namespace Ui
 
 // Shared values of the block formatting dialog.

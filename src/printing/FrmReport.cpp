@@ -2,6 +2,7 @@
 
 #include "core/ErrModule.h"
 #include "core/FormStyle.h"
+#include "core/NumberInput.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
@@ -193,11 +194,12 @@ void FrmReport::scrlPage_Change()
 void FrmReport::cmdGoto_Click()
 {
     bool ok = false;
-    const QString answer = zk::Prompts().inputText(QString(), QStringLiteral("Go to Page"), QString::number(m_currentPage), &ok);
+    const QString answer = zk::Prompts().inputText(QString(), QStringLiteral("Go to Page"), NumberInput::Show(m_currentPage, 0), &ok);
     if (!ok)
         return;
-    // The number the answer begins with, a half rounded to the even neighbour.
-    const double target = std::nearbyint(zk::JetVal(answer));
+    // The number the answer begins with (by the desktop's number rule), a half
+    // rounded to the even neighbour.
+    const double target = std::nearbyint(NumberInput::LeadingNumber(answer).value_or(0));
     if (target < 1 || target > NoFiles)
         return;
     GoTo(int(target));

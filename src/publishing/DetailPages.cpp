@@ -4,6 +4,7 @@
 #include "core/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/HtmlText.h"
+#include "core/NumberInput.h"
 #include "imaging/PictureIO.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
@@ -693,7 +694,7 @@ QString DetailFieldsBlock(PublishRun& run, const zk::Recordset& product)
     if (F(run, "IShowVolume")) {
         const QString unit = st.VolumeInCbm ? cap.strCbmcaption : cap.strCbfcaption;
         const QVariant v = offer ? Column(product, "Volume") : st.VolumeInCbm ? Column(product, "CBM") : Column(product, "CBF");
-        if (!v.isNull() && NumberFormat::ReadAmount(v.toString()) > 0)
+        if (!v.isNull() && NumberInput::CellNumber(v).value_or(0) > 0)
             out += FieldRow(run, cap.strVolumecaption, HtmlEscape(v.toString() + QStringLiteral(" ") + unit));
     }
     const QVariant weight = Column(product, "ItemWeight");

@@ -4,6 +4,7 @@
 #include "core/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/HtmlText.h"
+#include "core/NumberInput.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
 #include "presentations/ProjectHelpers.h"
@@ -716,7 +717,7 @@ QString listviewContent(PublishRun& run, const zk::Recordset& product, bool forR
         const QVariant v = (kind == 2 || kind == 3) ? Column(product, "Volume")
                            : st.VolumeInCbm        ? Column(product, "CBM")
                                                    : Column(product, "CBF");
-        if (!v.isNull() && NumberFormat::ReadAmount(v.toString()) > 0)
+        if (!v.isNull() && NumberInput::CellNumber(v).value_or(0) > 0)
             out += QStringLiteral("<tr><td>") + caption(cap.strVolumecaption) + QStringLiteral("</td><td>") + open
                    + HtmlEscape(v.toString()) + QStringLiteral(" ")
                    + HtmlEscape(st.VolumeInCbm ? cap.strCbmcaption : cap.strCbfcaption) + close

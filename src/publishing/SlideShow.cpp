@@ -4,6 +4,7 @@
 #include "core/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/HtmlText.h"
+#include "core/NumberInput.h"
 #include "core/PictureHelpers.h"
 #include "core/SharedState.h"
 #include "imaging/PicturePipeline.h"
@@ -448,9 +449,9 @@ QString SlideCaption(PublishRun& run, const QString& slideOpt, const SlideCaptio
         const int unit = in.volume.toInt();
         const QString cbm = present(in.cbm).trimmed();
         const QString cbf = present(in.cbf).trimmed();
-        if (unit == 0 && NumberFormat::IsNumeric(cbm) && NumberFormat::ReadAmount(cbm) != 0)
+        if (unit == 0 && NumberInput::ReadStored(cbm).value_or(0) != 0)
             t += row(zk::HtmlEscape(c.strVolumecaption), zk::HtmlEscape(cbm + QLatin1Char(' ') + c.strCbmcaption), false);
-        else if (unit == 1 && NumberFormat::IsNumeric(cbf) && NumberFormat::ReadAmount(cbf) != 0)
+        else if (unit == 1 && NumberInput::ReadStored(cbf).value_or(0) != 0)
             t += row(zk::HtmlEscape(c.strVolumecaption), zk::HtmlEscape(cbf + QLatin1Char(' ') + c.strCbfcaption), false);
     }
     t += QStringLiteral("</table>");

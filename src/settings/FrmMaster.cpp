@@ -85,6 +85,12 @@ bool NullBlankOrZero(const QVariant& v)
     return v.isNull() || v.toString().trimmed().isEmpty() || v.toDouble() == 0;
 }
 
+// The optimised picture size box takes any text: its leading number counts.
+double optimisedSize(const QString& text)
+{
+    return NumberInput::LeadingNumber(text).value_or(0);
+}
+
 }  // namespace
 
 void ShowConfigurationEditor(QWidget* owner)
@@ -163,7 +169,7 @@ void FrmMaster::buildWindow()
     connect(CmdChgCase, &QPushButton::clicked, this, [this] { CmdChgCase_Click(); });
     connect(SSCommand1, &QPushButton::clicked, this, [this] { SSCommand1_Click(); });
     connect(SSCommand2, &QPushButton::clicked, this, [this] { SSCommand2_Click(); });
-    connect(UpDown1, &QSpinBox::valueChanged, this, [this](int v) { TxtComp->setText(QString::number(v)); });
+    connect(UpDown1, &QSpinBox::valueChanged, this, [this](int v) { TxtComp->setText(NumberInput::Show(v, 0)); });
 
     setFixedSize(sizeHint().expandedTo(QSize(820, 480)));
 }
@@ -618,14 +624,14 @@ void FrmMaster::Form_Activate()
                 MailByOutlook = IsZero(sendBy);
 
                 const QVariant optSize = rs.value(QStringLiteral("OptSize"));
-                TxtOptSize->setText(NullBlankOrZero(optSize) ? QStringLiteral("1") : optSize.toString());
+                TxtOptSize->setText(NumberInput::Show(NullBlankOrZero(optSize) ? 1.0 : optSize.toDouble(), -1));
                 const QVariant compSize = rs.value(QStringLiteral("CompSize"));
-                const QString comp = NullBlankOrZero(compSize) ? QStringLiteral("50") : compSize.toString();
+                const int comp = NullBlankOrZero(compSize) ? 50 : compSize.toInt();
                 {
                     const QSignalBlocker quiet(UpDown1);
-                    UpDown1->setValue(comp.toInt());
+                    UpDown1->setValue(comp);
                 }
-                TxtComp->setText(comp);
+                TxtComp->setText(NumberInput::Show(comp, 0));
 
                 txtVisittrackingscript->setPlainText(rs.text(QStringLiteral("visittrackingscript")));
                 txtLanguagetranslationscript->setPlainText(rs.text(QStringLiteral("Languagetranslationscript")));
@@ -905,9 +911,9 @@ ConfigStore::ConfigurationValues FrmMaster::collectValues() const
     v.visitTrackingScript = txtVisittrackingscript->toPlainText();
     v.translationScript = txtLanguagetranslationscript->toPlainText();
     v.mailByOutlook = SSOptemailoutlook[0]->isChecked();
-    v.optimisedSize = zk::JetVal(TxtOptSize->text());
+    v.optimisedSize = optimisedSize(TxtOptSize->text());
     v.optimiseMailedPictures = SSOptSize[0]->isChecked();
-    v.compression = NullToDefault(TxtComp->text(), QStringLiteral("50")).toInt();
+    v.compression = int(NumberInput::ReadOr(TxtComp->text(), 50).value_or(50));
     v.dimension = SSOptDimension[0]->isChecked() ? 0 : 1;
     v.volume = SSOptVolume[0]->isChecked() ? 0 : 1;
     for (int i = 0; i < ConfigStore::kTitleCount; ++i) {
@@ -921,7 +927,7 @@ ConfigStore::ConfigurationValues FrmMaster::collectValues() const
 bool FrmMaster::FunUpdateString()
 {
     try {
-        if (!(zk::JetVal(TxtOptSize->text()) > 0))
+        if (!(optimisedSize(TxtOptSize->text()) > 0))
             TxtOptSize->setText(QStringLiteral("0"));
         for (int i = 0; i < ConfigStore::kTitleCount; ++i) {
             if (TextBoxes[i]->text().isEmpty())

@@ -13,6 +13,9 @@
 #include <QRadioButton>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
+
 namespace SettingsUi {
 
 inline void Name(QWidget* w, const QString& name, int index = -1, const char* kind = nullptr)
@@ -28,9 +31,41 @@ inline void Name(QWidget* w, const QString& name, int index = -1, const char* ki
         w->setProperty("controlKind", QString::fromLatin1(kind));
 }
 
+// A one-line label sized for the ink of its text: a last stroke that reaches
+// past the text's whole-pixel advance (the "e" of "Telephone" in some fonts)
+// is not cut off.
+class InkLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return withInk(QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override { return withInk(QLabel::minimumSizeHint()); }
+
+private:
+    QSize withInk(QSize size) const
+    {
+        if (wordWrap() || text().isEmpty() || Qt::mightBeRichText(text()))
+            return size;
+        QString shown = text();
+        if (buddy()) {   // the access key's "&" is not drawn
+            shown.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+            shown.remove(QLatin1Char('&'));
+            shown.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        }
+        const QFontMetrics whole(font());
+        const QFontMetricsF exact(font());
+        int extra = 0;
+        for (const QString& line : shown.split(QLatin1Char('\n'))) {
+            const int ink = int(std::ceil(std::max(exact.horizontalAdvance(line), exact.boundingRect(line).right())));
+            extra = std::max(extra, ink - whole.horizontalAdvance(line));
+        }
+        size.rwidth() += extra;
+        return size;
+    }
+};
+
 inline QLabel* Label(QWidget* parent, const QString& text, const QString& name = QString())
 {
-    auto* l = new QLabel(text, parent);
+    auto* l = new InkLabel(text, parent);
     if (!name.isEmpty())
         l->setObjectName(name);
     return l;

@@ -1,6 +1,7 @@
 // Albums: the basket copy, the header's name rules, album prices by
 // percentage and by hand, the item price, and the album manager window.
 #include "AlbumFixture.h"
+#include "../support/NumberLocales.h"
 
 #include "core/NumberInput.h"
 #include "core/SharedState.h"
@@ -35,8 +36,11 @@ private slots:
     void percentage_data();
     void percentage();
     void userDefinedPrices();
+    void gridShowsStandardPrices();
     void transfers();
     void itemPrice();
+    void numberBoxesRoundTrip_data();
+    void numberBoxesRoundTrip();
     void managerPagesAndClicks();
     void managerBasketAndViewer();
     void managerDeletes();
@@ -331,6 +335,28 @@ void TestAlbums::userDefinedPrices()
     QCOMPARE(Price(f, fair, "b", "MainPrice"), 95.0);
 }
 
+// The price column shows the "Standard" form; the stored prices stay as they are.
+void TestAlbums::gridShowsStandardPrices()
+{
+    AlbumFixture f;
+    f.addProduct("a", 1);
+    f.addProduct("b", 2);
+    f.addProduct("c", 3);
+    const int fair = f.addAlbum("Fair");
+    f.addItem(fair, "a", {{"PriceInd", 134.95499999}});
+    f.addItem(fair, "b", {{"PriceInd", 1234567.5}});
+    f.addItem(fair, "c", {{"PriceInd", QVariant()}});
+    FrmAlbumPrice w;
+    w.show();
+    w.Form_Activate();
+    w.CmdTransfer_Click(2);
+    QStringList shown;
+    for (int r = 0; r < 3; ++r)
+        shown << Albums::PriceText(w.grid().Value(r, 3));
+    QCOMPARE(shown, QStringList({"134.95", "1,234,567.50", ""}));
+    QCOMPARE(Price(f, fair, "a"), 134.95499999);
+}
+
 void TestAlbums::transfers()
 {
     AlbumFixture f;
@@ -417,6 +443,89 @@ void TestAlbums::itemPrice()
     d.NumericEditPrice->setText("22");
     d.CmdCancel_Click();
     QVERIFY(f.value("select PriceInd from AlbumItem where ItemId = ?", {empty}).isNull());
+}
+
+void TestAlbums::numberBoxesRoundTrip_data()
+{
+    QTest::addColumn<QString>("box");   // "grid": the price cell; "item": the item price window; "percent"
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+    for (const char* box : {"grid", "item", "percent"})
+        for (const TypedNumber& n : TypedNumbers()) {
+            // A price of 0 is passed over or refused, a percentage of 0 refused: nothing to keep.
+            if (n.value == 0)
+                continue;
+            QTest::addRow("%s %s %s", box, qPrintable(n.locale), qPrintable(n.label))
+                << QString::fromLatin1(box) << n.locale << n.typed << n.value;
+        }
+}
+
+// Fill, save, reopen, save untouched, reopen: the stored price is the typed
+// number (a percentage raises the price of 100 by it) and neither it nor the
+// shown text moves on the second save.
+void TestAlbums::numberBoxesRoundTrip()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    const LocaleScope scope(locale);
+    AlbumFixture f;
+    f.addProduct("a", 1, {{"PriceInd", 100}});
+    const int fair = f.addAlbum("Fair");
+    const int item = f.addItem(fair, "a", {{"PriceInd", 100}, {"MainPrice", 100}});
+    QString shownFirst;
+    double first = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        QString shown;
+        if (box == "item") {
+            FrmUAlbumPrice d;
+            d.VItemid = item;
+            d.show();
+            shown = d.NumericEditPrice->text();
+            if (pass == 0) {
+                d.NumericEditPrice->selectAll();
+                TypeKeys(d.NumericEditPrice, typed);
+            }
+            if (pass < 2)
+                d.CmdUpdate_Click();
+        } else {
+            FrmAlbumPrice w;
+            w.show();
+            w.Form_Activate();
+            w.CmdTransfer_Click(2);
+            if (box == "grid") {
+                w.ctl<QRadioButton>("SSOptDisSeting(1)")->click();
+                shown = Albums::PriceText(w.grid().Value(0, 3));
+                if (pass == 0)
+                    TypeCell(w.ctl<QTableView>("TdbgItemDiscount"), 0, 3, typed);
+            } else {
+                auto* percent = w.ctl<QLineEdit>("NEautodiscount");
+                shown = percent->text();
+                if (pass == 0) {
+                    percent->selectAll();
+                    percent->insert(typed);
+                }
+                w.ctl<QRadioButton>("SSOptUC(0)")->setChecked(true);
+            }
+            // An untouched percentage of 0.00 is refused and changes nothing.
+            if (pass < 2)
+                QCOMPARE(w.CmdSave_Click(), box == "grid" || pass == 0);
+        }
+        if (pass == 0) {
+            first = Price(f, fair, "a");
+            QCOMPARE(first, box == "percent" ? 100 + value : value);
+        } else if (pass == 1) {
+            shownFirst = shown;
+            QCOMPARE(shownFirst, box == "grid"      ? ShownNumber(first, 2, locale, true)
+                                 : box == "item"    ? ShownNumber(first, 2, locale)
+                                                    : ShownNumber(0, 2, locale));
+            QCOMPARE(Price(f, fair, "a"), first);
+        } else {
+            QCOMPARE(shown, shownFirst);
+        }
+    }
 }
 
 void TestAlbums::managerPagesAndClicks()

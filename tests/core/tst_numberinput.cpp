@@ -17,6 +17,9 @@ private slots:
     void read();
     void showReadsBack_data();
     void showReadsBack();
+    void groupedReadsBack_data();
+    void groupedReadsBack();
+    void spinBoxUsesTheRule();
     void boxShowsWhatItStores_data();
     void boxShowsWhatItStores();
 };
@@ -98,6 +101,54 @@ void TstNumberInput::showReadsBack()
     const QLocale l(locale);
     QCOMPARE(NumberInput::Show(value, decimals, l), shown);
     QCOMPARE(*NumberInput::Read(shown, l), decimals < 0 ? value : NumberInput::Round(value, decimals));
+}
+
+void TstNumberInput::groupedReadsBack_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("de") << "de_DE" << 1234567.5 << 2 << "1.234.567,50";
+    QTest::newRow("en") << "en_US" << 1234.5 << 2 << "1,234.50";
+    QTest::newRow("fr") << "fr_FR" << 1234.5 << 2 << QString(QStringLiteral("1") + QLocale(QStringLiteral("fr_FR")).groupSeparator() + QStringLiteral("234,50"));
+    QTest::newRow("negative") << "en_US" << -1234.5 << 2 << "-1,234.50";
+    QTest::newRow("small") << "de_DE" << 999.0 << 4 << "999,0000";
+    QTest::newRow("C") << "C" << 134.95499999 << 2 << "134.95";
+}
+
+// The grouped form (totals, grid amounts) is read back by the same rule.
+void TstNumberInput::groupedReadsBack()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, shown);
+    const QLocale l(locale);
+    QCOMPARE(NumberInput::ShowGrouped(value, decimals, l), shown);
+    QCOMPARE(*NumberInput::Read(shown, l), NumberInput::Round(value, decimals));
+}
+
+void TstNumberInput::spinBoxUsesTheRule()
+{
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    NumberInput::SpinBox box;
+    box.setRange(-99999, 99999);
+    box.setDecimals(2);
+    box.setValue(0.5);
+    QCOMPARE(box.text(), QStringLiteral("0,50"));
+    for (const auto& [typed, value] : {std::pair{"1.234,5", 1234.5}, std::pair{"2.75", 2.75}, std::pair{"7", 7.0}}) {
+        QLineEdit* edit = box.findChild<QLineEdit*>();
+        edit->selectAll();
+        edit->insert(QString::fromLatin1(typed));
+        box.interpretText();
+        QCOMPARE(box.value(), value);
+    }
+    QString text = QStringLiteral("12a");
+    int pos = 0;
+    QCOMPARE(box.validate(text, pos), QValidator::Invalid);
+    text = QStringLiteral("123.456,7");   // beyond the range: not finished
+    QCOMPARE(box.validate(text, pos), QValidator::Intermediate);
 }
 
 void TstNumberInput::boxShowsWhatItStores_data()

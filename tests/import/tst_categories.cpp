@@ -2,6 +2,7 @@
 // product renumbering, deletion with products and files, moves of categories
 // and products, and hostile names through all of them.
 #include "ImportFixture.h"
+#include "../support/TextFit.h"
 
 #include "catalogue/CategoryEditor.h"
 #include "catalogue/CategoryRecords.h"
@@ -176,6 +177,25 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, message);
         QCOMPARE(CheckCategoryNameText(text), message);
+    }
+
+    // The name takes 30 characters and the box shows all of them, in
+    // whatever font the window gets.
+    void nameBoxShowsThirtyCharacters()
+    {
+        FrmCategory window;
+        QVERIFY(window.selectCategory(CategoryIds::Root));
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            FrmAdOption* dialog = window.creationDialog;
+            QVERIFY(dialog);
+            QCoreApplication::processEvents();
+            QVERIFY(BoxShowsCharacters(dialog->TxtChapName, 30));
+            checked = true;
+            dialog->SSCmdCancel->click();
+        });
+        window.CmdAddCat_Click();
+        QVERIFY(checked);
     }
 
     void windowCreatesThroughTheDialog()

@@ -1,6 +1,7 @@
 // Customer offers: the item grid, the save, the offer manager's commands and
 // the offer pages' folder and line rules.
 #include "SearchFixture.h"
+#include "../support/NumberLocales.h"
 
 #include "core/SharedState.h"
 #include "documents/FrmCustOffer.h"
@@ -90,6 +91,8 @@ private slots:
     void gridLoadModes();
     void cellChecks_data();
     void cellChecks();
+    void numberCellsRoundTrip_data();
+    void numberCellsRoundTrip();
     void rowComputationIncludeAndDelete();
     void saveStoresLinesAndSnapshot();
     void failedSaveKeepsDialogAndDatabase();
@@ -144,7 +147,8 @@ void TestOffers::cellChecks_data()
     QTest::newRow("blank qty") << int(OfferCol::Quantity) << QString() << QString();
     QTest::newRow("zero qty") << int(OfferCol::Quantity) << QStringLiteral("0") << QString();
     QTest::newRow("text qty") << int(OfferCol::Quantity) << QStringLiteral("abc") << qty;
-    QTest::newRow("grouped qty") << int(OfferCol::Quantity) << QStringLiteral("1,500") << qty;
+    QTest::newRow("grouped qty") << int(OfferCol::Quantity) << QStringLiteral("1,500") << QString();
+    QTest::newRow("wrongly grouped qty") << int(OfferCol::Quantity) << QStringLiteral("1,50") << qty;
     QTest::newRow("negative moq") << int(OfferCol::MinOrder) << QStringLiteral("-1")
                                   << QStringLiteral("Min. Order Quantity need to be filled in positive numbers without "
                                                     "comma or any special characters");
@@ -160,6 +164,92 @@ void TestOffers::cellChecks()
     QFETCH(QString, text);
     QFETCH(QString, refusal);
     QCOMPARE(CheckOfferCell(column, text), refusal);
+}
+
+void TestOffers::numberCellsRoundTrip_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+    const struct {
+        int column;
+        const char* stored;
+    } cells[] = {
+        {OfferCol::Price, "Rate"}, {OfferCol::Quantity, "Quantity"}, {OfferCol::MinOrder, "MOQty"},
+        {OfferCol::Volume, "Volume"}};
+    for (const auto& c : cells)
+        for (const TypedNumber& n : TypedNumbers()) {
+            if ((c.column == OfferCol::Quantity || c.column == OfferCol::Price) && n.value == 0)
+                continue;   // a line of quantity or price 0 is not stored
+            QTest::addRow("%s %s %s", c.stored, qPrintable(n.locale), qPrintable(n.label))
+                << c.column << QString::fromLatin1(c.stored) << n.locale << n.typed << n.value;
+        }
+}
+
+// Typed into the grid's editor, saved, reopened, saved untouched, reopened:
+// the stored number is the typed one and neither it nor the shown cell moves.
+void TestOffers::numberCellsRoundTrip()
+{
+    QFETCH(int, column);
+    QFETCH(QString, stored);
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    const LocaleScope scope(locale);
+    SearchFixture f;
+    Catalogue(f);
+    Basket({QStringLiteral("p2")});   // no per-unit volume: a typed volume stays
+    f.prompts().setDefaultAnswer(zk::MsgResult::OK);
+    const auto storedValue = [&] {
+        return DbConnection.scalar(QStringLiteral("select %1 from OfferItem where OfferId = 'Q1'").arg(stored)).toDouble();
+    };
+    {
+        FrmOfferSheet sheet;
+        sheet.show();
+        sheet.Form_Load();
+        Pick(sheet.TDBCmbCustomer, 7);
+        sheet.TxtOfferId->setText(QStringLiteral("Q1"));
+        QTableView* grid = sheet.TdbOffer;
+        const auto typeCell = [&](int c, const QString& text) {
+            const QModelIndex index = grid->model()->index(0, c);
+            grid->setCurrentIndex(index);
+            grid->edit(index);
+            auto* editor = grid->viewport()->findChild<QLineEdit*>();
+            QVERIFY(editor);
+            editor->setText(text);
+            grid->setCurrentIndex(grid->model()->index(0, OfferCol::Comments));   // leaves the cell
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        if (column != OfferCol::Quantity)
+            typeCell(OfferCol::Quantity, QStringLiteral("1"));
+        typeCell(column, typed);
+        QVERIFY2(!sheet.CellRejected, qPrintable(f.prompts().lastMessage()));
+        sheet.CmdSave_Click();
+        QCOMPARE(sheet.result(), int(QDialog::Accepted));
+    }
+    const double first = storedValue();
+    QCOMPARE(first, value);
+    const auto open = [&](FrmOfferSheet& sheet) {
+        sheet.EditOff = true;
+        sheet.OffId = QStringLiteral("Q1");
+        sheet.Form_Load();
+        return OfferCellText(sheet.OfferItemArray->Value(0, column), column);
+    };
+    QString shownFirst;
+    {
+        FrmOfferSheet sheet;
+        shownFirst = open(sheet);
+        if (column == OfferCol::Price)   // quantity 1: the total is the price
+            QCOMPARE(sheet.TxtTotValue->text(), ShownNumber(value, 2, locale, true));
+        sheet.CmdSave_Click();
+        QCOMPARE(sheet.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(shownFirst, column == OfferCol::Price ? ShownNumber(value, 2, locale, true) : ShownNumber(value, -1, locale));
+    QCOMPARE(storedValue(), first);
+    FrmOfferSheet sheet;
+    QCOMPARE(open(sheet), shownFirst);
 }
 
 void TestOffers::rowComputationIncludeAndDelete()
@@ -187,7 +277,7 @@ void TestOffers::rowComputationIncludeAndDelete()
     QCOMPARE(sheet.TxtTotCBM->text(), QStringLiteral("1.8600"));
     // A refused cell leaves the store and sets the flag.
     f.prompts().setDefaultAnswer(zk::MsgResult::OK);
-    QVERIFY(!sheet.CommitCell(0, OfferCol::Quantity, QStringLiteral("1,500")));
+    QVERIFY(!sheet.CommitCell(0, OfferCol::Quantity, QStringLiteral("1,50")));
     QVERIFY(sheet.CellRejected);
     QCOMPARE(s.Value(0, OfferCol::Quantity).toDouble(), 3.0);
     // Include toggle: the row leaves the totals, and comes back.

@@ -1,6 +1,7 @@
 // The product editor: loading, validation messages, the save with its files,
 // and the companion windows' file handling.
 #include "ProductFixture.h"
+#include "../support/NumberLocales.h"
 
 #include "catalogue/FrmBSD.h"
 #include "catalogue/FrmUnit.h"
@@ -49,6 +50,8 @@ private slots:
     void costGrids();
     void typedNumbers_data();
     void typedNumbers();
+    void numberBoxesRoundTrip_data();
+    void numberBoxesRoundTrip();
     void hiddenTabsUnreachable_data();
     void hiddenTabsUnreachable();
     void tabLeavesMultiLineBoxes_data();
@@ -493,6 +496,125 @@ void TestEditor::typedNumbers()
     }
     QLocale::setDefault(QLocale::c());
     QCOMPARE(f.value(QString("SELECT %1 FROM tblPictures").arg(column)).toDouble(), stored >= 0 ? stored : before);
+}
+
+namespace {
+
+// A number box of the editor (or the quantity cell of the raw-material grid)
+// and where its value is stored.
+struct NumberBox {
+    const char* name;        // control; "GrdComponent" for the grid's quantity cell
+    const char* stored;      // SQL giving the stored value
+    int decimals;            // shown decimals (-1: as the value needs)
+    int tab;                 // tab holding the box
+    QVariantMap product;     // fixture columns besides the standard product
+    bool lumpSum = false;    // the cost record is in lump-sum mode
+};
+
+const QList<NumberBox>& NumberBoxes()
+{
+    static const QList<NumberBox> boxes = {
+        {"NumWeight", "SELECT ItemWeight FROM tblPictures", 2, 0, {}},
+        {"NEOriginalPrice", "SELECT MainPrice FROM tblPictures", 2, 0, {}},
+        {"NEDiscount", "SELECT Discount FROM tblPictures", 2, 0, {{"MainPrice", 5000}}},
+        {"TxtPrice", "SELECT PriceInd FROM tblPictures", 2, 0, {}},
+        {"NumShippingRate", "SELECT ShippingRate FROM tblPictures", 2, 0, {}},
+        {"TxtLen", "SELECT ItemL FROM tblPictures", -1, 5, {}},
+        {"TxtWidth", "SELECT ItemW FROM tblPictures", -1, 5, {}},
+        {"TxtHeight", "SELECT ItemH FROM tblPictures", -1, 5, {}},
+        {"NumCBM", "SELECT CBM FROM tblPictures", -1, 5, {}},
+        {"NumEdMakingCh", "SELECT MakingCh FROM CostInfo", 2, 3, {}},
+        {"NumEdOtherCh", "SELECT OtherCh FROM CostInfo", 2, 3, {}},
+        {"TxtPercent", "SELECT PercentMarzin FROM CostInfo", -1, 3, {}},
+        {"NumEdProfit", "SELECT ProfitMargin FROM CostInfo", 2, 3, {}, true},
+        {"GrdComponent", "SELECT ComponentQty FROM ComponentValue", 2, 3, {}},
+    };
+    return boxes;
+}
+
+// Types into a box as the user does; a hidden box (or one on a hidden tab)
+// gets its text and the signals of typing and leaving it.
+void TypeNumber(frmNewItem& window, QLineEdit* box, int tab, const QString& text)
+{
+    auto* tabs = window.ctl<QTabWidget>("SSIndexTab1");
+    if (tabs->isTabVisible(tab))
+        tabs->setCurrentIndex(tab);
+    if (box->isVisibleTo(&window)) {
+        box->setFocus();
+        box->selectAll();
+        TypeKeys(box, text);
+        QTest::keyClick(box, Qt::Key_Tab);
+        return;
+    }
+    box->setText(text);
+    emit box->textEdited(text);
+    emit box->editingFinished();
+}
+
+}  // namespace
+
+void TestEditor::numberBoxesRoundTrip_data()
+{
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+    for (int b = 0; b < NumberBoxes().size(); ++b)
+        for (const TypedNumber& n : TypedNumbers())
+            QTest::addRow("%s %s %s", NumberBoxes()[b].name, qPrintable(n.locale), qPrintable(n.label))
+                << b << n.locale << n.typed << n.value;
+}
+
+// Fill, save, reopen, save untouched, reopen: the stored value is the typed
+// number and neither it nor the shown text moves on the second save.
+void TestEditor::numberBoxesRoundTrip()
+{
+    QFETCH(int, box);
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    const NumberBox& spec = NumberBoxes()[box];
+    const bool grid = QByteArray(spec.name) == "GrdComponent";
+    const LocaleScope scope(locale);
+    ProductFixture f;
+    VolumeUnit = 0;
+    addStandardProduct(f, spec.product);
+    f.insert("CostInfo", {{"PictId", "dc1"}, {"MarginOpt", spec.lumpSum ? 1 : 0}});
+    f.insert("ComponentValue", {{"PictId", "dc1"}, {"ComponentName", "Gold"}, {"ComponentQty", 2},
+                                {"ComponentRate", 10}, {"ComponentValue", 20}, {"ComponentId", 5}});
+    const auto stored = [&] { return f.value(QString::fromLatin1(spec.stored)).toDouble(); };
+    const auto shown = [&](Editor& e) {
+        if (grid)
+            return e.window->ctl<QTableView>("GrdComponent")->model()->index(0, 3).data().toString();
+        return e.box(spec.name)->text();
+    };
+    {
+        Editor e("dc1");
+        e.window->show();
+        e.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(e.window.get()));
+        if (grid) {
+            QAbstractItemModel* model = e.window->ctl<QTableView>("GrdComponent")->model();
+            QVERIFY(model->setData(model->index(0, 3), typed));
+        } else {
+            TypeNumber(*e.window, e.box(spec.name), spec.tab, typed);
+        }
+        e.window->cmdSave_Click();
+        QVERIFY2(e.window->unloaded(), qPrintable(f.prompts().lastMessage()));
+    }
+    const double first = stored();
+    QCOMPARE(first, value);
+    QString shownFirst;
+    {
+        Editor e("dc1");
+        shownFirst = shown(e);
+        e.window->cmdSave_Click();
+        QVERIFY(e.window->unloaded());
+    }
+    QCOMPARE(shownFirst, ShownNumber(value, spec.decimals, locale, grid));
+    QCOMPARE(stored(), first);
+    Editor e("dc1");
+    QCOMPARE(shown(e), shownFirst);
 }
 
 void TestEditor::hiddenTabsUnreachable_data()

@@ -1,4 +1,5 @@
 #include "catalogue/NumberFormat.h"
+#include "core/NumberInput.h"
 
 #include <QtTest>
 
@@ -59,16 +60,18 @@ void TestNumberFormat::format()
     QCOMPARE(NumberFormat::Format(value, pattern), expected);
 }
 
+// A stored text read whole (NumberInput::ReadStored, -1 here: no number) and
+// its leading number.
 void TestNumberFormat::readBack_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("amount");
     QTest::addColumn<double>("leading");
     QTest::newRow("thousands") << "1,234.50" << 1234.5 << 1.0;
-    QTest::newRow("blank") << "  " << 0.0 << 0.0;
-    QTest::newRow("letters after") << "12abc" << 12.0 << 12.0;
-    QTest::newRow("letters only") << "abc" << 0.0 << 0.0;
-    QTest::newRow("blanks inside") << " 1 2.5" << 12.5 << 12.5;
+    QTest::newRow("blank") << "  " << -1.0 << 0.0;
+    QTest::newRow("letters after") << "12abc" << -1.0 << 12.0;
+    QTest::newRow("letters only") << "abc" << -1.0 << 0.0;
+    QTest::newRow("blanks inside") << " 1 2.5" << -1.0 << 12.5;
     QTest::newRow("negative") << "-20.00" << -20.0 << -20.0;
     QTest::newRow("no leading zero") << ".50" << 0.5 << 0.5;
 }
@@ -78,7 +81,7 @@ void TestNumberFormat::readBack()
     QFETCH(QString, text);
     QFETCH(double, amount);
     QFETCH(double, leading);
-    QCOMPARE(NumberFormat::ReadAmount(text), amount);
+    QCOMPARE(NumberInput::ReadStored(text).value_or(-1), amount);
     QCOMPARE(NumberFormat::LeadingNumber(text), leading);
 }
 
@@ -138,7 +141,7 @@ void TestNumberFormat::numeric_data()
     QTest::newRow("plain") << "12.5" << true;
     QTest::newRow("blanks") << " 12 " << true;
     QTest::newRow("thousands") << "1,000.25" << true;
-    QTest::newRow("exponent") << "1e3" << true;
+    QTest::newRow("exponent") << "1e3" << false;   // no stored text of the program has one
     QTest::newRow("empty") << "" << false;
     QTest::newRow("letters") << "12abc" << false;
     QTest::newRow("point only") << "." << false;
@@ -149,7 +152,7 @@ void TestNumberFormat::numeric()
 {
     QFETCH(QString, text);
     QFETCH(bool, numeric);
-    QCOMPARE(NumberFormat::IsNumeric(text), numeric);
+    QCOMPARE(NumberInput::ReadStored(text).has_value(), numeric);
 }
 
 QTEST_GUILESS_MAIN(TestNumberFormat)

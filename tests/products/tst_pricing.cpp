@@ -1,9 +1,11 @@
 // Bulk price update and currency change.
 #include "ProductFixture.h"
+#include "../support/NumberLocales.h"
 
 #include "catalogue/CurrencyChange.h"
 #include "catalogue/FrmUpdatePrice.h"
 #include "catalogue/FrmUpdatePriceCurrency.h"
+#include "catalogue/NumberFormat.h"
 #include "catalogue/PriceUpdate.h"
 #include "catalogue/frmNewItem.h"
 #include "core/SharedState.h"
@@ -32,6 +34,8 @@ private slots:
     void currencyConversion_data();
     void currencyConversion();
     void currencyWindow();
+    void numberBoxesRoundTrip_data();
+    void numberBoxesRoundTrip();
     void currencyChangeIsAtomic();
 };
 
@@ -369,6 +373,92 @@ void TestPricing::currencyWindow()
     w.ctl<QLineEdit>("NumericEditExRate")->setText("-2");
     w.NumericEditExRate_Change();
     QCOMPARE(w.ctl<QLineEdit>("NumericEditExRate")->text(), QString("1"));
+}
+
+void TestPricing::numberBoxesRoundTrip_data()
+{
+    QTest::addColumn<bool>("currency");   // the exchange rate box, else the percentage box
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+    for (bool currency : {false, true})
+        for (const TypedNumber& n : TypedNumbers()) {
+            if (currency && n.value == 0)
+                continue;   // a rate of 0 or less becomes 1 (the window's own rule)
+            QTest::addRow("%s %s %s", currency ? "NumericEditExRate" : "TxtMargin", qPrintable(n.locale),
+                          qPrintable(n.label))
+                << currency << n.locale << n.typed << n.value;
+        }
+}
+
+// Fill, apply, reopen, apply untouched, reopen. The percentage is applied as
+// typed and the box opens empty again (0.00), so the untouched run changes no
+// price; the exchange rate is stored, shown again and stays as stored.
+void TestPricing::numberBoxesRoundTrip()
+{
+    QFETCH(bool, currency);
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    const LocaleScope scope(locale);
+    ProductFixture f;
+    catalogue(f);   // dc2 at 100
+    f.insert("Default", {{"currencysymbol", "$"}});
+    CurrencySymbol = "$";
+    const auto stored = [&] {
+        return currency ? f.value("SELECT ExchangeRate FROM TblUpdateCurrencyRate ORDER BY Id DESC LIMIT 1").toDouble()
+                        : f.value("SELECT PriceInd FROM tblPictures WHERE IDPict = 'dc2'").toDouble();
+    };
+    const auto apply = [&](QDialog& w, const QString& text, bool runs) {
+        auto* box = w.findChild<QLineEdit*>(currency ? "NumericEditExRate" : "TxtMargin");
+        if (!text.isNull()) {
+            box->setFocus();
+            box->selectAll();
+            TypeKeys(box, text);
+            QTest::keyClick(box, Qt::Key_Tab);
+        }
+        if (auto* c = qobject_cast<FrmUpdatePriceCurrency*>(&w)) {
+            c->ctl<QLineEdit>("TxtNewCurrency")->setText("EUR");
+            c->CmdOk_Click();
+        } else {
+            auto* p = static_cast<FrmUpdatePrice*>(&w);
+            p->CmdTransfer_Click(2);
+            p->ctl<QRadioButton>("SSOptUC(0)")->setChecked(true);
+            p->CmdSave_Click();
+        }
+        // A percentage of 0 runs nothing and leaves the window open.
+        QCOMPARE(w.result(), runs ? int(QDialog::Accepted) : 0);
+    };
+    const auto make = [&]() -> std::unique_ptr<QDialog> {
+        std::unique_ptr<QDialog> w;
+        if (currency)
+            w = std::make_unique<FrmUpdatePriceCurrency>();
+        else
+            w = std::make_unique<FrmUpdatePrice>();
+        w->show();
+        w->activateWindow();
+        return w;
+    };
+    const QString boxName = currency ? "NumericEditExRate" : "TxtMargin";
+    {
+        auto w = make();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        apply(*w, typed, currency || value > 0);
+        if (!currency)   // the percentage as read back into the box
+            QCOMPARE(w->findChild<QLineEdit*>(boxName)->text(), ShownNumber(value, -1, locale));
+    }
+    const double first = stored();
+    QCOMPARE(first, currency ? value : NumberFormat::Round(100 * (1 + value / 100), 2));
+    QString shownFirst;
+    {
+        auto w = make();
+        shownFirst = w->findChild<QLineEdit*>(boxName)->text();
+        apply(*w, QString(), currency);
+    }
+    QCOMPARE(shownFirst, currency ? ShownNumber(value, -1, locale) : ShownNumber(0, 2, locale));
+    QCOMPARE(stored(), first);
+    auto w = make();
+    QCOMPARE(w->findChild<QLineEdit*>(boxName)->text(), shownFirst);
 }
 
 void TestPricing::currencyChangeIsAtomic()

@@ -1,6 +1,7 @@
 // The company profile: its checks, the Person row, and the FAQ and terms
 // documents copied into PersionalInfo and found again.
 #include "SettingsFixture.h"
+#include "../support/TextFit.h"
 
 #include "core/SharedState.h"
 #include "settings/CompanyProfile.h"
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -45,6 +47,7 @@ private slots:
     void emptyTables();
     void copyName_data();
     void copyName();
+    void labelsShowTheirWholeText();
 };
 
 void TestCompany::validationMessages_data()
@@ -262,6 +265,25 @@ void TestCompany::copyName()
     QFETCH(QString, source);
     QFETCH(QString, name);
     QCOMPARE(CompanyStore::DocumentCopyName(CompanyStore::kFaqPrefix, source), name);
+}
+
+// Every label of every page shows its whole text ("Telephone" kept its last
+// stroke), measured in the label's own font.
+void TestCompany::labelsShowTheirWholeText()
+{
+    SettingsFixture f;
+    FrmPersonInfo w;
+    w.show();
+    QCoreApplication::processEvents();
+    auto* tabs = w.findChild<QTabWidget*>(QStringLiteral("SSIndexTab1"));
+    QVERIFY(tabs);
+    QStringList cut;
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        cut << LabelsCutOff(tabs->widget(i));
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestCompany)

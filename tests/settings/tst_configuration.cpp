@@ -1,6 +1,7 @@
 // The configuration editor: its checks, a full save and reload, hostile typed
 // values, the one-transaction save, the volume statements and the bulk changes.
 #include "SettingsFixture.h"
+#include "../support/NumberLocales.h"
 
 #include "core/SharedState.h"
 #include "settings/ConfigurationStore.h"
@@ -56,6 +57,8 @@ class TestConfiguration : public QObject {
 private slots:
     void freshDatabaseShowsCartDefaults();
     void saveAndReloadRoundTrip();
+    void numberBoxesRoundTrip_data();
+    void numberBoxesRoundTrip();
     void validationMessages_data();
     void validationMessages();
     void hostileTaxRateIsRefused_data();
@@ -195,6 +198,65 @@ void TestConfiguration::saveAndReloadRoundTrip()
     QVERIFY(Opt(&again, "optPaymenttype(2)")->isChecked());
     QCOMPARE(C<QComboBox>(&again, "tdbcPaymentprocess")->currentText(), QStringLiteral("Paypal"));
     QCOMPARE(Box(&again, "txtAccountid")->text(), QStringLiteral("shop@example.org"));
+}
+
+void TestConfiguration::numberBoxesRoundTrip_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+    const struct {
+        const char* box;
+        const char* stored;
+    } boxes[] = {
+        {"txtTaxrate", "select Taxrate from tblShoppingcart"},
+        {"txtMinimnumorder", "select MinimumOrder from tblShoppingcart"},
+        {"TxtOptSize", "select OptSize from [Default]"},
+    };
+    for (const auto& b : boxes)
+        for (const TypedNumber& n : TypedNumbers()) {
+            // An optimised size of 0 opens as 1 (the box's own rule for "none").
+            if (QByteArray(b.box) == "TxtOptSize" && n.value == 0)
+                continue;
+            QTest::addRow("%s %s %s", b.box, qPrintable(n.locale), qPrintable(n.label))
+                << QString::fromLatin1(b.box) << QString::fromLatin1(b.stored) << n.locale << n.typed << n.value;
+        }
+}
+
+// Fill, save, reopen, save untouched, reopen: the stored value is the typed
+// number and neither it nor the shown text moves on the second save.
+void TestConfiguration::numberBoxesRoundTrip()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, stored);
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    const LocaleScope scope(locale);
+    SettingsFixture f;
+    {
+        FrmMaster w;
+        w.show();
+        Opt(&w, "SSOptSize(0)")->click();
+        Type(Box(&w, box), typed);
+        QVERIFY2(w.CmdOk_Click(), qPrintable(f.prompts().lastMessage()));
+    }
+    const double first = f.value(stored).toDouble();
+    QCOMPARE(first, value);
+    QString shownFirst;
+    {
+        FrmMaster w;
+        w.show();
+        shownFirst = Box(&w, box)->text();
+        QVERIFY(w.CmdOk_Click());
+    }
+    QCOMPARE(shownFirst, ShownNumber(value, -1, locale));
+    QCOMPARE(f.value(stored).toDouble(), first);
+    FrmMaster w;
+    w.show();
+    QCOMPARE(Box(&w, box)->text(), shownFirst);
 }
 
 void TestConfiguration::validationMessages_data()

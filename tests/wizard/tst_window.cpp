@@ -2,6 +2,7 @@
 // enabling by kind, Finish in one transaction, the Catalog Product page and
 // the three dialogs.
 #include "../presentations/PresentationFixture.h"
+#include "../support/NumberLocales.h"
 
 #include "core/SharedState.h"
 #include "imaging/ColorConversions.h"
@@ -9,6 +10,7 @@
 #include "presentations/WizardDialogs.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -200,6 +202,86 @@ private slots:
         QCOMPARE(fx->value("select DtModified from Project where IdProject = ?", {P}).toString(),
                  QDate::currentDate().toString(Qt::ISODate));
         QVERIFY(ProjectListStale);
+    }
+
+    // The number boxes of the thumbnail, listing and navigation pages: fill,
+    // Finish, reopen, Finish untouched, reopen - the stored value is the
+    // typed number and neither it nor the shown text moves.
+    void numberBoxesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("value");
+        const struct {
+            const char* box;
+            const char* column;
+            bool zero;   // 0 is kept (columns and rows turn 0 into their default; the pen width ignores it)
+        } boxes[] = {
+            {"TxtCBdWidth", "TDBdWidth", true},  {"TxtComp", "Comp", true},         {"TxtTCol", "ColPage", false},
+            {"TxtTRow", "RowPage", false},        {"TxtCellPad", "cellpad", true},   {"TxtCellSpace", "cellspace", true},
+            {"TxtTBdWidth", "TableBdrWidth", true}, {"NumEditNPW", "NevigationPenWisth", false},
+        };
+        for (const auto& b : boxes) {
+            const bool whole = QByteArray(b.box) != "NumEditNPW";
+            for (const TypedNumber& n : TypedNumbers(whole)) {
+                if (!b.zero && n.value == 0)
+                    continue;
+                QTest::addRow("%s %s %s", b.box, qPrintable(n.locale), qPrintable(n.label))
+                    << QString::fromLatin1(b.box) << QString::fromLatin1(b.column) << n.locale << n.typed << n.value;
+            }
+        }
+    }
+    void numberBoxesRoundTrip()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, column);
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(double, value);
+        const LocaleScope scope(locale);
+        designRecord();
+        const auto lineOf = [&box](FrmWizard& w) -> QLineEdit* {
+            const QMap<QString, QLineEdit*> boxes{
+                {"TxtCBdWidth", w.thumbs->TxtCBdWidth}, {"TxtComp", w.thumbs->TxtComp},
+                {"TxtTCol", w.thumbs->TxtTCol},         {"TxtTRow", w.thumbs->TxtTRow},
+                {"TxtCellPad", w.thumbs->TxtCellPad},   {"TxtCellSpace", w.thumbs->TxtCellSpace},
+                {"TxtTBdWidth", w.listing->TxtTBdWidth}};
+            return boxes.value(box);
+        };
+        const auto shown = [&](FrmWizard& w) {
+            return box == "NumEditNPW" ? w.navigation->NumEditNPW->text() : lineOf(w)->text();
+        };
+        const auto stored = [&] { return rowOf(P).value(column).toDouble(); };
+        {
+            auto w = open();
+            if (box == "NumEditNPW") {
+                QLineEdit* edit = w->navigation->NumEditNPW->findChild<QLineEdit*>();
+                edit->selectAll();
+                edit->insert(typed);
+                w->navigation->NumEditNPW->interpretText();
+            } else {
+                QLineEdit* edit = lineOf(*w);
+                edit->selectAll();
+                edit->insert(typed);
+                QCOMPARE(edit->text(), typed);   // the box takes what the desktop's user types
+                emit edit->editingFinished();
+            }
+            QVERIFY(w->cmdFinish_Click());
+        }
+        const double first = stored();
+        QCOMPARE(first, value);
+        QString shownFirst;
+        {
+            auto w = open();
+            shownFirst = shown(*w);
+            QVERIFY(w->cmdFinish_Click());
+        }
+        QCOMPARE(shownFirst, ShownNumber(value, box == "NumEditNPW" ? 2 : 0, locale));
+        QCOMPARE(stored(), first);
+        auto w = open();
+        QCOMPARE(shown(*w), shownFirst);
     }
 
     void nullsLoadAsDesigned()
