@@ -59,7 +59,7 @@
     var inFolders = (script && script.getAttribute('src').indexOf('/') >= 0)
         || (items.length > 0 && items[0].thumb.indexOf('th_images/') === 0);
     strip.style.cssText = 'white-space:nowrap;overflow-x:auto;padding:6px;margin-top:8px;background-size:100% 100%;'
-        + 'background-image:url(' + (inFolders ? 'th_images/' : '') + 'colourband.png)';
+        + 'background-image:url(' + (inFolders ? 'th_images/' : '') + 'spectrum.png)';
 
     var current = -1, playing = false, timer = 0;
     function show(n) {

@@ -292,14 +292,6 @@ const QVector<CaptionBinding>& CaptionBindings()
     return bindings;
 }
 
-QString DefaultCaptionText(const QString& code)
-{
-    const auto it = BindingIndex().constFind(code);
-    if (it != BindingIndex().constEnd())
-        return BuiltInDefault(CaptionBindings().at(*it));
-    return QString();
-}
-
 void SetDefaultCaptionTexts()
 {
     QStringList texts;

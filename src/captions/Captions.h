@@ -143,9 +143,6 @@ struct CaptionBinding {
 };
 // The 102 codes the loader knows, in a fixed order.
 const QVector<CaptionBinding>& CaptionBindings();
-// The English default of a caption code (catalogue default or the loader's own
-// default for the codes outside the catalogue); empty for an unknown code.
-QString DefaultCaptionText(const QString& code);
 
 // ---------------------------------------------------------------------------
 // Start-up: builds the catalogue, offers every code and English text to the

@@ -41,17 +41,6 @@ std::optional<CategoryRecord> ReadCategory(const QString& id)
     return recordOf(rs);
 }
 
-QList<CategoryRecord> ChildCategories(const QString& parentId)
-{
-    QList<CategoryRecord> out;
-    zk::Recordset rs = DbConnection.query(
-        QStringLiteral("select %1 from tblCategories where ParentId = ? order by Category COLLATE NOCASE")
-            .arg(kColumns),
-        {parentId});
-    for (; !rs.eof(); rs.moveNext()) out.append(recordOf(rs));
-    return out;
-}
-
 bool GetChildRecord(const QString& id)
 {
     return !DbConnection.query(QStringLiteral("select IDCat from tblCategories where ParentId = ? limit 1"), {id})

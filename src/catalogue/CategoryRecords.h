@@ -39,9 +39,6 @@ struct CategoryRecord {
 // The row of `id`, or nothing.
 std::optional<CategoryRecord> ReadCategory(const QString& id);
 
-// The child rows of `parentId`, ordered by name (case-insensitive).
-QList<CategoryRecord> ChildCategories(const QString& parentId);
-
 // True when at least one row has `id` as its ParentId.
 bool GetChildRecord(const QString& id);
 

@@ -14,18 +14,6 @@ QList<KeywordRow> AllKeywords()
     return out;
 }
 
-QList<KeywordRow> ProductKeywords(const QString& productId)
-{
-    QList<KeywordRow> out;
-    zk::Recordset rs = DbConnection.query(
-        QStringLiteral("select k.KeywordId, k.KeywordName from TblKeyword k, TblProductKeyword p "
-                       "where k.KeywordId = p.KeywordId and p.ProductID = ? order by k.KeywordName COLLATE NOCASE"),
-        {productId});
-    for (; !rs.eof(); rs.moveNext())
-        out.append({int(rs.integer(QStringLiteral("KeywordId"))), rs.text(QStringLiteral("KeywordName")).trimmed()});
-    return out;
-}
-
 bool KeywordNameTaken(const QString& name, int exceptId)
 {
     const QString wanted = RemoveControlCharacters(name).toCaseFolded();

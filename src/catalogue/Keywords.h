@@ -12,8 +12,6 @@ struct KeywordRow {
 
 // Every keyword ordered by name.
 QList<KeywordRow> AllKeywords();
-// The keywords of a product, ordered by name (rows of deleted keywords left out).
-QList<KeywordRow> ProductKeywords(const QString& productId);
 
 // True when a keyword other than `exceptId` is named `name` (letter case ignored).
 bool KeywordNameTaken(const QString& name, int exceptId);

@@ -277,20 +277,6 @@ QString DetailHtmlRow(const QString& caption, const QString& value)
     return row;
 }
 
-ProductDetailTexts BuildProductDetailTextsFromRow(const zk::Recordset& row, const QVariant* albumPrice)
-{
-    ProductDetailTexts texts;
-    if (row.eof())
-        return texts;
-    try {
-        ProductDetailReader(row).buildRowOrThrow(row.position(), albumPrice, texts);
-        return texts;
-    } catch (...) {
-        ReportError(QString(), false);
-        return ProductDetailTexts();
-    }
-}
-
 struct ProductDetailReader::Columns : DetailColumns {
     using DetailColumns::DetailColumns;
 };

@@ -31,14 +31,12 @@ ProductDetailTexts BuildProductDetailTexts(const QString& id, bool albumItem);
 // For callers that build the texts of many products from one read: the
 // columns to select, from tblPictures as `p` LEFT JOINed with TblUnitOfMeasure
 // as `u` on u.Id = p.ItemUnit (a row without product or unit gives empty
-// texts), and the builder for the recordset's current row. `albumPrice` is the
-// album item's own price, or null for the product's texts. Errors are reported
-// and give empty texts, as above.
+// texts), read through ProductDetailReader below.
 QString ProductDetailColumns();
-ProductDetailTexts BuildProductDetailTextsFromRow(const zk::Recordset& row, const QVariant* albumPrice);
 
-// The same for every row of one recordset, its columns looked up once (a
-// missing column is reported here, and every row then gets empty texts).
+// Builds the texts of every row of one recordset, its columns looked up once
+// (a missing column is reported here, and every row then gets empty texts).
+// `albumPrice` is the album item's own price, or null for the product's texts.
 class ProductDetailReader {
 public:
     explicit ProductDetailReader(const zk::Recordset& rs);

@@ -57,8 +57,3 @@ void EnsureDefaultUnit()
     if (DbConnection.query(QStringLiteral("select Id from TblUnitOfMeasure limit 1")).isEmpty())
         DbConnection.execute(QStringLiteral("insert into TblUnitOfMeasure (Id, UnitofM) values (1, 'Kg')"));
 }
-
-QString UnitName(int id)
-{
-    return DbConnection.scalar(QStringLiteral("select UnitofM from TblUnitOfMeasure where Id = ?"), {id}).toString();
-}

@@ -23,5 +23,3 @@ int StoreUnit(int id, const QString& name, const QString& description);
 void RemoveUnit(int id);
 // Puts (1, "Kg") back when the table is empty.
 void EnsureDefaultUnit();
-// The name of unit `id`, "" when unknown.
-QString UnitName(int id);

@@ -72,11 +72,6 @@ const char* const kNoteFields[] = {"Remember", "CheckList", "RevNotes", "Memo"};
 
 }  // namespace
 
-FrmAlbumAll* AlbumWindow()
-{
-    return g_album.data();
-}
-
 QWidget* MakeAlbumWindow()
 {
     if (!g_album)

@@ -100,7 +100,5 @@ private:
     bool m_dragging = false;
 };
 
-// The window while it is open (nullptr otherwise).
-FrmAlbumAll* AlbumWindow();
 // Makes the single instance (the main window's factory).
 QWidget* MakeAlbumWindow();

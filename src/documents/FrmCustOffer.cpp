@@ -89,11 +89,6 @@ protected:
 
 }  // namespace
 
-FrmCustOffer* CustOfferWindow()
-{
-    return g_offerWindow.data();
-}
-
 QWidget* MakeCustOfferWindow()
 {
     if (!g_offerWindow)

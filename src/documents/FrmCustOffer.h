@@ -96,7 +96,5 @@ private:
     QString m_memoText;      // the memo as shown, to tell a change
 };
 
-// The window while it is open (nullptr otherwise).
-FrmCustOffer* CustOfferWindow();
 // Makes the single instance (the main window's factory).
 QWidget* MakeCustOfferWindow();

@@ -232,7 +232,7 @@ QString Style2(const QString& company, const zk::Recordset& h, const QString& of
     }
     s += QStringLiteral("<td width='48%' colspan='2' rowspan='2'>") + address + QStringLiteral("</td>") + CRLF;
     s += QStringLiteral("<td width='19%'><b><font size='2'>2. ") + HtmlEscape(CaptionPortOfLoading) +
-         QStringLiteral(" :-</font></b></td>") + CRLF + QStringLiteral("<td width='33%'>") + v("PoLoad") +
+         QStringLiteral(" :-</font></b></td>") + CRLF + QStringLiteral("<td width='33%'>") + v("PoDelivery") +
          QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF + QStringLiteral("<tr>") + CRLF;
     s += QStringLiteral("<td width='19%'><b><font size='2'>3. ") + HtmlEscape(CaptionEstimatedDelivery) +
          QStringLiteral(" :-</font></b></td>") + CRLF + QStringLiteral("<td width='33%'>") + v("EDSchedule") +

@@ -434,34 +434,9 @@ bool jpegHeaderSize(const uchar* data, qint64 n, qint64& width, qint64& height)
 
 }  // namespace
 
-bool JpegIsComplete(const QString& path)
-{
-    return onFileBytes(path, jpegComplete);
-}
-
 bool JpegIsProgressive(const QString& path)
 {
     return onFileBytes(path, jpegProgressive);
-}
-
-bool BmpIsComplete(const QString& path)
-{
-    return onFileBytes(path, bmpComplete);
-}
-
-bool PngIsComplete(const QString& path)
-{
-    return onFileBytes(path, pngComplete);
-}
-
-bool GifIsComplete(const QString& path)
-{
-    return onFileBytes(path, gifComplete);
-}
-
-bool TiffIsComplete(const QString& path)
-{
-    return onFileBytes(path, tiffComplete);
 }
 
 bool IsComplete(const QString& path, const QByteArray& format)

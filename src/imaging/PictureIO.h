@@ -68,13 +68,8 @@ bool CopyFileSafely(const QString& source, const QString& target);
 // marker follows the scan; BMP: the rows; PNG: the end chunk; GIF: the
 // trailer; TIFF: every strip). Other formats count as complete.
 bool IsComplete(const QString& path, const QByteArray& format);
-bool JpegIsComplete(const QString& path);
 // True for a progressive JPEG (its decoder holds the whole picture's coefficients).
 bool JpegIsProgressive(const QString& path);
-bool BmpIsComplete(const QString& path);
-bool PngIsComplete(const QString& path);
-bool GifIsComplete(const QString& path);
-bool TiffIsComplete(const QString& path);
 
 // A file's bytes for a one-open test: the file is opened once, read whole
 // (a large one mapped) and closed again. A small file is read into a buffer

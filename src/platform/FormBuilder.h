@@ -155,7 +155,6 @@ private:
         QFont baseFont;
     };
     QWidget* containerFor(const QString& parent, int page) const;
-    QSize containerDesignSize(const QString& parent) const;
     void place(const Item& item, double sx, double sy);
 
     QPointer<QWidget> m_form;

@@ -2,6 +2,7 @@
 
 #include "core/SharedState.h"
 #include "platform/Database.h"
+#include "presentations/Projects.h"
 
 #include <QApplication>
 #include <QHash>
@@ -32,24 +33,12 @@ QHash<QString, QList<Entry>> ChildrenByParent(const QString& table)
     return children;
 }
 
-// Walks three levels below the root; `holds` tells whether an entry itself
-// holds something of the presentation.
-template <class Holds>
-QList<ContentTreeNode> BuildTree(const QHash<QString, QList<Entry>>& children, Holds holds)
+// Walks three levels below the root; `qualifies` tells whether an entry gets
+// a node (below a parent that got one).
+template <class Qualifies>
+QList<ContentTreeNode> BuildTree(const QHash<QString, QList<Entry>>& children, Qualifies qualifies)
 {
     auto kids = [&](const QString& id) { return children.value(id.toLower()); };
-    auto qualifies = [&](const Entry& e) {
-        if (holds(e.id))
-            return true;
-        for (const Entry& child : kids(e.id)) {
-            if (holds(child.id))
-                return true;
-            for (const Entry& grandchild : kids(child.id))
-                if (holds(grandchild.id))
-                    return true;
-        }
-        return false;
-    };
 
     QList<ContentTreeNode> nodes;
     std::function<void(const QString&, const QString&, int)> walk = [&](const QString& parentId,
@@ -57,7 +46,7 @@ QList<ContentTreeNode> BuildTree(const QHash<QString, QList<Entry>>& children, H
         if (level > 3)
             return;
         for (const Entry& e : kids(parentId)) {
-            if (!qualifies(e))
+            if (!qualifies(e.id))
                 continue;
             nodes.append({e.id, e.name, parentKey, level});
             walk(e.id, e.id, level + 1);
@@ -80,8 +69,9 @@ QList<ContentTreeNode> PresentationCategoryNodes(const QString& projectId)
         holding.insert(row.value(0).toString());
     if (holding.isEmpty())
         return {};
-    return BuildTree(ChildrenByParent(QStringLiteral("tblCategories")),
-                     [&](const QString& id) { return holding.contains(id.toLower()); });
+    return BuildTree(ChildrenByParent(QStringLiteral("tblCategories")), [&](const QString& id) {
+        return holding.contains(id.toLower()) || HasChildCategoryItems(id, projectId);
+    });
 }
 
 QList<ContentTreeNode> PresentationCollectionNodes(const QString& projectId, QStringList* collectionIds)
@@ -98,10 +88,9 @@ QList<ContentTreeNode> PresentationCollectionNodes(const QString& projectId, QSt
         *collectionIds = ids;
     if (ids.isEmpty())
         return {};
-    // Membership compares exact text, as the collection list does.
-    const QSet<QString> holding(ids.begin(), ids.end());
-    return BuildTree(ChildrenByParent(QStringLiteral("tblCollection")),
-                     [&](const QString& id) { return holding.contains(id); });
+    return BuildTree(ChildrenByParent(QStringLiteral("tblCollection")), [&](const QString& id) {
+        return chkCollectionexistence(id, ids) || GetChildRecord1(id, ids);
+    });
 }
 
 void FillContentTree(QTreeWidget* tree, QTreeWidgetItem* parent, const QList<ContentTreeNode>& nodes)

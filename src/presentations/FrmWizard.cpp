@@ -9,6 +9,7 @@
 #include "presentations/Projects.h"
 #include "search/PictureWindows.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QGridLayout>
@@ -574,6 +575,30 @@ void FrmWizard::imgdelete_Click()
 bool FrmWizard::chkCollectionexistence(const QString& collectionId) const
 {
     return ::chkCollectionexistence(collectionId, ProjectCollectionArr);
+}
+
+QString FrmWizard::SetAltText(const QComboBox* list)
+{
+    static const QHash<QString, QString> tokens{{QStringLiteral("Category + Code"), QStringLiteral("xxCatCodexx")},
+                                                {QStringLiteral("Category + Name"), QStringLiteral("xxCatNamexx")},
+                                                {QStringLiteral("Category"), QStringLiteral("xxCatxx")},
+                                                {QStringLiteral("Code"), QStringLiteral("xxCodexx")},
+                                                {QStringLiteral("Name"), QStringLiteral("xxNamexx")}};
+    if (list->currentIndex() < 0)
+        return QStringLiteral("xxUDxx");
+    return tokens.value(list->currentText(), QStringLiteral("xxUDxx"));
+}
+
+bool FrmWizard::GetAltText(QComboBox* list, const QString& stored, bool longList)
+{
+    static const QStringList shortTokens{QStringLiteral("xxCatCodexx"), QStringLiteral("xxCatNamexx")};
+    static const QStringList longTokens{QStringLiteral("xxCatxx"), QStringLiteral("xxCodexx"), QStringLiteral("xxNamexx"),
+                                       QStringLiteral("xxCatCodexx"), QStringLiteral("xxCatNamexx")};
+    const qsizetype position = (longList ? longTokens : shortTokens).indexOf(stored);
+    if (position < 0)
+        return false;
+    list->setCurrentIndex(int(position));
+    return true;
 }
 
 bool FrmWizard::GetChildRecord1(const QString& collectionId) const

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QListWidget;
 class QTabWidget;
 class QTreeWidget;
@@ -65,6 +66,14 @@ public:
     // Writes the record (two updates) and the change date; errors reach the caller.
     void saveCustomizeStg();
     int getCustomthumbsize();
+    // The alt-text token rule of the thumbnail tool tip and the detail page's
+    // alt text and title. SetAltText: the token of the list's selected item,
+    // "xxUDxx" for "User Defined", no item or any other text. GetAltText:
+    // selects the item a stored token names (the short list offers the two
+    // category tokens, the long list all five) and returns true; any other
+    // value leaves the list as it was and returns false.
+    static QString SetAltText(const QComboBox* list);
+    static bool GetAltText(QComboBox* list, const QString& stored, bool longList);
 
     // Product list and category tree.
     void loadingImglst(const QList<Wizard::ProductRow>& rows);

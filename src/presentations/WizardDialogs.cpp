@@ -224,7 +224,12 @@ void frmSample::exclusive(QCheckBox* checked)
 
 void frmSample::FillWebSafePalette(QList<int>& list)
 {
-    list = Wizard::WebSafePalette();
+    // Index 36*r + 6*g + b for r, g, b in 0..5, each step 51.
+    list.resize(216);
+    for (int r = 0; r <= 255; r += 51)
+        for (int g = 0; g <= 255; g += 51)
+            for (int b = 0; b <= 255; b += 51)
+                list[36 * (r / 51) + 6 * (g / 51) + b / 51] = r + 256 * g + 65536 * b;
 }
 
 int frmSample::optionsWord() const
@@ -252,8 +257,11 @@ qint32 frmSample::startColor() const
 void frmSample::Command1_Click()
 {
     const int options = optionsWord();
+    QList<int> palette;
     QByteArray bytes;
-    if (!chkWebSafe->isChecked() && chkUseFile->isChecked()) {
+    if (chkWebSafe->isChecked()) {
+        FillWebSafePalette(palette);
+    } else if (chkUseFile->isChecked()) {
         const QString path = PaletteFileHook ? PaletteFileHook()
                                              : QFileDialog::getOpenFileName(this, QStringLiteral("Select File to be used as Random Palette"));
         QString error;
@@ -263,7 +271,7 @@ void frmSample::Command1_Click()
         }
     }
     const QVariantList custom = Wizard::CustomColorList(chkNoCusColors->isChecked(), chkWebSafe->isChecked(),
-                                                        chkUseFile->isChecked(), bytes);
+                                                        chkUseFile->isChecked(), palette, bytes);
     const qint32 start = startColor();
     qint32 chosen = start;
     int tab = cmbFirstTab->currentIndex();

@@ -28,6 +28,7 @@ public:
     // Shows a colour in the sample panel; `kind` is where it came from
     // (0 palette, 1 web, 2 system, 3 the picker could not be created).
     void ShowColorSample(int kind, qint32 color);
+    // Makes `list` the 216 web-safe colours.
     static void FillWebSafePalette(QList<int>& list);
     void Command1_Click();   // "Show Popup"
     void cmdOk_Click();

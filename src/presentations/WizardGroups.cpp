@@ -8,6 +8,7 @@
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/XArray.h"
+#include "presentations/FrmWizard.h"
 #include "presentations/Projects.h"
 #include "presentations/WizardLogic.h"
 
@@ -131,9 +132,7 @@ QString caption(const QString& shared, const QString& designed)
 void loadAltText(QComboBox* list, QLineEdit* box, const QVariant& stored, bool longList)
 {
     const QString text = Ui::Text(stored);
-    const int position = Wizard::AltTextPosition(text, longList);
-    if (position >= 0) {
-        list->setCurrentIndex(position);
+    if (FrmWizard::GetAltText(list, text, longList)) {
         box->setEnabled(false);
     } else {
         box->setText(text);
@@ -144,7 +143,7 @@ void loadAltText(QComboBox* list, QLineEdit* box, const QVariant& stored, bool l
 
 QString saveAltText(const QComboBox* list, const QLineEdit* box)
 {
-    const QString token = Wizard::AltTextToken(list->currentIndex() >= 0 ? list->currentText() : QString());
+    const QString token = FrmWizard::SetAltText(list);
     return token == QLatin1String("xxUDxx") ? box->text() : token;
 }
 

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QImageReader>
 #include <QSet>
 
@@ -29,24 +28,6 @@ const QStringList& LongAltItems()
                                    QStringLiteral("Name"),            QStringLiteral("Category + Code"),
                                    QStringLiteral("Category + Name"), QStringLiteral("User Defined")};
     return items;
-}
-
-QString AltTextToken(const QString& itemText)
-{
-    static const QHash<QString, QString> tokens{{QStringLiteral("Category + Code"), QStringLiteral("xxCatCodexx")},
-                                                {QStringLiteral("Category + Name"), QStringLiteral("xxCatNamexx")},
-                                                {QStringLiteral("Category"), QStringLiteral("xxCatxx")},
-                                                {QStringLiteral("Code"), QStringLiteral("xxCodexx")},
-                                                {QStringLiteral("Name"), QStringLiteral("xxNamexx")}};
-    return tokens.value(itemText, QStringLiteral("xxUDxx"));
-}
-
-int AltTextPosition(const QString& stored, bool longList)
-{
-    static const QStringList shortTokens{QStringLiteral("xxCatCodexx"), QStringLiteral("xxCatNamexx")};
-    static const QStringList longTokens{QStringLiteral("xxCatxx"), QStringLiteral("xxCodexx"), QStringLiteral("xxNamexx"),
-                                       QStringLiteral("xxCatCodexx"), QStringLiteral("xxCatNamexx")};
-    return int((longList ? longTokens : shortTokens).indexOf(stored));
 }
 
 // ---------------------------------------------------------------------------
@@ -139,16 +120,6 @@ QString FontFormatFromChoice(const QFont& font, const QColor& color)
 // ---------------------------------------------------------------------------
 // Colour dialog
 
-QList<int> WebSafePalette()
-{
-    QList<int> list(216);
-    for (int r = 0; r <= 255; r += 51)
-        for (int g = 0; g <= 255; g += 51)
-            for (int b = 0; b <= 255; b += 51)
-                list[36 * (r / 51) + 6 * (g / 51) + b / 51] = r + 256 * g + 65536 * b;
-    return list;
-}
-
 int PickerOptionsWord(const PickerChoices& c)
 {
     int word = 0x1000;
@@ -174,14 +145,11 @@ int PickerOptionsWord(const PickerChoices& c)
     return word;
 }
 
-QVariantList CustomColorList(bool noCustom, bool webSafe, bool useFile, const QByteArray& fileBytes)
+QVariantList CustomColorList(bool noCustom, bool webSafe, bool useFile, const QList<int>& webPalette,
+                             const QByteArray& fileBytes)
 {
-    if (noCustom || webSafe || useFile) {
-        QList<int> palette;
-        if (webSafe)
-            palette = WebSafePalette();
-        return {QVariant::fromValue(palette), useFile ? fileBytes : QByteArray()};
-    }
+    if (noCustom || webSafe || useFile)
+        return {QVariant::fromValue(webSafe ? webPalette : QList<int>()), useFile ? fileBytes : QByteArray()};
     return {int(0x80000000u), 0x00FF901E, 0x000B86B8, 0x0087B8DE};
 }
 

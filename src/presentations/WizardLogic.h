@@ -21,15 +21,10 @@ namespace Wizard {
 // Alt-text tokens
 
 // Items of the short list (thumbnail tool tip, detail picture alt text) and of
-// the long list (detail page title), in list order.
+// the long list (detail page title), in list order; FrmWizard::SetAltText and
+// FrmWizard::GetAltText map them to the stored tokens.
 const QStringList& ShortAltItems();
 const QStringList& LongAltItems();
-// The token of a list item's text; "xxUDxx" for "User Defined", no item ("")
-// or any other text.
-QString AltTextToken(const QString& itemText);
-// The list position a stored value selects, or -1 when the list does not
-// offer it (user text, "xxUDxx", a token of the other list).
-int AltTextPosition(const QString& stored, bool longList);
 
 // ---------------------------------------------------------------------------
 // Font format text: "<markup>quisp</markup>^Name=... size=... color=..."
@@ -57,9 +52,6 @@ QString FontFormatFromChoice(const QFont& font, const QColor& color);
 // ---------------------------------------------------------------------------
 // Colour dialog
 
-// The 216 web-safe colours: index 36*r + 6*g + b for r, g, b in 0..5 steps of 51.
-QList<int> WebSafePalette();
-
 struct PickerChoices {
     bool border3D = false;
     bool noPalette = false, noWeb = false, noSystem = false;
@@ -75,7 +67,8 @@ int PickerOptionsWord(const PickerChoices& c);
 // The custom colour list: with none of the three exclusive boxes, the four
 // fixed colours; otherwise the web-safe palette (when that box is checked,
 // else empty) and the palette file's bytes (when that box is checked, else empty).
-QVariantList CustomColorList(bool noCustom, bool webSafe, bool useFile, const QByteArray& fileBytes);
+QVariantList CustomColorList(bool noCustom, bool webSafe, bool useFile, const QList<int>& webPalette,
+                             const QByteArray& fileBytes);
 // Most colours the picker's palette holds.
 constexpr int MaxPaletteColors = 4000;
 // Reads a palette file as bytes, up to MaxPaletteColors colours (4 bytes

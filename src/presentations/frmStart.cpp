@@ -562,15 +562,6 @@ void frmStart::fillImagearray()
 // ---------------------------------------------------------------------------
 // Pages
 
-QList<int> frmStart::PageSequence(int kind)
-{
-    if (kind == ProjectKind::EOffer || kind == ProjectKind::EOrder || kind == ProjectKind::EAlbum)
-        return {0, 2, 3};
-    if (kind == ProjectKind::ECampaign)
-        return {0, 1, 3};
-    return {0, 1, 2, 3};
-}
-
 int frmStart::shownPage() const
 {
     return SSTab1->currentIndex();

@@ -68,8 +68,6 @@ public:
 
     // The e-mail form check: false when the address must be refused.
     static bool EmailFormAccepted(const QString& address);
-    // The pages of a kind, in visiting order.
-    static QList<int> PageSequence(int kind);
     // The page shown (0..3).
     int shownPage() const;
     // Shows the options value in the widgets.

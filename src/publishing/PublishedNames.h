@@ -34,6 +34,7 @@ inline const QString ThumbPrefix = QStringLiteral("th_");
 inline const QString PageExtension = QStringLiteral(".htm");
 // Support files installed beside the program (program folder/jsfiles).
 inline const QString SupportFolder = QStringLiteral("jsfiles");
+inline const QString ViewerBand = QStringLiteral("spectrum.png");   // the slide viewer's colour band
 }  // namespace PubNames
 
 // The feature folders of product_page that a completed run removes when they

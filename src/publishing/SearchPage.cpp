@@ -287,12 +287,6 @@ QString makeKeyStr(PublishRun& run, const zk::Recordset& rs)
     return keyStr(run, rs, s, priceText(rs, s));
 }
 
-QString SearchIndexRow(PublishRun& run, const zk::Recordset& rs, int n)
-{
-    RowSettings s = readSettings(run);
-    return indexRow(run, rs, n, s);
-}
-
 void SearchPage(PublishRun& run, bool makeSpg)
 {
     RunState& st = run.state();

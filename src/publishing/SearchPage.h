@@ -31,7 +31,5 @@ void SearchPage(PublishRun& run, bool makeSpg);
 QString makeDisplayStr(PublishRun& run, const zk::Recordset& rs, bool picture);
 // The key text of the product at the recordset's current row.
 QString makeKeyStr(PublishRun& run, const zk::Recordset& rs);
-// One index line "s[n] =\"...\";" CR LF (uses run.state().CatLevelPath).
-QString SearchIndexRow(PublishRun& run, const zk::Recordset& rs, int n);
 
 }  // namespace zk::publishing

@@ -32,7 +32,6 @@ const QString kTitle = QStringLiteral("<title>Slide Show Presentation</title>");
 const QString kSlidePage = QStringLiteral("slide.htm");
 const QString kPlaceholder = QStringLiteral("placeholder.gif");
 const QString kViewerScript = QStringLiteral("jsviewer.js");
-const QString kColourBand = QStringLiteral("colourband.png");
 
 QString q1(const QString& text) { return JsLiteral(text, QLatin1Char('\'')); }
 QString q2(const QString& text) { return JsLiteral(text, QLatin1Char('"')); }
@@ -576,11 +575,11 @@ void PhotoGallery(PublishRun& run, const SlideTable& slides)
     const QString thumbs = QDir(run.productPagePath()).filePath(PubNames::SlideShowThumbs);
     makeFolder(thumbs);
     CreateThumbnails(run, 75, thumbs);
-    const QString colourBand = supportFile(run, kColourBand);
-    if (!colourBand.isEmpty()) {
+    const QString viewerBand = supportFile(run, PubNames::ViewerBand);
+    if (!viewerBand.isEmpty()) {
         const QString th = QDir(run.productPagePath()).filePath(PubNames::ThImages);
         makeFolder(th);
-        copyOrThrow(colourBand, QDir(th).filePath(kColourBand));
+        copyOrThrow(viewerBand, QDir(th).filePath(PubNames::ViewerBand));
     }
     SlidePageParts p = partsOf(run);
     p.music = buildMusic(run);

@@ -31,7 +31,6 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 const QString kViewer = QStringLiteral("jsviewer.js");
 const QString kViewerSlide = QStringLiteral("jsviewerSlide.js");
-const QString kColourBand = QStringLiteral("colourband.png");
 const QString kSlidePage = QStringLiteral("slide.htm");
 const QString kThumbs = QStringLiteral("thumbs");
 
@@ -267,7 +266,7 @@ void SaveSlideShowFolder(const zk::Recordset& rs)
     folder = QDir(folder).filePath(QStringLiteral("slideshow"));
     QDir().mkpath(QDir(folder).filePath(kThumbs));
     copyIfTargetMissing(jsfile(kViewerSlide), QDir(folder).filePath(kViewer));
-    copyIfTargetMissing(jsfile(kColourBand), QDir(folder).filePath(kColourBand));
+    copyIfTargetMissing(jsfile(PubNames::ViewerBand), QDir(folder).filePath(PubNames::ViewerBand));
     QStringList skipped;
     zk::Recordset r = rs;
     for (r.moveFirst(); !r.eof(); r.moveNext()) {
@@ -311,7 +310,7 @@ void MakeSlideShow(const QString& source)
                 return;
             const QDir root(dataRoot());
             copyIfTargetMissing(jsfile(kViewerSlide), root.filePath(kViewer));
-            copyIfTargetMissing(jsfile(kColourBand), root.filePath(kColourBand));
+            copyIfTargetMissing(jsfile(PubNames::ViewerBand), root.filePath(PubNames::ViewerBand));
             if (QFileInfo(root.filePath(kSlidePage)).isFile())
                 openPage(root.filePath(kSlidePage));
             return;
@@ -427,7 +426,7 @@ void FrmSshowGenerator::CmdGenerate_Click()
 bool FrmSshowGenerator::GenerateSlideShow()
 {
     try {
-        if (jsfile(kViewer).isEmpty() || jsfile(kColourBand).isEmpty()) {
+        if (jsfile(kViewer).isEmpty() || jsfile(PubNames::ViewerBand).isEmpty()) {
             zk::MsgBox(QStringLiteral("One or more essential components to publish slide show are missing. If the "
                                       "problem persists, take the backup and reinstall the program"),
                        zk::MsgButtons::OK, zk::MsgIcon::Information);
@@ -485,8 +484,9 @@ bool FrmSshowGenerator::CopyImages()
     }
     CreateSlideShowPg(rs);
     copyReplacing(jsfile(kViewer), QDir(SlideShowPath).filePath(kViewer));
-    QDir().mkpath(QDir(SlideShowPath).filePath(PubNames::ThImages));
-    copyReplacing(jsfile(kColourBand), QDir(QDir(SlideShowPath).filePath(PubNames::ThImages)).filePath(kColourBand));
+    const QDir thImages(QDir(SlideShowPath).filePath(PubNames::ThImages));
+    QDir().mkpath(thImages.path());
+    copyReplacing(jsfile(PubNames::ViewerBand), thImages.filePath(PubNames::ViewerBand));
     if (CdBuildMode) {
         if (const QString start = jsfile(PubNames::StartProgram); !start.isEmpty()) {
             WriteTextFile(QStringLiteral("[autorun]\r\nopen=start.exe slide.htm"),

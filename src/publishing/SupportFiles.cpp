@@ -74,8 +74,8 @@ bool chkFileIntegrity(PublishRun& run)
                 switchOff(run, QStringLiteral("SlideShow = 0, SlideOpt = ''"), {{"SlideShow", 0}, {"SlideOpt", QString()}});
                 ok = false;
             }
-            if (!supportFileExists(run, QStringLiteral("colourband.png"))) {
-                st.log(QStringLiteral("File Missing - colourband.png (used in feature packed customizable (All in one) "
+            if (!supportFileExists(run, PubNames::ViewerBand)) {
+                st.log(QStringLiteral("File Missing - spectrum.png (used in feature packed customizable (All in one) "
                                       "slide show)"));
                 ok = false;
             }

@@ -328,7 +328,7 @@ void frmMainSearch::CmdGo_Click()
         if (m_opt[i]->isChecked())
             option = i;
     QString text = TxtSercgTxt->text();
-    const SearchStatement s = QuickSearch(option, text);
+    const SearchStatement s = FunAfterFromSql(option, text);
     if (text != TxtSercgTxt->text())
         TxtSercgTxt->setText(text);
     Fill_Thumbs(s.sql, s.params);

@@ -56,7 +56,7 @@ QString ThumbListingOf(const QString& innerIdsSql)
 // ---------------------------------------------------------------------------
 // Quick search
 
-SearchStatement QuickSearch(int option, QString& text)
+SearchStatement FunAfterFromSql(int option, QString& text)
 {
     if (text.isEmpty())
         text = QStringLiteral("NA");
@@ -256,40 +256,48 @@ SearchStatement AdvancedSearchAll()
     return {kListing + QStringLiteral("where tblPictures.Flag = 0") + kOrder, {}};
 }
 
+namespace {
+
+// The condition of one criterion, its value appended to `params`; "" when the
+// row names no field it can search (it then adds nothing, not even its join).
+QString FunGenSqlSearch(const SearchCriterion& c, zk::Params& params)
+{
+    if (IsPrice(c.field)) {
+        double value = 0;
+        if (!ParsePrice(c.text, &value))
+            throw zk::AppError(13, QStringLiteral("AdvancedSearch"), QStringLiteral("Type mismatch"));
+        QString op = QStringLiteral("=");
+        if (c.op == SearchOperator::AtLeast)
+            op = QStringLiteral(">=");
+        else if (c.op == SearchOperator::AtMost)
+            op = QStringLiteral("<=");
+        else if (c.op == SearchOperator::NotEqual)
+            op = QStringLiteral("<>");
+        params << value;
+        return QStringLiteral("(cdbl(coalesce(tblPictures.PriceInd, 0)) %1 ?)").arg(op);
+    }
+    const QString column = TextColumn(c.field);
+    if (column.isEmpty())
+        return QString();
+    params << c.text;
+    if (c.op == SearchOperator::AnyWord)
+        return QStringLiteral("(instr(1, %1, ?) <> 0)").arg(column);
+    if (c.op == SearchOperator::NotContaining)
+        return QStringLiteral("(instr(1, %1, ?) = 0)").arg(column);
+    return QStringLiteral("(foldcase(%1) = foldcase(?))").arg(column);
+}
+
+}  // namespace
+
 SearchStatement AdvancedSearch(const QList<SearchCriterion>& criteria)
 {
     QString text;
     zk::Params params;
     bool first = true;
     for (const SearchCriterion& c : criteria) {
-        if (c.field.isEmpty())
+        const QString condition = FunGenSqlSearch(c, params);
+        if (condition.isEmpty())
             continue;
-        QString condition;
-        if (IsPrice(c.field)) {
-            double value = 0;
-            if (!ParsePrice(c.text, &value))
-                throw zk::AppError(13, QStringLiteral("AdvancedSearch"), QStringLiteral("Type mismatch"));
-            QString op = QStringLiteral("=");
-            if (c.op == SearchOperator::AtLeast)
-                op = QStringLiteral(">=");
-            else if (c.op == SearchOperator::AtMost)
-                op = QStringLiteral("<=");
-            else if (c.op == SearchOperator::NotEqual)
-                op = QStringLiteral("<>");
-            condition = QStringLiteral("(cdbl(coalesce(tblPictures.PriceInd, 0)) %1 ?)").arg(op);
-            params << value;
-        } else {
-            const QString column = TextColumn(c.field);
-            if (column.isEmpty())
-                continue;
-            if (c.op == SearchOperator::AnyWord)
-                condition = QStringLiteral("(instr(1, %1, ?) <> 0)").arg(column);
-            else if (c.op == SearchOperator::NotContaining)
-                condition = QStringLiteral("(instr(1, %1, ?) = 0)").arg(column);
-            else
-                condition = QStringLiteral("(foldcase(%1) = foldcase(?))").arg(column);
-            params << c.text;
-        }
         if (!first)
             text += c.joinAnd ? QStringLiteral(" and ") : QStringLiteral(" or ");
         text += condition;

@@ -22,7 +22,7 @@ QString ThumbListingOf(const QString& innerIdsSql);
 
 // ---- Quick search: equality on name (0), code (1), category (2) or keyword (3); active products.
 // An empty text searches for "NA" (and the caller's text becomes "NA").
-SearchStatement QuickSearch(int option, QString& text);
+SearchStatement FunAfterFromSql(int option, QString& text);
 
 // ---- Multi-word search: any word contained in the category, a collection, a
 // keyword or one of fifteen texts of a product, or the product's price between

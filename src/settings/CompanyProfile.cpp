@@ -163,15 +163,6 @@ void DiscardDocument(const StagedDocument& staged)
         QFile::remove(staged.staging);
 }
 
-bool CopyDocument(const QString& prefix, const QString& sourcePath)
-{
-    StagedDocument staged;
-    if (!StageDocument(prefix, sourcePath, staged))
-        return false;
-    InstallDocument(staged);
-    return true;
-}
-
 QString SaveCompanyAndDocuments(const CompanyInfo& info, const CompanyDocument& faq, const CompanyDocument& terms)
 {
     StagedDocument stagedFaq, stagedTerms;

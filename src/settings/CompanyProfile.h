@@ -71,9 +71,6 @@ void InstallDocument(const StagedDocument& staged);
 // Removes a staged copy that was not installed.
 void DiscardDocument(const StagedDocument& staged);
 
-// StageDocument followed by InstallDocument. True when a file was copied.
-bool CopyDocument(const QString& prefix, const QString& sourcePath);
-
 // SaveCompany with the copies of both documents, all or nothing: "" when
 // done, else why a copy failed (no row written, no copy replaced). Database
 // errors reach the caller, with nothing written.

@@ -199,11 +199,6 @@ bool BuildRequestedWorkbook()
     }
 }
 
-QString LastSavedWorkbook()
-{
-    return savedWorkbook;
-}
-
 QString RunExport()
 {
     savedWorkbook.clear();

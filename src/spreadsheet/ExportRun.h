@@ -30,9 +30,6 @@ void ReadDataFolder();
 // document's query is refused or a step failed.
 bool BuildRequestedWorkbook();
 
-// The workbook path that the last run wrote (empty when none).
-QString LastSavedWorkbook();
-
 // The currency text of the price notes: Person's RepAdd2 and a blank, or "US$ ".
 void LoadSheetCurrencySymbol();
 

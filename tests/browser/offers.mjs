@@ -64,7 +64,7 @@ const style2 = await load('style2', 'q-1');
 check(style2.rows === 2, `style2: ${style2.rows} item rows`);
 check(style2.total === '1,234.50', `style2: total ${style2.total}`);
 check(style2.images.length === 2, `style2: ${style2.images.length} pictures`);
-check(style2.text.includes('Πειραιάς'), 'style2: port of loading missing');
+check(style2.text.includes('door') && !style2.text.includes('Πειραιάς'), 'style2: the loading row shows the place of delivery');
 check(style2.text.includes('2.5Kg'), 'style2: weight with unit missing');
 check(style2.text.includes('0.3600'), 'style2: volume missing');
 check(style2.text.includes('Αθήνα'), 'style2: address missing');

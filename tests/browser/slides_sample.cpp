@@ -154,8 +154,8 @@ int main(int argc, char** argv)
         CreateLocalSlidePage(rs);
         QFile::copy(QDir(fx.env().programFolder()).filePath(QStringLiteral("jsfiles/jsviewerSlide.js")),
                     QDir(root).filePath(QStringLiteral("jsviewer.js")));
-        QFile::copy(QDir(fx.env().programFolder()).filePath(QStringLiteral("jsfiles/colourband.png")),
-                    QDir(root).filePath(QStringLiteral("colourband.png")));
+        QFile::copy(QDir(fx.env().programFolder()).filePath(QStringLiteral("jsfiles/spectrum.png")),
+                    QDir(root).filePath(QStringLiteral("spectrum.png")));
     }
     {
         PublishFixture fx;

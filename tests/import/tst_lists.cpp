@@ -94,7 +94,10 @@ private slots:
         f->prompts().answer(MsgResult::Yes);
         window.CmdDelete_Click();
         QCOMPARE(keywordNames(), QStringList({"Men's"}));
-        QVERIFY(ProductKeywords(QStringLiteral("dc1")).isEmpty());
+        QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from TblProductKeyword p inner join TblKeyword k "
+                                                     "on k.KeywordId = p.KeywordId where p.ProductID = 'dc1'"))
+                     .toInt(),
+                 0);
     }
 
     void productKeywordWindow()

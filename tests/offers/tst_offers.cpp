@@ -3,6 +3,7 @@
 #include "SearchFixture.h"
 #include "../support/NumberLocales.h"
 
+#include "captions/Captions.h"
 #include "core/SharedState.h"
 #include "documents/FrmCustOffer.h"
 #include "documents/FrmOfferSheet.h"
@@ -100,6 +101,7 @@ private slots:
     void offerManagerCommands();
     void guestModeRefusesOfferWriting();
     void pagesKeepEveryLineAndStayInFolder();
+    void secondStyleLoadingRowShowsPlaceOfDelivery();
     void eOfferProposal();
 };
 
@@ -534,6 +536,22 @@ void TestOffers::pagesKeepEveryLineAndStayInFolder()
     }
     QVERIFY(!WriteOfferPage(QString(), QStringLiteral("missing"), 0));
     QVERIFY(!QFileInfo::exists(QDir(WorkFolderPath).filePath(QStringLiteral("missing"))));
+}
+
+void TestOffers::secondStyleLoadingRowShowsPlaceOfDelivery()
+{
+    SearchFixture f;
+    Catalogue(f);
+    StoredOffer(QStringLiteral("Q5"), {{QStringLiteral("p1"), 3, 2.5}});
+    DbConnection.execute(QStringLiteral("update OfferDetail set PoLoad = 'Hamburg', PoDelivery = 'Pune'"));
+    QVERIFY(WriteOfferPage(OfferCompanyName(QStringLiteral("Maker")), QStringLiteral("Q5"), 1));
+    QFile file(OfferPagePath(QStringLiteral("Q5")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    const QString row = QStringLiteral("<td width='19%'><b><font size='2'>2. ") + CaptionPortOfLoading +
+                        QStringLiteral(" :-</font></b></td>\r\n<td width='33%'>");
+    QVERIFY(html.contains(row + QStringLiteral("Pune</td>")));
+    QVERIFY(!html.contains(QStringLiteral("Hamburg")));
 }
 
 void TestOffers::eOfferProposal()

@@ -3,10 +3,12 @@
 // Finish through to the publisher.
 #include "PresentationFixture.h"
 
+#include "mail/frmSalesCampaign.h"
 #include "mainwindow/ExternalWindows.h"
 #include "presentations/frmStart.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -33,6 +36,7 @@ private slots:
     void listButtons();
     void createEditAndPublish();
     void failedFinishIsShownAndWritesNothing();
+    void eCampaignFromTheBasketIsPublished();
 };
 
 namespace {
@@ -433,6 +437,72 @@ void TestDialog::failedFinishIsShownAndWritesNothing()
     d->CmdOk2_Click();
     QCOMPARE(f.count("Project", "Name = 'Autumn'"), 1);
     QCOMPARE(f.count("Images"), 3);
+}
+
+// The menu's eCampaign made from the selection basket, driven as the user does
+// through the real publisher. The dialog shows no navigation page, yet its
+// kind's default (all together) writes the whole list at Finish; the run then
+// keeps the products that carry a thumbnail web address and writes the page.
+void TestDialog::eCampaignFromTheBasketIsPublished()
+{
+    PresentationFixture f;
+    products(f);
+    for (const char* id : {"dc1", "dc2"})
+        DbConnection.execute("update tblPictures set ThumbPath = ?, PriceInd = 5 where IDPict = ?",
+                             {QString("http://pictures.example.com/%1.jpg").arg(id), QString(id)});
+    for (const char* id : {"dc1", "dc2", "dc3"})
+        f.insert("Enquiry", {{"PictId", id}});
+    const QString dest = QDir(f.env().drive()).filePath("mail");
+    QDir().mkpath(dest);
+    // The publisher is the real window; it is closed once its run has ended.
+    const std::function<void()> publisher = External().frmSalesCampaign;
+    QStringList listed;
+    External().frmSalesCampaign = [&] {
+        listed = f.order(CurrentProjectId);
+        publisher();
+    };
+    int runs = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&runs] {
+        auto* w = qobject_cast<frmSalesCampaign*>(QApplication::activeModalWidget());
+        if (w && w->campaign().blnRunStarted && !w->running()) {
+            ++runs;
+            w->close();
+        }
+    });
+    closer.start(20);
+    {
+        auto d = open(7, true);
+        d->show();
+        w<QLineEdit>(*d, "TxtPName")->setText("Spring Mail");
+        d->CmdNext_Click();
+        w<QAbstractButton>(*d, "OptAllUsrDf(1)")->click();
+        w<QAbstractButton>(*d, "optAvailableopts(1)")->click();
+        w<QPushButton>(*d, "CmdAddSel")->click();
+        QCOMPARE(w<QLabel>(*d, "Label6")->text(), QString("Total Images 3"));
+        d->CmdNext_Click();
+        QCOMPARE(d->shownPage(), 3);
+        f.prompts().answer(zk::MsgResult::No);    // wizard
+        f.prompts().answer(zk::MsgResult::Yes);   // create now
+        f.prompts().answer(zk::MsgResult::No);    // web
+        f.prompts().answer(zk::MsgResult::OK);    // destination
+        f.prompts().answerFolder(dest);
+        w<QPushButton>(*d, "CmdOk2")->click();
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+    }
+    closer.stop();
+    External().frmSalesCampaign = publisher;
+    QCOMPARE(runs, 1);
+    const QString key = f.value("select IdProject from Project").toString();
+    QCOMPARE(key, QString("salescampigndc1"));
+    QCOMPARE(listed.size(), 3);          // the basket, written at Finish
+    QCOMPARE(f.order(key).size(), 2);    // dc3 has no thumbnail web address
+    QFile page(QDir(dest).filePath("Spring Mail/salescampaign.htm"));
+    QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(f.prompts().messages().join(" | ")));
+    const QString html = QString::fromUtf8(page.readAll());
+    QVERIFY(html.contains("http://pictures.example.com/dc1.jpg"));
+    QVERIFY(html.contains("http://pictures.example.com/dc2.jpg"));
+    QVERIFY(!html.contains("Name A2"));
 }
 
 QTEST_MAIN(TestDialog)

@@ -267,9 +267,9 @@ void TestRules::supportFileCheck_data()
         << QVariantMap{{"ShopCart", -1}} << QStringList{"shoppingcart.txt"}
         << "\r\nImage Missing - shoppingcart.txt (used in shopping basket feature)" << "ShopCart" << false;
     QTest::newRow("all-in-one slide show")
-        << QVariantMap{{"SlideShow", -1}, {"SlideOpt", "3"}} << QStringList{"colourband.png"}
+        << QVariantMap{{"SlideShow", -1}, {"SlideOpt", "3"}} << QStringList{"spectrum.png"}
         << "\r\nFile Missing - jsviewer.js (used in feature packed customizable (All in one) slide show)"
-           "\r\nFile Missing - colourband.png (used in feature packed customizable (All in one) slide show)"
+           "\r\nFile Missing - spectrum.png (used in feature packed customizable (All in one) slide show)"
         << "SlideShow" << false;
     QTest::newRow("carousel") << QVariantMap{{"SlideShow", -1}, {"SlideOpt", "6"}} << QStringList{"placeholder.gif"}
                               << "\r\nMissing in slide show - placeholder.gif (used in flip/Carousel slide show)" << ""

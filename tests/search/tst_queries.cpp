@@ -230,7 +230,7 @@ void TestQueries::quickSearch()
     QFETCH(QStringList, expected);
     SearchFixture fx;
     BuildCatalogue(fx);
-    QCOMPARE(Ids(QuickSearch(option, text)), expected);
+    QCOMPARE(Ids(FunAfterFromSql(option, text)), expected);
 }
 
 void TestQueries::advancedSearch_data()

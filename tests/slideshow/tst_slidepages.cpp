@@ -339,7 +339,7 @@ void TestSlidePages::galleryFilesAndMusic()
         QStringLiteral("<option value=\"slideshowimgs/dc3.jpg;https://example.com/th/b2.jpg\">b2\r\n\r\n</select>")));
     QVERIFY(page.contains(QStringLiteral("<script src=../t_files/jsviewer.js></script>")));
     const QStringList files = fx.tree();
-    for (const char* f : {"t_files/theme.mid", "t_files/jsviewer.js", "product_page/th_images/colourband.png",
+    for (const char* f : {"t_files/theme.mid", "t_files/jsviewer.js", "product_page/th_images/spectrum.png",
                           "product_page/slideshowthumbs/th_dc1.jpg", "product_page/slideshowimgs/dc1.jpg"})
         QVERIFY2(files.contains(QString::fromLatin1(f)), f);
     QVERIFY(!files.contains(QStringLiteral("product_page/slideshowthumbs/th_dc3.jpg")));

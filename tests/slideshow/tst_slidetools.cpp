@@ -222,7 +222,7 @@ void TestSlideTools::quickShowOnThisComputer()
     ServicesGuard guard;
     fx.prompts().answer(zk::MsgResult::Yes);
     const QString root = QFileInfo(DataFolderPath).absolutePath();
-    fx.env().writeFile(QDir(fx.env().drive()).relativeFilePath(root + QStringLiteral("/colourband.png")), "kept");
+    fx.env().writeFile(QDir(fx.env().drive()).relativeFilePath(root + QStringLiteral("/spectrum.png")), "kept");
     MakeSlideShow(QStringLiteral("EC"));
     QCOMPARE(guard.opened, QStringList{root + QStringLiteral("/slide.htm")});
     const QString page = readFile(root + QStringLiteral("/slide.htm"));
@@ -233,7 +233,7 @@ void TestSlideTools::quickShowOnThisComputer()
                                            "alink=orange vlink=red>\r\n<div id=data")));
     QVERIFY(page.endsWith(QStringLiteral("</div>\r\n<script src=jsviewer.js></script>\r\n</body>\r\n</html>\r\n")));
     QVERIFY(QFileInfo(root + QStringLiteral("/jsviewer.js")).isFile());
-    QCOMPARE(readFile(root + QStringLiteral("/colourband.png")), QStringLiteral("kept"));
+    QCOMPARE(readFile(root + QStringLiteral("/spectrum.png")), QStringLiteral("kept"));
     QVERIFY(fx.prompts().messages().join('\n').contains(QStringLiteral("noext")));
 }
 
@@ -256,7 +256,7 @@ void TestSlideTools::quickShowSavedFolder()
     const QDir show(QDir(dest).filePath(made.first() + QStringLiteral("/slideshow")));
     QVERIFY(show.exists(QStringLiteral("dc1.jpg")) && show.exists(QStringLiteral("thumbs/dc1.jpg")));
     QVERIFY(!show.exists(QStringLiteral("dc2.jpg")));
-    QVERIFY(show.exists(QStringLiteral("jsviewer.js")) && show.exists(QStringLiteral("colourband.png")));
+    QVERIFY(show.exists(QStringLiteral("jsviewer.js")) && show.exists(QStringLiteral("spectrum.png")));
     QVERIFY(QFileInfo(QDir(dest).filePath(made.first() + QStringLiteral("/start.exe"))).isFile()
             == QFileInfo(QDir(fx.env().programFolder()).filePath(QStringLiteral("jsfiles/start.exe"))).isFile());
     const QString page = readFile(show.filePath(QStringLiteral("slide.htm")));
@@ -292,7 +292,7 @@ void TestSlideTools::tradeShowFolder()
     QCOMPARE(guard.opened, QStringList{show.filePath(QStringLiteral("slide.htm"))});
     QVERIFY(show.exists(QStringLiteral("bluevase.jpg")));
     QVERIFY(show.exists(QStringLiteral("th_images/Blue Vase.jpg")));
-    QVERIFY(show.exists(QStringLiteral("th_images/colourband.png")) && show.exists(QStringLiteral("jsviewer.js")));
+    QVERIFY(show.exists(QStringLiteral("th_images/spectrum.png")) && show.exists(QStringLiteral("jsviewer.js")));
     QVERIFY(QFileInfo(QDir(dest).filePath(QStringLiteral("t_files/theme.mid"))).isFile());
     const QString page = readFile(show.filePath(QStringLiteral("slide.htm")));
     QVERIFY(page.startsWith(QStringLiteral("<html>\r\n<head>\r\n<audio src=\"../t_files/theme.mid\" autoplay loop>"

@@ -1,6 +1,10 @@
 // The wizard's pure builders: font format text, alt-text tokens, the colour
 // dialog's options word, custom colours and palette file.
+#include "presentations/FrmWizard.h"
+#include "presentations/WizardDialogs.h"
 #include "presentations/WizardLogic.h"
+
+#include <QComboBox>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,13 +78,29 @@ private slots:
         QFETCH(QString, token);
         QFETCH(int, shortPos);
         QFETCH(int, longPos);
-        QCOMPARE(Wizard::AltTextToken(item), token);
-        QCOMPARE(Wizard::AltTextPosition(token, false), shortPos);
-        QCOMPARE(Wizard::AltTextPosition(token, true), longPos);
+        QComboBox shortList, longList;
+        shortList.addItems(Wizard::ShortAltItems());
+        longList.addItems(Wizard::LongAltItems());
+        // Saving: the token of the item chosen in either list.
+        longList.setCurrentIndex(longList.findText(item));
+        QCOMPARE(FrmWizard::SetAltText(&longList), token);
+        if (Wizard::ShortAltItems().contains(item)) {
+            shortList.setCurrentIndex(shortList.findText(item));
+            QCOMPARE(FrmWizard::SetAltText(&shortList), token);
+        }
+        // Loading: a token the list offers selects its item; anything else
+        // leaves the list as it was.
+        shortList.setCurrentIndex(-1);
+        longList.setCurrentIndex(5);
+        QCOMPARE(FrmWizard::GetAltText(&shortList, token, false), shortPos >= 0);
+        QCOMPARE(FrmWizard::GetAltText(&longList, token, true), longPos >= 0);
+        QCOMPARE(shortList.currentIndex(), shortPos);
+        QCOMPARE(longList.currentIndex(), longPos >= 0 ? longPos : 5);
         if (shortPos >= 0)
             QCOMPARE(Wizard::ShortAltItems().at(shortPos), item);
         if (longPos >= 0)
             QCOMPARE(Wizard::LongAltItems().at(longPos), item);
+        QVERIFY(!FrmWizard::GetAltText(&longList, QStringLiteral("my own title"), true));
     }
 
     void optionsWordAndPalette()
@@ -95,19 +115,20 @@ private slots:
         c.lockedChoice = true;
         QCOMPARE(unsigned(Wizard::PickerOptionsWord(c)) & 0xFFFF8000u, 0xFFFF8000u);
 
-        const QList<int> safe = Wizard::WebSafePalette();
+        QList<int> safe{1, 2, 3};
+        frmSample::FillWebSafePalette(safe);
         QCOMPARE(safe.size(), 216);
         QCOMPARE(safe.at(0), 0);
         QCOMPARE(safe.at(1), 51 * 65536);
         QCOMPARE(safe.at(215), 0xFFFFFF);
         QCOMPARE(safe.at(36), 51);
 
-        const QVariantList four = Wizard::CustomColorList(false, false, false, {});
+        const QVariantList four = Wizard::CustomColorList(false, false, false, safe, {});
         QCOMPARE(four, (QVariantList{int(0x80000000u), 0x00FF901E, 0x000B86B8, 0x0087B8DE}));
-        const QVariantList web = Wizard::CustomColorList(false, true, false, QByteArray("xxxx"));
-        QCOMPARE(web.at(0).value<QList<int>>().size(), 216);
+        const QVariantList web = Wizard::CustomColorList(false, true, false, safe, QByteArray("xxxx"));
+        QCOMPARE(web.at(0).value<QList<int>>(), safe);
         QVERIFY(web.at(1).toByteArray().isEmpty());
-        const QVariantList none = Wizard::CustomColorList(true, false, false, {});
+        const QVariantList none = Wizard::CustomColorList(true, false, false, safe, {});
         QVERIFY(none.at(0).value<QList<int>>().isEmpty());
     }
 

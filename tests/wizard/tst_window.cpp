@@ -627,6 +627,10 @@ private slots:
             QCOMPARE(started, qint32(0x8000000F));             // the system colour kept as its code
             QCOMPARE(custom.size(), 4);
             QCOMPARE(d.lblDecimal[0]->text(), QString("Decimal Value: 255"));
+            d.chkWebSafe->setChecked(true);
+            d.Command1_Click();
+            QCOMPARE(custom.size(), 2);
+            QCOMPARE(custom.at(0).value<QList<int>>().size(), 216);
             d.cmdCancel_Click();
             frmSample::PickerHook = nullptr;
         }
