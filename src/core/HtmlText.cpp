@@ -224,8 +224,8 @@ QString DeclareUtf8(const QString& page)
 {
     static const QRegularExpression declared(QStringLiteral("<meta[^>]*charset"),
                                              QRegularExpression::CaseInsensitiveOption);
-    if (declared.match(page.left(1024)).hasMatch())
-        return page;
+    if (page.trimmed().isEmpty() || declared.match(page.left(1024)).hasMatch())
+        return page;   // a blank page has nothing to declare
     static const QString meta = QStringLiteral("<meta charset=\"utf-8\">");
     static const QRegularExpression htmlTag(QStringLiteral("<html\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression headTag(QStringLiteral("<head\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);

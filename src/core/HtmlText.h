@@ -38,7 +38,7 @@ QString SanitizeHtml(const QString& html);
 // The page with <meta charset="utf-8"> as the first thing of its head (a head
 // is opened right after <html> when the page has none, or when other markup
 // stands between <html> and its <head>). A page whose first 1024 characters
-// already declare a charset is returned as it is.
+// already declare a charset, or that is blank, is returned as it is.
 QString DeclareUtf8(const QString& page);
 
 // Script text with every character outside 7-bit ASCII written as a \uXXXX

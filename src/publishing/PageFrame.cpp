@@ -98,9 +98,11 @@ QString HeaderLinksResolved(const QString& header, const QString& folder, const 
         const QString href = m.captured(group).trimmed();
         out += header.mid(at, m.capturedStart() - at);
         at = m.capturedEnd();
+        static const QRegularExpression queryOrFragment(QStringLiteral("[?#]"));
         QString path = href;
-        path = path.left(std::min(path.indexOf(QLatin1Char('#')) < 0 ? path.size() : path.indexOf(QLatin1Char('#')),
-                                  path.indexOf(QLatin1Char('?')) < 0 ? path.size() : path.indexOf(QLatin1Char('?'))));
+        const qsizetype cut = path.indexOf(queryOrFragment);
+        if (cut >= 0)
+            path.truncate(cut);
         if (href.isEmpty() || href.startsWith(QLatin1Char('#')) || scheme.match(href).hasMatch() || path.isEmpty()
             || path.startsWith(QLatin1Char('/'))) {
             out += m.captured(0);
