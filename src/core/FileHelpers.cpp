@@ -3,7 +3,9 @@
 #include "platform/SettingsFile.h"
 
 #include "core/ErrModule.h"
+#include "core/HtmlText.h"
 #include "platform/Error.h"
+#include "platform/FileWriter.h"
 #include "platform/Prompt.h"
 
 #include "platform/Shell.h"
@@ -85,18 +87,25 @@ QString qtFilter(const QString& filter)
 }
 }  // namespace
 
-void WriteTextFile(const QString& text, const QString& path)
+bool WriteTextFile(const QString& text, const QString& path)
 {
     try {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            zk::throwFileError(path, QStringLiteral("write"));
-        const QByteArray bytes = text.toUtf8();
-        if (f.write(bytes) != bytes.size())
-            zk::throwFileError(path, QStringLiteral("write"));
+        zk::WriteFileOrThrow(path, WebFileBytes(text, path));
+        return true;
     } catch (...) {
         ReportError(QString(), false);
+        return false;
     }
+}
+
+QByteArray WebFileBytes(const QString& text, const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("htm") || suffix == QLatin1String("html"))
+        return zk::DeclareUtf8(text).toUtf8();
+    if (suffix == QLatin1String("js"))
+        return zk::JsAsciiOnly(text).toUtf8();
+    return text.toUtf8();
 }
 
 QString FileNameOfPath(const QString& path)

@@ -5,9 +5,15 @@
 
 class QWidget;
 
-// Writes text (UTF-8, no line end added) to path, replacing the file.
-// Reports its errors.
-void WriteTextFile(const QString& text, const QString& path);
+// Writes text (UTF-8, no line end added) to path, replacing the file through
+// zk::WriteFileReplacing: a failed write keeps the old file. Reports its
+// errors (naming the file and the reason) and returns false.
+// Pages (.htm, .html) and scripts (.js) are encoded as WebFileBytes does.
+bool WriteTextFile(const QString& text, const QString& path);
+// The bytes a text file of the program is written as: UTF-8; a page
+// (.htm/.html) declares UTF-8 first in its head (DeclareUtf8); a script (.js)
+// is kept to 7-bit ASCII (JsAsciiOnly), so pages of any encoding load it alike.
+QByteArray WebFileBytes(const QString& text, const QString& path);
 // The part of path after its last separator ("/" or "\"); the whole path when
 // it has none; "" when it ends with a separator. Reports its errors.
 QString FileNameOfPath(const QString& path);

@@ -220,4 +220,45 @@ QString SanitizeHtml(const QString& html)
     return out;
 }
 
+QString DeclareUtf8(const QString& page)
+{
+    static const QRegularExpression declared(QStringLiteral("<meta[^>]*charset"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (page.trimmed().isEmpty() || declared.match(page.left(1024)).hasMatch())
+        return page;   // a blank page has nothing to declare
+    static const QString meta = QStringLiteral("<meta charset=\"utf-8\">");
+    static const QRegularExpression htmlTag(QStringLiteral("<html\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression headTag(QStringLiteral("<head\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch html = htmlTag.match(page);
+    const QRegularExpressionMatch head = headTag.match(page);
+    static const QRegularExpression doctype(QStringLiteral("^\\s*<!doctype[^>]*>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch dt = doctype.match(page);
+    const qsizetype afterHtml = html.hasMatch() ? html.capturedEnd() : dt.hasMatch() ? dt.capturedEnd() : 0;
+    if (head.hasMatch() && head.capturedStart() >= afterHtml
+        && page.mid(afterHtml, head.capturedStart() - afterHtml).trimmed().isEmpty()) {
+        QString out = page;
+        out.insert(head.capturedEnd(), meta);
+        return out;
+    }
+    // Markup before the head (or no head at all): the declaration opens the head.
+    QString out = page;
+    out.insert(afterHtml, meta);
+    return out;
+}
+
+QString JsAsciiOnly(const QString& script)
+{
+    QString out;
+    out.reserve(script.size());
+    for (QChar c : script) {
+        if (c.unicode() < 0x80) {
+            out += c;
+        } else {
+            out += QStringLiteral("\\u") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
+}
+
 }  // namespace zk

@@ -35,4 +35,15 @@ inline QString UrlAttr(const QString& url) { return HtmlEscape(SafeUrl(url)); }
 // names a script address removed. Other markup is kept as typed.
 QString SanitizeHtml(const QString& html);
 
+// The page with <meta charset="utf-8"> as the first thing of its head (a head
+// is opened right after <html> when the page has none, or when other markup
+// stands between <html> and its <head>). A page whose first 1024 characters
+// already declare a charset, or that is blank, is returned as it is.
+QString DeclareUtf8(const QString& page);
+
+// Script text with every character outside 7-bit ASCII written as a \uXXXX
+// escape, so a page of any encoding reads the script alike (the program's
+// scripts hold such characters only inside string literals and comments).
+QString JsAsciiOnly(const QString& script);
+
 }  // namespace zk

@@ -1,5 +1,7 @@
 #include "core/PictureHelpers.h"
 
+#include "platform/FileWriter.h"
+
 #include "core/ErrModule.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
@@ -14,7 +16,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include <cstring>
 
@@ -100,17 +102,17 @@ bool WriteJpeg(cDIBSection& picture, const QString& fileName, int quality)
     const QDateTime modified = replacing ? old.lastModified() : QDateTime();
     const QFile::Permissions permissions = replacing ? old.permissions() : QFile::Permissions();
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        jpegFailure(QStringLiteral("Failed to save to JPG %1").arg(int(file.error())));
-    QImageWriter writer(&file, "jpeg");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(qBound(1, quality, 100));
-    if (!writer.write(image)) {
-        file.cancelWriting();
+    if (!writer.write(image))
         jpegFailure(QStringLiteral("Failed to save to JPG %1").arg(int(writer.error())));
-    }
-    if (!file.commit())
-        jpegFailure(QStringLiteral("Failed to save to JPG %1").arg(int(file.error())));
+    buffer.close();
+    QString reason;
+    if (!zk::WriteFileReplacing(fileName, bytes, &reason))
+        jpegFailure(QStringLiteral("Failed to save to JPG %1").arg(reason));
     if (replacing) {
         QFile written(fileName);
         if (written.open(QIODevice::ReadWrite)) {

@@ -7,6 +7,7 @@
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
+#include "platform/FileWriter.h"
 #include "presentations/ProjectHelpers.h"
 
 #include <QDate>
@@ -321,10 +322,7 @@ QString Style2(const QString& company, const zk::Recordset& h, const QString& of
 // Writes the page text in one piece; a failure reaches the caller.
 void WritePage(const QString& text, const QString& path)
 {
-    QFile f(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        throw zk::AppError(75, zk::kRuntimeSource, QStringLiteral("Path/File access error"));
+    zk::WriteFileOrThrow(path, zk::DeclareUtf8(text).toUtf8());
 }
 
 }  // namespace

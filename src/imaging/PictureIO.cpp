@@ -1,5 +1,7 @@
 #include "imaging/PictureIO.h"
 
+#include "platform/FileWriter.h"
+
 #include "imaging/PicturePipeline.h"
 #include "imaging/cGDIP.h"
 
@@ -10,7 +12,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <cmath>
 #include <csetjmp>
@@ -614,20 +615,18 @@ bool writeImage(const QImage& image, const QString& target, const QByteArray& fo
         return false;
     if (QFileInfo(target).isDir())
         return false;
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
-        NoteFailure(Failure::NotWritten);
-        return false;
-    }
-    QImageWriter writer(&file, format);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     if (quality >= 0)
         writer.setQuality(quality);
     if (!writer.write(Flatten(image))) {
-        file.cancelWriting();
         NoteFailure(Failure::NotWritten);
         return false;
     }
-    if (!file.commit()) {
+    buffer.close();
+    if (!zk::WriteFileReplacing(target, bytes)) {
         NoteFailure(Failure::NotWritten);
         return false;
     }
@@ -658,28 +657,12 @@ bool CopyFileSafely(const QString& source, const QString& target)
         NoteFailure(Failure::NotWritten);
         return false;
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        NoteFailure(Failure::NotWritten);
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        NoteFailure(QFileInfo::exists(source) ? Failure::Unreadable : Failure::Missing);
         return false;
     }
-    char buffer[1 << 16];
-    while (true) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
-            NoteFailure(QFileInfo::exists(source) ? Failure::Unreadable : Failure::Missing);
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
-            NoteFailure(Failure::NotWritten);
-            return false;
-        }
-    }
-    if (!out.commit()) {
+    if (!zk::WriteFileReplacing(target, bytes)) {
         NoteFailure(Failure::NotWritten);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "imaging/cBitmap.h"
 
+#include "platform/FileWriter.h"
+
 #include "imaging/ExifReader.h"
 #include "imaging/PictureIO.h"
 #include "imaging/cGDIP.h"
@@ -12,7 +14,6 @@
 #include <QImageWriter>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -531,8 +532,7 @@ int cBitmap::SaveToFile(const QString& fileName, const QUuid& encoder, const Enc
         return m_lastStatus ? m_lastStatus : status(GdipStatus::GenericError);
     if (QFileInfo(fileName).isDir())
         return status(GdipStatus::AccessDenied);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!zk::WriteFileReplacing(fileName, bytes))
         return status(GdipStatus::Win32Error);
     return status(GdipStatus::Ok);
 }

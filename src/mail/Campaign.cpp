@@ -6,6 +6,7 @@
 #include "core/HtmlText.h"
 #include "core/SharedState.h"
 #include "platform/Error.h"
+#include "platform/FileWriter.h"
 #include "platform/Prompt.h"
 #include "presentations/ProjectHelpers.h"
 #include "publishing/ListingInfo.h"
@@ -637,14 +638,11 @@ QString SalesCampaign::mainTable(QString* tail)
 bool SalesCampaign::writePage(const QString& page)
 {
     const QString path = pagePath();
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QByteArray bytes = page.toUtf8();
-        if (file.write(bytes) == bytes.size() && file.flush())
-            return true;
-    }
+    QString reason;
+    if (zk::WriteFileReplacing(path, zk::DeclareUtf8(page).toUtf8(), &reason))
+        return true;
     zk::MsgBox(QStringLiteral("The eCampaign page could not be written to %1.\n%2").arg(QDir::toNativeSeparators(path),
-                                                                                       file.errorString()),
+                                                                                       reason),
                zk::MsgButtons::OK, zk::MsgIcon::Critical);
     return false;
 }

@@ -3,6 +3,7 @@
 #include "core/ErrModule.h"
 #include "core/FormStyle.h"
 #include "mail/MailClient.h"
+#include "platform/FileWriter.h"
 #include "platform/Mail.h"
 #include "platform/Prompt.h"
 
@@ -531,13 +532,10 @@ void FrmEditor::saveDocument()
 
 bool FrmEditor::writeDocument(const QString& path)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        const QByteArray bytes = DocumentHTML().toUtf8();
-        if (file.write(bytes) == bytes.size() && file.commit())
-            return true;
-    }
-    zk::MsgBox(QStringLiteral("The file %1 could not be saved.\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
+    QString reason;
+    if (zk::WriteFileReplacing(path, DocumentHTML().toUtf8(), &reason))
+        return true;
+    zk::MsgBox(QStringLiteral("The file %1 could not be saved.\n%2").arg(QDir::toNativeSeparators(path), reason),
                zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
     return false;
 }

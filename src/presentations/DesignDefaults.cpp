@@ -1,4 +1,5 @@
 #include "presentations/DesignDefaults.h"
+#include "presentations/DesignValues.h"
 
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
@@ -360,6 +361,34 @@ void numberByDate(const QString& projectId)
 }
 
 }  // namespace
+
+QVariant BuiltInDesignValue(const QString& column)
+{
+    for (const ColourColumn& c : kColours)
+        if (column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
+            return c.builtIn ? QString::fromLatin1(c.builtIn) : QStringLiteral("000000");
+    static const QList<QPair<QString, QVariant>> others = {
+        {QStringLiteral("ThumbSize"), 125}, {QStringLiteral("Comp"), 100}, {QStringLiteral("ColPage"), 3},
+        {QStringLiteral("RowPage"), 4}, {QStringLiteral("cellpad"), 5}, {QStringLiteral("cellspace"), 10},
+        {QStringLiteral("TableBdrWidth"), 1},
+        {QStringLiteral("CellHAlign"), QStringLiteral("center")}, {QStringLiteral("CellVAlign"), QStringLiteral("middle")},
+        {QStringLiteral("NavHeaderAlign"), QStringLiteral("center")}, {QStringLiteral("NavContentAlign"), QStringLiteral("left")},
+        {QStringLiteral("FullContentAlignC"), QStringLiteral("left")}, {QStringLiteral("FullContentAlignV"), QStringLiteral("left")},
+        {QStringLiteral("FullContentAlignH"), QStringLiteral("center")}, {QStringLiteral("FullpageNavAlign"), QStringLiteral("center")},
+        {QStringLiteral("pageFooterAlign"), QStringLiteral("center")}, {QStringLiteral("SubNavAlign"), QStringLiteral("center")},
+        {QStringLiteral("CPgCFformat"), F1}, {QStringLiteral("CpgVFformat"), F2}, {QStringLiteral("FpgCFformat"), F1},
+        {QStringLiteral("FpgVFformat"), F2}, {QStringLiteral("NavHeaderfontformat"), F3},
+        {QStringLiteral("NavContentfontformat"), F4}, {QStringLiteral("FullContentfontformatC"), F1},
+        {QStringLiteral("FullContentfontformatV"), F2}, {QStringLiteral("FullContentfontformatH"), F1},
+        {QStringLiteral("FullpageNavfontformat"), F2}, {QStringLiteral("pageFooterfontformat"), F5},
+        {QStringLiteral("SubNavfontformat"), F1},
+    };
+    for (const auto& [name, value] : others)
+        if (column.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    // Border widths and the other sizes start at 0.
+    return 0;
+}
 
 void setDefaultDesignSettings(const QString& projectId, int kind)
 {

@@ -6,6 +6,7 @@
 #include "imaging/PicturePipeline.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
+#include "platform/FileWriter.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -155,10 +156,7 @@ QString PrintedCatalogWriter::PageOpening() const
 void PrintedCatalogWriter::WritePage(const QString& html)
 {
     const int page = m_written + 1;
-    QFile file(PagePath(page));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(html.toUtf8()) < 0 || !file.flush())
-        throw zk::AppError(75, QStringLiteral("WritePage"), QStringLiteral("Path/File access error"));
-    file.close();
+    zk::WriteFileOrThrow(PagePath(page), zk::DeclareUtf8(html).toUtf8());
     m_written = page;
     ProgressFrom = ProgressTo;
     ProgressTo = ProgressFrom + (PageCount > 0 ? 20 / PageCount : 0);

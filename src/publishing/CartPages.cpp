@@ -41,8 +41,7 @@ void copyCartPicture(PublishRun& run, const QString& name, const QStringList& so
         const QString source = zk::FindCaseInsensitive(QDir(folder).filePath(name));
         if (QFileInfo(source).isFile()) {
             QDir().mkpath(cartFolder(run));
-            if (!QFile::copy(source, target))
-                zk::throwFileError(target, QStringLiteral("copy"));
+            CopyPublishedFile(source, target);
             return;
         }
     }
@@ -282,7 +281,7 @@ void manageCart(PublishRun& run)
     page += QStringLiteral("</FORM>") + CRLF + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF +
             QStringLiteral("</table>") + CRLF;
     page += QStringLiteral("</FONT>") + CRLF + QStringLiteral("</body></html>") + CRLF;
-    WriteTextFile(page, QDir(cartFolder(run)).filePath(QStringLiteral("managecart.html")));
+    WritePublishedFile(page, QDir(cartFolder(run)).filePath(QStringLiteral("managecart.html")));
 }
 
 void checkoutPage(PublishRun& run)
@@ -386,7 +385,7 @@ void checkoutPage(PublishRun& run)
     }
     page += QStringLiteral("</FORM>") + CRLF + QStringLiteral("</blockquote>") + CRLF + QStringLiteral("</body>") + CRLF +
             QStringLiteral("</html>") + CRLF;
-    WriteTextFile(page, QDir(cartFolder(run)).filePath(QStringLiteral("checkout.html")));
+    WritePublishedFile(page, QDir(cartFolder(run)).filePath(QStringLiteral("checkout.html")));
 }
 
 QString CartSettingsBlock(const CartSettingsInput& in, QStringList* log)
@@ -488,7 +487,7 @@ bool shoppingCart(PublishRun& run)
         st.log(line);
 
     QDir().mkpath(cartFolder(run));
-    WriteTextFile(block + engineText, QDir(cartFolder(run)).filePath(QStringLiteral("nopcart.js")));
+    WritePublishedFile(block + engineText, QDir(cartFolder(run)).filePath(QStringLiteral("nopcart.js")));
     copyCartPicture(run, QStringLiteral("checkout.gif"),
                     {QDir(st.OutputPath).filePath(PubNames::ThemeFiles), run.supportFolder()});
     shoppingcartLanguage(run);
@@ -509,9 +508,7 @@ bool shoppingCart(PublishRun& run)
             if (fi.isDir()) {
                 QDir().mkpath(to);
             } else {
-                QFile::remove(to);
-                if (!QFile::copy(path, to))
-                    zk::throwFileError(to, QStringLiteral("copy"));
+                CopyPublishedFile(path, to);
             }
         }
     }

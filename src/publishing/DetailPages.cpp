@@ -259,7 +259,7 @@ void makeZoompg(PublishRun& run, const QString& filename, const QString& pictId)
             + HtmlAttr(Alt(run, S(run, "IAddText"), pictId)) + QStringLiteral("'>") + CRLF + QStringLiteral("</td>")
             + CRLF + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF;
     page += putLogoImg(run, 0) + CRLF + QStringLiteral("</body>") + CRLF + QStringLiteral("</html>");
-    WriteTextFile(page, QDir(zoomDir).filePath(ViewPageBase(filename) + PubNames::PageExtension));
+    WritePublishedFile(page, QDir(zoomDir).filePath(ViewPageBase(filename) + PubNames::PageExtension));
 }
 
 void ImgMappig(PublishRun& run, const QString& filename, bool MapFileExist, const QString& pictId)
@@ -293,7 +293,7 @@ void ImgMappig(PublishRun& run, const QString& filename, bool MapFileExist, cons
                      + QStringLiteral("' Alt='") + HtmlAttr(alt) + QStringLiteral("'></DIV>");
     lines << QStringLiteral("<DIV style='position:absolute;' ID='thumb'></DIV>")
           << QStringLiteral("<DIV style='position:absolute;' ID='dragimg'></DIV>") << QStringLiteral("</BODY></HTML>");
-    WriteTextFile(lines.join(CRLF), dir.filePath(ViewPageBase(filename) + PubNames::PageExtension));
+    WritePublishedFile(lines.join(CRLF), dir.filePath(ViewPageBase(filename) + PubNames::PageExtension));
 }
 
 // ---- See also and attachments -----------------------------------------------
@@ -489,7 +489,7 @@ QString MakeCloseOut(PublishRun& run, const QString& productKey, const QString& 
     text += rows + QStringLiteral("</table>") + CRLF + QStringLiteral("</td></tr>") + CRLF + QStringLiteral("</table>");
     if (pageMode) {
         text += CRLF + putLogoImg(run, 0) + CRLF + QStringLiteral("</body>") + CRLF + QStringLiteral("</html>");
-        WriteTextFile(text, closeDir.filePath(pageName + PubNames::PageExtension));
+        WritePublishedFile(text, closeDir.filePath(pageName + PubNames::PageExtension));
         return linkCell;
     }
     if (!anyRow)
@@ -892,7 +892,7 @@ void makeFullpg(PublishRun& run)
         page += CRLF + QStringLiteral("<tr><td>") + CRLF + st.FooterTable + QStringLiteral("</td></tr>") + CRLF
                 + QStringLiteral("<tr><td>") + CRLF + putLogoImg(run, 0) + QStringLiteral("</td></tr></table>") + CRLF
                 + CRLF + QStringLiteral("</body>") + CRLF + QStringLiteral("</html>");
-        WriteTextFile(page, QDir(run.productPagePath()).filePath(pageNames[i]));
+        WritePublishedFile(page, QDir(run.productPagePath()).filePath(pageNames[i]));
         ++written;
         run.setCount(StatusRow::DetailPages, QString::number(written) + QStringLiteral(" Created"));
         run.yieldNow();
@@ -1074,7 +1074,7 @@ void Stye3(PublishRun& run)
                     page += QStringLiteral("<td> &nbsp;&nbsp; </td>") + CRLF + QStringLiteral("<td align='center'>") + CRLF;
                 page += bar + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>");
                 page += putLogoImg(run, 0) + QStringLiteral("</BODY>") + CRLF + QStringLiteral("</html>");
-                WriteTextFile(page, QDir(run.productPagePath()).filePath(names[j]));
+                WritePublishedFile(page, QDir(run.productPagePath()).filePath(names[j]));
                 ++written;
                 run.setCount(StatusRow::DetailPages, QString::number(written) + QStringLiteral(" Created"));
                 run.yieldNow();

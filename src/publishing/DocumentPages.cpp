@@ -115,14 +115,14 @@ void documentPage(PublishRun& run, bool order)
     body_width_alignment(run, 1);
     page += QStringLiteral("<table ") + st.BodyWidthAttr + QStringLiteral(" ") + st.BodyAlignAttr + QStringLiteral(" ") +
             st.BodyHeightAttr + QStringLiteral(">");
-    const QString cpgHeader = text(settings.value(QStringLiteral("CpgHeader")));
+    const QString cpgHeader = st.CatalogPageHeader;   // cleaned and link-checked by makeHeaderPage
     if (!cpgHeader.isEmpty())
         page += layoutRow(cpgHeader);
 
     // Link bar.
     QString bar = QStringLiteral("<table align=right><tr>") + CRLF;
     bar += QStringLiteral("<td><a href='") +
-           zk::HtmlAttr(LinkPath({PubNames::ProductPage, st.ListingNames.pageFile(st.ListingKey)}).toLower()) +
+           zk::HtmlAttr(LinkPath({PubNames::ProductPage, st.ListingNames.pageFile(st.ListingKey, st.ListingKeyKind)}).toLower()) +
            QStringLiteral("' style='text-decoration: none'>") + inCaption(c.strEntirecatalogcaption) +
            QStringLiteral("</a></td>") + CRLF;
     if (enquiry)
@@ -272,7 +272,7 @@ void documentPage(PublishRun& run, bool order)
     page += layoutRow(st.FooterTableRoot);
     page += layoutRow(putLogoImg(run, 1));
     page += QStringLiteral("</table>") + CRLF + CRLF + QStringLiteral("</BODY></HTML>");
-    WriteTextFile(page, QDir(st.OutputPath).filePath(order ? QStringLiteral("eorder.htm") : QStringLiteral("eoffer.htm")));
+    WritePublishedFile(page, QDir(st.OutputPath).filePath(order ? QStringLiteral("eorder.htm") : QStringLiteral("eoffer.htm")));
 }
 
 }  // namespace
@@ -297,7 +297,7 @@ void responseSheet(PublishRun& run)
                        "Project.IdProject = CustomCD.Projectid and IdProject = ?"),
         {st.RunProjectId});
     const QString mail = settings.eof() ? QString() : text(settings.value(0));
-    const QString header = settings.eof() ? QString() : text(settings.value(1));
+    const QString header = st.FullPageHeader;   // cleaned and link-checked by makeHeaderPage
     const QString toolTip = settings.eof() ? QString() : text(settings.value(3));
     if (mail.trimmed().isEmpty())
         st.log(QStringLiteral("Enquiry page: the presentation has no e-mail address; the form has no recipient."));
@@ -390,7 +390,7 @@ void responseSheet(PublishRun& run)
     page += layoutRow(st.FooterTable);
     page += layoutRow(putLogoImg(run, 0));
     page += QStringLiteral("</table>") + CRLF + QStringLiteral("</BODY></HTML>");
-    WriteTextFile(page, QDir(run.productPagePath()).filePath(QStringLiteral("enquiry.htm")));
+    WritePublishedFile(page, QDir(run.productPagePath()).filePath(QStringLiteral("enquiry.htm")));
 }
 
 void eOffer(PublishRun& run)

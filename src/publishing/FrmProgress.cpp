@@ -1,5 +1,7 @@
 #include "publishing/FrmProgress.h"
 
+#include "platform/FileWriter.h"
+
 #include "core/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
@@ -253,10 +255,11 @@ QString WriteRunLog(const RunState& state)
         folder = WorkFolderPath.isEmpty() ? TempFolderPath : WorkFolderPath;
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(PubNames::LogFile);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(state.LogText.toUtf8()) < 0) {
+    QString reason;
+    if (!zk::WriteFileReplacing(path, state.LogText.toUtf8(), &reason)) {
         ReportError(zk::AppError(zk::RuntimeError::PathFileAccess, zk::kRuntimeSource,
-                                 QStringLiteral("The log file could not be written: ") + path),
+                                 QStringLiteral("The log file could not be written: ") + path + QStringLiteral(": ")
+                                     + reason),
                     QStringLiteral("FrmProgress"), false);
         return QString();
     }

@@ -1,6 +1,7 @@
 #include "publishing/ListingPageNames.h"
 
 #include "presentations/ProjectHelpers.h"
+#include "publishing/PublishedNames.h"
 
 namespace zk::publishing {
 
@@ -38,7 +39,7 @@ QString ListingPageNames::add(const QString& key, ListingKind kind)
     const auto it = m_byKey.constFind(id);
     if (it != m_byKey.constEnd())
         return it.value();
-    QString base = makePageFileName(key);
+    QString base = CappedNameBase(makePageFileName(key));
     QString name = base;
     if (name.isEmpty() || clashes(name)) {
         if (base.isEmpty())

@@ -66,9 +66,7 @@ QString CopiedBackground(PublishRun& run, const QString& storedPath)
     QDir().mkpath(folder);
     const QString target = QDir(folder).filePath(name);
     if (QFileInfo(source).canonicalFilePath() != QFileInfo(target).canonicalFilePath()) {
-        QFile::remove(target);
-        if (!QFile::copy(source, target))
-            zk::throwFileError(target, QStringLiteral("copy"));
+        CopyPublishedFile(source, target);
     }
     st.Cache.copiedBackgrounds.insert(name);
     return name;
@@ -351,7 +349,7 @@ void WriteListing(PublishRun& run, const zk::Recordset& rows, const ListingArgs&
         QString text = collectionCommonstr(run, pageCount, page, a.CatName, a.forRootlevel, kind);
         QString content = st.ListingHeadingBar + tableStart(pagedForm) + products(limit, pagedForm) + tableEnd;
         text += mergeInmaintable(run, content, a.forRootlevel) + QStringLiteral("</BODY></HTML>");
-        WriteTextFile(text, ListingFile(run, a.CatName, kind, page, a.forRootlevel));
+        WritePublishedFile(text, ListingFile(run, a.CatName, kind, page, a.forRootlevel));
         run.yieldNow();
     };
 
@@ -755,8 +753,12 @@ void MakeSingleListing(PublishRun& run)
     RunState& st = run.state();
     try {
         const bool thumbs = S(run, "PView") == QLatin1String("0");
-        const QString k0 = makePageFileName(st.PubCaptionEntireCatalog);
-        st.ListingKey = st.SingleGroupId.isEmpty() ? k0 : st.SingleGroupId;
+        // The caption itself is the listing's key: the name table gives its
+        // page name to the writer and to every link alike.
+        st.ListingKey = st.SingleGroupId.isEmpty() ? st.PubCaptionEntireCatalog : st.SingleGroupId;
+        st.ListingKeyKind = st.SingleGroupId.isEmpty() ? ListingKind::Caption
+                            : st.CollectionMode        ? ListingKind::Collection
+                                                       : ListingKind::Category;
         const SqlText q = catalogTypesql(run);
         const zk::Recordset rs = run.db().query(q.sql + QStringLiteral(" ORDER BY [Index]"), q.params);
         if (rs.isEmpty())
@@ -1003,6 +1005,7 @@ void makeProductPg(PublishRun& run)
             if (pstyle1 || st.SingleGroupId.isEmpty()) {
                 // The single listing of all products (MakeSingleListing's key).
                 st.ListingKey = st.PubCaptionEntireCatalog;
+                st.ListingKeyKind = ListingKind::Caption;
                 a.CatName = st.PubCaptionEntireCatalog;
                 a.blnCaption = true;
                 a.Collectiontype = pstyle1 ? 0 : (st.CollectionMode ? 1 : 0);
@@ -1058,6 +1061,7 @@ void makeProductPg(PublishRun& run)
             if (rs.isEmpty() && F(run, "Allimages")) {
                 rs = run.db().query(base.sql + orderBy, base.params);
                 st.ListingKey = st.strAllimagescaption;
+                st.ListingKeyKind = ListingKind::Caption;
                 a.CatName = st.strAllimagescaption;
                 a.Collectiontype = 0;
                 a.blnCaption = true;
@@ -1105,7 +1109,7 @@ void makeProductPg(PublishRun& run)
                   + blocks + CRLF + QStringLiteral("</td>") + QStringLiteral("</tr>") + QStringLiteral("</table>") + CRLF;
     QString page = head + QString(body).replace(QStringLiteral("xxxPagecontentxxx"), content) + CRLF
                    + QStringLiteral("</BODY></HTML>");
-    WriteTextFile(page, QDir(st.OutputPath).filePath(st.StartPageName + PubNames::PageExtension));
+    WritePublishedFile(page, QDir(st.OutputPath).filePath(st.StartPageName + PubNames::PageExtension));
 }
 
 void InstallListingAndDetailBuilders(PublishingHooks& h)

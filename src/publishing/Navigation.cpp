@@ -58,6 +58,7 @@ QString categoryEntry(PublishRun& run, const QString& id, const QString& name, b
     if (!rs.isEmpty()) {
         if (firstLink) {
             run.state().ListingKey = id;
+            run.state().ListingKeyKind = ListingKind::Category;
             firstLink = false;
         }
         return QStringLiteral("<a href=") + listingHref(run, id, ListingKind::Category, forCollectionpg) + kNoDecoration
@@ -168,8 +169,10 @@ QString collectionTree(PublishRun& run, bool forCollectionpg)
             return QString();
         auto entry = [&](const QString& id, const QString& name, bool headings) -> QString {
             if (chkCollectionexistence(run, id)) {
-                if (st.ListingKey.trimmed().isEmpty())
+                if (st.ListingKey.trimmed().isEmpty()) {
                     st.ListingKey = id;
+                    st.ListingKeyKind = ListingKind::Collection;
+                }
                 return QStringLiteral("<a href=") + listingHref(run, id, ListingKind::Collection, forCollectionpg)
                        + kNoDecoration + QStringLiteral(">") + contentFont(run, HtmlEscape(name)) + QStringLiteral("</a>");
             }

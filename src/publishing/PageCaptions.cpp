@@ -269,7 +269,7 @@ void shoppingcartLanguage(PublishRun& run)
         QStringLiteral("bLanguageDefined = true;"),
     };
     const QString dir = QDir(run.productPagePath()).filePath(PubNames::ShoppingCart);
-    WriteTextFile(lines.join(QStringLiteral("\r\n")), QDir(dir).filePath(CartLanguageScriptName(st.CartLanguageCode)));
+    WritePublishedFile(lines.join(QStringLiteral("\r\n")), QDir(dir).filePath(CartLanguageScriptName(st.CartLanguageCode)));
 }
 
 QString CartLanguageScriptName(const QString& code)

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace zk::publishing {
 
@@ -59,9 +60,7 @@ Document companyDocument(PublishRun& run, const zk::Recordset& rs, const char* n
                     QDir().mkpath(folder);
                     copyName = copyBase + QLatin1Char('.') + ext;
                     const QString target = QDir(folder).filePath(copyName);
-                    QFile::remove(target);
-                    if (!QFile::copy(source, target))
-                        zk::throwFileError(target, QStringLiteral("copy"));
+                    CopyPublishedFile(source, target);
                 }
             }
         } else {
@@ -79,6 +78,63 @@ Document companyDocument(PublishRun& run, const zk::Recordset& rs, const char* n
 
 }  // namespace
 
+QString HeaderLinksResolved(const QString& header, const QString& folder, const QString& outputPath,
+                            const QString& startPage, QStringList* removed)
+{
+    static const QRegularExpression anchor(
+        QStringLiteral("<a\\b[^>]*?\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression closing(QStringLiteral("</a\\s*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression scheme(QStringLiteral("^[a-z][a-z0-9+.-]*:"), QRegularExpression::CaseInsensitiveOption);
+    const QString up = folder.isEmpty() ? QString() : QStringLiteral("../");
+    QString out;
+    qsizetype at = 0;
+    QRegularExpressionMatchIterator it = anchor.globalMatch(header);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() < at)
+            continue;   // inside a part already copied
+        const int group = m.capturedStart(1) >= 0 ? 1 : m.capturedStart(2) >= 0 ? 2 : 3;
+        const QString href = m.captured(group).trimmed();
+        out += header.mid(at, m.capturedStart() - at);
+        at = m.capturedEnd();
+        static const QRegularExpression queryOrFragment(QStringLiteral("[?#]"));
+        QString path = href;
+        const qsizetype cut = path.indexOf(queryOrFragment);
+        if (cut >= 0)
+            path.truncate(cut);
+        if (href.isEmpty() || href.startsWith(QLatin1Char('#')) || scheme.match(href).hasMatch() || path.isEmpty()
+            || path.startsWith(QLatin1Char('/'))) {
+            out += m.captured(0);
+            continue;
+        }
+        const QString target = QDir::cleanPath(folder.isEmpty() ? path : folder + QLatin1Char('/') + path);
+        const bool inside = !target.startsWith(QLatin1String("../")) && target != QLatin1String("..");
+        if (inside && QFileInfo(QDir(outputPath).filePath(target)).isFile()) {
+            out += m.captured(0);
+            continue;
+        }
+        if (inside && (target.compare(QLatin1String("index.htm"), Qt::CaseInsensitive) == 0
+                       || target.compare(startPage, Qt::CaseInsensitive) == 0)) {
+            // The home link of the header: the presentation's own start page.
+            out += header.mid(m.capturedStart(), m.capturedStart(group) - m.capturedStart())
+                   + HtmlAttr(up + startPage)
+                   + header.mid(m.capturedEnd(group), m.capturedEnd() - m.capturedEnd(group));
+            continue;
+        }
+        // A page the presentation does not contain: the text stays, unlinked.
+        if (removed)
+            removed->append(href);
+        const QRegularExpressionMatch end = closing.match(header, at);
+        if (end.hasMatch()) {
+            out += header.mid(at, end.capturedStart() - at);
+            at = end.capturedEnd();
+        }
+    }
+    out += header.mid(at);
+    return out;
+}
+
 void makeHeaderPage(PublishRun& run)
 {
     RunState& st = run.state();
@@ -86,8 +142,17 @@ void makeHeaderPage(PublishRun& run)
         QStringLiteral("SELECT CpgHeader, FpgHeader, PStyle FROM CustomCD WHERE ProjectId = ?"), {st.RunProjectId});
     if (rs.isEmpty())
         return;
-    st.FullPageHeader = rs.text(QStringLiteral("FpgHeader"));
-    st.CatalogPageHeader = rs.text(QStringLiteral("CpgHeader"));
+    // The headers are HTML by design: cleaned as product descriptions are,
+    // and their links checked against what the presentation holds.
+    const QString startPage = st.StartPageName + PubNames::PageExtension;
+    QStringList removed;
+    st.FullPageHeader = HeaderLinksResolved(SanitizeHtml(rs.text(QStringLiteral("FpgHeader"))), PubNames::ProductPage,
+                                            st.OutputPath, startPage, &removed);
+    st.CatalogPageHeader =
+        HeaderLinksResolved(SanitizeHtml(rs.text(QStringLiteral("CpgHeader"))), QString(), st.OutputPath, startPage, &removed);
+    removed.removeDuplicates();
+    for (const QString& href : removed)
+        st.log(QStringLiteral("Page header link removed (the presentation has no such page) - ") + href);
 }
 
 void pageFooter(PublishRun& run)

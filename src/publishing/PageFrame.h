@@ -8,6 +8,13 @@ namespace zk::publishing {
 class PublishRun;
 
 void makeHeaderPage(PublishRun& run);
+// A page header placed in pages of `folder` ("" for the presentation folder,
+// else e.g. "product_page"): each relative link must reach a file of
+// `outputPath`; a home link (index.htm) that does not goes to the start page,
+// any other such link loses its anchor (its text stays) and is listed in
+// `removed`. Addresses with a scheme and in-page links stay as they are.
+QString HeaderLinksResolved(const QString& header, const QString& folder, const QString& outputPath,
+                            const QString& startPage, QStringList* removed);
 void pageFooter(PublishRun& run);
 // pagetype 0: page in product_page, 2: page in the presentation folder.
 QString footerstring(PublishRun& run, const QString& companyLine, const QString& faqLink, const QString& faqCaption,

@@ -1,6 +1,8 @@
 #include "publishing/PageStyles.h"
 
 #include "platform/Error.h"
+#include "presentations/DesignDefaults.h"
+#include "presentations/DesignValues.h"
 #include "publishing/PublishRun.h"
 
 namespace zk::publishing {
@@ -65,6 +67,39 @@ QString borderLines(const QString& colour, const QString& width)
 
 }  // namespace
 
+QString DesignText(RunState& st, const QString& column, const QString& value)
+{
+    if (IsValidDesignValue(column, value))
+        return value;
+    const QString key = column.toLower();
+    if (!st.Cache.replacedSettings.contains(key)) {
+        st.Cache.replacedSettings.insert(key);
+        st.log(QStringLiteral("Design setting not used (not a valid value of its kind); its default is written - ")
+               + column);
+    }
+    return BuiltInDesignValue(column).toString();
+}
+
+void CheckDesignSettings(RunState& st)
+{
+    RunSettings& s = st.Settings;
+    // These hold a picture file, not a colour, when their mode column is set.
+    const QHash<QString, QString> pictureMode = {{QStringLiteral("pbackground"), QStringLiteral("PageImgColor")},
+                                                 {QStringLiteral("tablebackground"), QStringLiteral("TableImgColor")},
+                                                 {QStringLiteral("ipbackground"), QStringLiteral("IPageImgColor")}};
+    for (const QString& column : s.columns()) {
+        if (!DesignValueKindOf(column, nullptr))
+            continue;
+        const auto mode = pictureMode.constFind(column.toLower());
+        if (mode != pictureMode.constEnd() && s.integer(mode.value()) != 0)
+            continue;
+        const QString value = s.text(column);
+        const QString checked = DesignText(st, column, value);
+        if (checked != value)
+            s.set(column, checked);
+    }
+}
+
 QString GetFFormatString(const QString& FormatString, bool closing)
 {
     // An empty (or Null) format has no markup at all.
@@ -89,10 +124,13 @@ void AssignFFormatVal(PublishRun& run)
         {st.RunProjectId});
     if (rs.isEmpty())
         return;
-    const QString lc = rs.text(QStringLiteral("CpgCFformat"));
-    const QString lv = rs.text(QStringLiteral("CpgVFformat"));
-    const QString dc = rs.text(QStringLiteral("FullContentfontformatC"));
-    const QString dv = rs.text(QStringLiteral("FullContentfontformatV"));
+    auto checked = [&](const char* column) {
+        return DesignText(st, QLatin1String(column), rs.text(QLatin1String(column)));
+    };
+    const QString lc = checked("CpgCFformat");
+    const QString lv = checked("CpgVFformat");
+    const QString dc = checked("FullContentfontformatC");
+    const QString dv = checked("FullContentfontformatV");
     st.ListCaptionFontOpen = GetFFormatString(lc, false);
     st.ListCaptionFontClose = GetFFormatString(lc, true);
     st.ListValueFontOpen = GetFFormatString(lv, false);
@@ -101,7 +139,7 @@ void AssignFFormatVal(PublishRun& run)
     st.DetailCaptionFontClose = GetFFormatString(dc, true);
     st.DetailValueFontOpen = GetFFormatString(dv, false);
     st.DetailValueFontClose = GetFFormatString(dv, true);
-    st.CategoryBarColor = rs.text(QStringLiteral("CatBColor"));
+    st.CategoryBarColor = checked("CatBColor");
 }
 
 void makeCSS(PublishRun& run)
@@ -114,8 +152,8 @@ void makeCSS(PublishRun& run)
         return;
     QString css = QStringLiteral("<STYLE>") + CRLF + QStringLiteral(".collectionBorder") + CRLF + QStringLiteral("{");
     if (rs.flag(QStringLiteral("TableBorder"))) {
-        const QString colour = rs.text(QStringLiteral("TableBdrColor"));
-        const QString width = rs.text(QStringLiteral("TableBdrWidth"));
+        const QString colour = DesignText(st, QStringLiteral("TableBdrColor"), rs.text(QStringLiteral("TableBdrColor")));
+        const QString width = DesignText(st, QStringLiteral("TableBdrWidth"), rs.text(QStringLiteral("TableBdrWidth")));
         css += borderLines(colour, width);
     }
     css += QStringLiteral("}") + CRLF + QStringLiteral("</STYLE>");

@@ -6,6 +6,16 @@
 
 namespace zk::publishing {
 
+struct RunState;
+
+// A design value as it may be written into a page: `value` when it is valid
+// for the column's kind (colour, number, alignment, font format), else the
+// column's built-in value, with one log line per column and run.
+QString DesignText(RunState& st, const QString& column, const QString& value);
+// Replaces every design value of the run's settings that is not valid for
+// its kind (step 4); background columns that name a picture are left alone.
+void CheckDesignSettings(RunState& st);
+
 class PublishRun;
 
 // The opening (closing false) or closing (true) markup of a stored font format.

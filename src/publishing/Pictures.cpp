@@ -52,7 +52,7 @@ int ExceedsWith(bool ok, const QSize& size, int maxWidth, int maxHeight)
 
 QString SafeProductId(const QString& idPict)
 {
-    return makeSafeFileName(idPict, true);
+    return CappedNameBase(makeSafeFileName(idPict, true));
 }
 
 QString ThumbFileName(const QString& idPict, const QString& extension)

@@ -5,6 +5,7 @@
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
+#include "platform/FileWriter.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 #include "platform/Yield.h"
@@ -53,26 +54,25 @@ QString startPageOfKind(int kind)
     }
 }
 
-bool copyFolderOverwriting(const QString& from, const QString& to)
+// Copies the theme folder `from` into `to`, replacing files of the same name.
+// A symbolic link (to a file or a folder) is never followed: it is skipped and
+// logged, so nothing from outside the theme reaches the site.
+void copyThemeFolder(const QString& from, const QString& to, RunState& st)
 {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    const QDir src(from);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo fi = it.fileInfo();
-        const QString target = QDir(to).filePath(src.relativeFilePath(path));
-        if (fi.isDir()) {
-            if (!QDir().mkpath(target))
-                return false;
-        } else {
-            QFile::remove(target);
-            if (!QFile::copy(path, target))
-                return false;
+    if (!QDir().mkpath(to))
+        zk::throwFileError(to, QStringLiteral("create"));
+    const QFileInfoList entries =
+        QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& fi : entries) {
+        const QString target = QDir(to).filePath(fi.fileName());
+        if (fi.isSymLink()) {
+            st.log(QStringLiteral("Theme file skipped (symbolic link) - ") + fi.filePath());
+        } else if (fi.isDir()) {
+            copyThemeFolder(fi.filePath(), target, st);
+        } else if (fi.isFile()) {
+            CopyPublishedFile(fi.filePath(), target);
         }
     }
-    return true;
 }
 
 // Size of a picture file: from its header, or (Photoshop files and the like)
@@ -192,8 +192,10 @@ QString PublishRun::themeFolder() const
 {
     if (!IsPlainFileName(m_state.ThemeName))
         return QString();
-    return zk::FindCaseInsensitive(
+    const QString folder = zk::FindCaseInsensitive(
         QDir(dataRoot()).filePath(DataNames::TemplateFolder + QLatin1Char('/') + m_state.ThemeName));
+    // A theme folder that is a symbolic link is not used (step 11 logs it).
+    return QFileInfo(folder).isSymLink() ? QString() : folder;
 }
 
 QString PublishRun::supportFolder() const
@@ -242,7 +244,15 @@ template <class F>
 bool PublishRun::runStep(int number, F&& body)
 {
     try {
-        return body();
+        const bool ok = body();
+        // A write that failed where a builder went on still ends the run.
+        if (m_writeWatch && m_writeWatch->failed()) {
+            m_failedStep = number;
+            m_failure = m_writeWatch->message();
+            m_end = RunEnd::Failed;
+            return false;
+        }
+        return ok;
     } catch (const zk::AppError& e) {
         m_failedStep = number;
         m_failure = e.description();
@@ -264,6 +274,12 @@ bool PublishRun::PublishPresentation()
         return false;
     m_state.RunStarted = true;
     m_end = RunEnd::NotRun;
+    zk::WriteFailureWatch writeWatch;
+    m_writeWatch = &writeWatch;
+    struct Forget {
+        zk::WriteFailureWatch*& watch;
+        ~Forget() { watch = nullptr; }
+    } forget{m_writeWatch};
 
     auto plain = [](auto fn) { return [fn]() { fn(); return true; }; };
     const bool ok =
@@ -367,6 +383,7 @@ bool PublishRun::step04_ReadSettings()
         throw zk::AppError(3021, zk::kDatabaseSource,
                            QStringLiteral("The presentation has no settings row."));
     m_state.Settings.load(rs.fields(), rs.rows().first());
+    CheckDesignSettings(m_state);
     const RunSettings& s = m_state.Settings;
     m_state.FitToScreen = s.flag(QStringLiteral("Fittoscreen"));
     m_state.Kind = s.integer(QStringLiteral("Catalogtype"));
@@ -446,10 +463,19 @@ void PublishRun::step11_OutputAndTheme()
     }
     const QString target = out.filePath(PubNames::ThemeFiles);
     const QString theme = themeFolder();
+    if (!m_state.ThemeName.isEmpty() && IsPlainFileName(m_state.ThemeName)) {
+        const QString named = zk::FindCaseInsensitive(
+            QDir(dataRoot()).filePath(DataNames::TemplateFolder + QLatin1Char('/') + m_state.ThemeName));
+        if (QFileInfo(named).isSymLink())
+            m_state.log(QStringLiteral("Theme skipped (symbolic link) - ") + named);
+    }
     const QString source = theme.isEmpty() ? QString() : zk::FindCaseInsensitive(QDir(theme).filePath(PubNames::ThemeFiles));
-    if (!source.isEmpty() && QFileInfo(source).isDir()) {
-        if (!copyFolderOverwriting(source, target))
-            zk::throwFileError(target, QStringLiteral("copy"));
+    if (!source.isEmpty() && QFileInfo(source).isSymLink()) {
+        m_state.log(QStringLiteral("Theme file skipped (symbolic link) - ") + source);
+        if (!QDir().mkpath(target))
+            zk::throwFileError(target, QStringLiteral("create"));
+    } else if (!source.isEmpty() && QFileInfo(source).isDir()) {
+        copyThemeFolder(source, target, m_state);
     } else if (!QDir().mkpath(target)) {
         zk::throwFileError(target, QStringLiteral("create"));
     }
@@ -497,11 +523,12 @@ void PublishRun::step15_ThemeForms()
     if (theme.isEmpty() || !QFileInfo(theme).isDir())
         return;
     const QDir src(theme);
-    for (const QFileInfo& fi : src.entryInfoList(QDir::Files | QDir::Hidden)) {
-        const QString target = QDir(m_state.OutputPath).filePath(fi.fileName());
-        QFile::remove(target);
-        if (!QFile::copy(fi.filePath(), target))
-            zk::throwFileError(target, QStringLiteral("copy"));
+    for (const QFileInfo& fi : src.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (fi.isSymLink()) {
+            m_state.log(QStringLiteral("Theme file skipped (symbolic link) - ") + fi.filePath());
+            continue;
+        }
+        CopyPublishedFile(fi.filePath(), QDir(m_state.OutputPath).filePath(fi.fileName()));
     }
 }
 
@@ -516,15 +543,9 @@ void PublishRun::step16_CdFiles()
     }
     const QDir out(m_state.OutputPath);
     const QString target = out.filePath(PubNames::StartProgram);
-    QFile::remove(target);
-    if (!QFile::copy(exe, target))
-        zk::throwFileError(target, QStringLiteral("copy"));
-    QFile inf(out.filePath(PubNames::AutorunFile));
-    if (!inf.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        zk::throwFileError(inf.fileName(), QStringLiteral("write"));
-    const QByteArray text = "[autorun]\r\nopen=start.exe " + m_state.StartPageName.toUtf8() + ".htm";
-    if (inf.write(text) != text.size())
-        zk::throwFileError(inf.fileName(), QStringLiteral("write"));
+    CopyPublishedFile(exe, target);
+    WritePublishedFile(QStringLiteral("[autorun]\r\nopen=start.exe ") + m_state.StartPageName + QStringLiteral(".htm"),
+                       out.filePath(PubNames::AutorunFile));
 }
 
 void PublishRun::step17_HeaderCartBodyFooter()
@@ -550,9 +571,7 @@ void PublishRun::BuildBodyTag()
             if (!ext.isEmpty() || !bg.contains(QLatin1Char('.'))) {
                 const QString name = PubNames::DetailBackground + ext;
                 const QString target = QDir(productPagePath()).filePath(name);
-                QFile::remove(target);
-                if (!QFile::copy(file, target))
-                    zk::throwFileError(target, QStringLiteral("copy"));
+                CopyPublishedFile(file, target);
                 m_state.BodyTag = QStringLiteral("<body leftmargin=0 topmargin=0 Background='") + name + QStringLiteral("'>");
             } else {
                 m_state.log(QStringLiteral("Background picture skipped (unusable extension) - ") + bg);
@@ -742,6 +761,8 @@ void PublishRun::step26_DetailsAndExtras()
 void PublishRun::step27_Finish()
 {
     removeEmptyfolder(*this);
+    // One sync of the whole output (files are not synced one by one).
+    zk::SyncFileSystem(m_state.OutputPath);
     StepProgress(81, 85);
     StepProgress(86, 100);
     m_view->setStatusLine(QStringLiteral("Your Project is created at ") + m_state.OutputPath);

@@ -21,7 +21,7 @@
 
 #include <functional>
 
-namespace zk { class Connection; }
+namespace zk { class Connection; class WriteFailureWatch; }
 
 namespace zk::publishing {
 
@@ -172,6 +172,7 @@ private:
     RunEnd m_end = RunEnd::NotRun;
     int m_failedStep = 0;
     QString m_failure;
+    zk::WriteFailureWatch* m_writeWatch = nullptr;   // failed writes of the run in progress
     QElapsedTimer m_sinceYield;
     int m_pictureThreads = 0;
     bool m_slideShowQuestionAsked = false;

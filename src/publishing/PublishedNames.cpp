@@ -1,5 +1,11 @@
 #include "publishing/PublishedNames.h"
 
+#include "core/FileHelpers.h"
+#include "platform/Error.h"
+#include "platform/FileWriter.h"
+
+#include <QCryptographicHash>
+
 namespace zk::publishing {
 
 QStringList EmptyFeatureFolders()
@@ -55,6 +61,42 @@ QString PlainExtension(const QString& path)
     if (!IsPlainFileName(ext))
         return QString();
     return ext;
+}
+
+void WritePublishedFile(const QString& text, const QString& path)
+{
+    zk::WriteFileOrThrow(path, WebFileBytes(text, path));
+}
+
+void CopyPublishedFile(const QString& from, const QString& to)
+{
+    QString reason;
+    if (!zk::CopyFileReplacing(from, to, &reason))
+        zk::throwRuntimeError(zk::RuntimeError::PathFileAccess,
+                              QStringLiteral("Could not copy %1 to %2: %3").arg(from, to, reason));
+}
+
+QString CappedNameBase(const QString& base)
+{
+    if (base.toUtf8().size() <= kMaxNameBaseBytes)
+        return base;
+    const QString tag = QStringLiteral("~")
+                        + QString::fromLatin1(
+                              QCryptographicHash::hash(base.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    QString cut;
+    int bytes = 0;
+    const int room = kMaxNameBaseBytes - int(tag.size());
+    for (qsizetype i = 0; i < base.size(); ++i) {
+        // Whole characters only (a surrogate pair stays together).
+        const qsizetype len = base.at(i).isHighSurrogate() && i + 1 < base.size() ? 2 : 1;
+        const int add = int(base.mid(i, len).toUtf8().size());
+        if (bytes + add > room)
+            break;
+        cut += base.mid(i, len);
+        bytes += add;
+        i += len - 1;
+    }
+    return cut + tag;
 }
 
 }  // namespace zk::publishing

@@ -54,4 +54,21 @@ bool IsPlainFileName(const QString& name);
 // without the dot; "" when there is none or it is not a plain name.
 QString PlainExtension(const QString& path);
 
+// Writes one file of a run: the bytes of WebFileBytes (pages declare UTF-8,
+// scripts are 7-bit ASCII) through zk::WriteFileOrThrow, so the old file stays
+// whole when the write fails and the failure (file and reason) ends the step.
+void WritePublishedFile(const QString& text, const QString& path);
+// Copies a file into the output the same way; throws when it cannot be
+// written or the source cannot be read.
+void CopyPublishedFile(const QString& from, const QString& to);
+
+// The longest file-name base (UTF-8 bytes) made from a caption or a name;
+// page numbers, the extension and the writer's part-file name still fit
+// well under the 255 bytes a file system allows.
+constexpr int kMaxNameBaseBytes = 100;
+// `base` when it fits kMaxNameBaseBytes; else its first characters and "~"
+// with eight hex digits of a hash of the whole base, so two long names that
+// share their start stay apart and the same name always gives the same base.
+QString CappedNameBase(const QString& base);
+
 }  // namespace zk::publishing

@@ -41,6 +41,8 @@ public:
     // Non-zero (or the text "true") is on.
     bool flag(const QString& column) const;
     void set(const QString& column, const QVariant& v) { m_values.insert(column.toLower(), v); }
+    // The column names held (lower case).
+    QStringList columns() const { return m_values.keys(); }
 
 private:
     QHash<QString, QVariant> m_values;
@@ -82,6 +84,7 @@ struct RunState {
     bool SingleGroupMode = false;       // only one category, collection or group is published
     QString SingleGroupId;              // ... and which
     QString ListingKey;                 // key of the first or only listing
+    ListingKind ListingKeyKind = ListingKind::Category;  // ... and what it names
     QString PageCurrency;               // currency text beside prices (currencysymbol)
     QString FullPageHeader;             // header of detail pages (makeHeaderPage)
     QString CatalogPageHeader;          // header of listing pages (makeHeaderPage)
@@ -174,6 +177,7 @@ struct RunState {
         int displayInfoCount = -1;                // getDisplayInfoCount of the run
         bool zoomFolderCopied = false;            // product_page/zoom prepared
         bool mapFolderPrepared = false;           // product_page/mappig prepared
+        QSet<QString> replacedSettings;           // design columns logged as replaced
     } Cache;
 
     // One page-file name per listing key, computed before the menus are built;

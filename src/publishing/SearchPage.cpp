@@ -311,13 +311,13 @@ void SearchPage(PublishRun& run, bool makeSpg)
         index += indexRow(run, rs, n, settings);
     }
     index += SlideScripts::SearchEngine();
-    WriteTextFile(index, QDir(folder).filePath(QStringLiteral("jse_search.js")));
+    WritePublishedFile(index, QDir(folder).filePath(QStringLiteral("jse_search.js")));
 
     const QString form = QStringLiteral("// ---------- script properties ----------") + CRLF
                          + QStringLiteral("var results_location = 'results.html';") + CRLF
                          + QStringLiteral("// ---------- end of script properties ----------") + CRLF
                          + SlideScripts::SearchForm();
-    WriteTextFile(form, QDir(folder).filePath(QStringLiteral("jse_form.js")));
+    WritePublishedFile(form, QDir(folder).filePath(QStringLiteral("jse_form.js")));
 
     if (makeSpg) {
         const QString page = st.DocTypeLine + QStringLiteral("<html>") + CRLF + QStringLiteral("<head>") + CRLF
@@ -328,7 +328,7 @@ void SearchPage(PublishRun& run, bool makeSpg)
                              + QStringLiteral("<body>") + CRLF + st.FullPageHeader + CRLF
                              + formBlock(QStringLiteral("onclick")) + QStringLiteral("</body>") + CRLF
                              + QStringLiteral("</html>") + CRLF;
-        WriteTextFile(page, QDir(folder).filePath(QStringLiteral("form.html")));
+        WritePublishedFile(page, QDir(folder).filePath(QStringLiteral("form.html")));
     }
 
     const QString results =
@@ -345,7 +345,7 @@ void SearchPage(PublishRun& run, bool makeSpg)
         + QStringLiteral("<script language='JavaScript1.3' type='text/javascript'>") + CRLF + QStringLiteral("out_jse()")
         + CRLF + QStringLiteral("</script>") + CRLF + QStringLiteral("<p>&nbsp;") + CRLF + QStringLiteral("</body>")
         + CRLF + QStringLiteral("</html>") + CRLF;
-    WriteTextFile(results, QDir(folder).filePath(QStringLiteral("results.html")));
+    WritePublishedFile(results, QDir(folder).filePath(QStringLiteral("results.html")));
 
     const zk::Recordset full = db.query(
         QStringLiteral("SELECT FullScreen, CreateFullPage FROM CustomCD WHERE ProjectId = ?"), {st.RunProjectId});
@@ -379,7 +379,7 @@ void SearchPage(PublishRun& run, bool makeSpg)
         info += QStringLiteral("</table>") + CRLF;
     }
     info += QStringLiteral("</body>") + CRLF + QStringLiteral("</html>");
-    WriteTextFile(info, QDir(folder).filePath(QStringLiteral("productinfo.htm")));
+    WritePublishedFile(info, QDir(folder).filePath(QStringLiteral("productinfo.htm")));
 }
 
 }  // namespace zk::publishing

@@ -14,6 +14,7 @@
 #include "presentations/ProjectHelpers.h"
 #include "publishing/Pictures.h"
 #include "publishing/PublishRun.h"
+#include "platform/FileWriter.h"
 #include "publishing/PublishedNames.h"
 #include "publishing/PublishingHooks.h"
 #include "publishing/SearchPage.h"
@@ -41,9 +42,7 @@ bool copyOver(const QString& source, const QString& target)
 {
     if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
         return true;
-    if (QFileInfo::exists(target))
-        QFile::remove(target);
-    return QFile::copy(source, target);
+    return zk::CopyFileReplacing(source, target);
 }
 
 // The same inside a run: a failed copy is an error of the step.
@@ -102,7 +101,7 @@ SlidePageParts partsOf(PublishRun& run)
 
 void writePage(PublishRun& run, const QString& text)
 {
-    WriteTextFile(text, QDir(run.productPagePath()).filePath(kSlidePage));
+    WritePublishedFile(text, QDir(run.productPagePath()).filePath(kSlidePage));
 }
 
 QString present(const QVariant& v)

@@ -45,8 +45,7 @@ bool chkFileIntegrity(PublishRun& run)
                 zk::FindCaseInsensitive(QDir(run.supportFolder()).filePath(QStringLiteral("addtocart.gif")));
             if (QFileInfo(installed).isFile()) {
                 const QString target = themeFiles.filePath(QStringLiteral("addtocart.gif"));
-                if (!QFile::copy(installed, target))
-                    zk::throwFileError(target, QStringLiteral("copy"));
+                CopyPublishedFile(installed, target);
             } else {
                 st.log(QStringLiteral("Image Missing - addtocart.gif (used in shopping basket feature)"));
                 ok = false;

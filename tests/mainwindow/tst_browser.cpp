@@ -388,7 +388,8 @@ void TestBrowser::detailPage()
     WriteProductDetailPage(QStringLiteral("dc1"), 0, QStringLiteral("OfferItem"));
     QCOMPARE(readFile(page), own);
     WriteProductDetailPage(QStringLiteral("dc1"), 7, QStringLiteral("AlbumItem"));
-    QCOMPARE(readFile(page), QStringLiteral("<html><body>album copy</body></html>"));
+    // Written as a page: it declares its encoding.
+    QCOMPARE(readFile(page), QStringLiteral("<html><meta charset=\"utf-8\"><body>album copy</body></html>"));
     WriteProductDetailPage(QStringLiteral("dc2"), 0, QStringLiteral("tblPictures"));
     QCOMPARE(readFile(page), QStringLiteral(" "));
     WriteProductDetailPage(QStringLiteral("nope"), 0, QStringLiteral("SupplierOfferItem"));

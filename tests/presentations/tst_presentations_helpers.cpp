@@ -1,6 +1,7 @@
 // The shared name and text helpers of the presentation projects: what each
 // returns and what it leaves in the caller's variable.
 #include "platform/Database.h"
+#include "presentations/DesignValues.h"
 #include "presentations/ProjectHelpers.h"
 
 #include <QtTest>
@@ -14,6 +15,8 @@ private slots:
     void splitTrailingDigits_data();
     void splitTrailingDigits();
     void recordsetEmpty();
+    void designValues_data();
+    void designValues();
 };
 
 void TestPresentationsHelpers::cleaners_data()
@@ -125,6 +128,51 @@ void TestPresentationsHelpers::recordsetEmpty()
     QVERIFY(!IsRecordsetEmpty(rs));
     QVERIFY(rs.eof());
     QVERIFY(IsRecordsetEmpty(zk::Recordset()));
+}
+
+// The settings that land in style sheets and unquoted attributes: a value is
+// written only when it is a plain value of the column's kind.
+void TestPresentationsHelpers::designValues_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("valid");
+
+    const char* ok[][2] = {
+        {"TableBdrColor", "#E7E7E7"}, {"CatBColor", "#fff"}, {"CatFColor", "000000"}, {"NavHeaderbgcolor", "navy"},
+        {"TDBdColor", ""}, {"TDBdColor", "   "}, {"TableBdrWidth", "1"}, {"cellpad", "5"}, {"ThumbSize", "112.5"},
+        {"CellHAlign", "center"}, {"NavContentAlign", "Left"},
+        {"CPgCFformat", "<font face=Verdana size=2 color=000000><strong>quisp</strong></font>^Name=Verdana size=2 color=#000000"},
+        {"pageFooterfontformat", "<font face='Trebuchet MS' size=1 color=#336699><i><u>quisp</u></i></font>^x"},
+        {"SubNavfontformat", "<font face=Verdana size=2>quisp</font>^Name=Verdana size=2"},
+        {"SubNavfontformat", ""}, {"Template", "<script>"},   // not a design value that reaches markup
+    };
+    for (const auto& c : ok)
+        QTest::addRow("%s %s", c[0], c[1]) << c[0] << QString::fromUtf8(c[1]) << true;
+    const char* hostile[][2] = {
+        {"TableBdrColor", "#fff</style><script>alert(1)</script>"}, {"CatBColor", "#fff onmouseover=alert(1)"},
+        {"CatBColor", "red;background:url(javascript:alert(1))"}, {"NavHeaderbgcolor", "#12345"},
+        {"NavHeaderbgcolor", "#12345G"}, {"FullContentbgcolorC", "expression(alert(1))"}, {"TableBdrWidth", "1px"},
+        {"TableBdrWidth", "-1"}, {"cellpad", "5 onmouseover=alert(1)"}, {"ColPage", "1e3"}, {"CellVAlign", "top>"},
+        {"CellHAlign", "center onclick=x"},
+        {"CPgCFformat", "<font face=Verdana onmouseover=alert(1)>quisp</font>^x"},
+        {"CPgCFformat", "<font face='Verdana;x:expression(1)'>quisp</font>^x"},
+        {"CPgCFformat", "<font face=Verdana size=2 color=000000>quisp</font><script>alert(1)</script>^x"},
+        {"CPgCFformat", "<img src=x onerror=alert(1)>quisp^x"},
+        {"CPgCFformat", "<font face=Verdana size=2>no sample</font>"},
+        {"NavHeaderfontformat", "<font face=Verdana size=\"2\" color=#fff\"><b>quisp</b></font>^x"},
+    };
+    for (const auto& c : hostile)
+        QTest::addRow("%s %s", c[0], c[1]) << c[0] << QString::fromUtf8(c[1]) << false;
+}
+
+void TestPresentationsHelpers::designValues()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(bool, valid);
+    QCOMPARE(IsValidDesignValue(column, value), valid);
+    QCOMPARE(IsValidDesignValue(column.toUpper(), value), valid);
 }
 
 QTEST_GUILESS_MAIN(TestPresentationsHelpers)

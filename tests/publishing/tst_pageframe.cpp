@@ -2,7 +2,10 @@
 // menus, page scripts and value helpers, and the listing page names.
 #include "PublishFixture.h"
 
+#include "core/HtmlText.h"
 #include "core/SharedState.h"
+#include "publishing/PublishRun.h"
+#include "publishing/PublishedNames.h"
 #include "publishing/ListingPageNames.h"
 #include "publishing/Navigation.h"
 #include "publishing/PageFrame.h"
@@ -10,6 +13,8 @@
 #include "publishing/PageStyles.h"
 
 #include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace zk::publishing;
@@ -46,6 +51,12 @@ private slots:
     void currency_data();
     void currency();
     void listingPageNames();
+    void longCaptionsGiveShortUniqueNames();
+    void headerLinks_data();
+    void headerLinks();
+    void hostileDesignValuesNeverReachPages();
+    void pagesDeclareUtf8_data();
+    void pagesDeclareUtf8();
 };
 
 void TestPageFrame::fontFormatSplit_data()
@@ -471,6 +482,110 @@ void TestPageFrame::listingPageNames()
     QCOMPARE(names.add("Cat1"), QStringLiteral("cat1"));           // stable
     QCOMPARE(names.pageFile("Cat1", ListingKind::Category, 3), QStringLiteral("cat12.htm"));
     QCOMPARE(names.pageFile("Cat1", ListingKind::Collection, 2), QStringLiteral("cat1_2_1.htm"));
+}
+
+void TestPageFrame::longCaptionsGiveShortUniqueNames()
+{
+    ListingPageNames names;
+    const QString a = QString(300, QLatin1Char('a')) + QStringLiteral(" Grün");
+    const QString b = QString(300, QLatin1Char('a')) + QStringLiteral(" Blau");
+    const QString nameA = names.add(a, ListingKind::Caption);
+    const QString nameB = names.add(b, ListingKind::Caption);
+    QVERIFY(nameA != nameB);
+    for (const QString& n : {nameA, nameB})
+        QVERIFY2(n.toUtf8().size() <= kMaxNameBaseBytes, qPrintable(n));
+    QCOMPARE(names.add(a, ListingKind::Caption), nameA);   // the link asks for the same name
+    QCOMPARE(CappedNameBase(QStringLiteral("short")), QStringLiteral("short"));
+    // Multi-byte letters are never cut in half.
+    const QString wide = CappedNameBase(QString(200, QChar(0x00FC)));
+    QVERIFY(wide.toUtf8().size() <= kMaxNameBaseBytes);
+    QVERIFY(!wide.contains(QChar::ReplacementCharacter));
+    QCOMPARE(CappedNameBase(QString(200, QChar(0x00FC))), wide);
+}
+
+void TestPageFrame::headerLinks_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("removed");
+    QTest::newRow("home to the start page") << "" << "<a href='index.htm' style='x'>Home</a>"
+                                            << "<a href='icatalog.htm' style='x'>Home</a>" << QStringList();
+    QTest::newRow("home one folder up") << "product_page" << "<a href=\"../index.htm\">Home</a>"
+                                        << "<a href=\"../icatalog.htm\">Home</a>" << QStringList();
+    QTest::newRow("missing page unlinked") << "" << "| <a href='about.htm' style='a'><font>About us</font></a> |"
+                                           << "| <font>About us</font> |" << QStringList{"about.htm"};
+    QTest::newRow("existing page kept") << "" << "<a href='t_files/x.gif'>x</a>" << "<a href='t_files/x.gif'>x</a>"
+                                        << QStringList();
+    QTest::newRow("outside the site") << "product_page" << "<a href='../../etc.htm'>e</a>" << "e"
+                                      << QStringList{"../../etc.htm"};
+    QTest::newRow("web and mail addresses stay")
+        << "" << "<a href='https://example.com/contact.htm'>w</a><a href='mailto:a@b.c'>m</a><a href='#top'>t</a>"
+        << "<a href='https://example.com/contact.htm'>w</a><a href='mailto:a@b.c'>m</a><a href='#top'>t</a>"
+        << QStringList();
+}
+
+void TestPageFrame::headerLinks()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, header);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, removed);
+    QTemporaryDir out;
+    QDir(out.path()).mkpath(QStringLiteral("t_files"));
+    QFile f(QDir(out.path()).filePath(QStringLiteral("t_files/x.gif")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QStringList gone;
+    QCOMPARE(HeaderLinksResolved(header, folder, out.path(), QStringLiteral("icatalog.htm"), &gone), expected);
+    QCOMPARE(gone, removed);
+}
+
+void TestPageFrame::hostileDesignValuesNeverReachPages()
+{
+    PublishFixture fx(1, {{"TableBorder", -1},
+                          {"TableBdrColor", "#fff</style><script>alert(1)</script>"},
+                          {"TableBdrWidth", "1 onmouseover=alert(1)"},
+                          {"CatBColor", "#fff' onmouseover='alert(1)"},
+                          {"NavHeaderbd", 0},
+                          {"NavHeaderbgcolor", "red;x:expression(1)"},
+                          {"CellHAlign", "center onclick=alert(1)"},
+                          {"CPgCFformat", "<font face=Verdana onmouseover=alert(1)>quisp</font>^x"}});
+    auto run = fx.makeRun();
+    run->step01_FormatsAndStyles();
+    QVERIFY(run->step04_ReadSettings());
+    RunState& st = run->state();
+    QCOMPARE(st.CategoryBarColor, QStringLiteral("#E7E7E7"));
+    QVERIFY(!st.CollectionBorderStyle.contains(QStringLiteral("script")));
+    QVERIFY2(st.CollectionBorderStyle.contains(QStringLiteral("#E7E7E7 1px solid")), qPrintable(st.CollectionBorderStyle));
+    QVERIFY(!st.ListCaptionFontOpen.contains(QStringLiteral("onmouseover")));
+    QCOMPARE(st.Settings.text(QStringLiteral("NavHeaderbgcolor")), QStringLiteral("#2196BD"));
+    QCOMPARE(st.Settings.text(QStringLiteral("CellHAlign")), QStringLiteral("center"));
+    const QString nav = Navigationformatstring(*run, 0, 0, QString(), false);
+    QVERIFY2(!nav.contains(QStringLiteral("expression")), qPrintable(nav));
+    for (const char* column : {"TableBdrColor", "TableBdrWidth", "CatBColor", "NavHeaderbgcolor", "CellHAlign", "CPgCFformat"})
+        QVERIFY2(st.LogText.contains(QLatin1String(column), Qt::CaseInsensitive), column);
+}
+
+void TestPageFrame::pagesDeclareUtf8_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("expected");
+    const QString meta = QStringLiteral("<meta charset=\"utf-8\">");
+    QTest::newRow("head") << "<!DOCTYPE x>\r\n<html>\r\n<head>\r\n<title>t</title>"
+                          << "<!DOCTYPE x>\r\n<html>\r\n<head>" + meta + "\r\n<title>t</title>";
+    QTest::newRow("script before the head")
+        << "<html><script>x</script><head><title>t</title>" << "<html>" + meta + "<script>x</script><head><title>t</title>";
+    QTest::newRow("no head") << "<HTML><BODY>x" << "<HTML>" + meta + "<BODY>x";
+    QTest::newRow("declared already") << "<html><head><meta charset='utf-8'>" << "<html><head><meta charset='utf-8'>";
+}
+
+void TestPageFrame::pagesDeclareUtf8()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, expected);
+    QCOMPARE(zk::DeclareUtf8(page), expected);
+    QCOMPARE(zk::JsAsciiOnly(QStringLiteral("s[0] = 'Dünen\u2028';")), QStringLiteral("s[0] = 'D\\u00fcnen\\u2028';"));
 }
 
 QTEST_MAIN(TestPageFrame)

@@ -111,7 +111,7 @@ void TestSlideTools::magnifierPageAndSupportFiles()
     QVERIFY(work.exists(QStringLiteral("dragimg.gif")));
     const QString page = readFile(work.filePath(QStringLiteral("temppreview.htm")));
     const QString map = QDir(DataFolderPath).filePath(QStringLiteral("MappingImgs/map1.jpg"));
-    QCOMPARE(page, QStringLiteral("<html>\r\n<head>\r\n<TITLE>Special Magnifying View </TITLE>\r\n</HEAD>\r\n"
+    QCOMPARE(page, QStringLiteral("<html>\r\n<head><meta charset=\"utf-8\">\r\n<TITLE>Special Magnifying View </TITLE>\r\n</HEAD>\r\n"
                                   "<BODY style=\"width:100%;overflow-x:hidden;overflow-y:scroll\">\r\n<SCRIPT>\r\n"
                                   "var shrinkfactor = 6\r\nvar thumbleft = 10\r\nvar thumbtop = 30\r\n"
                                   "var largeleft = 300\r\nvar largetop = 30\r\nvar clipwidth = 400\r\n"
@@ -229,7 +229,7 @@ void TestSlideTools::quickShowOnThisComputer()
     const QString option = QStringLiteral("<option value=\"") + DataFolderPath + QStringLiteral("/dc1.jpg;")
                            + DataFolderPath + QStringLiteral("/Th_Images/dc1.jpg\">Cdc1 Name dc1\r\n</select>");
     QVERIFY2(page.contains(option), qPrintable(page));
-    QVERIFY(page.startsWith(QStringLiteral("<html>\r\n<title></title>\r\n<body bgcolor=white text=black link=yellow "
+    QVERIFY(page.startsWith(QStringLiteral("<html><meta charset=\"utf-8\">\r\n<title></title>\r\n<body bgcolor=white text=black link=yellow "
                                            "alink=orange vlink=red>\r\n<div id=data")));
     QVERIFY(page.endsWith(QStringLiteral("</div>\r\n<script src=jsviewer.js></script>\r\n</body>\r\n</html>\r\n")));
     QVERIFY(QFileInfo(root + QStringLiteral("/jsviewer.js")).isFile());
@@ -260,7 +260,7 @@ void TestSlideTools::quickShowSavedFolder()
     QVERIFY(QFileInfo(QDir(dest).filePath(made.first() + QStringLiteral("/start.exe"))).isFile()
             == QFileInfo(QDir(fx.env().programFolder()).filePath(QStringLiteral("jsfiles/start.exe"))).isFile());
     const QString page = readFile(show.filePath(QStringLiteral("slide.htm")));
-    QVERIFY(page.startsWith(QStringLiteral("<html>\r\n<title>Acme &amp; Sons</title>\r\n<body bgcolor=black")));
+    QVERIFY(page.startsWith(QStringLiteral("<html><meta charset=\"utf-8\">\r\n<title>Acme &amp; Sons</title>\r\n<body bgcolor=black")));
     QVERIFY(page.contains(QStringLiteral("<option value=\"dc1.jpg;thumbs/dc1.jpg\">Cdc1 Name dc1\r\n</select>")));
     QCOMPARE(guard.opened, QStringList{show.filePath(QStringLiteral("slide.htm"))});
     QVERIFY(fx.prompts().lastMessage().startsWith(QStringLiteral("The slide show can be distributed")));
@@ -295,7 +295,7 @@ void TestSlideTools::tradeShowFolder()
     QVERIFY(show.exists(QStringLiteral("th_images/spectrum.png")) && show.exists(QStringLiteral("jsviewer.js")));
     QVERIFY(QFileInfo(QDir(dest).filePath(QStringLiteral("t_files/theme.mid"))).isFile());
     const QString page = readFile(show.filePath(QStringLiteral("slide.htm")));
-    QVERIFY(page.startsWith(QStringLiteral("<html>\r\n<head>\r\n<audio src=\"../t_files/theme.mid\" autoplay loop>"
+    QVERIFY(page.startsWith(QStringLiteral("<html>\r\n<head><meta charset=\"utf-8\">\r\n<audio src=\"../t_files/theme.mid\" autoplay loop>"
                                            "</audio>\r\n<title>Slide show presentation for Spring</title>\r\n<body>\r\n")));
     QVERIFY(page.contains(QStringLiteral("<option value=\"bluevase.jpg;th_images/Blue%20Vase.jpg\">Cdc1 Name dc1</option>"
                                          "\r\n</select>")));

@@ -1,0 +1,229 @@
+#include "platform/FileWriter.h"
+
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zk {
+
+namespace {
+
+std::mutex g_mutex;                                  // guards the two below
+WriteFailureWatch* g_watch = nullptr;
+std::function<QString(const QString&)> g_fault;
+std::atomic<unsigned> g_partCounter{0};
+
+QString systemReason(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+int errorNumberOf(int err)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT: return RuntimeError::DiskFull;
+    case ENOENT:
+    case ENOTDIR: return RuntimeError::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return RuntimeError::PermissionDenied;
+    default: return RuntimeError::PathFileAccess;
+    }
+}
+
+QString faultFor(const QString& path)
+{
+    std::function<QString(const QString&)> fault;
+    {
+        std::lock_guard lock(g_mutex);
+        fault = g_fault;
+    }
+    return fault ? fault(path) : QString();
+}
+
+// Writes the part file and renames it into place. On failure: errno-style
+// code in *err (0 for an injected fault) and the reason.
+bool writeReplacing(const QString& path, const QByteArray& bytes, int* err, QString* reason)
+{
+    *err = 0;
+    const QFileInfo target(path);
+    if (path.isEmpty() || target.isDir()) {
+        *err = EISDIR;
+        *reason = path.isEmpty() ? QStringLiteral("no file name") : systemReason(EISDIR);
+        return false;
+    }
+    // A short name of its own, so a target name near the system's limit still
+    // leaves room for it.
+    const QString part = QDir(target.absolutePath())
+                             .filePath(QStringLiteral(".~%1-%2.part").arg(::getpid()).arg(g_partCounter.fetch_add(1)));
+    const QByteArray partName = QFile::encodeName(part);
+    const int fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *err = errno;
+        *reason = systemReason(*err);
+        return false;
+    }
+    auto fail = [&](int code, const QString& why) {
+        *err = code;
+        *reason = why;
+        ::unlink(partName.constData());
+        return false;
+    };
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    const QString injected = faultFor(path);
+    if (!injected.isEmpty()) {
+        ::close(fd);
+        return fail(0, injected);
+    }
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int e = errno;
+            ::close(fd);
+            return fail(e, systemReason(e));
+        }
+        data += n;
+        left -= n;
+    }
+    // Some file systems report a failed write only at the close.
+    if (::close(fd) != 0 && errno != EINTR) {
+        const int e = errno;
+        return fail(e, systemReason(e));
+    }
+    if (::rename(partName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        const int e = errno;
+        return fail(e, systemReason(e));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    int err = 0;
+    QString why;
+    if (writeReplacing(path, bytes, &err, &why))
+        return true;
+    NoteWriteFailure(path, why);
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+void WriteFileOrThrow(const QString& path, const QByteArray& bytes)
+{
+    int err = 0;
+    QString why;
+    if (writeReplacing(path, bytes, &err, &why))
+        return;
+    NoteWriteFailure(path, why);
+    throw AppError(err ? errorNumberOf(err) : RuntimeError::PathFileAccess, kRuntimeSource,
+                   QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), why));
+}
+
+bool CopyFileReplacing(const QString& from, const QString& to, QString* reason)
+{
+    QFile in(from);
+    if (!QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly)) {
+        if (reason)
+            *reason = QStringLiteral("cannot read ") + from;
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        if (reason)
+            *reason = QStringLiteral("cannot read ") + from;
+        return false;
+    }
+    return WriteFileReplacing(to, bytes, reason);
+}
+
+bool SyncFileSystem(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+WriteFailureWatch::WriteFailureWatch()
+{
+    std::lock_guard lock(g_mutex);
+    m_outer = g_watch;
+    g_watch = this;
+}
+
+WriteFailureWatch::~WriteFailureWatch()
+{
+    std::lock_guard lock(g_mutex);
+    if (g_watch == this)
+        g_watch = m_outer;
+}
+
+bool WriteFailureWatch::failed() const
+{
+    std::lock_guard lock(g_mutex);
+    return m_count > 0;
+}
+
+int WriteFailureWatch::count() const
+{
+    std::lock_guard lock(g_mutex);
+    return m_count;
+}
+
+QString WriteFailureWatch::firstFile() const
+{
+    std::lock_guard lock(g_mutex);
+    return m_file;
+}
+
+QString WriteFailureWatch::firstReason() const
+{
+    std::lock_guard lock(g_mutex);
+    return m_reason;
+}
+
+QString WriteFailureWatch::message() const
+{
+    std::lock_guard lock(g_mutex);
+    if (m_count == 0)
+        return QString();
+    return QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(m_file), m_reason);
+}
+
+void NoteWriteFailure(const QString& path, const QString& reason)
+{
+    std::lock_guard lock(g_mutex);
+    if (!g_watch)
+        return;
+    if (g_watch->m_count++ == 0) {
+        g_watch->m_file = path;
+        g_watch->m_reason = reason;
+    }
+}
+
+void SetWriteFaultForTesting(std::function<QString(const QString& path)> fault)
+{
+    std::lock_guard lock(g_mutex);
+    g_fault = std::move(fault);
+}
+
+}  // namespace zk

@@ -1,0 +1,71 @@
+#pragma once
+// The one way the program writes a whole file.
+//
+// WriteFileReplacing puts the bytes into a new file beside the target (same
+// folder, a ".part" name of its own), checks every write and the close, and
+// only then renames it over the target. A write that fails leaves the target
+// as it was (an older file stays whole) and removes the part file. Nothing is
+// synced to disk per file: a run that wrote many files calls SyncFileSystem
+// once at its end.
+//
+// Every failed write is also handed to the WriteFailureWatch in force (if
+// any), so a long run learns of a failure even where a caller went on.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace zk {
+
+// Writes `bytes` as the whole content of `path`. False on failure; `reason`
+// then receives the system's reason ("No space left on device", ...).
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+
+// The same, throwing zk::AppError on failure: number 61 (disk full), 76 (the
+// folder is missing), 70 (permission denied) or 75, with a description that
+// names the file and the reason.
+void WriteFileOrThrow(const QString& path, const QByteArray& bytes);
+
+// Copies `from` over `to` the same way (the source is read whole first). A
+// source that cannot be read is no write failure: false with the reason, and
+// nothing is recorded by the watch.
+bool CopyFileReplacing(const QString& from, const QString& to, QString* reason = nullptr);
+
+// Asks the system to write out the file system that holds `path` (one call at
+// the end of a run that wrote many files). False when it could not.
+bool SyncFileSystem(const QString& path);
+
+// Collects the failed writes of every thread while it lives. Watches nest; the
+// newest one receives the failures.
+class WriteFailureWatch {
+public:
+    WriteFailureWatch();
+    ~WriteFailureWatch();
+    WriteFailureWatch(const WriteFailureWatch&) = delete;
+    WriteFailureWatch& operator=(const WriteFailureWatch&) = delete;
+
+    bool failed() const;
+    int count() const;
+    // The first failed file and its reason.
+    QString firstFile() const;
+    QString firstReason() const;
+    // "Could not write <file>: <reason>" of the first failure ("" when none).
+    QString message() const;
+
+private:
+    friend void NoteWriteFailure(const QString&, const QString&);
+    WriteFailureWatch* m_outer = nullptr;
+    int m_count = 0;
+    QString m_file;
+    QString m_reason;
+};
+
+// Hands a failed write to the watch in force (writers that cannot use
+// WriteFileReplacing, such as a picture codec writing a stream, call it).
+void NoteWriteFailure(const QString& path, const QString& reason);
+
+// Tests: `fault` is asked before every write; a non-empty answer fails that
+// write with the answer as its reason. An empty function ends the injection.
+void SetWriteFaultForTesting(std::function<QString(const QString& path)> fault);
+
+}  // namespace zk

@@ -1,0 +1,127 @@
+#include "platform/Error.h"
+#include "platform/FileWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zk;
+
+class TestFileWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { SetWriteFaultForTesting({}); }
+    void writesAndReplacesWhole();
+    void failedRewriteKeepsTheOldFile_data();
+    void failedRewriteKeepsTheOldFile();
+    void throwingFormNamesFileAndReason();
+    void watchCollectsFailuresWhereCallersGoOn();
+    void longNameStillWritten();
+};
+
+static QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+static QStringList leftovers(const QString& folder)
+{
+    return QDir(folder).entryList(QStringList{QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+}
+
+void TestFileWriter::writesAndReplacesWhole()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.htm"));
+    QVERIFY(WriteFileReplacing(path, "a long first version"));
+    QVERIFY(WriteFileReplacing(path, "short"));
+    QCOMPARE(readAll(path), QByteArray("short"));
+    QVERIFY(WriteFileReplacing(path, QByteArray()));
+    QCOMPARE(readAll(path), QByteArray());
+    QVERIFY(leftovers(dir.path()).isEmpty());
+}
+
+void TestFileWriter::failedRewriteKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("disk full part-way") << "fault";
+    QTest::newRow("folder removed") << "folder";
+    QTest::newRow("target is a folder") << "dir";
+}
+
+void TestFileWriter::failedRewriteKeepsTheOldFile()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(folder);
+    QString path = QDir(folder).filePath(QStringLiteral("page.htm"));
+    QVERIFY(WriteFileReplacing(path, "old page"));
+    if (how == QLatin1String("fault"))
+        SetWriteFaultForTesting([](const QString&) { return QStringLiteral("No space left on device"); });
+    else if (how == QLatin1String("folder"))
+        path = dir.filePath(QStringLiteral("gone/page.htm"));
+    else
+        path = folder;
+    QString reason;
+    QVERIFY(!WriteFileReplacing(path, "new page", &reason));
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("page.htm"))), QByteArray("old page"));
+    QVERIFY(leftovers(folder).isEmpty());
+}
+
+void TestFileWriter::throwingFormNamesFileAndReason()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("gone/x.htm"));
+    try {
+        WriteFileOrThrow(missing, "x");
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), RuntimeError::PathNotFound);
+        QVERIFY(e.description().contains(QDir::toNativeSeparators(missing)));
+        QVERIFY(e.description().contains(QStringLiteral("No such file or directory")));
+    }
+    SetWriteFaultForTesting([](const QString&) { return QStringLiteral("No space left on device"); });
+    try {
+        WriteFileOrThrow(dir.filePath(QStringLiteral("y.htm")), "y");
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        QVERIFY(e.description().endsWith(QStringLiteral("y.htm: No space left on device")));
+    }
+}
+
+void TestFileWriter::watchCollectsFailuresWhereCallersGoOn()
+{
+    QTemporaryDir dir;
+    NoteWriteFailure(QStringLiteral("/nowhere"), QStringLiteral("ignored: no watch"));
+    WriteFailureWatch outer;
+    QVERIFY(WriteFileReplacing(dir.filePath(QStringLiteral("ok.htm")), "ok"));
+    QVERIFY(!outer.failed());
+    {
+        WriteFailureWatch inner;
+        WriteFileReplacing(dir.filePath(QStringLiteral("gone/a.htm")), "a");
+        WriteFileReplacing(dir.filePath(QStringLiteral("gone/b.htm")), "b");
+        QCOMPARE(inner.count(), 2);
+        QCOMPARE(inner.firstFile(), dir.filePath(QStringLiteral("gone/a.htm")));
+        QVERIFY(inner.message().startsWith(QStringLiteral("Could not write ")));
+    }
+    QVERIFY(!outer.failed());
+    WriteFileReplacing(dir.filePath(QStringLiteral("gone/c.htm")), "c");
+    QCOMPARE(outer.count(), 1);
+}
+
+void TestFileWriter::longNameStillWritten()
+{
+    // A name at the system's limit leaves no room for a part name built on
+    // it: the part file has a short name of its own.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString(251, QLatin1Char('n')) + QStringLiteral(".htm"));
+    QVERIFY(WriteFileReplacing(path, "x"));
+    QCOMPARE(readAll(path), QByteArray("x"));
+}
+
+QTEST_GUILESS_MAIN(TestFileWriter)
+#include "tst_filewriter.moc"
