@@ -1,5 +1,4 @@
 #include "platform/Database.h"
-#include "platform/WalWriteBuffer.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,9 +10,6 @@
 #include <sqlite3.h>
 
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace zk {
 
@@ -517,77 +513,8 @@ struct Connection::StatementCache {
 };
 
 static constexpr int kStatementCacheSize = 64;
-
-// The log is copied once it holds this many pages (SQLite's own threshold).
-constexpr int kCheckpointPages = 1000;
-
-class Connection::Checkpointer {
-public:
-    Checkpointer(const QByteArray& path, int extraFlags)
-        : m_path(path), m_flags(SQLITE_OPEN_READWRITE | extraFlags), m_thread([this] { run(); })
-    {
-    }
-
-    ~Checkpointer()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
-
-    void request()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_pending = true;
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    void run()
-    {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(m_path.constData(), &db, m_flags, nullptr) != SQLITE_OK) {
-            sqlite3_close_v2(db);
-            db = nullptr;
-        }
-        for (;;) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_pending || m_stop; });
-            if (m_stop)
-                break;
-            m_pending = false;
-            lock.unlock();
-            // Passive: copies what no reader still needs and never blocks the
-            // program's own connection; what is left waits for the next round
-            // or for the close.
-            if (db)
-                sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        }
-        if (db)
-            sqlite3_close_v2(db);
-    }
-
-    QByteArray m_path;
-    int m_flags;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_pending = false;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
-int Connection::walCommitted(void* self, sqlite3*, const char*, int pages)
-{
-    auto* connection = static_cast<Connection*>(self);
-    if (pages >= kCheckpointPages && connection->m_checkpointer)
-        connection->m_checkpointer->request();
-    return SQLITE_OK;
-}
+// Bytes the database log file is cut back to once it has been copied.
+static constexpr qint64 kLogSizeLimit = 16 * 1024 * 1024;
 
 Connection::Connection() = default;
 
@@ -662,11 +589,9 @@ void Connection::openWith(const QString& path, int flags)
 {
     close();
     // No allocation counting: SQLite would take a global lock around every
-    // allocation for it, and nothing here reads the counts. The log's pages
-    // are written in large pieces (WalWriteBuffer.h).
+    // allocation for it, and nothing here reads the counts.
     static const int unCounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Q_UNUSED(unCounted);
-    InstallWalWriteBuffer();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -692,13 +617,16 @@ void Connection::openWith(const QString& path, int flags)
         // spill pages to the log and read them back within one transaction.
         execute(QStringLiteral("PRAGMA cache_size=-65536"));
         execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
-        if (wal && sqlite3_db_readonly(m_db, "main") == 0) {
-            // Replaces the checkpoint SQLite would run inside the commit.
-            m_checkpointer = std::make_unique<Checkpointer>(path.toUtf8(), flags & SQLITE_OPEN_URI);
-            sqlite3_wal_hook(m_db, &Connection::walCommitted, this);
+        if (wal) {
+            // SQLite's own checkpoint copies the log into the database file
+            // at the commit that takes it past 1,000 pages; the next writer
+            // then starts the log again from its beginning, and the file is
+            // cut back to this size. A session's log stays near its largest
+            // transaction plus the threshold.
+            execute(QStringLiteral("PRAGMA wal_autocheckpoint=1000"));
+            execute(QStringLiteral("PRAGMA journal_size_limit=%1").arg(kLogSizeLimit));
         }
     } catch (...) {
-        m_checkpointer.reset();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         m_path.clear();
@@ -710,9 +638,6 @@ void Connection::close()
 {
     if (!m_db)
         return;
-    // The copying thread's connection goes first: the program's own is then
-    // the last, and its close copies the rest of the log and removes it.
-    m_checkpointer.reset();
     clearStatements();
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -119,17 +119,12 @@ private:
     template <class P> Recordset run(const QString& sql, const P& params, bool collect, int* changes);
     // Prepared statements are kept per SQL text and reused (reset after every use).
     struct StatementCache;
-    // Copies the write-ahead log into the database file on a thread of its
-    // own, so that a large commit does not wait for it.
-    class Checkpointer;
-    static int walCommitted(void* self, sqlite3* db, const char* schema, int pages);
     sqlite3_stmt* acquire(const QString& sql);
     void release(const QString& sql, sqlite3_stmt* st);
     void clearStatements();
 
     sqlite3* m_db = nullptr;
     std::unique_ptr<StatementCache> m_cache;
-    std::unique_ptr<Checkpointer> m_checkpointer;
     QString m_path;
     int m_depth = 0;
 };

@@ -1,10 +1,11 @@
 #include "TestEnv.h"
 #include "platform/Database.h"
-#include "platform/WalWriteBuffer.h"
 
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <csignal>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,8 +28,13 @@ private slots:
     void transactionRollsBackOnError();
     void nestedTransactions();
     void boundValuesNeverChangeSql();
-    void gatheredLogWritesReachOtherConnections();
-    void gatheredLogSurvivesProcessDeath();
+    void committedRowsReachOtherConnections();
+    void committedRowsSurviveProcessDeath();
+    void killRightAfterCommit_data();
+    void killRightAfterCommit();
+    void killAtRandomMomentsBetweenCommits();
+    void readerAndCheckpointDuringLargeCommits();
+    void longSessionLogStaysSmall();
 };
 
 void TestDatabase::jetVal_data()
@@ -336,7 +342,7 @@ QString expectedSum(int rows)
 
 }  // namespace
 
-void TestDatabase::gatheredLogWritesReachOtherConnections()
+void TestDatabase::committedRowsReachOtherConnections()
 {
     TestEnv env(false);
     const QString path = env.drive() + QStringLiteral("/t.db");
@@ -379,11 +385,10 @@ void TestDatabase::gatheredLogWritesReachOtherConnections()
     QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
-void TestDatabase::gatheredLogSurvivesProcessDeath()
+void TestDatabase::committedRowsSurviveProcessDeath()
 {
     // A process that committed and then died without closing: the next opener
     // rebuilds the log's index from the frames and their checksums alone.
-    QVERIFY(InstallWalWriteBuffer());
     TestEnv env(false);
     const QString path = env.drive() + QStringLiteral("/t.db");
     const QByteArray file = path.toUtf8();
@@ -413,6 +418,273 @@ void TestDatabase::gatheredLogSurvivesProcessDeath()
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from a")).toInt(), rows);
     QCOMPARE(db.scalar(QStringLiteral("select sum(length(body)) from a")).toString(), expectedSum(rows));
     QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+namespace {
+
+// A child process that writes through the program's own connection and tells
+// its parent, through a pipe, what it has committed: after each commit the
+// number of the batch. It never reads the database after a commit (a read
+// could push out what a faulty file layer still holds). The parent kills it
+// with SIGKILL, as a crash of the program would, and compares.
+struct Writer {
+    pid_t pid = -1;
+    int fd = -1;
+    QByteArray pending;
+    QList<QByteArray> lines;
+
+    // Reads what the child has written so far; waits up to `ms` for a line.
+    void poll(int ms)
+    {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(fd, &set);
+        timeval tv{ms / 1000, (ms % 1000) * 1000};
+        if (select(fd + 1, &set, nullptr, nullptr, &tv) <= 0)
+            return;
+        char buf[4096];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            return;
+        pending.append(buf, int(n));
+        int nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            lines << pending.left(nl);
+            pending.remove(0, nl + 1);
+        }
+    }
+    void waitForLines(int count)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (lines.size() < count && t.elapsed() < 120000)
+            poll(100);
+    }
+    void kill()
+    {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        poll(0);
+        while (true) {   // whatever the child wrote before it died
+            const int before = lines.size();
+            poll(10);
+            if (lines.size() == before)
+                break;
+        }
+        close(fd);
+    }
+};
+
+// Rows of one transaction: `rows` new rows of about 3,000 bytes, then the
+// first tenth of them rewritten within the same transaction (pages that a
+// small cache has already sent to the log).
+void commitBatch(Connection& db, int batch, int rows)
+{
+    Transaction tx(db);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 1; i <= (pass == 0 ? rows : rows / 10); ++i)
+            db.execute(QStringLiteral("INSERT OR REPLACE INTO a(id, grp, body) VALUES(?, ?, ?)"),
+                       {batch * 100000 + i, batch, bulkBody(i, pass)});
+    tx.commit();
+}
+
+QByteArray stateLine(Connection& db)
+{
+    return db.scalar(QStringLiteral("select count(*) || ' ' || coalesce(sum(length(body)), 0) from a"))
+        .toString().toUtf8();
+}
+
+// What `batches` whole batches of `rows` rows leave in the table.
+QByteArray expectedState(int batches, int rows)
+{
+    return QByteArray::number(qint64(batches) * rows) + ' '
+        + QByteArray::number(batches * expectedSum(rows).toLongLong());
+}
+
+// Starts a child that opens `path` with the program's connection (the cache
+// set to `cachePages`, 0 for the program's own), commits `batches` batches of
+// `rows` rows, reporting each, then, with `touchOnePage`, a one-page update,
+// reported too; then it waits to be killed. `pauseMs` is slept after each commit.
+Writer startWriter(const QString& path, int cachePages, int batches, int rows, bool touchOnePage, int pauseMs = 0)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        qFatal("pipe");
+    Writer w;
+    w.pid = fork();
+    if (w.pid == 0) {
+        close(fds[0]);
+        auto say = [&](const QByteArray& line) {
+            const QByteArray l = line + '\n';
+            if (write(fds[1], l.constData(), size_t(l.size())) != l.size())
+                _exit(3);
+        };
+        try {
+            Connection db;
+            db.open(path);
+            if (cachePages > 0)
+                db.execute(QStringLiteral("PRAGMA cache_size=%1").arg(cachePages));
+            for (int b = 1; b <= batches; ++b) {
+                commitBatch(db, b, rows);
+                say(QByteArray::number(b));
+                if (pauseMs > 0)
+                    usleep(useconds_t(pauseMs) * 1000);
+            }
+            if (touchOnePage) {
+                db.execute(QStringLiteral("UPDATE a SET body = ? WHERE id = ?"), {bulkBody(7, 9), 100001});
+                say("touched");
+            }
+            say("done");
+        } catch (...) {
+            say("error");
+            _exit(2);
+        }
+        for (;;)
+            pause();
+    }
+    close(fds[1]);
+    w.fd = fds[0];
+    return w;
+}
+
+QString freshDatabase(const TestEnv& env)
+{
+    const QString path = env.drive() + QStringLiteral("/t.db");
+    Connection db;
+    db.openOrCreate(path);
+    db.executeScript(QStringLiteral("create table a(id integer primary key, grp integer, body text);"));
+    return path;
+}
+
+}  // namespace
+
+void TestDatabase::killRightAfterCommit_data()
+{
+    QTest::addColumn<int>("cachePages");
+    QTest::addColumn<int>("batches");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("touchOnePage");
+    // Transactions larger than the cache: their pages reach the log before
+    // the commit and the commit rewrites some of them.
+    QTest::newRow("larger than a small cache") << 20 << 1 << 1510 << false;
+    QTest::newRow("one-page update after it") << 20 << 1 << 1510 << true;
+    QTest::newRow("several in a row") << 20 << 3 << 600 << true;
+    // The program's own cache: a transaction of about 20 MB.
+    QTest::newRow("program's cache") << 0 << 1 << 6000 << true;
+}
+
+void TestDatabase::killRightAfterCommit()
+{
+    QFETCH(int, cachePages);
+    QFETCH(int, batches);
+    QFETCH(int, rows);
+    QFETCH(bool, touchOnePage);
+    TestEnv env(false);
+    const QString path = freshDatabase(env);
+    Writer w = startWriter(path, cachePages, batches, rows, touchOnePage);
+    const int expectedLines = batches + (touchOnePage ? 1 : 0) + 1;
+    w.waitForLines(expectedLines);
+    w.kill();
+    QCOMPARE(w.lines.size(), expectedLines);
+    QCOMPARE(w.lines.last(), QByteArray("done"));
+    QCOMPARE(w.lines.at(batches - 1), QByteArray::number(batches));
+
+    Connection db;
+    db.open(path);
+    QCOMPARE(stateLine(db), expectedState(batches, rows));
+    QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    if (touchOnePage)
+        QCOMPARE(db.scalar(QStringLiteral("select body from a where id = 100001")).toString(), bulkBody(7, 9));
+}
+
+void TestDatabase::killAtRandomMomentsBetweenCommits()
+{
+    // As an interactive program runs: a pause after each commit, killed at
+    // moments that fall anywhere in a commit or in a pause. The database
+    // holds what the child last said it had committed, or the one commit it
+    // made but could not report before it died.
+    for (const int killAfterMs : {150, 400, 650, 900}) {
+        TestEnv env(false);
+        const QString path = freshDatabase(env);
+        Writer w = startWriter(path, 20, 1000, 300, false, 20);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < killAfterMs)
+            w.poll(10);
+        w.kill();
+        QVERIFY2(!w.lines.contains("error"), "the writer failed");
+        Connection db;
+        db.open(path);
+        const int reported = w.lines.isEmpty() ? 0 : w.lines.last().toInt();
+        const QByteArray state = stateLine(db);
+        QVERIFY2(state == expectedState(reported, 300) || state == expectedState(reported + 1, 300),
+                 qPrintable(QStringLiteral("killed after %1 ms: %2 in the table, %3 batches reported")
+                                .arg(killAfterMs).arg(QString::fromUtf8(state)).arg(reported)));
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+}
+
+void TestDatabase::readerAndCheckpointDuringLargeCommits()
+{
+    // The spreadsheet program reads the database while the main program
+    // writes, and its connection may copy the log too: it reads whole
+    // transactions only, never an error, and copies nothing stale.
+    TestEnv env(false);
+    const QString path = freshDatabase(env);
+    const int rows = 400;
+    Writer w = startWriter(path, 20, 12, rows, false);
+    Connection reader;
+    reader.open(path);
+    int reads = 0;
+    while (!w.lines.contains("done") && !w.lines.contains("error")) {
+        w.poll(0);
+        Transaction tx(reader);   // one snapshot for both reads
+        const int count = reader.scalar(QStringLiteral("select count(*) from a")).toInt();
+        const qint64 sum = reader.scalar(QStringLiteral("select coalesce(sum(length(body)), 0) from a")).toLongLong();
+        tx.commit();
+        QCOMPARE(count % rows, 0);
+        QCOMPARE(sum, count / rows * expectedSum(rows).toLongLong());
+        reader.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        ++reads;
+    }
+    QVERIFY(reads > 1);
+    QCOMPARE(w.lines.last(), QByteArray("done"));
+    const QByteArray committed = expectedState(12, rows);
+    w.kill();
+    reader.close();
+    Connection db;
+    db.open(path);
+    QCOMPARE(stateLine(db), committed);
+    db.close();
+    // After a clean close as well.
+    db.open(path);
+    QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(stateLine(db), committed);
+}
+
+void TestDatabase::longSessionLogStaysSmall()
+{
+    // Commits of about 1 MB, 60 MB in all: the log is copied into the
+    // database during the session and its file does not grow with it.
+    TestEnv env(false);
+    const QString path = freshDatabase(env);
+    Connection db;
+    db.open(path);
+    const qint64 pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    const int rows = 300;
+    qint64 largestLog = 0;
+    for (int b = 1; b <= 60; ++b) {
+        commitBatch(db, b, rows);
+        largestLog = qMax(largestLog, QFileInfo(path + QStringLiteral("-wal")).size());
+    }
+    const qint64 transaction = qint64(rows + rows / 10) * (pageSize + 24);
+    const qint64 threshold = 1000 * (pageSize + 24);
+    QVERIFY2(largestLog <= threshold + 2 * transaction,
+             qPrintable(QStringLiteral("log reached %1 bytes").arg(largestLog)));
+    // What was committed is in the database file itself before the close.
+    QVERIFY(QFileInfo(path).size() > 40 * 1024 * 1024);
+    QCOMPARE(stateLine(db).split(' ').value(0), QByteArray("18000"));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
