@@ -450,7 +450,12 @@ void TestHelpers::writeTextFile()
     const QString path = env.path(QStringLiteral("page.htm"));
     WriteTextFile(QStringLiteral("old text that is longer"), path);
     WriteTextFile(QStringLiteral("Grüße"), path);
-    QCOMPARE(CoreTestEnv::readFile(path), QStringLiteral("Grüße").toUtf8());
+    // A page declares its encoding first.
+    QCOMPARE(CoreTestEnv::readFile(path), QStringLiteral("<meta charset=\"utf-8\">Grüße").toUtf8());
+    const QString text = env.path(QStringLiteral("notes.txt"));
+    WriteTextFile(QStringLiteral("old text that is longer"), text);
+    WriteTextFile(QStringLiteral("Grüße"), text);
+    QCOMPARE(CoreTestEnv::readFile(text), QStringLiteral("Grüße").toUtf8());
     WriteTextFile(QStringLiteral("x"), env.path(QStringLiteral("missing/folder/page.htm")));
     QCOMPARE(env.prompts().count(), 0);   // reported by its class (silent)
 }

@@ -160,7 +160,7 @@ void TestPages::goldenGridPage()
     PrintedCatalogWriter writer;
     QVERIFY(writer.WritePrintedCatalog(choices(1, {0}, true)).ok);
     const QString expected = QStringLiteral(
-        "<html>\r\n<head>\r\n<title>Acme &amp; Co</title>\r\n</head>\r\n<body>\r\n"
+        "<html>\r\n<head><meta charset=\"utf-8\">\r\n<title>Acme &amp; Co</title>\r\n</head>\r\n<body>\r\n"
         "<center><Font size=6><b>Acme &amp; Co</font></b></center><p>\r\n"
         "<table border='1' cellpadding='0' cellspacing='0' style='border-collapse: collapse' bordercolor='#111111' width='100%'>\r\n"
         "<tr>\r\n<td width='50%' align='center'><table><tr><td height=250><img src=\"RptImages/dc5.bmp\"></td></tr></table></td>\r\n"

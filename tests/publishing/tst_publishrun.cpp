@@ -2,6 +2,8 @@
 // leaves in the database.
 #include "PublishFixture.h"
 
+#include "platform/FileWriter.h"
+
 #include "core/SharedState.h"
 #include "publishing/PublishedNames.h"
 #include "publishing/PublishingHooks.h"
@@ -18,6 +20,8 @@ using namespace zk::publishing;
 class TestPublishRun : public QObject {
     Q_OBJECT
 private slots:
+    void themeLinksAreNotFollowed();
+    void failedWriteEndsRunFailedNamingTheFile();
     void startPageByKind_data();
     void startPageByKind();
     void completedRunWritesFolderAndResetsMarks();
@@ -342,11 +346,18 @@ void TestPublishRun::bodyTag()
 
 void TestPublishRun::errorEndsRunWithStatusLineNamingTheStep()
 {
+    // A font format without its sample word no longer fails (its default is
+    // written instead): the error of step 1 comes from its builder.
     PublishFixture fx(1, {{"CpgVFformat", "<b>no sample word</b>"}});
     fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
     fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"));
     fx.db().execute(QStringLiteral("UPDATE tblPictures SET Flag = -1"));
+    const PublishingHooks saved = Hooks();
+    Hooks().SetImgHeightWidth = [](PublishRun&) {
+        throw zk::AppError(zk::RuntimeError::InvalidProcedureCall, zk::kRuntimeSource, QStringLiteral("broken"));
+    };
     auto run = fx.makeRun();
+    Hooks() = saved;
     QVERIFY(!run->PublishPresentation());
     QCOMPARE(int(run->end()), int(RunEnd::Failed));
     QCOMPARE(run->failedStep(), 1);
@@ -454,6 +465,46 @@ void TestPublishRun::unsafeThemeNameIsSkipped()
     QVERIFY(run->state().LogText.contains(QStringLiteral("Theme name skipped")));
     QVERIFY(QDir(fx.output() + "/t_files").exists());
     QVERIFY(QDir(fx.output() + "/t_files").isEmpty());
+}
+
+void TestPublishRun::themeLinksAreNotFollowed()
+{
+    PublishFixture fx(1, {{"Additionalforms", -1}});
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"));
+    const QString outside = fx.env().writeFile(QStringLiteral("secret/passwd.txt"), "secret");
+    QDir().mkpath(fx.env().drive() + "/secret/folder");
+    fx.env().writeFile(QStringLiteral("secret/folder/inner.txt"), "inner");
+    const QString theme = QFileInfo(DataFolderPath).absolutePath() + "/Template/Default";
+    QVERIFY(QFile::link(outside, theme + "/t_files/linked.txt"));
+    QVERIFY(QFile::link(fx.env().drive() + "/secret/folder", theme + "/t_files/linkedfolder"));
+    QVERIFY(QFile::link(outside, theme + "/linkedform.htm"));
+    auto run = fx.makeRun();
+    QVERIFY(run->PublishPresentation());
+    for (const char* name : {"t_files/linked.txt", "t_files/linkedfolder", "linkedform.htm"})
+        QVERIFY2(!QFileInfo::exists(fx.output() + "/" + name) && !QFileInfo(fx.output() + "/" + name).isSymLink(), name);
+    QVERIFY(QFileInfo::exists(fx.output() + "/index.htm"));   // the theme's own form is copied
+    QCOMPARE(run->state().LogText.count(QStringLiteral("(symbolic link)")), 3);
+}
+
+void TestPublishRun::failedWriteEndsRunFailedNamingTheFile()
+{
+    // A builder that reports a failed write and goes on: the run still ends
+    // Failed, the log and the window name the file and the reason.
+    PublishFixture fx(1);
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"));
+    zk::SetWriteFaultForTesting([](const QString& path) {
+        return path.endsWith(QLatin1String("dc1.htm")) ? QStringLiteral("No space left on device") : QString();
+    });
+    auto run = fx.makeRun();
+    const bool ok = run->PublishPresentation();
+    zk::SetWriteFaultForTesting({});
+    QVERIFY(!ok);
+    QCOMPARE(run->end(), RunEnd::Failed);
+    QVERIFY2(fx.view.statusLine.contains(QStringLiteral("dc1.htm: No space left on device")), qPrintable(fx.view.statusLine));
+    QVERIFY(run->state().LogText.contains(QStringLiteral("dc1.htm: No space left on device")));
+    QVERIFY(!fx.view.statusLine.startsWith(QStringLiteral("Your Project is created")));
 }
 
 void TestPublishRun::logGoesToWorkFolderWhenOutputIsGone()
