@@ -11,6 +11,7 @@
 #include <vips/vips.h>
 
 #include "core/SharedState.h"
+#include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
 
 #include <QDir>
@@ -87,8 +88,9 @@ struct JpegError {
     std::jmp_buf jump;
 };
 
-// The floor: libjpeg-turbo decoding the source at the largest 1/N scale that
-// still covers the box (what any shrink-on-load decoder must do), nothing else.
+// The floor: libjpeg-turbo decoding the source at the scale the program
+// decodes it for the box (the smallest of 1/8, 1/4, 1/2 whose size still
+// covers the fitted picture), nothing else.
 bool ScaledDecode(const QString& source, int box)
 {
     FILE* file = std::fopen(source.toLocal8Bit().constData(), "rb");
@@ -106,9 +108,17 @@ bool ScaledDecode(const QString& source, int box)
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
+    const QSize size(int(info.image_width), int(info.image_height));
+    const QSize fitted = PictureIO::FittedSize(size, box, box);
     int denom = 1;
-    while (denom < 8 && int(info.image_width) / (denom * 2) >= box && int(info.image_height) / (denom * 2) >= box)
-        denom *= 2;
+    if (fitted != size) {
+        for (int n : {8, 4, 2}) {
+            if ((size.width() + n - 1) / n >= fitted.width() && (size.height() + n - 1) / n >= fitted.height()) {
+                denom = n;
+                break;
+            }
+        }
+    }
     info.scale_num = 1;
     info.scale_denom = unsigned(denom);
     info.out_color_space = JCS_EXT_BGRX;

@@ -1,14 +1,15 @@
 // The listing and detail-page builders against a plain write of their files.
 //
-//     publish_pages [products=10000] [categories=200]
+//     publish_pages [products=1000,10000] [categories=200]
 //
-// Generates N products (small pictures, made beforehand) in C categories with
-// groups, collections, see-also pairs and attachments, runs the publishing
-// steps up to the listings, then times the page builders: both listing views
-// by category, the collections, the four groups, the start page and the detail
-// pages with every view. The baseline writes the very same files (same bytes,
-// the picture files copied from the same sources) with plain file writes in the
-// same run. Prints the ratio last, number first.
+// For each number of products N: generates N products (small pictures, made
+// beforehand) in C categories with groups, collections, see-also pairs and
+// attachments, runs the publishing steps up to the listings, then times the
+// page builders: both listing views by category, the collections, the four
+// groups, the start page and the detail pages with every view. The baseline
+// writes the very same files' bytes with one plain write each (no sync, the
+// folders made once beforehand). Three rounds each, medians; prints the larger
+// ratio last, number first.
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
@@ -24,7 +25,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <QSet>
+
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace zk::publishing;
 
@@ -41,15 +46,15 @@ QHash<QString, qint64> Snapshot(const QString& root)
     return out;
 }
 
-}  // namespace
+struct Round {
+    double builders = 0, plain = 0;
+    int pages = 0, files = 0;
+    qint64 bytes = 0;
+};
 
-int main(int argc, char** argv)
+// One round at n products in a fresh data folder; false when a step failed.
+bool Measure(int n, int cats, Round& r)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int n = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-    const int cats = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 200;
-
     QTemporaryDir drive;
     qputenv("ZOMELEKALTO_DRIVE", QFile::encodeName(drive.path()));
     const QString programBin = QDir(QCoreApplication::applicationDirPath()).filePath("../bin");
@@ -131,25 +136,25 @@ int main(int argc, char** argv)
     run.step02_CompanyName();
     run.step03_GatewayPicks();
     if (!run.step04_ReadSettings())
-        return 1;
+        return false;
     run.step05_SingleListing();
     run.step06_CurrencyTranslationInclusion();
     if (!run.step07_Validate())
-        return 1;
+        return false;
     run.step08_Rules();
     if (!run.step09_ProjectRow())
-        return 1;
+        return false;
     run.step10_Captions();
     run.step11_OutputAndTheme();
     if (!run.step12_SupportFiles())
-        return 1;
+        return false;
     run.step13_SlideShowQuestion();
     run.step14_PageFolders();
     run.step15_ThemeForms();
     run.step16_CdFiles();
     run.step17_HeaderCartBodyFooter();
     if (!run.step18_FullSizeGraphics() || !run.step19_Thumbnails() || !run.step20_PictureCheck())
-        return 1;
+        return false;
     run.step21_Scripts();
     RunState& st = run.state();
     if (st.strAllimagescaption.isEmpty())
@@ -184,7 +189,7 @@ int main(int argc, char** argv)
     QHash<QString, qint64> snap = Snapshot(st.OutputPath);
     t.start();
     if (!run.step22_Listings())
-        return 1;
+        return false;
     double ours = t.elapsed() / 1000.0;
     collect(snap);
     snap = Snapshot(st.OutputPath);
@@ -201,23 +206,68 @@ int main(int argc, char** argv)
     collect(snap);
     for (const QString& f : files)
         QFile::remove(f);
+    // The plain write: the folders are made once, then one write per file.
+    QSet<QString> folders;
+    for (const QString& f : files)
+        folders.insert(QFileInfo(f).absolutePath());
+    for (const QString& d : folders)
+        QDir().mkpath(d);
     t.restart();
     for (int i = 0; i < files.size(); ++i) {
-        QDir().mkpath(QFileInfo(files[i]).absolutePath());
-        if (!files[i].endsWith(QLatin1String(".htm"))) {
-            // A picture or attachment: copied from its source in the data folder.
-            const QString src = DataFolderPath + "/" + QFileInfo(files[i]).fileName();
-            if (QFile::exists(src) && QFile::copy(src, files[i]))
-                continue;
-        }
         QFile o(files[i]);
-        o.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        o.write(bytes[i]);
+        if (!o.open(QIODevice::WriteOnly | QIODevice::Truncate) || o.write(bytes[i]) != bytes[i].size())
+            return false;
     }
-    const double plain = t.elapsed() / 1000.0;
-    const double ratio = plain > 0 ? ours / plain : 0;
-    std::printf("%.2f ratio builders/plain write (builders %.2f s, %.0f pages/s; plain %.2f s; %d pages, %d files, "
-                "%.1f MB; target <= 3)\n",
-                ratio, ours, ours > 0 ? pages / ours : 0.0, plain, pages, int(files.size()), total / 1048576.0);
+    r.plain = t.elapsed() / 1000.0;
+    r.builders = ours;
+    r.pages = pages;
+    r.files = int(files.size());
+    r.bytes = total;
+    DbConnection.close();
+    return true;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList sizes = QString::fromLocal8Bit(argc > 1 ? argv[1] : "1000,10000").split(',');
+    const int cats = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 200;
+    double worst = 0;
+    QString worstLine;
+    for (const QString& size : sizes) {
+        const int n = size.toInt();
+        std::vector<double> builders, plain, ratios;
+        Round r;
+        for (int round = 0; round < 3; ++round) {
+            if (!Measure(n, cats, r)) {
+                std::printf("the run failed at %d products\n", n);
+                return 1;
+            }
+            builders.push_back(r.builders);
+            plain.push_back(r.plain);
+            ratios.push_back(r.plain > 0 ? r.builders / r.plain : 0);
+        }
+        const double ours = Median(builders), base = Median(plain), ratio = Median(ratios);
+        const QString line = QString::asprintf(
+            "%.2f ratio builders/plain write at %d products (builders %.2f s, %.0f pages/s; plain %.3f s; %d pages, "
+            "%d files, %.1f MB; medians of 3; target <= 3)",
+            ratio, n, ours, ours > 0 ? r.pages / ours : 0.0, base, r.pages, r.files, r.bytes / 1048576.0);
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+        if (ratio >= worst) {
+            worst = ratio;
+            worstLine = line;
+        }
+    }
+    std::printf("%s\n", qPrintable(worstLine));
     return 0;
 }

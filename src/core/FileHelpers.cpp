@@ -102,7 +102,7 @@ QByteArray WebFileBytes(const QString& text, const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("htm") || suffix == QLatin1String("html"))
-        return zk::DeclareUtf8(text).toUtf8();
+        return zk::DeclareUtf8Bytes(text);
     if (suffix == QLatin1String("js"))
         return zk::JsAsciiOnly(text).toUtf8();
     return text.toUtf8();

@@ -220,13 +220,22 @@ QString SanitizeHtml(const QString& html)
     return out;
 }
 
-QString DeclareUtf8(const QString& page)
+namespace {
+const QString& Utf8Meta()
+{
+    static const QString meta = QStringLiteral("<meta charset=\"utf-8\">");
+    return meta;
+}
+
+// Where the UTF-8 declaration goes into `page`; -1 when the page declares a
+// character set already.
+qsizetype Utf8DeclarationAt(const QString& page)
 {
     static const QRegularExpression declared(QStringLiteral("<meta[^>]*charset"),
                                              QRegularExpression::CaseInsensitiveOption);
-    if (page.trimmed().isEmpty() || declared.match(page.left(1024)).hasMatch())
-        return page;   // a blank page has nothing to declare
-    static const QString meta = QStringLiteral("<meta charset=\"utf-8\">");
+    // A blank page has nothing to declare.
+    if (QStringView(page).trimmed().isEmpty() || declared.match(QStringView(page).left(1024)).hasMatch())
+        return -1;
     static const QRegularExpression htmlTag(QStringLiteral("<html\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression headTag(QStringLiteral("<head\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch html = htmlTag.match(page);
@@ -236,14 +245,33 @@ QString DeclareUtf8(const QString& page)
     const QRegularExpressionMatch dt = doctype.match(page);
     const qsizetype afterHtml = html.hasMatch() ? html.capturedEnd() : dt.hasMatch() ? dt.capturedEnd() : 0;
     if (head.hasMatch() && head.capturedStart() >= afterHtml
-        && page.mid(afterHtml, head.capturedStart() - afterHtml).trimmed().isEmpty()) {
-        QString out = page;
-        out.insert(head.capturedEnd(), meta);
-        return out;
-    }
+        && QStringView(page).mid(afterHtml, head.capturedStart() - afterHtml).trimmed().isEmpty())
+        return head.capturedEnd();
     // Markup before the head (or no head at all): the declaration opens the head.
+    return afterHtml;
+}
+}  // namespace
+
+QString DeclareUtf8(const QString& page)
+{
+    const qsizetype at = Utf8DeclarationAt(page);
+    if (at < 0)
+        return page;
     QString out = page;
-    out.insert(afterHtml, meta);
+    out.insert(at, Utf8Meta());
+    return out;
+}
+
+QByteArray DeclareUtf8Bytes(const QString& page)
+{
+    const qsizetype at = Utf8DeclarationAt(page);
+    if (at < 0)
+        return page.toUtf8();
+    // Encoded in two parts around the declaration: the page is not copied.
+    QByteArray out = QStringView(page).left(at).toUtf8();
+    out.reserve(page.size() + 64);
+    out += Utf8Meta().toLatin1();
+    out += QStringView(page).mid(at).toUtf8();
     return out;
 }
 

@@ -40,6 +40,9 @@ QString SanitizeHtml(const QString& html);
 // stands between <html> and its <head>). A page whose first 1024 characters
 // already declare a charset, or that is blank, is returned as it is.
 QString DeclareUtf8(const QString& page);
+// The same page as UTF-8 bytes (what a writer stores), made without a copy of
+// the page text.
+QByteArray DeclareUtf8Bytes(const QString& page);
 
 // Script text with every character outside 7-bit ASCII written as a \uXXXX
 // escape, so a page of any encoding reads the script alike (the program's

@@ -322,7 +322,7 @@ QString Style2(const QString& company, const zk::Recordset& h, const QString& of
 // Writes the page text in one piece; a failure reaches the caller.
 void WritePage(const QString& text, const QString& path)
 {
-    zk::WriteFileOrThrow(path, zk::DeclareUtf8(text).toUtf8());
+    zk::WriteFileOrThrow(path, zk::DeclareUtf8Bytes(text));
 }
 
 }  // namespace

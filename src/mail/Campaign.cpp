@@ -639,7 +639,7 @@ bool SalesCampaign::writePage(const QString& page)
 {
     const QString path = pagePath();
     QString reason;
-    if (zk::WriteFileReplacing(path, zk::DeclareUtf8(page).toUtf8(), &reason))
+    if (zk::WriteFileReplacing(path, zk::DeclareUtf8Bytes(page), &reason))
         return true;
     zk::MsgBox(QStringLiteral("The eCampaign page could not be written to %1.\n%2").arg(QDir::toNativeSeparators(path),
                                                                                        reason),

@@ -156,7 +156,7 @@ QString PrintedCatalogWriter::PageOpening() const
 void PrintedCatalogWriter::WritePage(const QString& html)
 {
     const int page = m_written + 1;
-    zk::WriteFileOrThrow(PagePath(page), zk::DeclareUtf8(html).toUtf8());
+    zk::WriteFileOrThrow(PagePath(page), zk::DeclareUtf8Bytes(html));
     m_written = page;
     ProgressFrom = ProgressTo;
     ProgressTo = ProgressFrom + (PageCount > 0 ? 20 / PageCount : 0);

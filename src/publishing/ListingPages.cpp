@@ -347,8 +347,14 @@ void WriteListing(PublishRun& run, const zk::Recordset& rows, const ListingArgs&
     auto writePage = [&](int page, int pageCount, int limit, bool pagedForm) {
         st.ListingHeadingBar.clear();
         QString text = collectionCommonstr(run, pageCount, page, a.CatName, a.forRootlevel, kind);
-        QString content = st.ListingHeadingBar + tableStart(pagedForm) + products(limit, pagedForm) + tableEnd;
-        text += mergeInmaintable(run, content, a.forRootlevel) + QStringLiteral("</BODY></HTML>");
+        QString content = st.ListingHeadingBar;
+        content += tableStart(pagedForm);
+        content += products(limit, pagedForm);
+        content += tableEnd;
+        const QString frame = mergeInmaintable(run, content, a.forRootlevel);
+        text.reserve(text.size() + frame.size() + 16);
+        text += frame;
+        text += QStringLiteral("</BODY></HTML>");
         WritePublishedFile(text, ListingFile(run, a.CatName, kind, page, a.forRootlevel));
         run.yieldNow();
     };
@@ -588,18 +594,36 @@ QString collectionCommonstr(PublishRun& run, int noPages, int currPage, const QS
         return QStringLiteral("\"") + prefix + HtmlAttr(st.ListingNames.pageFile(CatName, kind, page)) + QStringLiteral("\"");
     };
     if (noPages > 1) {
+        // Every page links every page: the links are made once per listing.
+        auto& links = st.Cache.pageBarLinks;
+        auto& own = st.Cache.pageBarOwnLinks;
+        const QString key = prefix + QChar(0) + CatName + QChar(0) + QString::number(int(kind)) + QChar(0)
+                            + QString::number(noPages);
+        if (st.Cache.pageBarKey != key) {
+            links.clear();
+            own.clear();
+            links.reserve(noPages);
+            own.reserve(noPages);
+            const QString first = target(1);
+            for (int i = 1; i <= noPages; ++i) {
+                const QString after = i % 25 == 0 ? QStringLiteral("</tr><tr>") : QString();
+                own.append(QStringLiteral("<td nowrap>&nbsp;&nbsp;[<a href=") + first
+                           + QStringLiteral(" style='text-decoration: none'>") + num(i) + QStringLiteral(" </a>]</td>")
+                           + after);
+                links.append(QStringLiteral("<td>&nbsp;&nbsp;<a href=") + target(i)
+                             + QStringLiteral(" style='text-decoration: none'>") + num(i) + QStringLiteral(" </a></td>")
+                             + after);
+            }
+            st.Cache.pageBarKey = key;
+        }
         bar = QStringLiteral("<Table width=100%><tr>") + CRLF + QStringLiteral("<td nowrap>") + st.ListCaptionFontOpen
               + st.ListingHeading + st.ListCaptionFontClose + QStringLiteral("</td>") + CRLF;
-        for (int i = 1; i <= noPages; ++i) {
-            if (i == currPage)
-                bar += QStringLiteral("<td nowrap>&nbsp;&nbsp;[<a href=") + target(1)
-                       + QStringLiteral(" style='text-decoration: none'>") + num(i) + QStringLiteral(" </a>]</td>");
-            else
-                bar += QStringLiteral("<td>&nbsp;&nbsp;<a href=") + target(i)
-                       + QStringLiteral(" style='text-decoration: none'>") + num(i) + QStringLiteral(" </a></td>");
-            if (i % 25 == 0)
-                bar += QStringLiteral("</tr><tr>");
-        }
+        qsizetype length = bar.size() + 256 + st.LanguageTranslationScript.size();
+        for (const QString& l : links)
+            length += l.size();
+        bar.reserve(length);
+        for (int i = 1; i <= noPages; ++i)
+            bar += i == currPage ? own[i - 1] : links[i - 1];
     } else if (!st.ListingHeading.isEmpty()) {
         bar = QStringLiteral("<Table width=100%><tr><td nowrap>") + st.ListCaptionFontOpen + st.ListingHeading
               + st.ListCaptionFontClose + QStringLiteral("</td>");

@@ -278,8 +278,15 @@ QString mergeInmaintable(PublishRun& run, const QString& content, bool forRootle
     RunState& st = run.state();
     const RunSettings& s = st.Settings;
     body_width_alignment(run, 0);
-    QString out = QStringLiteral("<table ") + st.BodyWidthAttr + QLatin1Char(' ') + st.BodyAlignAttr + QLatin1Char(' ')
-                  + st.BodyHeightAttr + QStringLiteral(" cellspacing=1 cellpadding=1>") + CRLF;
+    QString out;
+    // One allocation for the page frame: the menu, header and footer are the
+    // bulk of every page.
+    out.reserve(1024 + content.size() + st.CatalogPageHeader.size() + st.FullPageHeader.size()
+                + st.SubNavigationBarRoot.size() + st.SubNavigationBar.size()
+                + (forRootlevel ? st.NavigationMenuRoot.size() : st.NavigationMenu.size())
+                + (forRootlevel ? st.FooterTableRoot.size() : st.FooterTable.size()));
+    out += QStringLiteral("<table ") + st.BodyWidthAttr + QLatin1Char(' ') + st.BodyAlignAttr + QLatin1Char(' ')
+           + st.BodyHeightAttr + QStringLiteral(" cellspacing=1 cellpadding=1>") + CRLF;
     if (!st.CatalogPageHeader.isEmpty())
         out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td  valign='top'>")
                + (forRootlevel ? st.CatalogPageHeader : st.FullPageHeader) + QStringLiteral("</td>") + CRLF

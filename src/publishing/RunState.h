@@ -178,6 +178,10 @@ struct RunState {
         bool zoomFolderCopied = false;            // product_page/zoom prepared
         bool mapFolderPrepared = false;           // product_page/mappig prepared
         QSet<QString> replacedSettings;           // design columns logged as replaced
+        // The page links of the listing in hand, built once per listing: the
+        // link of each page as it shows on the other pages and on its own.
+        QString pageBarKey;
+        QVector<QString> pageBarLinks, pageBarOwnLinks;
     } Cache;
 
     // One page-file name per listing key, computed before the menus are built;
