@@ -7,8 +7,9 @@
 // as the index holds them) against the same index, reading the rowids only.
 // Each search's products are first compared by id with the reference
 // statement. Three interleaved runs of a fixed mix of 2- and 3-word searches;
-// the times are the medians of the runs, per search. Prints the ratio at each
-// size, the larger ratio last, number first.
+// each search's time is the median of its runs, and the ratio at a size is
+// that of the mean search times. Prints the ratio at each size, the larger
+// ratio last, number first.
 //
 //     search_fts [products...]   (default: 100000 1000000)
 #include "core/SharedState.h"
@@ -147,7 +148,7 @@ double Median(QVector<double> v)
 }
 
 struct Result {
-    double ours = 0;   // ms per search, median of the runs
+    double ours = 0;   // ms per search: the mean over the mix of each search's median
     double raw = 0;
 };
 
@@ -166,19 +167,26 @@ Result Measure(zk::Connection& db, const QList<QStringList>& mix, int products, 
     }
     std::printf("%d products: %lld found by ours, %lld rows matched raw over the mix of %lld searches; same as reference: %s\n",
                 products, (long long)found, (long long)matched, (long long)mix.size(), *same ? "yes" : "NO");
-    QVector<double> ours, raw;
+    // Per search and run, interleaved: ours, then the raw MATCH.
+    QVector<QVector<double>> ours(mix.size()), raw(mix.size());
     for (int run = 0; run < 3; ++run) {
-        QElapsedTimer t;
-        t.start();
-        for (const QStringList& words : mix)
-            MultiWordSearchIds(words);
-        ours << t.nsecsElapsed() / 1e6 / mix.size();
-        t.restart();
-        for (const QStringList& words : mix)
-            RawMatch(db, words);
-        raw << t.nsecsElapsed() / 1e6 / mix.size();
+        for (int i = 0; i < mix.size(); ++i) {
+            QElapsedTimer t;
+            t.start();
+            MultiWordSearchIds(mix[i]);
+            ours[i] << t.nsecsElapsed() / 1e6;
+            t.restart();
+            RawMatch(db, mix[i]);
+            raw[i] << t.nsecsElapsed() / 1e6;
+        }
     }
-    const Result r{Median(ours), Median(raw)};
+    Result r;
+    for (int i = 0; i < mix.size(); ++i) {
+        const double o = Median(ours[i]), m = Median(raw[i]);
+        std::printf("  %-40s ours %7.2f ms, raw %7.2f ms (%.2f)\n", qPrintable(mix[i].join(QLatin1Char('+'))), o, m, o / m);
+        r.ours += o / mix.size();
+        r.raw += m / mix.size();
+    }
     std::printf("%.2f ratio ours/raw MATCH at %d products (ours %.2f ms, raw %.2f ms per search)\n", r.ours / r.raw,
                 products, r.ours, r.raw);
     std::fflush(stdout);
