@@ -1,5 +1,6 @@
 #include "core/SchemaUpgrade.h"
 
+#include "core/SearchIndex.h"
 #include "platform/Database.h"
 
 #include <QStringList>
@@ -10,6 +11,7 @@ namespace {
 struct Step {
     int version;
     const char* sql;   // one or more statements separated by ";\n"; idempotent (IF NOT EXISTS)
+    QString (*generated)() = nullptr;   // the statements, where code writes them instead of `sql`
 };
 
 // Append new steps at the end with the next number, and make the same change
@@ -44,6 +46,10 @@ const Step kSteps[] = {
     // 7: deleting a product asks whether another product still names its
     // close-out copy.
     {7, "CREATE INDEX IF NOT EXISTS idx_tblCloseout_CFileName ON tblCloseout (CFileName)"},
+    // 8: the index reads each control character as a space (its tokenizer
+    // stopped at NUL); the products whose indexed text changes are re-indexed
+    // by the search's catch-up.
+    {8, nullptr, SearchIndexControlTextStep},
 };
 
 }  // namespace
@@ -61,7 +67,7 @@ void UpgradeSchema(Connection& db)
             continue;
         Transaction tx(db);
         const QStringList statements =
-            QString::fromUtf8(step.sql).split(QStringLiteral(";\n"), Qt::SkipEmptyParts);
+            (step.generated ? step.generated() : QString::fromUtf8(step.sql)).split(QStringLiteral(";\n"), Qt::SkipEmptyParts);
         for (const QString& statement : statements)
             if (!statement.trimmed().isEmpty())
                 db.execute(statement);

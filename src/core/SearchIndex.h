@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace zk {
 
@@ -12,9 +13,33 @@ class Connection;
 // of products do not re-index each row on the way. The search treats stale
 // products as candidates of its own and brings the index up to date when
 // many have gathered.
+//
+// The index and every test the search makes itself read a text with each
+// control character (0-31 and 127) turned into a space: the trigram
+// tokenizer stops at NUL, and the texts must read the same to both.
+
+// The fifteen product texts the multi-word search looks into (column names).
+const QStringList& SearchedProductTexts();
+
+// The SQL texts `exprs` with each control character a space, joined by a line
+// break (the break that keeps the index from matching across two texts). One
+// expression keeps its value when it holds no control character, NULL included.
+QString SearchableTextSql(const QStringList& exprs);
+
+// A typed search word as the search looks for it: control characters dropped.
+QString SearchableWord(const QString& typed);
 
 // The text the index holds for the product row named `alias`.
 QString SearchIndexBodySql(const QString& alias);
+
+// The statements that create the view SearchBody (each product's indexed
+// text) and the trigger that indexes a new product, as the newest schema has
+// them (each statement ends with ";\n").
+QString SearchIndexObjectsSql();
+
+// The schema step that brings an older index to the text above: the view and
+// trigger anew, and every product whose indexed text changes marked stale.
+QString SearchIndexControlTextStep();
 
 // How many products wait for re-indexing (0 where the database has no index).
 int StaleSearchProducts(Connection& db);

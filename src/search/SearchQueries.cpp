@@ -12,12 +12,6 @@ const QString kListing = QStringLiteral("select tblPictures.IDPict, tblPictures.
                                         "tblPictures.OFileName from tblPictures ");
 const QString kOrder = QStringLiteral(" order by tblPictures.SequenceI, tblPictures.IDPict");
 
-// The fifteen texts of a product that the multi-word search looks into.
-const char* const kProductTexts[] = {
-    "Comments", "Properties", "ItemCode", "ItemName", "Dimension", "AddInfo1", "AddInfo2", "AddInfo3",
-    "AddInfo4", "AddInfo5", "Notes", "Remember", "CheckList", "RevNotes", "[Memo]",
-};
-
 QString TextColumn(const QString& field)
 {
     const QString f = field.toLower();
@@ -87,30 +81,27 @@ SearchStatement FunAfterFromSql(int option, QString& text)
 
 namespace {
 
-// The reference tests of one word over the product's own row, the category
-// (joined), and the collections and keywords (EXISTS, so no join multiplies
-// the rows). Appends the bound values to `params`.
-QString WordTests(const QString& w, zk::Params& params)
+// The words as the search looks for them (control characters dropped).
+QStringList SearchableWords(const QStringList& typed)
 {
+    QStringList words;
+    for (const QString& w : typed)
+        words << zk::SearchableWord(w);
+    return words;
+}
+
+// Whether one of the fifteen texts of the product row tblPictures holds the
+// word, each text read as the index reads it. Only a word with a space can
+// tell that reading from the stored text (a control character reads as a
+// space), so other words test the stored texts, which is cheaper.
+QString TextTests(const QString& w, zk::Params& params)
+{
+    const bool spaced = w.contains(QLatin1Char(' '));
     QStringList t;
-    t << QStringLiteral("instr(tblCategories.Category, ?)");
-    params << w;
-    for (const char* column : kProductTexts) {
-        t << QStringLiteral("instr(tblPictures.%1, ?)").arg(QLatin1String(column));
+    for (const QString& column : zk::SearchedProductTexts()) {
+        const QString text = QStringLiteral("tblPictures.[%1]").arg(column);
+        t << QStringLiteral("instr(%1, ?)").arg(spaced ? zk::SearchableTextSql({text}) : text);
         params << w;
-    }
-    t << QStringLiteral("exists (select 1 from tblCollectionProduct inner join tblCollection "
-                        "on tblCollectionProduct.IDCat = tblCollection.IDCat "
-                        "where tblPictures.IDPict = tblCollectionProduct.IDPict and instr(tblCollection.Category, ?))");
-    params << w;
-    t << QStringLiteral("exists (select 1 from TblProductKeyword inner join TblKeyword "
-                        "on TblProductKeyword.KeywordId = TblKeyword.KeywordId "
-                        "where tblPictures.IDPict = TblProductKeyword.ProductID and instr(TblKeyword.KeywordName, ?))");
-    params << w;
-    const double price = zk::JetVal(w);
-    if (price != 0) {
-        t << QStringLiteral("(val(tblPictures.PriceInd) between 0 and ?)");
-        params << price;
     }
     return t.join(QStringLiteral(" or "));
 }
@@ -118,74 +109,111 @@ QString WordTests(const QString& w, zk::Params& params)
 // Stale products the search tests one by one before it re-indexes them.
 constexpr int kStaleCandidatesAtMost = 500;
 
-// The text index serves a word of three letters or more that asks no price test.
-bool IndexServes(const QStringList& words)
+bool IndexReady()
 {
-    if (words.isEmpty())
-        return false;
-    for (const QString& w : words)
-        if (w.toCaseFolded().toUcs4().size() < 3 || zk::JetVal(w) != 0)
-            return false;
     try {
         return DbConnection.scalar(QStringLiteral(
-                   "select count(*) from sqlite_master where name in ('SearchText', 'SearchStale')")).toInt() == 2;
+                   "select count(*) from sqlite_master where name in ('SearchText', 'SearchKey', 'SearchStale')")).toInt() == 3;
     } catch (...) {
         return false;
     }
 }
 
+// The trigram index answers for a word of three letters or more (after case
+// folding, as it holds the texts).
+bool IndexAnswers(const QString& w)
+{
+    return w.toCaseFolded().toUcs4().size() >= 3;
+}
+
 }  // namespace
 
-SearchStatement MultiWordSearch(const QStringList& words)
+SearchStatement MultiWordSearch(const QStringList& typed)
 {
-    QStringList tests;
-    zk::Params params;
-    // With the text index, the candidates are the products whose texts hold a
-    // word (index), or whose category, collection or keyword does (small
-    // tables); the reference tests then decide on the candidates alone.
-    QString candidates;
-    zk::Params candidateParams;
-    if (IndexServes(words)) {
-        // Products edited since they were indexed are candidates as they
-        // stand; once many have gathered, re-indexing them is cheaper than
-        // testing each on every search.
+    QString sql = kListing + QStringLiteral("inner join tblCategories on tblCategories.IDCat = tblPictures.CatId "
+                                            "where tblPictures.Flag = 0");
+    if (typed.isEmpty())
+        return {sql + kOrder, {}};
+    const QStringList words = SearchableWords(typed);
+    const bool indexed = IndexReady();
+    if (indexed) {
+        // Products edited since they were indexed are tested as they stand;
+        // once many have gathered, re-indexing them is cheaper than testing
+        // each on every search.
         try {
             if (zk::StaleSearchProducts(DbConnection) > kStaleCandidatesAtMost)
                 zk::CatchUpSearchIndex(DbConnection);
         } catch (...) {
-            // The stale products stay candidates: the search is still right.
+            // The stale products stay tested one by one: the search is still right.
         }
-        QStringList parts{QStringLiteral("select IDPict from SearchStale")};
-        for (const QString& w : words) {
-            parts << QStringLiteral("select SearchKey.IDPict from SearchText inner join SearchKey "
-                                    "on SearchKey.KeyId = SearchText.rowid where SearchText match ?");
-            candidateParams << QStringLiteral("\"") + w.toCaseFolded().replace(QLatin1Char('"'), QStringLiteral("\"\""))
-                                   + QStringLiteral("\"");
-            parts << QStringLiteral("select tblPictures.IDPict from tblPictures where tblPictures.CatId in "
-                                    "(select IDCat from tblCategories where instr(Category, ?))");
-            candidateParams << w;
-            parts << QStringLiteral("select tblCollectionProduct.IDPict from tblCollectionProduct where tblCollectionProduct.IDCat in "
-                                    "(select IDCat from tblCollection where instr(Category, ?))");
-            candidateParams << w;
-            parts << QStringLiteral("select TblProductKeyword.ProductID from TblProductKeyword where TblProductKeyword.KeywordId in "
-                                    "(select KeywordId from TblKeyword where instr(KeywordName, ?))");
-            candidateParams << w;
-        }
-        candidates = parts.join(QStringLiteral(" union "));
     }
-    for (const QString& w : words)
-        tests << WordTests(w, params);
-    QString sql = kListing + QStringLiteral("inner join tblCategories on tblCategories.IDCat = tblPictures.CatId "
-                                            "where tblPictures.Flag = 0");
-    zk::Params all;
-    if (!candidates.isEmpty()) {
-        sql += QStringLiteral(" and tblPictures.IDPict in (") + candidates + QLatin1Char(')');
-        all = candidateParams;
+    // The result is what any of the sources finds; every source decides
+    // alone, so nothing found is tested again.
+    QStringList sources;
+    zk::Params params;
+    QStringList phrases, indexedWords, scannedWords;
+    for (const QString& w : words) {
+        if (indexed && IndexAnswers(w)) {
+            phrases << QStringLiteral("\"") + w.toCaseFolded().replace(QLatin1Char('"'), QStringLiteral("\"\""))
+                           + QStringLiteral("\"");
+            indexedWords << w;
+        } else {
+            scannedWords << w;
+        }
+    }
+    QStringList tests;
+    if (!phrases.isEmpty()) {
+        // The index decides for the products it holds as they stand ...
+        sources << QStringLiteral("select SearchKey.IDPict from SearchText inner join SearchKey "
+                                  "on SearchKey.KeyId = SearchText.rowid where SearchText match ? "
+                                  "and SearchKey.IDPict not in (select IDPict from SearchStale)");
+        params << phrases.join(QStringLiteral(" OR "));
+        // ... the products edited since are tested as they are now.
+        for (const QString& w : indexedWords)
+            tests << TextTests(w, params);
+        sources << QStringLiteral("select tblPictures.IDPict from tblPictures where tblPictures.IDPict in "
+                                  "(select IDPict from SearchStale) and (")
+                       + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    }
+    // Words too short for the index (or without one) are tested on every product.
+    if (!scannedWords.isEmpty()) {
+        tests.clear();
+        for (const QString& w : scannedWords)
+            tests << TextTests(w, params);
+        sources << QStringLiteral("select tblPictures.IDPict from tblPictures where ") + tests.join(QStringLiteral(" or "));
+    }
+    // The names of categories, collections and keywords: small tables, tested
+    // by name first (cross join: they lead), then the products under a name
+    // found, through the index of each link.
+    const auto nameTests = [&](const QString& column) {
+        QStringList t;
+        for (const QString& w : words) {
+            t << QStringLiteral("instr(%1, ?)").arg(column);
+            params << w;
+        }
+        return t.join(QStringLiteral(" or "));
+    };
+    sources << QStringLiteral("select tblPictures.IDPict from tblCategories cross join tblPictures "
+                              "on tblPictures.CatId = tblCategories.IDCat where %1")
+                   .arg(nameTests(QStringLiteral("tblCategories.Category")));
+    sources << QStringLiteral("select tblCollectionProduct.IDPict from tblCollection cross join tblCollectionProduct "
+                              "on tblCollectionProduct.IDCat = tblCollection.IDCat where %1")
+                   .arg(nameTests(QStringLiteral("tblCollection.Category")));
+    sources << QStringLiteral("select TblProductKeyword.ProductID from TblKeyword cross join TblProductKeyword "
+                              "on TblProductKeyword.KeywordId = TblKeyword.KeywordId where %1")
+                   .arg(nameTests(QStringLiteral("TblKeyword.KeywordName")));
+    tests.clear();
+    for (const QString& w : words) {
+        const double price = zk::JetVal(w);
+        if (price != 0) {
+            tests << QStringLiteral("(val(tblPictures.PriceInd) between 0 and ?)");
+            params << price;
+        }
     }
     if (!tests.isEmpty())
-        sql += QStringLiteral(" and (") + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
-    all << params;
-    return {sql + kOrder, all};
+        sources << QStringLiteral("select tblPictures.IDPict from tblPictures where ") + tests.join(QStringLiteral(" or "));
+    sql += QStringLiteral(" and tblPictures.IDPict in (") + sources.join(QStringLiteral(" union all ")) + QLatin1Char(')');
+    return {sql + kOrder, params};
 }
 
 QStringList MultiWordSearchIds(const QStringList& words)
@@ -197,19 +225,20 @@ QStringList MultiWordSearchIds(const QStringList& words)
     return ids;
 }
 
-SearchStatement MultiWordReference(const QStringList& words)
+SearchStatement MultiWordReference(const QStringList& typed)
 {
-    static const char* const kTests[] = {
-        "[tblCategories].[Category]", "[tblCollection].[Category]", "[TblKeyword].[KeywordName]",
-        "[tblPictures].[Comments]", "[tblPictures].[Properties]", "ItemCode", "ItemName", "Dimension",
-        "AddInfo1", "AddInfo2", "AddInfo3", "AddInfo4", "AddInfo5", "Notes", "Remember", "CheckList",
-        "RevNotes", "[Memo]",
-    };
+    static const char* const kNames[] = {"[tblCategories].[Category]", "[tblCollection].[Category]",
+                                         "[TblKeyword].[KeywordName]"};
+    QStringList columns;
+    for (const char* name : kNames)
+        columns << QLatin1String(name);
+    for (const QString& text : zk::SearchedProductTexts())
+        columns << zk::SearchableTextSql({QStringLiteral("[tblPictures].[%1]").arg(text)});
     QStringList tests;
     zk::Params params;
-    for (const QString& w : words) {
-        for (const char* column : kTests) {
-            tests << QStringLiteral("instr(%1, ?)").arg(QLatin1String(column));
+    for (const QString& w : SearchableWords(typed)) {
+        for (const QString& column : columns) {
+            tests << QStringLiteral("instr(%1, ?)").arg(column);
             params << w;
         }
         const double price = zk::JetVal(w);

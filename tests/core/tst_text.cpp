@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 #include "core/HtmlText.h"
 #include "core/SchemaUpgrade.h"
+#include "core/SearchIndex.h"
 #include "platform/Database.h"
 
 #include <QDir>
@@ -86,6 +87,12 @@ void TstText::emptyDatabaseIsAtNewestStep()
     Connection db;
     env.open(db);
     QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), LatestSchemaVersion());
+    // The search index's view and trigger read the texts as the code that
+    // tests them does.
+    for (const QString& statement : SearchIndexObjectsSql().split(QStringLiteral(";\n"), Qt::SkipEmptyParts))
+        QCOMPARE(db.scalar(QStringLiteral("select sql from sqlite_master where name = ?"), {statement.section(QLatin1Char(' '), 2, 2)})
+                     .toString(),
+                 statement);
 }
 
 void TstText::olderDatabaseIsUpgradedOnce()

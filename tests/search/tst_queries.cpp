@@ -3,6 +3,7 @@
 #include "SearchFixture.h"
 
 #include "core/Cls_TRUE_DB.h"
+#include "core/SchemaUpgrade.h"
 #include "core/SearchIndex.h"
 #include "core/SharedState.h"
 #include "core/ThumbPages.h"
@@ -75,6 +76,8 @@ private slots:
     void multiWordSemantics();
     void textIndexFollowsEdits_data();
     void textIndexFollowsEdits();
+    void controlCharacters_data();
+    void controlCharacters();
     void quickSearch_data();
     void quickSearch();
     void advancedSearch_data();
@@ -110,6 +113,10 @@ void TestQueries::multiWordAgreesWithReference_data()
     QTest::newRow("keyword") << QStringList{QStringLiteral("gold"), QStringLiteral("silver")};
     QTest::newRow("collection") << QStringList{QStringLiteral("summer")};
     QTest::newRow("category") << QStringList{QStringLiteral("necklace"), QStringLiteral("zzz")};
+    QTest::newRow("short and long words") << QStringList{QStringLiteral("ri"), QStringLiteral("pendant")};
+    QTest::newRow("price and text") << QStringList{QStringLiteral("5cm"), QStringLiteral("chain")};
+    QTest::newRow("double quote") << QStringList{QStringLiteral("a\"b"), QStringLiteral("\"x\"")};
+    QTest::newRow("word with a space") << QStringList{QStringLiteral("00% cot")};
 }
 
 void TestQueries::multiWordAgreesWithReference()
@@ -205,6 +212,86 @@ void TestQueries::textIndexFollowsEdits()
     // Without the index (a database not upgraded yet) the scan gives the same.
     DbConnection.execute(QStringLiteral("drop table SearchText"));
     QCOMPARE(MultiWordSearchIds({QStringLiteral("ring"), QStringLiteral("gold")}), ReferenceIds({QStringLiteral("ring"), QStringLiteral("gold")}));
+}
+
+namespace {
+QString WithControl(const QString& a, char16_t control, const QString& b)
+{
+    return a + QChar(control) + b;
+}
+}  // namespace
+
+void TestQueries::controlCharacters_data()
+{
+    // Texts with control characters, searched as the index reads them: each
+    // control character a space, and dropped from the words.
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("text after NUL") << QStringList{QStringLiteral("second")} << QStringList{"n1"};
+    QTest::newRow("NUL in the word") << QStringList{WithControl(QStringLiteral("sec"), 0, QStringLiteral("ond"))}
+                                     << QStringList{"n1"};
+    QTest::newRow("NUL reads as a space") << QStringList{QStringLiteral("first second")} << QStringList{"n1"};
+    QTest::newRow("tab reads as a space") << QStringList{QStringLiteral("tab here")} << QStringList{"n2"};
+    QTest::newRow("DEL reads as a space") << QStringList{QStringLiteral("bell tower")} << QStringList{"n2"};
+    QTest::newRow("line break within a text") << QStringList{QStringLiteral("line two")} << QStringList{"n3"};
+    QTest::newRow("no match across two texts") << QStringList{QStringLiteral("two bell")} << QStringList{};
+    QTest::newRow("short word after NUL") << QStringList{QStringLiteral("nd")} << QStringList{"n1"};
+    QTest::newRow("short word over NUL") << QStringList{QStringLiteral("t ")} << QStringList{"n1"};
+    QTest::newRow("control characters only") << QStringList{WithControl(QString(), 0, QStringLiteral("\t"))}
+                                             << QStringList{"n1", "n2", "n3"};
+}
+
+void TestQueries::controlCharacters()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, expected);
+    // The products are found alike when written, edited (stale), caught up,
+    // and when an older build indexed them before the upgrade step.
+    for (const char* const stageName : {"written", "edited", "caught up", "upgraded"}) {
+        const QString stage = QString::fromLatin1(stageName);
+        SearchFixture fx;
+        BuildCatalogue(fx);
+        const QVariantMap n1{{QStringLiteral("Comments"), WithControl(QStringLiteral("first"), 0, QStringLiteral("second part"))}};
+        const QVariantMap n2{{QStringLiteral("Notes"), WithControl(QStringLiteral("tab"), u'\t', QStringLiteral("here"))},
+                             {QStringLiteral("ItemName"), WithControl(QStringLiteral("Bell"), 0x7f, QStringLiteral("Tower"))}};
+        const QVariantMap n3{{QStringLiteral("Memo"), WithControl(QStringLiteral("line"), u'\n', QStringLiteral("Two"))}};
+        const bool edited = stage != QLatin1String("written") && stage != QLatin1String("upgraded");
+        fx.addProduct(QStringLiteral("n1"), QStringLiteral("cN"), 31, edited ? QVariantMap{} : n1, false);
+        fx.addProduct(QStringLiteral("n2"), QStringLiteral("cN"), 32, edited ? QVariantMap{} : n2, false);
+        fx.addProduct(QStringLiteral("n3"), QStringLiteral("cR"), 33, edited ? QVariantMap{} : n3, false);
+        if (edited) {
+            for (const auto& [id, fields] : {std::pair{"n1", n1}, std::pair{"n2", n2}, std::pair{"n3", n3}})
+                for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+                    DbConnection.execute(QStringLiteral("update tblPictures set [%1] = ? where IDPict = ?").arg(it.key()),
+                                         {it.value(), QString::fromLatin1(id)});
+            QCOMPARE(zk::StaleSearchProducts(DbConnection), 3);
+        }
+        if (stage == QLatin1String("caught up"))
+            zk::CatchUpSearchIndex(DbConnection);
+        if (stage == QLatin1String("upgraded")) {
+            // What an older build's index held: the texts as stored, which
+            // its tokenizer read up to the first NUL.
+            QStringList plain;
+            for (const QString& c : zk::SearchedProductTexts())
+                plain << QStringLiteral("coalesce(p.[%1], '')").arg(c);
+            DbConnection.execute(QStringLiteral("delete from SearchText"));
+            DbConnection.execute(QStringLiteral("insert into SearchText (rowid, body) select k.KeyId, foldcase(%1) "
+                                                "from tblPictures p inner join SearchKey k on k.IDPict = p.IDPict")
+                                     .arg(plain.join(QStringLiteral(" || char(10) || "))));
+            DbConnection.execute(QStringLiteral("pragma user_version = 7"));
+            zk::UpgradeSchema(DbConnection);
+            // Only the products whose indexed text changes wait for re-indexing.
+            QCOMPARE(zk::StaleSearchProducts(DbConnection), 3);
+        }
+        const QStringList got = MultiWordSearchIds(words);
+        QCOMPARE(got, ReferenceIds(words));
+        QStringList found;
+        for (const QString& id : got)
+            if (id.startsWith(QLatin1Char('n')))
+                found << id;
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, expected);
+    }
 }
 
 void TestQueries::quickSearch_data()

@@ -1,0 +1,245 @@
+// Multi-word search against a raw FTS5 trigram MATCH over the program's own
+// index, at 100,000 and 1,000,000 generated products (categories, keywords,
+// collections and descriptive texts).
+//
+// Ours is the shipped search as the search window runs it: its statement,
+// every row read. The baseline is one MATCH of the same words (case-folded,
+// as the index holds them) against the same index, reading the rowids only.
+// Each search's products are first compared by id with the reference
+// statement. Three interleaved runs of a fixed mix of 2- and 3-word searches;
+// each search's time is the median of its runs, and the ratio at a size is
+// that of the mean search times. Prints the ratio at each size, the larger
+// ratio last, number first.
+//
+//     search_fts [products...]   (default: 100000 1000000)
+#include "core/SharedState.h"
+#include "platform/Database.h"
+#include "search/SearchQueries.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Some 8,000 made-up words of two to four syllables: each appears in a few
+// hundred products' texts per 100,000, as the words of a real catalogue do.
+QStringList Vocabulary()
+{
+    static const char* const syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "ze", "pa", "qui", "dor",
+                                            "len", "mar", "tos", "bel", "cor", "fin", "gal", "hux"};
+    QRandomGenerator rng(7);
+    QStringList words;
+    QSet<QString> seen;
+    while (words.size() < 8000) {
+        QString w;
+        const int n = 2 + int(rng.bounded(3));
+        for (int i = 0; i < n; ++i)
+            w += QString::fromLatin1(syllables[rng.bounded(20)]);
+        if (!seen.contains(w)) {
+            seen.insert(w);
+            words << w;
+        }
+    }
+    return words;
+}
+
+class Catalogue {
+public:
+    explicit Catalogue(zk::Connection& db) : m_db(db), m_vocab(Vocabulary()), m_rng(20261214) {}
+
+    void addNames()
+    {
+        zk::Transaction tx(m_db);
+        m_db.execute(QStringLiteral("delete from tblCategories"));
+        m_db.execute(QStringLiteral("insert into tblCategories (IDCat, Category, ParentId) values ('Root', 'Category', 'HeadRoot')"));
+        for (int c = 0; c < 60; ++c)
+            m_db.execute(QStringLiteral("insert into tblCategories (IDCat, Category, ParentId) values (?, ?, 'Root')"),
+                         {QStringLiteral("cat%1").arg(c), sentence(2) + QStringLiteral(" collection")});
+        for (int k = 0; k < 40; ++k)
+            m_db.execute(QStringLiteral("insert into TblKeyword (KeywordId, KeywordName) values (?, ?)"), {k + 1, pick()});
+        for (int c = 0; c < 12; ++c)
+            m_db.execute(QStringLiteral("insert into tblCollection (IDCat, Category) values (?, ?)"),
+                         {QStringLiteral("col%1").arg(c), sentence(2)});
+        tx.commit();
+    }
+
+    // Products up to `total`, in transactions of 50,000.
+    void growTo(int total)
+    {
+        while (m_count < total) {
+            zk::Transaction tx(m_db);
+            const int end = std::min(total, m_count + 50000);
+            for (int i = m_count + 1; i <= end; ++i)
+                addProduct(i);
+            tx.commit();
+            m_count = end;
+        }
+        m_db.execute(QStringLiteral("analyze"));
+    }
+
+    const QStringList& vocabulary() const { return m_vocab; }
+
+private:
+    QString pick() { return m_vocab[int(m_rng.bounded(quint32(m_vocab.size())))]; }
+    QString sentence(int n)
+    {
+        QStringList w;
+        for (int i = 0; i < n; ++i)
+            w << pick();
+        return w.join(QLatin1Char(' '));
+    }
+
+    void addProduct(int i)
+    {
+        const QString id = QStringLiteral("dc%1").arg(i);
+        m_db.execute(QStringLiteral("insert into tblPictures (IDPict, CatId, SequenceI, ItemCode, ItemName, Comments, "
+                                    "Properties, Dimension, Notes, AddInfo1, PriceInd, Flag, itemactive) "
+                                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, -1)"),
+                     {id, QStringLiteral("cat%1").arg(m_rng.bounded(60)), i, QStringLiteral("C%1").arg(i), sentence(3),
+                      sentence(12), sentence(4), QStringLiteral("%1x%2 cm").arg(m_rng.bounded(200)).arg(m_rng.bounded(200)),
+                      m_rng.bounded(4) == 0 ? QVariant(sentence(6)) : QVariant(),
+                      m_rng.bounded(3) == 0 ? QVariant(pick()) : QVariant(), double(m_rng.bounded(100000)) / 100.0,
+                      m_rng.bounded(50) == 0 ? -1 : 0});
+        for (int k = 0; k < 2; ++k)
+            m_db.execute(QStringLiteral("insert into TblProductKeyword (ProductID, KeywordId) values (?, ?)"),
+                         {id, int(m_rng.bounded(40)) + 1});
+        if (m_rng.bounded(5) == 0)
+            m_db.execute(QStringLiteral("insert into tblCollectionProduct (IDCat, IDPict) values (?, ?)"),
+                         {QStringLiteral("col%1").arg(m_rng.bounded(12)), id});
+    }
+
+    zk::Connection& m_db;
+    QStringList m_vocab;
+    QRandomGenerator m_rng;
+    int m_count = 0;
+};
+
+// The baseline: one MATCH of the words over the index, the rowids read.
+qsizetype RawMatch(zk::Connection& db, const QStringList& words)
+{
+    QStringList phrases;
+    for (const QString& w : words)
+        phrases << QStringLiteral("\"") + w.toCaseFolded() + QStringLiteral("\"");
+    return db.query(QStringLiteral("select rowid from SearchText where SearchText match ?"), {phrases.join(QStringLiteral(" OR "))})
+        .recordCount();
+}
+
+QSet<QString> ReferenceIds(zk::Connection& db, const QStringList& words)
+{
+    const SearchStatement r = MultiWordReference(words);
+    QSet<QString> ids;
+    for (const QVariantList& row : db.query(r.sql, r.params).rows())
+        ids.insert(row.value(0).toString());
+    return ids;
+}
+
+double Median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Result {
+    double ours = 0;   // ms per search: the mean over the mix of each search's median
+    double raw = 0;
+};
+
+Result Measure(zk::Connection& db, const QList<QStringList>& mix, int products, bool* same)
+{
+    qsizetype found = 0, matched = 0;
+    for (const QStringList& words : mix) {
+        const QStringList ours = MultiWordSearchIds(words);
+        const QSet<QString> oursSet(ours.cbegin(), ours.cend());
+        if (oursSet.size() != ours.size() || oursSet != ReferenceIds(db, words)) {
+            std::printf("DIFFERENT from the reference: %s\n", qPrintable(words.join(QLatin1Char('+'))));
+            *same = false;
+        }
+        found += ours.size();
+        matched += RawMatch(db, words);
+    }
+    std::printf("%d products: %lld found by ours, %lld rows matched raw over the mix of %lld searches; same as reference: %s\n",
+                products, (long long)found, (long long)matched, (long long)mix.size(), *same ? "yes" : "NO");
+    // Per search and run, interleaved: ours, then the raw MATCH.
+    QVector<QVector<double>> ours(mix.size()), raw(mix.size());
+    for (int run = 0; run < 3; ++run) {
+        for (int i = 0; i < mix.size(); ++i) {
+            QElapsedTimer t;
+            t.start();
+            MultiWordSearchIds(mix[i]);
+            ours[i] << t.nsecsElapsed() / 1e6;
+            t.restart();
+            RawMatch(db, mix[i]);
+            raw[i] << t.nsecsElapsed() / 1e6;
+        }
+    }
+    Result r;
+    for (int i = 0; i < mix.size(); ++i) {
+        const double o = Median(ours[i]), m = Median(raw[i]);
+        std::printf("  %-40s ours %7.2f ms, raw %7.2f ms (%.2f)\n", qPrintable(mix[i].join(QLatin1Char('+'))), o, m, o / m);
+        r.ours += o / mix.size();
+        r.raw += m / mix.size();
+    }
+    std::printf("%.2f ratio ours/raw MATCH at %d products (ours %.2f ms, raw %.2f ms per search)\n", r.ours / r.raw,
+                products, r.ours, r.raw);
+    std::fflush(stdout);
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir root;
+    const QString empty = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/Thumbs.mdb"));
+    const QString path = root.filePath(QStringLiteral("thumbs.mdb"));
+    if (!QFile::copy(empty, path))
+        qFatal("no empty database at %s", qPrintable(empty));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    DbConnection.open(path);
+    Catalogue catalogue(DbConnection);
+    catalogue.addNames();
+
+    // A fixed mix of 2- and 3-word searches: words of the texts, product codes.
+    const QStringList& vocab = catalogue.vocabulary();
+    const QList<QStringList> mix = {
+        {vocab[101], vocab[2202]}, {vocab[303], vocab[4404], vocab[5505]}, {vocab[6606], vocab[707]},
+        {vocab[808], vocab[1909], vocab[3010]}, {QStringLiteral("C77777"), vocab[4111]},
+        {QStringLiteral("C42421"), QStringLiteral("C90001"), vocab[7212]},
+    };
+    bool same = true;
+    double worst = 0;
+    QString headline;
+    QList<int> sizes{100000, 1000000};
+    if (argc > 1) {   // other sizes, for a quick look
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    }
+    for (const int products : sizes) {
+        std::printf("generating %d products ...\n", products);
+        std::fflush(stdout);
+        catalogue.growTo(products);
+        const Result r = Measure(DbConnection, mix, products, &same);
+        if (r.ours / r.raw > worst) {
+            worst = r.ours / r.raw;
+            headline = QStringLiteral("(ours %1 ms, raw %2 ms per search at %3 products")
+                           .arg(r.ours, 0, 'f', 2)
+                           .arg(r.raw, 0, 'f', 2)
+                           .arg(products);
+        }
+    }
+    DbConnection.close();
+    std::printf("%.2f ratio multi-word search/raw FTS5 MATCH, larger of the sizes %s; "
+                "results %s the reference; target <= 2)\n",
+                worst, qPrintable(headline), same ? "equal" : "DIFFER from");
+    return same ? 0 : 1;
+}
