@@ -495,7 +495,7 @@ qint64 PsdLoadPeakBytes(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray head = f.read(26);
-    if (head.size() < 26)
+    if (head.size() < 26 || !head.startsWith("8BPS"))
         return 0;
     const uchar* p = reinterpret_cast<const uchar*>(head.constData());
     const qint64 channels = be16(p + 12), height = be32(p + 14), width = be32(p + 18), depth = be16(p + 22);

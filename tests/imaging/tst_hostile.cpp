@@ -2,6 +2,7 @@
 // "") for broken files, leaves no half-written output and stays within bounded
 // memory for pictures that claim to be huge.
 #include "PictureFixtures.h"
+#include "PngChunks.h"
 #include "core/SharedState.h"
 #include "imaging/FreeImageBinding.h"
 #include "imaging/ImageProperties.h"
@@ -52,7 +53,7 @@ QByteArray be16(quint16 v)
     return b;
 }
 
-QByteArray pngChunk(const char* type, const QByteArray& data) { return TestEnv::pngChunk(type, data); }
+QByteArray pngChunk(const char* type, const QByteArray& data) { return PngChunk(type, data); }
 
 // Small files whose headers claim a picture of 30,000 x 30,000 pixels.
 QByteArray hugePng()
@@ -104,7 +105,7 @@ QByteArray expandingTextPng(int chunks)
     QByteArray all;
     for (int i = 0; i < chunks; ++i)
         all += pngChunk("zTXt", "Comment" + QByteArray::number(i) + QByteArray(2, '\0') + text);
-    return TestEnv::pngWithChunks(all);
+    return PngWithChunks(all);
 }
 
 long peakMegabytes()
@@ -173,7 +174,7 @@ void TestHostile::brokenFiles_data()
     // Ancillary chunks that declare 2 GB in a file of 57 bytes, and text
     // that expands past the limit from a small file.
     for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT", "sCAL", "pCAL", "iCCP", "juNk"})
-        QTest::newRow(QByteArray("png declaring a huge ") + type + " chunk") << "bomb.png" << TestEnv::chunkBombPng(type);
+        QTest::newRow(QByteArray("png declaring a huge ") + type + " chunk") << "bomb.png" << ChunkBombPng(type);
     QTest::newRow("png whose compressed text expands past the limit") << "ztxt.png" << expandingTextPng(200);
     QTest::newRow("psd rgb with one channel") << "odd1.psd" << psd(1, 10, 10, 8, 3, 100);
     QTest::newRow("psd with no channel") << "odd0.psd" << psd(0, 10, 10, 8, 3, 0);
@@ -238,21 +239,21 @@ void TestHostile::ancillaryChunksWithinTheLimit_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("readable");
     // What the encoder's own chunks already hold counts too.
-    const qint64 limit = PictureIO::kMaxAncillaryBytes - PictureIO::AncillaryBytes(TestEnv::pngWithChunks({}));
+    const qint64 limit = PictureIO::kMaxAncillaryBytes - PictureIO::AncillaryBytes(PngWithChunks({}));
     auto text = [](qint64 bytes) { return pngChunk("tEXt", "Comment" + QByteArray(1, '\0') + QByteArray(bytes - 8, 'a')); };
     // A chunk counts with its 12 bytes of length, type and CRC.
     QTest::newRow("small texts and a profile")
-        << TestEnv::pngWithChunks(text(100) + pngChunk("iCCP", "icc" + QByteArray(2, '\0') + qCompress(QByteArray(3000, 'p')).mid(4)),
+        << PngWithChunks(text(100) + pngChunk("iCCP", "icc" + QByteArray(2, '\0') + qCompress(QByteArray(3000, 'p')).mid(4)),
                                   text(200))
         << true;
-    QTest::newRow("text up to the limit") << TestEnv::pngWithChunks(text(limit - 12)) << true;
-    QTest::newRow("text one byte over the limit") << TestEnv::pngWithChunks(text(limit - 11)) << false;
+    QTest::newRow("text up to the limit") << PngWithChunks(text(limit - 12)) << true;
+    QTest::newRow("text one byte over the limit") << PngWithChunks(text(limit - 11)) << false;
     QTest::newRow("texts adding up past the limit")
-        << TestEnv::pngWithChunks(text(limit / 2), text(limit / 2)) << false;
+        << PngWithChunks(text(limit / 2), text(limit / 2)) << false;
     QTest::newRow("compressed text within the limit") << expandingTextPng(4) << true;
     QTest::newRow("compressed text past the limit") << expandingTextPng(8) << false;
     QTest::newRow("huge chunk after the pixels")
-        << TestEnv::pngWithChunks(QByteArray(), TestEnv::chunkBombPng("tEXt").mid(33, 12)) << false;
+        << PngWithChunks(QByteArray(), ChunkBombPng("tEXt").mid(33, 12)) << false;
 }
 
 void TestHostile::ancillaryChunksWithinTheLimit()

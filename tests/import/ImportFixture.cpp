@@ -1,4 +1,5 @@
 #include "ImportFixture.h"
+#include "PngChunks.h"
 
 #include "core/ErrModule.h"
 #include "core/ProgramEnd.h"
@@ -101,7 +102,7 @@ void putBe16(QByteArray& out, quint16 v)
 }
 void writeChunk(QFile& file, const char* type, const QByteArray& body)
 {
-    file.write(TestEnv::pngChunk(type, body));
+    file.write(PngChunk(type, body));
 }
 }  // namespace
 

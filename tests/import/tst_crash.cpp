@@ -2,6 +2,7 @@
 // a catalogue that the start-up consistency check repairs; importing the same
 // folder again then completes the catalogue without duplicates.
 #include "ImportFixture.h"
+#include "PngChunks.h"
 
 #include "catalogue/CategoryRecords.h"
 #include "catalogue/ImportEngine.h"
@@ -156,7 +157,7 @@ private slots:
         for (int i = 0; i < bombs; ++i) {
             for (const QString& type : types) {
                 const QString name = QStringLiteral("huge_%1_chunk_%2.png").arg(type).arg(i);
-                f.env().writeFile(QStringLiteral("pics/") + name, TestEnv::chunkBombPng(qPrintable(type)));
+                f.env().writeFile(QStringLiteral("pics/") + name, ChunkBombPng(qPrintable(type)));
                 refused << name;
             }
         }

@@ -292,9 +292,10 @@ void TestTextFits::everyTextFits()
 
 namespace {
 
-// Points the font configuration at the DejaVu fonts alone (with the system's
-// rules, which put DejaVu Sans in the place of Verdana and MS Sans Serif);
-// must run before the application object is made.
+// Points the font configuration at the DejaVu fonts alone, with DejaVu Sans in
+// the place of any family it lacks (Verdana, MS Sans Serif, the generic sans
+// serif) and without the system's or the user's settings; must run before the
+// application object is made.
 bool PinDejaVuFonts(const QTemporaryDir& dir)
 {
     const QString fonts = QStringLiteral("/usr/share/fonts/truetype/dejavu");
@@ -306,7 +307,8 @@ bool PinDejaVuFonts(const QTemporaryDir& dir)
         return false;
     conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
                               "<fontconfig>\n<dir>%1</dir>\n<cachedir>%2</cachedir>\n"
-                              "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n")
+                              "<match target=\"pattern\"><edit name=\"family\" mode=\"append_last\">"
+                              "<string>DejaVu Sans</string></edit></match>\n</fontconfig>\n")
                    .arg(fonts, dir.filePath(QStringLiteral("cache")))
                    .toUtf8());
     conf.close();

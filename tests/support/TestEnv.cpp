@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QtTest>
 
-#include <zlib.h>
-
 TestEnv::TestEnv(bool withDataFolder)
 {
     m_oldDrive = qgetenv("ZOMELEKALTO_DRIVE");
@@ -90,31 +88,4 @@ QByteArray TestEnv::tinyGif()
 {
     return QByteArray::fromHex(
         "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
-}
-
-QByteArray TestEnv::pngChunk(const char* type, const QByteArray& data)
-{
-    const QByteArray body = QByteArray(type, 4) + data;
-    auto be32 = [](quint32 v) {
-        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        return QByteArray(bytes, 4);
-    };
-    const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
-    return be32(quint32(data.size())) + body + be32(crc);
-}
-
-QByteArray TestEnv::pngWithChunks(const QByteArray& before, const QByteArray& after)
-{
-    QByteArray png = encodedPicture("PNG", 4, 4);
-    png.insert(png.size() - 12, after);   // before the end chunk
-    png.insert(8 + 25, before);           // after the signature and the header chunk
-    return png;
-}
-
-QByteArray TestEnv::chunkBombPng(const char* type)
-{
-    const QByteArray ihdr = QByteArray::fromHex("00000001000000010800000000");
-    QByteArray bomb = pngChunk(type, QByteArray());
-    bomb.replace(0, 4, QByteArray::fromHex("7fffffff"));
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + bomb + pngChunk("IEND", QByteArray());
 }

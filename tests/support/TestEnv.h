@@ -34,15 +34,6 @@ public:
     static QByteArray encodedPicture(const char* format, int w = 64, int h = 48);
     // A 1 x 1 GIF (the image writers make none).
     static QByteArray tinyGif();
-    // A PNG chunk: its length, type, data and CRC.
-    static QByteArray pngChunk(const char* type, const QByteArray& data);
-    // A small PNG (as encodedPicture) with `before` inserted after its header
-    // chunk and `after` after its pixels.
-    static QByteArray pngWithChunks(const QByteArray& before, const QByteArray& after = QByteArray());
-    // A 57-byte PNG of 1 x 1 pixels whose chunk `type` declares 2 GB and holds
-    // nothing: the signature, the header chunk, that chunk's length, type and
-    // CRC, and the end chunk.
-    static QByteArray chunkBombPng(const char* type);
 
 private:
     QTemporaryDir m_drive;
