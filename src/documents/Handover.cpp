@@ -136,19 +136,22 @@ void ExportOfferDetail(int flag, const QString& side, int documentType, const QS
 void HandToSpreadsheet(int documentType, const QString& documentSql, const QString& side)
 {
     try {
+        // Emptied and written in one transaction: a hand-over that fails
+        // leaves the previous row as it was.
+        zk::Transaction tx(DbConnection);
         DbConnection.execute(QStringLiteral("DELETE FROM TblExporttoExcel"));
-        if (documentSql.isEmpty())
-            return;
-        if (DbConnection.query(documentSql).isEmpty())
-            return;
-        if (!side.isEmpty()) {
+        const bool handOver = !documentSql.isEmpty() && !DbConnection.query(documentSql).isEmpty();
+        if (handOver && !side.isEmpty()) {
             DbConnection.execute(
                 QStringLiteral("INSERT INTO TblExporttoExcel (DocumentType, DocumentSql, OfferOrder) VALUES (?, ?, ?)"),
                 {documentType, documentSql, side});
-        } else {
+        } else if (handOver) {
             DbConnection.execute(QStringLiteral("INSERT INTO TblExporttoExcel (DocumentType, DocumentSql) VALUES (?, ?)"),
                                  {documentType, documentSql});
         }
+        tx.commit();
+        if (!handOver)
+            return;
         const QString program = SpreadsheetProgramPath();
         const QFileInfo info(program);
         if (info.isFile() && info.isExecutable())

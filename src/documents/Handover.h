@@ -21,7 +21,8 @@ void ExportOfferDetail(int flag, const QString& side, int documentType, const QS
 
 // Empties TblExporttoExcel; when `documentSql` is not empty and returns rows,
 // writes the one hand-over row (OfferOrder only when `side` is not empty) and
-// starts the spreadsheet program when it is present. Errors are reported.
+// starts the spreadsheet program when it is present. Both writes are one
+// transaction: on an error (reported) the table keeps its previous row.
 void HandToSpreadsheet(int documentType, const QString& documentSql, const QString& side);
 
 // Kind 2 an album (by the number its id starts with), 3 a customer offer,

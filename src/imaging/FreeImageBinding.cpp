@@ -197,6 +197,8 @@ QSize HeaderSize(const QString& path, FREE_IMAGE_FORMAT fif)
         QSize size;
         return PsdHeaderIsSane(path, &size, true) ? size : QSize();
     }
+    if (fif == FIF_PNG && PictureIO::AncillaryBytes(path) < 0)
+        return QSize();
     for (const QByteArray& format : QtFormatsOf(fif)) {
         QImageReader reader(path, format);
         reader.setDecideFormatFromContent(false);
@@ -457,25 +459,6 @@ QByteArray JpegWithoutMetadata(const QString& path)
     return QByteArray();
 }
 
-// The memory the library takes to load a Photoshop picture and hand it over
-// as a 24-bit picture: the raw channel data, its own bitmap, the 24-bit
-// conversion and the screen copy. 0 when the header cannot be read.
-qint64 PsdLoadPeakBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray head = f.read(26);
-    if (head.size() < 26)
-        return 0;
-    const uchar* p = reinterpret_cast<const uchar*>(head.constData());
-    const qint64 channels = be16(p + 12), height = be32(p + 14), width = be32(p + 18), depth = be16(p + 22);
-    const qint64 pixels = width * height;
-    const qint64 raw = (width * depth + 7) / 8 * height * channels;
-    const qint64 bitmap = pixels * qMin<qint64>(channels, 4) * qMax<qint64>(depth, 8) / 8;
-    return raw + bitmap + pixels * 3 + pixels * 4;
-}
-
 // Loads `path` of library format `fif` after checking its size; null on failure.
 FIBITMAP* LoadChecked(const QString& path, FREE_IMAGE_FORMAT fif)
 {
@@ -502,6 +485,25 @@ FIBITMAP* LoadChecked(const QString& path, FREE_IMAGE_FORMAT fif)
 }
 
 }  // namespace
+
+// The memory the library takes to load a Photoshop picture and hand it over
+// as a 24-bit picture: the raw channel data, its own bitmap, the 24-bit
+// conversion and the screen copy. 0 when the header cannot be read.
+qint64 PsdLoadPeakBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(26);
+    if (head.size() < 26 || !head.startsWith("8BPS"))
+        return 0;
+    const uchar* p = reinterpret_cast<const uchar*>(head.constData());
+    const qint64 channels = be16(p + 12), height = be32(p + 14), width = be32(p + 18), depth = be16(p + 22);
+    const qint64 pixels = width * height;
+    const qint64 raw = (width * depth + 7) / 8 * height * channels;
+    const qint64 bitmap = pixels * qMin<qint64>(channels, 4) * qMax<qint64>(depth, 8) / 8;
+    return raw + bitmap + pixels * 3 + pixels * 4;
+}
 
 bool ReadPsdHeader(const QString& path, QSize& size)
 {

@@ -52,6 +52,10 @@ bool FreeImage_RenderBitmap(const QImage& bitmap, QWidget* device, int x, int y,
 // section lengths (channel count, depth, colour mode, sizes within the file).
 bool ReadPsdHeader(const QString& path, QSize& size);
 
+// The memory the library takes to load a Photoshop picture and hand it over
+// as a 24-bit picture; 0 when the file is no Photoshop picture.
+qint64 PsdLoadPeakBytes(const QString& path);
+
 // Loads any picture that FreeImage reads (PSD included) as a 24-bit QImage,
 // after checking its header against the pixel limit. The header is read as
 // the format FreeImage decodes the file as: a Photoshop file by its own check

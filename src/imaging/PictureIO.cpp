@@ -14,11 +14,13 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -61,6 +63,10 @@ bool openReader(QImageReader& reader, const QString& path, int* status)
     }
     if (!info.isFile() || info.size() == 0) {
         setStatus(status, GdipStatus::UnknownImageFormat);
+        return false;
+    }
+    if (AncillaryBytes(path) < 0) {
+        setStatus(status, GdipStatus::OutOfMemory);
         return false;
     }
     reader.setFileName(path);
@@ -435,6 +441,175 @@ bool jpegHeaderSize(const uchar* data, qint64 n, qint64& width, qint64& height)
 
 }  // namespace
 
+namespace {
+
+// The ancillary chunk walk reads its bytes through `read(offset, to, n)`,
+// which answers how many bytes it copied (fewer at the end of the file).
+
+quint32 be32(const uchar* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]); }
+
+// Offset of the first NUL in [from, end), -1 when there is none.
+template <class Read> qint64 findNul(Read& read, qint64 from, qint64 end)
+{
+    char piece[4096];
+    while (from < end) {
+        const qint64 got = read(from, piece, qMin<qint64>(sizeof piece, end - from));
+        if (got <= 0)
+            return -1;
+        if (const void* nul = std::memchr(piece, 0, size_t(got)))
+            return from + (static_cast<const char*>(nul) - piece);
+        from += got;
+    }
+    return -1;
+}
+
+// Bytes the zlib stream in [from, end) expands to, counted in a small buffer
+// and no further than just past `limit`.
+template <class Read> qint64 inflatedBytes(Read& read, qint64 from, qint64 end, qint64 limit)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return 0;
+    char in[16384];
+    unsigned char out[16384];
+    qint64 total = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK && from < end && total <= limit) {
+        const qint64 got = read(from, in, qMin<qint64>(sizeof in, end - from));
+        if (got <= 0)
+            break;
+        from += got;
+        z.next_in = reinterpret_cast<Bytef*>(in);
+        z.avail_in = uInt(got);
+        do {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            rc = inflate(&z, Z_NO_FLUSH);
+            total += qint64(sizeof out - z.avail_out);
+        } while (rc == Z_OK && z.avail_out == 0 && total <= limit);
+    }
+    inflateEnd(&z);
+    return total;
+}
+
+// Where the compressed part of a zTXt, iTXt or iCCP chunk starts; -1 when the
+// chunk holds none.
+template <class Read> qint64 compressedStart(Read& read, const uchar* type, qint64 data, qint64 end)
+{
+    const qint64 keywordEnd = findNul(read, data, qMin(end, data + 80));
+    if (keywordEnd < 0)
+        return -1;
+    if (std::memcmp(type, "zTXt", 4) == 0 || std::memcmp(type, "iCCP", 4) == 0)
+        return keywordEnd + 2;   // after the compression method
+    char flag = 0;
+    if (read(keywordEnd + 1, &flag, 1) != 1 || flag != 1)
+        return -1;   // uncompressed international text
+    const qint64 language = findNul(read, keywordEnd + 3, end);
+    const qint64 translated = language < 0 ? -1 : findNul(read, language + 1, end);
+    return translated < 0 ? -1 : translated + 1;
+}
+
+// Walks a PNG's chunks up to its end chunk: every ancillary chunk counts with
+// its declared length and its header, a compressed one also with what it
+// expands to. Stops (and notes the picture as too large) once the count is
+// over the limit, so that a chunk declared past the end of the file costs no
+// more than reading its header.
+template <class Read> qint64 ancillaryBytesOf(qint64 n, Read read)
+{
+    uchar head[8];
+    if (n < 8 || read(0, reinterpret_cast<char*>(head), 8) != 8 || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0)
+        return 0;
+    qint64 pos = 8, held = 0;
+    while (pos + 8 <= n) {
+        uchar chunk[8];
+        if (read(pos, reinterpret_cast<char*>(chunk), 8) != 8)
+            break;
+        const qint64 length = be32(chunk);
+        const uchar* type = chunk + 4;
+        if (length > 0x7FFFFFFF || std::memcmp(type, "IEND", 4) == 0)
+            break;   // the decoders stop here
+        const qint64 data = pos + 8, end = qMin(n, data + length);
+        if (type[0] & 0x20) {   // ancillary
+            held += length + 12;
+            if (held <= kMaxAncillaryBytes
+                && (std::memcmp(type, "zTXt", 4) == 0 || std::memcmp(type, "iTXt", 4) == 0
+                    || std::memcmp(type, "iCCP", 4) == 0)) {
+                const qint64 start = compressedStart(read, type, data, end);
+                if (start >= 0 && start < end)
+                    held += inflatedBytes(read, start, end, kMaxAncillaryBytes - held);
+            }
+            if (held > kMaxAncillaryBytes) {
+                NoteFailure(Failure::TooLarge);
+                return -1;
+            }
+        }
+        pos = data + length + 4;
+    }
+    return held;
+}
+
+// Reads a file for the chunk walk in blocks, without mapping or keeping it.
+class BlockReader {
+public:
+    explicit BlockReader(const QString& path) : m_file(path) {}
+    bool open()
+    {
+        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return false;
+        m_size = m_file.size();
+        return true;
+    }
+    qint64 size() const { return m_size; }
+    qint64 operator()(qint64 offset, char* to, qint64 n)
+    {
+        if (offset < 0 || offset >= m_size || n <= 0)
+            return 0;
+        n = qMin(n, m_size - offset);
+        if (n > kBlock || (offset == 0 && n <= 8)) {   // the signature alone, or a large piece
+            return m_file.seek(offset) ? qMax<qint64>(0, m_file.read(to, n)) : 0;
+        }
+        if (m_blockAt < 0 || offset < m_blockAt || offset + n > m_blockAt + m_block.size()) {
+            m_block.resize(kBlock);
+            const qint64 got = m_file.seek(offset) ? m_file.read(m_block.data(), kBlock) : -1;
+            m_block.resize(qMax<qint64>(0, got));
+            m_blockAt = offset;
+        }
+        const qint64 have = qMin(n, m_blockAt + m_block.size() - offset);
+        if (have <= 0)
+            return 0;
+        std::memcpy(to, m_block.constData() + (offset - m_blockAt), size_t(have));
+        return have;
+    }
+
+private:
+    static constexpr qint64 kBlock = 65536;
+    QFile m_file;
+    QByteArray m_block;
+    qint64 m_blockAt = -1;
+    qint64 m_size = 0;
+};
+
+}  // namespace
+
+qint64 AncillaryBytes(const QString& path)
+{
+    BlockReader reader(path);
+    if (!reader.open())
+        return 0;   // the readers report a file they cannot open
+    return ancillaryBytesOf(reader.size(), std::ref(reader));
+}
+
+qint64 AncillaryBytes(const QByteArray& bytes)
+{
+    return ancillaryBytesOf(bytes.size(), [&bytes](qint64 offset, char* to, qint64 n) -> qint64 {
+        if (offset < 0 || offset >= bytes.size() || n <= 0)
+            return 0;
+        n = qMin(n, qint64(bytes.size()) - offset);
+        std::memcpy(to, bytes.constData() + offset, size_t(n));
+        return n;
+    });
+}
+
 bool JpegIsProgressive(const QString& path)
 {
     return onFileBytes(path, jpegProgressive);
@@ -537,6 +712,8 @@ bool BytesAreReadable(const QByteArray& bytes, bool decode)
         NoteFailure(Failure::Unreadable);
         return false;
     }
+    if (AncillaryBytes(bytes) < 0)
+        return false;
     // A JPEG (the image readers take every file that starts with its
     // start-of-image marker for one): its frame header and completeness.
     if (!decode && n >= 2 && d[0] == 0xFF && d[1] == 0xD8) {

@@ -19,8 +19,16 @@ constexpr int kAllocationLimitMb = 512;
 // copy that scaling or flattening makes together. A picture that would need
 // more (and cannot be decoded at a reduced size) is refused as too large
 // before it is decoded, so that no single picture can take the program's
-// memory.
+// memory. It is also the budget of the picture-work pool: the pictures in work
+// at once hold at most this much together (WorkBytes each).
 constexpr qint64 kDecodeBudgetBytes = 384LL * 1024 * 1024;
+
+// What a PNG's ancillary chunks (text, compressed text, palette suggestions,
+// calibration, colour profile and any unknown chunk) hold together, compressed
+// ones counted expanded. A file whose chunks hold more is refused as too large
+// before any decoder sees it: a decoder allocates what a chunk declares, and a
+// file of a few bytes can declare gigabytes.
+constexpr qint64 kMaxAncillaryBytes = 8'000'000;
 
 // Why the last picture routine of this thread failed, for callers that tell
 // the user (the import's list of files that failed).
@@ -33,6 +41,13 @@ void ClearFailure();
 void NoteFailure(Failure failure);
 // The memory a decode of `size` into `format` takes with its working copy.
 qint64 DecodePeakBytes(const QSize& size, int qimageFormat);
+
+// The bytes a decoder of a PNG keeps from its ancillary chunks, counted from the
+// chunk lengths (and by expanding compressed text and profiles) without
+// allocating them; 0 for any other format. -1, noted as too large, when they
+// exceed kMaxAncillaryBytes.
+qint64 AncillaryBytes(const QString& path);
+qint64 AncillaryBytes(const QByteArray& bytes);
 
 // The size a reader's picture has as it is meant to be seen: its stored size,
 // turned when the picture's orientation tag (applied by the reader when it

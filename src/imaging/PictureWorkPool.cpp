@@ -1,8 +1,11 @@
 #include "imaging/PictureWorkPool.h"
 
+#include "imaging/FreeImageBinding.h"
+#include "imaging/PictureIO.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QRunnable>
 #include <QSize>
@@ -23,6 +26,10 @@ std::atomic<qint64> gDefaultBudget{0};
 
 constexpr int kYieldEveryMs = 20;
 
+// What the pictures in work hold, over every pool of the process.
+std::mutex gHeldMutex;
+qint64 gHeldBytes = 0;
+
 }  // namespace
 
 struct PictureWorkPool::Shared {
@@ -30,7 +37,6 @@ struct PictureWorkPool::Shared {
     std::condition_variable changed;
     std::vector<char> done;
     std::vector<char> ok;
-    qint64 inFlightBytes = 0;
     int running = 0;
     quint64 completions = 0;
 };
@@ -61,12 +67,24 @@ void PictureWorkPool::SetDefaultMemoryBudget(qint64 bytes) { gDefaultBudget.stor
 
 qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
 {
-    // The header alone: the work itself checks the rest of the file.
+    // From the header alone: the work itself checks the rest of the file.
+    // The chunk walk comes first, so that no reader allocates what a chunk
+    // merely declares.
+    const qint64 ancillary = PictureIO::AncillaryBytes(path);
+    if (ancillary < 0) return 0;   // refused before it is decoded
+    const qint64 fileBytes = QFileInfo(path).size();
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
-    if (!size.isValid()) return 0;
-    return qint64(size.width()) * qint64(size.height()) * 4;
+    if (!size.isValid() || size.isEmpty()) {
+        const qint64 psd = PsdLoadPeakBytes(path);
+        return psd > 0 ? fileBytes + psd : 0;
+    }
+    // The decoder's copy of the chunks and the picture's texts made from them.
+    qint64 bytes = fileBytes + PictureIO::DecodePeakBytes(size, int(reader.imageFormat())) + 3 * ancillary;
+    if (reader.format() == "jpeg" && PictureIO::JpegIsProgressive(path))
+        bytes += qint64(size.width()) * size.height() * 2 * 3;   // the coefficient buffer
+    return bytes;
 }
 
 PictureWorkPool::Summary PictureWorkPool::run(QVector<Job>& jobs, const std::function<bool()>& stop,
@@ -117,10 +135,13 @@ PictureWorkPool::Summary PictureWorkPool::run(QVector<Job>& jobs, const std::fun
                 good = false;
             }
             {
+                std::lock_guard<std::mutex> held(gHeldMutex);
+                gHeldBytes -= cost;
+            }
+            {
                 std::lock_guard<std::mutex> lock(shared.mutex);
                 shared.done[size_t(index)] = 1;
                 shared.ok[size_t(index)] = good ? 1 : 0;
-                shared.inFlightBytes -= cost;
                 --shared.running;
                 ++shared.completions;
             }
@@ -140,12 +161,15 @@ PictureWorkPool::Summary PictureWorkPool::run(QVector<Job>& jobs, const std::fun
         while (!stopped && next < n && next - deliver < maxAhead) {
             const qint64 cost = std::max<qint64>(0, jobs[next].decodeBytes);
             {
+                // A picture larger than the whole budget waits until nothing
+                // else of this pool is in work.
                 std::lock_guard<std::mutex> lock(shared.mutex);
+                std::lock_guard<std::mutex> held(gHeldMutex);
                 if (shared.running >= m_threads) break;
-                if (shared.running > 0 && shared.inFlightBytes + cost > m_budget) break;
-                shared.inFlightBytes += cost;
+                if (shared.running > 0 && gHeldBytes + cost > m_budget) break;
+                gHeldBytes += cost;
                 ++shared.running;
-                m_peak = std::max(m_peak, shared.inFlightBytes);
+                m_peak = std::max(m_peak, gHeldBytes);
             }
             startJob(next, cost);
             ++next;

@@ -28,7 +28,10 @@
 //   get `discard` (on the calling thread) instead of `finish`.
 // - The decode memory of the jobs running at once stays under the budget: a
 //   job whose decodeBytes would take the total over it waits; a job larger
-//   than the whole budget waits until it can run alone.
+//   than the whole budget waits until it can run alone. The total counts the
+//   jobs of every pool of the process.
+#include "imaging/PictureIO.h"
+
 #include <QString>
 #include <QVector>
 
@@ -74,10 +77,14 @@ public:
     static void SetDefaultThreadCount(int threads);
     static qint64 DefaultMemoryBudget();
     static void SetDefaultMemoryBudget(qint64 bytes);
-    static constexpr qint64 kStandardMemoryBudget = 512LL * 1024 * 1024;
+    // The one decode budget of the process (what a single decode may take).
+    static constexpr qint64 kStandardMemoryBudget = PictureIO::kDecodeBudgetBytes;
 
-    // Memory a full decode of the picture at `path` takes (width x height x 4
-    // from its header); 0 when the header cannot be read.
+    // The most memory the work on the picture at `path` holds at once: its
+    // bytes, a full decode with its working copy (a progressive JPEG's
+    // coefficients, a Photoshop picture's load) and its PNG ancillary chunks
+    // (the decoder's copy and the picture's texts). 0 when the header cannot
+    // be read or the file is refused before decoding.
     static qint64 EstimateDecodeBytes(const QString& path);
 
 private:

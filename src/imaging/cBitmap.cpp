@@ -118,6 +118,8 @@ int cBitmap::CreateFromScan0(int w, int h, int stride, int ePixelFormat, uchar* 
 
 int cBitmap::loadFromBytes(const QByteArray& bytes)
 {
+    if (PictureIO::AncillaryBytes(bytes) < 0)
+        return GdipStatus::OutOfMemory;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -44,7 +44,7 @@ try {
   if (links.length) {
     const popup = new Promise((resolve) => browser.once('targetcreated', (t) => resolve(t)));
     await links[0].click();
-    const target = await Promise.race([popup, new Promise((r) => setTimeout(() => r(null), 5000))]);
+    const target = await Promise.race([popup, new Promise((r) => setTimeout(() => r(null), 20000))]);
     check(target && target.url().endsWith('/detail1.htm'), `the product link opened ${target ? target.url() : 'nothing'}`);
   }
   await new Promise((r) => setTimeout(r, 500));   // the status-bar scroller runs

@@ -14,6 +14,8 @@ import puppeteer from 'puppeteer-core';
 const [sample, folder] = process.argv.slice(2);
 const problems = [];
 const check = (ok, msg) => { if (!ok) problems.push(msg); };
+// Waits for a condition (a dialog, a post) for up to ten seconds, however loaded the machine is.
+const until = async (test) => { for (let i = 0; i < 200 && !test(); ++i) await new Promise((r) => setTimeout(r, 50)); };
 
 const posts = [];
 const server = http.createServer((req, res) => {
@@ -74,7 +76,7 @@ async function toCheckout(page) {
   check(page.url().includes('managecart.html'), 'the add-to-cart form does not open the manage-cart page');
   page.dialogs.length = 0;
   await page.click("input[type=image][src='checkout.gif']");
-  await new Promise((r) => setTimeout(r, 300));
+  await until(() => page.dialogs.some((m) => m.includes('2.00')));
   check(page.url().includes('managecart.html'), 'an order under the minimum went on to checkout');
   check(page.dialogs.some((m) => m.includes('2.00')), `no minimum-order refusal: ${page.dialogs}`);
 
@@ -113,7 +115,7 @@ async function toCheckout(page) {
   check(await page.$eval('form', (f) => f.getAttribute('action')) === 'mailto:orders@example.com', 'mail form address');
   page.dialogs.length = 0;
   await page.click("input[type=submit]");
-  await new Promise((r) => setTimeout(r, 300));
+  await until(() => page.dialogs.length > 0);
   check(page.dialogs.length === 1 && page.dialogs[0].includes('Billing: First') && page.dialogs[0].includes('Billing: '),
         `CheckForm does not name the missing fields: ${page.dialogs}`);
   await page.close();
@@ -137,7 +139,7 @@ for (const mode of ['cgi', 'pp']) {
     await page.click("input[type=image][src='paypal.gif']");
     await opened;
   }
-  for (let i = 0; i < 50 && posts.length === before; ++i) await new Promise((r) => setTimeout(r, 100));
+  await until(() => posts.length !== before);
   const post = posts[before];
   if (!post) { problems.push(`${mode}: nothing was posted`); continue; }
   const f = post.fields;

@@ -21,6 +21,8 @@ private slots:
     void documentKinds();
     void presentationProducts();
     void launcher();
+    void failedHandoverKeepsThePreviousRow_data();
+    void failedHandoverKeepsThePreviousRow();
     void eDocument_data();
     void eDocument();
     void categoryTree();
@@ -200,6 +202,39 @@ void TestHandover::launcher()
     QFile m(marker);
     QVERIFY(m.open(QIODevice::ReadOnly));
     QCOMPARE(m.readAll().trimmed(), QByteArray("0"));  // no arguments
+}
+
+void TestHandover::failedHandoverKeepsThePreviousRow_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("insertFails");
+    QTest::newRow("the insert fails") << "SELECT 1" << true;
+    QTest::newRow("the document SQL fails") << "SELECT nothing FROM nowhere" << false;
+}
+
+void TestHandover::failedHandoverKeepsThePreviousRow()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, insertFails);
+    PresentationFixture f;
+    OwnProgramFolder programFolder(f);
+    f.insert("TblExporttoExcel", {{"DocumentType", 2}, {"DocumentSql", "SELECT 2"}});
+    if (insertFails)
+        DbConnection.execute(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON TblExporttoExcel "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    HandToSpreadsheet(9, sql, QStringLiteral("C"));
+    QCOMPARE(f.prompts().count(), 1);   // the failure is shown
+    const zk::Recordset rs = DbConnection.query(QStringLiteral("SELECT * FROM TblExporttoExcel"));
+    QCOMPARE(rs.recordCount(), 1);
+    QCOMPARE(rs.integer("DocumentType"), 2);
+    QCOMPARE(rs.text("DocumentSql"), QStringLiteral("SELECT 2"));
+    // The connection is left outside any transaction: the next hand-over commits.
+    if (insertFails)
+        DbConnection.execute(QStringLiteral("DROP TRIGGER refuse"));
+    HandToSpreadsheet(9, QStringLiteral("SELECT 3"), QStringLiteral("C"));
+    QCOMPARE(DbConnection.scalar(QStringLiteral("SELECT DocumentSql FROM TblExporttoExcel")).toString(),
+             QStringLiteral("SELECT 3"));
+    QCOMPARE(DbConnection.transactionDepth(), 0);
 }
 
 void TestHandover::eDocument_data()

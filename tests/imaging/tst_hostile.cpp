@@ -2,9 +2,11 @@
 // "") for broken files, leaves no half-written output and stays within bounded
 // memory for pictures that claim to be huge.
 #include "PictureFixtures.h"
+#include "PngChunks.h"
 #include "core/SharedState.h"
 #include "imaging/FreeImageBinding.h"
 #include "imaging/ImageProperties.h"
+#include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
 #include "imaging/cBitmap.h"
 #include "imaging/cGDIP.h"
@@ -51,22 +53,7 @@ QByteArray be16(quint16 v)
     return b;
 }
 
-quint32 crc32Of(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char c : bytes) {
-        crc ^= uchar(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const char* type, const QByteArray& data)
-{
-    QByteArray body = QByteArray(type) + data;
-    return be32(quint32(data.size())) + body + be32(crc32Of(body));
-}
+QByteArray pngChunk(const char* type, const QByteArray& data) { return PngChunk(type, data); }
 
 // Small files whose headers claim a picture of 30,000 x 30,000 pixels.
 QByteArray hugePng()
@@ -111,6 +98,16 @@ QByteArray psd(int channels, quint32 height, quint32 width, int depth, int mode,
            QByteArray(dataBytes, '\x40');
 }
 
+// A PNG with `chunks` compressed text chunks, each expanding to 1 MB.
+QByteArray expandingTextPng(int chunks)
+{
+    const QByteArray text = qCompress(QByteArray(1 << 20, 'a'), 9).mid(4);   // the zlib stream alone
+    QByteArray all;
+    for (int i = 0; i < chunks; ++i)
+        all += pngChunk("zTXt", "Comment" + QByteArray::number(i) + QByteArray(2, '\0') + text);
+    return PngWithChunks(all);
+}
+
 long peakMegabytes()
 {
     rusage usage{};
@@ -126,6 +123,8 @@ private slots:
     void init();
     void brokenFiles_data();
     void brokenFiles();
+    void ancillaryChunksWithinTheLimit_data();
+    void ancillaryChunksWithinTheLimit();
     void lyingExtensions_data();
     void lyingExtensions();
     void randomDamageLeavesNoHalfFile();
@@ -172,6 +171,11 @@ void TestHostile::brokenFiles_data()
     QTest::newRow("gif 30000x30000") << "huge.gif" << hugeGif();
     QTest::newRow("tiff 30000x30000") << "huge.tif" << hugeTiff();
     QTest::newRow("psd 30000x30000") << "huge.psd" << psd(3, 30000, 30000, 8, 3, 64);
+    // Ancillary chunks that declare 2 GB in a file of 57 bytes, and text
+    // that expands past the limit from a small file.
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT", "sCAL", "pCAL", "iCCP", "juNk"})
+        QTest::newRow(QByteArray("png declaring a huge ") + type + " chunk") << "bomb.png" << ChunkBombPng(type);
+    QTest::newRow("png whose compressed text expands past the limit") << "ztxt.png" << expandingTextPng(200);
     QTest::newRow("psd rgb with one channel") << "odd1.psd" << psd(1, 10, 10, 8, 3, 100);
     QTest::newRow("psd with no channel") << "odd0.psd" << psd(0, 10, 10, 8, 3, 0);
     QTest::newRow("psd with 57 channels") << "odd57.psd" << psd(57, 10, 10, 8, 7, 5700);
@@ -228,6 +232,41 @@ void TestHostile::expectFailureEverywhere(const QString& path)
     // Nothing written, not even a temporary file; no work files left.
     QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(',')), QString());
     QCOMPARE(QDir(WorkFolderPath).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(',')), QString());
+}
+
+void TestHostile::ancillaryChunksWithinTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    // What the encoder's own chunks already hold counts too.
+    const qint64 limit = PictureIO::kMaxAncillaryBytes - PictureIO::AncillaryBytes(PngWithChunks({}));
+    auto text = [](qint64 bytes) { return pngChunk("tEXt", "Comment" + QByteArray(1, '\0') + QByteArray(bytes - 8, 'a')); };
+    // A chunk counts with its 12 bytes of length, type and CRC.
+    QTest::newRow("small texts and a profile")
+        << PngWithChunks(text(100) + pngChunk("iCCP", "icc" + QByteArray(2, '\0') + qCompress(QByteArray(3000, 'p')).mid(4)),
+                                  text(200))
+        << true;
+    QTest::newRow("text up to the limit") << PngWithChunks(text(limit - 12)) << true;
+    QTest::newRow("text one byte over the limit") << PngWithChunks(text(limit - 11)) << false;
+    QTest::newRow("texts adding up past the limit")
+        << PngWithChunks(text(limit / 2), text(limit / 2)) << false;
+    QTest::newRow("compressed text within the limit") << expandingTextPng(4) << true;
+    QTest::newRow("compressed text past the limit") << expandingTextPng(8) << false;
+    QTest::newRow("huge chunk after the pixels")
+        << PngWithChunks(QByteArray(), ChunkBombPng("tEXt").mid(33, 12)) << false;
+}
+
+void TestHostile::ancillaryChunksWithinTheLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    const QString path = m_env->writeFile(QStringLiteral("in/chunks.png"), bytes);
+    PictureIO::ClearFailure();
+    QCOMPARE(PictureIsReadable(path), readable);
+    QCOMPARE(PictureIO::LastFailure() == PictureIO::Failure::TooLarge, !readable);
+    cGDIP gdip;
+    QCOMPARE(MeasurePicture(path, &gdip, nullptr), readable);
+    QCOMPARE(ImportProductPicture(path, QDir(m_out).filePath(QStringLiteral("P1.jpg")), &gdip, nullptr), readable);
 }
 
 void TestHostile::lyingExtensions_data()

@@ -166,20 +166,30 @@ void TestWorkPool::workExceptionReachesFinishAsFailure()
 
 void TestWorkPool::yieldsWhileWaiting()
 {
+    // Each job's work ends only after the calling thread yielded four more
+    // times while it waited: a pool that blocked without yielding would hold
+    // the work until the time-out, however loaded the machine is.
+    std::atomic<int> yields{0};
+    std::atomic<bool> timedOut{false};
     QVector<PictureWorkPool::Job> jobs(2);
-    for (auto& job : jobs) job.work = [] { QThread::msleep(150); };
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longestGap = 0;
-    int yields = 0;
+    for (auto& job : jobs) {
+        job.work = [&] {
+            const int until = yields.load() + 4;
+            QElapsedTimer clock;
+            clock.start();
+            while (yields.load() < until) {
+                if (clock.elapsed() > 30000) {
+                    timedOut = true;
+                    return;
+                }
+                QThread::msleep(1);
+            }
+        };
+    }
     PictureWorkPool pool(1);
-    pool.run(jobs, {}, [&] {
-        ++yields;
-        longestGap = std::max(longestGap, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    QVERIFY(yields >= 8);
-    QVERIFY2(longestGap < 100, qPrintable(QString::number(longestGap)));
+    pool.run(jobs, {}, [&] { ++yields; });
+    QVERIFY(!timedOut);
+    QVERIFY(yields.load() >= 8);
 }
 
 QTEST_GUILESS_MAIN(TestWorkPool)

@@ -1,4 +1,5 @@
 #include "ImportFixture.h"
+#include "PngChunks.h"
 
 #include "core/ErrModule.h"
 #include "core/ProgramEnd.h"
@@ -101,11 +102,7 @@ void putBe16(QByteArray& out, quint16 v)
 }
 void writeChunk(QFile& file, const char* type, const QByteArray& body)
 {
-    QByteArray chunk;
-    putBe32(chunk, quint32(body.size()));
-    chunk.append(type, 4).append(body);
-    putBe32(chunk, quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))));
-    file.write(chunk);
+    file.write(PngChunk(type, body));
 }
 }  // namespace
 

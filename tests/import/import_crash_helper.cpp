@@ -5,6 +5,9 @@
 //     import_crash_helper <data folder> <work folder> <picture folder> <category id> [pattern]
 //
 // At the end it also prints the peak of its resident memory ("peak <kB>").
+// With ZK_IMPORT_HOLD_AFTER=<n> in its environment it stops after the n-th
+// finished file and waits to be killed, so that a kill always lands before
+// the end of the run, however slowly the test that kills it runs.
 #include "catalogue/ImportEngine.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
@@ -14,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QThread>
 
 #include <cstdio>
 
@@ -33,10 +37,13 @@ int main(int argc, char** argv)
     DbConnection.open(QDir(DataFolderPath).filePath(DataNames::Database));
 
     int done = 0;
+    const int holdAfter = qEnvironmentVariableIntValue("ZK_IMPORT_HOLD_AFTER");
     ImportRun::Hooks hooks;
     hooks.fileDone = [&](int, const QString&) {
         std::printf("done %d\n", ++done);
         std::fflush(stdout);
+        while (holdAfter > 0 && done >= holdAfter)
+            QThread::sleep(1);
     };
     const FolderImportResult result =
         ImportFolderIntoCategory(args.at(3), args.at(4), args.size() == 6 ? args.at(5) : DefaultImportFilterPattern(), hooks);

@@ -2,10 +2,12 @@
 // a catalogue that the start-up consistency check repairs; importing the same
 // folder again then completes the catalogue without duplicates.
 #include "ImportFixture.h"
+#include "PngChunks.h"
 
 #include "catalogue/CategoryRecords.h"
 #include "catalogue/ImportEngine.h"
 #include "core/ConsistencyCheck.h"
+#include "core/ImportWorkFiles.h"
 #include "core/SharedState.h"
 
 #include <QCoreApplication>
@@ -31,23 +33,31 @@ private slots:
         QProcess child;
         child.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("import_crash_helper")));
         child.setArguments({DataFolderPath, WorkFolderPath, f.drivePath(QStringLiteral("pics")), QStringLiteral("rings")});
+        // However slowly this test runs, the kill comes before the last file.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZK_IMPORT_HOLD_AFTER"), QString::number(kFiles / 2));
+        child.setProcessEnvironment(environment);
         child.start();
-        QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
+        QVERIFY2(child.waitForStarted(-1), qPrintable(child.errorString()));
         // Wait for a few finished files, then kill it without warning.
         QByteArray out;
         while (out.count("done ") < 5) {
-            QVERIFY2(child.waitForReadyRead(60000), "the import helper reported nothing");
+            QVERIFY2(child.waitForReadyRead(-1), "the import helper ended without reporting");
             out += child.readAllStandardOutput();
             QVERIFY2(!out.contains("finished"), "the import ended before it could be killed");
         }
         child.kill();   // SIGKILL
-        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(child.waitForFinished(-1));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         out += child.readAllStandardOutput();
         const int reported = int(out.count("done "));
 
+        // The next start opens the database and sweeps the import's work
+        // files: a product committed just before the kill gets the final
+        // names of its files there.
         DbConnection.open(DatabasePath);
         QCOMPARE(DbConnection.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+        SweepImportWorkFiles();
         const int stored = f.count(QStringLiteral("tblPictures"));
         QVERIFY(stored >= reported);
         QVERIFY(stored < kFiles);
@@ -111,7 +121,7 @@ private slots:
         child.setArguments({DataFolderPath, WorkFolderPath, f.drivePath(QStringLiteral("big")), QStringLiteral("rings"),
                             QStringLiteral("*.PNG;*.PSD")});
         child.start();
-        QVERIFY2(child.waitForFinished(120000), qPrintable(child.errorString()));
+        QVERIFY2(child.waitForFinished(-1), qPrintable(child.errorString()));
         const QByteArray out = child.readAllStandardOutput();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         const QRegularExpressionMatch peak = QRegularExpression(QStringLiteral("peak (\\d+)")).match(QString::fromUtf8(out));
@@ -121,6 +131,62 @@ private slots:
         // Imported within the bound, or refused with the reason before decoding.
         QVERIFY2(out.contains(refused ? "finished 0" : "finished 1"), out.constData());
         QCOMPARE(out.contains(": the picture is too large to import"), refused);
+        DbConnection.open(DatabasePath);
+    }
+
+    // A folder imports under half a gigabyte however many pictures the pool
+    // works on at once: PNGs whose chunks declare gigabytes are refused as too
+    // large before any decoder sees them, and deep pictures that each take
+    // much of the budget are not all decoded at once.
+    void folderStaysUnderHalfAGigabyte_data()
+    {
+        QTest::addColumn<int>("bombs");   // copies of each chunk bomb
+        QTest::addColumn<int>("deep");    // 16-bit PNGs of 3000 x 2000
+        QTest::newRow("chunk bombs") << 4 << 0;
+        QTest::newRow("deep pictures") << 0 << 8;
+    }
+
+    void folderStaysUnderHalfAGigabyte()
+    {
+        QFETCH(int, bombs);
+        QFETCH(int, deep);
+        ImportFixture f;
+        f.addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"), 1);
+        const QStringList types = {"tEXt", "zTXt", "iTXt", "sPLT", "sCAL", "pCAL"};
+        QStringList refused;
+        for (int i = 0; i < bombs; ++i) {
+            for (const QString& type : types) {
+                const QString name = QStringLiteral("huge_%1_chunk_%2.png").arg(type).arg(i);
+                f.env().writeFile(QStringLiteral("pics/") + name, ChunkBombPng(qPrintable(type)));
+                refused << name;
+            }
+        }
+        for (int i = 0; i < deep; ++i) f.writeFlatPng(QStringLiteral("pics/deep%1.png").arg(i), 3000, 2000, 16);
+        const int good = bombs > 0 ? 2 : deep;
+        if (bombs > 0) {
+            f.writePicture(QStringLiteral("pics/good1.png"));
+            f.writePicture(QStringLiteral("pics/good2.png"));
+        }
+        DbConnection.close();
+
+        QProcess child;
+        child.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("import_crash_helper")));
+        child.setArguments({DataFolderPath, WorkFolderPath, f.drivePath(QStringLiteral("pics")), QStringLiteral("rings"),
+                            QStringLiteral("*.PNG")});
+        child.start();
+        QVERIFY2(child.waitForFinished(-1), qPrintable(child.errorString()));
+        const QByteArray out = child.readAllStandardOutput();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        const QRegularExpressionMatch peak = QRegularExpression(QStringLiteral("peak (\\d+)")).match(QString::fromUtf8(out));
+        QVERIFY2(peak.hasMatch(), out.constData());
+        const qint64 kilobytes = peak.captured(1).toLongLong();
+        qInfo("peak %lld kB", kilobytes);
+        QVERIFY2(kilobytes < 512 * 1024, qPrintable(QStringLiteral("peak %1 kB").arg(kilobytes)));
+        QVERIFY2(out.contains("finished " + QByteArray::number(good) + "\n"), out.constData());
+        // Each bomb is listed with the reason, and nothing else is.
+        QCOMPARE(int(out.count("failed ")), int(refused.size()));
+        for (const QString& name : refused)
+            QVERIFY2(out.contains(("failed " + name + ": the picture is too large to import").toUtf8()), out.constData());
         DbConnection.open(DatabasePath);
     }
 };

@@ -1,6 +1,8 @@
-// Every built window, opened offscreen with the fonts the program really gets
-// on this desktop, shows the whole text of each label, button, option, frame
-// title and tab.
+// Every built window, opened offscreen with the font the program gets on a
+// Debian desktop, shows the whole text of each label, button, option, frame
+// title and tab. The test pins that font: it lets the font configuration see
+// only the folder of fonts-dejavu-core, so the texts are measured in DejaVu
+// Sans whatever other fonts (Liberation, Verdana, ...) the machine holds.
 #include "BrowserFixture.h"
 
 #include "captions/FrmCaptions.h"
@@ -54,6 +56,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <QTemporaryDir>
+
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -348,5 +353,45 @@ void TestTextFits::advancedSearchOpensAtItsSize()
     QVERIFY(first->y() < dialog.height() / 4);
 }
 
-QTEST_MAIN(TestTextFits)
+namespace {
+
+// Points the font configuration at the DejaVu fonts alone, with DejaVu Sans in
+// the place of any family it lacks (Verdana, MS Sans Serif, the generic sans
+// serif) and without the system's or the user's settings; must run before the
+// application object is made.
+bool PinDejaVuFonts(const QTemporaryDir& dir)
+{
+    const QString fonts = QStringLiteral("/usr/share/fonts/truetype/dejavu");
+    if (!QFileInfo::exists(fonts + QStringLiteral("/DejaVuSans.ttf")))
+        return false;
+    const QString path = dir.filePath(QStringLiteral("fonts.conf"));
+    QFile conf(path);
+    if (!conf.open(QIODevice::WriteOnly))
+        return false;
+    conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                              "<fontconfig>\n<dir>%1</dir>\n<cachedir>%2</cachedir>\n"
+                              "<match target=\"pattern\"><edit name=\"family\" mode=\"append_last\">"
+                              "<string>DejaVu Sans</string></edit></match>\n</fontconfig>\n")
+                   .arg(fonts, dir.filePath(QStringLiteral("cache")))
+                   .toUtf8());
+    conf.close();
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(path));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir fontDir;
+    if (!fontDir.isValid() || !PinDejaVuFonts(fontDir)) {
+        std::fprintf(stderr, "tst_textfits: needs the DejaVu fonts (fonts-dejavu-core)\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestTextFits test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_textfits.moc"
