@@ -573,20 +573,20 @@ void TestEditor::numberBoxesRoundTrip()
     QFETCH(QString, locale);
     QFETCH(QString, typed);
     QFETCH(double, value);
-    const NumberBox& spec = NumberBoxes()[box];
-    const bool grid = QByteArray(spec.name) == "GrdComponent";
+    const NumberBox& entry = NumberBoxes()[box];
+    const bool grid = QByteArray(entry.name) == "GrdComponent";
     const LocaleScope scope(locale);
     ProductFixture f;
     VolumeUnit = 0;
-    addStandardProduct(f, spec.product);
-    f.insert("CostInfo", {{"PictId", "dc1"}, {"MarginOpt", spec.lumpSum ? 1 : 0}});
+    addStandardProduct(f, entry.product);
+    f.insert("CostInfo", {{"PictId", "dc1"}, {"MarginOpt", entry.lumpSum ? 1 : 0}});
     f.insert("ComponentValue", {{"PictId", "dc1"}, {"ComponentName", "Gold"}, {"ComponentQty", 2},
                                 {"ComponentRate", 10}, {"ComponentValue", 20}, {"ComponentId", 5}});
-    const auto stored = [&] { return f.value(QString::fromLatin1(spec.stored)).toDouble(); };
+    const auto stored = [&] { return f.value(QString::fromLatin1(entry.stored)).toDouble(); };
     const auto shown = [&](Editor& e) {
         if (grid)
             return e.window->ctl<QTableView>("GrdComponent")->model()->index(0, 3).data().toString();
-        return e.box(spec.name)->text();
+        return e.box(entry.name)->text();
     };
     {
         Editor e("dc1");
@@ -597,7 +597,7 @@ void TestEditor::numberBoxesRoundTrip()
             QAbstractItemModel* model = e.window->ctl<QTableView>("GrdComponent")->model();
             QVERIFY(model->setData(model->index(0, 3), typed));
         } else {
-            TypeNumber(*e.window, e.box(spec.name), spec.tab, typed);
+            TypeNumber(*e.window, e.box(entry.name), entry.tab, typed);
         }
         e.window->cmdSave_Click();
         QVERIFY2(e.window->unloaded(), qPrintable(f.prompts().lastMessage()));
@@ -611,7 +611,7 @@ void TestEditor::numberBoxesRoundTrip()
         e.window->cmdSave_Click();
         QVERIFY(e.window->unloaded());
     }
-    QCOMPARE(shownFirst, ShownNumber(value, spec.decimals, locale, grid));
+    QCOMPARE(shownFirst, ShownNumber(value, entry.decimals, locale, grid));
     QCOMPARE(stored(), first);
     Editor e("dc1");
     QCOMPARE(shown(e), shownFirst);
