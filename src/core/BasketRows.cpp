@@ -1,6 +1,7 @@
 #include "core/BasketRows.h"
 
 #include "core/SharedState.h"
+#include "platform/Cursor.h"
 #include "platform/Database.h"
 #include "platform/XArray.h"
 
@@ -37,6 +38,12 @@ QStringList ChosenBasketKeys(QAbstractItemView* list, zk::XArray& rows, bool cur
     for (const QModelIndex& index : std::as_const(chosen))
         keys << rows.Value(rows.TableRow(index.row()), keyColumn).toString();
     return keys;
+}
+
+void EmptyBasket()
+{
+    zk::WaitCursor wait;
+    DbConnection.execute(QStringLiteral("delete from Enquiry"));
 }
 
 void RemoveFromBasket(const QStringList& keys)

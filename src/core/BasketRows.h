@@ -21,6 +21,9 @@ QTableView* MakeBasketList(QWidget* parent, zk::XArray* rows, QObject* dropFilte
 // current row's.
 QStringList ChosenBasketKeys(QAbstractItemView* list, zk::XArray& rows, bool currentCounts, int keyColumn = 3);
 
+// Empties the basket (Enquiry), with the hourglass.
+void EmptyBasket();
+
 // Removes the products from the basket (Enquiry), all in one transaction.
 void RemoveFromBasket(const QStringList& keys);
 

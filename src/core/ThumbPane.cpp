@@ -6,6 +6,7 @@
 #include "platform/Cursor.h"
 #include "platform/IconStore.h"
 #include "platform/Paths.h"
+#include "platform/Prompt.h"
 #include "platform/Yield.h"
 
 #include <QApplication>
@@ -541,4 +542,24 @@ void ThumbPane::SyncPageWithList()
     const int page = Pages.CurrentPage;
     for (int s = 1; s <= Pages.PageSize(); ++s)
         Pages.SetSlot(page, s, s <= LstView->count() ? LstView->item(s - 1)->data(TagRole).toString() : QString());
+}
+
+void ThumbPane::SelectOnly(QListWidgetItem* item)
+{
+    LstView->clearSelection();
+    LstView->setCurrentItem(item);
+    item->setSelected(true);
+}
+
+QListWidgetItem* ThumbPane::TakeVanished(QListWidgetItem* item)
+{
+    zk::MsgBox(QStringLiteral("Selected product(s)no longer exist in the selected section or program."),
+               zk::MsgButtons::OK, zk::MsgIcon::Information);
+    const int row = LstView->row(item);
+    delete LstView->takeItem(row);
+    if (LstView->count() == 0)
+        return nullptr;
+    QListWidgetItem* next = LstView->item(qMin(row, LstView->count() - 1));
+    SelectOnly(next);
+    return next;
 }

@@ -123,6 +123,12 @@ public:
     QStringList SelectedTags() const;    // of the selected items, in list order
     // The current page's slots follow the list (after items were taken out of it).
     void SyncPageWithList();
+    // Makes `item` the current and only selected thumbnail.
+    void SelectOnly(QListWidgetItem* item);
+    // A clicked thumbnail whose product is gone: says so, takes it out of the
+    // list and selects the one now in its place (else the last). Returns that
+    // one; nullptr when the list is empty.
+    QListWidgetItem* TakeVanished(QListWidgetItem* item);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "documents/FrmAlbumAll.h"
 
+#include "core/BasketPanel.h"
 #include "core/BasketRows.h"
 #include "catalogue/ProductLookups.h"
 #include "core/DataHelpers.h"
@@ -7,6 +8,7 @@
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
 #include "core/SharedState.h"
+#include "core/WindowParts.h"
 #include "documents/AlbumHooks.h"
 #include "documents/AlbumStore.h"
 #include "documents/FrmAlbum.h"
@@ -40,24 +42,6 @@
 namespace {
 
 QPointer<FrmAlbumAll> g_album;
-
-const QString kGone = QStringLiteral("Selected product(s)no longer exist in the selected section or program.");
-
-QLabel* Header(QWidget* parent, const QString& name, const QString& text)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setAlignment(Qt::AlignCenter);
-    l->setAutoFillBackground(true);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::Window, FormStyle::ToQColor(FormStyle::HeaderBlue));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    l->setPalette(pal);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
 
 QWidget* Owner(QWidget* fallback)
 {
@@ -113,34 +97,20 @@ FrmAlbumAll::~FrmAlbumAll()
         delete note;
 }
 
-QPushButton* FrmAlbumAll::SSCmdToolB(int index) const
-{
-    return index >= 0 && index < 12 ? m_toolB[index] : nullptr;
-}
-
-QPushButton* FrmAlbumAll::SSCmdToolBar(int index) const
-{
-    return index >= 0 && index < 5 ? m_toolBar[index] : nullptr;
-}
-
 void FrmAlbumAll::BuildLayout()
 {
     auto button = [this](QWidget* parent, int index, const QString& caption, const QString& tip) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(QStringLiteral("SSCmdToolB(%1)").arg(index));
-        b->setProperty("arrayName", QStringLiteral("SSCmdToolB"));
-        b->setToolTip(tip);
-        m_toolB[index] = b;
-        m_controls << b;
-        connect(b, &QPushButton::clicked, this, [this, index] { SSCmdToolB_Click(index); });
-        return b;
+        m_toolB[index] = ArrayButton(parent, QStringLiteral("SSCmdToolB"), index, caption, tip,
+                                     [this, index] { SSCmdToolB_Click(index); });
+        m_controls << m_toolB[index];
+        return m_toolB[index];
     };
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
 
     // Left: the albums and their commands.
     auto* left = new QVBoxLayout;
-    left->addWidget(Header(this, QStringLiteral("Label3"), QStringLiteral("eKalto Albums")));
+    left->addWidget(HeadingLabel(this, QStringLiteral("Label3"), QStringLiteral("eKalto Albums")));
     LstAlbum = new QTableView(this);
     LstAlbum->setObjectName(QStringLiteral("LstAlbum"));
     LstAlbum->setToolTip(QStringLiteral("select album for detailed viewing, editing or deletion"));
@@ -197,40 +167,46 @@ void FrmAlbumAll::BuildLayout()
 
     // Right: the information pane and the basket.
     auto* right = new QVBoxLayout;
-    right->addWidget(Header(this, QStringLiteral("Label1"), QStringLiteral(" Content")));
-    WebBrowser = new QTextBrowser(this);
-    WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
-    WebBrowser->setOpenLinks(false);
+    right->addWidget(HeadingLabel(this, QStringLiteral("Label1"), QStringLiteral(" Content")));
+    WebBrowser = DetailBrowser(this);
     right->addWidget(WebBrowser, 2400);
-    QLabel* basketHeading = Header(this, QStringLiteral("Label4"), QStringLiteral(" &Selection Basket"));
-    right->addWidget(basketHeading);
-    LstEnquiry = MakeBasketList(this, XrrLst1, this);
-    basketHeading->setBuddy(LstEnquiry);   // "&S" is the access key of the basket list
-    m_controls << LstEnquiry;
-    connect(LstEnquiry, &QAbstractItemView::doubleClicked, this, [this] {
-        const QModelIndex current = LstEnquiry->currentIndex();
-        if (current.isValid() && AlbumServices().frmImage)
-            AlbumServices().frmImage(XrrLst1->Value(XrrLst1->TableRow(current.row()), 3).toString());
-    });
-    right->addWidget(LstEnquiry, 2700);
-    auto* basket = new QFrame(this);
-    basket->setObjectName(QStringLiteral("SSPanel3"));
-    auto* bl = new QHBoxLayout(basket);
+    BasketPanel::Setup basket;
+    basket.heading = HeadingLabel(this, QStringLiteral("Label4"), QStringLiteral(" &Selection Basket"));
+    right->addWidget(basket.heading);
     static const char* const tips[] = {"Add Selected products to basket", "Add all products to basket",
                                        "Add current page to basket", "Remove selected products from basket",
                                        "Remove all from basket"};
-    static const char* const marks[] = {"+", "++", "+p", "-", "--"};
-    for (int i = 0; i < 5; ++i) {
-        auto* b = new QPushButton(QString::fromLatin1(marks[i]), basket);
-        b->setObjectName(QStringLiteral("SSCmdToolBar(%1)").arg(i));
-        b->setProperty("arrayName", QStringLiteral("SSCmdToolBar"));
-        b->setToolTip(QString::fromLatin1(tips[i]));
-        m_toolBar[i] = b;
-        m_controls << b;
-        bl->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, i] { SSCmdToolBar_Click(i); });
-    }
-    right->addWidget(basket);
+    for (BasketPanel::Tool& tool : basket.tools)
+        tool.tip = QString::fromLatin1(tips[tool.index]);
+    basket.addOne = [](const QString& id) {
+        if (AlbumServices().AddToBasket)
+            AlbumServices().AddToBasket(id);
+    };
+    // Selected thumbnails go in by their album items' products.
+    basket.selectedIds = [this] {
+        QStringList ids;
+        for (int i = 0; i < LstView->count(); ++i)
+            if (LstView->item(i)->isSelected())
+                ids << GetAlbumItemPictId(ItemTag(LstView->item(i)));
+        return ids;
+    };
+    basket.addAll = [this] { Albums::AddAlbumToBasket(AlbumId); };
+    basket.pageIds = [this] { return Pane->Pages.PageIds(Pane->Pages.CurrentPage); };
+    basket.clear = [] {
+        if (AlbumServices().ClearSelectionBasket)
+            AlbumServices().ClearSelectionBasket();
+        else
+            EmptyBasket();
+    };
+    basket.showPicture = [](const QString& id) {
+        if (AlbumServices().frmImage)
+            AlbumServices().frmImage(id);
+    };
+    m_basket = new BasketPanel(this, XrrLst1, std::move(basket));
+    LstEnquiry = m_basket->List();
+    m_controls << m_basket->Controls();
+    right->addWidget(LstEnquiry, 2700);
+    right->addWidget(m_basket->Tools());
     outer->addLayout(right, 2400);
 
     // The memo pop-ups; what is typed goes back into the product.
@@ -270,29 +246,6 @@ void FrmAlbumAll::SetMenuProfile()
 {
     if (AlbumServices().SetMenuProfile)
         AlbumServices().SetMenuProfile(objectName());
-}
-
-bool FrmAlbumAll::eventFilter(QObject* watched, QEvent* event)
-{
-    // Thumbnails dropped on the basket list join the basket.
-    if (watched == LstEnquiry->viewport()) {
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (!ThumbListView::DraggedIds(drag->mimeData()).isEmpty()) {
-                drag->acceptProposedAction();
-                return true;
-            }
-        } else if (event->type() == QEvent::Drop) {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (!ThumbListView::DraggedIds(drop->mimeData()).isEmpty()) {
-                drop->setDropAction(Qt::CopyAction);
-                drop->accept();
-                AddSelectedToBasket();
-                return true;
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void FrmAlbumAll::keyPressEvent(QKeyEvent* event)
@@ -415,19 +368,12 @@ void FrmAlbumAll::LstView_ItemClick(QListWidgetItem* item)
             }
             return;
         }
-        zk::MsgBox(kGone, zk::MsgButtons::OK, zk::MsgIcon::Information);
-        const int row = LstView->row(item);
-        delete LstView->takeItem(row);
+        QListWidgetItem* next = Pane->TakeVanished(item);
         Pane->SyncPageWithList();
-        if (LstView->count() > 0) {
-            QListWidgetItem* next = LstView->item(qMin(row, LstView->count() - 1));
-            LstView->clearSelection();
-            LstView->setCurrentItem(next);
-            next->setSelected(true);
+        if (next)
             LstView_ItemClick(next);
-            return;
-        }
-        SetDetailBlank();
+        else
+            SetDetailBlank();
     } catch (...) {
         ReportError(QStringLiteral("LstView_ItemClick"), false);
     }
@@ -446,13 +392,7 @@ void FrmAlbumAll::Enable_Diable(bool blnEnabled)
     // The album list stays usable while a page fills.
     static const QStringList keep = {QStringLiteral("sldnavigate"), QStringLiteral("webbrowser"),
                                      QStringLiteral("popupnote"), QStringLiteral("lstalbum")};
-    for (QWidget* w : std::as_const(m_controls)) {
-        QString name = w->property("arrayName").toString();
-        if (name.isEmpty())
-            name = w->objectName();
-        if (!keep.contains(name.toLower()))
-            w->setEnabled(blnEnabled);
-    }
+    EnableControls(m_controls, keep, blnEnabled);
 }
 
 void FrmAlbumAll::Xgdip_Error(int, const QString&, const QString&)
@@ -614,102 +554,6 @@ void FrmAlbumAll::FunFullSizeView()
                                           CurrentProductId);
     } catch (...) {
         ReportError(QStringLiteral("FunFullSizeView"), false);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// The basket
-
-void FrmAlbumAll::RefreshList()
-{
-    try {
-        FillListFromSql(LstEnquiry, *XrrLst1, QStringLiteral("select * from Enquiry order by EnName"),
-                        {QStringLiteral("EnName"), QStringLiteral("PathP"), QStringLiteral("Content"),
-                         QStringLiteral("PictId")});
-        for (int c = 1; c < XrrLst1->columnCount(); ++c)
-            LstEnquiry->setColumnHidden(c, true);
-        if (XrrLst1->rowCount() > 0)
-            LstEnquiry->setCurrentIndex(XrrLst1->index(0, 0));
-    } catch (...) {
-        ReportError(QStringLiteral("RefreshList"), false);
-    }
-}
-
-void FrmAlbumAll::AddSelectedToBasket()
-{
-    try {
-        if (ReturnSelCount() != 0 && AlbumServices().AddToBasket) {
-            zk::Transaction tx(DbConnection);
-            for (int i = 0; i < LstView->count(); ++i)
-                if (LstView->item(i)->isSelected())
-                    AlbumServices().AddToBasket(GetAlbumItemPictId(ItemTag(LstView->item(i))));
-            tx.commit();
-        }
-        RefreshList();
-    } catch (...) {
-        ReportError(QStringLiteral("AddSelectedToBasket"), false);
-    }
-}
-
-void FrmAlbumAll::AddMailAll()
-{
-    try {
-        Albums::AddAlbumToBasket(AlbumId);
-        RefreshList();
-    } catch (...) {
-        ReportError(QStringLiteral("AddMailAll"), false);
-    }
-}
-
-void FrmAlbumAll::AddCurrentpgimgs()
-{
-    try {
-        AddToBasketInOneTransaction(Pane->Pages.PageIds(Pane->Pages.CurrentPage), AlbumServices().AddToBasket);
-        RefreshList();
-    } catch (...) {
-        ReportError(QStringLiteral("AddCurrentpgimgs"), false);
-    }
-}
-
-void FrmAlbumAll::RemoveSelected()
-{
-    try {
-        const QStringList keys = ChosenBasketKeys(LstEnquiry, *XrrLst1, true);
-        if (keys.isEmpty()) {
-            zk::MsgBox(QStringLiteral("There is no list item selected from selection basket for this operation."),
-                       zk::MsgButtons::OK, zk::MsgIcon::Information);
-            LstEnquiry->setFocus();
-            return;
-        }
-        zk::WaitCursor wait;
-        RemoveFromBasket(keys);
-        RefreshList();
-    } catch (...) {
-        ReportError(QStringLiteral("RemoveSelected"), false);
-    }
-}
-
-void FrmAlbumAll::SSCmdToolBar_Click(int index)
-{
-    switch (index) {
-    case 0: AddSelectedToBasket(); break;
-    case 1: AddMailAll(); break;
-    case 2: AddCurrentpgimgs(); break;
-    case 3: RemoveSelected(); break;
-    case 4:
-        try {
-            if (AlbumServices().ClearSelectionBasket) {
-                AlbumServices().ClearSelectionBasket();
-            } else {
-                zk::WaitCursor wait;
-                DbConnection.execute(QStringLiteral("delete from Enquiry"));
-            }
-            RefreshList();
-        } catch (...) {
-            ReportError(QStringLiteral("ClearSelectionBasket"), false);
-        }
-        break;
-    default: break;
     }
 }
 

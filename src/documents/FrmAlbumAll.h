@@ -6,6 +6,7 @@
 //
 // The pane's result list holds each album product's IDPict; a thumbnail's
 // album item (AlbumItem.ItemId) is ItemTag(item).
+#include "core/BasketPanel.h"
 #include "core/ThumbPane.h"
 
 #include <QHash>
@@ -33,8 +34,8 @@ public:
     // ---- Controls
     QTableView* LstAlbum = nullptr;
     zk::XArray* AlbumList = nullptr;    // LstAlbum: name, id (rows from 1)
-    QPushButton* SSCmdToolB(int index) const;       // 0-5, 8, 9, 11 (6 and 7 are the pane's page buttons)
-    QPushButton* SSCmdToolBar(int index) const;     // 0-4
+    QPushButton* SSCmdToolB(int index) const { return index >= 0 && index < 12 ? m_toolB[index] : nullptr; }  // 0-5, 8, 9, 11 (6 and 7 are the pane's page buttons)
+    QPushButton* SSCmdToolBar(int index) const { return m_basket->ToolButton(index); }  // 0-4
     ThumbPane* Pane = nullptr;
     ThumbListView* LstView = nullptr;
     QTextBrowser* WebBrowser = nullptr;
@@ -47,33 +48,32 @@ public:
     int ItemCount() const { return Pane->ItemCount(); }
 
     void SSCmdToolB_Click(int index);
-    void SSCmdToolBar_Click(int index);
+    void SSCmdToolBar_Click(int index) { m_basket->Click(index); }
     void LstAlbum_Click();
     void LstView_ItemClick(QListWidgetItem* item);
     void Fill_Thumbs(int albumId);
 
 public slots:
     void Form_Activate();
-    void RemoveSelected();
-    void AddMailAll();
+    void RemoveSelected() { m_basket->RemoveSelected(); }
+    void AddMailAll() { m_basket->AddAll(); }
     void Edit_Detail();
     void Create_eAlbum();
     void ShowMemoFields(int index, const QString& caption);
     void New_Album();
     void Del_Album();
     void Delete_Thumb();
-    void RefreshList();
+    void RefreshList() { m_basket->Refresh(); }
     void Refresh_Thumbs();
     void FunFullSizeView();
     void Edit_Album();
-    void AddCurrentpgimgs();
+    void AddCurrentpgimgs() { m_basket->AddCurrentPage(); }
     void FunFillImfo(const QString& Itemid);
     void LstView_DblClick();
     void Enable_Diable(bool blnEnabled);
     void Xgdip_Error(int number, const QString& description, const QString& className);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -81,7 +81,7 @@ private:
     void LoadAlbumList();
     void ReloadAlbums();
     int ReturnSelCount() const { return Pane->ReturnSelCount(); }
-    void AddSelectedToBasket();
+    void AddSelectedToBasket() { m_basket->AddSelected(); }
     void SetMenuProfile();
     void SetDetailBlank();
     // The album list's current row: its name and id ("" when none).
@@ -90,7 +90,7 @@ private:
     void MemoChanged(int index);
 
     QPushButton* m_toolB[12] = {};
-    QPushButton* m_toolBar[5] = {};
+    BasketPanel* m_basket = nullptr;
     QTextEdit* m_notes[4] = {};
     int m_lastNote = -1;
     QString m_noteProduct;              // the product whose memo the pop-up shows

@@ -1,11 +1,12 @@
 #include "documents/FrmCustOffer.h"
 
-#include "core/BasketRows.h"
+#include "core/BasketPanel.h"
 #include "core/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
 #include "core/NumberInput.h"
 #include "core/SharedState.h"
+#include "core/WindowParts.h"
 #include "documents/FrmOfferSheet.h"
 #include "documents/FrmSelTemplate.h"
 #include "documents/OfferPages.h"
@@ -51,17 +52,7 @@ const QString kItemMime = QStringLiteral("application/x-zomelekalto-offer-items"
 
 QLabel* Header(QWidget* parent, const QString& name, const QString& text)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setAutoFillBackground(true);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::Window, FormStyle::ToQColor(FormStyle::HeaderBlue));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    l->setPalette(pal);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
+    return HeadingLabel(parent, name, text, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 QString RateText(const QVariant& v)
@@ -137,25 +128,12 @@ FrmCustOffer::~FrmCustOffer()
         delete note;
 }
 
-QPushButton* FrmCustOffer::SSCmdToolB(int index) const
-{
-    return index >= 0 && index < 10 ? m_toolB[index] : nullptr;
-}
-
-QPushButton* FrmCustOffer::SSCmdToolBar(int index) const
-{
-    return index >= 0 && index < 5 ? m_toolBar[index] : nullptr;
-}
-
 void FrmCustOffer::BuildLayout()
 {
     auto button = [this](QWidget* parent, int index, const QString& caption, const QString& tip) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(QStringLiteral("SSCmdToolB(%1)").arg(index));
-        b->setToolTip(tip);
-        m_toolB[index] = b;
-        connect(b, &QPushButton::clicked, this, [this, index] { SSCmdToolB_Click(index); });
-        return b;
+        m_toolB[index] = ArrayButton(parent, QStringLiteral("SSCmdToolB"), index, caption, tip,
+                                     [this, index] { SSCmdToolB_Click(index); });
+        return m_toolB[index];
     };
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
@@ -240,36 +218,41 @@ void FrmCustOffer::BuildLayout()
 
     auto* right = new QVBoxLayout;
     right->addWidget(Header(this, QStringLiteral("Label8"), QStringLiteral(" Content")));
-    WebBrowser = new QTextBrowser(this);
-    WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
-    WebBrowser->setOpenLinks(false);
+    WebBrowser = DetailBrowser(this);
     right->addWidget(WebBrowser, 2400);
-    QLabel* basketHeading = Header(this, QStringLiteral("Label4"), QStringLiteral(" &Selection Basket"));
-    right->addWidget(basketHeading);
-    LstEnquiry = MakeBasketList(this, XrrLst1, this);
-    basketHeading->setBuddy(LstEnquiry);   // "&S" is the access key of the basket list
-    connect(LstEnquiry, &QAbstractItemView::doubleClicked, this, [this] {
-        const QModelIndex current = LstEnquiry->currentIndex();
-        if (current.isValid())
-            ShowPicturePopUp(XrrLst1->Value(XrrLst1->TableRow(current.row()), 3).toString());
-    });
+    BasketPanel::Setup basket;
+    basket.heading = Header(this, QStringLiteral("Label4"), QStringLiteral(" &Selection Basket"));
+    right->addWidget(basket.heading);
+    basket.tools.removeAt(2);   // no page to add
+    basket.addOne = [](const QString& id) {
+        if (SearchServices().AddToBasket)
+            SearchServices().AddToBasket(id);
+    };
+    basket.selectedIds = [this] {
+        QStringList ids;
+        for (QTreeWidgetItem* item : LstView->selectedItems()) {
+            const QString id = FunGetPicID(item->data(0, Qt::UserRole).toInt(), true);
+            if (!id.isEmpty())
+                ids << id;
+        }
+        return ids;
+    };
+    basket.addAll = [this] { AddOfferToBasket(); };
+    basket.currentRowCounts = false;
+    basket.nothingChosen = QStringLiteral("Please select atleast one product from the selection basket.\r\nYou may "
+                                          "select the selection basket item by clicking the item from the selection basket");
+    basket.clear = [] { DbConnection.execute(QStringLiteral("DELETE FROM Enquiry")); };
+    // The basket rows show the products' names and texts as they are now.
+    basket.beforeRefresh = [] {
+        DbConnection.execute(QStringLiteral("UPDATE Enquiry SET EnName = tblPictures.CoName, Content = tblPictures.Comments "
+                                            "FROM tblPictures WHERE tblPictures.IDPict = Enquiry.PictId"));
+    };
+    basket.showPicture = [](const QString& id) { ShowPicturePopUp(id); };
+    basket.takesDrop = [](const QMimeData* data) { return data->hasFormat(kItemMime); };
+    m_basket = new BasketPanel(this, XrrLst1, std::move(basket));
+    LstEnquiry = m_basket->List();
     right->addWidget(LstEnquiry, 2700);
-    auto* basket = new QFrame(this);
-    basket->setObjectName(QStringLiteral("SSPanel3"));
-    auto* bl = new QHBoxLayout(basket);
-    const struct { int index; const char* mark; const char* tip; } basketButtons[] = {
-        {0, "+", "Add to basket"}, {1, "++", "Add all to basket"},
-        {3, "-", "Remove selected from basket"}, {4, "--", "Remove all from basket"}};
-    for (const auto& b : basketButtons) {
-        auto* pb = new QPushButton(QString::fromLatin1(b.mark), basket);
-        pb->setObjectName(QStringLiteral("SSCmdToolBar(%1)").arg(b.index));
-        pb->setToolTip(QString::fromLatin1(b.tip));
-        m_toolBar[b.index] = pb;
-        bl->addWidget(pb);
-        const int index = b.index;
-        connect(pb, &QPushButton::clicked, this, [this, index] { SSCmdToolBar_Click(index); });
-    }
-    right->addWidget(basket);
+    right->addWidget(m_basket->Tools());
     outer->addLayout(right, 2400);
 
     static const char* const noteFields[] = {"Remember", "CheckList", "RevNotes", "Memo"};
@@ -305,23 +288,6 @@ void FrmCustOffer::Form_Activate()
 
 bool FrmCustOffer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == LstEnquiry->viewport()) {
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (drag->mimeData()->hasFormat(kItemMime)) {
-                drag->acceptProposedAction();
-                return true;
-            }
-        } else if (event->type() == QEvent::Drop) {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (drop->mimeData()->hasFormat(kItemMime)) {
-                drop->setDropAction(Qt::CopyAction);
-                drop->accept();
-                AddSelectedToBasket();
-                return true;
-            }
-        }
-    }
     // Keyboard moves of the offer list choose the offer like a click.
     if (watched == LstOffer && event->type() == QEvent::KeyPress) {
         LstOffer->setProperty("userMove", true);
@@ -689,94 +655,20 @@ void FrmCustOffer::FunFullSizeView()
 // ---------------------------------------------------------------------------
 // The basket
 
-void FrmCustOffer::RefreshList()
+void FrmCustOffer::AddOfferToBasket()
 {
-    try {
-        DbConnection.execute(QStringLiteral("UPDATE Enquiry SET EnName = tblPictures.CoName, Content = tblPictures.Comments "
-                                            "FROM tblPictures WHERE tblPictures.IDPict = Enquiry.PictId"));
-        FillListFromSql(LstEnquiry, *XrrLst1, QStringLiteral("select * from Enquiry order by EnName"),
-                        {QStringLiteral("EnName"), QStringLiteral("PathP"), QStringLiteral("Content"),
-                         QStringLiteral("PictId")});
-        for (int c = 1; c < XrrLst1->columnCount(); ++c)
-            LstEnquiry->setColumnHidden(c, true);
-        if (XrrLst1->rowCount() > 0)
-            LstEnquiry->setCurrentIndex(XrrLst1->index(0, 0));
-    } catch (...) {
-        ReportError(QStringLiteral("RefreshList"), false);
-    }
-}
-
-void FrmCustOffer::AddMailAll()
-{
-    try {
-        const QString offerId = CurrentOfferId();
-        zk::Transaction tx(DbConnection);
-        DbConnection.execute(
-            QStringLiteral("INSERT INTO Enquiry (PictId, EnName, PathP, Content) "
-                           "SELECT DISTINCT tblPictures.IDPict, tblPictures.CoName, ? || tblPictures.PictFileName, "
-                           "tblPictures.Comments FROM tblPictures INNER JOIN OfferItem ON tblPictures.IDPict = "
-                           "OfferItem.PictId INNER JOIN OfferDetail ON OfferDetail.OfferId = OfferItem.OfferId "
-                           "WHERE tblPictures.IDPict NOT IN (SELECT PictId FROM Enquiry WHERE PictId IS NOT NULL) "
-                           "AND OfferDetail.OfferId = ? AND tblPictures.Flag = 0 ORDER BY tblPictures.SequenceI"),
-            {QDir(DataFolderPath).filePath(QString()), offerId});
-        tx.commit();
-        RefreshList();
-    } catch (...) {
-        ReportError(QStringLiteral("AddMailAll"), false);
-    }
-}
-
-void FrmCustOffer::AddSelectedToBasket()
-{
-    try {
-        if (SearchServices().AddToBasket) {
-            zk::Transaction tx(DbConnection);
-            for (QTreeWidgetItem* item : LstView->selectedItems()) {
-                const QString id = FunGetPicID(item->data(0, Qt::UserRole).toInt(), true);
-                if (!id.isEmpty())
-                    SearchServices().AddToBasket(id);
-            }
-            tx.commit();
-        }
-        RefreshList();
-    } catch (...) {
-        ReportError(QStringLiteral("AddSelectedToBasket"), false);
-    }
-}
-
-void FrmCustOffer::RemoveSelected()
-{
-    try {
-        const QStringList keys = ChosenBasketKeys(LstEnquiry, *XrrLst1, false);
-        if (keys.isEmpty()) {
-            zk::MsgBox(QStringLiteral("Please select atleast one product from the selection basket.\r\nYou may select "
-                                      "the selection basket item by clicking the item from the selection basket"),
-                       zk::MsgButtons::OK, zk::MsgIcon::Information);
-            return;
-        }
-        RemoveFromBasket(keys);
-        RefreshList();
-    } catch (...) {
-        ReportError(QStringLiteral("RemoveSelected"), false);
-    }
-}
-
-void FrmCustOffer::SSCmdToolBar_Click(int index)
-{
-    switch (index) {
-    case 0: AddSelectedToBasket(); break;
-    case 1: AddMailAll(); break;
-    case 3: RemoveSelected(); break;
-    case 4:
-        try {
-            DbConnection.execute(QStringLiteral("DELETE FROM Enquiry"));
-            RefreshList();
-        } catch (...) {
-            ReportError(QStringLiteral("ClearSelectionBasket"), false);
-        }
-        break;
-    default: break;
-    }
+    // The chosen offer's products that are not in the basket yet.
+    const QString offerId = CurrentOfferId();
+    zk::Transaction tx(DbConnection);
+    DbConnection.execute(
+        QStringLiteral("INSERT INTO Enquiry (PictId, EnName, PathP, Content) "
+                       "SELECT DISTINCT tblPictures.IDPict, tblPictures.CoName, ? || tblPictures.PictFileName, "
+                       "tblPictures.Comments FROM tblPictures INNER JOIN OfferItem ON tblPictures.IDPict = "
+                       "OfferItem.PictId INNER JOIN OfferDetail ON OfferDetail.OfferId = OfferItem.OfferId "
+                       "WHERE tblPictures.IDPict NOT IN (SELECT PictId FROM Enquiry WHERE PictId IS NOT NULL) "
+                       "AND OfferDetail.OfferId = ? AND tblPictures.Flag = 0 ORDER BY tblPictures.SequenceI"),
+        {QDir(DataFolderPath).filePath(QString()), offerId});
+    tx.commit();
 }
 
 void FrmCustOffer::ShowMemoFields(int index, const QString& caption)

@@ -3,6 +3,8 @@
 // offers — a customer's offers by date, the chosen offer's items with their
 // thumbnails, the offer commands (new, edit, delete, print, picture page,
 // eOffer), the product's detail page and the selection basket.
+#include "core/BasketPanel.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -13,7 +15,6 @@ class QTableView;
 class QTextBrowser;
 class QTextEdit;
 class QTreeWidget;
-class QTreeWidgetItem;
 namespace zk { class XArray; }
 
 class FrmCustOffer : public QWidget {
@@ -28,8 +29,8 @@ public:
     QTreeWidget* LstView = nullptr;          // the item list (five columns)
     QTextBrowser* WebBrowser = nullptr;
     QTableView* LstEnquiry = nullptr;
-    QPushButton* SSCmdToolB(int index) const;     // 0-6, 9
-    QPushButton* SSCmdToolBar(int index) const;   // 0, 1, 3, 4
+    QPushButton* SSCmdToolB(int index) const { return index >= 0 && index < 10 ? m_toolB[index] : nullptr; }  // 0-6, 9
+    QPushButton* SSCmdToolBar(int index) const { return m_basket->ToolButton(index); }  // 0, 1, 3, 4
     QTextEdit* PopUpNote(int index) const { return m_notes[index & 3]; }
 
     // ---- Members
@@ -49,8 +50,8 @@ public:
     QString FunGetPicID(int itemId, bool wantId);
     void EnableOfferButtons(bool flag);
     void SSCmdToolB_Click(int index);
-    void SSCmdToolBar_Click(int index);
-    void AddSelectedToBasket();
+    void SSCmdToolBar_Click(int index) { m_basket->Click(index); }
+    void AddSelectedToBasket() { m_basket->AddSelected(); }
 
     // Test seams: the template dialog's answer (style 0/1, or -1 for Cancel)
     // and the offer sheet (receives the window's choices; returns nothing).
@@ -73,9 +74,9 @@ public slots:
     void Print_OfferImages();
     void Create_eOffer();
     void FunFullSizeView();
-    void RefreshList();
-    void AddMailAll();
-    void RemoveSelected();
+    void RefreshList() { m_basket->Refresh(); }
+    void AddMailAll() { m_basket->AddAll(); }
+    void RemoveSelected() { m_basket->RemoveSelected(); }
     void ShowMemoFields(int index, const QString& caption);
     void FunFillImfo(const QString& productId);
 
@@ -87,9 +88,10 @@ private:
     void LoadOffers(int customerId);
     void ShowOfferSheet(const OfferSheetRequest& request);
     void SaveMemo();
+    void AddOfferToBasket();
 
     QPushButton* m_toolB[10] = {};
-    QPushButton* m_toolBar[5] = {};
+    BasketPanel* m_basket = nullptr;
     QTextEdit* m_notes[4] = {};
     int m_lastNote = -1;
     QString m_memoProduct;

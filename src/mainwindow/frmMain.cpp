@@ -1,5 +1,6 @@
 #include "mainwindow/frmMain.h"
 
+#include "core/BasketPanel.h"
 #include "core/CategoryListing.h"
 
 #include "core/DataHelpers.h"
@@ -8,6 +9,7 @@
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
 #include "core/SharedState.h"
+#include "core/WindowParts.h"
 #include "core/frmSplash.h"
 #include "imaging/PicturePipeline.h"
 #include "imaging/cGDIP.h"
@@ -60,8 +62,6 @@ namespace {
 
 QPointer<frmMain> g_browser;
 
-const QString kNoSelection = QStringLiteral("There is no list item selected from selection basket for this operation.");
-
 constexpr int kTagRole = ThumbPane::TagRole;   // item tag: the product key
 
 bool HasProducts(const QMimeData* data)
@@ -112,33 +112,6 @@ void CategoryTreeView::dropEvent(QDropEvent* event)
     emit productsDropped(ThumbListView::DraggedIds(event->mimeData()));
 }
 
-void BasketListView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (HasProducts(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void BasketListView::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (HasProducts(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void BasketListView::dropEvent(QDropEvent* event)
-{
-    if (!HasProducts(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    emit productsDropped();
-}
-
 // ---------------------------------------------------------------------------
 // The window
 
@@ -168,11 +141,6 @@ frmMain::~frmMain()
 QPushButton* frmMain::SSCmdToolB(int index) const
 {
     return index >= 0 && index < 12 ? m_toolB[index] : nullptr;
-}
-
-QPushButton* frmMain::SSCmdToolBar(int index) const
-{
-    return index >= 0 && index < 5 ? m_toolBar[index] : nullptr;
 }
 
 void frmMain::BuildLayout()
@@ -318,54 +286,57 @@ void frmMain::BuildLayout()
     right->setSpacing(2);
     Label1 = headerLabel(QStringLiteral("Label1"), QStringLiteral(" Content"), 9);
     right->addWidget(Label1);
-    WebBrowser = new QTextBrowser(this);
+    WebBrowser = DetailBrowser(this);
     named(WebBrowser, QStringLiteral("WebBrowser"));
-    WebBrowser->setOpenLinks(false);
     right->addWidget(WebBrowser, 2400);
     Label4 = headerLabel(QStringLiteral("Label4"), QStringLiteral(" &Selection Basket"), 8);
     right->addWidget(Label4);
-    LstEnquiry = new BasketListView(this);
+    BasketPanel::Setup basket;
+    basket.heading = Label4;
+    static const char* const basketIcons[] = {"MnuMail1", "Mnu_SelBasket_All", "Mnu_SelBasket_Current", "MnuMail2",
+                                              "MnuMail3"};
+    for (BasketPanel::Tool& tool : basket.tools) {
+        tool.mark.clear();
+        tool.icon = MenuIcon(QString::fromLatin1(basketIcons[tool.index]));
+    }
+    basket.addOne = [](const QString& id) { AddToBasket(id); };
+    basket.selectedIds = [this] { return Pane->SelectedTags(); };
+    basket.nothingSelected = BasketPanel::NoRowChosen();
+    basket.addAll = [] {
+        InsertBasketRow(QStringLiteral(" select IDPict, CoName, %1, Comments from tblPictures "
+                                       "where IDPict not in (select PictId from Enquiry where PictId is not null) "
+                                       "and itemactive <> 0 and CatId = ? order by SequenceI")
+                            .arg(BasketPicturePathExpression()),
+                        {QDir::toNativeSeparators(DataFolderPath + QLatin1Char('/')), CurrentCategoryTag});
+    };
+    basket.pageIds = [this] { return Pages.PageIds(Pages.CurrentPage); };
+    basket.clear = [] { ClearSelectionBasket(); };
+    basket.showPicture = [](const QString& key) {
+        if (External().frmImage)
+            External().frmImage(key);
+    };
+    basket.takesDrop = [](const QMimeData* data) { return HasProducts(data); };
+    basket.dropped = [this] { LstEnquiry_DragDrop(); };
+    m_basket = new BasketPanel(this, XrrLst1, std::move(basket));
+    LstEnquiry = m_basket->List();
     named(LstEnquiry, QStringLiteral("LstEnquiry"));
     SetKind(LstEnquiry, "TrueDBList50.TDBList");
-    LstEnquiry->setModel(XrrLst1);
-    LstEnquiry->setSelectionBehavior(QAbstractItemView::SelectRows);
-    LstEnquiry->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    LstEnquiry->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LstEnquiry->setShowGrid(false);
-    LstEnquiry->horizontalHeader()->setVisible(false);
-    LstEnquiry->horizontalHeader()->setStretchLastSection(true);
-    LstEnquiry->verticalHeader()->setVisible(false);
     LstEnquiry->verticalHeader()->setDefaultSectionSize(18);
-    LstEnquiry->setAcceptDrops(true);
-    LstEnquiry->viewport()->setAcceptDrops(true);
     LstEnquiry->setDragDropMode(QAbstractItemView::DropOnly);
-    Label4->setBuddy(LstEnquiry);
     right->addWidget(LstEnquiry, 2700);
-    SSPanel3 = new QFrame(this);
+    SSPanel3 = m_basket->Tools();
     named(SSPanel3, QStringLiteral("SSPanel3"));
     SSPanel3->setFrameShape(QFrame::Panel);
     SSPanel3->setFrameShadow(QFrame::Raised);
     SetKind(SSPanel3, "Threed.SSPanel");
-    auto* basketRow = new QHBoxLayout(SSPanel3);
-    basketRow->setContentsMargins(4, 4, 4, 4);
-    static const ButtonDef basketButtons[] = {
-        {0, "", "Add to basket", "MnuMail1"},
-        {1, "", "Add all to basket", "Mnu_SelBasket_All"},
-        {2, "", "Add current page to basket", "Mnu_SelBasket_Current"},
-        {3, "", "Remove selected from basket", "MnuMail2"},
-        {4, "", "Remove all from basket", "MnuMail3"},
-    };
-    for (const ButtonDef& s : basketButtons) {
-        auto* b = new QPushButton(MenuIcon(QString::fromLatin1(s.icon)), QString(), SSPanel3);
-        arrayMember(b, QStringLiteral("SSCmdToolBar"), s.index);
-        b->setToolTip(QString::fromLatin1(s.tip));
+    SSPanel3->layout()->setContentsMargins(4, 4, 4, 4);
+    for (int i = 0; i < 5; ++i) {
+        QPushButton* b = m_basket->ToolButton(i);
+        arrayMember(b, QStringLiteral("SSCmdToolBar"), i);
         b->setIconSize(QSize(26, 26));
         b->setMinimumSize(36, 36);
         SetKind(b, "Threed.SSCommand");
-        m_toolBar[s.index] = b;
-        basketRow->addWidget(b);
-        const int index = s.index;
-        connect(b, &QPushButton::clicked, this, [this, index] { SSCmdToolBar_Click(index); });
     }
     right->addWidget(SSPanel3, 1575);
     outer->addLayout(right, 2400);
@@ -373,8 +344,6 @@ void frmMain::BuildLayout()
     // Events.
     connect(CatTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { CatTree_NodeClick(item); });
     connect(CatTree, &CategoryTreeView::productsDropped, this, [this](const QStringList& ids) { CatTree_DragDrop(ids); });
-    connect(LstEnquiry, &BasketListView::productsDropped, this, [this] { LstEnquiry_DragDrop(); });
-    connect(LstEnquiry, &QAbstractItemView::doubleClicked, this, [this] { LstEnquiry_DblClick(); });
     connect(LstView, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { LstView_ItemClick(item); });
     connect(LstView, &QListWidget::itemDoubleClicked, this, [this] { LstView_DblClick(); });
     connect(LstView, &ThumbListView::leftButtonPressed, this, [this] { LstView_MouseDown(Qt::LeftButton); });
@@ -649,19 +618,10 @@ void frmMain::LstView_ItemClick(QListWidgetItem* item)
         if (ProductExists(tag)) {
             CurrentProductId = tag;
         } else {
-            zk::MsgBox(QStringLiteral("Selected product(s)no longer exist in the selected section or program."),
-                       zk::MsgButtons::OK, zk::MsgIcon::Information);
-            const int row = LstView->row(item);
-            delete LstView->takeItem(row);
-            if (LstView->count() > 0) {
-                QListWidgetItem* next = LstView->item(qMin(row, LstView->count() - 1));
-                LstView->clearSelection();
-                LstView->setCurrentItem(next);
-                next->setSelected(true);
+            if (QListWidgetItem* next = Pane->TakeVanished(item))
                 LstView_ItemClick(next);
-                return;
-            }
-            SetDetailBlank();
+            else
+                SetDetailBlank();
             return;
         }
         FunFillImfo(CurrentProductId);
@@ -757,127 +717,10 @@ void frmMain::Enable_Diable(bool blnEnabled)
 // ---------------------------------------------------------------------------
 // The basket
 
-void frmMain::RefreshList()
-{
-    try {
-        FillListFromSql(LstEnquiry, *XrrLst1, QStringLiteral("select * from Enquiry order by EnName"),
-                        {QStringLiteral("EnName"), QStringLiteral("PathP"), QStringLiteral("Content"),
-                         QStringLiteral("PictId")});
-        for (int c = 1; c < XrrLst1->columnCount(); ++c)
-            LstEnquiry->setColumnHidden(c, true);
-        if (XrrLst1->rowCount() > 0)
-            LstEnquiry->setCurrentIndex(XrrLst1->index(0, 0));
-    } catch (...) {
-        ReportError(QStringLiteral("RefreshList"), false);
-    }
-}
-
-void frmMain::AddMailAll()
-{
-    try {
-        InsertBasketRow(QStringLiteral(" select IDPict, CoName, %1, Comments from tblPictures "
-                                       "where IDPict not in (select PictId from Enquiry where PictId is not null) "
-                                       "and itemactive <> 0 and CatId = ? order by SequenceI")
-                            .arg(BasketPicturePathExpression()),
-                        {QDir::toNativeSeparators(DataFolderPath + QLatin1Char('/')), CurrentCategoryTag});
-        RefreshList();
-    } catch (...) {
-        ReportError(QStringLiteral("AddMailAll"), false);
-    }
-}
-
-void frmMain::AddSelectedToBasket()
-{
-    try {
-        if (ReturnSelCount() == 0) {
-            zk::MsgBox(kNoSelection, zk::MsgButtons::OK, zk::MsgIcon::Critical);
-            return;
-        }
-        {
-            zk::Transaction tx(DbConnection);
-            for (int i = 0; i < LstView->count(); ++i)
-                if (LstView->item(i)->isSelected())
-                    AddToBasket(LstView->item(i)->data(kTagRole).toString());
-            tx.commit();
-        }
-        RefreshList();
-    } catch (...) {
-        ReportError(QStringLiteral("AddSelectedToBasket"), false);
-    }
-}
-
-void frmMain::AddCurrentpgimgs()
-{
-    {
-        zk::Transaction tx(DbConnection);
-        for (const QString& id : Pages.PageIds(Pages.CurrentPage))
-            if (!id.trimmed().isEmpty())
-                AddToBasket(id.trimmed());
-        tx.commit();
-    }
-    RefreshList();
-}
-
-void frmMain::RemoveSelected()
-{
-    try {
-        QItemSelectionModel* sel = LstEnquiry->selectionModel();
-        if (sel->selectedRows().isEmpty() && XrrLst1->rowCount() > 0 && LstEnquiry->currentIndex().isValid())
-            sel->select(LstEnquiry->currentIndex(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        const QModelIndexList rows = sel->selectedRows();
-        if (rows.isEmpty()) {
-            zk::MsgBox(kNoSelection, zk::MsgButtons::OK, zk::MsgIcon::Information);
-            LstEnquiry->setFocus();
-            return;
-        }
-        zk::WaitCursor wait;
-        QStringList keys;
-        for (const QModelIndex& index : rows) {
-            const int tableRow = XrrLst1->TableRow(index.row());
-            keys << XrrLst1->Value(tableRow, 3).toString();
-        }
-        {
-            zk::Transaction tx(DbConnection);
-            for (const QString& key : std::as_const(keys))
-                DbConnection.execute(QStringLiteral("delete from Enquiry where PictId = ?"), {key});
-            tx.commit();
-        }
-        RefreshList();
-    } catch (...) {
-        ReportError(QStringLiteral("RemoveSelected"), false);
-    }
-}
-
-void frmMain::LstEnquiry_DblClick()
-{
-    try {
-        const QModelIndex current = LstEnquiry->currentIndex();
-        if (!current.isValid())
-            return;
-        const QString key = XrrLst1->Value(XrrLst1->TableRow(current.row()), 3).toString();
-        if (External().frmImage)
-            External().frmImage(key);
-    } catch (...) {
-        ReportError(QStringLiteral("LstEnquiry_DblClick"), false);
-    }
-}
-
 void frmMain::LstEnquiry_DragDrop()
 {
     AddSelectedToBasket();
     DragArmed = false;
-}
-
-void frmMain::SSCmdToolBar_Click(int index)
-{
-    switch (index) {
-    case 0: AddSelectedToBasket(); break;
-    case 1: AddMailAll(); break;
-    case 2: AddCurrentpgimgs(); break;
-    case 3: RemoveSelected(); break;
-    case 4: ClearSelectionBasket(); break;
-    default: break;
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -912,11 +755,7 @@ void frmMain::SSCmdToolB_Click(int index)
 
 void frmMain::NewPresentation(int kind)
 {
-    CurrentProjectType = kind;
-    NewProjectName.clear();
-    NewProjectEmail.clear();
-    NewProjectSourceId.clear();
-    NewProjectMode = true;
+    PrepareNewPresentation(kind);
     if (External().frmStart)
         External().frmStart();
 }

@@ -2,6 +2,7 @@
 // The catalogue browser "Product Show Case": category tree, paged thumbnail
 // pane, the product's detail page, the selection basket and the product and
 // document buttons. An MDI child of MDIFormCat that the user cannot close.
+#include "core/BasketPanel.h"
 #include "core/ThumbPane.h"
 #include "platform/Database.h"
 
@@ -33,19 +34,6 @@ public:
     using QTreeWidget::QTreeWidget;
 signals:
     void productsDropped(const QStringList& ids);
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-};
-
-// The basket list: accepts a drop of thumbnails.
-class BasketListView : public QTableView {
-    Q_OBJECT
-public:
-    using QTableView::QTableView;
-signals:
-    void productsDropped();
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -84,11 +72,11 @@ public:
     QLabel* Label1 = nullptr;
     QTextBrowser* WebBrowser = nullptr;
     QLabel* Label4 = nullptr;
-    BasketListView* LstEnquiry = nullptr;
+    QTableView* LstEnquiry = nullptr;
     QFrame* SSPanel3 = nullptr;
     QToolButton* cmdNavigation(int index) const { return Pane->cmdNavigation(index); }
     QPushButton* SSCmdToolB(int index) const;      // 0-5, 8-11
-    QPushButton* SSCmdToolBar(int index) const;    // 0-4
+    QPushButton* SSCmdToolBar(int index) const { return m_basket->ToolButton(index); }  // 0-4
     MailSession* MAPISession1 = nullptr;           // the window's mail session
     QHash<QString, QIcon>& ImgList;                // the thumbnails of the page on show, by lower-cased path
     cGDIP* Xgdip = nullptr;                        // the window's picture object
@@ -113,24 +101,24 @@ public:
     void LstView_MouseMove();
     void LstView_MouseUp();
     void LstView_DragDrop();
-    void LstEnquiry_DblClick();
+    void LstEnquiry_DblClick() { m_basket->ShowCurrentPicture(); }
     void LstEnquiry_DragDrop();
     void sldNavigate_Click();
     void cmdNavigation_Click(int index);
     void SSCmdToolB_Click(int index);
-    void SSCmdToolBar_Click(int index);
-    void AddSelectedToBasket();
+    void SSCmdToolBar_Click(int index) { m_basket->Click(index); }
+    void AddSelectedToBasket() { m_basket->AddSelected(); }
     void KeyEscape();                              // Esc: stops a running page fill
     // Refills the pane for the node selected in the tree, as a click on it does ("" for the root).
     void RefillForSelectedNode();
 
 public slots:
     void Form_Activate();
-    void AddMailAll();
-    void RemoveSelected();
-    void RefreshList();
+    void AddMailAll() { m_basket->AddAll(); }
+    void RemoveSelected() { m_basket->RemoveSelected(); }
+    void RefreshList() { m_basket->Refresh(); }
     void FunFullSizeView();
-    void AddCurrentpgimgs();
+    void AddCurrentpgimgs() { m_basket->AddCurrentPage(); }
     void Refresh_Thumbs();
     void LstView_DblClick();
     void Enable_Diable(bool blnEnabled);
@@ -153,7 +141,7 @@ private:
     friend void UnloadCatalogueBrowser();
 
     QPushButton* m_toolB[12] = {};
-    QPushButton* m_toolBar[5] = {};
+    BasketPanel* m_basket = nullptr;
     QList<QWidget*> m_controls;   // every named control, for Enable_Diable
     bool m_allowClose = false;
 };

@@ -1,11 +1,12 @@
 #include "search/FrmMainSearch.h"
 
-#include "core/BasketRows.h"
+#include "core/BasketPanel.h"
 #include "core/DataHelpers.h"
 #include "core/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
 #include "core/SharedState.h"
+#include "core/WindowParts.h"
 #include "imaging/cGDIP.h"
 #include "platform/Cursor.h"
 #include "platform/Prompt.h"
@@ -41,22 +42,6 @@
 namespace {
 
 QPointer<frmMainSearch> g_search;
-
-QLabel* Header(QWidget* parent, const QString& name, const QString& text)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setAlignment(Qt::AlignCenter);
-    l->setAutoFillBackground(true);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::Window, FormStyle::ToQColor(FormStyle::HeaderBlue));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    l->setPalette(pal);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
 
 }  // namespace
 
@@ -97,34 +82,20 @@ frmMainSearch::~frmMainSearch()
     delete Xgdip;
 }
 
-QPushButton* frmMainSearch::SSCmdToolB(int index) const
-{
-    return index >= 0 && index < 14 ? m_toolB[index] : nullptr;
-}
-
-QPushButton* frmMainSearch::SSCmdToolBar(int index) const
-{
-    return index >= 0 && index < 5 ? m_toolBar[index] : nullptr;
-}
-
 void frmMainSearch::BuildLayout()
 {
     auto button = [this](QWidget* parent, int index, const QString& caption, const QString& tip) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(QStringLiteral("SSCmdToolB(%1)").arg(index));
-        b->setProperty("arrayName", QStringLiteral("SSCmdToolB"));
-        b->setToolTip(tip);
-        m_toolB[index] = b;
-        m_controls << b;
-        connect(b, &QPushButton::clicked, this, [this, index] { SSCmdToolB_Click(index); });
-        return b;
+        m_toolB[index] = ArrayButton(parent, QStringLiteral("SSCmdToolB"), index, caption, tip,
+                                     [this, index] { SSCmdToolB_Click(index); });
+        m_controls << m_toolB[index];
+        return m_toolB[index];
     };
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
 
     // Left: quick search and the build buttons.
     auto* left = new QVBoxLayout;
-    left->addWidget(Header(this, QStringLiteral("Label2"), QStringLiteral("Quick Search")));
+    left->addWidget(HeadingLabel(this, QStringLiteral("Label2"), QStringLiteral("Quick Search")));
     TxtSercgTxt = new QLineEdit(this);
     TxtSercgTxt->setObjectName(QStringLiteral("TxtSercgTxt"));
     m_controls << TxtSercgTxt;
@@ -185,43 +156,34 @@ void frmMainSearch::BuildLayout()
 
     // Right: the detail page and the basket.
     auto* right = new QVBoxLayout;
-    right->addWidget(Header(this, QStringLiteral("Label5"), QStringLiteral(" Content")));
-    WebBrowser = new QTextBrowser(this);
-    WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
-    WebBrowser->setOpenLinks(false);
+    right->addWidget(HeadingLabel(this, QStringLiteral("Label5"), QStringLiteral(" Content")));
+    WebBrowser = DetailBrowser(this);
     m_controls << WebBrowser;
     right->addWidget(WebBrowser, 2400);
-    QLabel* basketHeading = Header(this, QStringLiteral("Label4"), QStringLiteral(" &Selection Basket"));
-    right->addWidget(basketHeading);
-    LstEnquiry = MakeBasketList(this, XrrLst1, this);
-    basketHeading->setBuddy(LstEnquiry);   // "&S" is the access key of the basket list
-    m_controls << LstEnquiry;
-    connect(LstEnquiry, &QAbstractItemView::doubleClicked, this, [this] {
-        const QModelIndex current = LstEnquiry->currentIndex();
-        if (current.isValid())
-            ShowPicturePopUp(XrrLst1->Value(XrrLst1->TableRow(current.row()), 3).toString());
-    });
+    BasketPanel::Setup basket;
+    basket.heading = HeadingLabel(this, QStringLiteral("Label4"), QStringLiteral(" &Selection Basket"));
+    right->addWidget(basket.heading);
+    basket.addOne = [](const QString& id) {
+        if (SearchServices().AddToBasket)
+            SearchServices().AddToBasket(id);
+    };
+    basket.selectedIds = [this] { return Pane->SelectedTags(); };
+    basket.nothingSelected = QStringLiteral("Select atleast one item from thumbnail pane to add to selection basket");
+    // The products of the result on show (every page), each once, as a single add stores them.
+    basket.addAll = [this] { m_basket->Add(ResultIds()); };
+    basket.pageIds = [this] { return Pane->Pages.PageIds(Pane->Pages.CurrentPage); };
+    basket.showPicture = [](const QString& id) { ShowPicturePopUp(id); };
+    m_basket = new BasketPanel(this, XrrLst1, std::move(basket));
+    LstEnquiry = m_basket->List();
     right->addWidget(LstEnquiry, 2700);
-    auto* basket = new QFrame(this);
-    basket->setObjectName(QStringLiteral("SSPanel3"));
-    auto* bl = new QHBoxLayout(basket);
-    static const char* const tips[] = {"Add to basket", "Add all to basket", "Add current page to basket",
-                                       "Remove selected from basket", "Remove all from basket"};
-    static const char* const marks[] = {"+", "++", "+p", "-", "--"};
+    // Picture-sized buttons: the row may narrow to its marks, so the
+    // maximised window fits the main window.
     for (int i = 0; i < 5; ++i) {
-        auto* b = new QPushButton(QString::fromLatin1(marks[i]), basket);
-        b->setObjectName(QStringLiteral("SSCmdToolBar(%1)").arg(i));
-        b->setProperty("arrayName", QStringLiteral("SSCmdToolBar"));
-        b->setToolTip(QString::fromLatin1(tips[i]));
-        // Picture-sized buttons: the row may narrow to its marks, so the
-        // maximised window fits the main window.
+        QPushButton* b = m_basket->ToolButton(i);
         b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 16);
-        m_toolBar[i] = b;
-        m_controls << b;
-        bl->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, i] { SSCmdToolBar_Click(i); });
     }
-    right->addWidget(basket);
+    m_controls << m_basket->Controls();
+    right->addWidget(m_basket->Tools());
     outer->addLayout(right, 2400);
 
     // The memo pop-ups (they show the text only).
@@ -257,29 +219,6 @@ void frmMainSearch::Form_Activate()
     } catch (...) {
         ReportError(QStringLiteral("frmMainSearch"), false);
     }
-}
-
-bool frmMainSearch::eventFilter(QObject* watched, QEvent* event)
-{
-    // Thumbnails dropped on the basket list join the basket.
-    if (watched == LstEnquiry->viewport()) {
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (!ThumbListView::DraggedIds(drag->mimeData()).isEmpty()) {
-                drag->acceptProposedAction();
-                return true;
-            }
-        } else if (event->type() == QEvent::Drop) {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (!ThumbListView::DraggedIds(drop->mimeData()).isEmpty()) {
-                drop->setDropAction(Qt::CopyAction);
-                drop->accept();
-                AddSelectedToBasket();
-                return true;
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void frmMainSearch::keyPressEvent(QKeyEvent* event)
@@ -400,13 +339,7 @@ void frmMainSearch::Enable_Diable(bool blnEnabled)
         SearchServices().SetTopMenusEnabled(blnEnabled);
     static const QStringList keep = {QStringLiteral("sldnavigate"), QStringLiteral("webbrowser"),
                                      QStringLiteral("popupnote"), QStringLiteral("cmdnavigation")};
-    for (QWidget* w : std::as_const(m_controls)) {
-        QString name = w->property("arrayName").toString();
-        if (name.isEmpty())
-            name = w->objectName();
-        if (!keep.contains(name.toLower()))
-            w->setEnabled(blnEnabled);
-    }
+    EnableControls(m_controls, keep, blnEnabled);
 }
 
 void frmMainSearch::Xgdip_Error(int, const QString&, const QString&)
@@ -469,11 +402,7 @@ void frmMainSearch::SSCmdToolB_Click(int index)
 
 void frmMainSearch::NewPresentation(int kind)
 {
-    CurrentProjectType = kind;
-    NewProjectName.clear();
-    NewProjectEmail.clear();
-    NewProjectSourceId.clear();
-    NewProjectMode = true;
+    PrepareNewPresentation(kind);
     if (SearchServices().frmStart)
         SearchServices().frmStart();
 }
@@ -544,106 +473,7 @@ void frmMainSearch::FunFullSizeView()
 }
 
 // ---------------------------------------------------------------------------
-// The basket
-
-void frmMainSearch::RefreshList()
-{
-    try {
-        FillListFromSql(LstEnquiry, *XrrLst1, QStringLiteral("select * from Enquiry order by EnName"),
-                        {QStringLiteral("EnName"), QStringLiteral("PathP"), QStringLiteral("Content"),
-                         QStringLiteral("PictId")});
-        for (int c = 1; c < XrrLst1->columnCount(); ++c)
-            LstEnquiry->setColumnHidden(c, true);
-        if (XrrLst1->rowCount() > 0)
-            LstEnquiry->setCurrentIndex(XrrLst1->index(0, 0));
-    } catch (...) {
-        ReportError(QStringLiteral("RefreshList"), false);
-    }
-}
-
-void frmMainSearch::AddSelectedToBasket()
-{
-    try {
-        if (ReturnSelCount() == 0) {
-            zk::MsgBox(QStringLiteral("Select atleast one item from thumbnail pane to add to selection basket"),
-                       zk::MsgButtons::OK, zk::MsgIcon::Critical);
-            return;
-        }
-        if (SearchServices().AddToBasket) {
-            zk::Transaction tx(DbConnection);
-            for (const QString& id : Pane->SelectedTags())
-                SearchServices().AddToBasket(id);
-            tx.commit();
-        }
-        RefreshList();
-    } catch (...) {
-        ReportError(QStringLiteral("AddSelectedToBasket"), false);
-    }
-}
-
-void frmMainSearch::AddMailAll()
-{
-    // The products of the result on show (every page), each once, as a single add stores them.
-    try {
-        if (SearchServices().AddToBasket) {
-            zk::Transaction tx(DbConnection);
-            for (const QString& id : ResultIds())
-                SearchServices().AddToBasket(id);
-            tx.commit();
-        }
-        RefreshList();
-    } catch (...) {
-        ReportError(QStringLiteral("AddMailAll"), false);
-    }
-}
-
-void frmMainSearch::AddCurrentpgimgs()
-{
-    try {
-        AddToBasketInOneTransaction(Pane->Pages.PageIds(Pane->Pages.CurrentPage), SearchServices().AddToBasket);
-        RefreshList();
-    } catch (...) {
-        ReportError(QStringLiteral("AddCurrentpgimgs"), false);
-    }
-}
-
-void frmMainSearch::RemoveSelected()
-{
-    try {
-        const QStringList keys = ChosenBasketKeys(LstEnquiry, *XrrLst1, true);
-        if (keys.isEmpty()) {
-            zk::MsgBox(QStringLiteral("There is no list item selected from selection basket for this operation."),
-                       zk::MsgButtons::OK, zk::MsgIcon::Information);
-            LstEnquiry->setFocus();
-            return;
-        }
-        zk::WaitCursor wait;
-        RemoveFromBasket(keys);
-        RefreshList();
-    } catch (...) {
-        ReportError(QStringLiteral("RemoveSelected"), false);
-    }
-}
-
-void frmMainSearch::SSCmdToolBar_Click(int index)
-{
-    switch (index) {
-    case 0: AddSelectedToBasket(); break;
-    case 1: AddMailAll(); break;
-    case 2: AddCurrentpgimgs(); break;
-    case 3: RemoveSelected(); break;
-    case 4:
-        try {
-            zk::WaitCursor wait;
-            DbConnection.execute(QStringLiteral("delete from Enquiry"));
-            RefreshList();
-        } catch (...) {
-            ReportError(QStringLiteral("ClearSelectionBasket"), false);
-        }
-        break;
-    default: break;
-    }
-}
+// Memo pop-ups
 
 void frmMainSearch::ShowMemoFields(int index, const QString& caption)
 {

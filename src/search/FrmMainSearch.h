@@ -2,6 +2,7 @@
 // The search window "frmMainSearch": quick search, the multi-word and advanced
 // searches, the thumbnail pane of the result beside the selection basket and
 // the product's detail page. An MDI child the main window's Back closes.
+#include "core/BasketPanel.h"
 #include "core/ThumbPane.h"
 
 #include <QWidget>
@@ -27,8 +28,8 @@ public:
     QLineEdit* TxtSercgTxt = nullptr;
     QRadioButton* OptSearch(int index) const { return m_opt[index & 3]; }
     QPushButton* CmdGo = nullptr;
-    QPushButton* SSCmdToolB(int index) const;       // 0-5, 8-13 (6 and 7 are the pane's page buttons)
-    QPushButton* SSCmdToolBar(int index) const;     // 0-4
+    QPushButton* SSCmdToolB(int index) const { return index >= 0 && index < 14 ? m_toolB[index] : nullptr; }  // 0-5, 8-13 (6 and 7 are the pane's page buttons)
+    QPushButton* SSCmdToolBar(int index) const { return m_basket->ToolButton(index); }  // 0-4
     ThumbPane* Pane = nullptr;
     ThumbListView* LstView = nullptr;
     QTableView* LstEnquiry = nullptr;
@@ -50,16 +51,16 @@ public:
     QStringList ResultIds() const;
 
     void SSCmdToolB_Click(int index);
-    void SSCmdToolBar_Click(int index);
+    void SSCmdToolBar_Click(int index) { m_basket->Click(index); }
     void LstView_ItemClick(QListWidgetItem* item);
-    void AddSelectedToBasket();
+    void AddSelectedToBasket() { m_basket->AddSelected(); }
 
 public slots:
     void Form_Activate();
-    void RefreshList();
-    void AddMailAll();
-    void RemoveSelected();
-    void AddCurrentpgimgs();
+    void RefreshList() { m_basket->Refresh(); }
+    void AddMailAll() { m_basket->AddAll(); }
+    void RemoveSelected() { m_basket->RemoveSelected(); }
+    void AddCurrentpgimgs() { m_basket->AddCurrentPage(); }
     void FunFullSizeView();
     void EditItemDetail();
     void LstView_DblClick();
@@ -71,7 +72,6 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout();
@@ -81,7 +81,7 @@ private:
 
     QRadioButton* m_opt[4] = {};
     QPushButton* m_toolB[14] = {};
-    QPushButton* m_toolBar[5] = {};
+    BasketPanel* m_basket = nullptr;
     QTextEdit* m_notes[4] = {};
     int m_lastNote = -1;
     QList<QWidget*> m_controls;
