@@ -20,8 +20,6 @@
 #include "platform/XArray.h"
 #include "presentations/EDocument.h"
 
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -4,7 +4,6 @@
 #include "core/DataHelpers.h"
 #include "core/ErrModule.h"
 #include "core/FormStyle.h"
-#include "core/ListBinding.h"
 #include "core/SharedState.h"
 #include "core/WindowParts.h"
 #include "imaging/cGDIP.h"
@@ -22,11 +21,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
