@@ -36,6 +36,25 @@
 
 using namespace zk::publishing;
 
+namespace {
+
+// With ZK_BENCH_PHASES set: the time each status row of the run starts and
+// completes, to see where a run spends what is not picture work.
+class PhaseView : public RunView {
+public:
+    PhaseView() { m_clock.start(); }
+    void setStatusCell(StatusRow row, const QString& text) override
+    {
+        std::fprintf(stderr, "  %6.2f s  %s: %s\n", m_clock.elapsed() / 1000.0, qPrintable(StatusRowCaption(row)),
+                     qPrintable(text));
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -156,7 +175,8 @@ int main(int argc, char** argv)
         DbConnection.execute("UPDATE Project SET Created = 0 WHERE IdProject = ?", {pid});
         QElapsedTimer t;
         t.start();
-        PublishRun run(DbConnection);
+        PhaseView phases;
+        PublishRun run(DbConnection, qEnvironmentVariableIsSet("ZK_BENCH_PHASES") ? &phases : nullptr);
         run.setPictureThreads(threads);
         const bool ok = run.PublishPresentation();
         const double seconds = t.elapsed() / 1000.0;
