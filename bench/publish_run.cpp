@@ -4,12 +4,16 @@
 //
 // Generates N products with 2000 x 1500 JPEG pictures in a fresh data folder,
 // publishes a kind-1 presentation with the cart and every view switched on and
-// fit-to-screen pictures, and times that run against the picture work alone:
-// the same full-size pictures fitted into the detail box and the same
-// thumbnails, done by the picture routines on the same number of threads.
-// Prints the ratio last, number first.
+// fit-to-screen pictures, and times that run against its picture work alone:
+// on the picture-work pool with the same number of threads, each source read
+// and decoded once for all its outputs, written to the same files as the run
+// writes them (the picture fitted into the detail box, its thumbnail, and the
+// untouched copy the enlarged view shows). Three rounds, baseline and run
+// interleaved, each into an empty folder; the medians are compared. Prints the
+// ratio last, number first.
 #include "core/SharedState.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureWorkPool.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 #include "publishing/PublishRun.h"
@@ -24,9 +28,32 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
 
 using namespace zk::publishing;
+
+namespace {
+
+// With ZK_BENCH_PHASES set: the time each status row of the run starts and
+// completes, to see where a run spends what is not picture work.
+class PhaseView : public RunView {
+public:
+    PhaseView() { m_clock.start(); }
+    void setStatusCell(StatusRow row, const QString& text) override
+    {
+        std::fprintf(stderr, "  %6.2f s  %s: %s\n", m_clock.elapsed() / 1000.0, qPrintable(StatusRowCaption(row)),
+                     qPrintable(text));
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -104,40 +131,72 @@ int main(int argc, char** argv)
     CurrencySymbol = "US$";
     FullPageLinkSetting = 1;
 
-    // The picture work alone: every full-size picture fitted into 450 x 450 and
-    // every thumbnail into 112 x 112, as JPEGs of quality 100.
+    // The picture work alone, as the run's pictures are written: every picture
+    // fitted into 450 x 450 and its thumbnail into 112 x 112 from one decode
+    // (JPEGs of quality 100), and the picture copied as it is for the
+    // enlarged view.
     const QString baseOut = drive.filePath("baseline");
-    QDir().mkpath(baseOut);
-    QElapsedTimer t;
-    t.start();
-    {
-        QThreadPool pool;
-        pool.setMaxThreadCount(threads);
+    auto pictureWork = [&] {
+        QDir(baseOut).removeRecursively();
+        for (const char* sub : {"", "/th_images", "/fullsizeimgs"})
+            QDir().mkpath(baseOut + sub);
+        QElapsedTimer t;
+        t.start();
+        QVector<PictureWorkPool::Job> jobs;
+        jobs.reserve(n);
         for (int i = 1; i <= n; ++i) {
-            pool.start([i, &baseOut] {
+            PictureWorkPool::Job job;
+            job.work = [i, &baseOut] {
                 const QString src = QStringLiteral("%1/dc%2.jpg").arg(DataFolderPath).arg(i);
                 QSize size;
-                PictureIO::ReadHeader(src, size);
-                for (int box : {450, 112}) {
-                    const QImage img = PictureIO::Decode(src, PictureIO::FittedSize(size, box, box));
-                    PictureIO::WriteJpeg(PictureIO::Flatten(img), QStringLiteral("%1/%2_%3.jpg").arg(baseOut).arg(box).arg(i), 100);
-                }
-            });
+                if (!PictureIO::ReadHeader(src, size))
+                    throw std::runtime_error("unreadable picture");
+                const QList<QImage> images = PictureIO::Decode(
+                    src, {PictureIO::FittedSize(size, 450, 450), PictureIO::FittedSize(size, 112, 112)});
+                if (images.size() != 2
+                    || !PictureIO::WriteJpeg(PictureIO::Flatten(images[0]), QStringLiteral("%1/dc%2.jpg").arg(baseOut).arg(i), 100)
+                    || !PictureIO::WriteJpeg(PictureIO::Flatten(images[1]),
+                                             QStringLiteral("%1/th_images/th_dc%2.jpg").arg(baseOut).arg(i), 100)
+                    || !PictureIO::CopyFileSafely(src, QStringLiteral("%1/fullsizeimgs/dc%2.jpg").arg(baseOut).arg(i)))
+                    throw std::runtime_error("picture not written");
+            };
+            jobs.append(std::move(job));
         }
-        pool.waitForDone();
+        PictureWorkPool pool(threads);
+        const PictureWorkPool::Summary summary = pool.run(jobs);
+        if (summary.failed > 0) {
+            std::fprintf(stderr, "the picture work failed for %d pictures\n", summary.failed);
+            std::exit(1);
+        }
+        return t.elapsed() / 1000.0;
+    };
+    auto wholeRun = [&] {
+        QDir(out).removeRecursively();
+        DbConnection.execute("UPDATE Project SET Created = 0 WHERE IdProject = ?", {pid});
+        QElapsedTimer t;
+        t.start();
+        PhaseView phases;
+        PublishRun run(DbConnection, qEnvironmentVariableIsSet("ZK_BENCH_PHASES") ? &phases : nullptr);
+        run.setPictureThreads(threads);
+        const bool ok = run.PublishPresentation();
+        const double seconds = t.elapsed() / 1000.0;
+        if (!ok) {
+            std::fprintf(stderr, "the run did not complete: %s\n", qPrintable(run.failure() + run.state().LogText));
+            std::exit(1);
+        }
+        return seconds;
+    };
+    std::vector<double> baseline, ours;
+    for (int round = 0; round < 3; ++round) {
+        baseline.push_back(pictureWork());
+        ours.push_back(wholeRun());
+        std::fprintf(stderr, "round %d: run %.2f s, picture work %.2f s\n", round + 1, ours.back(), baseline.back());
     }
-    const double baseline = t.elapsed() / 1000.0;
-
-    t.restart();
-    PublishRun run(DbConnection);
-    run.setPictureThreads(threads);
-    const bool ok = run.PublishPresentation();
-    const double ours = t.elapsed() / 1000.0;
-    if (!ok) {
-        std::fprintf(stderr, "the run did not complete: %s\n", qPrintable(run.failure() + run.state().LogText));
-        return 1;
-    }
-    std::printf("%.2f ratio run/picture work (run %.2f s, picture work %.2f s; %d products, %d threads; target <= 1.5)\n",
-                ours / baseline, ours, baseline, n, threads);
+    std::sort(baseline.begin(), baseline.end());
+    std::sort(ours.begin(), ours.end());
+    const double b = baseline[1], o = ours[1];
+    std::printf("%.2f ratio run/picture work (medians of 3: run %.2f s, picture work %.2f s; %d products, %d threads; "
+                "target <= 1.3)\n",
+                o / b, o, b, n, threads);
     return 0;
 }

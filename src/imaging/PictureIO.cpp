@@ -351,29 +351,40 @@ template <class Test> bool onFileBytes(const QString& path, Test test)
 
 // The decoding steps after the reader is open: the header's size, the pixel
 // limit, the completeness test, the memory bound, then the pixels.
+// With several targets the picture is decoded once, at the scale the largest
+// of them needs, and every target is scaled from those same pixels (for one
+// target this is exactly the single-target decode).
 template <class Complete, class Progressive>
-QImage decodeWith(QImageReader& reader, const QSize& target, int* status, Complete complete, Progressive progressive)
+QList<QImage> decodeAll(QImageReader& reader, const QList<QSize>& targets, int* status, Complete complete,
+                        Progressive progressive)
 {
     const QSize size = reader.size();
     const QByteArray format = reader.format();
     if (!size.isValid() || size.isEmpty() || format.isEmpty()) {
         setStatus(status, GdipStatus::UnknownImageFormat);
-        return QImage();
+        return QList<QImage>();
     }
     if (qint64(size.width()) * size.height() > kMaxPixels) {
         setStatus(status, GdipStatus::OutOfMemory);
-        return QImage();
+        return QList<QImage>();
     }
     if (!complete(format)) {
         setStatus(status, GdipStatus::UnknownImageFormat);
-        return QImage();
+        return QList<QImage>();
     }
-    // The target is in the picture's upright orientation; the decoder works
-    // on the stored pixels, turned afterwards.
+    // The targets are in the picture's upright orientation; the decoder works
+    // on the stored pixels, turned afterwards. A reduced decode must cover
+    // every target (an invalid one asks for the whole picture).
     const bool turned = OrientedSize(reader) != size;
-    const QSize storedTarget = turned && target.isValid() ? target.transposed() : target;
+    bool allValid = !targets.isEmpty();
+    QSize cover(0, 0);
+    for (const QSize& t : targets) {
+        allValid = allValid && t.isValid();
+        cover = cover.expandedTo(t);
+    }
+    const QSize storedTarget = turned && allValid ? cover.transposed() : cover;
     QSize decoded = size;
-    if (format == "jpeg" && target.isValid() && storedTarget != size) {
+    if (format == "jpeg" && allValid && storedTarget != size) {
         // libjpeg decodes at 1/2, 1/4 or 1/8 of the size almost for free: take
         // the smallest of these that still covers the target.
         for (int n : {8, 4, 2}) {
@@ -391,16 +402,26 @@ QImage decodeWith(QImageReader& reader, const QSize& target, int* status, Comple
         peak += qint64(size.width()) * size.height() * 2 * 3;   // the whole coefficient buffer
     if (peak > kDecodeBudgetBytes) {
         setStatus(status, GdipStatus::OutOfMemory);
-        return QImage();
+        return QList<QImage>();
     }
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         setStatus(status, GdipStatus::UnknownImageFormat);
-        return QImage();
+        return QList<QImage>();
     }
-    if (target.isValid() && image.size() != target)
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
+    QList<QImage> out;
+    out.reserve(targets.size());
+    for (const QSize& t : targets)
+        out.append(t.isValid() && image.size() != t ? image.scaled(t, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                                    : image);
+    return out;
+}
+
+template <class Complete, class Progressive>
+QImage decodeWith(QImageReader& reader, const QSize& target, int* status, Complete complete, Progressive progressive)
+{
+    const QList<QImage> images = decodeAll(reader, {target}, status, complete, progressive);
+    return images.isEmpty() ? QImage() : images.first();
 }
 
 // A JPEG's size from its frame header, read by the same library (and with the
@@ -630,6 +651,17 @@ QImage Decode(const QString& path, const QSize& target, int* status)
         return QImage();
     return decodeWith(
         reader, target, status, [&](const QByteArray& format) { return IsComplete(path, format); },
+        [&] { return JpegIsProgressive(path); });
+}
+
+QList<QImage> Decode(const QString& path, const QList<QSize>& targets, int* status)
+{
+    setStatus(status, GdipStatus::Ok);
+    QImageReader reader;
+    if (!openReader(reader, path, status))
+        return QList<QImage>();
+    return decodeAll(
+        reader, targets, status, [&](const QByteArray& format) { return IsComplete(path, format); },
         [&] { return JpegIsProgressive(path); });
 }
 

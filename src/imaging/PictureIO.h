@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 
@@ -64,6 +65,11 @@ bool ReadHeader(const QString& path, QSize& size, QByteArray* format = nullptr);
 // target, then smoothly scaled). Truncated JPEG and BMP files fail. Null on
 // failure; `status` gets a GDI+-style status (10 missing, 13 unreadable, 3 too big).
 QImage Decode(const QString& path, const QSize& target = QSize(), int* status = nullptr);
+
+// Decodes the picture once for several outputs: at the reduced JPEG scale that
+// still covers every target, each result then scaled from those same pixels
+// (an invalid target gets the whole upright picture). Empty on failure.
+QList<QImage> Decode(const QString& path, const QList<QSize>& targets, int* status = nullptr);
 
 // The size a picture of `size` gets fitted into the box (never enlarged,
 // each side at least 1 pixel); invalid when the box has a zero side.

@@ -48,6 +48,62 @@ int ExceedsWith(bool ok, const QSize& size, int maxWidth, int maxHeight)
     return size.width() <= maxWidth && size.height() <= maxHeight ? 0 : 1;
 }
 
+// Where a product's thumbnail comes from: its web address (nothing written),
+// a special thumbnail (copied under `name`) or, when both are empty, its own
+// picture.
+struct ThumbSource {
+    bool web = false;
+    QString special;
+    QString name;
+};
+
+ThumbSource ThumbSourceOf(PublishRun& run, int thumbsFrom, const QString& id, const QVariant& thumbPath,
+                          const QVariant& additional)
+{
+    ThumbSource t;
+    if (thumbsFrom == 2 && present(thumbPath)) {
+        t.web = true;
+    } else if (thumbsFrom == 1 && present(additional)) {
+        const QString special = run.specialThumbPath(additional.toString());
+        if (run.isLoadable(special)) {
+            t.special = special;
+            t.name = ThumbFileName(id, PlainExtension(additional.toString()));
+        }
+    }
+    return t;
+}
+
+// How the thumbnail of an own picture is made: fitted into the box, re-encoded
+// (a GIF that fits), copied as it is, or not at all (unreadable picture).
+enum class ThumbMake { Fit, AsJpeg, Copy, Unreadable };
+
+ThumbMake ThumbMakeOf(const QString& source, bool measured, const QSize& size, int box)
+{
+    switch (ExceedsWith(measured, size, box, box)) {
+    case 1: return ThumbMake::Fit;
+    case 0:
+        return QFileInfo(source).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0 ? ThumbMake::AsJpeg
+                                                                                                    : ThumbMake::Copy;
+    default: return ThumbMake::Unreadable;
+    }
+}
+
+// Writes the thumbnail of an own picture (not for Unreadable).
+bool WriteThumb(ThumbMake make, const QString& source, const QString& out, int box, const QSize& size)
+{
+    switch (make) {
+    case ThumbMake::Fit: return WriteFitted(source, out, box, box, size);
+    case ThumbMake::AsJpeg: return WriteAsJpeg(source, out);
+    default: return PictureIO::CopyFileSafely(source, out);
+    }
+}
+
+// The thumbnail folder and size of the run's own thumbnail step.
+QString RunThumbFolder(PublishRun& run)
+{
+    return QDir(run.productPagePath()).filePath(PubNames::ThImages);
+}
+
 }  // namespace
 
 QString SafeProductId(const QString& idPict)
@@ -107,20 +163,32 @@ void CopyFullSizeGraphics(PublishRun& run)
     try {
         const int imgsFrom = s.integer(QStringLiteral("Imgspickfrom"));
         const zk::Recordset rs = db.query(
-            QStringLiteral("SELECT IdPict, ItemCode, ItemName, fullpglink, ImagefilePath, PictFileName FROM tblPictures "
+            QStringLiteral("SELECT IdPict, ItemCode, ItemName, fullpglink, ImagefilePath, PictFileName, Flag, ThumbPath, "
+                           "AdditionalThumbPath FROM tblPictures "
                            "LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
                            "WHERE ProjectId = ? AND includeimage <> 0 AND Images.validimage <> 0 ORDER BY [Index]"),
             {st.RunProjectId});
         const QDir target(run.productPagePath());
         const int boxW = st.DetailBoxWidth, boxH = st.DetailBoxHeight;
         const bool fit = st.FitToScreen;
+        // The thumbnails of these products are made here too, from the same
+        // decode, for the thumbnail step that follows (products it will take:
+        // unmarked, with their own picture as thumbnail source).
+        const int thumbsFrom = s.integer(QStringLiteral("Thumbspickfrom"));
+        const int thumbBox = s.integer(QStringLiteral("ThumbSize"));
+        const QDir thumbFolder(RunThumbFolder(run));
+        PublishRun::PreparedThumbnails& prepared = run.preparedThumbnails();
+        prepared = {};
+        prepared.size = thumbBox;
+        prepared.folder = thumbFolder.path();
 
         enum class Outcome { Skipped, Copied, Missing, Failed };
         struct Item {
-            QString id, code, name, fileName, source, targetCopy, targetReduced;
+            QString id, code, name, fileName, source, targetCopy, targetReduced, targetThumb;
             QSize size;
             bool measured = false;
             Outcome outcome = Outcome::Skipped;
+            bool thumbWritten = false;
         };
         std::vector<Item> items;
         for (const QVariantList& row : rs.rows()) {
@@ -141,27 +209,51 @@ void CopyFullSizeGraphics(PublishRun& run)
                 const PublishRun::Measured m = run.measurePicture(it.source);
                 it.measured = m.ok;
                 it.size = QSize(m.width, m.height);
+                // (A product with a web or special thumbnail is left to that step.)
+                if (row.value(6).toInt() == 0 && thumbBox > 0 && !(thumbsFrom == 2 && present(row.value(7)))
+                    && !(thumbsFrom == 1 && present(row.value(8))))
+                    it.targetThumb = thumbFolder.filePath(ThumbFileName(it.id));
             }
             items.push_back(it);
         }
         std::vector<std::function<void()>> jobs;
         for (Item& it : items) {
-            jobs.push_back([&it, fit, boxW, boxH] {
+            jobs.push_back([&it, fit, boxW, boxH, thumbBox] {
                 if (it.source.isEmpty() || !QFileInfo(it.source).isFile()) {
                     it.outcome = Outcome::Missing;
                     return;
                 }
+                const ThumbMake thumb =
+                    it.targetThumb.isEmpty() ? ThumbMake::Unreadable : ThumbMakeOf(it.source, it.measured, it.size, thumbBox);
+                bool thumbDone = false;
                 if (fit) {
                     switch (ExceedsWith(it.measured, it.size, boxW, boxH)) {
-                    case 1:
-                        it.outcome = WriteFitted(it.source, it.targetReduced, boxW, boxH, it.size) ? Outcome::Copied
-                                                                                                   : Outcome::Failed;
-                        return;
+                    case 1: {
+                        // One decode for the fitted picture and its thumbnail.
+                        QList<QSize> sizes{PictureIO::FittedSize(it.size, boxW, boxH)};
+                        if (thumb == ThumbMake::Fit)
+                            sizes.append(PictureIO::FittedSize(it.size, thumbBox, thumbBox));
+                        const QList<QImage> images = PictureIO::Decode(it.source, sizes);
+                        if (images.isEmpty()
+                            || !PictureIO::WriteJpeg(PictureIO::Flatten(images[0]), it.targetReduced, 100)) {
+                            it.outcome = Outcome::Failed;
+                            return;
+                        }
+                        it.outcome = Outcome::Copied;
+                        if (thumb == ThumbMake::Fit) {
+                            it.thumbWritten = PictureIO::WriteJpeg(PictureIO::Flatten(images[1]), it.targetThumb, 100);
+                            thumbDone = true;
+                        }
+                        break;
+                    }
                     case 2: it.outcome = Outcome::Failed; return;
                     default: break;
                     }
                 }
-                it.outcome = PictureIO::CopyFileSafely(it.source, it.targetCopy) ? Outcome::Copied : Outcome::Failed;
+                if (it.outcome != Outcome::Copied)
+                    it.outcome = PictureIO::CopyFileSafely(it.source, it.targetCopy) ? Outcome::Copied : Outcome::Failed;
+                if (it.outcome == Outcome::Copied && thumb != ThumbMake::Unreadable && !thumbDone)
+                    it.thumbWritten = WriteThumb(thumb, it.source, it.targetThumb, thumbBox, it.size);
             });
         }
         int count = 0;
@@ -169,6 +261,9 @@ void CopyFullSizeGraphics(PublishRun& run)
         RunPictureJobs(run, jobs, [&](int done) {
             const Item& it = items[size_t(done - 1)];
             if (it.outcome == Outcome::Copied) {
+                if (!it.targetThumb.isEmpty()
+                    && ThumbMakeOf(it.source, it.measured, it.size, thumbBox) != ThumbMake::Unreadable)
+                    prepared.written.insert(it.id, it.thumbWritten);
                 ++count;
                 run.setCount(StatusRow::FullSizeGraphics, QString::number(count) + QStringLiteral(" Copied"));
                 return;
@@ -203,22 +298,28 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
             QSize size;
             bool measured = false;
             bool web = false;
+            bool prepared = false;   // made by the full-size step
             Outcome outcome = Outcome::Counted;
         };
         std::vector<Item> items;
+        // Thumbnails the full-size step already made for this folder and size.
+        const PublishRun::PreparedThumbnails& prepared = run.preparedThumbnails();
+        const bool usePrepared = prepared.size == size && prepared.folder == target.path();
         for (const QVariantList& row : rs.rows()) {
             Item it;
             it.id = row.value(0).toString();
-            if (thumbsFrom == 2 && present(row.value(2))) {
-                it.web = true;
-            } else if (thumbsFrom == 1 && present(row.value(3))) {
-                const QString special = run.specialThumbPath(row.value(3).toString());
-                if (run.isLoadable(special)) {
-                    it.special = special;
-                    it.targetName = ThumbFileName(it.id, PlainExtension(row.value(3).toString()));
-                }
-            }
+            const ThumbSource ts = ThumbSourceOf(run, thumbsFrom, it.id, row.value(2), row.value(3));
+            it.web = ts.web;
+            it.special = ts.special;
+            it.targetName = ts.name;
             if (!it.web && it.special.isEmpty()) {
+                const auto done = usePrepared ? prepared.written.constFind(it.id) : prepared.written.constEnd();
+                if (done != prepared.written.constEnd()) {
+                    it.prepared = true;
+                    it.outcome = done.value() ? Outcome::Counted : Outcome::Failed;
+                    items.push_back(it);
+                    continue;
+                }
                 it.source = run.ownPicturePath(row.value(1).toString());
                 it.targetName = ThumbFileName(it.id);
                 const PublishRun::Measured m = run.measurePicture(it.source);
@@ -230,7 +331,7 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
         std::vector<std::function<void()>> jobs;
         for (Item& it : items) {
             jobs.push_back([&it, &target, size] {
-                if (it.web)
+                if (it.web || it.prepared)
                     return;
                 const QString out = target.filePath(it.targetName);
                 if (!it.special.isEmpty()) {
@@ -241,18 +342,11 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
                     it.outcome = Outcome::Missing;
                     return;
                 }
-                switch (ExceedsWith(it.measured, it.size, size, size)) {
-                case 1:
-                    it.outcome = WriteFitted(it.source, out, size, size, it.size) ? Outcome::Counted : Outcome::Failed;
-                    return;
-                case 0:
-                    if (QFileInfo(it.source).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0)
-                        it.outcome = WriteAsJpeg(it.source, out) ? Outcome::Counted : Outcome::Failed;
-                    else
-                        it.outcome = PictureIO::CopyFileSafely(it.source, out) ? Outcome::Counted : Outcome::Failed;
-                    return;
-                default: it.outcome = Outcome::CountedFlag; return;
-                }
+                const ThumbMake make = ThumbMakeOf(it.source, it.measured, it.size, size);
+                if (make == ThumbMake::Unreadable)
+                    it.outcome = Outcome::CountedFlag;
+                else
+                    it.outcome = WriteThumb(make, it.source, out, size, it.size) ? Outcome::Counted : Outcome::Failed;
             });
         }
         int count = 0;

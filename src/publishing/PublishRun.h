@@ -125,6 +125,16 @@ public:
     Measured measurePicture(const QString& path);
     bool isLoadable(const QString& path) { return !path.isEmpty() && measurePicture(path).ok; }
 
+    // Thumbnails the full-size step made from the pictures it decoded anyway
+    // (each source is decoded once): the thumbnail step of the same size and
+    // folder takes each product's outcome from here instead of decoding again.
+    struct PreparedThumbnails {
+        int size = 0;
+        QString folder;
+        QHash<QString, bool> written;   // product id -> the thumbnail was written
+    };
+    PreparedThumbnails& preparedThumbnails() { return m_preparedThumbs; }
+
     // ---- The 27 steps (public so tests can drive single steps) --------------
     void step01_FormatsAndStyles();
     void step02_CompanyName();
@@ -180,6 +190,7 @@ private:
     QString m_dataRoot;
     QString m_dataFolder;
     QHash<QString, Measured> m_measured;
+    PreparedThumbnails m_preparedThumbs;
     QSet<QString> m_loggedNames;
     QString m_programFolder;
 };

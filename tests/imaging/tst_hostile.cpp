@@ -128,6 +128,8 @@ private slots:
     void lyingExtensions_data();
     void lyingExtensions();
     void randomDamageLeavesNoHalfFile();
+    void oneDecodeForSeveralSizes_data();
+    void oneDecodeForSeveralSizes();
 
 private:
     // Runs every routine on `path`; each must fail and write nothing.
@@ -229,6 +231,7 @@ void TestHostile::expectFailureEverywhere(const QString& path)
     QCOMPARE(bitmap.Width(), 0);
     int w = -1, h = -1;
     QVERIFY(!GetPictureSize(w, h, path));
+    QVERIFY(PictureIO::Decode(path, QList<QSize>{QSize(60, 40), QSize(12, 8)}).isEmpty());
     // Nothing written, not even a temporary file; no work files left.
     QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(',')), QString());
     QCOMPARE(QDir(WorkFolderPath).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(',')), QString());
@@ -333,6 +336,32 @@ void TestHostile::randomDamageLeavesNoHalfFile()
                 QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));   // no temporary file left
         }
     }
+}
+
+// One decode for a detail picture and its thumbnail: the larger size comes out
+// exactly as a decode for it alone, the smaller one is scaled from the same
+// pixels.
+void TestHostile::oneDecodeForSeveralSizes_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* f : {"photo.jpg", "logo.png", "drawing.gif"})
+        QTest::newRow(f) << QString::fromLatin1(f);
+}
+
+void TestHostile::oneDecodeForSeveralSizes()
+{
+    QFETCH(QString, name);
+    const QString path = Picture(name);
+    QSize size;
+    QVERIFY(PictureIO::ReadHeader(path, size));
+    const QSize large = PictureIO::FittedSize(size, qMax(1, size.width() / 3), qMax(1, size.height() / 3));
+    const QSize small = PictureIO::FittedSize(size, 16, 16);
+    const QList<QImage> both = PictureIO::Decode(path, QList<QSize>{large, small});
+    QCOMPARE(both.size(), 2);
+    QCOMPARE(both[0], PictureIO::Decode(path, large));
+    QCOMPARE(both[1].size(), small);
+    // Without a size, the whole upright picture.
+    QCOMPARE(PictureIO::Decode(path, QList<QSize>{QSize()}).value(0), PictureIO::Decode(path));
 }
 
 QTEST_MAIN(TestHostile)
