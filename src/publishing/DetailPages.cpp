@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zk::publishing {
@@ -298,28 +299,79 @@ void ImgMappig(PublishRun& run, const QString& filename, bool MapFileExist, cons
 
 // ---- See also and attachments -----------------------------------------------
 
+namespace {
+
+// A product id as the database compares it (NOCASE: ASCII letters folded).
+QString NoCaseKey(const QString& id)
+{
+    QString key = id;
+    for (QChar& c : key)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + 32);
+    return key;
+}
+
+// The see-also pairs and the products that may be shown as partners, read
+// once per run: a partner list per product was a scan of the presentation per
+// detail page.
+void LoadSeeAlso(PublishRun& run)
+{
+    auto& c = run.state().Cache;
+    if (c.seeAlsoLoaded)
+        return;
+    c.seeAlsoPartners.clear();
+    c.seeAlsoShown.clear();
+    for (const QVariantList& r :
+         run.db().query(QStringLiteral("SELECT IdPict1, IdPict2 FROM TblProductSeeAlso")).rows()) {
+        if (r.value(0).isNull() || r.value(1).isNull())
+            continue;
+        const QString a = NoCaseKey(r.value(0).toString()), b = NoCaseKey(r.value(1).toString());
+        c.seeAlsoPartners[a].append(b);
+        c.seeAlsoPartners[b].append(a);
+    }
+    // Partners with a detail page of this run (included, usable products), in
+    // the order of the presentation's product index (id, then row).
+    const zk::Recordset rs = run.db().query(
+        QStringLiteral("SELECT tblPictures.ItemName, tblPictures.IDPict FROM tblPictures INNER JOIN Images ON "
+                       "tblPictures.IDPict = Images.PictId WHERE tblPictures.Flag = 0 AND Images.ProjectId = ? "
+                       "AND Images.includeimage <> 0 ORDER BY Images.PictId, Images.rowid"),
+        {run.state().RunProjectId});
+    int order = 0;
+    for (const QVariantList& r : rs.rows()) {
+        const QString key = NoCaseKey(r.value(1).toString());
+        if (!c.seeAlsoShown.contains(key))
+            c.seeAlsoShown.insert(key, {order++, r.value(0).toString(), r.value(1).toString()});
+    }
+    c.seeAlsoLoaded = true;
+}
+
+}  // namespace
+
 QString seeAlsoString(PublishRun& run, const QString& pictureId)
 {
     RunState& st = run.state();
-    // Partners with a detail page of this run (included, usable products).
-    const zk::Recordset rs = run.db().query(
-        QStringLiteral("SELECT DISTINCT tblPictures.ItemName, tblPictures.IDPict FROM tblPictures INNER JOIN Images ON "
-                       "tblPictures.IDPict = Images.PictId WHERE (tblPictures.IDPict IN (SELECT IdPict2 FROM "
-                       "TblProductSeeAlso WHERE IdPict1 = ?) OR tblPictures.IDPict IN (SELECT IdPict1 FROM "
-                       "TblProductSeeAlso WHERE IdPict2 = ?)) AND tblPictures.Flag = 0 AND Images.ProjectId = ? "
-                       "AND Images.includeimage <> 0 AND tblPictures.IDPict <> ?"),
-        {pictureId, pictureId, st.RunProjectId, pictureId});
-    if (rs.isEmpty())
+    LoadSeeAlso(run);
+    const QString self = NoCaseKey(pictureId);
+    QVector<const RunState::Lookups::SeeAlsoProduct*> partners;
+    for (const QString& key : st.Cache.seeAlsoPartners.value(self)) {
+        const auto it = st.Cache.seeAlsoShown.constFind(key);
+        if (key == self || it == st.Cache.seeAlsoShown.constEnd())
+            continue;
+        if (std::find(partners.cbegin(), partners.cend(), &*it) == partners.cend())
+            partners.append(&*it);
+    }
+    if (partners.isEmpty())
         return QString();
+    std::sort(partners.begin(), partners.end(), [](auto* x, auto* y) { return x->order < y->order; });
     st.strSeealsohead = QStringLiteral("<a name='seealso'>")
                         + fullpgContentCSSreference(run, 2, HtmlEscape(st.Captions.strSeealsocaption), true, 0)
                         + QStringLiteral("</a>");
     QString out = QStringLiteral("<table>") + CRLF;
-    for (const QVariantList& r : rs.rows())
-        out += QStringLiteral("<tr><td class=fullpgcontentformat><a href='")
-               + HtmlAttr(DetailPageName(r.value(1).toString())) + QStringLiteral("' style='text-decoration: none'>")
-               + fullpgContentCSSreference(run, 1, HtmlEscape(r.value(0).toString()), true, 0)
-               + QStringLiteral("</a>&nbsp;</td></tr>") + CRLF;
+    for (const auto* p : partners)
+        out += QStringLiteral("<tr><td class=fullpgcontentformat><a href='") + HtmlAttr(DetailPageName(p->id))
+               + QStringLiteral("' style='text-decoration: none'>")
+               + fullpgContentCSSreference(run, 1, HtmlEscape(p->name), true, 0) + QStringLiteral("</a>&nbsp;</td></tr>")
+               + CRLF;
     return out + QStringLiteral("</table>");
 }
 
@@ -1090,6 +1142,7 @@ void MakeProductPages(PublishRun& run)
 {
     RunState& st = run.state();
     try {
+        st.Cache.seeAlsoLoaded = false;   // read afresh with the products of this step
         if (F(run, "Enlargeview")) {
             st.EnlargeViewScript = AddLgViewScript(run);
             if (run.hooks().CopyFullSizeImgs)
