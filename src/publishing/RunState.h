@@ -194,6 +194,19 @@ struct RunState {
         bool seeAlsoLoaded = false;
         QHash<QString, QVector<QString>> seeAlsoPartners;
         QHash<QString, SeeAlsoProduct> seeAlsoShown;
+        // Attachment rows (external files, annexures) and close-outs by NOCASE
+        // product id, in their table's order.
+        bool fileLinksLoaded[2] = {false, false};
+        QHash<QString, QVector<QVariantList>> fileLinks[2];
+        bool closeoutsLoaded = false;
+        QHash<QString, QVector<QVariantList>> closeouts;
+        // The support files of the detail views, looked up once.
+        struct {
+            bool read = false;
+            bool zoomDir = false;
+            bool mapFiles = false;
+            QString mapJs, dragGif;
+        } supportFiles;
     } Cache;
 
     // One page-file name per listing key, computed before the menus are built;
