@@ -1,6 +1,7 @@
 #include "core/HtmlText.h"
 
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QStringList>
 
 namespace zk {
@@ -273,6 +274,37 @@ QByteArray DeclareUtf8Bytes(const QString& page)
     out += Utf8Meta().toLatin1();
     out += QStringView(page).mid(at).toUtf8();
     return out;
+}
+
+void DeclareUtf8Into(const QString& page, QByteArray& out)
+{
+    const qsizetype at = Utf8DeclarationAt(page);
+    const QString& meta = Utf8Meta();
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    out.resize(encoder.requiredSpace(page.size()) + (at < 0 ? 0 : meta.size()));
+    char* end = out.data();
+    // The encoder writes a lone surrogate otherwise than toUtf8() does (and
+    // keeps one at the end of a part back): such a page takes the slow way.
+    auto encode = [&](QStringView part) {
+        if (part.isEmpty())
+            return true;
+        end = encoder.appendToBuffer(end, part);
+        return !encoder.hasError() && !part.back().isSurrogate();
+    };
+    bool ok;
+    if (at < 0) {
+        ok = encode(page);
+    } else {
+        ok = encode(QStringView(page).left(at));
+        for (QChar c : meta)
+            *end++ = char(c.unicode());
+        ok = ok && encode(QStringView(page).mid(at));
+    }
+    if (!ok) {
+        out = DeclareUtf8Bytes(page);
+        return;
+    }
+    out.truncate(end - out.constData());
 }
 
 QString JsAsciiOnly(const QString& script)

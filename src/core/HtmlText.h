@@ -43,6 +43,9 @@ QString DeclareUtf8(const QString& page);
 // The same page as UTF-8 bytes (what a writer stores), made without a copy of
 // the page text.
 QByteArray DeclareUtf8Bytes(const QString& page);
+// The same bytes written into `out`, which keeps its capacity: a writer of
+// many pages reuses one buffer for all of them.
+void DeclareUtf8Into(const QString& page, QByteArray& out);
 
 // Script text with every character outside 7-bit ASCII written as a \uXXXX
 // escape, so a page of any encoding reads the script alike (the program's

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -54,20 +55,31 @@ QString faultFor(const QString& path)
 
 // Writes the part file and renames it into place. On failure: errno-style
 // code in *err (0 for an injected fault) and the reason.
-bool writeReplacing(const QString& path, const QByteArray& bytes, int* err, QString* reason)
+bool writeReplacing(const QString& path, QByteArrayView bytes, int* err, QString* reason)
 {
     *err = 0;
-    const QFileInfo target(path);
-    if (path.isEmpty() || target.isDir()) {
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/'))) {
         *err = EISDIR;
         *reason = path.isEmpty() ? QStringLiteral("no file name") : systemReason(EISDIR);
         return false;
     }
+    // The folder and the full name of the target (an absolute path is taken
+    // as it is; a folder as target fails at the rename with its own reason).
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    QString folder, full;
+    if (slash > 0 && QDir::isAbsolutePath(path)) {
+        folder = path.left(slash);
+        full = path;
+    } else {
+        const QFileInfo target(path);
+        folder = target.absolutePath();
+        full = target.absoluteFilePath();
+    }
     // A short name of its own, so a target name near the system's limit still
     // leaves room for it.
-    const QString part = QDir(target.absolutePath())
-                             .filePath(QStringLiteral(".~%1-%2.part").arg(::getpid()).arg(g_partCounter.fetch_add(1)));
-    const QByteArray partName = QFile::encodeName(part);
+    char tail[64];
+    const int tailLength = std::snprintf(tail, sizeof tail, "/.~%d-%u.part", int(::getpid()), g_partCounter.fetch_add(1));
+    const QByteArray partName = QFile::encodeName(folder).append(tail, tailLength);
     const int fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         *err = errno;
@@ -80,7 +92,7 @@ bool writeReplacing(const QString& path, const QByteArray& bytes, int* err, QStr
         ::unlink(partName.constData());
         return false;
     };
-    const char* data = bytes.constData();
+    const char* data = bytes.data();
     qsizetype left = bytes.size();
     const QString injected = faultFor(path);
     if (!injected.isEmpty()) {
@@ -104,7 +116,7 @@ bool writeReplacing(const QString& path, const QByteArray& bytes, int* err, QStr
         const int e = errno;
         return fail(e, systemReason(e));
     }
-    if (::rename(partName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    if (::rename(partName.constData(), QFile::encodeName(full).constData()) != 0) {
         const int e = errno;
         return fail(e, systemReason(e));
     }
@@ -113,7 +125,7 @@ bool writeReplacing(const QString& path, const QByteArray& bytes, int* err, QStr
 
 }  // namespace
 
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* reason)
+bool WriteFileReplacing(const QString& path, QByteArrayView bytes, QString* reason)
 {
     int err = 0;
     QString why;
@@ -125,7 +137,7 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* r
     return false;
 }
 
-void WriteFileOrThrow(const QString& path, const QByteArray& bytes)
+void WriteFileOrThrow(const QString& path, QByteArrayView bytes)
 {
     int err = 0;
     QString why;

@@ -11,6 +11,7 @@
 // Every failed write is also handed to the WriteFailureWatch in force (if
 // any), so a long run learns of a failure even where a caller went on.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -19,12 +20,12 @@ namespace zk {
 
 // Writes `bytes` as the whole content of `path`. False on failure; `reason`
 // then receives the system's reason ("No space left on device", ...).
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+bool WriteFileReplacing(const QString& path, QByteArrayView bytes, QString* reason = nullptr);
 
 // The same, throwing zk::AppError on failure: number 61 (disk full), 76 (the
 // folder is missing), 70 (permission denied) or 75, with a description that
 // names the file and the reason.
-void WriteFileOrThrow(const QString& path, const QByteArray& bytes);
+void WriteFileOrThrow(const QString& path, QByteArrayView bytes);
 
 // Copies `from` over `to` the same way (the source is read whole first). A
 // source that cannot be read is no write failure: false with the reason, and

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zk::publishing {
@@ -38,7 +39,28 @@ int I(PublishRun& run, const char* column) { return run.state().Settings.integer
 double N(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
 QString T(const zk::Recordset& rs, const char* name) { return Column(rs, name).toString(); }
 
-QString Alt(PublishRun& run, const QString& setting, const QString& id) { return SetAltValue(run, setting, id); }
+// The alternate texts of a product, read once per run (the listings share them).
+QString Alt(PublishRun& run, const QString& setting, const QString& id)
+{
+    auto& cache = run.state().Cache.altText;
+    const QString key = setting + QChar(0x1f) + id;
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    const QString v = SetAltValue(run, setting, id);
+    cache.insert(key, v);
+    return v;
+}
+
+// A product id as the database compares it (NOCASE: ASCII letters folded).
+QString NoCaseKey(const QString& id)
+{
+    QString key = id;
+    for (QChar& c : key)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + 32);
+    return key;
+}
 
 // A picture reference is a web address when it carries a scheme.
 bool IsWebAddress(const QString& ref)
@@ -298,28 +320,69 @@ void ImgMappig(PublishRun& run, const QString& filename, bool MapFileExist, cons
 
 // ---- See also and attachments -----------------------------------------------
 
+namespace {
+
+// The see-also pairs and the products that may be shown as partners, read
+// once per run: a partner list per product was a scan of the presentation per
+// detail page.
+void LoadSeeAlso(PublishRun& run)
+{
+    auto& c = run.state().Cache;
+    if (c.seeAlsoLoaded)
+        return;
+    c.seeAlsoPartners.clear();
+    c.seeAlsoShown.clear();
+    for (const QVariantList& r :
+         run.db().query(QStringLiteral("SELECT IdPict1, IdPict2 FROM TblProductSeeAlso")).rows()) {
+        if (r.value(0).isNull() || r.value(1).isNull())
+            continue;
+        const QString a = NoCaseKey(r.value(0).toString()), b = NoCaseKey(r.value(1).toString());
+        c.seeAlsoPartners[a].append(b);
+        c.seeAlsoPartners[b].append(a);
+    }
+    // Partners with a detail page of this run (included, usable products), in
+    // the order of the presentation's product index (id, then row).
+    const zk::Recordset rs = run.db().query(
+        QStringLiteral("SELECT tblPictures.ItemName, tblPictures.IDPict FROM tblPictures INNER JOIN Images ON "
+                       "tblPictures.IDPict = Images.PictId WHERE tblPictures.Flag = 0 AND Images.ProjectId = ? "
+                       "AND Images.includeimage <> 0 ORDER BY Images.PictId, Images.rowid"),
+        {run.state().RunProjectId});
+    int order = 0;
+    for (const QVariantList& r : rs.rows()) {
+        const QString key = NoCaseKey(r.value(1).toString());
+        if (!c.seeAlsoShown.contains(key))
+            c.seeAlsoShown.insert(key, {order++, r.value(0).toString(), r.value(1).toString()});
+    }
+    c.seeAlsoLoaded = true;
+}
+
+}  // namespace
+
 QString seeAlsoString(PublishRun& run, const QString& pictureId)
 {
     RunState& st = run.state();
-    // Partners with a detail page of this run (included, usable products).
-    const zk::Recordset rs = run.db().query(
-        QStringLiteral("SELECT DISTINCT tblPictures.ItemName, tblPictures.IDPict FROM tblPictures INNER JOIN Images ON "
-                       "tblPictures.IDPict = Images.PictId WHERE (tblPictures.IDPict IN (SELECT IdPict2 FROM "
-                       "TblProductSeeAlso WHERE IdPict1 = ?) OR tblPictures.IDPict IN (SELECT IdPict1 FROM "
-                       "TblProductSeeAlso WHERE IdPict2 = ?)) AND tblPictures.Flag = 0 AND Images.ProjectId = ? "
-                       "AND Images.includeimage <> 0 AND tblPictures.IDPict <> ?"),
-        {pictureId, pictureId, st.RunProjectId, pictureId});
-    if (rs.isEmpty())
+    LoadSeeAlso(run);
+    const QString self = NoCaseKey(pictureId);
+    QVector<const RunState::Lookups::SeeAlsoProduct*> partners;
+    for (const QString& key : st.Cache.seeAlsoPartners.value(self)) {
+        const auto it = st.Cache.seeAlsoShown.constFind(key);
+        if (key == self || it == st.Cache.seeAlsoShown.constEnd())
+            continue;
+        if (std::find(partners.cbegin(), partners.cend(), &*it) == partners.cend())
+            partners.append(&*it);
+    }
+    if (partners.isEmpty())
         return QString();
+    std::sort(partners.begin(), partners.end(), [](auto* x, auto* y) { return x->order < y->order; });
     st.strSeealsohead = QStringLiteral("<a name='seealso'>")
                         + fullpgContentCSSreference(run, 2, HtmlEscape(st.Captions.strSeealsocaption), true, 0)
                         + QStringLiteral("</a>");
     QString out = QStringLiteral("<table>") + CRLF;
-    for (const QVariantList& r : rs.rows())
-        out += QStringLiteral("<tr><td class=fullpgcontentformat><a href='")
-               + HtmlAttr(DetailPageName(r.value(1).toString())) + QStringLiteral("' style='text-decoration: none'>")
-               + fullpgContentCSSreference(run, 1, HtmlEscape(r.value(0).toString()), true, 0)
-               + QStringLiteral("</a>&nbsp;</td></tr>") + CRLF;
+    for (const auto* p : partners)
+        out += QStringLiteral("<tr><td class=fullpgcontentformat><a href='") + HtmlAttr(DetailPageName(p->id))
+               + QStringLiteral("' style='text-decoration: none'>")
+               + fullpgContentCSSreference(run, 1, HtmlEscape(p->name), true, 0) + QStringLiteral("</a>&nbsp;</td></tr>")
+               + CRLF;
     return out + QStringLiteral("</table>");
 }
 
@@ -327,20 +390,29 @@ QString Filelinks(PublishRun& run, const QString& pictureId, int linkType)
 {
     RunState& st = run.state();
     const bool ext = linkType == 0;
-    const zk::Recordset rs = run.db().query(
-        QStringLiteral("SELECT IdPict, DesName, DesPath, FileName, WLFile, DesDisplayNote FROM %1 WHERE IdPict = ? "
-                       "ORDER BY ID")
-            .arg(ext ? QStringLiteral("TblExternalFile") : QStringLiteral("TblDisplayBigSizeNote")),
-        {pictureId});
-    if (rs.isEmpty())
+    // Every product's rows, read once per run (by NOCASE id, in ID order).
+    auto& byProduct = st.Cache.fileLinks[ext ? 0 : 1];
+    if (!st.Cache.fileLinksLoaded[ext ? 0 : 1]) {
+        byProduct.clear();
+        const zk::Recordset all = run.db().query(
+            QStringLiteral("SELECT IdPict, DesName, DesPath, FileName, WLFile, DesDisplayNote FROM %1 ORDER BY ID")
+                .arg(ext ? QStringLiteral("TblExternalFile") : QStringLiteral("TblDisplayBigSizeNote")));
+        for (const QVariantList& r : all.rows())
+            if (!r.value(0).isNull())
+                byProduct[NoCaseKey(r.value(0).toString())].append(r);
+        st.Cache.fileLinksLoaded[ext ? 0 : 1] = true;
+    }
+    const auto found = byProduct.constFind(NoCaseKey(pictureId));
+    if (found == byProduct.constEnd())
         return QString();
+    const QVector<QVariantList>& fileRows = *found;
     const QString dataSub = ext ? QStringLiteral("EFA") : QStringLiteral("BSDA");
     const QString published = ext ? PubNames::ExternalFiles : PubNames::Annexures;
     const QString rowClass = ext ? QStringLiteral("class=fullpgcontentformat") : QStringLiteral("class='fullpgcontentformat'");
     const QDir outDir(QDir(run.productPagePath()).filePath(published));
     QString rows;
     int n = 0;
-    for (const QVariantList& r : rs.rows()) {
+    for (const QVariantList& r : fileRows) {
         const bool copied = r.value(4).toInt() != 0;
         const QString fileName = r.value(3).toString();
         const QString desName = fullpgContentCSSreference(run, 1, HtmlEscape(r.value(1).toString()), true, 0);
@@ -417,11 +489,20 @@ bool CopyPicture(PublishRun& run, const QString& picturePath, const QString& clo
 QString MakeCloseOut(PublishRun& run, const QString& productKey, const QString& heading, bool pageMode)
 {
     RunState& st = run.state();
-    const zk::Recordset rs =
-        run.db().query(QStringLiteral("SELECT PictId, CFileName FROM tblCloseout WHERE PictId = ? ORDER BY CloseID"),
-                       {productKey});
-    if (rs.isEmpty())
+    // Every product's close-outs, read once per run (by NOCASE id, in CloseID order).
+    if (!st.Cache.closeoutsLoaded) {
+        st.Cache.closeouts.clear();
+        const zk::Recordset all =
+            run.db().query(QStringLiteral("SELECT PictId, CFileName FROM tblCloseout ORDER BY CloseID"));
+        for (const QVariantList& r : all.rows())
+            if (!r.value(0).isNull())
+                st.Cache.closeouts[NoCaseKey(r.value(0).toString())].append(r);
+        st.Cache.closeoutsLoaded = true;
+    }
+    const auto found = st.Cache.closeouts.constFind(NoCaseKey(productKey));
+    if (found == st.Cache.closeouts.constEnd())
         return QString();
+    const QVector<QVariantList>& closeRows = *found;
     const QDir closeDir(QDir(run.productPagePath()).filePath(PubNames::Closeout));
     const QDir fullDir(closeDir.filePath(PubNames::CloseoutFullSize));
     QDir().mkpath(fullDir.path());
@@ -452,8 +533,8 @@ QString MakeCloseOut(PublishRun& run, const QString& productKey, const QString& 
     QString rows, cells;
     int n = 0, slot = 0;
     bool anyRow = false;
-    const int total = rs.recordCount();
-    for (const QVariantList& r : rs.rows()) {
+    const int total = int(closeRows.size());
+    for (const QVariantList& r : closeRows) {
         const QString cfile = r.value(1).toString();
         const QString base = pageName + QLatin1Char('_') + num(n);
         ++n;
@@ -522,18 +603,26 @@ QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a)
         }
     }
     // Web addresses keep their case; local names are linked as copied.
-    const QString support = run.supportFolder();
-    if (F(run, "Zoomview") && localPicture && !a.pictureRef.isEmpty()
-        && QFileInfo(zk::FindCaseInsensitive(QDir(support).filePath(QStringLiteral("zoom")))).isDir()) {
+    // The support files are looked up once per run.
+    auto& sf = st.Cache.supportFiles;
+    if (!sf.read) {
+        const QString support = run.supportFolder();
+        sf.zoomDir = QFileInfo(zk::FindCaseInsensitive(QDir(support).filePath(QStringLiteral("zoom")))).isDir();
+        sf.mapJs = zk::FindCaseInsensitive(QDir(support).filePath(QStringLiteral("utilmapzoomer.js")));
+        sf.dragGif = zk::FindCaseInsensitive(QDir(support).filePath(QStringLiteral("dragimg.gif")));
+        sf.mapFiles = QFileInfo(sf.mapJs).isFile() && QFileInfo(sf.dragGif).isFile();
+        sf.read = true;
+    }
+    if (F(run, "Zoomview") && localPicture && !a.pictureRef.isEmpty() && sf.zoomDir) {
         makeZoompg(run, a.pictureRef, a.productKey);
         row += QStringLiteral("<td ") + attrs + QStringLiteral(">") + sep() + QStringLiteral("&nbsp;")
                + WindowOpenerLink(PubNames::ZoomView + QLatin1Char('/') + ViewPageBase(a.pictureRef)
                                   + PubNames::PageExtension)
                + NavFont(run, HtmlEscape(cap.strZoomviewcaption)) + QStringLiteral("</a>&nbsp;</td>");
     }
-    const QString mapJs = zk::FindCaseInsensitive(QDir(support).filePath(QStringLiteral("utilmapzoomer.js")));
-    const QString dragGif = zk::FindCaseInsensitive(QDir(support).filePath(QStringLiteral("dragimg.gif")));
-    if (F(run, "ImgMap") && QFileInfo(mapJs).isFile() && QFileInfo(dragGif).isFile()) {
+    const QString& mapJs = sf.mapJs;
+    const QString& dragGif = sf.dragGif;
+    if (F(run, "ImgMap") && sf.mapFiles) {
         const QDir mapDir(QDir(run.productPagePath()).filePath(PubNames::MapView));
         auto prepare = [&] {
             if (st.Cache.mapFolderPrepared)
@@ -1090,6 +1179,9 @@ void MakeProductPages(PublishRun& run)
 {
     RunState& st = run.state();
     try {
+        // Read afresh with the products of this step.
+        st.Cache.seeAlsoLoaded = st.Cache.closeoutsLoaded = false;
+        st.Cache.fileLinksLoaded[0] = st.Cache.fileLinksLoaded[1] = false;
         if (F(run, "Enlargeview")) {
             st.EnlargeViewScript = AddLgViewScript(run);
             if (run.hooks().CopyFullSizeImgs)

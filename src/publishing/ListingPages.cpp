@@ -346,14 +346,15 @@ void WriteListing(PublishRun& run, const zk::Recordset& rows, const ListingArgs&
 
     auto writePage = [&](int page, int pageCount, int limit, bool pagedForm) {
         st.ListingHeadingBar.clear();
-        QString text = collectionCommonstr(run, pageCount, page, a.CatName, a.forRootlevel, kind);
+        // One page buffer for the whole run: its room is kept from page to page.
+        QString& text = st.Cache.pageText;
+        text.resize(0);
+        text += collectionCommonstr(run, pageCount, page, a.CatName, a.forRootlevel, kind);
         QString content = st.ListingHeadingBar;
         content += tableStart(pagedForm);
         content += products(limit, pagedForm);
         content += tableEnd;
-        const QString frame = mergeInmaintable(run, content, a.forRootlevel);
-        text.reserve(text.size() + frame.size() + 16);
-        text += frame;
+        appendMainTable(run, text, content, a.forRootlevel);
         text += QStringLiteral("</BODY></HTML>");
         WritePublishedFile(text, ListingFile(run, a.CatName, kind, page, a.forRootlevel));
         run.yieldNow();
@@ -806,12 +807,18 @@ static void categoryListing(PublishRun& run, bool thumbs)
     const zk::Recordset cats = run.db().query(
         QStringLiteral("SELECT IdCat FROM tblCategories WHERE ParentId <> 'HeadRoot' ORDER BY Category"));
     const SqlText base = catalogTypesql(run);
+    // The category picks its few products by the category index; the
+    // presentation term (a "+" keeps it off its index, its value and collation
+    // stay) is only checked on them. Led by the presentation index, each
+    // category's query read every product of the presentation.
+    const QString sql = QString(base.sql).replace(QStringLiteral("Images.ProjectId = ?"),
+                                                  QStringLiteral("+Images.ProjectId = ?"))
+                        + QStringLiteral(" AND tblPictures.CatId = ? ORDER BY [Index]");
     for (const QVariantList& c : cats.rows()) {
         const QString id = c.value(0).toString();
         zk::Params params = base.params;
         params.append(id);
-        const zk::Recordset rs =
-            run.db().query(base.sql + QStringLiteral(" AND tblPictures.CatId = ? ORDER BY [Index]"), params);
+        const zk::Recordset rs = run.db().query(sql, params);
         if (rs.isEmpty())
             continue;
         ListingArgs a;

@@ -275,30 +275,42 @@ QString collectionsubnavigation(PublishRun& run, bool forRootlevel)
 
 QString mergeInmaintable(PublishRun& run, const QString& content, bool forRootlevel)
 {
+    QString out;
+    appendMainTable(run, out, content, forRootlevel);
+    return out;
+}
+
+void appendMainTable(PublishRun& run, QString& out, QStringView content, bool forRootlevel)
+{
     RunState& st = run.state();
     const RunSettings& s = st.Settings;
     body_width_alignment(run, 0);
-    QString out;
+    const QString& menu = forRootlevel ? st.NavigationMenuRoot : st.NavigationMenu;
+    const QString& footer = forRootlevel ? st.FooterTableRoot : st.FooterTable;
     // One allocation for the page frame: the menu, header and footer are the
-    // bulk of every page.
-    out.reserve(1024 + content.size() + st.CatalogPageHeader.size() + st.FullPageHeader.size()
-                + st.SubNavigationBarRoot.size() + st.SubNavigationBar.size()
-                + (forRootlevel ? st.NavigationMenuRoot.size() : st.NavigationMenu.size())
-                + (forRootlevel ? st.FooterTableRoot.size() : st.FooterTable.size()));
-    out += QStringLiteral("<table ") + st.BodyWidthAttr + QLatin1Char(' ') + st.BodyAlignAttr + QLatin1Char(' ')
-           + st.BodyHeightAttr + QStringLiteral(" cellspacing=1 cellpadding=1>") + CRLF;
+    // bulk of every page. Every piece is appended in place (no temporaries).
+    out.reserve(out.size() + 1024 + content.size() + st.CatalogPageHeader.size() + st.FullPageHeader.size()
+                + st.SubNavigationBarRoot.size() + st.SubNavigationBar.size() + menu.size() + footer.size());
+    auto add = [&out](std::initializer_list<QStringView> parts) {
+        for (QStringView p : parts)
+            out += p;
+    };
+    add({u"<table ", st.BodyWidthAttr, u" ", st.BodyAlignAttr, u" ", st.BodyHeightAttr, u" cellspacing=1 cellpadding=1>",
+         CRLF});
     if (!st.CatalogPageHeader.isEmpty())
-        out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td  valign='top'>")
-               + (forRootlevel ? st.CatalogPageHeader : st.FullPageHeader) + QStringLiteral("</td>") + CRLF
-               + QStringLiteral("</tr>");
-    out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td valign=top height=100%> ")
-           + QStringLiteral("<table height=100% width=100% cellspacing=0 cellpadding=0>") + CRLF;
+        add({u"<tr>", CRLF, u"<td  valign='top'>", forRootlevel ? st.CatalogPageHeader : st.FullPageHeader, u"</td>",
+             CRLF, u"</tr>"});
+    add({u"<tr>", CRLF, u"<td valign=top height=100%> ", u"<table height=100% width=100% cellspacing=0 cellpadding=0>",
+         CRLF});
     if (!st.SubNavigationBar.isEmpty()) {
-        out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td colspan=2 valign=top> ");
-        out += forRootlevel ? st.SubNavigationBarRoot + CRLF : st.SubNavigationBar;
-        out += QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>");
+        add({u"<tr>", CRLF, u"<td colspan=2 valign=top> "});
+        if (forRootlevel)
+            add({st.SubNavigationBarRoot, CRLF});
+        else
+            out += st.SubNavigationBar;
+        add({u"</td>", CRLF, u"</tr>"});
     }
-    out += QStringLiteral("<tr>") + CRLF;
+    add({u"<tr>", CRLF});
     if (!st.NavigationMenu.isEmpty()) {
         QString width = QStringLiteral("23");
         QString widthEnd = QStringLiteral("% height=100%>");
@@ -308,21 +320,15 @@ QString mergeInmaintable(PublishRun& run, const QString& content, bool forRootle
             widthEnd = s.flag(QStringLiteral("NevigationPenWisthin")) ? QStringLiteral("% height=100%>")
                                                                      : QStringLiteral(" height=100%>");
         }
-        out += QStringLiteral("<td valign=top align=center bgcolor='") + st.CategoryBarColor + QStringLiteral("' width=")
-               + width + widthEnd + CRLF + (forRootlevel ? st.NavigationMenuRoot : st.NavigationMenu) + CRLF
-               + QStringLiteral("</td>") + CRLF;
+        add({u"<td valign=top align=center bgcolor='", st.CategoryBarColor, u"' width=", width, widthEnd, CRLF, menu,
+             CRLF, u"</td>", CRLF});
     }
     if (!content.isEmpty())
-        out += QStringLiteral("<td valign=top>") + CRLF + content + CRLF + QStringLiteral("</td>") + CRLF;
-    out += QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF + QStringLiteral("</td>") + CRLF
-           + QStringLiteral("</tr>") + CRLF;
+        add({u"<td valign=top>", CRLF, content, CRLF, u"</td>", CRLF});
+    add({u"</tr>", CRLF, u"</table>", CRLF, u"</td>", CRLF, u"</tr>", CRLF});
     if (!st.FooterTable.isEmpty())
-        out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td colspan=2>")
-               + (forRootlevel ? st.FooterTableRoot : st.FooterTable) + QStringLiteral("</td>") + CRLF
-               + QStringLiteral("</tr>");
-    out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td>") + putLogoImg(run, forRootlevel ? 1 : 0)
-           + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + QStringLiteral("</table>") + CRLF;
-    return out;
+        add({u"<tr>", CRLF, u"<td colspan=2>", footer, u"</td>", CRLF, u"</tr>"});
+    add({u"<tr>", CRLF, u"<td>", putLogoImg(run, forRootlevel ? 1 : 0), u"</td>", CRLF, u"</tr>", u"</table>", CRLF});
 }
 
 }  // namespace zk::publishing

@@ -2,6 +2,7 @@
 // Page header, footer, collection sub-navigation and the layout table around
 // every listing and gateway page.
 #include <QString>
+#include <QStringView>
 
 namespace zk::publishing {
 
@@ -21,5 +22,7 @@ QString footerstring(PublishRun& run, const QString& companyLine, const QString&
                      const QString& termsLink, const QString& termsCaption, int pagetype);
 QString collectionsubnavigation(PublishRun& run, bool forRootlevel);
 QString mergeInmaintable(PublishRun& run, const QString& content, bool forRootlevel);
+// The same frame appended to `out` (the page text built so far).
+void appendMainTable(PublishRun& run, QString& out, QStringView content, bool forRootlevel);
 
 }  // namespace zk::publishing

@@ -71,11 +71,17 @@ QString visittrackingservice(PublishRun& run)
 QString putLogoImg(PublishRun& run, int pagetype)
 {
     Q_UNUSED(pagetype);
+    // The settings do not change during a run: read once, for every page.
+    auto& cache = run.state().Cache;
+    if (cache.logoBlockRead)
+        return cache.logoBlock;
     const QString script = visittrackingservice(run);
-    if (script.isEmpty())
-        return QString();
-    return QStringLiteral("<table>") + CRLF + QStringLiteral("<tr>") + CRLF + CRLF + QStringLiteral("<td>") + CRLF + script
-           + QStringLiteral("</td>") + CRLF + CRLF + QStringLiteral("</tr>") + QStringLiteral("</table>");
+    cache.logoBlock = script.isEmpty() ? QString()
+                                       : QStringLiteral("<table>") + CRLF + QStringLiteral("<tr>") + CRLF + CRLF
+                                             + QStringLiteral("<td>") + CRLF + script + QStringLiteral("</td>") + CRLF + CRLF
+                                             + QStringLiteral("</tr>") + QStringLiteral("</table>");
+    cache.logoBlockRead = true;
+    return cache.logoBlock;
 }
 
 QString RightClickScript(PublishRun& run)

@@ -1,6 +1,7 @@
 #include "publishing/PublishedNames.h"
 
 #include "core/FileHelpers.h"
+#include "core/HtmlText.h"
 #include "platform/Error.h"
 #include "platform/FileWriter.h"
 
@@ -65,7 +66,16 @@ QString PlainExtension(const QString& path)
 
 void WritePublishedFile(const QString& text, const QString& path)
 {
-    zk::WriteFileOrThrow(path, WebFileBytes(text, path));
+    if (!path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive)
+        && !path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
+        zk::WriteFileOrThrow(path, WebFileBytes(text, path));
+        return;
+    }
+    // Pages are encoded into one buffer kept for the next page (a run writes
+    // thousands of them).
+    static thread_local QByteArray buffer;
+    zk::DeclareUtf8Into(text, buffer);
+    zk::WriteFileOrThrow(path, buffer);
 }
 
 void CopyPublishedFile(const QString& from, const QString& to)

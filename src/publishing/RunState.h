@@ -182,6 +182,31 @@ struct RunState {
         // link of each page as it shows on the other pages and on its own.
         QString pageBarKey;
         QVector<QString> pageBarLinks, pageBarOwnLinks;
+        QString logoBlock;                        // putLogoImg of the run
+        bool logoBlockRead = false;
+        QString pageText;                         // the page in hand (its room is reused)
+        // See-also pairs (NOCASE ids, both ways) and the products that may be
+        // shown as partners (NOCASE id -> place in the product index, name, id).
+        struct SeeAlsoProduct {
+            int order = 0;
+            QString name, id;
+        };
+        bool seeAlsoLoaded = false;
+        QHash<QString, QVector<QString>> seeAlsoPartners;
+        QHash<QString, SeeAlsoProduct> seeAlsoShown;
+        // Attachment rows (external files, annexures) and close-outs by NOCASE
+        // product id, in their table's order.
+        bool fileLinksLoaded[2] = {false, false};
+        QHash<QString, QVector<QVariantList>> fileLinks[2];
+        bool closeoutsLoaded = false;
+        QHash<QString, QVector<QVariantList>> closeouts;
+        // The support files of the detail views, looked up once.
+        struct {
+            bool read = false;
+            bool zoomDir = false;
+            bool mapFiles = false;
+            QString mapJs, dragGif;
+        } supportFiles;
     } Cache;
 
     // One page-file name per listing key, computed before the menus are built;
