@@ -1,7 +1,8 @@
 // The e-mail campaign page of 2,000 products (thumbnail view, alt texts from
 // the category and name, prices, buy-now links): writing the page with the
 // campaign builder against running the same product query and writing a file
-// of the page's size, side by side in one run. Prints the ratio last.
+// of the page's size, side by side in one run, three rounds each; the medians
+// are compared. Prints the ratio last.
 #include "mail/Campaign.h"
 
 #include "core/SharedState.h"
@@ -16,11 +17,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr int kProducts = 2000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 3;
 
 void fill(zk::Connection& db, const QString& project, const QString& output)
 {
@@ -55,6 +57,12 @@ void fill(zk::Connection& db, const QString& project, const QString& output)
     t.commit();
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -86,14 +94,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const zk::Recordset rs1 = DbConnection.query(QStringLiteral("SELECT * FROM CustomCD WHERE ProjectId = ?"), {project});
-    double ours = 1e9, base = 1e9;
+    std::vector<double> oursRuns, baseRuns;
     qint64 pageSize = 0;
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer t;
         t.start();
         if (c.makeProductPg(rs1) != zk::mail::PageResult::Written)
             return 1;
-        ours = std::min(ours, t.elapsed() / 1000.0);
+        oursRuns.push_back(t.nsecsElapsed() / 1e9);
         pageSize = QFileInfo(c.pagePath()).size();
 
         // The baseline: the same product query, and a file of the page's size.
@@ -109,11 +117,13 @@ int main(int argc, char** argv)
         out.open(QIODevice::WriteOnly);
         out.write(bytes);
         out.close();
-        base = std::min(base, t.elapsed() / 1000.0);
+        baseRuns.push_back(t.nsecsElapsed() / 1e9);
+        std::printf("round %d: ours %.3f s, query+write %.3f s\n", round + 1, oursRuns.back(), baseRuns.back());
     }
+    const double ours = median(oursRuns), base = median(baseRuns);
     std::printf("whole run with the address checks: %.3f s\n", run);
     std::printf("page: %d products, %lld bytes\n", kProducts, static_cast<long long>(pageSize));
-    std::printf("%.2f ratio ours/query+write (ours %.3f s, query+write %.3f s; target <= 3)\n", ours / std::max(base, 1e-6),
+    std::printf("%.2f ratio ours/query+write (ours %.3f s, query+write %.3f s; target <= 2)\n", ours / std::max(base, 1e-6),
                 ours, base);
     return 0;
 }

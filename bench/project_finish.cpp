@@ -6,7 +6,7 @@
 // code, design settings record, options, gateway clean-up; one transaction).
 // "set-based": one INSERT ... SELECT of the same products and one ROW_NUMBER()
 // update ordered by category, text part and trailing number, in one
-// transaction. Each side runs five times in turn; the best times are compared.
+// transaction. Each side runs three times in turn; the medians are compared.
 // The last line is the headline.
 #include "core/SharedState.h"
 #include "platform/Database.h"
@@ -22,11 +22,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr int kProducts = 20000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 3;
 
 QString emptyDatabase()
 {
@@ -106,6 +107,12 @@ double setBased(int round, QStringList& order)
     return s;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -125,19 +132,20 @@ int main(int argc, char** argv)
     NewProjectMode = true;
     generate();
 
-    double best = 1e9, bestBase = 1e9;
+    std::vector<double> oursRuns, baseRuns;
     QStringList a, b;
     for (int round = 0; round < kRounds; ++round) {
         const double o = ours(a);
         const double s = setBased(round, b);
         std::printf("round %d: ours %.3f s, set-based %.3f s\n", round + 1, o, s);
-        best = std::min(best, o);
-        bestBase = std::min(bestBase, s);
+        oursRuns.push_back(o);
+        baseRuns.push_back(s);
     }
     if (a.size() != kProducts || a != b)
         std::printf("warning: the two orders differ (%lld and %lld rows)\n", qlonglong(a.size()), qlonglong(b.size()));
     DbConnection.close();
-    std::printf("%.2f ratio ours/set-based (ours %.3f s, set-based %.3f s; %d products; target <= 3)\n", best / bestBase, best,
-                bestBase, kProducts);
+    const double ours = median(oursRuns), base = median(baseRuns);
+    std::printf("%.2f ratio ours/set-based (ours %.3f s, set-based %.3f s; %d products; target <= 2.5)\n", ours / base, ours,
+                base, kProducts);
     return 0;
 }

@@ -89,6 +89,53 @@ private:
 
 }  // namespace
 
+// The page's settings as the cells write them (in UTF-8), and where each
+// product value sits in the product rows.
+struct SalesCampaign::CellContext {
+    bool forRootlevel = true;
+    QByteArray align;        // CellHAlign
+    QByteArray thumbOpen;    // a thumbnail cell up to its picture
+    QByteArray listOpen;     // a list row up to its picture
+    QByteArray infoOpen;     // the details cell of a list row ("" without details)
+    QByteArray valueOpen;    // a value row of a thumbnail cell
+    QByteArray rule;         // the list view's rule between products
+    QByteArray size;         // ThumbSize as written
+    QByteArray valueStart, valueEnd, captionStart, captionEnd, currency;
+    QByteArray nameCaption, codeCaption, dimensionCaption, priceCaption, volumeCaption, unitCaption, buyNowCaption;
+    QString folder;          // the thumbnail folder when not from web addresses
+    QString toolTip;
+    int pick = 0;
+    bool showCode = false, showName = false, showDimen = false, showPrice = false, showVolume = false,
+         showNotes = false, buyNow = false, discount = false;
+    int id = -1, code = -1, name = -1, dimension = -1, priceInd = -1, mainPrice = -1, discountValue = -1,
+        buyNowUrl = -1, thumb = -1, extraThumb = -1, link = -1, linkPath = -1, category = -1, volume = -1, notes = -1;
+};
+
+namespace {
+
+QVariant valueAt(const QVariantList& row, int column)
+{
+    return column < 0 ? QVariant() : row.value(column);
+}
+
+QString textAt(const QVariantList& row, int column)
+{
+    return column < 0 ? QString() : row.value(column).toString();
+}
+
+bool presentAt(const QVariantList& row, int column)
+{
+    const QVariant v = valueAt(row, column);
+    return !v.isNull() && !v.toString().isEmpty();
+}
+
+double numberAt(const QVariantList& row, int column)
+{
+    return valueAt(row, column).toDouble();
+}
+
+}  // namespace
+
 // ---- CampaignRow ------------------------------------------------------------
 
 std::shared_ptr<const QHash<QString, int>> CampaignRow::indexOf(const zk::Recordset& rs)
@@ -397,7 +444,7 @@ PageResult SalesCampaign::makeProductPg(const zk::Recordset& rs1)
     return PageResult::NotWritten;
 }
 
-void SalesCampaign::thumbRows(const zk::Recordset& products, const zk::Recordset& rs1, bool* stopped, QString& out)
+void SalesCampaign::thumbRows(const zk::Recordset& products, const zk::Recordset& rs1, bool* stopped, QByteArray& out)
 {
     *stopped = false;
     const CampaignRow settings = firstRow(rs1);
@@ -405,15 +452,16 @@ void SalesCampaign::thumbRows(const zk::Recordset& products, const zk::Recordset
     int columns = int(settings.number(QStringLiteral("ColPage")));
     if (columns < 1)
         columns = 4;   // as the design settings store an empty choice
-    const QString rowOpen = QStringLiteral("<tr Valign=") + settings.text(QStringLiteral("CellVAlign")) + QStringLiteral(">") + CRLF;
+    const QByteArray rowOpen =
+        (QStringLiteral("<tr Valign=") + settings.text(QStringLiteral("CellVAlign")) + QStringLiteral(">") + CRLF).toUtf8();
     const int n = products.recordCount();
-    const auto columnIndex = CampaignRow::indexOf(products);
+    const CellContext cx = cellContext(settings, products, true);
     int i = 0;
     while (i < n) {
         out += rowOpen;
         yieldNow();
         for (int c = 0; c < columns && i < n; ++c) {
-            out += thumbviewContent(fields, CampaignRow{&products, i, columnIndex}, settings, true);
+            appendThumbCell(out, cx, products.rows().at(i), fields);
             ++i;
             m_view->setProgress(int(double(i) / n * 100));
             yieldNow();
@@ -423,8 +471,43 @@ void SalesCampaign::thumbRows(const zk::Recordset& products, const zk::Recordset
                 return;
             }
         }
-        out += QStringLiteral("</tr>") + CRLF;
+        out += "</tr>\r\n";
     }
+}
+
+bool SalesCampaign::listRows(const zk::Recordset& products, const CampaignRow& rs1, QByteArray& out)
+{
+    const int n = products.recordCount();
+    const CellContext cx = cellContext(rs1, products, true);
+    for (int i = 0; i < n; ++i) {
+        appendListRow(out, cx, products.rows().at(i));
+        m_view->setProgress(int(double(i + 1) / n * 100));
+        yieldNow();
+        if (blnStopRequested) {
+            blnStopRequested = false;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The page goes into one buffer, already in UTF-8: the frame before the
+// products with its character-set declaration, the product rows, the end.
+// Where the declaration goes is decided by the page's html and head tags and
+// its first 1,024 characters; the frame holds the tags, so a frame of that
+// length decides it alone. A shorter frame has the whole page decide.
+template <class Build>
+PageResult SalesCampaign::writeProductPage(const QString& frame, qsizetype expected, Build build, const QString& end)
+{
+    const bool frameDecides = frame.size() >= 1024;
+    QByteArray page = frameDecides ? zk::DeclareUtf8Bytes(frame) : frame.toUtf8();
+    page.reserve(page.size() + expected + end.size() * 3);
+    if (!build(page))
+        return PageResult::Stopped;
+    page += end.toUtf8();
+    if (!frameDecides)
+        page = zk::DeclareUtf8Bytes(QString::fromUtf8(page));
+    return writePageBytes(page) ? PageResult::Written : PageResult::NotWritten;
 }
 
 PageResult SalesCampaign::MakeCampaignThumbViewPage(const zk::Recordset& products)
@@ -435,23 +518,20 @@ PageResult SalesCampaign::MakeCampaignThumbViewPage(const zk::Recordset& product
     const CampaignRow settings = firstRow(rs1);
     strPageTitle = QStringLiteral("Sales Campaign");
     strPageBar.clear();
-    const QString head = collectionCommonstr(rs1);
+    QString frame = collectionCommonstr(rs1);
     QString tail;
-    QString page;
-    page.reserve(head.size() + products.recordCount() * 1200 + 16384);
-    page += head;
-    page += mainTable(&tail);
-    page += strPageBar;
-    page += QStringLiteral("<Table CellPadding=") + settings.text(QStringLiteral("cellpad")) + QStringLiteral(" CellSpacing=")
-            + settings.text(QStringLiteral("cellspace")) + QStringLiteral(">") + CRLF;
-    bool stopped = false;
-    thumbRows(products, rs1, &stopped, page);
-    if (stopped)
-        return PageResult::Stopped;
-    page += QStringLiteral("</Table>");
-    page += tail;
-    page += QStringLiteral("</BODY></HTML>");
-    return writePage(page) ? PageResult::Written : PageResult::NotWritten;
+    frame += mainTable(&tail);
+    frame += strPageBar;
+    frame += QStringLiteral("<Table CellPadding=") + settings.text(QStringLiteral("cellpad")) + QStringLiteral(" CellSpacing=")
+             + settings.text(QStringLiteral("cellspace")) + QStringLiteral(">") + CRLF;
+    return writeProductPage(
+        frame, qsizetype(products.recordCount()) * 1200 + 4096,
+        [&](QByteArray& page) {
+            bool stopped = false;
+            thumbRows(products, rs1, &stopped, page);
+            return !stopped;
+        },
+        QStringLiteral("</Table>") + tail + QStringLiteral("</BODY></HTML>"));
 }
 
 PageResult SalesCampaign::MakeCampaignListViewPage(const zk::Recordset& products)
@@ -464,29 +544,15 @@ PageResult SalesCampaign::MakeCampaignListViewPage(const zk::Recordset& products
         const CampaignRow settings = firstRow(rs1);
         strPageTitle = QStringLiteral("Sales Campaign");
         strPageBar.clear();
-        const QString head = collectionCommonstr(rs1);
+        QString frame = collectionCommonstr(rs1);
         QString tail;
-        QString content;
-        content.reserve(head.size() + products.recordCount() * 1600 + 16384);
-        content += head;
-        content += mainTable(&tail);
-        content += strPageBar + QStringLiteral("<table width='100%'cellpadding='") + settings.text(QStringLiteral("cellpad"))
-                   + QStringLiteral("' cellspacing='") + settings.text(QStringLiteral("cellspace")) + QStringLiteral("'>");
-        const int n = products.recordCount();
-        const auto columnIndex = CampaignRow::indexOf(products);
-        for (int i = 0; i < n; ++i) {
-            content += listviewContent(CampaignRow{&products, i, columnIndex}, settings, true);
-            m_view->setProgress(int(double(i + 1) / n * 100));
-            yieldNow();
-            if (blnStopRequested) {
-                blnStopRequested = false;
-                return PageResult::Stopped;
-            }
-        }
-        content += QStringLiteral("</table>") + CRLF;
-        content += tail;
-        content += QStringLiteral("</BODY></HTML>");
-        return writePage(content) ? PageResult::Written : PageResult::NotWritten;
+        frame += mainTable(&tail);
+        frame += strPageBar + QStringLiteral("<table width='100%'cellpadding='") + settings.text(QStringLiteral("cellpad"))
+                 + QStringLiteral("' cellspacing='") + settings.text(QStringLiteral("cellspace")) + QStringLiteral("'>");
+        return writeProductPage(
+            frame, qsizetype(products.recordCount()) * 1600 + 4096,
+            [&](QByteArray& page) { return listRows(products, settings, page); },
+            QStringLiteral("</table>") + CRLF + tail + QStringLiteral("</BODY></HTML>"));
     } catch (...) {
         ReportError(QStringLiteral("frmSalesCampaign"), false);
         return PageResult::NotWritten;
@@ -501,29 +567,19 @@ QString SalesCampaign::Gatewaypagestyle3(const zk::Recordset& rs1, int group)
         return QString();
     const QString cellpad = settings.text(QStringLiteral("cellpad"));
     const QString cellspace = settings.text(QStringLiteral("cellspace"));
+    QByteArray rows;
     if (settings.text(QStringLiteral("Pview")).trimmed() == QLatin1String("0")) {
         bool stopped = false;
-        QString out = QStringLiteral("<Table CellPadding=") + cellpad + QStringLiteral(" CellSpacing=") + cellspace
-                      + QStringLiteral(">") + CRLF;
-        thumbRows(products, rs1, &stopped, out);
+        thumbRows(products, rs1, &stopped, rows);
         if (stopped)
             return QString();
-        return out + QStringLiteral("</Table>") + CRLF;
+        return QStringLiteral("<Table CellPadding=") + cellpad + QStringLiteral(" CellSpacing=") + cellspace
+               + QStringLiteral(">") + CRLF + QString::fromUtf8(rows) + QStringLiteral("</Table>") + CRLF;
     }
-    QString out = QStringLiteral("<Table width=100% CellPadding=") + cellpad + QStringLiteral(" CellSpacing=") + cellspace
-                  + QStringLiteral(">") + CRLF;
-    const int n = products.recordCount();
-    const auto columnIndex = CampaignRow::indexOf(products);
-    for (int i = 0; i < n; ++i) {
-        out += listviewContent(CampaignRow{&products, i, columnIndex}, settings, true);
-        m_view->setProgress(int(double(i + 1) / n * 100));
-        yieldNow();
-        if (blnStopRequested) {
-            blnStopRequested = false;
-            return QString();
-        }
-    }
-    return out + QStringLiteral("</table>") + CRLF;
+    if (!listRows(products, settings, rows))
+        return QString();
+    return QStringLiteral("<Table width=100% CellPadding=") + cellpad + QStringLiteral(" CellSpacing=") + cellspace
+           + QStringLiteral(">") + CRLF + QString::fromUtf8(rows) + QStringLiteral("</table>") + CRLF;
 }
 
 QString SalesCampaign::collectionCommonstr(const zk::Recordset& rs1)
@@ -637,9 +693,14 @@ QString SalesCampaign::mainTable(QString* tail)
 
 bool SalesCampaign::writePage(const QString& page)
 {
+    return writePageBytes(zk::DeclareUtf8Bytes(page));
+}
+
+bool SalesCampaign::writePageBytes(const QByteArray& bytes)
+{
     const QString path = pagePath();
     QString reason;
-    if (zk::WriteFileReplacing(path, zk::DeclareUtf8Bytes(page), &reason))
+    if (zk::WriteFileReplacing(path, bytes, &reason))
         return true;
     zk::MsgBox(QStringLiteral("The eCampaign page could not be written to %1.\n%2").arg(QDir::toNativeSeparators(path),
                                                                                        reason),
@@ -670,187 +731,390 @@ QString SalesCampaign::pictureTable(const CampaignRow& rs1) const
     return out + QStringLiteral(">") + CRLF;
 }
 
-QString SalesCampaign::priceText(const CampaignRow& product, const CampaignRow& rs1) const
+SalesCampaign::CellContext SalesCampaign::cellContext(const CampaignRow& rs1, const zk::Recordset& products,
+                                                      bool forRootlevel) const
 {
-    auto fmt = [](double v) { return NumberFormat::Format(v, NumberFormat::PriceHtml); };
-    const QString net = fmt(product.number(QStringLiteral("PriceInd")));
-    if (rs1.flag(QStringLiteral("Discount")) && product.number(QStringLiteral("Discount")) != 0)
-        return strCurrencySymbol + QStringLiteral(" <strike> ") + fmt(product.number(QStringLiteral("MainPrice")))
-               + QStringLiteral("</strike><br>(") + strPricecaption + QStringLiteral(") ") + strCurrencySymbol
-               + QLatin1Char(' ') + net;
-    return strCurrencySymbol + QLatin1Char(' ') + net;
-}
-
-QString SalesCampaign::buyNowRow(const CampaignRow& product, const CampaignRow& rs1) const
-{
-    if (!rs1.flag(QStringLiteral("Buynow")) || !product.present(QStringLiteral("Buynow")))
-        return QString();
-    return QStringLiteral("<tr><td align=") + rs1.text(QStringLiteral("CellHAlign")) + QStringLiteral(">")
-           + QStringLiteral("<a href='") + zk::UrlAttr(product.text(QStringLiteral("Buynow")))
-           + QStringLiteral("' target=_blank style='text-decoration: none'>") + strValueFontStart + strBuynowcaption
-           + strValueFontEnd + QStringLiteral("</a></td></tr>");
-}
-
-// The picture cell's content: link, picture, alt text.
-QString SalesCampaign::pictureCell(const CampaignRow& product, const CampaignRow& rs1, bool forRootlevel, bool listView)
-{
-    const QString folder = forRootlevel ? QStringLiteral("product_page/th_images") : QStringLiteral("th_images");
-    QString thumb;
-    const int pick = int(rs1.number(QStringLiteral("Thumbspickfrom")));
-    if (pick == 2 && product.present(QStringLiteral("ThumbPath")))
-        thumb = product.text(QStringLiteral("ThumbPath"));
-    else if (pick == 1 && product.present(QStringLiteral("AdditionalThumbPath")))
-        thumb = folder + QStringLiteral("/th_") + product.text(QStringLiteral("AdditionalThumbPath"));
-    else
-        thumb = folder + QStringLiteral("/th_") + product.text(QStringLiteral("IdPict")) + QStringLiteral(".jpg");
-
-    const int link = int(product.number(QStringLiteral("fullpglink")));
-    QString target;
-    if (forRootlevel && link == 1)
-        target = QStringLiteral("product_page/") + product.text(QStringLiteral("fullpgpath"));
-    else if (link == 1 || link == 2)
-        target = product.text(QStringLiteral("fullpgpath"));
-    target = zk::SafeUrl(target);
-    const QString alt = altText(rs1.text(QStringLiteral("ToolTip")), product.text(QStringLiteral("ItemCode")),
-                                product.text(QStringLiteral("ItemName")), product.text(QStringLiteral("AltCategory")));
-    const QString size = num(rs1.number(QStringLiteral("ThumbSize")));
-    QString out = QStringLiteral("<tr>") + CRLF + QStringLiteral("<td align=center height=") + size + QStringLiteral(">");
-    if (!target.isEmpty())
-        out += QStringLiteral("<A href=\"#\" onclick=\"")
-               + zk::HtmlAttr(QStringLiteral("windowOpner('") + zk::JsString(target) + QStringLiteral("')"))
-               + QStringLiteral("\">");
-    if (listView)
-        out += QStringLiteral("<img height=125 width=125 src=\"") + zk::UrlAttr(thumb) + QStringLiteral("\" Border=0")
-               + QStringLiteral(" Alt=\"") + zk::HtmlAttr(alt) + QStringLiteral("\">");
-    else
-        out += QStringLiteral("<img src=\"") + zk::UrlAttr(thumb) + QStringLiteral("\" Border=0 ") + QStringLiteral(" Alt=\"")
-               + zk::HtmlAttr(alt) + QStringLiteral("\" width=") + size + QStringLiteral(" height=") + size
-               + QStringLiteral(">");
-    if (!target.isEmpty())
-        out += QStringLiteral("</A>");
-    return out + QStringLiteral("</td>") + CRLF;
-}
-
-QString SalesCampaign::thumbviewContent(int intTRCount, const CampaignRow& product, const CampaignRow& rs1,
-                                        bool forRootlevel)
-{
+    CellContext cx;
+    cx.forRootlevel = forRootlevel;
     const QString align = rs1.text(QStringLiteral("CellHAlign"));
-    QString out = QStringLiteral("<td width=") + num(rs1.number(QStringLiteral("ThumbSize")) + 75)
-                  + QStringLiteral(" class=collectionBorder align=") + align + background(rs1);
-    out += pictureTable(rs1);
-    out += pictureCell(product, rs1, forRootlevel, false);
-    out += QStringLiteral("</tr></table>") + CRLF + QStringLiteral("<table align='center'>");
-    int counter = 0;
-    const QString open = QStringLiteral("<tr><td align=") + align + QStringLiteral(">");
-    if (rs1.flag(QStringLiteral("ShowCode")) && product.present(QStringLiteral("ItemCode"))) {
-        out += open + strValueFontStart + cleanCaptionText(product.text(QStringLiteral("ItemCode"))) + strValueFontEnd
-               + QStringLiteral("</td></tr>") + CRLF;
-        ++counter;
-    }
-    if (rs1.flag(QStringLiteral("ShowName")) && product.present(QStringLiteral("ItemName"))) {
-        out += open + CRLF + strValueFontStart + cleanCaptionText(product.text(QStringLiteral("ItemName")))
-               + strValueFontEnd + QStringLiteral("</td></tr>") + CRLF;
-        ++counter;
-    }
-    if (rs1.flag(QStringLiteral("ShowDimen")) && product.present(QStringLiteral("Dimension"))) {
-        out += open + CRLF + strValueFontStart + zk::HtmlEscape(product.text(QStringLiteral("Dimension")))
-               + strValueFontEnd + QStringLiteral("</td></tr>") + CRLF;
-        ++counter;
-    }
-    if (rs1.flag(QStringLiteral("ShowPrice")) && !product.value(QStringLiteral("PriceInd")).isNull()) {
-        ++counter;
-        if (product.number(QStringLiteral("PriceInd")) > 0)
-            out += open + CRLF + strValueFontStart + priceText(product, rs1) + strValueFontEnd
-                   + QStringLiteral("</td></tr>") + CRLF;
-    }
-    out += buyNowRow(product, rs1);
-    for (int i = counter; i < intTRCount; ++i)
-        out += QStringLiteral("<tr><td height=12></td></tr>") + CRLF;
-    return out + QStringLiteral("</table>") + QStringLiteral("</td>");
-}
-
-QString SalesCampaign::listviewContent(const CampaignRow& product, const CampaignRow& rs1, bool forRootlevel)
-{
-    const QString align = rs1.text(QStringLiteral("CellHAlign"));
+    const double thumbSize = rs1.number(QStringLiteral("ThumbSize"));
+    const QString size = num(thumbSize);
+    const QString back = background(rs1);
+    const QString frame = pictureTable(rs1);
+    const QString pictureOpen = QStringLiteral("<tr>") + CRLF + QStringLiteral("<td align=center height=") + size + QStringLiteral(">");
+    cx.align = align.toUtf8();
+    cx.size = size.toUtf8();
+    cx.thumbOpen = (QStringLiteral("<td width=") + num(thumbSize + 75) + QStringLiteral(" class=collectionBorder align=")
+                    + align + back + frame + pictureOpen)
+                       .toUtf8();
     const QString cellpad = rs1.text(QStringLiteral("cellpad"));
     const QString cellspace = rs1.text(QStringLiteral("cellspace"));
     QString rule;
     if (rs1.flag(QStringLiteral("TableBorder")))
         rule = QStringLiteral("<hr color='") + zk::HtmlAttr(rs1.text(QStringLiteral("TableBdrColor")))
                + QStringLiteral("' size=") + rs1.text(QStringLiteral("TableBdrWidth")) + QStringLiteral(">") + CRLF;
-    QString out = QStringLiteral("<tr valign='") + rs1.text(QStringLiteral("CellVAlign")) + QStringLiteral("'>") + CRLF
-                  + QStringLiteral("<td ") + background(rs1);
-    out += rule;
-    out += QStringLiteral("<table cellpadding='") + cellpad + QStringLiteral("' cellspacing='") + cellspace
-           + QStringLiteral("'>") + CRLF + QStringLiteral("<tr>") + QStringLiteral("<td align='") + align
-           + QStringLiteral("'>");
-    out += pictureTable(rs1);
-    out += pictureCell(product, rs1, forRootlevel, true);
-    out += QStringLiteral("</tr></table>") + CRLF + QStringLiteral("</td>") + CRLF;
+    cx.rule = rule.toUtf8();
+    cx.listOpen = (QStringLiteral("<tr valign='") + rs1.text(QStringLiteral("CellVAlign")) + QStringLiteral("'>") + CRLF
+                   + QStringLiteral("<td ") + back + rule + QStringLiteral("<table cellpadding='") + cellpad
+                   + QStringLiteral("' cellspacing='") + cellspace + QStringLiteral("'>") + CRLF + QStringLiteral("<tr>")
+                   + QStringLiteral("<td align='") + align + QStringLiteral("'>") + frame + pictureOpen)
+                      .toUtf8();
+    cx.valueOpen = (QStringLiteral("<tr><td align=") + align + QStringLiteral(">")).toUtf8();
+    cx.folder = forRootlevel ? QStringLiteral("product_page/th_images") : QStringLiteral("th_images");
+    cx.toolTip = rs1.text(QStringLiteral("ToolTip"));
+    cx.pick = int(rs1.number(QStringLiteral("Thumbspickfrom")));
+    cx.showCode = rs1.flag(QStringLiteral("ShowCode"));
+    cx.showName = rs1.flag(QStringLiteral("ShowName"));
+    cx.showDimen = rs1.flag(QStringLiteral("ShowDimen"));
+    cx.showPrice = rs1.flag(QStringLiteral("ShowPrice"));
+    cx.showVolume = rs1.flag(QStringLiteral("ShowVolume"));
+    cx.showNotes = rs1.flag(QStringLiteral("Shownotes"));
+    cx.buyNow = rs1.flag(QStringLiteral("Buynow"));
+    cx.discount = rs1.flag(QStringLiteral("Discount"));
+    if (cx.showName || cx.showCode || cx.showDimen || cx.showPrice || cx.showVolume)
+        cx.infoOpen = (QStringLiteral("<td align=") + align + QStringLiteral(">") + CRLF
+                       + QStringLiteral("<table cellpadding='") + cellpad + QStringLiteral("' cellspacing='") + cellspace
+                       + QStringLiteral("'>") + CRLF)
+                          .toUtf8();
+    cx.valueStart = strValueFontStart.toUtf8();
+    cx.valueEnd = strValueFontEnd.toUtf8();
+    cx.captionStart = strCaptionFontStart.toUtf8();
+    cx.captionEnd = strCaptionFontEnd.toUtf8();
+    cx.currency = strCurrencySymbol.toUtf8();
+    cx.nameCaption = strItemnamecaption.toUtf8();
+    cx.codeCaption = strItemcodecaption.toUtf8();
+    cx.dimensionCaption = strDimensioncaption.toUtf8();
+    cx.priceCaption = strPricecaption.toUtf8();
+    cx.volumeCaption = strVolumecaption.toUtf8();
+    cx.unitCaption = (blnVolumeInCbm ? strCbmcaption : strCbfcaption).toUtf8();
+    cx.buyNowCaption = strBuynowcaption.toUtf8();
 
-    const bool infoCell = rs1.flag(QStringLiteral("ShowName")) || rs1.flag(QStringLiteral("ShowCode"))
-                          || rs1.flag(QStringLiteral("ShowDimen")) || rs1.flag(QStringLiteral("ShowPrice"))
-                          || rs1.flag(QStringLiteral("ShowVolume"));
-    if (infoCell)
-        out += QStringLiteral("<td align=") + align + QStringLiteral(">") + CRLF + QStringLiteral("<table cellpadding='")
-               + cellpad + QStringLiteral("' cellspacing='") + cellspace + QStringLiteral("'>") + CRLF;
-    auto captionCell = [this](const QString& caption) {
-        return QStringLiteral("<td>") + strCaptionFontStart + caption + strCaptionFontEnd + QStringLiteral("</td>");
-    };
-    if (rs1.flag(QStringLiteral("ShowName")) && product.present(QStringLiteral("ItemName"))) {
-        const int link = int(product.number(QStringLiteral("fullpglink")));
-        QString target;
-        if (forRootlevel && link == 1)
-            target = QStringLiteral("product_page/") + product.text(QStringLiteral("fullpgpath"));
-        else if (link == 1 || link == 2)
-            target = product.text(QStringLiteral("fullpgpath"));
-        target = zk::SafeUrl(target);
-        const QString name = cleanCaptionText(product.text(QStringLiteral("ItemName")));
-        const QString linked = target.isEmpty()
-                                   ? name
-                                   : QStringLiteral("<A href=\"#\" onclick=\"")
-                                         + zk::HtmlAttr(QStringLiteral("windowOpner('") + zk::JsString(target)
-                                                        + QStringLiteral("')"))
-                                         + QStringLiteral("\">") + name + QStringLiteral("</A>");
-        out += QStringLiteral("<tr>") + CRLF + captionCell(strItemnamecaption) + CRLF + QStringLiteral("<td>")
-               + strValueFontStart + linked + CRLF + strValueFontEnd + QStringLiteral("</td>") + CRLF
-               + QStringLiteral("</tr>") + CRLF;
+    auto column = [&products](const char* name) { return products.fieldIndex(QLatin1String(name)); };
+    cx.id = column("IdPict");
+    cx.code = column("ItemCode");
+    cx.name = column("ItemName");
+    cx.dimension = column("Dimension");
+    cx.priceInd = column("PriceInd");
+    cx.mainPrice = column("MainPrice");
+    cx.discountValue = column("Discount");
+    cx.buyNowUrl = column("Buynow");
+    cx.thumb = column("ThumbPath");
+    cx.extraThumb = column("AdditionalThumbPath");
+    cx.link = column("fullpglink");
+    cx.linkPath = column("fullpgpath");
+    cx.category = column("AltCategory");
+    cx.volume = column(blnVolumeInCbm ? "CBM" : "CBF");
+    cx.notes = column("Briefnote");
+    return cx;
+}
+
+namespace {
+
+// Appends `text` as UTF-8; plain ASCII is copied over without a converter.
+void put(QByteArray& out, QStringView text)
+{
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype ascii = 0;
+    while (ascii < n && p[ascii] < 0x80)
+        ++ascii;
+    if (ascii < n) {
+        out += text.toUtf8();
+        return;
     }
-    if (rs1.flag(QStringLiteral("ShowCode")) && product.present(QStringLiteral("ItemCode")))
-        out += QStringLiteral("<tr>") + CRLF + captionCell(strItemcodecaption) + CRLF + QStringLiteral("<td>")
-               + strValueFontStart + cleanCaptionText(product.text(QStringLiteral("ItemCode"))) + strValueFontEnd
-               + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF;
-    if (rs1.flag(QStringLiteral("ShowDimen")) && product.present(QStringLiteral("Dimension")))
-        out += QStringLiteral("<tr>") + CRLF + captionCell(strDimensioncaption) + CRLF + QStringLiteral("<td>")
-               + strValueFontStart + zk::HtmlEscape(product.text(QStringLiteral("Dimension"))) + strValueFontEnd
-               + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF;
-    if (rs1.flag(QStringLiteral("ShowPrice")) && !product.value(QStringLiteral("PriceInd")).isNull()
-        && product.number(QStringLiteral("PriceInd")) > 0)
-        out += QStringLiteral("<tr>") + captionCell(strPricecaption) + QStringLiteral("<td align=") + align
-               + QStringLiteral(">") + CRLF + strValueFontStart + priceText(product, rs1) + strValueFontEnd
-               + QStringLiteral("</td></tr>") + CRLF;
-    if (rs1.flag(QStringLiteral("ShowVolume"))) {
-        const QString column = blnVolumeInCbm ? QStringLiteral("CBM") : QStringLiteral("CBF");
-        const QVariant stored = product.value(column);
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char* d = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = char(p[i]);
+}
+
+// The address a product's picture or name opens ("" for none).
+QString linkTarget(const QVariantList& product, int linkColumn, int pathColumn, bool forRootlevel)
+{
+    const int link = int(numberAt(product, linkColumn));
+    QString target;
+    if (forRootlevel && link == 1)
+        target = QStringLiteral("product_page/") + textAt(product, pathColumn);
+    else if (link == 1 || link == 2)
+        target = textAt(product, pathColumn);
+    return zk::SafeUrl(target);
+}
+
+// True when `text` holds a character that HTML attribute escaping changes.
+bool needsHtmlEscape(QStringView text)
+{
+    for (const QChar c : text)
+        switch (c.unicode()) {
+        case '&': case '<': case '>': case '"': case '\'':
+            return true;
+        default:
+            break;
+        }
+    return false;
+}
+
+// Appends `text` escaped for an HTML attribute (zk::HtmlAttr); text that
+// escaping leaves as it is goes in without a copy.
+void putAttr(QByteArray& out, const QString& text)
+{
+    if (needsHtmlEscape(text))
+        put(out, zk::HtmlAttr(text));
+    else
+        put(out, text);
+}
+
+// True when a script string (zk::JsString) keeps `text` as it is; such text
+// holds none of the characters HTML escaping changes either.
+bool plainInScript(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == '\\' || u == '\'' || u == '"' || u == '<' || u == '>' || u == '&' || u == 0x2028
+            || u == 0x2029)
+            return false;
+    }
+    return true;
+}
+
+void appendOpener(QByteArray& out, const QString& target)
+{
+    out += "<A href=\"#\" onclick=\"";
+    if (plainInScript(target)) {
+        // What the escaping below gives for such an address.
+        out += "windowOpner(&#39;";
+        put(out, target);
+        out += "&#39;)";
+    } else {
+        put(out, zk::HtmlAttr(QStringLiteral("windowOpner('") + zk::JsString(target) + QStringLiteral("')")));
+    }
+    out += "\">";
+}
+
+}  // namespace
+
+// The picture row's link, picture and alt text (after the row's opening).
+void SalesCampaign::appendPictureCell(QByteArray& out, const CellContext& cx, const QVariantList& product,
+                                      bool listView) const
+{
+    QString thumb;
+    if (cx.pick == 2 && presentAt(product, cx.thumb))
+        thumb = textAt(product, cx.thumb);
+    else if (cx.pick == 1 && presentAt(product, cx.extraThumb))
+        thumb = cx.folder + QStringLiteral("/th_") + textAt(product, cx.extraThumb);
+    else
+        thumb = cx.folder + QStringLiteral("/th_") + textAt(product, cx.id) + QStringLiteral(".jpg");
+    const QString target = linkTarget(product, cx.link, cx.linkPath, cx.forRootlevel);
+    const QString alt = altText(cx.toolTip, textAt(product, cx.code), textAt(product, cx.name), textAt(product, cx.category));
+    if (!target.isEmpty())
+        appendOpener(out, target);
+    if (listView) {
+        out += "<img height=125 width=125 src=\"";
+        putAttr(out, zk::SafeUrl(thumb));
+        out += "\" Border=0 Alt=\"";
+        putAttr(out, alt);
+        out += "\">";
+    } else {
+        out += "<img src=\"";
+        putAttr(out, zk::SafeUrl(thumb));
+        out += "\" Border=0  Alt=\"";
+        putAttr(out, alt);
+        out += "\" width=";
+        out += cx.size;
+        out += " height=";
+        out += cx.size;
+        out += '>';
+    }
+    if (!target.isEmpty())
+        out += "</A>";
+    out += "</td>\r\n";
+}
+
+void SalesCampaign::appendPrice(QByteArray& out, const CellContext& cx, const QVariantList& product) const
+{
+    auto fmt = [](double v) { return NumberFormat::Format(v, NumberFormat::PriceHtml); };
+    out += cx.currency;
+    if (cx.discount && numberAt(product, cx.discountValue) != 0) {
+        out += " <strike> ";
+        put(out, fmt(numberAt(product, cx.mainPrice)));
+        out += "</strike><br>(";
+        out += cx.priceCaption;
+        out += ") ";
+        out += cx.currency;
+    }
+    out += ' ';
+    put(out, fmt(numberAt(product, cx.priceInd)));
+}
+
+void SalesCampaign::appendBuyNow(QByteArray& out, const CellContext& cx, const QVariantList& product) const
+{
+    if (!cx.buyNow || !presentAt(product, cx.buyNowUrl))
+        return;
+    out += "<tr><td align=";
+    out += cx.align;
+    out += "><a href='";
+    putAttr(out, zk::SafeUrl(textAt(product, cx.buyNowUrl)));
+    out += "' target=_blank style='text-decoration: none'>";
+    out += cx.valueStart;
+    out += cx.buyNowCaption;
+    out += cx.valueEnd;
+    out += "</a></td></tr>";
+}
+
+void SalesCampaign::appendThumbCell(QByteArray& out, const CellContext& cx, const QVariantList& product,
+                                    int intTRCount) const
+{
+    out += cx.thumbOpen;
+    appendPictureCell(out, cx, product, false);
+    out += "</tr></table>\r\n<table align='center'>";
+    int counter = 0;
+    // One value row: its opening (with or without a line break), the value, its end.
+    auto valueRow = [&](bool breakLine, const QString& value) {
+        out += cx.valueOpen;
+        if (breakLine)
+            out += "\r\n";
+        out += cx.valueStart;
+        put(out, value);
+        out += cx.valueEnd;
+        out += "</td></tr>\r\n";
+    };
+    if (cx.showCode && presentAt(product, cx.code)) {
+        valueRow(false, cleanCaptionText(textAt(product, cx.code)));
+        ++counter;
+    }
+    if (cx.showName && presentAt(product, cx.name)) {
+        valueRow(true, cleanCaptionText(textAt(product, cx.name)));
+        ++counter;
+    }
+    if (cx.showDimen && presentAt(product, cx.dimension)) {
+        valueRow(true, zk::HtmlEscape(textAt(product, cx.dimension)));
+        ++counter;
+    }
+    if (cx.showPrice && !valueAt(product, cx.priceInd).isNull()) {
+        ++counter;
+        if (numberAt(product, cx.priceInd) > 0) {
+            out += cx.valueOpen;
+            out += "\r\n";
+            out += cx.valueStart;
+            appendPrice(out, cx, product);
+            out += cx.valueEnd;
+            out += "</td></tr>\r\n";
+        }
+    }
+    appendBuyNow(out, cx, product);
+    for (int i = counter; i < intTRCount; ++i)
+        out += "<tr><td height=12></td></tr>\r\n";
+    out += "</table></td>";
+}
+
+void SalesCampaign::appendListRow(QByteArray& out, const CellContext& cx, const QVariantList& product) const
+{
+    out += cx.listOpen;
+    appendPictureCell(out, cx, product, true);
+    out += "</tr></table>\r\n</td>\r\n";
+    out += cx.infoOpen;
+    // A caption cell opening its row.
+    auto captionCell = [&](const QByteArray& caption) {
+        out += "<tr><td>";
+        out += cx.captionStart;
+        out += caption;
+        out += cx.captionEnd;
+        out += "</td>";
+    };
+    // One caption-and-value row.
+    auto row = [&](const QByteArray& caption, const QString& value, bool breakLine) {
+        out += "<tr>\r\n<td>";
+        out += cx.captionStart;
+        out += caption;
+        out += cx.captionEnd;
+        out += "</td>\r\n<td>";
+        out += cx.valueStart;
+        put(out, value);
+        if (breakLine)
+            out += "\r\n";
+        out += cx.valueEnd;
+        out += "</td>\r\n</tr>\r\n";
+    };
+    if (cx.showName && presentAt(product, cx.name)) {
+        const QString target = linkTarget(product, cx.link, cx.linkPath, cx.forRootlevel);
+        const QString name = cleanCaptionText(textAt(product, cx.name));
+        if (target.isEmpty()) {
+            row(cx.nameCaption, name, true);
+        } else {
+            QByteArray linked;
+            appendOpener(linked, target);
+            put(linked, name);
+            linked += "</A>";
+            row(cx.nameCaption, QString::fromUtf8(linked), true);
+        }
+    }
+    if (cx.showCode && presentAt(product, cx.code))
+        row(cx.codeCaption, cleanCaptionText(textAt(product, cx.code)), false);
+    if (cx.showDimen && presentAt(product, cx.dimension))
+        row(cx.dimensionCaption, zk::HtmlEscape(textAt(product, cx.dimension)), false);
+    if (cx.showPrice && !valueAt(product, cx.priceInd).isNull() && numberAt(product, cx.priceInd) > 0) {
+        captionCell(cx.priceCaption);
+        out += "<td align=";
+        out += cx.align;
+        out += ">\r\n";
+        out += cx.valueStart;
+        appendPrice(out, cx, product);
+        out += cx.valueEnd;
+        out += "</td></tr>\r\n";
+    }
+    if (cx.showVolume) {
+        const QVariant stored = valueAt(product, cx.volume);
         if (!stored.isNull()) {
             const QString cleaned = cleanCaptionText(stored.toString());
             bool ok = false;
             const double volume = cleaned.toDouble(&ok);
-            if (ok && volume > 0)
-                out += QStringLiteral("<tr>") + captionCell(strVolumecaption) + QStringLiteral("<td>") + strValueFontStart
-                       + cleaned + QLatin1Char(' ') + (blnVolumeInCbm ? strCbmcaption : strCbfcaption)
-                       + strValueFontEnd + QStringLiteral("</td></tr>") + CRLF;
+            if (ok && volume > 0) {
+                captionCell(cx.volumeCaption);
+                out += "<td>";
+                out += cx.valueStart;
+                put(out, cleaned);
+                out += ' ';
+                out += cx.unitCaption;
+                out += cx.valueEnd;
+                out += "</td></tr>\r\n";
+            }
         }
     }
-    out += buyNowRow(product, rs1);
-    if (infoCell)
-        out += CRLF + QStringLiteral("</table>") + CRLF + QStringLiteral("</td>") + CRLF;
-    if (rs1.flag(QStringLiteral("Shownotes")) && !product.text(QStringLiteral("Briefnote")).trimmed().isEmpty())
-        out += QStringLiteral("<td>") + strValueFontStart + cleanCaptionText(product.text(QStringLiteral("Briefnote")))
-               + strValueFontEnd + QStringLiteral("</td>") + CRLF;
-    out += QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF;
-    out += rule;
-    return out + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>");
+    appendBuyNow(out, cx, product);
+    if (!cx.infoOpen.isEmpty())
+        out += "\r\n</table>\r\n</td>\r\n";
+    if (cx.showNotes && !textAt(product, cx.notes).trimmed().isEmpty()) {
+        out += "<td>";
+        out += cx.valueStart;
+        put(out, cleanCaptionText(textAt(product, cx.notes)));
+        out += cx.valueEnd;
+        out += "</td>\r\n";
+    }
+    out += "</tr>\r\n</table>\r\n";
+    out += cx.rule;
+    out += "</td>\r\n</tr>";
+}
+
+QString SalesCampaign::thumbviewContent(int intTRCount, const CampaignRow& product, const CampaignRow& rs1,
+                                        bool forRootlevel)
+{
+    // A missing row reads as empty values, as CampaignRow does.
+    static const zk::Recordset none;
+    const zk::Recordset& rs = product.rs ? *product.rs : none;
+    const bool valid = product.row >= 0 && product.row < rs.recordCount();
+    QByteArray out;
+    appendThumbCell(out, cellContext(rs1, rs, forRootlevel), valid ? rs.rows().at(product.row) : QVariantList(), intTRCount);
+    return QString::fromUtf8(out);
+}
+
+QString SalesCampaign::listviewContent(const CampaignRow& product, const CampaignRow& rs1, bool forRootlevel)
+{
+    static const zk::Recordset none;
+    const zk::Recordset& rs = product.rs ? *product.rs : none;
+    const bool valid = product.row >= 0 && product.row < rs.recordCount();
+    QByteArray out;
+    appendListRow(out, cellContext(rs1, rs, forRootlevel), valid ? rs.rows().at(product.row) : QVariantList());
+    return QString::fromUtf8(out);
 }
 
 QString SalesCampaign::altText(const QString& fieldVal, const QString& code, const QString& name,

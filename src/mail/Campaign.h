@@ -7,6 +7,7 @@
 // class headless through a CampaignView of their own.
 #include "platform/Database.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -124,15 +125,28 @@ public:
     static QString ProductSql(int gatewayType, int group = 0);
 
 private:
+    // The settings and product columns the product cells read, looked up once
+    // per page rather than once per cell.
+    struct CellContext;
+    CellContext cellContext(const CampaignRow& rs1, const zk::Recordset& products, bool forRootlevel) const;
+    void appendPictureCell(QByteArray& out, const CellContext& cx, const QVariantList& product, bool listView) const;
+    void appendThumbCell(QByteArray& out, const CellContext& cx, const QVariantList& product, int intTRCount) const;
+    void appendListRow(QByteArray& out, const CellContext& cx, const QVariantList& product) const;
+    void appendPrice(QByteArray& out, const CellContext& cx, const QVariantList& product) const;
+    void appendBuyNow(QByteArray& out, const CellContext& cx, const QVariantList& product) const;
+    // Appends the thumbnail rows of the products to `out` (UTF-8).
+    void thumbRows(const zk::Recordset& products, const zk::Recordset& rs1, bool* stopped, QByteArray& out);
+    // Appends the list-view rows of the products to `out` (UTF-8); false when stopped.
+    bool listRows(const zk::Recordset& products, const CampaignRow& rs1, QByteArray& out);
+    // Writes a thumbnail or list page: `frame` (everything before the
+    // products), the product rows `build` appends, then `end`.
+    template <class Build> PageResult writeProductPage(const QString& frame, qsizetype expected, Build build, const QString& end);
+
     QString altText(const QString& fieldVal, const QString& code, const QString& name, const QString& category) const;
-    QString pictureCell(const CampaignRow& product, const CampaignRow& rs1, bool forRootlevel, bool listView);
     QString background(const CampaignRow& rs1) const;
     QString pictureTable(const CampaignRow& rs1) const;
-    QString priceText(const CampaignRow& product, const CampaignRow& rs1) const;
-    QString buyNowRow(const CampaignRow& product, const CampaignRow& rs1) const;
-    // Appends the thumbnail rows of the products to `out`.
-    void thumbRows(const zk::Recordset& products, const zk::Recordset& rs1, bool* stopped, QString& out);
     bool writePage(const QString& page);
+    bool writePageBytes(const QByteArray& bytes);
     QString mainTable(QString* tail);
     void yieldNow();
     zk::publishing::PublishRun& publisher();

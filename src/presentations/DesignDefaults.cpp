@@ -351,13 +351,11 @@ bool readThemeFile(const QString& fileName, QString& text)
 
 void numberByDate(const QString& projectId)
 {
-    const zk::Recordset rs = DbConnection.query(
-        QStringLiteral("select i.rowid from Images i inner join tblPictures p on i.PictId = p.IDPict "
-                       "where i.ProjectId = ? order by p.DateInDB, i.rowid"),
+    DbConnection.execute(
+        QStringLiteral("update Images set [Index] = r.n from (select i.rowid as rid, row_number() over "
+                       "(order by p.DateInDB, i.rowid) as n from Images i inner join tblPictures p on i.PictId = p.IDPict "
+                       "where i.ProjectId = ?) r where Images.rowid = r.rid"),
         {projectId});
-    qint64 number = 1;
-    for (const QVariantList& row : rs.rows())
-        DbConnection.execute(QStringLiteral("update Images set [Index] = ? where rowid = ?"), {number++, row.value(0)});
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <cstdio>
+
 namespace {
 
 QVariant trimmedOrNull(const QVariant& v)
@@ -16,6 +18,45 @@ QVariant trimmedOrNull(const QVariant& v)
 }
 
 const QString kProductColumns = QStringLiteral("p.IDPict, p.PictFileName, p.ItemName, p.ItemCode");
+
+// Rows of texts as one JSON array of arrays: many rows go into the database
+// with one statement (json_each), in their order.
+class JsonRows {
+public:
+    void add(std::initializer_list<QStringView> texts)
+    {
+        m_text += m_text.isEmpty() ? "[[" : ",[";
+        bool first = true;
+        for (QStringView text : texts) {
+            if (!first)
+                m_text += ',';
+            first = false;
+            appendString(text);
+        }
+        m_text += ']';
+    }
+    QVariant param() const { return QVariant::fromValue(zk::Utf8Text{m_text.isEmpty() ? QByteArray("[]") : m_text + ']'}); }
+
+private:
+    void appendString(QStringView text)
+    {
+        m_text += '"';
+        for (const char c : text.toUtf8()) {
+            if (c == '"' || c == '\\') {
+                m_text += '\\';
+                m_text += c;
+            } else if (uchar(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(uchar(c)));
+                m_text += escaped;
+            } else {
+                m_text += c;
+            }
+        }
+        m_text += '"';
+    }
+    QByteArray m_text;
+};
 
 }  // namespace
 
@@ -344,16 +385,20 @@ void insertInimagesDB(const QString& projectId, bool newProject, const QStringLi
              DbConnection.query(QStringLiteral("select IDPict, CoName from tblPictures")).rows())
             products.insert(row.value(0).toString().toLower(), {row.value(0).toString(), row.value(1).toString()});
         QSet<QString> written;
-        const QString insert = QStringLiteral("insert into Images (ProjectId, PictId, CodeName) values (?, ?, ?)");
+        JsonRows rows;
         for (const QString& id : candidateIds) {
             const auto it = products.constFind(id.toLower());
             if (it == products.constEnd())
                 continue;
             if (!newProject && written.contains(it.key()))
                 continue;
-            DbConnection.execute(insert, {projectId, it->first, it->second});
+            rows.add({it->first, it->second});
             written.insert(it.key());
         }
+        DbConnection.execute(QStringLiteral("insert into Images (ProjectId, PictId, CodeName) select ?, "
+                                            "json_extract(value, '$[0]'), json_extract(value, '$[1]') "
+                                            "from json_each(?) order by key"),
+                             {projectId, rows.param()});
     } else if (segregated && collections) {
         // Only the candidates that lie in a shown collection are added.
         QSet<QString> present;
@@ -363,6 +408,7 @@ void insertInimagesDB(const QString& projectId, bool newProject, const QStringLi
         QSet<QString> candidates;
         for (const QString& id : candidateIds)
             candidates.insert(id.toLower());
+        JsonRows rows;
         for (const QString& collection : collectionIds) {
             for (const QVariantList& row :
                  DbConnection.query(QStringLiteral("select IDPict from tblCollectionProduct where IDCat = ?"), {collection})
@@ -370,10 +416,13 @@ void insertInimagesDB(const QString& projectId, bool newProject, const QStringLi
                 const QString id = row.value(0).toString();
                 if (present.contains(id.toLower()) || !candidates.contains(id.toLower()))
                     continue;
-                DbConnection.execute(QStringLiteral("insert into Images (ProjectId, PictId) values (?, ?)"), {projectId, id});
+                rows.add({id});
                 present.insert(id.toLower());
             }
         }
+        DbConnection.execute(QStringLiteral("insert into Images (ProjectId, PictId) select ?, json_extract(value, '$[0]') "
+                                            "from json_each(?) order by key"),
+                             {projectId, rows.param()});
     }
     if (collections) {
         // File the products under the shown collections, each triple once.
@@ -388,6 +437,7 @@ void insertInimagesDB(const QString& projectId, bool newProject, const QStringLi
             QStringLiteral("select IDCat, IDPict from tblCollectionProduct where IDPict in "
                            "(select PictId from Images where ProjectId = ?) order by rowid"),
             {projectId});
+        JsonRows rows;
         for (const QVariantList& row : memberships.rows()) {
             const QString collection = row.value(0).toString();
             if (!collectionIds.contains(collection, Qt::CaseSensitive))
@@ -396,10 +446,13 @@ void insertInimagesDB(const QString& projectId, bool newProject, const QStringLi
             const QString key = tripleKey(collection, product);
             if (filed.contains(key))
                 continue;
-            DbConnection.execute(QStringLiteral("insert into tblProjectCollection (ProjectId, CollectionId, Pictid) values (?, ?, ?)"),
-                                 {projectId, collection, product});
+            rows.add({collection, product});
             filed.insert(key);
         }
+        DbConnection.execute(QStringLiteral("insert into tblProjectCollection (ProjectId, CollectionId, Pictid) select ?, "
+                                            "json_extract(value, '$[0]'), json_extract(value, '$[1]') "
+                                            "from json_each(?) order by key"),
+                             {projectId, rows.param()});
     }
     tx.commit();
 }

@@ -245,10 +245,17 @@ void ResequenceProjectItems(const QString& projectId, int sortKey, const QString
     });
     if (direction.compare(QLatin1String("Desc"), Qt::CaseInsensitive) == 0)
         std::reverse(items.begin(), items.end());
-    qint64 number = 1;
-    const QString update = QStringLiteral("update Images set [Index] = ? where rowid = ?");
-    for (const Item& item : items)
-        DbConnection.execute(update, {number++, item.rowid});
+    // Every row's number in one statement: the rows in their new order as one
+    // JSON array of row ids, numbered from 1.
+    QByteArray order = "[";
+    for (const Item& item : items) {
+        if (order.size() > 1)
+            order += ',';
+        order += QByteArray::number(item.rowid);
+    }
+    order += ']';
+    DbConnection.execute(QStringLiteral("update Images set [Index] = j.key + 1 from json_each(?) j where Images.rowid = j.value"),
+                         {QVariant::fromValue(zk::Utf8Text{order})});
     tx.commit();
 }
 

@@ -51,6 +51,7 @@ private slots:
     void collections();
     void writeList_data();
     void writeList();
+    void writeListKeepsAwkwardTexts();
     void finishIsAtomic();
 };
 
@@ -817,6 +818,28 @@ void TestRecords::writeList()
         QCOMPARE(f.value("select CodeName from Images where PictId = 'dc2'").toString(), QString("A2-Name A2"));
     insertInimagesDB("p", false, candidates, o, {"C1"});   // a second Finish files nothing twice
     QCOMPARE(f.count("tblProjectCollection"), filed);
+}
+
+// The list goes in with one statement: keys and display names with quotes,
+// backslashes, control characters and other scripts arrive unchanged, in list
+// order; a product without a display name gets an empty one.
+void TestRecords::writeListKeepsAwkwardTexts()
+{
+    PresentationFixture f;
+    catalogue(f);
+    f.product("dc\"9\\", "CatB", "Q1", {{"CoName", QString("say \"hi\"\\ \t\u00e9\u4e2d\U0001F600")}});
+    f.product("dc10", "CatB", "Q2", {{"CoName", QVariant()}});
+    f.insert("tblCollectionProduct", {{"IDCat", "C\"1"}, {"IDPict", "dc\"9\\"}});
+    PresentationOptions o = PresentationOptions::initial({"en"});
+    o.navigationType = 1;
+    o.navBox[1] = true;
+    insertInimagesDB("p", true, {"dc10", "DC\"9\\", "dc1"}, o, {"C\"1"});
+    QStringList got;
+    for (const QVariantList& r :
+         DbConnection.query("select PictId, CodeName, CodeName is null from Images where ProjectId = 'p' order by rowid").rows())
+        got << r.value(0).toString() + "|" + r.value(1).toString() + "|" + r.value(2).toString();
+    QCOMPARE(got, QStringList({"dc10||0", QString("dc\"9\\|say \"hi\"\\ \t\u00e9\u4e2d\U0001F600|0"), "dc1|A1-Name A1|0"}));
+    QCOMPARE(f.value("select CollectionId || '/' || Pictid from tblProjectCollection").toString(), QString("C\"1/dc\"9\\"));
 }
 
 void TestRecords::finishIsAtomic()
