@@ -11,12 +11,17 @@
 // that of the mean search times. Prints the ratio at each size, the larger
 // ratio last, number first.
 //
-//     search_fts [products...]   (default: 100000 1000000)
+// Generating a million products takes many minutes: with --cache DIR each
+// generated catalogue is kept there (named by its size and a digest of the
+// empty database's schema) and read back on the next run instead.
+//
+//     search_fts [--cache DIR] [products...]   (default: 100000 1000000)
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "search/SearchQueries.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -71,6 +76,10 @@ public:
         tx.commit();
     }
 
+    int count() const { return m_count; }
+    // A catalogue of `count` products read from a copy.
+    void setCount(int count) { m_count = count; }
+
     // Products up to `total`, in transactions of 50,000.
     void growTo(int total)
     {
@@ -97,23 +106,33 @@ private:
         return w.join(QLatin1Char(' '));
     }
 
+    // Each product draws from a generator of its own, so that a catalogue grown
+    // from a kept copy is the one grown in a single run.
     void addProduct(int i)
     {
+        QRandomGenerator rng(quint32(20261214 + i));
+        const auto pick = [&] { return m_vocab[int(rng.bounded(quint32(m_vocab.size())))]; };
+        const auto sentence = [&](int n) {
+            QStringList w;
+            for (int k = 0; k < n; ++k)
+                w << pick();
+            return w.join(QLatin1Char(' '));
+        };
         const QString id = QStringLiteral("dc%1").arg(i);
         m_db.execute(QStringLiteral("insert into tblPictures (IDPict, CatId, SequenceI, ItemCode, ItemName, Comments, "
                                     "Properties, Dimension, Notes, AddInfo1, PriceInd, Flag, itemactive) "
                                     "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, -1)"),
-                     {id, QStringLiteral("cat%1").arg(m_rng.bounded(60)), i, QStringLiteral("C%1").arg(i), sentence(3),
-                      sentence(12), sentence(4), QStringLiteral("%1x%2 cm").arg(m_rng.bounded(200)).arg(m_rng.bounded(200)),
-                      m_rng.bounded(4) == 0 ? QVariant(sentence(6)) : QVariant(),
-                      m_rng.bounded(3) == 0 ? QVariant(pick()) : QVariant(), double(m_rng.bounded(100000)) / 100.0,
-                      m_rng.bounded(50) == 0 ? -1 : 0});
+                     {id, QStringLiteral("cat%1").arg(rng.bounded(60)), i, QStringLiteral("C%1").arg(i), sentence(3),
+                      sentence(12), sentence(4), QStringLiteral("%1x%2 cm").arg(rng.bounded(200)).arg(rng.bounded(200)),
+                      rng.bounded(4) == 0 ? QVariant(sentence(6)) : QVariant(),
+                      rng.bounded(3) == 0 ? QVariant(pick()) : QVariant(), double(rng.bounded(100000)) / 100.0,
+                      rng.bounded(50) == 0 ? -1 : 0});
         for (int k = 0; k < 2; ++k)
             m_db.execute(QStringLiteral("insert into TblProductKeyword (ProductID, KeywordId) values (?, ?)"),
-                         {id, int(m_rng.bounded(40)) + 1});
-        if (m_rng.bounded(5) == 0)
+                         {id, int(rng.bounded(40)) + 1});
+        if (rng.bounded(5) == 0)
             m_db.execute(QStringLiteral("insert into tblCollectionProduct (IDCat, IDPict) values (?, ?)"),
-                         {QStringLiteral("col%1").arg(m_rng.bounded(12)), id});
+                         {QStringLiteral("col%1").arg(rng.bounded(12)), id});
     }
 
     zk::Connection& m_db;
@@ -193,6 +212,28 @@ Result Measure(zk::Connection& db, const QList<QStringList>& mix, int products, 
     return r;
 }
 
+// Raised whenever the generated catalogue changes.
+constexpr int kCatalogueVersion = 2;
+
+// A digest of the empty database's schema and the catalogue's version: a kept
+// catalogue fits only while this stays the same.
+QString SchemaDigest(zk::Connection& db)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QByteArray::number(kCatalogueVersion));
+    for (const QVariantList& row :
+         db.query(QStringLiteral("select type, name, sql from sqlite_master order by type, name")).rows())
+        for (const QVariant& v : row)
+            hash.addData(v.toString().toUtf8() + '\n');
+    return QString::fromLatin1(hash.result().toHex().left(12));
+}
+
+void RemoveDatabase(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -208,6 +249,25 @@ int main(int argc, char* argv[])
     Catalogue catalogue(DbConnection);
     catalogue.addNames();
 
+    QString cacheDir;
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--cache") && i + 1 < argc)
+            cacheDir = QString::fromLocal8Bit(argv[++i]);
+        else
+            sizes << arg.toInt();   // other sizes, for a quick look
+    }
+    if (sizes.isEmpty())
+        sizes = {100000, 1000000};
+    std::sort(sizes.begin(), sizes.end());
+    const QString digest = SchemaDigest(DbConnection);
+    if (!cacheDir.isEmpty())
+        QDir().mkpath(cacheDir);
+    const auto keptCopy = [&](int products) {
+        return QDir(cacheDir).filePath(QStringLiteral("search_fts-%1-%2.mdb").arg(products).arg(digest));
+    };
+
     // A fixed mix of 2- and 3-word searches: words of the texts, product codes.
     const QStringList& vocab = catalogue.vocabulary();
     const QList<QStringList> mix = {
@@ -218,16 +278,29 @@ int main(int argc, char* argv[])
     bool same = true;
     double worst = 0;
     QString headline;
-    QList<int> sizes{100000, 1000000};
-    if (argc > 1) {   // other sizes, for a quick look
-        sizes.clear();
-        for (int i = 1; i < argc; ++i)
-            sizes << QString::fromLocal8Bit(argv[i]).toInt();
-    }
     for (const int products : sizes) {
-        std::printf("generating %d products ...\n", products);
-        std::fflush(stdout);
-        catalogue.growTo(products);
+        if (!cacheDir.isEmpty() && QFile::exists(keptCopy(products))) {
+            std::printf("reading %d products from %s ...\n", products, qPrintable(keptCopy(products)));
+            std::fflush(stdout);
+            DbConnection.close();
+            RemoveDatabase(path);
+            if (!QFile::copy(keptCopy(products), path))
+                qFatal("cannot copy %s", qPrintable(keptCopy(products)));
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            DbConnection.open(path);
+            catalogue.setCount(products);
+        } else {
+            std::printf("generating %d products ...\n", products);
+            std::fflush(stdout);
+            catalogue.growTo(products);
+            if (!cacheDir.isEmpty()) {
+                DbConnection.execute(QStringLiteral("pragma wal_checkpoint(truncate)"));
+                const QString part = keptCopy(products) + QStringLiteral(".part");
+                QFile::remove(part);
+                if (!QFile::copy(path, part) || !QFile::rename(part, keptCopy(products)))
+                    qFatal("cannot keep a copy in %s", qPrintable(cacheDir));
+            }
+        }
         const Result r = Measure(DbConnection, mix, products, &same);
         if (r.ours / r.raw > worst) {
             worst = r.ours / r.raw;
