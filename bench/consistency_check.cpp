@@ -4,7 +4,7 @@
 // and a few their picture and its source (deleted). Prints the check's time
 // for 10,000 and 20,000 products (the median of three runs each) and how the
 // time grows; the last line carries the 10,000 figure.
-#include "core/ConsistencyCheck.h"
+#include "catalogue/ConsistencyCheck.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 

@@ -13,7 +13,7 @@
 
 #include "catalogue/CategoryRecords.h"
 #include "catalogue/ImportEngine.h"
-#include "core/Seeding.h"
+#include "captions/Seeding.h"
 #include "core/SharedState.h"
 #include "imaging/PictureWorkPool.h"
 #include "platform/Database.h"

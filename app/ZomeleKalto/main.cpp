@@ -1,8 +1,8 @@
 // Entry point of the main program.
 #include <QApplication>
 
-#if __has_include("core/MainModule.h")
-#include "core/MainModule.h"
+#if __has_include("app/ZomeleKalto/MainModule.h")
+#include "app/ZomeleKalto/MainModule.h"
 #define ZK_HAVE_MAIN_MODULE 1
 #endif
 

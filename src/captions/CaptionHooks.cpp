@@ -1,15 +1,20 @@
 #include "captions/CaptionHooks.h"
 
-#include "catalogue/ProductUpkeep.h"
-#include "presentations/ProjectHelpers.h"
+#include "core/ProjectHelpers.h"
 
 namespace {
-ProductRefreshHook g_refreshHook = nullptr;
+ProductRefreshHook g_installed = nullptr;   // the program's refresh (product upkeep)
+ProductRefreshHook g_refreshHook = nullptr; // a test's stand-in
 }
 
 QString CleanCaptionText(const QString& text)
 {
     return stripSpecialChars(text);
+}
+
+void InstallProductRefresh(ProductRefreshHook refresh)
+{
+    g_installed = refresh;
 }
 
 void SetProductRefreshHook(ProductRefreshHook hook)
@@ -21,6 +26,6 @@ void RefreshProductContents()
 {
     if (g_refreshHook)
         g_refreshHook();
-    else
-        UpdateAllContents();
+    else if (g_installed)
+        g_installed();
 }

@@ -7,8 +7,10 @@
 QString CleanCaptionText(const QString& text);
 
 // Re-applies every product's data, the detail texts that carry the captions
-// included (product upkeep). Tests may put a stand-in in its place (nullptr
-// restores the real one).
+// included (product upkeep, which lies above the captions: the program's
+// wiring installs it at start-up). Tests may put a stand-in in its place
+// (nullptr restores the installed one).
 void RefreshProductContents();
 using ProductRefreshHook = void (*)();
+void InstallProductRefresh(ProductRefreshHook refresh);
 void SetProductRefreshHook(ProductRefreshHook hook);

@@ -2,7 +2,7 @@
 // the output-language settings.
 #include "captions/Captions.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/Error.h"
 #include "platform/FormBuilder.h"

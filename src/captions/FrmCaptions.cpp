@@ -3,7 +3,7 @@
 
 #include "captions/CaptionHooks.h"
 #include "captions/Captions.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "platform/Cursor.h"

@@ -3,12 +3,12 @@
 #include "catalogue/CategoryRecords.h"
 #include "catalogue/ProductUpkeep.h"
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/Cursor.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
-#include "presentations/ProjectHelpers.h"
+#include "core/ProjectHelpers.h"
 
 #include <QLocale>
 #include <QSet>

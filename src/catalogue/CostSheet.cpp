@@ -1,6 +1,6 @@
 #include "catalogue/CostSheet.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/NumberInput.h"
 #include "core/SharedState.h"
 #include "platform/Error.h"

@@ -2,7 +2,7 @@
 
 #include "catalogue/ProductUpkeep.h"
 #include "catalogue/ProductUpkeepDetail.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 

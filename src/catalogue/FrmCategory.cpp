@@ -5,13 +5,12 @@
 #include "catalogue/FrmAdOption.h"
 #include "catalogue/FrmMoveCategory.h"
 #include "catalogue/frmAddtoDB.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
-#include "core/Seeding.h"
+#include "captions/Seeding.h"
 #include "core/SharedState.h"
-#include "mainwindow/CategoryTree.h"
-#include "mainwindow/MDIFormCat.h"
-#include "mainwindow/frmMain.h"
+#include "catalogue/CategoryTree.h"
+#include "core/FrameServices.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -375,9 +374,9 @@ void FrmCategory::unloadWindow()
         if (MainFormLoaded()) {
             const QString active = ActiveChildName();
             if (active == QLatin1String("frmMain")) {
-                if (auto* browser = qobject_cast<frmMain*>(ActiveChildWindow())) {
-                    FillCategoryTree(browser->CatTree);
-                    browser->Fill_Thumbs(QString());
+                if (QWidget* browser = ActiveChildWindow()) {
+                    Frame()->RefreshCategoryTree(browser);
+                    Frame()->RefreshBrowser(browser, QString());
                 }
             } else if (active == QLatin1String("frmAddtoDB")) {
                 if (auto* import = qobject_cast<frmAddtoDB*>(ActiveChildWindow())) FillCategoryTree(import->CatTree);

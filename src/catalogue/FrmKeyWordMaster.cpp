@@ -2,7 +2,7 @@
 
 #include "catalogue/CategoryEditor.h"
 #include "catalogue/Keywords.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "platform/Prompt.h"
 #include "platform/Yield.h"

@@ -3,12 +3,11 @@
 #include "catalogue/CategoryRecords.h"
 #include "catalogue/FrmCategory.h"
 #include "catalogue/ProductUpkeep.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
-#include "mainwindow/CategoryTree.h"
-#include "mainwindow/MDIFormCat.h"
-#include "mainwindow/frmMain.h"
+#include "catalogue/CategoryTree.h"
+#include "core/FrameServices.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 
@@ -302,8 +301,8 @@ void FrmMoveCategory::CmdOk_Click()
         if (result == ProductMoveResult::ProductMissing) return;
         if (result == ProductMoveResult::Moved) {
             if (MainFormLoaded()) {
-                if (auto* browser = qobject_cast<frmMain*>(FindChildWindow(QStringLiteral("frmMain"))))
-                    browser->Fill_Thumbs(m_sourceCatId);
+                if (QWidget* browser = FindChildWindow(QStringLiteral("frmMain")))
+                    Frame()->RefreshBrowser(browser, m_sourceCatId);
             }
         }
         accept();

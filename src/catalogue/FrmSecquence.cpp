@@ -1,7 +1,7 @@
 #include "catalogue/FrmSecquence.h"
 
 #include "catalogue/ProductSequence.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "platform/Cursor.h"
 

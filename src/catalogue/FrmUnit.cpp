@@ -1,7 +1,7 @@
 #include "catalogue/FrmUnit.h"
 
 #include "catalogue/Units.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "platform/Paths.h"

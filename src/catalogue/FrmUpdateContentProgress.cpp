@@ -1,7 +1,7 @@
 #include "catalogue/FrmUpdateContentProgress.h"
 
 #include "catalogue/ProductUpkeepDetail.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "platform/Cursor.h"
 #include "platform/Yield.h"

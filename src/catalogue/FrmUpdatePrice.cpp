@@ -2,10 +2,10 @@
 
 #include "catalogue/NumberFormat.h"
 #include "core/NumberInput.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
-#include "mainwindow/CategoryTree.h"
+#include "catalogue/CategoryTree.h"
 #include "platform/Cursor.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"

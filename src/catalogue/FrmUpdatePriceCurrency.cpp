@@ -5,7 +5,7 @@
 #include "catalogue/CurrencyChange.h"
 #include "catalogue/NumberFormat.h"
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "platform/Prompt.h"

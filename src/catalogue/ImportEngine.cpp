@@ -3,7 +3,7 @@
 #include "catalogue/CategoryRecords.h"
 #include "catalogue/ProductUpkeep.h"
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/ImportWorkFiles.h"
 #include "core/SharedState.h"

@@ -2,7 +2,7 @@
 
 #include "captions/Captions.h"
 #include "catalogue/NumberFormat.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/HtmlText.h"
 #include "core/NumberInput.h"
 #include "core/SharedState.h"

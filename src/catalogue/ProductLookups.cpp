@@ -1,6 +1,6 @@
 #include "catalogue/ProductLookups.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/SharedState.h"
 
 QString GetProductCode(const QString& productId)

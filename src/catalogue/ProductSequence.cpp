@@ -1,10 +1,10 @@
 #include "catalogue/ProductSequence.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/Cursor.h"
 #include "platform/Database.h"
-#include "presentations/ProjectHelpers.h"
+#include "core/ProjectHelpers.h"
 
 void SplitSortText(const QString& text, QString* prefix, qint64* number)
 {

@@ -6,7 +6,7 @@
 #include "catalogue/ProductFiles.h"
 #include "catalogue/ProductUpkeepDetail.h"
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/ProduceInOrder.h"
 #include "core/SharedState.h"
@@ -14,7 +14,7 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
-#include "presentations/ProjectHelpers.h"
+#include "core/ProjectHelpers.h"
 
 #include <QApplication>
 #include <QDateTime>

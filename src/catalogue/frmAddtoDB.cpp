@@ -3,15 +3,15 @@
 #include "catalogue/CategoryRecords.h"
 #include "catalogue/FrmCategory.h"
 #include "core/DataFolder.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "imaging/FreeImageBinding.h"
 #include "platform/IconStore.h"
 #include "imaging/PicturePipeline.h"
-#include "mainwindow/CategoryTree.h"
-#include "mainwindow/MDIFormCat.h"
+#include "catalogue/CategoryTree.h"
+#include "core/FrameServices.h"
 #include "platform/Cursor.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
@@ -70,7 +70,7 @@ void setFrameCommandsEnabled(bool enabled)
         return;
     }
     if (!MainFormLoaded()) return;
-    MDIFormCat& frame = MainForm();
+    FrameServices& frame = *Frame();
     for (const char* name : {"cmdBack", "cmdCategoryItems", "CmdAddtoDb", "CmdNewCatalog", "CmdSearch", "CmdAlbum",
                              "CmdOffer"}) {
         if (QToolButton* b = frame.ToolButton(QString::fromLatin1(name))) b->setEnabled(enabled);
@@ -371,7 +371,7 @@ void frmAddtoDB::Form_Activate()
 {
     try {
         if (MainFormLoaded()) {
-            if (QToolButton* back = MainForm().ToolButton(QStringLiteral("cmdBack"))) back->setEnabled(true);
+            if (QToolButton* back = Frame()->ToolButton(QStringLiteral("cmdBack"))) back->setEnabled(true);
         }
         SetModeCaption(QStringLiteral("Add to category group"));
         if (CategoriesChanged) refreshCatTree();

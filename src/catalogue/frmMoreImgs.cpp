@@ -2,7 +2,7 @@
 
 #include "catalogue/NumberFormat.h"
 #include "catalogue/ProductFiles.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"

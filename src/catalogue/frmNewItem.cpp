@@ -8,7 +8,7 @@
 #include "catalogue/frmMoreImgs.h"
 #include "catalogue/frmProductkeyword.h"
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
@@ -21,7 +21,7 @@
 #include "platform/Database.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
-#include "presentations/ProjectHelpers.h"
+#include "core/ProjectHelpers.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

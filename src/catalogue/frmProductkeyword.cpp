@@ -1,7 +1,7 @@
 #include "catalogue/frmProductkeyword.h"
 
 #include "catalogue/Keywords.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"

@@ -1,7 +1,7 @@
 #include "core/BasketPanel.h"
 
 #include "core/BasketRows.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/ListBinding.h"
 #include "core/SharedState.h"
 #include "core/ThumbPane.h"

@@ -1,9 +1,9 @@
 #include "core/DataFolder.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FrmFld.h"
-#include "core/ProgramEnd.h"
+#include "platform/ProgramEnd.h"
 #include "core/SharedState.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"

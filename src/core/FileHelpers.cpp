@@ -2,7 +2,7 @@
 
 #include "platform/SettingsFile.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/HtmlText.h"
 #include "platform/Error.h"
 #include "platform/FileWriter.h"
@@ -16,10 +16,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#if __has_include("imaging/FreeImageBinding.h")
-#include "imaging/FreeImageBinding.h"
-#define ZK_HAVE_FREEIMAGE_BINDING 1
-#endif
 
 namespace {
 QPointer<QWidget> g_lockedWindow;
@@ -277,16 +273,6 @@ int ShellOpenFile(const QString& file, bool print, int& showCommand)
         ReportError(QString(), false);
         return 0;
     }
-}
-
-void StoreFreeImageMessage(int format, const char* message)
-{
-    Q_UNUSED(format);
-    if (!message || !*message)
-        return;
-#ifdef ZK_HAVE_FREEIMAGE_BINDING
-    FreeImageLastError = QString::fromLocal8Bit(message);
-#endif
 }
 
 bool RestrictToOwner(const QString& path)

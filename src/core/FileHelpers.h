@@ -39,8 +39,6 @@ QString OpenFileDialog(const QString& title, const QString& filter, const QStrin
 // Opens (or prints) a document with its registered program. showCommand 0 is
 // set to 1. Returns a code above 32 on success. Reports its errors (then 0).
 int ShellOpenFile(const QString& file, bool print, int& showCommand);
-// FreeImage's message callback: keeps the last message.
-void StoreFreeImageMessage(int format, const char* message);
 
 // Makes a folder owner-only (0700) or a file owner-only (0600). Links are
 // left alone. False when the permissions could not be set.

@@ -1,7 +1,7 @@
 #include "core/FrmChangePass.h"
 
 #include "core/Cipher.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"

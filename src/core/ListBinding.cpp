@@ -1,7 +1,7 @@
 #include "core/ListBinding.h"
 
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/FormBuilder.h"
 #include "platform/XArray.h"

@@ -1,6 +1,6 @@
 #include "core/Options.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Error.h"

@@ -2,6 +2,7 @@
 // Process-wide shared state of the main program: the variables that windows of
 // many areas read and write directly. They live from program start to program
 // end and are persisted only where their owners say so.
+#include "imaging/PictureSettings.h"   // WorkFolderPath and the picture options
 #include "platform/Database.h"
 
 #include <QString>
@@ -14,7 +15,6 @@ inline zk::Connection DbConnection;
 inline QString DatabasePath;     // DataFolderPath + "/thumbs.mdb"
 inline QString DataFolderPath;   // the data folder: database, pictures and their subfolders
 inline QString TempFolderPath;   // <drive>/zomelekaltotemp
-inline QString WorkFolderPath;   // TempFolderPath + "/thimg"
 
 // Mode and start-up.
 inline bool AdminMode = false;          // secured mode (true) or guest mode (false)
@@ -37,10 +37,6 @@ inline bool ItemNameEditable = false;
 inline bool AllowDuplicatePictures = false;
 inline QString CurrencySymbol;
 inline int ThumbsPerPage = 200;
-inline bool KeepJpgOriginal = true;
-inline bool ResizeJpg = true;
-inline bool KeepGifOriginal = true;
-inline bool ResizeGif = true;
 inline int FullPageLinkSetting = 0;
 inline int DefaultUnitId = 1;
 inline bool AutoItemCode = false;

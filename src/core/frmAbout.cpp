@@ -1,6 +1,6 @@
 #include "core/frmAbout.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "platform/Cursor.h"
 #include "platform/Shell.h"

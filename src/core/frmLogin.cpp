@@ -2,7 +2,7 @@
 
 #include "core/BackupRestore.h"
 #include "core/Cipher.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/Settings.h"

@@ -1,6 +1,6 @@
 #include "core/frmTip.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"

@@ -1,6 +1,6 @@
 #include "documents/FrmAlbum.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "documents/AlbumStore.h"
 #include "platform/Prompt.h"

@@ -1,7 +1,7 @@
 #include "documents/FrmAlbumPrice.h"
 
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
 #include "core/NumberInput.h"

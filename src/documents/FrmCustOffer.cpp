@@ -1,7 +1,7 @@
 #include "documents/FrmCustOffer.h"
 
 #include "core/BasketPanel.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
 #include "core/NumberInput.h"

@@ -1,6 +1,6 @@
 #include "documents/FrmSelTemplate.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "platform/Prompt.h"
 

@@ -1,6 +1,6 @@
 #include "documents/FrmUAlbumPrice.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/NumberInput.h"
 #include "documents/AlbumStore.h"

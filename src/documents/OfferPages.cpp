@@ -8,7 +8,7 @@
 #include "platform/Database.h"
 #include "platform/Error.h"
 #include "platform/FileWriter.h"
-#include "presentations/ProjectHelpers.h"
+#include "core/ProjectHelpers.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,7 +1,6 @@
 #include "imaging/FreeImageBinding.h"
 
-#include "core/ErrModule.h"
-#include "core/FileHelpers.h"
+#include "platform/ErrModule.h"
 #include "imaging/PictureIO.h"
 #include "platform/Paths.h"
 
@@ -18,10 +17,12 @@
 
 namespace {
 
-// The library's output messages go to the core's message store.
+// The library's output messages: the last one is kept in FreeImageLastError.
 void storeMessage(FREE_IMAGE_FORMAT format, const char* message)
 {
-    StoreFreeImageMessage(int(format), message);
+    Q_UNUSED(format);
+    if (message && *message)
+        FreeImageLastError = QString::fromLocal8Bit(message);
 }
 
 QByteArray narrow(const QString& path) { return QFile::encodeName(path); }

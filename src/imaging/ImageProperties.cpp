@@ -1,6 +1,6 @@
 #include "imaging/ImageProperties.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "imaging/ExifReader.h"
 #include "imaging/PictureIO.h"
 #include "imaging/cBitmap.h"

@@ -1,6 +1,6 @@
 #include "mail/FrmEditor.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "mail/MailClient.h"
 #include "platform/FileWriter.h"

@@ -1,8 +1,8 @@
 #include "mail/MailProducts.h"
 
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
-#include "core/PictureHelpers.h"
+#include "platform/ErrModule.h"
+#include "imaging/PictureHelpers.h"
 #include "core/SharedState.h"
 #include "imaging/cDIBSection.h"
 #include "platform/Cursor.h"

@@ -1,6 +1,6 @@
 #include "mainwindow/Basket.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "mainwindow/MDIFormCat.h"
 #include "platform/Cursor.h"

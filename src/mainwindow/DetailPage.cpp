@@ -1,6 +1,6 @@
 #include "mainwindow/DetailPage.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
 #include "platform/Error.h"

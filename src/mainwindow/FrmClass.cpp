@@ -1,7 +1,7 @@
 #include "mainwindow/FrmClass.h"
 
 #include "core/Cipher.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
 #include "core/SharedState.h"

@@ -2,13 +2,14 @@
 
 #include "core/DataFolder.h"
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
-#include "core/ProgramEnd.h"
+#include "platform/ProgramEnd.h"
 #include "core/SharedState.h"
 #include "mainwindow/Backup.h"
+#include "catalogue/CategoryTree.h"
 #include "mainwindow/Basket.h"
-#include "mainwindow/ExternalWindows.h"
+#include "core/ExternalWindows.h"
 #include "mainwindow/FrmClass.h"
 #include "mainwindow/MailBasket.h"
 #include "mainwindow/MenuIcons.h"
@@ -876,10 +877,47 @@ void MDIFormCat::Dispatch(const QString& itemName)
 // ---------------------------------------------------------------------------
 // Access to the one frame and its children
 
+namespace {
+
+// The frame's services for the windows of the lower areas.
+class MainFrameServices final : public FrameServices {
+public:
+    QWidget* Window() const override { return g_frame.data(); }
+    QWidget* ActiveChild() const override { return g_frame ? g_frame->ActiveChild() : nullptr; }
+    QString ActiveChildName() const override { return g_frame ? g_frame->ActiveChildName() : QString(); }
+    QWidget* FindChild(const QString& name) const override { return g_frame ? g_frame->FindChild(name) : nullptr; }
+    QAction* MenuItem(const QString& name) const override { return g_frame ? g_frame->MenuItem(name) : nullptr; }
+    QToolButton* ToolButton(const QString& name) const override
+    {
+        return g_frame ? g_frame->ToolButton(name) : nullptr;
+    }
+    void SetTopMenusEnabled(bool enabled) override
+    {
+        if (g_frame)
+            g_frame->SetTopMenusEnabled(enabled);
+    }
+    void SetMenuProfile(const QString& windowName) override { ::SetMenuProfile(windowName); }
+    void RefreshCategoryTree(QWidget* browser) override
+    {
+        if (auto* b = qobject_cast<frmMain*>(browser))
+            FillCategoryTree(b->CatTree);
+    }
+    void RefreshBrowser(QWidget* browser, const QString& categoryTag) override
+    {
+        if (auto* b = qobject_cast<frmMain*>(browser))
+            b->Fill_Thumbs(categoryTag);
+    }
+};
+
+MainFrameServices g_frameServices;
+
+}  // namespace
+
 MDIFormCat& MainForm()
 {
     if (!g_frame) {
         g_frame = new MDIFormCat;
+        InstallFrameServices(&g_frameServices);
         SetModeCaptionSink(&WriteModeLabel);
         SetUnloadLastWindowHook(&UnloadLastWindow);
         zk::SetPromptParent(g_frame);
@@ -888,29 +926,9 @@ MDIFormCat& MainForm()
     return *g_frame;
 }
 
-bool MainFormLoaded()
-{
-    return !g_frame.isNull();
-}
-
 QMdiSubWindow* AddMdiChild(QWidget* child, bool maximised)
 {
     return MainForm().AddChild(child, maximised);
-}
-
-QWidget* ActiveChildWindow()
-{
-    return g_frame ? g_frame->ActiveChild() : nullptr;
-}
-
-QString ActiveChildName()
-{
-    return g_frame ? g_frame->ActiveChildName() : QString();
-}
-
-QWidget* FindChildWindow(const QString& name)
-{
-    return g_frame ? g_frame->FindChild(name) : nullptr;
 }
 
 bool CallMember(QObject* window, const char* name)

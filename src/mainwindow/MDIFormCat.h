@@ -21,6 +21,8 @@
 //   CustId (int)               written by the classified view on the active child
 //   Projectid (QString), Catalogtype (int)               read from FrmProjActions
 // A child without a member is passed over silently.
+#include "core/FrameServices.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -108,14 +110,13 @@ private:
 };
 
 // The one main window (created, loaded and kept hidden on first use).
+// It installs itself as the frame's services (core/FrameServices.h), which
+// also give MainFormLoaded, ActiveChildWindow, ActiveChildName and
+// FindChildWindow.
 MDIFormCat& MainForm();
-bool MainFormLoaded();
 
 // MDI children for every area.
 QMdiSubWindow* AddMdiChild(QWidget* child, bool maximised = false);   // adds (once), shows and brings to front
-QWidget* ActiveChildWindow();
-QString ActiveChildName();
-QWidget* FindChildWindow(const QString& name);
 
 // Calls the member `name` (no arguments) of `window` when it has one; false when it has none.
 bool CallMember(QObject* window, const char* name);

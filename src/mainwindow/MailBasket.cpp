@@ -1,8 +1,8 @@
 #include "mainwindow/MailBasket.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/SharedState.h"
-#include "mainwindow/ExternalWindows.h"
+#include "core/ExternalWindows.h"
 #include "platform/Cursor.h"
 #include "platform/Error.h"
 #include "platform/Mail.h"

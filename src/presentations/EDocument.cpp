@@ -1,8 +1,8 @@
 #include "presentations/EDocument.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/SharedState.h"
-#include "mainwindow/ExternalWindows.h"
+#include "core/ExternalWindows.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 #include "presentations/Projects.h"

@@ -1,14 +1,13 @@
 #include "presentations/FrmProjActions.h"
 
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "core/ThumbPane.h"
-#include "mainwindow/ExternalWindows.h"
-#include "mainwindow/MDIFormCat.h"
-#include "mainwindow/MenuProfiles.h"
+#include "core/ExternalWindows.h"
+#include "core/FrameServices.h"
 #include "platform/Cursor.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
@@ -358,7 +357,7 @@ void FrmProjActions::treeviewCatalogs_NodeClick(QTreeWidgetItem* node)
             const bool gateway = Catalogtype != 2 && Catalogtype != 3;
             cmdSetgatewaypg->setEnabled(gateway);
             if (MainFormLoaded())
-                if (QAction* menu = MainForm().MenuItem(QStringLiteral("MnuGatewayPage")))
+                if (QAction* menu = Frame()->MenuItem(QStringLiteral("MnuGatewayPage")))
                     menu->setEnabled(gateway);
         } else {
             const QString text = node->text(0);
@@ -389,13 +388,13 @@ void FrmProjActions::Enable_Disable(bool blnEnabled)
 void FrmProjActions::SetMenuProfile()
 {
     if (MainFormLoaded())
-        ::SetMenuProfile(QStringLiteral("FrmProjActions"));
+        Frame()->SetMenuProfile(QStringLiteral("FrmProjActions"));
 }
 
 void FrmProjActions::Form_Activate()
 {
     if (MainFormLoaded())
-        if (QToolButton* back = MainForm().ToolButton(QStringLiteral("cmdBack")))
+        if (QToolButton* back = Frame()->ToolButton(QStringLiteral("cmdBack")))
             back->setEnabled(true);
     SetModeCaption(QStringLiteral("Presentation Management"));
     SetMenuProfile();

@@ -1,6 +1,6 @@
 #include "presentations/FrmTemplate.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/HtmlText.h"

@@ -1,6 +1,6 @@
 #include "presentations/FrmWizard.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"

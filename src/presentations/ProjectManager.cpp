@@ -4,7 +4,7 @@
 #include "platform/Paths.h"
 #include "presentations/Projects.h"
 
-#include "documents/Handover.h"
+#include "core/Handover.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,12 +3,12 @@
 #include "core/DataHelpers.h"
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
-#include "mainwindow/ExternalWindows.h"
+#include "core/ExternalWindows.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
-#include "presentations/ProjectHelpers.h"
+#include "core/ProjectHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>

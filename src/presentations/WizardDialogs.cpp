@@ -1,7 +1,7 @@
 #include "presentations/WizardDialogs.h"
 
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/NumberInput.h"

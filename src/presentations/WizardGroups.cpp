@@ -2,7 +2,7 @@
 
 #include "captions/Captions.h"
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/NumberInput.h"
 #include "core/SharedState.h"

@@ -1,6 +1,6 @@
 #include "presentations/frmGatewaypage.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "platform/Prompt.h"

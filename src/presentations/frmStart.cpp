@@ -1,19 +1,19 @@
 #include "presentations/frmStart.h"
 
 #include "captions/Captions.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
-#include "mainwindow/CategoryTree.h"
-#include "mainwindow/ExternalWindows.h"
-#include "mainwindow/MDIFormCat.h"
+#include "catalogue/CategoryTree.h"
+#include "core/ExternalWindows.h"
+#include "core/FrameServices.h"
 #include "platform/Cursor.h"
 #include "platform/Database.h"
 #include "platform/FormBuilder.h"
 #include "platform/Prompt.h"
 #include "presentations/ProjectFinish.h"
-#include "presentations/ProjectHelpers.h"
+#include "core/ProjectHelpers.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -870,7 +870,7 @@ void frmStart::CmdMusic_Click()
 
 QWidget* frmStart::ownerForPublishing() const
 {
-    return MainFormLoaded() ? static_cast<QWidget*>(&MainForm()) : parentWidget();
+    return MainFormLoaded() ? Frame()->Window() : parentWidget();
 }
 
 void frmStart::CmdOk2_Click()
@@ -944,6 +944,6 @@ void frmStart::CmdOk2_Click()
 
 void ShowProjectDialog()
 {
-    frmStart dialog(MainFormLoaded() ? static_cast<QWidget*>(&MainForm()) : nullptr);
+    frmStart dialog(MainFormLoaded() ? Frame()->Window() : nullptr);
     dialog.exec();
 }

@@ -1,6 +1,6 @@
 #include "printing/CatalogWriter.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/HtmlText.h"
 #include "core/SharedState.h"
 #include "imaging/PicturePipeline.h"

@@ -1,8 +1,8 @@
 #include "printing/FrmExportdataOffice.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
-#include "documents/Handover.h"
+#include "core/Handover.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "printing/FrmPrintSelection.h"
 
 #include "captions/Captions.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "platform/Cursor.h"

@@ -1,6 +1,6 @@
 #include "printing/FrmReport.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/NumberInput.h"
 #include "core/SharedState.h"

@@ -1,6 +1,6 @@
 #include "printing/ProductPicker.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"

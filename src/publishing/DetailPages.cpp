@@ -1,7 +1,7 @@
 #include "publishing/DetailPages.h"
 
 #include "catalogue/NumberFormat.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/HtmlText.h"
 #include "core/NumberInput.h"
@@ -9,7 +9,7 @@
 #include "platform/Database.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
-#include "presentations/ProjectHelpers.h"
+#include "core/ProjectHelpers.h"
 #include "publishing/ListingPages.h"
 #include "publishing/PageCaptions.h"
 #include "publishing/PageScripts.h"

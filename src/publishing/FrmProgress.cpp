@@ -2,7 +2,7 @@
 
 #include "platform/FileWriter.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"

@@ -1,6 +1,6 @@
 #include "publishing/ListingPageNames.h"
 
-#include "presentations/ProjectHelpers.h"
+#include "core/ProjectHelpers.h"
 #include "publishing/PublishedNames.h"
 
 namespace zk::publishing {

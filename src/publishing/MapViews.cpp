@@ -3,10 +3,10 @@
 #include "publishing/DetailPages.h"
 
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/HtmlText.h"
-#include "core/PictureHelpers.h"
+#include "imaging/PictureHelpers.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Paths.h"

@@ -1,6 +1,6 @@
 #include "publishing/Navigation.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/HtmlText.h"
 #include "platform/Database.h"
 #include "publishing/PageStyles.h"

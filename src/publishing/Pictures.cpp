@@ -1,11 +1,11 @@
 #include "publishing/Pictures.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
 #include "platform/Database.h"
-#include "presentations/ProjectHelpers.h"
+#include "core/ProjectHelpers.h"
 #include "publishing/PublishRun.h"
 #include "publishing/PublishedNames.h"
 

@@ -1,6 +1,6 @@
 #include "publishing/PublishRun.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/HtmlText.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"

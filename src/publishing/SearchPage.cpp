@@ -4,7 +4,7 @@
 #include "core/FileHelpers.h"
 #include "core/HtmlText.h"
 #include "platform/Database.h"
-#include "presentations/ProjectHelpers.h"
+#include "core/ProjectHelpers.h"
 #include "publishing/PageScripts.h"
 #include "publishing/Pictures.h"
 #include "publishing/PublishRun.h"

@@ -1,6 +1,6 @@
 #include "publishing/SlideShowFolders.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/HtmlText.h"
@@ -8,7 +8,7 @@
 #include "imaging/PicturePipeline.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
-#include "presentations/ProjectHelpers.h"
+#include "core/ProjectHelpers.h"
 #include "publishing/PublishedNames.h"
 #include "publishing/SlideShow.h"
 

@@ -1,7 +1,7 @@
 #include "search/FrmFullScale.h"
 
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "imaging/cGDIP.h"

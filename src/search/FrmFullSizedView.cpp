@@ -1,7 +1,7 @@
 #include "search/FrmFullSizedView.h"
 
 #include "core/Cls_TRUE_DB.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/HtmlText.h"

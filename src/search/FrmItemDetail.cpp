@@ -1,7 +1,7 @@
 #include "search/FrmItemDetail.h"
 
 #include "catalogue/ProductLookups.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
 #include "core/SharedState.h"

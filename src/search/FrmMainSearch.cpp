@@ -2,7 +2,7 @@
 
 #include "core/BasketPanel.h"
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "core/WindowParts.h"

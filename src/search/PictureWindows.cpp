@@ -2,7 +2,7 @@
 
 #include "catalogue/ProductLookups.h"
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/HtmlText.h"

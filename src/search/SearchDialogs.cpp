@@ -1,6 +1,6 @@
 #include "search/SearchDialogs.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "platform/Prompt.h"
 #include "platform/XArray.h"

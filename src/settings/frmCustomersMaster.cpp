@@ -1,12 +1,12 @@
 // The customer master window.
 #include "settings/frmCustomersMaster.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
 #include "core/SharedState.h"
-#include "mainwindow/MDIFormCat.h"
+#include "core/FrameServices.h"
 #include "platform/Database.h"
 #include "platform/FormBuilder.h"
 #include "platform/Prompt.h"

@@ -1,6 +1,6 @@
 #include "spreadsheet/SheetErrors.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 

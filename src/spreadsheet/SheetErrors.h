@@ -12,7 +12,7 @@
 // ProgramEnd, which the run catches.
 //
 //     SheetStep([&] { sheet.setColumnWidth(1, 19); });   // a failure is kept, the next step runs
-#include "core/ProgramEnd.h"
+#include "platform/ProgramEnd.h"
 
 #include <QString>
 #include <QStringList>

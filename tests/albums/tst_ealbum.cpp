@@ -5,7 +5,7 @@
 #include "core/SharedState.h"
 #include "documents/AlbumHooks.h"
 #include "documents/FrmAlbumAll.h"
-#include "mainwindow/ExternalWindows.h"
+#include "core/ExternalWindows.h"
 #include "platform/XArray.h"
 
 #include <QTableView>

@@ -9,7 +9,7 @@
 
 #include "captions/Captions.h"
 #include "core/HtmlText.h"
-#include "core/Seeding.h"
+#include "captions/Seeding.h"
 #include "core/SharedState.h"
 #include "publishing/CartPages.h"
 #include "publishing/PageCaptions.h"

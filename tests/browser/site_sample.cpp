@@ -13,7 +13,7 @@
 #include "../support/TestEnv.h"
 
 #include "captions/Captions.h"
-#include "core/Seeding.h"
+#include "captions/Seeding.h"
 #include "core/SharedState.h"
 #include "platform/FileWriter.h"
 #include "presentations/DesignDefaults.h"

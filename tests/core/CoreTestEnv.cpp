@@ -1,8 +1,8 @@
 #include "CoreTestEnv.h"
 
-#include "core/ErrModule.h"
-#include "core/ProgramEnd.h"
-#include "core/Seeding.h"
+#include "platform/ErrModule.h"
+#include "platform/ProgramEnd.h"
+#include "captions/Seeding.h"
 #include "core/SharedState.h"
 #include "platform/Instance.h"
 #include "platform/Paths.h"

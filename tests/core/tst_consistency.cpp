@@ -2,9 +2,9 @@
 // unreadable and surplus files.
 #include "CoreTestEnv.h"
 
-#include "core/ConsistencyCheck.h"
+#include "catalogue/ConsistencyCheck.h"
 #include "core/ImportWorkFiles.h"
-#include "core/MainModule.h"
+#include "app/ZomeleKalto/MainModule.h"
 #include "platform/SettingsFile.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // helpers, window styling and the JPEG wrapper.
 #include "CoreTestEnv.h"
 
-#include "core/MainModule.h"
+#include "app/ZomeleKalto/MainModule.h"
 #include "core/ProduceInOrder.h"
 #include "imaging/cDIBSection.h"
 #include "platform/XArray.h"

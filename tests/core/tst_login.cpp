@@ -1,7 +1,7 @@
 // The login window, the password change and the restore of a backup.
 #include "CoreTestEnv.h"
 
-#include "core/MainModule.h"
+#include "app/ZomeleKalto/MainModule.h"
 #include "core/FrmChangePass.h"
 #include "core/frmLogin.h"
 

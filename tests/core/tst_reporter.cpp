@@ -1,8 +1,8 @@
 // The error reporter: which numbers show what, and what follows.
 #include "CoreTestEnv.h"
 
-#include "core/ErrModule.h"
-#include "core/ProgramEnd.h"
+#include "platform/ErrModule.h"
+#include "platform/ProgramEnd.h"
 #include "platform/Error.h"
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "CoreTestEnv.h"
 
 #include "core/FrmFld.h"
-#include "core/MainModule.h"
+#include "app/ZomeleKalto/MainModule.h"
 #include "core/frmLogin.h"
 #include "platform/Instance.h"
 #include "platform/Registry.h"

@@ -3,9 +3,9 @@
 #include "CoreTestEnv.h"
 
 #include "core/FrmFld.h"
-#include "core/MainModule.h"
+#include "app/ZomeleKalto/MainModule.h"
 #include "core/frmAbout.h"
-#include "core/frmSplash.h"
+#include "catalogue/frmSplash.h"
 #include "core/frmTip.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // routine, and the content trees of a presentation.
 #include "../presentations/PresentationFixture.h"
 
-#include "documents/Handover.h"
-#include "mainwindow/ExternalWindows.h"
+#include "core/Handover.h"
+#include "core/ExternalWindows.h"
 #include "presentations/ContentTree.h"
 #include "presentations/EDocument.h"
 #include "presentations/Projects.h"

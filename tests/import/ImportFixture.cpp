@@ -1,9 +1,9 @@
 #include "ImportFixture.h"
 #include "PngChunks.h"
 
-#include "core/ErrModule.h"
-#include "core/ProgramEnd.h"
-#include "core/Seeding.h"
+#include "platform/ErrModule.h"
+#include "platform/ProgramEnd.h"
+#include "captions/Seeding.h"
 #include "core/SharedState.h"
 
 #include <QDir>

@@ -14,7 +14,7 @@
 #include "catalogue/Units.h"
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
-#include "mainwindow/CategoryTree.h"
+#include "catalogue/CategoryTree.h"
 
 #include <QDir>
 #include <QFileInfo>

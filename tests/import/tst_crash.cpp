@@ -6,7 +6,7 @@
 
 #include "catalogue/CategoryRecords.h"
 #include "catalogue/ImportEngine.h"
-#include "core/ConsistencyCheck.h"
+#include "catalogue/ConsistencyCheck.h"
 #include "core/ImportWorkFiles.h"
 #include "core/SharedState.h"
 

@@ -1,8 +1,8 @@
 #include "BrowserFixture.h"
 
-#include "core/ProgramEnd.h"
+#include "platform/ProgramEnd.h"
 #include "core/SharedState.h"
-#include "mainwindow/ExternalWindows.h"
+#include "core/ExternalWindows.h"
 #include "mainwindow/MDIFormCat.h"
 
 #include <QApplication>

@@ -4,11 +4,11 @@
 #include "BrowserFixture.h"
 
 #include "core/SharedState.h"
-#include "mainwindow/ExternalWindows.h"
+#include "app/ZomeleKalto/ExternalWiring.h"
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/MenuProfiles.h"
 #include "mainwindow/frmMain.h"
-#include "core/frmSplash.h"
+#include "catalogue/frmSplash.h"
 
 #include <QAction>
 #include <QMdiArea>

@@ -24,7 +24,7 @@
 #include "core/FrmFld.h"
 #include "core/frmAbout.h"
 #include "core/frmLogin.h"
-#include "core/frmSplash.h"
+#include "catalogue/frmSplash.h"
 #include "core/frmTip.h"
 #include "mainwindow/FrmClass.h"
 #include "mainwindow/MDIFormCat.h"

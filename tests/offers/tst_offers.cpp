@@ -9,7 +9,7 @@
 #include "documents/FrmOfferSheet.h"
 #include "documents/OfferPages.h"
 #include "documents/OfferSheet.h"
-#include "mainwindow/ExternalWindows.h"
+#include "core/ExternalWindows.h"
 #include "mainwindow/MDIFormCat.h"
 #include "platform/Shell.h"
 #include "platform/XArray.h"

@@ -4,7 +4,7 @@
 #include "PresentationFixture.h"
 
 #include "mail/frmSalesCampaign.h"
-#include "mainwindow/ExternalWindows.h"
+#include "app/ZomeleKalto/ExternalWiring.h"
 #include "presentations/frmStart.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 // returns and what it leaves in the caller's variable.
 #include "platform/Database.h"
 #include "presentations/DesignValues.h"
-#include "presentations/ProjectHelpers.h"
+#include "core/ProjectHelpers.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 // refusals, colours, criteria, the candidate list, collections and Finish.
 #include "PresentationFixture.h"
 
-#include "mainwindow/ExternalWindows.h"
+#include "core/ExternalWindows.h"
 #include "presentations/DesignDefaults.h"
 #include "presentations/ProjectFinish.h"
 #include "presentations/ProjectOptions.h"

@@ -10,7 +10,7 @@
 #include "catalogue/frmNewItem.h"
 #include "core/SharedState.h"
 
-#include "mainwindow/CategoryTree.h"
+#include "catalogue/CategoryTree.h"
 
 #include <QCalendarWidget>
 #include <QDate>

@@ -5,7 +5,7 @@
 #include "catalogue/FrmUpdateContentProgress.h"
 #include "catalogue/ProductUpkeep.h"
 #include "captions/Captions.h"
-#include "core/ConsistencyCheck.h"
+#include "catalogue/ConsistencyCheck.h"
 #include "core/SharedState.h"
 
 #include <QRegularExpression>

@@ -3,8 +3,8 @@
 #include "ProjActionsFixture.h"
 
 #include "core/ThumbPane.h"
-#include "documents/Handover.h"
-#include "mainwindow/ExternalWindows.h"
+#include "core/Handover.h"
+#include "core/ExternalWindows.h"
 #include "platform/Shell.h"
 #include "presentations/FrmProjActions.h"
 #include "presentations/ProjectManager.h"

@@ -3,7 +3,7 @@
 #include "TestEnv.h"
 #include "captions/Captions.h"
 #include "core/HtmlText.h"
-#include "core/Seeding.h"
+#include "captions/Seeding.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "publishing/CartPages.h"

@@ -1,7 +1,7 @@
 #include "SettingsFixture.h"
 
 #include "core/Options.h"
-#include "core/Seeding.h"
+#include "captions/Seeding.h"
 #include "core/SharedState.h"
 
 #include <QDir>

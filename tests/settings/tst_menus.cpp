@@ -3,7 +3,7 @@
 #include "SettingsFixture.h"
 
 #include "core/SharedState.h"
-#include "mainwindow/ExternalWindows.h"
+#include "core/ExternalWindows.h"
 #include "mainwindow/MDIFormCat.h"
 #include "settings/SettingsWindows.h"
 

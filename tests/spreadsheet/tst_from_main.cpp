@@ -4,7 +4,7 @@
 #include "SheetFixture.h"
 
 #include "core/SharedState.h"
-#include "documents/Handover.h"
+#include "core/Handover.h"
 
 #include <QTest>
 

@@ -6,7 +6,7 @@
 #include "spreadsheet/SheetPrimitives.h"
 #include "spreadsheet/SheetState.h"
 
-#include "core/ProgramEnd.h"
+#include "platform/ProgramEnd.h"
 #include "platform/Workbook.h"
 
 #include <QtTest>

@@ -7,7 +7,7 @@
 #include "spreadsheet/SheetErrors.h"
 #include "spreadsheet/SheetState.h"
 
-#include "core/ProgramEnd.h"
+#include "platform/ProgramEnd.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,9 @@
 // Stand-ins for the few routines of other files that the picture sources
 // reference but the fuzz entry never reaches in a way that matters: the
 // error reporter (a window and a message box in the program; here a handled
-// error is a normal outcome of a broken picture) and the FreeImage message
-// store. FitInsideBox is only referenced by PictureIO::FittedSize, which the
+// error is a normal outcome of a broken picture). FitInsideBox is only referenced by PictureIO::FittedSize, which the
 // entry does not call: reaching it means the entry grew, so it stops the run.
-#include "core/ErrModule.h"
-#include "core/FileHelpers.h"
+#include "platform/ErrModule.h"
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PicturePipeline.h"
 
@@ -16,13 +14,6 @@ void ReportError(const QString& label, bool silent)
 {
     Q_UNUSED(label);
     Q_UNUSED(silent);
-}
-
-void StoreFreeImageMessage(int format, const char* message)
-{
-    Q_UNUSED(format);
-    if (message && *message)
-        FreeImageLastError = QString::fromLocal8Bit(message);
 }
 
 bool FitInsideBox(int&, int&, int, int)

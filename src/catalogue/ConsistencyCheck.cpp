@@ -1,6 +1,6 @@
-#include "core/ConsistencyCheck.h"
+#include "catalogue/ConsistencyCheck.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"

@@ -1,7 +1,7 @@
-#include "core/frmSplash.h"
+#include "catalogue/frmSplash.h"
 
-#include "core/ConsistencyCheck.h"
-#include "core/ErrModule.h"
+#include "catalogue/ConsistencyCheck.h"
+#include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/Options.h"
 #include "core/Settings.h"

@@ -1,8 +1,8 @@
-#include "core/Seeding.h"
+#include "captions/Seeding.h"
 
 #include "core/Cipher.h"
 #include "core/SchemaUpgrade.h"
-#include "core/ProgramEnd.h"
+#include "platform/ProgramEnd.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"

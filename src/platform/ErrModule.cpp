@@ -1,6 +1,6 @@
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 
-#include "core/ProgramEnd.h"
+#include "platform/ProgramEnd.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 

@@ -1,6 +1,6 @@
-#include "presentations/ProjectHelpers.h"
+#include "core/ProjectHelpers.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "platform/Database.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "documents/Handover.h"
+#include "core/Handover.h"
 
 #include "core/DataHelpers.h"
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/Cursor.h"
 #include "platform/Database.h"

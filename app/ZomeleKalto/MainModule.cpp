@@ -1,4 +1,4 @@
-#include "core/MainModule.h"
+#include "app/ZomeleKalto/MainModule.h"
 
 #include "core/BackupRestore.h"
 #include "core/ImportWorkFiles.h"

@@ -1,4 +1,6 @@
-#include "mainwindow/ExternalWindows.h"
+#include "app/ZomeleKalto/ExternalWiring.h"
+
+#include "captions/CaptionHooks.h"
 
 #include "captions/FrmCaptions.h"
 #include "catalogue/FrmBSD.h"
@@ -22,7 +24,7 @@
 #include "documents/FrmCustOffer.h"
 #include "documents/FrmOfferSheet.h"
 #include "mainwindow/Basket.h"
-#include "mainwindow/CategoryTree.h"
+#include "catalogue/CategoryTree.h"
 #include "mainwindow/DetailPage.h"
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/MailBasket.h"
@@ -193,6 +195,7 @@ ExternalWindows MakeTable()
     WireSlideShowServices();
     WireAlbumServices();
     WirePrintingServices();
+    InstallProductRefresh([] { UpdateAllContents(); });
     zk::mail::MailClient().ComposeAndSend = [](QObject* window, zk::MailMessage& message) {
         return ComposeAndSendMessage(MailSessionOf(window), message);
     };
@@ -256,11 +259,9 @@ ExternalWindows MakeTable()
 
 }  // namespace
 
-ExternalWindows& External()
-{
-    static ExternalWindows table = MakeTable();
-    return table;
-}
+// Installed while the program's static objects are made, before main() and
+// before any window asks for the table (the start sequence installs it again).
+[[maybe_unused]] const bool g_wiringInstalled = (InstallExternalWindowsWiring(&MakeTable), true);
 
 ExternalWindows WiredExternalWindows()
 {

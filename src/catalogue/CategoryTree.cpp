@@ -1,6 +1,6 @@
-#include "mainwindow/CategoryTree.h"
+#include "catalogue/CategoryTree.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "core/SharedState.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "core/PictureHelpers.h"
+#include "imaging/PictureHelpers.h"
 
 #include "platform/FileWriter.h"
 
-#include "core/ErrModule.h"
+#include "platform/ErrModule.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 

@@ -1,13 +1,14 @@
 #pragma once
-// The one table through which the main window reaches the windows and shared
-// routines that other areas own. Each entry is a plain function object: empty
-// while the owning area has not landed, one line in ExternalWindows.cpp once it
-// has. The menus and tool buttons always exist; a command whose entry is empty
-// simply does nothing.
+// The one table through which the main window (and the windows below it) reach
+// the windows and shared routines that other areas own. Each entry is a plain
+// function object: empty while the owning area has not landed, one line in the
+// program's wiring (app/ZomeleKalto/ExternalWindows.cpp) once it has. The menus
+// and tool buttons always exist; a command whose entry is empty simply does
+// nothing.
 //
 // Windows shown modally take no argument (they read the shared state the
 // command sets before) unless the entry says otherwise. MDI children are made
-// once by their factory; the frame keeps the single instance (see MDIFormCat.h).
+// once by their factory; the frame keeps the single instance (see mainwindow/MDIFormCat.h).
 #include <QString>
 #include <QStringList>
 
@@ -75,11 +76,10 @@ struct ExternalWindows {
     std::function<QString(const QString& picturePath)> ShrinkJpegForMail;
 };
 
-// The table in use. Tests may replace entries with their own stand-ins.
+// The table in use: made on first use by the installed wiring (empty without
+// one). Tests may replace entries with their own stand-ins.
 ExternalWindows& External();
-// The program's own table, every entry wired to its area (what External()
-// starts with).
-ExternalWindows WiredExternalWindows();
-
-// Names of the entries that are still empty (for the report and the log).
-QStringList UnwiredExternalEntries();
+// Installs the program's wiring, which makes the table External() starts
+// with. The program's wiring installs itself when it is linked in.
+using ExternalWindowsWiring = ExternalWindows (*)();
+void InstallExternalWindowsWiring(ExternalWindowsWiring wiring);

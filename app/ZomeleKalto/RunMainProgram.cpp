@@ -1,5 +1,6 @@
-#include "core/MainModule.h"
-#include "core/frmSplash.h"
+#include "app/ZomeleKalto/MainModule.h"
+#include "app/ZomeleKalto/ExternalWiring.h"
+#include "catalogue/frmSplash.h"
 
 #include <QApplication>
 
@@ -10,6 +11,9 @@
 
 int RunMainProgram(QApplication& app)
 {
+    // The wiring of the areas' windows and services, then the main window's
+    // part of the hand-over.
+    InstallExternalWindowsWiring(&WiredExternalWindows);
 #ifdef ZK_HAVE_BROWSER
     InstallMainWindowHandOver();
 #endif
