@@ -23,6 +23,16 @@ const problems = [];
 const fail = (m) => problems.push(m);
 const expect = (ok, m) => { if (!ok) fail(m); };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Polls until cond() holds or the time is up; a loaded machine only makes it
+// take longer, never fail, where the page does move.
+async function until(cond, ms = 20000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    if (await cond()) return true;
+    if (Date.now() > end) return false;
+    await sleep(100);
+  }
+}
 const pictures = ['dc1.jpg', 'dc2.jpg', 'dc3.jpg', 'dc4.jpg', 'dc5.jpg'];
 const base = (u) => (u || '').split('/').pop();
 
@@ -85,8 +95,7 @@ try {
     }));
     let s = await state();
     expect(s.n === '5' && s.x === '1', `${name}: starts at ${s.x} of ${s.n}`);
-    await sleep(2600);
-    s = await state();
+    await until(async () => (s = await state()).x !== '1');
     expect(s.x === '2', `${name}: did not advance while playing (${s.x})`);
     await tab.click('#bntPlay');   // stop
     const stopped = (await state()).x;
@@ -107,8 +116,8 @@ try {
     const tab = await open(slidePage(1), name);
     const left = () => tab.evaluate(() => parseInt(document.querySelector('#ieslider > div').style.left, 10));
     const a = await left();
-    await sleep(500);
-    const b = await left();
+    let b = a;
+    await until(async () => (b = await left()) < a);
     expect(b < a, `${name}: strip does not move (${a} -> ${b})`);
     const imgs = await tab.evaluate(() => [...document.querySelectorAll('#ieslider img')].map((i) => i.src.split('/').pop()));
     expect(pictures.every((p) => imgs.includes(p)), `${name}: strip holds ${imgs}`);
@@ -141,7 +150,6 @@ try {
   for (const [name, file, count] of [['gallery', slidePage(3), 5],
     ['quick', path.join(folder, 'quick', 'slide.htm'), 3]]) {
     const tab = await open(file, name);
-    await sleep(300);
     const state = () => tab.evaluate(() => ({
       src: document.getElementById('jsviewer_picture').src,
       loaded: document.getElementById('jsviewer_picture').naturalWidth,
@@ -150,6 +158,7 @@ try {
       counter: document.getElementById('jsviewer_counter').textContent,
     }));
     let s = await state();
+    await until(async () => { s = await state(); return s.loaded > 0 && s.thumbs === count; });
     expect(s.loaded > 0, `${name}: first picture not shown`);
     expect(s.thumbs === count, `${name}: ${s.thumbs} thumbnails of ${count}`);
     const seen = new Set([s.src]);
@@ -165,8 +174,7 @@ try {
       expect(captions.includes('Q2 <img src=x onerror=alert(1)>'), `${name}: hostile caption not shown as text`);
     await tab.click('#jsviewer_play');
     const before = (await state()).counter;
-    await sleep(3300);
-    expect((await state()).counter !== before, `${name}: Play does not advance`);
+    expect(await until(async () => (await state()).counter !== before), `${name}: Play does not advance`);
     await tab.click('#jsviewer_play');
     const paused = (await state()).counter;
     await sleep(3300);
@@ -180,7 +188,7 @@ try {
     const tab = await open(slidePage(4), name);
     const src = () => tab.evaluate(() => document.querySelector('#slidedom img').src.split('/').pop());
     const seen = [await src()];
-    for (let i = 0; i < 4; i++) { await sleep(3050); seen.push(await src()); }
+    await until(async () => { seen.push(await src()); return pictures.every((p) => seen.includes(p)); }, 40000);
     expect(pictures.every((p) => seen.includes(p)), `${name}: pictures shown ${seen}`);
     const text = await tab.evaluate(() => document.getElementById('slidedom').innerText);
     expect(text.length > 0, `${name}: no caption`);
@@ -196,7 +204,7 @@ try {
       .map((i) => i.src.split('/').pop()));
     const seen = new Set(await pages());
     expect(seen.size === 3, `${name}: the book does not show three pages (${[...seen]})`);
-    for (let i = 0; i < 3; i++) { await sleep(4000); for (const p of await pages()) seen.add(p); }
+    await until(async () => { for (const p of await pages()) seen.add(p); return pictures.every((p) => seen.has(p)); }, 40000);
     expect(pictures.every((p) => seen.has(p)), `${name}: pictures shown ${[...seen]}`);
     const leaf = await tab.$$('#Book img');
     await leaf[1].hover();
@@ -216,10 +224,16 @@ try {
     const first = await faces();
     expect(first.length === 3, `${name}: ${first.length} faces for 5 slides`);
     const seen = new Set(first);
-    for (let i = 0; i < 4; i++) { await sleep(3100); for (const p of await faces()) seen.add(p); }
+    await until(async () => { for (const p of await faces()) seen.add(p); return pictures.every((p) => seen.has(p)); }, 40000);
     expect(pictures.every((p) => seen.has(p)), `${name}: pictures shown ${[...seen]}`);
-    const face = (await tab.$$('#Carousel img'))[2];
-    await face.hover();
+    // The drum turns: hover whichever face is in view at this moment.
+    const hovered = await until(async () => {
+      for (const face of (await tab.$$('#Carousel img')).slice(1)) {
+        try { await face.hover(); return true; } catch { /* turned out of view */ }
+      }
+      return false;
+    }, 10000);
+    expect(hovered, `${name}: no face of the drum could be pointed at`);
     const t = await tab.evaluate(() => Car_Theta);
     await sleep(500);
     expect((await tab.evaluate(() => Car_Theta)) === t, `${name}: pointer over the drum does not pause it`);
@@ -271,7 +285,7 @@ try {
   {
     const name = 'magnifier';
     const tab = await open(path.join(folder, 'magnifier', 'temppreview.htm'), name);
-    await sleep(300);
+    await until(async () => !!(await tab.$('#dragimg')));
     const clip = () => tab.evaluate(() => {
       const l = document.getElementById('large');
       const img = l.querySelector('img');
