@@ -14,10 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#if __has_include("mainwindow/MDIFormCat.h")
 #include "mainwindow/MDIFormCat.h"
-#define ZK_HAVE_MAIN_WINDOW 1
-#endif
 
 namespace {
 
@@ -111,9 +108,7 @@ StartOutcome Main(const StartHooks& hooks)
         }
         if (LoginAccepted != 0)
             return StartOutcome::ShowSplash;
-#ifdef ZK_HAVE_MAIN_WINDOW
         UnloadAllForms();
-#endif
         return StartOutcome::Ended;
     } catch (const ProgramEnd&) {
         return StartOutcome::Ended;

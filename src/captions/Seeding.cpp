@@ -12,10 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#if __has_include("captions/Captions.h")
 #include "captions/Captions.h"
-#define ZK_HAVE_CAPTIONS 1
-#endif
 
 namespace {
 
@@ -58,9 +55,7 @@ const QString kPlaceholderWeb = QStringLiteral("www.example.com");
 void seedOptions()
 {
     QString script;
-#ifdef ZK_HAVE_CAPTIONS
     script = DefaultTranslationScript();
-#endif
     tryExecute(QStringLiteral(
                    "insert into [Default] (TaxablePrompt, NonTaxablePrompt, Zomelmail, CodeAuto, GoldPrice, Confiden, "
                    "OptSize, AskOpt, CompSize, Dimension, Volume, Template, Languagecode, Paymentprocesscode, emailsendby, "
@@ -185,9 +180,7 @@ void SeedDefaultRecords()
         seedCompany();
     if (emptyOrUnknown(QStringLiteral("TblFAQ")))
         seedDocuments();
-#ifdef ZK_HAVE_CAPTIONS
     InitCaptionCatalog();
-#endif
     if (emptyOrUnknown(QStringLiteral("tblPaymentprocess")))
         seedPaymentProcessors();
     if (emptyOrUnknown(QStringLiteral("tblShoppingcart")))
