@@ -8,13 +8,16 @@
 // on the picture-work pool with the same number of threads, each source read
 // and decoded once for all its outputs, written to the same files as the run
 // writes them (the picture fitted into the detail box, its thumbnail, and the
-// untouched copy the enlarged view shows). Three rounds, baseline and run
-// interleaved, each into an empty folder; the medians are compared. Prints the
-// ratio last, number first.
+// untouched copy the enlarged view shows). The run ends with one sync of its
+// output to disk, so the picture work ends with the same single sync of its
+// folder: both sides time output that is on the disk. Three rounds, baseline
+// and run interleaved, each into an empty folder; the medians are compared.
+// Prints the ratio last, number first.
 #include "core/SharedState.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
 #include "platform/Database.h"
+#include "platform/FileWriter.h"
 #include "platform/Prompt.h"
 #include "publishing/PublishRun.h"
 
@@ -47,6 +50,11 @@ public:
     {
         std::fprintf(stderr, "  %6.2f s  %s: %s\n", m_clock.elapsed() / 1000.0, qPrintable(StatusRowCaption(row)),
                      qPrintable(text));
+    }
+    // The closing line comes once the output is synced.
+    void setStatusLine(const QString& text) override
+    {
+        std::fprintf(stderr, "  %6.2f s  %s\n", m_clock.elapsed() / 1000.0, qPrintable(text.left(24)));
     }
 
 private:
@@ -168,6 +176,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the picture work failed for %d pictures\n", summary.failed);
             std::exit(1);
         }
+        const double written = t.elapsed() / 1000.0;
+        if (!zk::SyncFileSystem(baseOut)) {
+            std::fprintf(stderr, "the picture work could not be synced\n");
+            std::exit(1);
+        }
+        if (qEnvironmentVariableIsSet("ZK_BENCH_PHASES"))
+            std::fprintf(stderr, "  picture work: written %.2f s, synced %.2f s\n", written, t.elapsed() / 1000.0);
         return t.elapsed() / 1000.0;
     };
     auto wholeRun = [&] {

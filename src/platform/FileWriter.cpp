@@ -23,6 +23,8 @@ std::mutex g_mutex;                                  // guards the two below
 WriteFailureWatch* g_watch = nullptr;
 std::function<QString(const QString&)> g_fault;
 std::atomic<unsigned> g_partCounter{0};
+WrittenFilesRecorder* g_recorder = nullptr;          // guarded by g_mutex too
+thread_local ThreadWriteFailureCapture* t_capture = nullptr;
 
 QString systemReason(int err)
 {
@@ -55,7 +57,7 @@ QString faultFor(const QString& path)
 
 // Writes the part file and renames it into place. On failure: errno-style
 // code in *err (0 for an injected fault) and the reason.
-bool writeReplacing(const QString& path, QByteArrayView bytes, int* err, QString* reason)
+bool writeReplacing(const QString& path, QByteArrayView bytes, int* err, QString* reason, QString* written)
 {
     *err = 0;
     if (path.isEmpty() || path.endsWith(QLatin1Char('/'))) {
@@ -120,6 +122,7 @@ bool writeReplacing(const QString& path, QByteArrayView bytes, int* err, QString
         const int e = errno;
         return fail(e, systemReason(e));
     }
+    *written = full;
     return true;
 }
 
@@ -128,9 +131,13 @@ bool writeReplacing(const QString& path, QByteArrayView bytes, int* err, QString
 bool WriteFileReplacing(const QString& path, QByteArrayView bytes, QString* reason)
 {
     int err = 0;
-    QString why;
-    if (writeReplacing(path, bytes, &err, &why))
+    QString why, full;
+    if (writeReplacing(path, bytes, &err, &why, &full)) {
+        std::lock_guard lock(g_mutex);
+        if (g_recorder)
+            g_recorder->m_files.insert(full);
         return true;
+    }
     NoteWriteFailure(path, why);
     if (reason)
         *reason = why;
@@ -140,9 +147,13 @@ bool WriteFileReplacing(const QString& path, QByteArrayView bytes, QString* reas
 void WriteFileOrThrow(const QString& path, QByteArrayView bytes)
 {
     int err = 0;
-    QString why;
-    if (writeReplacing(path, bytes, &err, &why))
+    QString why, full;
+    if (writeReplacing(path, bytes, &err, &why, &full)) {
+        std::lock_guard lock(g_mutex);
+        if (g_recorder)
+            g_recorder->m_files.insert(full);
         return;
+    }
     NoteWriteFailure(path, why);
     throw AppError(err ? errorNumberOf(err) : RuntimeError::PathFileAccess, kRuntimeSource,
                    QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), why));
@@ -165,14 +176,28 @@ bool CopyFileReplacing(const QString& from, const QString& to, QString* reason)
     return WriteFileReplacing(to, bytes, reason);
 }
 
-bool SyncFileSystem(const QString& path)
+bool SyncFileSystem(const QString& path, QString* reason)
 {
+    auto fail = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const QString injected = faultFor(path);
+    if (!injected.isEmpty())
+        return fail(injected);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const bool ok = ::syncfs(fd) == 0;
+        return fail(systemReason(errno));
+    // The system reports here what it could not write out of any file since
+    // the files were written (a full disk, a device error).
+    if (::syncfs(fd) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail(systemReason(e));
+    }
     ::close(fd);
-    return ok;
+    return true;
 }
 
 WriteFailureWatch::WriteFailureWatch()
@@ -221,8 +246,43 @@ QString WriteFailureWatch::message() const
     return QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(m_file), m_reason);
 }
 
+ThreadWriteFailureCapture::ThreadWriteFailureCapture() : m_outer(t_capture) { t_capture = this; }
+
+ThreadWriteFailureCapture::~ThreadWriteFailureCapture()
+{
+    if (t_capture == this)
+        t_capture = m_outer;
+}
+
+WrittenFilesRecorder::WrittenFilesRecorder()
+{
+    std::lock_guard lock(g_mutex);
+    m_outer = g_recorder;
+    g_recorder = this;
+}
+
+WrittenFilesRecorder::~WrittenFilesRecorder()
+{
+    std::lock_guard lock(g_mutex);
+    if (g_recorder == this)
+        g_recorder = m_outer;
+}
+
+QSet<QString> WrittenFilesRecorder::files() const
+{
+    std::lock_guard lock(g_mutex);
+    return m_files;
+}
+
 void NoteWriteFailure(const QString& path, const QString& reason)
 {
+    if (ThreadWriteFailureCapture* capture = t_capture) {
+        if (capture->m_count++ == 0) {
+            capture->m_file = path;
+            capture->m_reason = reason;
+        }
+        return;
+    }
     std::lock_guard lock(g_mutex);
     if (!g_watch)
         return;

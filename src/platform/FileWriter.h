@@ -12,6 +12,7 @@
 // any), so a long run learns of a failure even where a caller went on.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -33,8 +34,9 @@ void WriteFileOrThrow(const QString& path, QByteArrayView bytes);
 bool CopyFileReplacing(const QString& from, const QString& to, QString* reason = nullptr);
 
 // Asks the system to write out the file system that holds `path` (one call at
-// the end of a run that wrote many files). False when it could not.
-bool SyncFileSystem(const QString& path);
+// the end of a run that wrote many files). False when it could not, with the
+// system's reason in `reason`.
+bool SyncFileSystem(const QString& path, QString* reason = nullptr);
 
 // Collects the failed writes of every thread while it lives. Watches nest; the
 // newest one receives the failures.
@@ -61,12 +63,55 @@ private:
     QString m_reason;
 };
 
-// Hands a failed write to the watch in force (writers that cannot use
+// Keeps the failed writes of the thread that made it while it lives: they do
+// not reach a WriteFailureWatch. Work that runs beside the thread that owns
+// the watch reports its failures itself through this.
+class ThreadWriteFailureCapture {
+public:
+    ThreadWriteFailureCapture();
+    ~ThreadWriteFailureCapture();
+    ThreadWriteFailureCapture(const ThreadWriteFailureCapture&) = delete;
+    ThreadWriteFailureCapture& operator=(const ThreadWriteFailureCapture&) = delete;
+
+    bool failed() const { return m_count > 0; }
+    QString firstFile() const { return m_file; }
+    QString firstReason() const { return m_reason; }
+
+private:
+    friend void NoteWriteFailure(const QString&, const QString&);
+    ThreadWriteFailureCapture* m_outer = nullptr;
+    int m_count = 0;
+    QString m_file;
+    QString m_reason;
+};
+
+// Collects the files written whole (on every thread) while it lives. Nests
+// like the watch; the newest one receives the names.
+class WrittenFilesRecorder {
+public:
+    WrittenFilesRecorder();
+    ~WrittenFilesRecorder();
+    WrittenFilesRecorder(const WrittenFilesRecorder&) = delete;
+    WrittenFilesRecorder& operator=(const WrittenFilesRecorder&) = delete;
+
+    // Absolute paths, as written.
+    QSet<QString> files() const;
+
+private:
+    friend bool WriteFileReplacing(const QString&, QByteArrayView, QString*);
+    friend void WriteFileOrThrow(const QString&, QByteArrayView);
+    WrittenFilesRecorder* m_outer = nullptr;
+    QSet<QString> m_files;
+};
+
+// Hands a failed write to the capture of the calling thread or else to the
+// watch in force (writers that cannot use
 // WriteFileReplacing, such as a picture codec writing a stream, call it).
 void NoteWriteFailure(const QString& path, const QString& reason);
 
-// Tests: `fault` is asked before every write; a non-empty answer fails that
-// write with the answer as its reason. An empty function ends the injection.
+// Tests: `fault` is asked before every write and every sync (with the synced
+// folder); a non-empty answer fails that write or sync with the answer as its
+// reason. An empty function ends the injection.
 void SetWriteFaultForTesting(std::function<QString(const QString& path)> fault);
 
 }  // namespace zk

@@ -141,12 +141,12 @@ QString DetailPicture(PublishRun& run, const zk::Recordset& product)
     const QDir target(run.productPagePath());
     if (st.FitToScreen && m.ok && (m.width > st.DetailBoxWidth || m.height > st.DetailBoxHeight)) {
         const QString reduced = ReducedPictureName(id);
-        if (QFileInfo::exists(target.filePath(reduced)))
+        if (run.pictureFileExists(target.filePath(reduced)))
             return reduced;
     }
     // The full-size step copies pictures of products with a page of their
     // own; a product listed without one still gets its picture here.
-    if (!QFileInfo::exists(target.filePath(fileName)) && QFileInfo(source).isFile())
+    if (!run.pictureFileExists(target.filePath(fileName)) && QFileInfo(source).isFile())
         PictureIO::CopyFileSafely(source, target.filePath(fileName));
     return fileName;
 }
@@ -242,14 +242,28 @@ void CopyFullSizeImgs(PublishRun& run)
         {st.RunProjectId});
     const QDir folder(QDir(run.productPagePath()).filePath(PubNames::FullSizeImgs));
     QDir().mkpath(folder.path());
+    PictureWorkAhead* ahead = run.pictureWorkAhead();
+    std::vector<std::function<bool()>> copies;
     for (const QVariantList& r : rs.rows()) {
         const QString name = r.value(0).toString();
         const QString source = run.ownPicturePath(name);
         if (source.isEmpty() || !QFileInfo(source).isFile())
             continue;
-        CopyReplacing(source, folder.filePath(makeSafeFileName(name, true)));
+        const QString target = folder.filePath(makeSafeFileName(name, true));
+        if (ahead) {
+            // Copied beside the pages; a copy that fails has the run
+            // worked again one step after the other.
+            copies.push_back([source, target] {
+                CopyReplacing(source, target);
+                return true;
+            });
+            continue;
+        }
+        CopyReplacing(source, target);
         run.yieldNow();
     }
+    if (ahead)
+        ahead->start(std::move(copies));
 }
 
 // ---- Zoom and magnifier -----------------------------------------------------

@@ -9,9 +9,14 @@
 #include "publishing/PublishRun.h"
 #include "publishing/PublishedNames.h"
 
+#include "platform/FileWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <atomic>
+#include <thread>
 
 namespace zk::publishing {
 
@@ -153,6 +158,93 @@ void RunPictureJobs(PublishRun& run, std::vector<std::function<void()>>& jobs,
     pool.run(poolJobs, {}, [&run] { run.yieldAlways(); });
 }
 
+struct PictureWorkAhead::State {
+    struct Batch {
+        std::vector<std::function<bool()>> jobs;
+        std::function<void(int)> shown;
+        std::atomic<int> done{0};
+        int lastShown = -1;
+        std::thread driver;
+    };
+    int threads = 0;
+    std::vector<std::unique_ptr<Batch>> batches;   // run's thread only
+    std::atomic<bool> asForeseen{true};
+
+    // Runs a batch on the pool (driver thread of the batch).
+    void drive(Batch& batch)
+    {
+        QVector<PictureWorkPool::Job> jobs;
+        jobs.reserve(qsizetype(batch.jobs.size()));
+        for (std::function<bool()>& work : batch.jobs) {
+            PictureWorkPool::Job job;
+            job.work = [this, &work] {
+                // A failed write is this job's own answer, not the run's.
+                zk::ThreadWriteFailureCapture capture;
+                if (!work() || capture.failed())
+                    asForeseen = false;
+            };
+            job.finish = [this, &batch](bool ok) {
+                if (!ok)
+                    asForeseen = false;
+                batch.done.fetch_add(1);
+            };
+            jobs.append(std::move(job));
+        }
+        PictureWorkPool pool(threads);
+        pool.run(jobs, {}, [] {});   // this thread has no events to process
+    }
+
+    void joinAll()
+    {
+        for (const auto& b : batches) {
+            if (b->driver.joinable())
+                b->driver.join();
+        }
+    }
+};
+
+PictureWorkAhead::PictureWorkAhead(int threads) : m(std::make_unique<State>())
+{
+    m->threads = threads;
+}
+
+PictureWorkAhead::~PictureWorkAhead()
+{
+    m->joinAll();
+}
+
+void PictureWorkAhead::start(std::vector<std::function<bool()>> jobs, std::function<void(int done)> shown)
+{
+    if (jobs.empty())
+        return;
+    // Each batch starts at once beside those before it, so that the last
+    // pictures of one batch and the first of the next share the cores.
+    auto batch = std::make_unique<State::Batch>();
+    batch->jobs = std::move(jobs);
+    batch->shown = std::move(shown);
+    State::Batch* b = batch.get();
+    m->batches.push_back(std::move(batch));
+    b->driver = std::thread([state = m.get(), b] { state->drive(*b); });
+}
+
+void PictureWorkAhead::show()
+{
+    for (const auto& b : m->batches) {
+        const int done = b->done.load();
+        if (done != b->lastShown && b->shown) {
+            b->lastShown = done;
+            b->shown(done);
+        }
+    }
+}
+
+bool PictureWorkAhead::wait()
+{
+    m->joinAll();
+    show();
+    return m->asForeseen.load();
+}
+
 void CopyFullSizeGraphics(PublishRun& run)
 {
     RunState& st = run.state();
@@ -190,7 +282,7 @@ void CopyFullSizeGraphics(PublishRun& run)
             Outcome outcome = Outcome::Skipped;
             bool thumbWritten = false;
         };
-        std::vector<Item> items;
+        auto items = std::make_shared<std::vector<Item>>();
         for (const QVariantList& row : rs.rows()) {
             const int link = row.value(3).toInt();
             if (link != 1)
@@ -214,63 +306,118 @@ void CopyFullSizeGraphics(PublishRun& run)
                     && !(thumbsFrom == 1 && present(row.value(8))))
                     it.targetThumb = thumbFolder.filePath(ThumbFileName(it.id));
             }
-            items.push_back(it);
+            items->push_back(it);
         }
-        std::vector<std::function<void()>> jobs;
-        for (Item& it : items) {
-            jobs.push_back([&it, fit, boxW, boxH, thumbBox] {
-                if (it.source.isEmpty() || !QFileInfo(it.source).isFile()) {
-                    it.outcome = Outcome::Missing;
-                    return;
-                }
-                const ThumbMake thumb =
-                    it.targetThumb.isEmpty() ? ThumbMake::Unreadable : ThumbMakeOf(it.source, it.measured, it.size, thumbBox);
-                bool thumbDone = false;
-                if (fit) {
-                    switch (ExceedsWith(it.measured, it.size, boxW, boxH)) {
-                    case 1: {
-                        // One decode for the fitted picture and its thumbnail.
-                        QList<QSize> sizes{PictureIO::FittedSize(it.size, boxW, boxH)};
-                        if (thumb == ThumbMake::Fit)
-                            sizes.append(PictureIO::FittedSize(it.size, thumbBox, thumbBox));
-                        const QList<QImage> images = PictureIO::Decode(it.source, sizes);
-                        if (images.isEmpty()
-                            || !PictureIO::WriteJpeg(PictureIO::Flatten(images[0]), it.targetReduced, 100)) {
-                            it.outcome = Outcome::Failed;
-                            return;
-                        }
+        // The file work of one product; with `io` false only what its header
+        // and the folder tell (the outcome the work will have, and which
+        // files it writes).
+        auto work = [fit, boxW, boxH, thumbBox](Item& it, bool io, QStringList* writes) {
+            if (it.source.isEmpty() || !QFileInfo(it.source).isFile()) {
+                it.outcome = Outcome::Missing;
+                return;
+            }
+            const ThumbMake thumb =
+                it.targetThumb.isEmpty() ? ThumbMake::Unreadable : ThumbMakeOf(it.source, it.measured, it.size, thumbBox);
+            bool thumbDone = false;
+            if (fit) {
+                switch (ExceedsWith(it.measured, it.size, boxW, boxH)) {
+                case 1: {
+                    if (!io) {
                         it.outcome = Outcome::Copied;
-                        if (thumb == ThumbMake::Fit) {
-                            it.thumbWritten = PictureIO::WriteJpeg(PictureIO::Flatten(images[1]), it.targetThumb, 100);
-                            thumbDone = true;
-                        }
+                        *writes << it.targetReduced;
                         break;
                     }
-                    case 2: it.outcome = Outcome::Failed; return;
-                    default: break;
+                    // One decode for the fitted picture and its thumbnail.
+                    QList<QSize> sizes{PictureIO::FittedSize(it.size, boxW, boxH)};
+                    if (thumb == ThumbMake::Fit)
+                        sizes.append(PictureIO::FittedSize(it.size, thumbBox, thumbBox));
+                    const QList<QImage> images = PictureIO::Decode(it.source, sizes);
+                    if (images.isEmpty() || !PictureIO::WriteJpeg(PictureIO::Flatten(images[0]), it.targetReduced, 100)) {
+                        it.outcome = Outcome::Failed;
+                        return;
                     }
+                    it.outcome = Outcome::Copied;
+                    if (thumb == ThumbMake::Fit) {
+                        it.thumbWritten = PictureIO::WriteJpeg(PictureIO::Flatten(images[1]), it.targetThumb, 100);
+                        thumbDone = true;
+                    }
+                    break;
                 }
-                if (it.outcome != Outcome::Copied)
+                case 2: it.outcome = Outcome::Failed; return;
+                default: break;
+                }
+            }
+            if (it.outcome != Outcome::Copied) {
+                if (io) {
                     it.outcome = PictureIO::CopyFileSafely(it.source, it.targetCopy) ? Outcome::Copied : Outcome::Failed;
-                if (it.outcome == Outcome::Copied && thumb != ThumbMake::Unreadable && !thumbDone)
+                } else {
+                    it.outcome = Outcome::Copied;
+                    *writes << it.targetCopy;
+                }
+            }
+            if (it.outcome == Outcome::Copied && thumb != ThumbMake::Unreadable && !thumbDone) {
+                if (io) {
                     it.thumbWritten = WriteThumb(thumb, it.source, it.targetThumb, thumbBox, it.size);
-            });
-        }
-        int count = 0;
-        zk::Transaction tx(db);
-        RunPictureJobs(run, jobs, [&](int done) {
-            const Item& it = items[size_t(done - 1)];
+                } else {
+                    it.thumbWritten = true;
+                    *writes << it.targetThumb;
+                }
+            }
+        };
+        // What a product's outcome means for the run; true when it counts as copied.
+        auto record = [&](const Item& it) {
             if (it.outcome == Outcome::Copied) {
                 if (!it.targetThumb.isEmpty()
                     && ThumbMakeOf(it.source, it.measured, it.size, thumbBox) != ThumbMake::Unreadable)
                     prepared.written.insert(it.id, it.thumbWritten);
-                ++count;
-                run.setCount(StatusRow::FullSizeGraphics, QString::number(count) + QStringLiteral(" Copied"));
-                return;
+                return true;
             }
             st.log(QStringLiteral("Item Image Missing ") + it.fileName + QStringLiteral(" Item Code ") + it.code
                    + QStringLiteral(" Item Name ") + it.name);
             db.execute(QStringLiteral("UPDATE tblPictures SET Flag = -1 WHERE IdPict = ?"), {it.id});
+            return false;
+        };
+        auto showCount = [&run](int count) {
+            run.setCount(StatusRow::FullSizeGraphics, QString::number(count) + QStringLiteral(" Copied"));
+        };
+
+        if (PictureWorkAhead* ahead = run.pictureWorkAhead()) {
+            // The run goes on with the outcomes foreseen; the work checks them.
+            std::vector<std::function<bool()>> jobs;
+            auto copiedBefore = std::make_shared<std::vector<int>>(1, 0);
+            zk::Transaction tx(db);
+            for (size_t i = 0; i < items->size(); ++i) {
+                Item foreseen = (*items)[i];
+                QStringList writes;
+                work(foreseen, false, &writes);
+                for (const QString& file : writes)
+                    run.foreseeFile(file);
+                copiedBefore->push_back(copiedBefore->back() + (record(foreseen) ? 1 : 0));
+                jobs.push_back([items, i, work, foreseen] {
+                    Item& it = (*items)[i];
+                    work(it, true, nullptr);
+                    return it.outcome == foreseen.outcome && it.thumbWritten == foreseen.thumbWritten;
+                });
+            }
+            tx.commit();
+            int last = 0;
+            ahead->start(std::move(jobs), [showCount, copiedBefore, last](int done) mutable {
+                const int count = (*copiedBefore)[size_t(done)];
+                if (count > last) {
+                    last = count;
+                    showCount(count);
+                }
+            });
+            return;
+        }
+        std::vector<std::function<void()>> jobs;
+        for (Item& it : *items)
+            jobs.push_back([&it, work] { work(it, true, nullptr); });
+        int count = 0;
+        zk::Transaction tx(db);
+        RunPictureJobs(run, jobs, [&](int done) {
+            if (record((*items)[size_t(done - 1)]))
+                showCount(++count);
         });
         tx.commit();
         run.yieldAlways();
@@ -301,7 +448,7 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
             bool prepared = false;   // made by the full-size step
             Outcome outcome = Outcome::Counted;
         };
-        std::vector<Item> items;
+        auto items = std::make_shared<std::vector<Item>>();
         // Thumbnails the full-size step already made for this folder and size.
         const PublishRun::PreparedThumbnails& prepared = run.preparedThumbnails();
         const bool usePrepared = prepared.size == size && prepared.folder == target.path();
@@ -317,7 +464,7 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
                 if (done != prepared.written.constEnd()) {
                     it.prepared = true;
                     it.outcome = done.value() ? Outcome::Counted : Outcome::Failed;
-                    items.push_back(it);
+                    items->push_back(it);
                     continue;
                 }
                 it.source = run.ownPicturePath(row.value(1).toString());
@@ -326,42 +473,78 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
                 it.measured = m.ok;
                 it.size = QSize(m.width, m.height);
             }
-            items.push_back(it);
+            items->push_back(it);
         }
-        std::vector<std::function<void()>> jobs;
-        for (Item& it : items) {
-            jobs.push_back([&it, &target, size] {
-                if (it.web || it.prepared)
-                    return;
-                const QString out = target.filePath(it.targetName);
-                if (!it.special.isEmpty()) {
-                    it.outcome = PictureIO::CopyFileSafely(it.special, out) ? Outcome::Counted : Outcome::Failed;
-                    return;
-                }
-                if (it.source.isEmpty() || !QFileInfo(it.source).isFile()) {
-                    it.outcome = Outcome::Missing;
-                    return;
-                }
-                const ThumbMake make = ThumbMakeOf(it.source, it.measured, it.size, size);
-                if (make == ThumbMake::Unreadable)
-                    it.outcome = Outcome::CountedFlag;
-                else
-                    it.outcome = WriteThumb(make, it.source, out, size, it.size) ? Outcome::Counted : Outcome::Failed;
-            });
-        }
-        int count = 0;
-        zk::Transaction tx(db);
-        RunPictureJobs(run, jobs, [&](int done) {
-            const Item& it = items[size_t(done - 1)];
+        // The file work of one product; with `io` false only the outcome
+        // its header foretells.
+        const QString folderPath = target.path();
+        auto work = [folderPath, size](Item& it, bool io) {
+            if (it.web || it.prepared)
+                return;
+            const QString out = QDir(folderPath).filePath(it.targetName);
+            if (!it.special.isEmpty()) {
+                it.outcome = !io || PictureIO::CopyFileSafely(it.special, out) ? Outcome::Counted : Outcome::Failed;
+                return;
+            }
+            if (it.source.isEmpty() || !QFileInfo(it.source).isFile()) {
+                it.outcome = Outcome::Missing;
+                return;
+            }
+            const ThumbMake make = ThumbMakeOf(it.source, it.measured, it.size, size);
+            if (make == ThumbMake::Unreadable)
+                it.outcome = Outcome::CountedFlag;
+            else
+                it.outcome = !io || WriteThumb(make, it.source, out, size, it.size) ? Outcome::Counted : Outcome::Failed;
+        };
+        // What a product's outcome means for the run; true when it counts.
+        auto record = [&db](const Item& it) {
             if (it.outcome != Outcome::Counted)
                 db.execute(QStringLiteral("UPDATE tblPictures SET Flag = -1 WHERE IdPict = ?"), {it.id});
-            if (it.outcome == Outcome::Counted || it.outcome == Outcome::CountedFlag) {
-                ++count;
-                if (!st.ThumbnailStepDone)
-                    run.setCount(StatusRow::Thumbnails, QString::number(count) + QStringLiteral(" Created"));
+            return it.outcome == Outcome::Counted || it.outcome == Outcome::CountedFlag;
+        };
+        const bool showCounts = !st.ThumbnailStepDone;
+        auto showCount = [&run, showCounts](int count) {
+            if (showCounts)
+                run.setCount(StatusRow::Thumbnails, QString::number(count) + QStringLiteral(" Created"));
+        };
+
+        PictureWorkAhead* ahead = run.pictureWorkAhead();
+        if (ahead && showCounts) {
+            // The run's own thumbnail step goes on with the outcomes foreseen.
+            std::vector<std::function<bool()>> jobs;
+            auto countedBefore = std::make_shared<std::vector<int>>(1, 0);
+            zk::Transaction tx(db);
+            for (size_t i = 0; i < items->size(); ++i) {
+                Item foreseen = (*items)[i];
+                work(foreseen, false);
+                countedBefore->push_back(countedBefore->back() + (record(foreseen) ? 1 : 0));
+                jobs.push_back([items, i, work, foreseen] {
+                    Item& it = (*items)[i];
+                    work(it, true);
+                    return it.outcome == foreseen.outcome;
+                });
             }
-        });
-        tx.commit();
+            tx.commit();
+            int last = 0;
+            ahead->start(std::move(jobs), [showCount, countedBefore, last](int done) mutable {
+                const int count = (*countedBefore)[size_t(done)];
+                if (count > last) {
+                    last = count;
+                    showCount(count);
+                }
+            });
+        } else {
+            std::vector<std::function<void()>> jobs;
+            for (Item& it : *items)
+                jobs.push_back([&it, work] { work(it, true); });
+            int count = 0;
+            zk::Transaction tx(db);
+            RunPictureJobs(run, jobs, [&](int done) {
+                if (record((*items)[size_t(done - 1)]))
+                    showCount(++count);
+            });
+            tx.commit();
+        }
         st.ThumbnailStepDone = true;
     } catch (...) {
         ReportError(QString(), false);

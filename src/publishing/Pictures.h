@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace zk::publishing {
@@ -27,6 +28,31 @@ QString returnThumbimgpath(PublishRun& run, const QString& Pictureid, bool forRo
 // order (1, 2, ...), each as soon as it and every job before it finished.
 void RunPictureJobs(PublishRun& run, std::vector<std::function<void()>>& jobs,
                     const std::function<void(int done)>& progress = {});
+
+// Picture work that goes on while the run builds its pages. The run foresees
+// each job's result from the pictures' headers and builds on that; each job
+// answers whether it came out as foreseen (a job that throws, or whose write
+// fails, did not). Each batch runs on the picture-work pool, driven from a
+// thread of its own; the run's thread is never blocked until it waits.
+class PictureWorkAhead {
+public:
+    explicit PictureWorkAhead(int threads);
+    ~PictureWorkAhead();   // waits for the work given
+    PictureWorkAhead(const PictureWorkAhead&) = delete;
+    PictureWorkAhead& operator=(const PictureWorkAhead&) = delete;
+
+    // Queues a batch. `shown` is called by show() and wait() on the run's
+    // thread with the number of the batch's jobs done, in order.
+    void start(std::vector<std::function<bool()>> jobs, std::function<void(int done)> shown = {});
+    // Passes the progress of every batch to its `shown` (run's thread).
+    void show();
+    // Waits for every batch; true when every job came out as foreseen.
+    bool wait();
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
 
 // File names written by the picture steps and linked by the pages:
 // th_<safe id>.<ext> (jpg unless a special thumbnail keeps its own extension,

@@ -3,8 +3,12 @@
 #include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
+#include "platform/Paths.h"
 #include "platform/Prompt.h"
 #include "publishing/PublishRun.h"
+#include "publishing/PublishedNames.h"
+
+#include <QDir>
 
 namespace zk::publishing {
 
@@ -97,6 +101,17 @@ void ValidateThumbnails(PublishRun& run)
                        "LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
                        "WHERE ProjectId = ? AND Flag = 0 AND includeimage <> 0 ORDER BY [Index]"),
         {P});
+    // Every header this check and the rules after it read, read at once.
+    QStringList pictures;
+    for (const QVariantList& row : rs.rows()) {
+        const QString name = row.value(1).toString();
+        if (IsPlainFileName(name))
+            pictures << zk::FindCaseInsensitive(QDir(run.dataFolder()).filePath(name));
+        const QString special = row.value(2).toString();
+        if (thumbsFrom == 1 && IsPlainFileName(special))
+            pictures << run.specialThumbPath(special);
+    }
+    run.measureAhead(pictures);
     zk::Transaction tx(db);
     int count = 0;
     for (const QVariantList& row : rs.rows()) {

@@ -26,6 +26,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <utility>
+
 namespace zk::publishing {
 
 namespace {
@@ -183,6 +186,51 @@ PublishRun::Measured PublishRun::measurePicture(const QString& path)
     return m;
 }
 
+void PublishRun::measureAhead(const QStringList& paths)
+{
+    struct Header {
+        QString path;
+        bool file = false;
+        bool read = false;
+        QSize size;
+    };
+    std::vector<Header> headers;
+    QSet<QString> seen;
+    for (const QString& path : paths) {
+        if (path.isEmpty() || m_measured.contains(path) || seen.contains(path))
+            continue;
+        seen.insert(path);
+        headers.push_back({path});
+    }
+    // A header is read in a fraction of a millisecond: the pool gets them in
+    // runs of consecutive pictures, not one job each.
+    std::vector<std::function<void()>> jobs;
+    constexpr size_t kPerJob = 16;
+    for (size_t from = 0; from < headers.size(); from += kPerJob) {
+        jobs.push_back([&headers, from] {
+            for (size_t i = from; i < std::min(headers.size(), from + kPerJob); ++i) {
+                Header& h = headers[i];
+                h.file = QFileInfo(h.path).isFile();
+                h.read = h.file && PictureIO::ReadHeader(h.path, h.size) && h.size.isValid();
+            }
+        });
+    }
+    RunPictureJobs(*this, jobs);
+    for (const Header& h : headers) {
+        // (A picture whose header says nothing, such as a Photoshop file, is
+        // measured the long way when it is asked for.)
+        if (h.read)
+            m_measured.insert(h.path, Measured{true, h.size.width(), h.size.height()});
+        else if (!h.file)
+            m_measured.insert(h.path, Measured{});
+    }
+}
+
+bool PublishRun::pictureFileExists(const QString& path) const
+{
+    return m_foreseenFiles.contains(path) || QFileInfo::exists(path);
+}
+
 QString PublishRun::programFolder() const
 {
     return m_programFolder.isEmpty() ? zk::ProgramFolder() : m_programFolder;
@@ -216,6 +264,8 @@ void PublishRun::yieldNow()
 
 void PublishRun::yieldAlways()
 {
+    if (m_ahead)
+        m_ahead->show();
     m_view->processEvents();
     m_sinceYield.restart();
 }
@@ -300,15 +350,7 @@ bool PublishRun::PublishPresentation()
         && runStep(15, plain([this] { step15_ThemeForms(); }))
         && runStep(16, plain([this] { step16_CdFiles(); }))
         && runStep(17, plain([this] { step17_HeaderCartBodyFooter(); }))
-        && runStep(18, [this] { return step18_FullSizeGraphics(); })
-        && runStep(19, [this] { return step19_Thumbnails(); })
-        && runStep(20, [this] { return step20_PictureCheck(); })
-        && runStep(21, plain([this] { step21_Scripts(); }))
-        && runStep(22, [this] { return step22_Listings(); })
-        && runStep(23, plain([this] { step23_GatewayPage(); }))
-        && runStep(24, plain([this] { step24_ListingsDone(); }))
-        && runStep(25, [this] { return step25_LastStopTest(); })
-        && runStep(26, plain([this] { step26_DetailsAndExtras(); }))
+        && (m_picturesBesidePages ? runPicturesBesidePages() : runStepsFrom18To26())
         && runStep(27, plain([this] { step27_Finish(); }));
 
     if (ok) {
@@ -339,6 +381,103 @@ bool PublishRun::PublishPresentation()
         m_state.log(QStringLiteral("The products of the presentation could not be reset: ") + e.description());
     }
     return false;
+}
+
+bool PublishRun::runStepsFrom18To26()
+{
+    auto plain = [](auto fn) { return [fn]() { fn(); return true; }; };
+    return runStep(18, [this] { return step18_FullSizeGraphics(); })
+        && runStep(19, [this] { return step19_Thumbnails(); })
+        && runStep(20, [this] { return step20_PictureCheck(); })
+        && runStep(21, plain([this] { step21_Scripts(); }))
+        && runStep(22, [this] { return step22_Listings(); })
+        && runStep(23, plain([this] { step23_GatewayPage(); }))
+        && runStep(24, plain([this] { step24_ListingsDone(); }))
+        && runStep(25, [this] { return step25_LastStopTest(); })
+        && runStep(26, plain([this] { step26_DetailsAndExtras(); }));
+}
+
+// The pictures are worked on the pool while the pages are built on this
+// thread from the outcomes the pictures' headers foretell. Should a picture
+// come out otherwise (a body that does not decode, a failed write, a file
+// gone), everything from step 18 on is done again one step after the other
+// from the state before it, so the output and the end of the run are those of
+// a run that worked the pictures first.
+bool PublishRun::runPicturesBesidePages()
+{
+    const RunState stateBefore = m_state;
+    const QHash<QString, Measured> measuredBefore = m_measured;
+    const QSet<QString> loggedBefore = m_loggedNames;
+    const PreparedThumbnails preparedBefore = m_preparedThumbs;
+    const zk::Recordset flagsBefore = m_db.query(
+        QStringLiteral("SELECT IDPict, Flag FROM tblPictures WHERE IDPict IN (SELECT PictId FROM Images WHERE ProjectId = ?)"),
+        {m_state.RunProjectId});
+
+    bool ok = false;
+    bool asForeseen = false;
+    QSet<QString> writtenAhead;
+    {
+        zk::WrittenFilesRecorder written;
+        m_ahead = std::make_unique<PictureWorkAhead>(m_pictureThreads);
+        ok = runStepsFrom18To26();
+        asForeseen = waitForPictures();
+        writtenAhead = written.files();
+    }
+    if (asForeseen || m_end == RunEnd::Stopped || m_end == RunEnd::NoUsablePicture)
+        return ok;
+
+    const bool stop = m_state.StopRequested;
+    m_state = stateBefore;
+    m_state.StopRequested = stop;
+    m_measured = measuredBefore;
+    m_loggedNames = loggedBefore;
+    m_preparedThumbs = preparedBefore;
+    {
+        zk::Transaction tx(m_db);
+        for (const QVariantList& row : flagsBefore.rows())
+            m_db.execute(QStringLiteral("UPDATE tblPictures SET Flag = ? WHERE IDPict = ?"), {row.value(1), row.value(0)});
+        tx.commit();
+    }
+    m_end = RunEnd::NotRun;
+    m_failedStep = 0;
+    m_failure.clear();
+    zk::WriteFailureWatch again;
+    zk::WriteFailureWatch* const first = m_writeWatch;
+    m_writeWatch = &again;
+    zk::WrittenFilesRecorder rewritten;
+    ok = runStepsFrom18To26();
+    m_writeWatch = first;
+    if (ok) {
+        // What only the first pass wrote (pages of products whose picture
+        // failed after all) is not part of this output.
+        const QSet<QString> kept = rewritten.files();
+        for (const QString& file : std::as_const(writtenAhead)) {
+            if (!kept.contains(file))
+                QFile::remove(file);
+        }
+    }
+    return ok;
+}
+
+void PublishRun::completePictureRow(StatusRow row)
+{
+    if (m_ahead)
+        m_rowsCompleteWhenDone.append(row);
+    else
+        setStatus(row, kCompleted);
+}
+
+bool PublishRun::waitForPictures()
+{
+    if (!m_ahead)
+        return true;
+    const bool asForeseen = m_ahead->wait();
+    m_ahead.reset();
+    m_foreseenFiles.clear();
+    for (StatusRow row : std::as_const(m_rowsCompleteWhenDone))
+        setStatus(row, kCompleted);
+    m_rowsCompleteWhenDone.clear();
+    return asForeseen;
 }
 
 void PublishRun::ResetRunMarks()
@@ -596,7 +735,7 @@ bool PublishRun::step18_FullSizeGraphics()
     if (stopTest())
         return false;
     StepProgress(6, 10);
-    setStatus(StatusRow::FullSizeGraphics, kCompleted);
+    completePictureRow(StatusRow::FullSizeGraphics);
     return true;
 }
 
@@ -607,7 +746,7 @@ bool PublishRun::step19_Thumbnails()
     CreateThumbnails(*this, m_state.Settings.integer(QStringLiteral("ThumbSize")),
                      QDir(productPagePath()).filePath(PubNames::ThImages));
     StepProgress(31, 35);
-    setStatus(StatusRow::Thumbnails, kCompleted);
+    completePictureRow(StatusRow::Thumbnails);
     return !stopTest();
 }
 
@@ -615,6 +754,7 @@ bool PublishRun::step20_PictureCheck()
 {
     if (chkValidimgcount(*this))
         return true;
+    waitForPictures();   // (nothing is left to foresee: every product failed)
     ResetRunMarks();
     if (m_state.CreatedOutputFolder)
         QDir(m_state.OutputPath).removeRecursively();
@@ -761,8 +901,13 @@ void PublishRun::step26_DetailsAndExtras()
 void PublishRun::step27_Finish()
 {
     removeEmptyfolder(*this);
-    // One sync of the whole output (files are not synced one by one).
-    zk::SyncFileSystem(m_state.OutputPath);
+    // One sync of the whole output (files are not synced one by one); the
+    // run is not done until its files are on the disk.
+    QString why;
+    if (!zk::SyncFileSystem(m_state.OutputPath, &why))
+        throw zk::AppError(zk::RuntimeError::PathFileAccess, zk::kRuntimeSource,
+                           QStringLiteral("Could not write %1 to disk: %2")
+                               .arg(QDir::toNativeSeparators(m_state.OutputPath), why));
     StepProgress(81, 85);
     StepProgress(86, 100);
     m_view->setStatusLine(QStringLiteral("Your Project is created at ") + m_state.OutputPath);

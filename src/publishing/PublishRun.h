@@ -18,12 +18,16 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace zk { class Connection; class WriteFailureWatch; }
 
 namespace zk::publishing {
+
+class PictureWorkAhead;
 
 // Rows of the status grid, top to bottom.
 enum class StatusRow {
@@ -125,6 +129,20 @@ public:
     Measured measurePicture(const QString& path);
     bool isLoadable(const QString& path) { return !path.isEmpty() && measurePicture(path).ok; }
 
+    // Reads the headers of many pictures at once on the picture-work pool, so
+    // that the measurePicture calls that follow find them measured.
+    void measureAhead(const QStringList& paths);
+
+    // While the run builds its pages beside its picture work (the normal
+    // way), the work in progress; null while the run works one step after
+    // the other. Tests may switch the overlap off.
+    PictureWorkAhead* pictureWorkAhead() { return m_ahead.get(); }
+    void setPicturesBesidePages(bool on) { m_picturesBesidePages = on; }
+    // A picture file the work in progress will write (it counts as there).
+    void foreseeFile(const QString& path) { m_foreseenFiles.insert(path); }
+    // Whether a picture the run writes is there (or foreseen to be).
+    bool pictureFileExists(const QString& path) const;
+
     // Thumbnails the full-size step made from the pictures it decoded anyway
     // (each source is decoded once): the thumbnail step of the same size and
     // folder takes each product's outcome from here instead of decoding again.
@@ -173,6 +191,12 @@ public:
 private:
     bool stopTest();                      // true when the run must end (Stop requested)
     template <class F> bool runStep(int number, F&& body);
+    bool runStepsFrom18To26();
+    bool runPicturesBesidePages();
+    // Shows a picture row Completed now, or once the work in progress is done.
+    void completePictureRow(StatusRow row);
+    // Waits for the work in progress; true when it came out as foreseen.
+    bool waitForPictures();
 
     zk::Connection& m_db;
     RunView m_defaultView;
@@ -191,6 +215,10 @@ private:
     QString m_dataFolder;
     QHash<QString, Measured> m_measured;
     PreparedThumbnails m_preparedThumbs;
+    bool m_picturesBesidePages = true;
+    std::unique_ptr<PictureWorkAhead> m_ahead;
+    QSet<QString> m_foreseenFiles;
+    QList<StatusRow> m_rowsCompleteWhenDone;
     QSet<QString> m_loggedNames;
     QString m_programFolder;
 };

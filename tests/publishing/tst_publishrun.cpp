@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QtTest>
 
@@ -21,7 +22,10 @@ class TestPublishRun : public QObject {
     Q_OBJECT
 private slots:
     void themeLinksAreNotFollowed();
+    void failedWriteEndsRunFailedNamingTheFile_data();
     void failedWriteEndsRunFailedNamingTheFile();
+    void picturesBesidePagesMatchPicturesFirst_data();
+    void picturesBesidePagesMatchPicturesFirst();
     void startPageByKind_data();
     void startPageByKind();
     void completedRunWritesFolderAndResetsMarks();
@@ -487,24 +491,101 @@ void TestPublishRun::themeLinksAreNotFollowed()
     QCOMPARE(run->state().LogText.count(QStringLiteral("(symbolic link)")), 3);
 }
 
+void TestPublishRun::failedWriteEndsRunFailedNamingTheFile_data()
+{
+    QTest::addColumn<QString>("failing");   // end of the path whose write fails ("" the output's sync)
+    QTest::addColumn<QString>("named");     // what the message names
+    QTest::addColumn<int>("step");
+    QTest::newRow("detail page") << "dc1.htm" << "dc1.htm: No space left on device" << 26;
+    // Written on the pool while the pages are built: the run still ends at
+    // the picture step.
+    QTest::newRow("fitted picture") << "product_page/dc1.jpg" << "dc1.jpg: No space left on device" << 18;
+    QTest::newRow("sync of the output") << "" << " to disk: No space left on device" << 27;
+}
+
 void TestPublishRun::failedWriteEndsRunFailedNamingTheFile()
 {
     // A builder that reports a failed write and goes on: the run still ends
     // Failed, the log and the window name the file and the reason.
-    PublishFixture fx(1);
+    QFETCH(QString, failing);
+    QFETCH(QString, named);
+    QFETCH(int, step);
+    PublishFixture fx(1, {{"Fittoscreen", -1}});
     fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
-    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"));
-    zk::SetWriteFaultForTesting([](const QString& path) {
-        return path.endsWith(QLatin1String("dc1.htm")) ? QStringLiteral("No space left on device") : QString();
+    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"), 900, 700);
+    const QString output = fx.output();
+    zk::SetWriteFaultForTesting([failing, output](const QString& path) {
+        const bool fails = failing.isEmpty() ? path == output : path.endsWith(failing);
+        return fails ? QStringLiteral("No space left on device") : QString();
     });
     auto run = fx.makeRun();
     const bool ok = run->PublishPresentation();
     zk::SetWriteFaultForTesting({});
     QVERIFY(!ok);
     QCOMPARE(run->end(), RunEnd::Failed);
-    QVERIFY2(fx.view.statusLine.contains(QStringLiteral("dc1.htm: No space left on device")), qPrintable(fx.view.statusLine));
-    QVERIFY(run->state().LogText.contains(QStringLiteral("dc1.htm: No space left on device")));
+    QCOMPARE(run->failedStep(), step);
+    QVERIFY2(fx.view.statusLine.contains(named), qPrintable(fx.view.statusLine));
+    QVERIFY(run->state().LogText.contains(named));
     QVERIFY(!fx.view.statusLine.startsWith(QStringLiteral("Your Project is created")));
+    QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
+}
+
+void TestPublishRun::picturesBesidePagesMatchPicturesFirst_data()
+{
+    QTest::addColumn<QString>("spoil");   // what happens to dc3's picture after it is validated
+    QTest::newRow("all pictures sound") << "";
+    QTest::newRow("body cut off") << "cut";     // the header reads, the picture does not decode
+    QTest::newRow("file removed") << "remove";
+}
+
+void TestPublishRun::picturesBesidePagesMatchPicturesFirst()
+{
+    // The pages are built while the pictures are worked, from what the
+    // headers foretell; a picture that comes out otherwise must leave the
+    // output, the log, the marks and the window as if the pictures had been
+    // worked first.
+    QFETCH(QString, spoil);
+    struct Outcome {
+        QMap<QString, QByteArray> tree;
+        QString log, counts;
+        bool ok = false;
+    } outcome[2];
+    for (int beside = 0; beside < 2; ++beside) {
+        PublishFixture fx(1, {{"Fittoscreen", -1}, {"Enlargeview", -1}, {"SlideShow", 0}});
+        fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+        for (int i = 1; i <= 8; ++i)
+            fx.addProduct(QStringLiteral("dc%1").arg(i), QStringLiteral("Cat1"), 500 + 60 * i, 400 + 20 * i);
+        auto run = fx.makeRun();
+        run->setPicturesBesidePages(beside == 1);
+        const QString picture = DataFolderPath + "/dc3.jpg";
+        fx.view.onYield = [&] {
+            if (spoil.isEmpty() || fx.view.status[int(StatusRow::FullSizeGraphics)] != QLatin1String("Executing"))
+                return;
+            if (spoil == QLatin1String("remove")) {
+                QFile::remove(picture);
+            } else if (QFileInfo(picture).size() > 2000) {
+                QFile f(picture);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.resize(f.size() / 2));
+            }
+        };
+        outcome[beside].ok = run->PublishPresentation();
+        outcome[beside].tree = hashes(fx);
+        outcome[beside].log = run->state().LogText;
+        for (const QString& c : fx.view.count)
+            outcome[beside].counts += c + QLatin1Char('|');
+        QVERIFY2(outcome[beside].ok, qPrintable(run->failure()));
+        QCOMPARE(fx.view.status[int(StatusRow::FullSizeGraphics)], QStringLiteral("Completed"));
+        QCOMPARE(fx.view.status[int(StatusRow::Thumbnails)], QStringLiteral("Completed"));
+        QCOMPARE(QFileInfo::exists(fx.output() + "/product_page/dc3.htm"), spoil.isEmpty());
+        QVERIFY(!fx.tree().join(' ').contains(QLatin1String(".part")));
+    }
+    QVERIFY(outcome[0].tree.size() > 30);
+    QCOMPARE(outcome[1].tree.keys(), outcome[0].tree.keys());
+    QVERIFY(outcome[1].tree == outcome[0].tree);
+    QCOMPARE(outcome[1].log, outcome[0].log);
+    QCOMPARE(outcome[1].counts, outcome[0].counts);
+    QCOMPARE(outcome[0].log.contains(QLatin1String("Item Image Missing dc3.jpg")), !spoil.isEmpty());
 }
 
 void TestPublishRun::logGoesToWorkFolderWhenOutputIsGone()
