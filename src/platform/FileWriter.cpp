@@ -176,7 +176,17 @@ bool CopyFileReplacing(const QString& from, const QString& to, QString* reason)
     return WriteFileReplacing(to, bytes, reason);
 }
 
-bool SyncFileSystem(const QString& path, QString* reason)
+namespace {
+
+int openFolder(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+}
+
+// Syncs the file system of `fd` (an open file of it; `path` names it for a
+// test's fault). The system reports here what it could not write out of any
+// file since `fd` was opened (a full disk, a device error).
+bool syncOpened(int fd, int openError, const QString& path, QString* reason)
 {
     auto fail = [reason](const QString& why) {
         if (reason)
@@ -186,18 +196,58 @@ bool SyncFileSystem(const QString& path, QString* reason)
     const QString injected = faultFor(path);
     if (!injected.isEmpty())
         return fail(injected);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
+        return fail(systemReason(openError));
+    if (::syncfs(fd) != 0)
         return fail(systemReason(errno));
-    // The system reports here what it could not write out of any file since
-    // the files were written (a full disk, a device error).
-    if (::syncfs(fd) != 0) {
-        const int e = errno;
-        ::close(fd);
-        return fail(systemReason(e));
-    }
-    ::close(fd);
     return true;
+}
+
+}  // namespace
+
+bool SyncFileSystem(const QString& path, QString* reason)
+{
+    const int fd = openFolder(path);
+    const bool ok = syncOpened(fd, errno, path, reason);
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+OutputSync::OutputSync(const QString& folder) : m_folder(folder), m_fd(openFolder(folder)) {}
+
+OutputSync::~OutputSync()
+{
+    joinEarly();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void OutputSync::joinEarly()
+{
+    if (m_early.joinable())
+        m_early.join();
+}
+
+void OutputSync::start()
+{
+    if (m_fd < 0 || m_early.joinable())
+        return;
+    m_early = std::thread([folder = m_folder] {
+        const int fd = openFolder(folder);
+        if (fd >= 0) {
+            (void)::syncfs(fd);
+            ::close(fd);
+        }
+    });
+}
+
+bool OutputSync::finish(QString* reason)
+{
+    joinEarly();
+    if (m_fd < 0)   // the folder was made after this: sync it the plain way
+        return SyncFileSystem(m_folder, reason);
+    return syncOpened(m_fd, 0, m_folder, reason);
 }
 
 WriteFailureWatch::WriteFailureWatch()

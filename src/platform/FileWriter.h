@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <thread>
 
 namespace zk {
 
@@ -37,6 +38,30 @@ bool CopyFileReplacing(const QString& from, const QString& to, QString* reason =
 // the end of a run that wrote many files). False when it could not, with the
 // system's reason in `reason`.
 bool SyncFileSystem(const QString& path, QString* reason = nullptr);
+
+// The one sync at the end of a run that writes many files, begun early.
+// Made before the run writes the files to be synced: it holds the folder
+// open from then on, so that a file the system fails to write out later is
+// reported by finish() whoever else synced meanwhile. start() begins, on a
+// thread of its own, to write out what is written so far (its own outcome is
+// not the answer); finish() waits for it and syncs everything.
+class OutputSync {
+public:
+    explicit OutputSync(const QString& folder);
+    ~OutputSync();
+    OutputSync(const OutputSync&) = delete;
+    OutputSync& operator=(const OutputSync&) = delete;
+
+    void start();
+    // False when the output could not be written out, with the reason.
+    bool finish(QString* reason = nullptr);
+
+private:
+    void joinEarly();
+    QString m_folder;
+    int m_fd = -1;
+    std::thread m_early;
+};
 
 // Collects the failed writes of every thread while it lives. Watches nest; the
 // newest one receives the failures.

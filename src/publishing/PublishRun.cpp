@@ -352,6 +352,7 @@ bool PublishRun::PublishPresentation()
         && runStep(17, plain([this] { step17_HeaderCartBodyFooter(); }))
         && (m_picturesBesidePages ? runPicturesBesidePages() : runStepsFrom18To26())
         && runStep(27, plain([this] { step27_Finish(); }));
+    m_outputSync.reset();
 
     if (ok) {
         m_end = RunEnd::Completed;
@@ -418,8 +419,13 @@ bool PublishRun::runPicturesBesidePages()
     QSet<QString> writtenAhead;
     {
         zk::WrittenFilesRecorder written;
+        m_outputSync = std::make_unique<zk::OutputSync>(m_state.OutputPath);
         m_ahead = std::make_unique<PictureWorkAhead>(m_pictureThreads);
         ok = runStepsFrom18To26();
+        // The pages are written: they go to the disk while the last
+        // pictures are worked.
+        if (ok)
+            m_outputSync->start();
         asForeseen = waitForPictures();
         writtenAhead = written.files();
     }
@@ -904,7 +910,8 @@ void PublishRun::step27_Finish()
     // One sync of the whole output (files are not synced one by one); the
     // run is not done until its files are on the disk.
     QString why;
-    if (!zk::SyncFileSystem(m_state.OutputPath, &why))
+    const bool synced = m_outputSync ? m_outputSync->finish(&why) : zk::SyncFileSystem(m_state.OutputPath, &why);
+    if (!synced)
         throw zk::AppError(zk::RuntimeError::PathFileAccess, zk::kRuntimeSource,
                            QStringLiteral("Could not write %1 to disk: %2")
                                .arg(QDir::toNativeSeparators(m_state.OutputPath), why));

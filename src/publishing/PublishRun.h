@@ -23,7 +23,7 @@
 #include <functional>
 #include <memory>
 
-namespace zk { class Connection; class WriteFailureWatch; }
+namespace zk { class Connection; class OutputSync; class WriteFailureWatch; }
 
 namespace zk::publishing {
 
@@ -219,6 +219,7 @@ private:
     std::unique_ptr<PictureWorkAhead> m_ahead;
     QSet<QString> m_foreseenFiles;
     QList<StatusRow> m_rowsCompleteWhenDone;
+    std::unique_ptr<zk::OutputSync> m_outputSync;   // begun while the last pictures are worked
     QSet<QString> m_loggedNames;
     QString m_programFolder;
 };
