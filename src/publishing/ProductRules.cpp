@@ -3,12 +3,9 @@
 #include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
-#include "platform/Paths.h"
 #include "platform/Prompt.h"
 #include "publishing/PublishRun.h"
 #include "publishing/PublishedNames.h"
-
-#include <QDir>
 
 namespace zk::publishing {
 
@@ -105,8 +102,8 @@ void ValidateThumbnails(PublishRun& run)
     QStringList pictures;
     for (const QVariantList& row : rs.rows()) {
         const QString name = row.value(1).toString();
-        if (IsPlainFileName(name))
-            pictures << zk::FindCaseInsensitive(QDir(run.dataFolder()).filePath(name));
+        if (IsPlainFileName(name))   // (the loop below logs the names it skips)
+            pictures << run.ownPicturePath(name);
         const QString special = row.value(2).toString();
         if (thumbsFrom == 1 && IsPlainFileName(special))
             pictures << run.specialThumbPath(special);
