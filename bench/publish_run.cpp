@@ -8,9 +8,10 @@
 // on the picture-work pool with the same number of threads, each source read
 // and decoded once for all its outputs, written to the same files as the run
 // writes them (the picture fitted into the detail box, its thumbnail, and the
-// untouched copy the enlarged view shows). The run ends with one sync of its
-// output to disk, so the picture work ends with the same single sync of its
-// folder: both sides time output that is on the disk. Three rounds, baseline
+// untouched copy the enlarged view shows). The run ends once its output is
+// synced to disk (one closing sync, begun while its last pictures are
+// worked), so the picture work ends with a single sync of its folder: both
+// sides time output that is on the disk. Three rounds, baseline
 // and run interleaved, each into an empty folder; the medians are compared.
 // Prints the ratio last, number first.
 #include "core/SharedState.h"

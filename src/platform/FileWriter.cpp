@@ -326,11 +326,8 @@ QSet<QString> WrittenFilesRecorder::files() const
 
 void NoteWriteFailure(const QString& path, const QString& reason)
 {
-    if (ThreadWriteFailureCapture* capture = t_capture) {
-        if (capture->m_count++ == 0) {
-            capture->m_file = path;
-            capture->m_reason = reason;
-        }
+    if (t_capture) {
+        ++t_capture->m_count;
         return;
     }
     std::lock_guard lock(g_mutex);

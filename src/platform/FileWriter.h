@@ -99,15 +99,11 @@ public:
     ThreadWriteFailureCapture& operator=(const ThreadWriteFailureCapture&) = delete;
 
     bool failed() const { return m_count > 0; }
-    QString firstFile() const { return m_file; }
-    QString firstReason() const { return m_reason; }
 
 private:
     friend void NoteWriteFailure(const QString&, const QString&);
     ThreadWriteFailureCapture* m_outer = nullptr;
     int m_count = 0;
-    QString m_file;
-    QString m_reason;
 };
 
 // Collects the files written whole (on every thread) while it lives. Nests
@@ -130,8 +126,8 @@ private:
 };
 
 // Hands a failed write to the capture of the calling thread or else to the
-// watch in force (writers that cannot use
-// WriteFileReplacing, such as a picture codec writing a stream, call it).
+// watch in force (writers that cannot use WriteFileReplacing, such as a
+// picture codec writing a stream, call it).
 void NoteWriteFailure(const QString& path, const QString& reason);
 
 // Tests: `fault` is asked before every write and every sync (with the synced

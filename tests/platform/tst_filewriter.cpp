@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 using namespace zk;
 
 class TestFileWriter : public QObject {
@@ -18,6 +20,7 @@ private slots:
     void throwingFormNamesFileAndReason();
     void watchCollectsFailuresWhereCallersGoOn();
     void longNameStillWritten();
+    void threadsReportToCaptureWatchAndRecorder();
 };
 
 static QByteArray readAll(const QString& path)
@@ -121,6 +124,31 @@ void TestFileWriter::longNameStillWritten()
     const QString path = dir.filePath(QString(251, QLatin1Char('n')) + QStringLiteral(".htm"));
     QVERIFY(WriteFileReplacing(path, "x"));
     QCOMPARE(readAll(path), QByteArray("x"));
+}
+
+void TestFileWriter::threadsReportToCaptureWatchAndRecorder()
+{
+    // Work beside the run keeps its failures to itself (a capture on its
+    // thread); other threads' failures reach the watch; every whole write,
+    // on any thread, is recorded.
+    QTemporaryDir dir;
+    WriteFailureWatch watch;
+    WrittenFilesRecorder recorder;
+    bool captured = false, wrote = false;
+    std::thread beside([&] {
+        ThreadWriteFailureCapture capture;
+        WriteFileReplacing(dir.filePath(QStringLiteral("gone/beside.jpg")), "x");
+        wrote = WriteFileReplacing(dir.filePath(QStringLiteral("beside.jpg")), "x");
+        captured = capture.failed();
+    });
+    beside.join();
+    QVERIFY(wrote && captured);
+    QVERIFY(!watch.failed());
+    std::thread other([&] { WriteFileReplacing(dir.filePath(QStringLiteral("gone/other.htm")), "y"); });
+    other.join();
+    QCOMPARE(watch.count(), 1);
+    QVERIFY(WriteFileReplacing(dir.filePath(QStringLiteral("page.htm")), "z"));
+    QCOMPARE(recorder.files(), (QSet<QString>{dir.filePath(QStringLiteral("beside.jpg")), dir.filePath(QStringLiteral("page.htm"))}));
 }
 
 QTEST_GUILESS_MAIN(TestFileWriter)
