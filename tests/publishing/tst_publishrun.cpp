@@ -533,9 +533,14 @@ void TestPublishRun::failedWriteEndsRunFailedNamingTheFile()
 void TestPublishRun::picturesBesidePagesMatchPicturesFirst_data()
 {
     QTest::addColumn<QString>("spoil");   // what happens to dc3's picture after it is validated
-    QTest::newRow("all pictures sound") << "";
-    QTest::newRow("body cut off") << "cut";     // the header reads, the picture does not decode
-    QTest::newRow("file removed") << "remove";
+    QTest::addColumn<QVariantMap>("settings");
+    const QVariantMap fitted{{"Fittoscreen", -1}, {"Enlargeview", -1}, {"SlideShow", 0}};
+    const QVariantMap strip{{"Fittoscreen", 0}, {"IStyle", "2"}, {"Newitem", -1}, {"SearchPage", -1}};
+    QTest::newRow("all pictures sound") << "" << fitted;
+    QTest::newRow("body cut off") << "cut" << fitted;     // the header reads, the picture does not decode
+    QTest::newRow("file removed") << "remove" << fitted;
+    QTest::newRow("strip pages, sound") << "" << strip;
+    QTest::newRow("strip pages, file removed") << "remove" << strip;
 }
 
 void TestPublishRun::picturesBesidePagesMatchPicturesFirst()
@@ -545,16 +550,18 @@ void TestPublishRun::picturesBesidePagesMatchPicturesFirst()
     // output, the log, the marks and the window as if the pictures had been
     // worked first.
     QFETCH(QString, spoil);
+    QFETCH(QVariantMap, settings);
     struct Outcome {
         QMap<QString, QByteArray> tree;
         QString log, counts;
         bool ok = false;
     } outcome[2];
     for (int beside = 0; beside < 2; ++beside) {
-        PublishFixture fx(1, {{"Fittoscreen", -1}, {"Enlargeview", -1}, {"SlideShow", 0}});
+        PublishFixture fx(1, settings);
         fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
         for (int i = 1; i <= 8; ++i)
-            fx.addProduct(QStringLiteral("dc%1").arg(i), QStringLiteral("Cat1"), 500 + 60 * i, 400 + 20 * i);
+            fx.addProduct(QStringLiteral("dc%1").arg(i), QStringLiteral("Cat1"), 500 + 60 * i, 400 + 20 * i,
+                          {{"ChkNew", i % 2 ? -1 : 0}});
         auto run = fx.makeRun();
         run->setPicturesBesidePages(beside == 1);
         const QString picture = DataFolderPath + "/dc3.jpg";
@@ -577,7 +584,8 @@ void TestPublishRun::picturesBesidePagesMatchPicturesFirst()
         QVERIFY2(outcome[beside].ok, qPrintable(run->failure()));
         QCOMPARE(fx.view.status[int(StatusRow::FullSizeGraphics)], QStringLiteral("Completed"));
         QCOMPARE(fx.view.status[int(StatusRow::Thumbnails)], QStringLiteral("Completed"));
-        QCOMPARE(QFileInfo::exists(fx.output() + "/product_page/dc3.htm"), spoil.isEmpty());
+        if (settings.value("IStyle") != QLatin1String("2"))
+            QCOMPARE(QFileInfo::exists(fx.output() + "/product_page/dc3.htm"), spoil.isEmpty());
         QVERIFY(!fx.tree().join(' ').contains(QLatin1String(".part")));
     }
     QVERIFY(outcome[0].tree.size() > 30);
