@@ -10,9 +10,9 @@ namespace {
 
 const QString kListing = QStringLiteral("select tblPictures.IDPict, tblPictures.PictFileName, tblPictures.ItemCode, "
                                         "tblPictures.OFileName from tblPictures ");
-// The multi-word search delivers the ids alone: the thumbnail pane reads a
-// page's other fields when it shows the page.
-const QString kIdListing = QStringLiteral("select tblPictures.IDPict from tblPictures ");
+// The multi-word search delivers the ids and their order alone: the
+// thumbnail pane reads a page's other fields when it shows the page.
+const QString kIdListing = QStringLiteral("select tblPictures.IDPict, tblPictures.SequenceI from tblPictures ");
 const QString kOrder = QStringLiteral(" order by tblPictures.SequenceI, tblPictures.IDPict");
 
 QString TextColumn(const QString& field)
