@@ -154,19 +154,15 @@ qsizetype RawMatch(zk::Connection& db, const QStringList& words)
         .recordCount();
 }
 
-// The search as the window runs it: the ids, then the first page's fields.
-QStringList SearchAsShown(zk::Connection& db, const QStringList& words)
+// The search as the window runs it: every id of the statement, then the
+// first page's fields, read as the thumbnail pane reads them.
+QStringList SearchAsShown(const QStringList& words)
 {
-    const SearchStatement s = MultiWordSearch(words);
-    const zk::Recordset rs = db.query(s.sql, s.params);
-    ThumbPages pages;
-    pages.Reset();
-    pages.addInArray(rs);
-    pages.BuildPages(ThumbsPerPage);
-    pages.LoadPage(1);
-    QStringList ids;
-    for (int i = 1; i < pages.ThumbIds.size(); ++i)
-        ids << pages.ThumbIds[i].IDPict;
+    const QStringList ids = MultiWordSearchIds(words);
+    ThumbPages firstPage;
+    firstPage.SetIds(ids.mid(0, ThumbsPerPage));
+    firstPage.BuildPages(ThumbsPerPage);
+    firstPage.LoadPage(1);
     return ids;
 }
 
@@ -194,7 +190,7 @@ Result Measure(zk::Connection& db, const QList<QStringList>& mix, int products, 
 {
     qsizetype found = 0, matched = 0;
     for (const QStringList& words : mix) {
-        const QStringList ours = SearchAsShown(db, words);
+        const QStringList ours = SearchAsShown(words);
         const QSet<QString> oursSet(ours.cbegin(), ours.cend());
         if (oursSet.size() != ours.size() || oursSet != ReferenceIds(db, words)) {
             std::printf("DIFFERENT from the reference: %s\n", qPrintable(words.join(QLatin1Char('+'))));
@@ -211,7 +207,7 @@ Result Measure(zk::Connection& db, const QList<QStringList>& mix, int products, 
         for (int i = 0; i < mix.size(); ++i) {
             QElapsedTimer t;
             t.start();
-            SearchAsShown(db, mix[i]);
+            SearchAsShown(mix[i]);
             ours[i] << t.nsecsElapsed() / 1e6;
             t.restart();
             RawMatch(db, mix[i]);
