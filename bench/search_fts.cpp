@@ -3,7 +3,9 @@
 // collections and descriptive texts).
 //
 // Ours is the shipped search as the search window runs it: its statement,
-// every row read. The baseline is one MATCH of the same words (case-folded,
+// every row read, then the fields of the first page of thumbnails (the
+// statement delivers ids in display order; the pane reads a page's fields
+// when it shows the page). The baseline is one MATCH of the same words (case-folded,
 // as the index holds them) against the same index, reading the rowids only.
 // Each search's products are first compared by id with the reference
 // statement. Three interleaved runs of a fixed mix of 2- and 3-word searches;
@@ -17,6 +19,7 @@
 //
 //     search_fts [--cache DIR] [products...]   (default: 100000 1000000)
 #include "core/SharedState.h"
+#include "core/ThumbPages.h"
 #include "platform/Database.h"
 #include "search/SearchQueries.h"
 
@@ -151,6 +154,18 @@ qsizetype RawMatch(zk::Connection& db, const QStringList& words)
         .recordCount();
 }
 
+// The search as the window runs it: every id of the statement, then the
+// first page's fields, read as the thumbnail pane reads them.
+QStringList SearchAsShown(const QStringList& words)
+{
+    const QStringList ids = MultiWordSearchIds(words);
+    ThumbPages firstPage;
+    firstPage.SetIds(ids.mid(0, ThumbsPerPage));
+    firstPage.BuildPages(ThumbsPerPage);
+    firstPage.LoadPage(1);
+    return ids;
+}
+
 QSet<QString> ReferenceIds(zk::Connection& db, const QStringList& words)
 {
     const SearchStatement r = MultiWordReference(words);
@@ -175,7 +190,7 @@ Result Measure(zk::Connection& db, const QList<QStringList>& mix, int products, 
 {
     qsizetype found = 0, matched = 0;
     for (const QStringList& words : mix) {
-        const QStringList ours = MultiWordSearchIds(words);
+        const QStringList ours = SearchAsShown(words);
         const QSet<QString> oursSet(ours.cbegin(), ours.cend());
         if (oursSet.size() != ours.size() || oursSet != ReferenceIds(db, words)) {
             std::printf("DIFFERENT from the reference: %s\n", qPrintable(words.join(QLatin1Char('+'))));
@@ -192,7 +207,7 @@ Result Measure(zk::Connection& db, const QList<QStringList>& mix, int products, 
         for (int i = 0; i < mix.size(); ++i) {
             QElapsedTimer t;
             t.start();
-            MultiWordSearchIds(mix[i]);
+            SearchAsShown(mix[i]);
             ours[i] << t.nsecsElapsed() / 1e6;
             t.restart();
             RawMatch(db, mix[i]);

@@ -10,6 +10,9 @@ namespace {
 
 const QString kListing = QStringLiteral("select tblPictures.IDPict, tblPictures.PictFileName, tblPictures.ItemCode, "
                                         "tblPictures.OFileName from tblPictures ");
+// The multi-word search delivers the ids and their order alone: the
+// thumbnail pane reads a page's other fields when it shows the page.
+const QString kIdListing = QStringLiteral("select tblPictures.IDPict, tblPictures.SequenceI from tblPictures ");
 const QString kOrder = QStringLiteral(" order by tblPictures.SequenceI, tblPictures.IDPict");
 
 QString TextColumn(const QString& field)
@@ -130,10 +133,9 @@ bool IndexAnswers(const QString& w)
 
 SearchStatement MultiWordSearch(const QStringList& typed)
 {
-    QString sql = kListing + QStringLiteral("inner join tblCategories on tblCategories.IDCat = tblPictures.CatId "
-                                            "where tblPictures.Flag = 0");
     if (typed.isEmpty())
-        return {sql + kOrder, {}};
+        return {kIdListing + QStringLiteral("inner join tblCategories on tblCategories.IDCat = tblPictures.CatId "
+                                            "where tblPictures.Flag = 0") + kOrder, {}};
     const QStringList words = SearchableWords(typed);
     const bool indexed = IndexReady();
     if (indexed) {
@@ -147,10 +149,6 @@ SearchStatement MultiWordSearch(const QStringList& typed)
             // The stale products stay tested one by one: the search is still right.
         }
     }
-    // The result is what any of the sources finds; every source decides
-    // alone, so nothing found is tested again.
-    QStringList sources;
-    zk::Params params;
     QStringList phrases, indexedWords, scannedWords;
     for (const QString& w : words) {
         if (indexed && IndexAnswers(w)) {
@@ -161,30 +159,26 @@ SearchStatement MultiWordSearch(const QStringList& typed)
             scannedWords << w;
         }
     }
-    QStringList tests;
+    // The result is what any of the sources finds; every source decides
+    // alone, so nothing found is tested again. Each part below delivers the
+    // products it finds that are listed (Flag clear, a category row) with
+    // their display order; the union keeps each product once.
+    QStringList parts;
+    zk::Params params;
     if (!phrases.isEmpty()) {
-        // The index decides for the products it holds as they stand ...
-        sources << QStringLiteral("select SearchKey.IDPict from SearchText inner join SearchKey "
-                                  "on SearchKey.KeyId = SearchText.rowid where SearchText match ? "
-                                  "and SearchKey.IDPict not in (select IDPict from SearchStale)");
+        // The index decides for the products it holds as they stand. Its
+        // matches are joined to their rows in the index's order, which keeps
+        // the reads of neighbouring products together.
+        parts << QStringLiteral("select tblPictures.IDPict, tblPictures.SequenceI from SearchText "
+                                "cross join SearchKey on SearchKey.KeyId = SearchText.rowid "
+                                "cross join tblPictures on tblPictures.IDPict = SearchKey.IDPict "
+                                "cross join tblCategories on tblCategories.IDCat = tblPictures.CatId "
+                                "where SearchText match ? and tblPictures.Flag = 0 "
+                                "and SearchKey.IDPict not in (select IDPict from SearchStale)");
         params << phrases.join(QStringLiteral(" OR "));
-        // ... the products edited since are tested as they are now.
-        for (const QString& w : indexedWords)
-            tests << TextTests(w, params);
-        sources << QStringLiteral("select tblPictures.IDPict from tblPictures where tblPictures.IDPict in "
-                                  "(select IDPict from SearchStale) and (")
-                       + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
     }
-    // Words too short for the index (or without one) are tested on every product.
-    if (!scannedWords.isEmpty()) {
-        tests.clear();
-        for (const QString& w : scannedWords)
-            tests << TextTests(w, params);
-        sources << QStringLiteral("select tblPictures.IDPict from tblPictures where ") + tests.join(QStringLiteral(" or "));
-    }
-    // The names of categories, collections and keywords: small tables, tested
-    // by name first (cross join: they lead), then the products under a name
-    // found, through the index of each link.
+    // The products under a category whose name holds a word come from the
+    // listing index alone (category, Flag, order, id): no row is read.
     const auto nameTests = [&](const QString& column) {
         QStringList t;
         for (const QString& w : words) {
@@ -193,27 +187,51 @@ SearchStatement MultiWordSearch(const QStringList& typed)
         }
         return t.join(QStringLiteral(" or "));
     };
-    sources << QStringLiteral("select tblPictures.IDPict from tblCategories cross join tblPictures "
-                              "on tblPictures.CatId = tblCategories.IDCat where %1")
-                   .arg(nameTests(QStringLiteral("tblCategories.Category")));
+    parts << QStringLiteral("select tblPictures.IDPict, tblPictures.SequenceI from tblCategories cross join tblPictures "
+                            "on tblPictures.CatId = tblCategories.IDCat and tblPictures.Flag = 0 where %1")
+                 .arg(nameTests(QStringLiteral("tblCategories.Category")));
+    // The other sources name products, whose rows are then tested.
+    QStringList sources;
+    if (!phrases.isEmpty()) {
+        // The products edited since they were indexed are tested as they are now.
+        QStringList tests;
+        for (const QString& w : indexedWords)
+            tests << TextTests(w, params);
+        sources << QStringLiteral("select tblPictures.IDPict from tblPictures where tblPictures.IDPict in "
+                                  "(select IDPict from SearchStale) and (")
+                       + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    }
+    // Words too short for the index (or without one) are tested on every product.
+    if (!scannedWords.isEmpty()) {
+        QStringList tests;
+        for (const QString& w : scannedWords)
+            tests << TextTests(w, params);
+        sources << QStringLiteral("select tblPictures.IDPict from tblPictures where ") + tests.join(QStringLiteral(" or "));
+    }
+    // The names of collections and keywords: small tables, tested by name
+    // first (cross join: they lead), then the products under a name found,
+    // through the index of each link.
     sources << QStringLiteral("select tblCollectionProduct.IDPict from tblCollection cross join tblCollectionProduct "
                               "on tblCollectionProduct.IDCat = tblCollection.IDCat where %1")
                    .arg(nameTests(QStringLiteral("tblCollection.Category")));
     sources << QStringLiteral("select TblProductKeyword.ProductID from TblKeyword cross join TblProductKeyword "
                               "on TblProductKeyword.KeywordId = TblKeyword.KeywordId where %1")
                    .arg(nameTests(QStringLiteral("TblKeyword.KeywordName")));
-    tests.clear();
+    QStringList prices;
     for (const QString& w : words) {
         const double price = zk::JetVal(w);
         if (price != 0) {
-            tests << QStringLiteral("(val(tblPictures.PriceInd) between 0 and ?)");
+            prices << QStringLiteral("(val(tblPictures.PriceInd) between 0 and ?)");
             params << price;
         }
     }
-    if (!tests.isEmpty())
-        sources << QStringLiteral("select tblPictures.IDPict from tblPictures where ") + tests.join(QStringLiteral(" or "));
-    sql += QStringLiteral(" and tblPictures.IDPict in (") + sources.join(QStringLiteral(" union all ")) + QLatin1Char(')');
-    return {sql + kOrder, params};
+    if (!prices.isEmpty())
+        sources << QStringLiteral("select tblPictures.IDPict from tblPictures where ") + prices.join(QStringLiteral(" or "));
+    parts << QStringLiteral("select tblPictures.IDPict, tblPictures.SequenceI from tblPictures "
+                            "inner join tblCategories on tblCategories.IDCat = tblPictures.CatId "
+                            "where tblPictures.Flag = 0 and tblPictures.IDPict in (")
+                 + sources.join(QStringLiteral(" union all ")) + QLatin1Char(')');
+    return {parts.join(QStringLiteral(" union ")) + QStringLiteral(" order by SequenceI, IDPict"), params};
 }
 
 QStringList MultiWordSearchIds(const QStringList& words)

@@ -1,7 +1,8 @@
 #pragma once
 // The searches of the search window without their windows. Each builds one
 // statement with every typed value bound; its rows carry IDPict (with
-// PictFileName, ItemCode and OFileName for the thumbnail pane), each product
+// PictFileName, ItemCode and OFileName for the thumbnail pane, except the
+// multi-word search's: the pane reads those a page at a time), each product
 // once, in display order (SequenceI).
 //
 // Texts compare without regard to case in every script: equality through the
@@ -27,7 +28,7 @@ SearchStatement FunAfterFromSql(int option, QString& text);
 // ---- Multi-word search: any word contained in the category, a collection, a
 // keyword or one of fifteen texts of a product, or the product's price between
 // 0 and the word's leading number (when that is not 0); products whose Flag is
-// clear and that have a category row.
+// clear and that have a category row. Its rows carry IDPict and SequenceI.
 SearchStatement MultiWordSearch(const QStringList& words);
 // The ordered ids of MultiWordSearch.
 QStringList MultiWordSearchIds(const QStringList& words);

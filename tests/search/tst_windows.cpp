@@ -52,6 +52,7 @@ private slots:
     void classifiedFullScaleShowsEachProductOnce_data();
     void classifiedFullScaleShowsEachProductOnce();
     void addAllTakesTheResultOnShow();
+    void multiWordPagesReadTheirProducts();
     void advancedRowRules();
     void viewerNextBack_data();
     void viewerNextBack();
@@ -160,6 +161,38 @@ void TestWindows::addAllTakesTheResultOnShow()
         ids << row.value(0).toString();
     QCOMPARE(ids, (QStringList{"b1", "b2", "b3"}));
     QCOMPARE(QDir::fromNativeSeparators(rs.rows().first().value(1).toString()), QDir::fromNativeSeparators(fx.picturePath("b1")));
+}
+
+void TestWindows::multiWordPagesReadTheirProducts()
+{
+    // The search delivers ids in display order; each page shows its own
+    // products' codes and pictures.
+    SearchFixture fx;
+    ThumbsPerPage = 4;
+    fx.addCategory(QStringLiteral("c"), QStringLiteral("C"));
+    for (int i = 1; i <= 6; ++i)
+        fx.addProduct(QStringLiteral("b%1").arg(i), QStringLiteral("c"), 10 - i,
+                      {{QStringLiteral("Notes"), QStringLiteral("blue")}, {QStringLiteral("ItemCode"), QStringLiteral("Code%1").arg(i)}});
+    fx.addProduct(QStringLiteral("b7"), QStringLiteral("c"), 1,
+                  {{QStringLiteral("Notes"), QStringLiteral("blue")}, {QStringLiteral("Flag"), -1}});
+    frmMainSearch w;
+    const SearchStatement s = MultiWordSearch({QStringLiteral("blue")});
+    w.Fill_Thumbs(s.sql, s.params);
+    QCOMPARE(w.Pane->Pages.PageCount(), 2);
+    const auto shown = [&] {
+        QStringList texts;
+        for (int i = 0; i < w.Pane->LstView->count(); ++i) {
+            const QListWidgetItem* item = w.Pane->LstView->item(i);
+            const QString id = item->data(ThumbPane::TagRole).toString();
+            texts << id + QLatin1Char(' ') + item->text();
+            if (QDir::fromNativeSeparators(item->data(ThumbPane::KeyRole).toString()) != QDir::fromNativeSeparators(fx.picturePath(id)))
+                texts << QStringLiteral("wrong picture");
+        }
+        return texts;
+    };
+    QCOMPARE(shown(), (QStringList{"b6 Code6", "b5 Code5", "b4 Code4", "b3 Code3"}));
+    w.SSCmdToolB_Click(7);
+    QCOMPARE(shown(), (QStringList{"b2 Code2", "b1 Code1"}));
 }
 
 void TestWindows::advancedRowRules()
