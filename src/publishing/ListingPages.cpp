@@ -802,25 +802,44 @@ void MakeSingleListing(PublishRun& run)
     }
 }
 
+// A product's category as the database compares it (NOCASE: ASCII letters folded).
+static QString CategoryKey(const QVariant& id)
+{
+    QString key = id.toString();
+    for (QChar& c : key)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + 32);
+    return key;
+}
+
 static void categoryListing(PublishRun& run, bool thumbs)
 {
     const zk::Recordset cats = run.db().query(
         QStringLiteral("SELECT IdCat FROM tblCategories WHERE ParentId <> 'HeadRoot' ORDER BY Category"));
+    // The products of the view are read once, in their order, and shared out
+    // to their categories (ids compared as the CatId column does): a query
+    // per category cost more than its listing.
     const SqlText base = catalogTypesql(run);
-    // The category picks its few products by the category index; the
-    // presentation term (a "+" keeps it off its index, its value and collation
-    // stay) is only checked on them. Led by the presentation index, each
-    // category's query read every product of the presentation.
-    const QString sql = QString(base.sql).replace(QStringLiteral("Images.ProjectId = ?"),
-                                                  QStringLiteral("+Images.ProjectId = ?"))
-                        + QStringLiteral(" AND tblPictures.CatId = ? ORDER BY [Index]");
+    zk::Recordset all = run.db().query(base.sql + QStringLiteral(" ORDER BY [Index]"), base.params);
+    const int catColumn = all.fieldIndex(QStringLiteral("CatId"));
+    QHash<QString, QVector<int>> byCategory;
+    for (int i = 0; i < all.recordCount(); ++i) {
+        const QVariant id = all.rows().at(i).value(catColumn);
+        if (!id.isNull())
+            byCategory[CategoryKey(id)].append(i);
+    }
+    const QStringList fields = all.fields();
+    const QVector<QVariantList>& rows = all.rows();
     for (const QVariantList& c : cats.rows()) {
         const QString id = c.value(0).toString();
-        zk::Params params = base.params;
-        params.append(id);
-        const zk::Recordset rs = run.db().query(sql, params);
-        if (rs.isEmpty())
+        const auto found = byCategory.constFind(CategoryKey(id));
+        if (c.value(0).isNull() || found == byCategory.constEnd())
             continue;
+        QVector<QVariantList> picked;
+        picked.reserve(found->size());
+        for (int i : *found)
+            picked.append(rows.at(i));
+        const zk::Recordset rs(fields, std::move(picked));
         ListingArgs a;
         a.CatName = id;
         CallWriter(run, rs, a, thumbs);
