@@ -52,16 +52,6 @@ QString Alt(PublishRun& run, const QString& setting, const QString& id)
     return v;
 }
 
-// A product id as the database compares it (NOCASE: ASCII letters folded).
-QString NoCaseKey(const QString& id)
-{
-    QString key = id;
-    for (QChar& c : key)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-            c = QChar(c.unicode() + 32);
-    return key;
-}
-
 // A picture reference is a web address when it carries a scheme.
 bool IsWebAddress(const QString& ref)
 {

@@ -428,6 +428,15 @@ QVariant Column(const zk::Recordset& rs, const char* name)
 
 bool Present(const QVariant& v) { return !v.isNull() && !v.toString().isEmpty(); }
 
+QString NoCaseKey(const QString& id)
+{
+    QString key = id;
+    for (QChar& c : key)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + 32);
+    return key;
+}
+
 // ---- Product query ----------------------------------------------------------
 
 SqlText catalogTypesql(PublishRun& run)
@@ -802,16 +811,6 @@ void MakeSingleListing(PublishRun& run)
     }
 }
 
-// A product's category as the database compares it (NOCASE: ASCII letters folded).
-static QString CategoryKey(const QVariant& id)
-{
-    QString key = id.toString();
-    for (QChar& c : key)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-            c = QChar(c.unicode() + 32);
-    return key;
-}
-
 static void categoryListing(PublishRun& run, bool thumbs)
 {
     const zk::Recordset cats = run.db().query(
@@ -826,13 +825,13 @@ static void categoryListing(PublishRun& run, bool thumbs)
     for (int i = 0; i < all.recordCount(); ++i) {
         const QVariant id = all.rows().at(i).value(catColumn);
         if (!id.isNull())
-            byCategory[CategoryKey(id)].append(i);
+            byCategory[NoCaseKey(id.toString())].append(i);
     }
     const QStringList fields = all.fields();
     const QVector<QVariantList>& rows = all.rows();
     for (const QVariantList& c : cats.rows()) {
         const QString id = c.value(0).toString();
-        const auto found = byCategory.constFind(CategoryKey(id));
+        const auto found = byCategory.constFind(NoCaseKey(id));
         if (c.value(0).isNull() || found == byCategory.constEnd())
             continue;
         QVector<QVariantList> picked;

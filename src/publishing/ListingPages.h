@@ -35,6 +35,8 @@ QString DetailPageName(const QString& idPict);
 QVariant Column(const zk::Recordset& rs, const char* name);
 // A value counts as present when it is neither Null nor "".
 bool Present(const QVariant& v);
+// An id as the database compares it in a NOCASE column (ASCII letters folded).
+QString NoCaseKey(const QString& id);
 
 // ---- Builders ---------------------------------------------------------------
 
