@@ -33,9 +33,9 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
 QString num(qint64 v) { return QString::number(v); }
-QString S(PublishRun& run, const char* column) { return run.state().Settings.text(QLatin1String(column)); }
-bool F(PublishRun& run, const char* column) { return run.state().Settings.flag(QLatin1String(column)); }
-int I(PublishRun& run, const char* column) { return run.state().Settings.integer(QLatin1String(column)); }
+QString S(PublishRun& run, const char* column) { return SettingText(run, column); }
+bool F(PublishRun& run, const char* column) { return SettingFlag(run, column); }
+int I(PublishRun& run, const char* column) { return SettingInteger(run, column); }
 double N(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
 QString T(const zk::Recordset& rs, const char* name) { return Column(rs, name).toString(); }
 

@@ -32,9 +32,9 @@ const QString kGatewayTitle = QStringLiteral("Gateway page");
 
 QString num(qint64 v) { return QString::number(v); }
 
-QString S(PublishRun& run, const char* column) { return run.state().Settings.text(QLatin1String(column)); }
-bool F(PublishRun& run, const char* column) { return run.state().Settings.flag(QLatin1String(column)); }
-int I(PublishRun& run, const char* column) { return run.state().Settings.integer(QLatin1String(column)); }
+QString S(PublishRun& run, const char* column) { return SettingText(run, column); }
+bool F(PublishRun& run, const char* column) { return SettingFlag(run, column); }
+int I(PublishRun& run, const char* column) { return SettingInteger(run, column); }
 
 double N(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
 QString T(const zk::Recordset& rs, const char* name) { return Column(rs, name).toString(); }
@@ -422,11 +422,58 @@ QVariant Column(const zk::Recordset& rs, const char* name)
         for (int i = int(fields.size()) - 1; i >= 0; --i)
             positions.insert(fields[i].toLower().toUtf8(), i);   // the first of equal names wins
     }
-    const auto it = positions.constFind(QByteArray(name).toLower());
+    // The name in lower case, looked up without a copy on the heap.
+    char lower[64];
+    const qsizetype length = qsizetype(qstrlen(name));
+    if (length >= qsizetype(sizeof lower)) {
+        const auto it = positions.constFind(QByteArray(name).toLower());
+        return it == positions.constEnd() ? QVariant() : rs.value(*it);
+    }
+    for (qsizetype i = 0; i < length; ++i)
+        lower[i] = (name[i] >= 'A' && name[i] <= 'Z') ? char(name[i] + 32) : name[i];
+    const auto it = positions.constFind(QByteArray::fromRawData(lower, length));
     return it == positions.constEnd() ? QVariant() : rs.value(*it);
 }
 
 bool Present(const QVariant& v) { return !v.isNull() && !v.toString().isEmpty(); }
+
+namespace {
+
+// A design setting as read: its text, number and switch.
+struct SettingRead {
+    QString text;
+    double number = 0;
+    bool flag = false;
+};
+
+// The builders read a few dozen settings for every cell and page: each is
+// read once and kept while the settings stay as they are.
+const SettingRead& ReadSetting(PublishRun& run, const char* column)
+{
+    struct Memo {
+        const RunSettings* owner = nullptr;
+        quint64 revision = 0;
+        QHash<QByteArray, SettingRead> values;
+    };
+    static thread_local Memo memo;
+    const RunSettings& s = run.state().Settings;
+    if (memo.owner != &s || memo.revision != s.revision()) {
+        memo.owner = &s;
+        memo.revision = s.revision();
+        memo.values.clear();
+    }
+    const auto it = memo.values.constFind(QByteArray::fromRawData(column, qsizetype(qstrlen(column))));
+    if (it != memo.values.constEnd())
+        return *it;
+    const QString name = QLatin1String(column);
+    return *memo.values.insert(QByteArray(column), {s.text(name), s.number(name), s.flag(name)});
+}
+
+}  // namespace
+
+QString SettingText(PublishRun& run, const char* column) { return ReadSetting(run, column).text; }
+bool SettingFlag(PublishRun& run, const char* column) { return ReadSetting(run, column).flag; }
+int SettingInteger(PublishRun& run, const char* column) { return int(ReadSetting(run, column).number); }
 
 QString NoCaseKey(const QString& id)
 {
