@@ -8,6 +8,7 @@
 #include "imaging/PictureIO.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
+#include "platform/FileWriter.h"
 #include "platform/Paths.h"
 #include "core/ProjectHelpers.h"
 #include "publishing/ListingPages.h"
@@ -111,6 +112,18 @@ void CopyReplacing(const QString& source, const QString& target)
     if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath() && QFileInfo::exists(target))
         return;
     if (!PictureIO::CopyFileSafely(source, target))
+        zk::throwFileError(target, QStringLiteral("copy"));
+}
+
+// Copies a file the caller found into a new name of the output, replacing
+// an earlier copy; throws on failure. Read whole, then written as every page
+// is (a copy onto itself leaves the file as it was).
+void CopyIntoOutput(const QString& source, const QString& target)
+{
+    QFile in(source);
+    const bool read = in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = read ? in.readAll() : QByteArray();
+    if (!read || in.error() != QFileDevice::NoError || !zk::WriteFileReplacing(target, bytes))
         zk::throwFileError(target, QStringLiteral("copy"));
 }
 
@@ -420,7 +433,7 @@ QString Filelinks(PublishRun& run, const QString& pictureId, int linkType)
             // id, "_", counter: two products' copies can never share a name.
             const QString name = SafeProductId(pictureId) + QLatin1Char('_') + num(n)
                                  + (ext2.isEmpty() ? QString() : QLatin1Char('.') + ext2.toLower());
-            CopyReplacing(source, outDir.filePath(name));
+            CopyIntoOutput(source, outDir.filePath(name));
             href = HtmlAttr(published + QLatin1Char('/') + name);
         } else if (!copied && !r.value(2).toString().isEmpty()) {
             href = UrlAttr(r.value(2).toString());
@@ -546,7 +559,7 @@ QString MakeCloseOut(PublishRun& run, const QString& productKey, const QString& 
                      + PopupCall(fullRef, m.width, m.height) + QStringLiteral("\" style='text-decoration: none'>")
                      + QStringLiteral("<img border=0 src=") + HtmlAttr(thumbRef) + QStringLiteral("></a>") + CRLF
                      + QStringLiteral("</td>") + CRLF;
-            CopyReplacing(source, fullDir.filePath(full));
+            CopyIntoOutput(source, fullDir.filePath(full));
         }
         if (slot == 4 || n == total) {
             if (!cells.isEmpty()) {
@@ -638,14 +651,14 @@ QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a)
         if (F(run, "IncludeOnlyMapImg")) {
             if (mapReadable) {
                 prepare();
-                CopyReplacing(mapSource, mapDir.filePath(mapName));
+                CopyIntoOutput(mapSource, mapDir.filePath(mapName));
                 cell(mapName);
                 ImgMappig(run, mapName, true, a.productKey);
             }
         } else if (mapExists) {
             if (mapReadable) {
                 prepare();
-                CopyReplacing(mapSource, mapDir.filePath(mapName));
+                CopyIntoOutput(mapSource, mapDir.filePath(mapName));
                 cell(mapName);
                 ImgMappig(run, mapName, true, a.productKey);
             }
