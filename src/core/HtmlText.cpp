@@ -4,6 +4,8 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#include <cstring>
+
 namespace zk {
 
 QString HtmlEscape(const QString& text)
@@ -372,6 +374,73 @@ void DeclareUtf8Into(const QString& page, QByteArray& out)
         return;
     }
     out.truncate(end - out.constData());
+}
+
+void DeclareUtf8Pieces(std::initializer_list<PagePiece> pieces, QByteArray& out)
+{
+    // The place of the declaration is decided by the first piece when it
+    // holds both the html and the head tag; the first 1024 characters of the
+    // page are looked at for a declaration of its own.
+    const QStringView head = pieces.size() > 0 ? pieces.begin()->text : QStringView();
+    qsizetype at = -2;   // -2: not decided by the first piece
+    QString start;
+    for (const PagePiece& p : pieces) {
+        if (start.size() >= 1024)
+            break;
+        start += p.text.left(1024 - start.size());
+    }
+    const TagSpan html = FirstTag(head, QLatin1StringView("html"));
+    const TagSpan headTag = FirstTag(head, QLatin1StringView("head"));
+    if (!head.trimmed().isEmpty()) {
+        if (DeclaresCharset(start))
+            at = -1;
+        else if (html.start >= 0 && headTag.start >= 0)
+            at = headTag.start >= html.end && head.mid(html.end, headTag.start - html.end).trimmed().isEmpty()
+                     ? headTag.end
+                     : html.end;
+    }
+    // A surrogate at the edge of a piece is encoded with its neighbour only
+    // in the whole page.
+    bool plain = at != -2;
+    for (const PagePiece& p : pieces)
+        if (!p.text.isEmpty() && (p.text.front().isSurrogate() || p.text.back().isSurrogate()))
+            plain = false;
+    qsizetype room = 64;
+    for (const PagePiece& p : pieces)
+        room += p.encoded ? p.utf8.size() : p.text.size() * 3;
+    out.resize(room);
+    char* end = out.data();
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    auto encode = [&](QStringView part) {
+        if (!part.isEmpty())
+            end = encoder.appendToBuffer(end, part);
+        return !encoder.hasError();
+    };
+    bool first = true;
+    for (const PagePiece& p : pieces) {
+        if (!plain)
+            break;
+        if (first && at >= 0) {
+            plain = encode(p.text.left(at));
+            for (QChar c : Utf8Meta())
+                *end++ = char(c.unicode());
+            plain = plain && encode(p.text.mid(at));
+        } else if (p.encoded) {
+            memcpy(end, p.utf8.data(), size_t(p.utf8.size()));
+            end += p.utf8.size();
+        } else {
+            plain = encode(p.text);
+        }
+        first = false;
+    }
+    if (plain) {
+        out.truncate(end - out.constData());
+        return;
+    }
+    QString page;
+    for (const PagePiece& p : pieces)
+        page += p.text;
+    DeclareUtf8Into(page, out);
 }
 
 QString JsAsciiOnly(const QString& script)

@@ -7,6 +7,7 @@
 #include "core/NumberInput.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
+#include "platform/FileWriter.h"
 #include "core/ProjectHelpers.h"
 #include "publishing/PageFrame.h"
 #include "publishing/PageScripts.h"
@@ -346,17 +347,22 @@ void WriteListing(PublishRun& run, const zk::Recordset& rows, const ListingArgs&
 
     auto writePage = [&](int page, int pageCount, int limit, bool pagedForm) {
         st.ListingHeadingBar.clear();
-        // One page buffer for the whole run: its room is kept from page to page.
-        QString& text = st.Cache.pageText;
-        text.resize(0);
-        text += collectionCommonstr(run, pageCount, page, a.CatName, a.forRootlevel, kind);
+        const QString head = collectionCommonstr(run, pageCount, page, a.CatName, a.forRootlevel, kind);
         QString content = st.ListingHeadingBar;
         content += tableStart(pagedForm);
         content += products(limit, pagedForm);
         content += tableEnd;
-        appendMainTable(run, text, content, a.forRootlevel);
-        text += QStringLiteral("</BODY></HTML>");
-        WritePublishedFile(text, ListingFile(run, a.CatName, kind, page, a.forRootlevel));
+        // The frame (menu, header, footer) is the bulk of the page and the
+        // same on every page: it comes as UTF-8 made once. One byte buffer
+        // for the whole run: its room is kept from page to page.
+        static const QString tail = QStringLiteral("</BODY></HTML>");
+        static const QByteArray tailUtf8 = tail.toUtf8();
+        static thread_local QByteArray bytes;
+        const MainTableAround& frame = mainTableAround(run, a.forRootlevel);
+        zk::DeclareUtf8Pieces({head, {frame.before, frame.beforeUtf8}, content, {frame.after, frame.afterUtf8},
+                               {tail, tailUtf8}},
+                              bytes);
+        zk::WriteFileOrThrow(ListingFile(run, a.CatName, kind, page, a.forRootlevel), bytes);
         run.yieldNow();
     };
 

@@ -189,7 +189,6 @@ struct RunState {
         QVector<QString> pageBarLinks, pageBarOwnLinks;
         QString logoBlock;                        // putLogoImg of the run
         bool logoBlockRead = false;
-        QString pageText;                         // the page in hand (its room is reused)
         // See-also pairs (NOCASE ids, both ways) and the products that may be
         // shown as partners (NOCASE id -> place in the product index, name, id).
         struct SeeAlsoProduct {

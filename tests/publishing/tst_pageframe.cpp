@@ -597,6 +597,11 @@ void TestPageFrame::pagesDeclareUtf8_data()
     QTest::newRow("head before html") << "<head><html><body>" << "<head><html>" + meta + "<body>";
     QTest::newRow("blank between html and head") << QString::fromUtf8("<html>\u00a0\u2028 <head>x")
                                                    << QString::fromUtf8("<html>\u00a0\u2028 <head>") + meta + "x";
+    QTest::newRow("declared after the head") << "<html><head><title>t</title><meta charset=x>"
+                                             << "<html><head><title>t</title><meta charset=x>";
+    QTest::newRow("head tags in the first piece")
+        << QString::fromUtf8("<html><head><title>Gr\u00fc\u00dfe</title><body>x")
+        << QString::fromUtf8("<html><head>") + meta + QString::fromUtf8("<title>Gr\u00fc\u00dfe</title><body>x");
     QTest::newRow("text without tags") << "plain" << meta + "plain";
     QTest::newRow("blank page") << QString::fromUtf8(" \u3000\r\n") << QString::fromUtf8(" \u3000\r\n");
     QTest::newRow("non-ascii before the html tag") << QString::fromUtf8("\u00e9<html title='\u00e9'>x")
@@ -612,6 +617,17 @@ void TestPageFrame::pagesDeclareUtf8()
     QByteArray into("left over from an earlier page");
     zk::DeclareUtf8Into(page, into);
     QCOMPARE(into, expected.toUtf8());
+    // The same page in three pieces, the middle one given as bytes: cut
+    // right after the head tags, in the middle, and inside the first tag.
+    for (const qsizetype first : {qsizetype(12), page.size() / 2, qsizetype(3)}) {
+        const qsizetype a = std::min(first, page.size());
+        const qsizetype b = std::max(a, std::min(page.size(), a + page.size() / 3));
+        const QString middle = page.mid(a, b - a);
+        const QByteArray middleBytes = middle.toUtf8();
+        QByteArray pieces("left over");
+        zk::DeclareUtf8Pieces({QStringView(page).left(a), {middle, middleBytes}, QStringView(page).mid(b)}, pieces);
+        QVERIFY2(pieces == expected.toUtf8(), qPrintable(QStringLiteral("cut at %1 and %2").arg(a).arg(b)));
+    }
     QCOMPARE(zk::JsAsciiOnly(QStringLiteral("s[0] = 'Dünen\u2028';")), QStringLiteral("s[0] = 'D\\u00fcnen\\u2028';"));
 }
 
