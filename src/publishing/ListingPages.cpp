@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace zk::publishing {
 
 namespace {
@@ -402,8 +404,32 @@ const QString kAlbumPrices = QStringLiteral("AlbumItem.PriceInd AS PriceInd, Alb
 
 // ---- Helpers ----------------------------------------------------------------
 
-QString PriceText(double value) { return NumberFormat::Format(value, NumberFormat::PriceHtml); }
-QString CartPriceText(double value) { return NumberFormat::Format(value, QStringLiteral("##.00")); }
+namespace {
+// A price as formatted before (the products of a run share few prices).
+QString KeptFormat(double value, const QString& pattern, QHash<quint64, QString>& kept)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const auto it = kept.constFind(bits);
+    if (it != kept.constEnd())
+        return *it;
+    if (kept.size() > 4096)
+        kept.clear();
+    return *kept.insert(bits, NumberFormat::Format(value, pattern));
+}
+}  // namespace
+
+QString PriceText(double value)
+{
+    static thread_local QHash<quint64, QString> kept;
+    return KeptFormat(value, NumberFormat::PriceHtml, kept);
+}
+QString CartPriceText(double value)
+{
+    static thread_local QHash<quint64, QString> kept;
+    static const QString pattern = QStringLiteral("##.00");
+    return KeptFormat(value, pattern, kept);
+}
 
 int ListingPageCount(int count, int perPage, bool singlePage)
 {
