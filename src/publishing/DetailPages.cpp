@@ -93,11 +93,12 @@ QString PopupCall(const QString& ref, int w, int h)
 
 QString WindowOpenerScript()
 {
-    return QStringLiteral("<script>") + CRLF + QStringLiteral("function windowOpner(targeturl)") + CRLF
+    static const QString script = QStringLiteral("<script>") + CRLF + QStringLiteral("function windowOpner(targeturl)") + CRLF
            + QStringLiteral("{") + CRLF + QStringLiteral("newwin=window.open(targeturl,'','scrollbars')") + CRLF
            + QStringLiteral("if (document.all)") + CRLF + QStringLiteral("{") + CRLF + QStringLiteral("newwin.moveTo(0,0)")
            + CRLF + QStringLiteral("newwin.resizeTo(screen.availWidth,screen.availHeight)") + CRLF + QStringLiteral("}")
            + CRLF + QStringLiteral("}") + CRLF + QStringLiteral("</script>");
+    return script;
 }
 
 QString WindowOpenerLink(const QString& target)
