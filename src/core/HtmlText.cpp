@@ -4,6 +4,8 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#include <cstring>
+
 namespace zk {
 
 QString HtmlEscape(const QString& text)
@@ -228,26 +230,93 @@ const QString& Utf8Meta()
     return meta;
 }
 
+// The tag scanning below matches as the page's markup rules read: names
+// without regard to case (a "charset" may spell its s as the long s, U+017F,
+// which folds to it), a name ends where no letter, digit or "_" follows, and
+// a tag runs to the next ">". Plain loops: a page is scanned once, from its
+// start, and only as far as its head.
+
+bool IsAsciiWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}
+
+// Whether `name` (lower-case ASCII) starts at `at` of `text`, case ignored.
+bool NameAt(QStringView text, qsizetype at, QLatin1StringView name)
+{
+    if (at < 0 || text.size() - at < name.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t u = text[at + i].unicode();
+        const char16_t want = char16_t(name[i].unicode());
+        const char16_t lower = (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u;
+        if (lower != want && !(want == 's' && u == 0x017F))
+            return false;
+    }
+    return true;
+}
+
+// The first tag `<name ...>` of `page` whose name is followed by no word
+// character: its start and end (after its ">"), or start -1.
+struct TagSpan {
+    qsizetype start = -1, end = -1;
+};
+TagSpan FirstTag(QStringView page, QLatin1StringView name)
+{
+    for (qsizetype at = page.indexOf(QLatin1Char('<')); at >= 0; at = page.indexOf(QLatin1Char('<'), at + 1)) {
+        if (!NameAt(page, at + 1, name))
+            continue;
+        const qsizetype after = at + 1 + name.size();
+        if (after < page.size() && IsAsciiWordChar(page[after]))
+            continue;
+        const qsizetype close = page.indexOf(QLatin1Char('>'), after);
+        if (close < 0)
+            return {};   // no later tag can end either
+        return {at, close + 1};
+    }
+    return {};
+}
+
+// Whether the text holds "<meta" followed, before the next ">", by "charset".
+bool DeclaresCharset(QStringView text)
+{
+    for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0; at = text.indexOf(QLatin1Char('<'), at + 1)) {
+        if (!NameAt(text, at + 1, QLatin1StringView("meta")))
+            continue;
+        for (qsizetype i = at + 5; i < text.size() && text[i] != QLatin1Char('>'); ++i)
+            if (NameAt(text, i, QLatin1StringView("charset")))
+                return true;
+    }
+    return false;
+}
+
 // Where the UTF-8 declaration goes into `page`; -1 when the page declares a
 // character set already.
 qsizetype Utf8DeclarationAt(const QString& page)
 {
-    static const QRegularExpression declared(QStringLiteral("<meta[^>]*charset"),
-                                             QRegularExpression::CaseInsensitiveOption);
     // A blank page has nothing to declare.
-    if (QStringView(page).trimmed().isEmpty() || declared.match(QStringView(page).left(1024)).hasMatch())
+    if (QStringView(page).trimmed().isEmpty() || DeclaresCharset(QStringView(page).left(1024)))
         return -1;
-    static const QRegularExpression htmlTag(QStringLiteral("<html\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression headTag(QStringLiteral("<head\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch html = htmlTag.match(page);
-    const QRegularExpressionMatch head = headTag.match(page);
-    static const QRegularExpression doctype(QStringLiteral("^\\s*<!doctype[^>]*>"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch dt = doctype.match(page);
-    const qsizetype afterHtml = html.hasMatch() ? html.capturedEnd() : dt.hasMatch() ? dt.capturedEnd() : 0;
-    if (head.hasMatch() && head.capturedStart() >= afterHtml
-        && QStringView(page).mid(afterHtml, head.capturedStart() - afterHtml).trimmed().isEmpty())
-        return head.capturedEnd();
+    const TagSpan html = FirstTag(page, QLatin1StringView("html"));
+    const TagSpan head = FirstTag(page, QLatin1StringView("head"));
+    qsizetype afterHtml = html.end;
+    if (afterHtml < 0) {
+        // Else after a leading doctype (blanks before it allowed).
+        afterHtml = 0;
+        qsizetype at = 0;
+        while (at < page.size() && (page[at] == QLatin1Char(' ') || (page[at] >= QLatin1Char('\t') && page[at] <= QLatin1Char('\r'))))
+            ++at;
+        if (at < page.size() && page[at] == QLatin1Char('<') && page.size() > at + 1 && page[at + 1] == QLatin1Char('!')
+            && NameAt(page, at + 2, QLatin1StringView("doctype"))) {
+            const qsizetype close = page.indexOf(QLatin1Char('>'), at + 9);
+            if (close >= 0)
+                afterHtml = close + 1;
+        }
+    }
+    if (head.start >= 0 && head.start >= afterHtml
+        && QStringView(page).mid(afterHtml, head.start - afterHtml).trimmed().isEmpty())
+        return head.end;
     // Markup before the head (or no head at all): the declaration opens the head.
     return afterHtml;
 }
@@ -305,6 +374,73 @@ void DeclareUtf8Into(const QString& page, QByteArray& out)
         return;
     }
     out.truncate(end - out.constData());
+}
+
+void DeclareUtf8Pieces(std::initializer_list<PagePiece> pieces, QByteArray& out)
+{
+    // The place of the declaration is decided by the first piece when it
+    // holds both the html and the head tag; the first 1024 characters of the
+    // page are looked at for a declaration of its own.
+    const QStringView head = pieces.size() > 0 ? pieces.begin()->text : QStringView();
+    qsizetype at = -2;   // -2: not decided by the first piece
+    QString start;
+    for (const PagePiece& p : pieces) {
+        if (start.size() >= 1024)
+            break;
+        start += p.text.left(1024 - start.size());
+    }
+    const TagSpan html = FirstTag(head, QLatin1StringView("html"));
+    const TagSpan headTag = FirstTag(head, QLatin1StringView("head"));
+    if (!head.trimmed().isEmpty()) {
+        if (DeclaresCharset(start))
+            at = -1;
+        else if (html.start >= 0 && headTag.start >= 0)
+            at = headTag.start >= html.end && head.mid(html.end, headTag.start - html.end).trimmed().isEmpty()
+                     ? headTag.end
+                     : html.end;
+    }
+    // A surrogate at the edge of a piece is encoded with its neighbour only
+    // in the whole page.
+    bool plain = at != -2;
+    for (const PagePiece& p : pieces)
+        if (!p.text.isEmpty() && (p.text.front().isSurrogate() || p.text.back().isSurrogate()))
+            plain = false;
+    qsizetype room = 64;
+    for (const PagePiece& p : pieces)
+        room += p.encoded ? p.utf8.size() : p.text.size() * 3;
+    out.resize(room);
+    char* end = out.data();
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    auto encode = [&](QStringView part) {
+        if (!part.isEmpty())
+            end = encoder.appendToBuffer(end, part);
+        return !encoder.hasError();
+    };
+    bool first = true;
+    for (const PagePiece& p : pieces) {
+        if (!plain)
+            break;
+        if (first && at >= 0) {
+            plain = encode(p.text.left(at));
+            for (QChar c : Utf8Meta())
+                *end++ = char(c.unicode());
+            plain = plain && encode(p.text.mid(at));
+        } else if (p.encoded) {
+            memcpy(end, p.utf8.data(), size_t(p.utf8.size()));
+            end += p.utf8.size();
+        } else {
+            plain = encode(p.text);
+        }
+        first = false;
+    }
+    if (plain) {
+        out.truncate(end - out.constData());
+        return;
+    }
+    QString page;
+    for (const PagePiece& p : pieces)
+        page += p.text;
+    DeclareUtf8Into(page, out);
 }
 
 QString JsAsciiOnly(const QString& script)

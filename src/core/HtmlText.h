@@ -8,7 +8,11 @@
 //   an href/src/action/background       -> SafeUrl, then HtmlAttr (UrlAttr does both)
 // Texts that are HTML by design (product descriptions) go through SanitizeHtml,
 // which keeps their markup minus scripts, event attributes and script addresses.
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
+
+#include <initializer_list>
 
 namespace zk {
 
@@ -46,6 +50,22 @@ QByteArray DeclareUtf8Bytes(const QString& page);
 // The same bytes written into `out`, which keeps its capacity: a writer of
 // many pages reuses one buffer for all of them.
 void DeclareUtf8Into(const QString& page, QByteArray& out);
+
+// One stretch of a page given to DeclareUtf8Pieces: its text and, when the
+// writer keeps it, the same text as UTF-8 bytes already (parts shared by many
+// pages are encoded once).
+struct PagePiece {
+    PagePiece(QStringView text) : text(text) {}
+    PagePiece(const QString& text) : text(text) {}
+    PagePiece(QStringView text, QByteArrayView utf8) : text(text), utf8(utf8), encoded(true) {}
+    QStringView text;
+    QByteArrayView utf8;
+    bool encoded = false;
+};
+// The page made of the pieces, one after the other, written into `out` as
+// DeclareUtf8Into writes the whole page: the same bytes, with the pieces
+// given as bytes copied as they are.
+void DeclareUtf8Pieces(std::initializer_list<PagePiece> pieces, QByteArray& out);
 
 // Script text with every character outside 7-bit ASCII written as a \uXXXX
 // escape, so a page of any encoding reads the script alike (the program's

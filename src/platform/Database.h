@@ -34,6 +34,8 @@ struct Utf8Text {
 class Recordset {
 public:
     Recordset() = default;
+    // A snapshot of the given rows (say, a part of a larger query's rows).
+    Recordset(QStringList fields, QVector<QVariantList> rows) : m_fields(std::move(fields)), m_rows(std::move(rows)) {}
 
     // Field access of the current row. Null fields are null QVariants.
     int fieldCount() const { return int(m_fields.size()); }

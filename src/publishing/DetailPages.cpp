@@ -8,6 +8,7 @@
 #include "imaging/PictureIO.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
+#include "platform/FileWriter.h"
 #include "platform/Paths.h"
 #include "core/ProjectHelpers.h"
 #include "publishing/ListingPages.h"
@@ -33,9 +34,9 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
 QString num(qint64 v) { return QString::number(v); }
-QString S(PublishRun& run, const char* column) { return run.state().Settings.text(QLatin1String(column)); }
-bool F(PublishRun& run, const char* column) { return run.state().Settings.flag(QLatin1String(column)); }
-int I(PublishRun& run, const char* column) { return run.state().Settings.integer(QLatin1String(column)); }
+QString S(PublishRun& run, const char* column) { return SettingText(run, column); }
+bool F(PublishRun& run, const char* column) { return SettingFlag(run, column); }
+int I(PublishRun& run, const char* column) { return SettingInteger(run, column); }
 double N(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
 QString T(const zk::Recordset& rs, const char* name) { return Column(rs, name).toString(); }
 
@@ -50,16 +51,6 @@ QString Alt(PublishRun& run, const QString& setting, const QString& id)
     const QString v = SetAltValue(run, setting, id);
     cache.insert(key, v);
     return v;
-}
-
-// A product id as the database compares it (NOCASE: ASCII letters folded).
-QString NoCaseKey(const QString& id)
-{
-    QString key = id;
-    for (QChar& c : key)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-            c = QChar(c.unicode() + 32);
-    return key;
 }
 
 // A picture reference is a web address when it carries a scheme.
@@ -102,11 +93,12 @@ QString PopupCall(const QString& ref, int w, int h)
 
 QString WindowOpenerScript()
 {
-    return QStringLiteral("<script>") + CRLF + QStringLiteral("function windowOpner(targeturl)") + CRLF
+    static const QString script = QStringLiteral("<script>") + CRLF + QStringLiteral("function windowOpner(targeturl)") + CRLF
            + QStringLiteral("{") + CRLF + QStringLiteral("newwin=window.open(targeturl,'','scrollbars')") + CRLF
            + QStringLiteral("if (document.all)") + CRLF + QStringLiteral("{") + CRLF + QStringLiteral("newwin.moveTo(0,0)")
            + CRLF + QStringLiteral("newwin.resizeTo(screen.availWidth,screen.availHeight)") + CRLF + QStringLiteral("}")
            + CRLF + QStringLiteral("}") + CRLF + QStringLiteral("</script>");
+    return script;
 }
 
 QString WindowOpenerLink(const QString& target)
@@ -121,6 +113,18 @@ void CopyReplacing(const QString& source, const QString& target)
     if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath() && QFileInfo::exists(target))
         return;
     if (!PictureIO::CopyFileSafely(source, target))
+        zk::throwFileError(target, QStringLiteral("copy"));
+}
+
+// Copies a file the caller found into a new name of the output, replacing
+// an earlier copy; throws on failure. Read whole, then written as every page
+// is (a copy onto itself leaves the file as it was).
+void CopyIntoOutput(const QString& source, const QString& target)
+{
+    QFile in(source);
+    const bool read = in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = read ? in.readAll() : QByteArray();
+    if (!read || in.error() != QFileDevice::NoError || !zk::WriteFileReplacing(target, bytes))
         zk::throwFileError(target, QStringLiteral("copy"));
 }
 
@@ -444,7 +448,7 @@ QString Filelinks(PublishRun& run, const QString& pictureId, int linkType)
             // id, "_", counter: two products' copies can never share a name.
             const QString name = SafeProductId(pictureId) + QLatin1Char('_') + num(n)
                                  + (ext2.isEmpty() ? QString() : QLatin1Char('.') + ext2.toLower());
-            CopyReplacing(source, outDir.filePath(name));
+            CopyIntoOutput(source, outDir.filePath(name));
             href = HtmlAttr(published + QLatin1Char('/') + name);
         } else if (!copied && !r.value(2).toString().isEmpty()) {
             href = UrlAttr(r.value(2).toString());
@@ -570,7 +574,7 @@ QString MakeCloseOut(PublishRun& run, const QString& productKey, const QString& 
                      + PopupCall(fullRef, m.width, m.height) + QStringLiteral("\" style='text-decoration: none'>")
                      + QStringLiteral("<img border=0 src=") + HtmlAttr(thumbRef) + QStringLiteral("></a>") + CRLF
                      + QStringLiteral("</td>") + CRLF;
-            CopyReplacing(source, fullDir.filePath(full));
+            CopyIntoOutput(source, fullDir.filePath(full));
         }
         if (slot == 4 || n == total) {
             if (!cells.isEmpty()) {
@@ -662,14 +666,14 @@ QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a)
         if (F(run, "IncludeOnlyMapImg")) {
             if (mapReadable) {
                 prepare();
-                CopyReplacing(mapSource, mapDir.filePath(mapName));
+                CopyIntoOutput(mapSource, mapDir.filePath(mapName));
                 cell(mapName);
                 ImgMappig(run, mapName, true, a.productKey);
             }
         } else if (mapExists) {
             if (mapReadable) {
                 prepare();
-                CopyReplacing(mapSource, mapDir.filePath(mapName));
+                CopyIntoOutput(mapSource, mapDir.filePath(mapName));
                 cell(mapName);
                 ImgMappig(run, mapName, true, a.productKey);
             }

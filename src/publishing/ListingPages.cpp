@@ -7,6 +7,7 @@
 #include "core/NumberInput.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
+#include "platform/FileWriter.h"
 #include "core/ProjectHelpers.h"
 #include "publishing/PageFrame.h"
 #include "publishing/PageScripts.h"
@@ -23,6 +24,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace zk::publishing {
 
 namespace {
@@ -32,9 +35,9 @@ const QString kGatewayTitle = QStringLiteral("Gateway page");
 
 QString num(qint64 v) { return QString::number(v); }
 
-QString S(PublishRun& run, const char* column) { return run.state().Settings.text(QLatin1String(column)); }
-bool F(PublishRun& run, const char* column) { return run.state().Settings.flag(QLatin1String(column)); }
-int I(PublishRun& run, const char* column) { return run.state().Settings.integer(QLatin1String(column)); }
+QString S(PublishRun& run, const char* column) { return SettingText(run, column); }
+bool F(PublishRun& run, const char* column) { return SettingFlag(run, column); }
+int I(PublishRun& run, const char* column) { return SettingInteger(run, column); }
 
 double N(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
 QString T(const zk::Recordset& rs, const char* name) { return Column(rs, name).toString(); }
@@ -346,17 +349,22 @@ void WriteListing(PublishRun& run, const zk::Recordset& rows, const ListingArgs&
 
     auto writePage = [&](int page, int pageCount, int limit, bool pagedForm) {
         st.ListingHeadingBar.clear();
-        // One page buffer for the whole run: its room is kept from page to page.
-        QString& text = st.Cache.pageText;
-        text.resize(0);
-        text += collectionCommonstr(run, pageCount, page, a.CatName, a.forRootlevel, kind);
+        const QString head = collectionCommonstr(run, pageCount, page, a.CatName, a.forRootlevel, kind);
         QString content = st.ListingHeadingBar;
         content += tableStart(pagedForm);
         content += products(limit, pagedForm);
         content += tableEnd;
-        appendMainTable(run, text, content, a.forRootlevel);
-        text += QStringLiteral("</BODY></HTML>");
-        WritePublishedFile(text, ListingFile(run, a.CatName, kind, page, a.forRootlevel));
+        // The frame (menu, header, footer) is the bulk of the page and the
+        // same on every page: it comes as UTF-8 made once. One byte buffer
+        // for the whole run: its room is kept from page to page.
+        static const QString tail = QStringLiteral("</BODY></HTML>");
+        static const QByteArray tailUtf8 = tail.toUtf8();
+        static thread_local QByteArray bytes;
+        const MainTableAround& frame = mainTableAround(run, a.forRootlevel);
+        zk::DeclareUtf8Pieces({head, {frame.before, frame.beforeUtf8}, content, {frame.after, frame.afterUtf8},
+                               {tail, tailUtf8}},
+                              bytes);
+        zk::WriteFileOrThrow(ListingFile(run, a.CatName, kind, page, a.forRootlevel), bytes);
         run.yieldNow();
     };
 
@@ -396,8 +404,32 @@ const QString kAlbumPrices = QStringLiteral("AlbumItem.PriceInd AS PriceInd, Alb
 
 // ---- Helpers ----------------------------------------------------------------
 
-QString PriceText(double value) { return NumberFormat::Format(value, NumberFormat::PriceHtml); }
-QString CartPriceText(double value) { return NumberFormat::Format(value, QStringLiteral("##.00")); }
+namespace {
+// A price as formatted before (the products of a run share few prices).
+QString KeptFormat(double value, const QString& pattern, QHash<quint64, QString>& kept)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const auto it = kept.constFind(bits);
+    if (it != kept.constEnd())
+        return *it;
+    if (kept.size() > 4096)
+        kept.clear();
+    return *kept.insert(bits, NumberFormat::Format(value, pattern));
+}
+}  // namespace
+
+QString PriceText(double value)
+{
+    static thread_local QHash<quint64, QString> kept;
+    return KeptFormat(value, NumberFormat::PriceHtml, kept);
+}
+QString CartPriceText(double value)
+{
+    static thread_local QHash<quint64, QString> kept;
+    static const QString pattern = QStringLiteral("##.00");
+    return KeptFormat(value, pattern, kept);
+}
 
 int ListingPageCount(int count, int perPage, bool singlePage)
 {
@@ -422,11 +454,67 @@ QVariant Column(const zk::Recordset& rs, const char* name)
         for (int i = int(fields.size()) - 1; i >= 0; --i)
             positions.insert(fields[i].toLower().toUtf8(), i);   // the first of equal names wins
     }
-    const auto it = positions.constFind(QByteArray(name).toLower());
+    // The name in lower case, looked up without a copy on the heap.
+    char lower[64];
+    const qsizetype length = qsizetype(qstrlen(name));
+    if (length >= qsizetype(sizeof lower)) {
+        const auto it = positions.constFind(QByteArray(name).toLower());
+        return it == positions.constEnd() ? QVariant() : rs.value(*it);
+    }
+    for (qsizetype i = 0; i < length; ++i)
+        lower[i] = (name[i] >= 'A' && name[i] <= 'Z') ? char(name[i] + 32) : name[i];
+    const auto it = positions.constFind(QByteArray::fromRawData(lower, length));
     return it == positions.constEnd() ? QVariant() : rs.value(*it);
 }
 
 bool Present(const QVariant& v) { return !v.isNull() && !v.toString().isEmpty(); }
+
+namespace {
+
+// A design setting as read: its text, number and switch.
+struct SettingRead {
+    QString text;
+    double number = 0;
+    bool flag = false;
+};
+
+// The builders read a few dozen settings for every cell and page: each is
+// read once and kept while the settings stay as they are.
+const SettingRead& ReadSetting(PublishRun& run, const char* column)
+{
+    struct Memo {
+        const RunSettings* owner = nullptr;
+        quint64 revision = 0;
+        QHash<QByteArray, SettingRead> values;
+    };
+    static thread_local Memo memo;
+    const RunSettings& s = run.state().Settings;
+    if (memo.owner != &s || memo.revision != s.revision()) {
+        memo.owner = &s;
+        memo.revision = s.revision();
+        memo.values.clear();
+    }
+    const auto it = memo.values.constFind(QByteArray::fromRawData(column, qsizetype(qstrlen(column))));
+    if (it != memo.values.constEnd())
+        return *it;
+    const QString name = QLatin1String(column);
+    return *memo.values.insert(QByteArray(column), {s.text(name), s.number(name), s.flag(name)});
+}
+
+}  // namespace
+
+QString SettingText(PublishRun& run, const char* column) { return ReadSetting(run, column).text; }
+bool SettingFlag(PublishRun& run, const char* column) { return ReadSetting(run, column).flag; }
+int SettingInteger(PublishRun& run, const char* column) { return int(ReadSetting(run, column).number); }
+
+QString NoCaseKey(const QString& id)
+{
+    QString key = id;
+    for (QChar& c : key)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + 32);
+    return key;
+}
 
 // ---- Product query ----------------------------------------------------------
 
@@ -806,21 +894,30 @@ static void categoryListing(PublishRun& run, bool thumbs)
 {
     const zk::Recordset cats = run.db().query(
         QStringLiteral("SELECT IdCat FROM tblCategories WHERE ParentId <> 'HeadRoot' ORDER BY Category"));
+    // The products of the view are read once, in their order, and shared out
+    // to their categories (ids compared as the CatId column does): a query
+    // per category cost more than its listing.
     const SqlText base = catalogTypesql(run);
-    // The category picks its few products by the category index; the
-    // presentation term (a "+" keeps it off its index, its value and collation
-    // stay) is only checked on them. Led by the presentation index, each
-    // category's query read every product of the presentation.
-    const QString sql = QString(base.sql).replace(QStringLiteral("Images.ProjectId = ?"),
-                                                  QStringLiteral("+Images.ProjectId = ?"))
-                        + QStringLiteral(" AND tblPictures.CatId = ? ORDER BY [Index]");
+    zk::Recordset all = run.db().query(base.sql + QStringLiteral(" ORDER BY [Index]"), base.params);
+    const int catColumn = all.fieldIndex(QStringLiteral("CatId"));
+    QHash<QString, QVector<int>> byCategory;
+    for (int i = 0; i < all.recordCount(); ++i) {
+        const QVariant id = all.rows().at(i).value(catColumn);
+        if (!id.isNull())
+            byCategory[NoCaseKey(id.toString())].append(i);
+    }
+    const QStringList fields = all.fields();
+    const QVector<QVariantList>& rows = all.rows();
     for (const QVariantList& c : cats.rows()) {
         const QString id = c.value(0).toString();
-        zk::Params params = base.params;
-        params.append(id);
-        const zk::Recordset rs = run.db().query(sql, params);
-        if (rs.isEmpty())
+        const auto found = byCategory.constFind(NoCaseKey(id));
+        if (c.value(0).isNull() || found == byCategory.constEnd())
             continue;
+        QVector<QVariantList> picked;
+        picked.reserve(found->size());
+        for (int i : *found)
+            picked.append(rows.at(i));
+        const zk::Recordset rs(fields, std::move(picked));
         ListingArgs a;
         a.CatName = id;
         CallWriter(run, rs, a, thumbs);

@@ -35,6 +35,13 @@ QString DetailPageName(const QString& idPict);
 QVariant Column(const zk::Recordset& rs, const char* name);
 // A value counts as present when it is neither Null nor "".
 bool Present(const QVariant& v);
+// A design setting of the run (text, switch, whole number), as
+// RunSettings reads it; kept from read to read while the settings stay.
+QString SettingText(PublishRun& run, const char* column);
+bool SettingFlag(PublishRun& run, const char* column);
+int SettingInteger(PublishRun& run, const char* column);
+// An id as the database compares it in a NOCASE column (ASCII letters folded).
+QString NoCaseKey(const QString& id);
 
 // ---- Builders ---------------------------------------------------------------
 

@@ -3,10 +3,13 @@
 #include "platform/ErrModule.h"
 #include "core/HtmlText.h"
 #include "platform/Database.h"
+#include "publishing/ListingPages.h"
 #include "publishing/PageStyles.h"
 #include "publishing/Pictures.h"
 #include "publishing/PublishRun.h"
 #include "publishing/PublishedNames.h"
+
+#include <QSet>
 
 namespace zk::publishing {
 
@@ -46,16 +49,26 @@ QString listingHref(PublishRun& run, const QString& key, ListingKind kind, bool 
     return prefixOf(forCollectionpg) + run.state().ListingNames.pageFile(key, kind);
 }
 
+// The categories holding usable products of the run, read in one query.
+QSet<QString> categoriesWithProducts(PublishRun& run)
+{
+    QSet<QString> out;
+    const zk::Recordset rs = run.db().query(
+        QStringLiteral("SELECT DISTINCT tblPictures.CatId FROM Images LEFT JOIN tblPictures ON Images.PictId = "
+                       "tblPictures.IdPict WHERE Images.ProjectId = ? AND Images.includeimage <> 0 "
+                       "AND tblPictures.Flag = 0 AND tblPictures.CatId IS NOT NULL"),
+        {run.state().RunProjectId});
+    for (const QVariantList& r : rs.rows())
+        out.insert(NoCaseKey(r.value(0).toString()));
+    return out;
+}
+
 // A category's entry: a link when it holds usable products of the run, a
 // heading when products lie below it, else nothing (empty).
-QString categoryEntry(PublishRun& run, const QString& id, const QString& name, bool forCollectionpg, bool& firstLink)
+QString categoryEntry(PublishRun& run, const QSet<QString>& withProducts, const QString& id, const QString& name,
+                      bool forCollectionpg, bool& firstLink)
 {
-    const zk::Recordset rs = run.db().query(
-        QStringLiteral("SELECT 1 FROM Images LEFT JOIN tblPictures ON Images.PictId = tblPictures.IdPict "
-                       "WHERE tblPictures.CatId = ? AND Images.ProjectId = ? AND Images.includeimage <> 0 "
-                       "AND tblPictures.Flag = 0 LIMIT 1"),
-        {id, run.state().RunProjectId});
-    if (!rs.isEmpty()) {
+    if (withProducts.contains(NoCaseKey(id))) {
         if (firstLink) {
             run.state().ListingKey = id;
             run.state().ListingKeyKind = ListingKind::Category;
@@ -115,19 +128,20 @@ QString CategoryTree(PublishRun& run, bool forCollectionpg)
 {
     zk::Connection& db = run.db();
     bool firstLink = true;
+    const QSet<QString> withProducts = categoriesWithProducts(run);
     QString out = QStringLiteral("<table width=100%>") + CRLF;
     const QString children = QStringLiteral("SELECT IdCat, Category FROM tblCategories WHERE ParentId = ? ORDER BY Category");
     for (const QVariantList& c : db.query(children, {QStringLiteral("Root")}).rows()) {
-        const QString e1 = categoryEntry(run, c.value(0).toString(), c.value(1).toString(), forCollectionpg, firstLink);
+        const QString e1 = categoryEntry(run, withProducts, c.value(0).toString(), c.value(1).toString(), forCollectionpg, firstLink);
         if (!e1.isEmpty())
             out += levelBlock(run, e1, 1);
         for (const QVariantList& d : db.query(children, {c.value(0)}).rows()) {
-            const QString e2 = categoryEntry(run, d.value(0).toString(), d.value(1).toString(), forCollectionpg, firstLink);
+            const QString e2 = categoryEntry(run, withProducts, d.value(0).toString(), d.value(1).toString(), forCollectionpg, firstLink);
             if (!e2.isEmpty())
                 out += levelBlock(run, e2, 2);
             for (const QVariantList& e : db.query(children, {d.value(0)}).rows()) {
                 const QString e3 =
-                    categoryEntry(run, e.value(0).toString(), e.value(1).toString(), forCollectionpg, firstLink);
+                    categoryEntry(run, withProducts, e.value(0).toString(), e.value(1).toString(), forCollectionpg, firstLink);
                 if (!e3.isEmpty())
                     out += levelBlock(run, e3, 3);
             }

@@ -280,55 +280,147 @@ QString mergeInmaintable(PublishRun& run, const QString& content, bool forRootle
     return out;
 }
 
-void appendMainTable(PublishRun& run, QString& out, QStringView content, bool forRootlevel)
+namespace {
+
+const QString kContentOpen = QStringLiteral("<td valign=top>\r\n");
+const QString kContentClose = QStringLiteral("\r\n</td>\r\n");
+
+// The texts the frame is made of (after body_width_alignment).
+struct FrameInputs {
+    QString widthAttr, alignAttr, heightAttr, header, subNavigation, barColor, menuWidth, menuWidthEnd, menu, footer,
+        logo;
+    bool hasHeader = false, hasSubNavigation = false, hasMenu = false, hasFooter = false;
+};
+
+FrameInputs frameInputs(PublishRun& run, bool forRootlevel)
 {
     RunState& st = run.state();
     const RunSettings& s = st.Settings;
     body_width_alignment(run, 0);
-    const QString& menu = forRootlevel ? st.NavigationMenuRoot : st.NavigationMenu;
-    const QString& footer = forRootlevel ? st.FooterTableRoot : st.FooterTable;
-    // One allocation for the page frame: the menu, header and footer are the
-    // bulk of every page. Every piece is appended in place (no temporaries).
-    out.reserve(out.size() + 1024 + content.size() + st.CatalogPageHeader.size() + st.FullPageHeader.size()
-                + st.SubNavigationBarRoot.size() + st.SubNavigationBar.size() + menu.size() + footer.size());
+    FrameInputs in;
+    in.widthAttr = st.BodyWidthAttr;
+    in.alignAttr = st.BodyAlignAttr;
+    in.heightAttr = st.BodyHeightAttr;
+    in.hasHeader = !st.CatalogPageHeader.isEmpty();
+    in.header = forRootlevel ? st.CatalogPageHeader : st.FullPageHeader;
+    in.hasSubNavigation = !st.SubNavigationBar.isEmpty();
+    in.subNavigation = forRootlevel ? st.SubNavigationBarRoot : st.SubNavigationBar;
+    in.hasMenu = !st.NavigationMenu.isEmpty();
+    in.menu = forRootlevel ? st.NavigationMenuRoot : st.NavigationMenu;
+    in.barColor = st.CategoryBarColor;
+    in.menuWidth = QStringLiteral("23");
+    in.menuWidthEnd = QStringLiteral("% height=100%>");
+    if (in.hasMenu && s.isLoaded()) {
+        const QString w = s.text(QStringLiteral("NevigationPenWisth"));
+        in.menuWidth = w.trimmed().isEmpty() ? QStringLiteral("23") : w;
+        in.menuWidthEnd = s.flag(QStringLiteral("NevigationPenWisthin")) ? QStringLiteral("% height=100%>")
+                                                                       : QStringLiteral(" height=100%>");
+    }
+    in.hasFooter = !st.FooterTable.isEmpty();
+    in.footer = forRootlevel ? st.FooterTableRoot : st.FooterTable;
+    in.logo = putLogoImg(run, forRootlevel ? 1 : 0);
+    return in;
+}
+
+// The same text: the very same buffer (held here, so it cannot have been
+// changed in place), else equal characters.
+bool sameText(const QString& a, const QString& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+bool sameInputs(const FrameInputs& a, const FrameInputs& b)
+{
+    return a.hasHeader == b.hasHeader && a.hasSubNavigation == b.hasSubNavigation && a.hasMenu == b.hasMenu
+           && a.hasFooter == b.hasFooter && sameText(a.widthAttr, b.widthAttr) && sameText(a.alignAttr, b.alignAttr)
+           && sameText(a.heightAttr, b.heightAttr) && sameText(a.header, b.header)
+           && sameText(a.subNavigation, b.subNavigation) && sameText(a.barColor, b.barColor)
+           && sameText(a.menuWidth, b.menuWidth) && sameText(a.menuWidthEnd, b.menuWidthEnd)
+           && sameText(a.menu, b.menu) && sameText(a.footer, b.footer) && sameText(a.logo, b.logo);
+}
+
+// The frame up to the content cell.
+void appendFrameStart(QString& out, const FrameInputs& in, bool forRootlevel)
+{
     auto add = [&out](std::initializer_list<QStringView> parts) {
         for (QStringView p : parts)
             out += p;
     };
-    add({u"<table ", st.BodyWidthAttr, u" ", st.BodyAlignAttr, u" ", st.BodyHeightAttr, u" cellspacing=1 cellpadding=1>",
-         CRLF});
-    if (!st.CatalogPageHeader.isEmpty())
-        add({u"<tr>", CRLF, u"<td  valign='top'>", forRootlevel ? st.CatalogPageHeader : st.FullPageHeader, u"</td>",
-             CRLF, u"</tr>"});
+    add({u"<table ", in.widthAttr, u" ", in.alignAttr, u" ", in.heightAttr, u" cellspacing=1 cellpadding=1>", CRLF});
+    if (in.hasHeader)
+        add({u"<tr>", CRLF, u"<td  valign='top'>", in.header, u"</td>", CRLF, u"</tr>"});
     add({u"<tr>", CRLF, u"<td valign=top height=100%> ", u"<table height=100% width=100% cellspacing=0 cellpadding=0>",
          CRLF});
-    if (!st.SubNavigationBar.isEmpty()) {
+    if (in.hasSubNavigation) {
         add({u"<tr>", CRLF, u"<td colspan=2 valign=top> "});
         if (forRootlevel)
-            add({st.SubNavigationBarRoot, CRLF});
+            add({in.subNavigation, CRLF});
         else
-            out += st.SubNavigationBar;
+            out += in.subNavigation;
         add({u"</td>", CRLF, u"</tr>"});
     }
     add({u"<tr>", CRLF});
-    if (!st.NavigationMenu.isEmpty()) {
-        QString width = QStringLiteral("23");
-        QString widthEnd = QStringLiteral("% height=100%>");
-        if (s.isLoaded()) {
-            const QString w = s.text(QStringLiteral("NevigationPenWisth"));
-            width = w.trimmed().isEmpty() ? QStringLiteral("23") : w;
-            widthEnd = s.flag(QStringLiteral("NevigationPenWisthin")) ? QStringLiteral("% height=100%>")
-                                                                     : QStringLiteral(" height=100%>");
-        }
-        add({u"<td valign=top align=center bgcolor='", st.CategoryBarColor, u"' width=", width, widthEnd, CRLF, menu,
-             CRLF, u"</td>", CRLF});
-    }
-    if (!content.isEmpty())
-        add({u"<td valign=top>", CRLF, content, CRLF, u"</td>", CRLF});
+    if (in.hasMenu)
+        add({u"<td valign=top align=center bgcolor='", in.barColor, u"' width=", in.menuWidth, in.menuWidthEnd, CRLF,
+             in.menu, CRLF, u"</td>", CRLF});
+}
+
+// The frame after the content cell.
+void appendFrameEnd(QString& out, const FrameInputs& in)
+{
+    auto add = [&out](std::initializer_list<QStringView> parts) {
+        for (QStringView p : parts)
+            out += p;
+    };
     add({u"</tr>", CRLF, u"</table>", CRLF, u"</td>", CRLF, u"</tr>", CRLF});
-    if (!st.FooterTable.isEmpty())
-        add({u"<tr>", CRLF, u"<td colspan=2>", footer, u"</td>", CRLF, u"</tr>"});
-    add({u"<tr>", CRLF, u"<td>", putLogoImg(run, forRootlevel ? 1 : 0), u"</td>", CRLF, u"</tr>", u"</table>", CRLF});
+    if (in.hasFooter)
+        add({u"<tr>", CRLF, u"<td colspan=2>", in.footer, u"</td>", CRLF, u"</tr>"});
+    add({u"<tr>", CRLF, u"<td>", in.logo, u"</td>", CRLF, u"</tr>", u"</table>", CRLF});
+}
+
+}  // namespace
+
+void appendMainTable(PublishRun& run, QString& out, QStringView content, bool forRootlevel)
+{
+    const FrameInputs in = frameInputs(run, forRootlevel);
+    // One allocation for the page frame: the menu, header and footer are the
+    // bulk of every page.
+    out.reserve(out.size() + 1024 + content.size() + in.header.size() + in.subNavigation.size() + in.menu.size()
+                + in.footer.size() + in.logo.size());
+    appendFrameStart(out, in, forRootlevel);
+    if (!content.isEmpty()) {
+        out += kContentOpen;
+        out += content;
+        out += kContentClose;
+    }
+    appendFrameEnd(out, in);
+}
+
+const MainTableAround& mainTableAround(PublishRun& run, bool forRootlevel)
+{
+    // Every listing page of a run has the same frame: it is made, and turned
+    // into UTF-8, once for as long as what it is made of stays the same.
+    struct Kept {
+        bool made = false;
+        FrameInputs inputs;
+        MainTableAround frame;
+    };
+    static thread_local Kept kept[2];
+    Kept& k = kept[forRootlevel ? 1 : 0];
+    FrameInputs in = frameInputs(run, forRootlevel);
+    if (k.made && sameInputs(k.inputs, in))
+        return k.frame;
+    k.frame.before.clear();
+    k.frame.after.clear();
+    appendFrameStart(k.frame.before, in, forRootlevel);
+    k.frame.before += kContentOpen;
+    k.frame.after = kContentClose;
+    appendFrameEnd(k.frame.after, in);
+    k.frame.beforeUtf8 = k.frame.before.toUtf8();
+    k.frame.afterUtf8 = k.frame.after.toUtf8();
+    k.inputs = std::move(in);
+    k.made = true;
+    return k.frame;
 }
 
 }  // namespace zk::publishing

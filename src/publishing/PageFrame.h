@@ -1,6 +1,7 @@
 #pragma once
 // Page header, footer, collection sub-navigation and the layout table around
 // every listing and gateway page.
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -24,5 +25,12 @@ QString collectionsubnavigation(PublishRun& run, bool forRootlevel);
 QString mergeInmaintable(PublishRun& run, const QString& content, bool forRootlevel);
 // The same frame appended to `out` (the page text built so far).
 void appendMainTable(PublishRun& run, QString& out, QStringView content, bool forRootlevel);
+// The frame around a (non-empty) content, as text and as UTF-8 bytes: what
+// appendMainTable puts before and after it. Valid until the next call.
+struct MainTableAround {
+    QString before, after;
+    QByteArray beforeUtf8, afterUtf8;
+};
+const MainTableAround& mainTableAround(PublishRun& run, bool forRootlevel);
 
 }  // namespace zk::publishing

@@ -1,5 +1,7 @@
 #include "publishing/RunState.h"
 
+#include <atomic>
+
 namespace zk::publishing {
 
 void RunSettings::load(const QStringList& names, const QVariantList& values)
@@ -8,6 +10,13 @@ void RunSettings::load(const QStringList& names, const QVariantList& values)
     for (int i = 0; i < names.size() && i < values.size(); ++i)
         m_values.insert(names.at(i).toLower(), values.at(i));
     m_loaded = true;
+    touch();
+}
+
+void RunSettings::touch()
+{
+    static std::atomic<quint64> last{0};
+    m_revision = ++last;
 }
 
 QString RunSettings::text(const QString& column) const

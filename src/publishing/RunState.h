@@ -27,7 +27,7 @@ public:
     RunSettings() = default;
 
     bool isLoaded() const { return m_loaded; }
-    void clear() { m_values.clear(); m_loaded = false; }
+    void clear() { m_values.clear(); m_loaded = false; touch(); }
     // Replaces the whole row (column name -> value).
     void load(const QStringList& names, const QVariantList& values);
 
@@ -40,13 +40,18 @@ public:
     int integer(const QString& column) const { return int(number(column)); }
     // Non-zero (or the text "true") is on.
     bool flag(const QString& column) const;
-    void set(const QString& column, const QVariant& v) { m_values.insert(column.toLower(), v); }
+    void set(const QString& column, const QVariant& v) { m_values.insert(column.toLower(), v); touch(); }
+    // Changes with every change of the values (a number no other state of
+    // any settings had): readers may keep what they read while it stays.
+    quint64 revision() const { return m_revision; }
     // The column names held (lower case).
     QStringList columns() const { return m_values.keys(); }
 
 private:
+    void touch();
     QHash<QString, QVariant> m_values;
     bool m_loaded = false;
+    quint64 m_revision = 0;
 };
 
 struct RunState {
@@ -184,7 +189,6 @@ struct RunState {
         QVector<QString> pageBarLinks, pageBarOwnLinks;
         QString logoBlock;                        // putLogoImg of the run
         bool logoBlockRead = false;
-        QString pageText;                         // the page in hand (its room is reused)
         // See-also pairs (NOCASE ids, both ways) and the products that may be
         // shown as partners (NOCASE id -> place in the product index, name, id).
         struct SeeAlsoProduct {

@@ -578,6 +578,34 @@ void TestPageFrame::pagesDeclareUtf8_data()
         << "<html><script>x</script><head><title>t</title>" << "<html>" + meta + "<script>x</script><head><title>t</title>";
     QTest::newRow("no head") << "<HTML><BODY>x" << "<HTML>" + meta + "<BODY>x";
     QTest::newRow("declared already") << "<html><head><meta charset='utf-8'>" << "<html><head><meta charset='utf-8'>";
+    QTest::newRow("declared, upper case")
+        << "<HTML><HEAD><META http-equiv=x content='text/html; CHARSET=utf-8'>" << "<HTML><HEAD><META http-equiv=x content='text/html; CHARSET=utf-8'>";
+    QTest::newRow("charset after the tag ends") << "<html><head><meta name=x>charset"
+                                                << "<html><head>" + meta + "<meta name=x>charset";
+    const QString filler(1000, QLatin1Char(' '));
+    QTest::newRow("declared past the first 1024 characters")
+        << "<html><head>" + filler + "<meta charset=x>" << "<html><head>" + meta + filler + "<meta charset=x>";
+    QTest::newRow("declaration cut at 1024 characters")
+        << "<html>" + QString(1010, QLatin1Char('x')) + "<meta charset=x>" << "<html>" + meta + QString(1010, QLatin1Char('x')) + "<meta charset=x>";
+    QTest::newRow("declared just inside 1024 characters")
+        << "<html>" + QString(995, QLatin1Char('x')) + "<meta charset" << "<html>" + QString(995, QLatin1Char('x')) + "<meta charset";
+    QTest::newRow("long s folds to s") << QString::fromUtf8("<html><meta char\u017Fet>") << QString::fromUtf8("<html><meta char\u017Fet>");
+    QTest::newRow("doctype only") << "  \r\n<!doctype html>\n<body>x" << "  \r\n<!doctype html>" + meta + "\n<body>x";
+    QTest::newRow("html-like names are no html tag")
+        << "<htmlx><html-y a=1><head >t" << "<htmlx><html-y a=1><head >" + meta + "t";
+    QTest::newRow("tags without an end") << "<html <head" << meta + "<html <head";
+    QTest::newRow("head before html") << "<head><html><body>" << "<head><html>" + meta + "<body>";
+    QTest::newRow("blank between html and head") << QString::fromUtf8("<html>\u00a0\u2028 <head>x")
+                                                   << QString::fromUtf8("<html>\u00a0\u2028 <head>") + meta + "x";
+    QTest::newRow("declared after the head") << "<html><head><title>t</title><meta charset=x>"
+                                             << "<html><head><title>t</title><meta charset=x>";
+    QTest::newRow("head tags in the first piece")
+        << QString::fromUtf8("<html><head><title>Gr\u00fc\u00dfe</title><body>x")
+        << QString::fromUtf8("<html><head>") + meta + QString::fromUtf8("<title>Gr\u00fc\u00dfe</title><body>x");
+    QTest::newRow("text without tags") << "plain" << meta + "plain";
+    QTest::newRow("blank page") << QString::fromUtf8(" \u3000\r\n") << QString::fromUtf8(" \u3000\r\n");
+    QTest::newRow("non-ascii before the html tag") << QString::fromUtf8("\u00e9<html title='\u00e9'>x")
+                                                     << QString::fromUtf8("\u00e9<html title='\u00e9'>") + meta + "x";
 }
 
 void TestPageFrame::pagesDeclareUtf8()
@@ -585,6 +613,21 @@ void TestPageFrame::pagesDeclareUtf8()
     QFETCH(QString, page);
     QFETCH(QString, expected);
     QCOMPARE(zk::DeclareUtf8(page), expected);
+    QCOMPARE(zk::DeclareUtf8Bytes(page), expected.toUtf8());
+    QByteArray into("left over from an earlier page");
+    zk::DeclareUtf8Into(page, into);
+    QCOMPARE(into, expected.toUtf8());
+    // The same page in three pieces, the middle one given as bytes: cut
+    // right after the head tags, in the middle, and inside the first tag.
+    for (const qsizetype first : {qsizetype(12), page.size() / 2, qsizetype(3)}) {
+        const qsizetype a = std::min(first, page.size());
+        const qsizetype b = std::max(a, std::min(page.size(), a + page.size() / 3));
+        const QString middle = page.mid(a, b - a);
+        const QByteArray middleBytes = middle.toUtf8();
+        QByteArray pieces("left over");
+        zk::DeclareUtf8Pieces({QStringView(page).left(a), {middle, middleBytes}, QStringView(page).mid(b)}, pieces);
+        QVERIFY2(pieces == expected.toUtf8(), qPrintable(QStringLiteral("cut at %1 and %2").arg(a).arg(b)));
+    }
     QCOMPARE(zk::JsAsciiOnly(QStringLiteral("s[0] = 'Dünen\u2028';")), QStringLiteral("s[0] = 'D\\u00fcnen\\u2028';"));
 }
 
