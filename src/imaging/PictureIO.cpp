@@ -855,20 +855,37 @@ bool WriteBmp(const QImage& image, const QString& target)
 
 bool CopyFileSafely(const QString& source, const QString& target)
 {
-    if (QFileInfo(source) == QFileInfo(target))
-        return true;
-    QFile in(source);
-    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly)) {
-        NoteFailure(QFileInfo::exists(source) ? Failure::Unreadable : Failure::Missing);
+    // One open and two stats: the source must be a file; a target that is
+    // the source itself (by another name or a link) is left as it is; a
+    // folder as target is refused.
+    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        NoteFailure(errno == ENOENT || errno == ENOTDIR ? Failure::Missing : Failure::Unreadable);
         return false;
     }
-    if (QFileInfo(target).isDir()) {
-        NoteFailure(Failure::NotWritten);
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        NoteFailure(Failure::Unreadable);
         return false;
+    }
+    struct stat from {};
+    if (::fstat(fd, &from) != 0 || !S_ISREG(from.st_mode)) {
+        NoteFailure(Failure::Unreadable);
+        return false;
+    }
+    struct stat to {};
+    if (::stat(QFile::encodeName(target).constData(), &to) == 0) {
+        if (to.st_dev == from.st_dev && to.st_ino == from.st_ino)
+            return true;
+        if (S_ISDIR(to.st_mode)) {
+            NoteFailure(Failure::NotWritten);
+            return false;
+        }
     }
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError) {
-        NoteFailure(QFileInfo::exists(source) ? Failure::Unreadable : Failure::Missing);
+        NoteFailure(Failure::Unreadable);
         return false;
     }
     if (!zk::WriteFileReplacing(target, bytes)) {

@@ -82,7 +82,8 @@ QImage Flatten(const QImage& image);
 // on failure the target is as it was.
 bool WriteJpeg(const QImage& image, const QString& target, int quality);
 bool WriteBmp(const QImage& image, const QString& target);
-// Copies a file the same way (overwriting the target).
+// Copies a file the same way (overwriting the target); a target that is the
+// source itself, by another name or through a link, is left as it is.
 bool CopyFileSafely(const QString& source, const QString& target);
 
 // True when the file holds all the data its header promises (JPEG: the end

@@ -110,8 +110,7 @@ QString WindowOpenerLink(const QString& target)
 // Copies a file, replacing the target; throws on failure.
 void CopyReplacing(const QString& source, const QString& target)
 {
-    if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath() && QFileInfo::exists(target))
-        return;
+    // A target that is the source itself is left as it is.
     if (!PictureIO::CopyFileSafely(source, target))
         zk::throwFileError(target, QStringLiteral("copy"));
 }

@@ -130,6 +130,8 @@ private slots:
     void randomDamageLeavesNoHalfFile();
     void oneDecodeForSeveralSizes_data();
     void oneDecodeForSeveralSizes();
+    void copyKeepsOrRefuses_data();
+    void copyKeepsOrRefuses();
 
 private:
     // Runs every routine on `path`; each must fail and write nothing.
@@ -362,6 +364,56 @@ void TestHostile::oneDecodeForSeveralSizes()
     QCOMPARE(both[1].size(), small);
     // Without a size, the whole upright picture.
     QCOMPARE(PictureIO::Decode(path, QList<QSize>{QSize()}).value(0), PictureIO::Decode(path));
+}
+
+// Copying: a source that is no file fails and writes nothing; a target that
+// is the source itself (same name, another spelling, a link) is left whole; a
+// folder as target is refused; an older target is replaced.
+void TestHostile::copyKeepsOrRefuses_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QByteArray>("targetAfter");   // empty: no file there
+    using F = PictureIO::Failure;
+    QTest::newRow("plain copy over an older file") << "a.bin" << "old.bin" << true << int(F::None) << QByteArray("AAA");
+    QTest::newRow("onto itself") << "a.bin" << "a.bin" << true << int(F::None) << QByteArray("AAA");
+    QTest::newRow("onto itself, another spelling") << "a.bin" << "./sub/../a.bin" << true << int(F::None) << QByteArray("AAA");
+    QTest::newRow("onto a link to itself") << "a.bin" << "link.bin" << true << int(F::None) << QByteArray("AAA");
+    QTest::newRow("missing source") << "none.bin" << "new.bin" << false << int(F::Missing) << QByteArray();
+    QTest::newRow("source in a missing folder") << "nofolder/a.bin" << "new.bin" << false << int(F::Missing) << QByteArray();
+    QTest::newRow("folder as source") << "sub" << "new.bin" << false << int(F::Unreadable) << QByteArray();
+    QTest::newRow("folder as target") << "a.bin" << "sub" << false << int(F::NotWritten) << QByteArray();
+}
+
+void TestHostile::copyKeepsOrRefuses()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(bool, ok);
+    QFETCH(int, failure);
+    QFETCH(QByteArray, targetAfter);
+    const QDir dir(m_out);
+    QVERIFY(dir.mkpath(QStringLiteral("sub")));
+    for (const auto& [name, bytes] : {std::pair{"a.bin", "AAA"}, std::pair{"old.bin", "an older, longer text"}}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QFile::remove(dir.filePath(QStringLiteral("link.bin")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("a.bin")), dir.filePath(QStringLiteral("link.bin"))));
+    PictureIO::ClearFailure();
+    QCOMPARE(PictureIO::CopyFileSafely(dir.filePath(source), dir.filePath(target)), ok);
+    QCOMPARE(int(PictureIO::LastFailure()), failure);
+    QFile out(dir.filePath(target));
+    if (targetAfter.isEmpty()) {
+        QVERIFY(!QFileInfo(out).isFile());
+    } else {
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readAll(), targetAfter);
+    }
+    QCOMPARE(QDir(m_out).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_MAIN(TestHostile)
