@@ -22,6 +22,20 @@ namespace zk::publishing {
 
 namespace {
 
+// Progress of work beside the pages: `recordedBefore[n]` is how many of the
+// first n jobs' pictures are counted; each new count is shown once.
+std::function<void(int)> ShowRecordedAsDone(std::shared_ptr<std::vector<int>> recordedBefore,
+                                            std::function<void(int)> showCount)
+{
+    return [recordedBefore = std::move(recordedBefore), showCount = std::move(showCount), last = 0](int done) mutable {
+        const int count = (*recordedBefore)[size_t(done)];
+        if (count > last) {
+            last = count;
+            showCount(count);
+        }
+    };
+}
+
 bool present(const QVariant& v)
 {
     return !v.isNull() && !v.toString().isEmpty();
@@ -400,14 +414,7 @@ void CopyFullSizeGraphics(PublishRun& run)
                 });
             }
             tx.commit();
-            int last = 0;
-            ahead->start(std::move(jobs), [showCount, copiedBefore, last](int done) mutable {
-                const int count = (*copiedBefore)[size_t(done)];
-                if (count > last) {
-                    last = count;
-                    showCount(count);
-                }
-            });
+            ahead->start(std::move(jobs), ShowRecordedAsDone(copiedBefore, showCount));
             return;
         }
         std::vector<std::function<void()>> jobs;
@@ -525,14 +532,7 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
                 });
             }
             tx.commit();
-            int last = 0;
-            ahead->start(std::move(jobs), [showCount, countedBefore, last](int done) mutable {
-                const int count = (*countedBefore)[size_t(done)];
-                if (count > last) {
-                    last = count;
-                    showCount(count);
-                }
-            });
+            ahead->start(std::move(jobs), ShowRecordedAsDone(countedBefore, showCount));
         } else {
             std::vector<std::function<void()>> jobs;
             for (Item& it : *items)
