@@ -331,6 +331,7 @@ CREATE INDEX idx_tblPictures_SequenceI ON tblPictures (SequenceI);
 CREATE INDEX idx_tblPictures_ItemCode ON tblPictures (ItemCode);
 CREATE INDEX idx_tblPictures_Path ON tblPictures (Path);
 CREATE INDEX idx_tblPictures_Listing ON tblPictures (CatId, Flag, SequenceI, IDPict);
+CREATE INDEX idx_tblPictures_Search ON tblPictures (IDPict, Flag, SequenceI, CatId);
 
 -- Customers a product is reserved for.
 CREATE TABLE Classified (
@@ -1010,4 +1011,4 @@ CREATE TRIGGER IF NOT EXISTS SearchText_update AFTER UPDATE OF IDPict, Comments,
 COMMIT;
 
 -- Newest schema step (see src/core/SchemaUpgrade.cpp); raise it with every step added there.
-PRAGMA user_version = 8;
+PRAGMA user_version = 9;

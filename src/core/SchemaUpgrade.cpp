@@ -50,6 +50,10 @@ const Step kSteps[] = {
     // stopped at NUL); the products whose indexed text changes are re-indexed
     // by the search's catch-up.
     {8, nullptr, SearchIndexControlTextStep},
+    // 9: the multi-word search tests each product its text index finds for
+    // listing (Flag, a category) and orders it (SequenceI) from one index,
+    // without reading the product's row.
+    {9, "CREATE INDEX IF NOT EXISTS idx_tblPictures_Search ON tblPictures (IDPict, Flag, SequenceI, CatId)"},
 };
 
 }  // namespace

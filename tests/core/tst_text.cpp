@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace zk;
@@ -22,6 +23,7 @@ private slots:
     void sanitize();
     void emptyDatabaseIsAtNewestStep();
     void olderDatabaseIsUpgradedOnce();
+    void olderDatabaseGetsTheIndexes();
 };
 
 void TstText::escapesByContext()
@@ -107,6 +109,37 @@ void TstText::olderDatabaseIsUpgradedOnce()
     QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), LatestSchemaVersion());
     UpgradeSchema(db);   // nothing left to do
     QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), LatestSchemaVersion());
+}
+
+// The indexes added by steps after the first ones: a database from before
+// them ends up with the very indexes the empty database is built with.
+void TstText::olderDatabaseGetsTheIndexes()
+{
+    TestEnv env;
+    const QString path = QDir(env.drive()).filePath(QStringLiteral("old.mdb"));
+    QVERIFY(QFile::copy(QDir(env.programFolder()).filePath(QStringLiteral("Thumbs.mdb")), path));
+    Connection db;
+    db.open(path);
+    const auto indexes = [&] {
+        QStringList list;
+        for (const QVariantList& row :
+             db.query(QStringLiteral("select name, sql from sqlite_master where type = 'index' and sql is not null order by name"))
+                 .rows())
+            list << row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString();
+        return list;
+    };
+    const QStringList shipped = indexes();
+    for (const char* name : {"idx_tblPictures_Path", "idx_tblPictures_Listing", "idx_tblCloseout_CFileName",
+                             "idx_tblPictures_Search"}) {
+        QVERIFY2(shipped.filter(QRegularExpression(QStringLiteral("^%1 ").arg(QLatin1String(name)))).size() == 1, name);
+        db.execute(QStringLiteral("drop index %1").arg(QLatin1String(name)));
+    }
+    db.execute(QStringLiteral("pragma user_version = 3"));
+    UpgradeSchema(db);
+    // The same names; the statements as the steps word them (IF NOT EXISTS).
+    QStringList upgraded = indexes();
+    upgraded.replaceInStrings(QStringLiteral("CREATE INDEX IF NOT EXISTS "), QStringLiteral("CREATE INDEX "));
+    QCOMPARE(upgraded, shipped);
 }
 
 QTEST_MAIN(TstText)
