@@ -578,8 +578,15 @@ int getDisplayInfoCount(PublishRun& run)
 
 QString getCategoryName(PublishRun& run, const QString& Catid, int Collectiontype)
 {
-    const QString table = Collectiontype == 1 ? QStringLiteral("tblCollection") : QStringLiteral("tblCategories");
-    return run.db().scalar(QStringLiteral("SELECT Category FROM %1 WHERE IdCat = ?").arg(table), {Catid}).toString();
+    auto& names = run.state().Cache.categoryName;
+    const QString key = QString::number(Collectiontype == 1 ? 1 : 0) + QLatin1Char('\x1f') + Catid;
+    auto it = names.constFind(key);
+    if (it == names.constEnd()) {
+        const QString table = Collectiontype == 1 ? QStringLiteral("tblCollection") : QStringLiteral("tblCategories");
+        it = names.insert(
+            key, run.db().scalar(QStringLiteral("SELECT Category FROM %1 WHERE IdCat = ?").arg(table), {Catid}).toString());
+    }
+    return *it;
 }
 
 void getCatlevelstr(PublishRun& run, const QString& Catid, int Collectiontype)
