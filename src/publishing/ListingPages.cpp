@@ -578,8 +578,15 @@ int getDisplayInfoCount(PublishRun& run)
 
 QString getCategoryName(PublishRun& run, const QString& Catid, int Collectiontype)
 {
-    const QString table = Collectiontype == 1 ? QStringLiteral("tblCollection") : QStringLiteral("tblCategories");
-    return run.db().scalar(QStringLiteral("SELECT Category FROM %1 WHERE IdCat = ?").arg(table), {Catid}).toString();
+    auto& names = run.state().Cache.categoryName;
+    const QString key = QString::number(Collectiontype == 1 ? 1 : 0) + QLatin1Char('\x1f') + Catid;
+    auto it = names.constFind(key);
+    if (it == names.constEnd()) {
+        const QString table = Collectiontype == 1 ? QStringLiteral("tblCollection") : QStringLiteral("tblCategories");
+        it = names.insert(
+            key, run.db().scalar(QStringLiteral("SELECT Category FROM %1 WHERE IdCat = ?").arg(table), {Catid}).toString());
+    }
+    return *it;
 }
 
 void getCatlevelstr(PublishRun& run, const QString& Catid, int Collectiontype)
@@ -1021,37 +1028,70 @@ void groupCollection(PublishRun& run, int group)
     CallWriter(run, rs, a, S(run, "PView") == QLatin1String("0"));
 }
 
-static zk::Recordset CollectionProducts(PublishRun& run, const QString& collectionId)
+// The products of one collection, or (every) those of all the presentation's
+// collections, in their order.
+static zk::Recordset CollectionProducts(PublishRun& run, const QString& collectionId, bool every = false)
 {
     const QString P = run.state().RunProjectId;
-    const QString where = QStringLiteral(
-        " WHERE Images.ProjectId = ? AND Images.includeimage <> 0 AND tblPictures.Flag = 0 AND Images.PictId IN "
-        "(SELECT Pictid FROM tblProjectCollection WHERE CollectionId = ? AND ProjectId = ?) ORDER BY Images.[Index]");
-    if (I(run, "Catalogtype") == 4)
+    const QString where =
+        QStringLiteral(" WHERE Images.ProjectId = ? AND Images.includeimage <> 0 AND tblPictures.Flag = 0 AND Images.PictId IN "
+                       "(SELECT Pictid FROM tblProjectCollection WHERE ")
+        + (every ? QString() : QStringLiteral("CollectionId = ? AND "))
+        + QStringLiteral("ProjectId = ?) ORDER BY Images.[Index]");
+    zk::Params params{P};
+    if (!every)
+        params.append(collectionId);
+    params.append(P);
+    if (I(run, "Catalogtype") == 4) {
+        params.prepend(AlbumId(run));
         return run.db().query(QStringLiteral("SELECT ") + kAlbumPrices
                                   + QStringLiteral("tblPictures.*, Images.* FROM (tblPictures INNER JOIN Images ON "
                                                    "tblPictures.IDPict = Images.PictId) INNER JOIN AlbumItem ON "
                                                    "tblPictures.IDPict = AlbumItem.PictId AND AlbumItem.AlbumId = ?")
                                   + where,
-                              {AlbumId(run), P, collectionId, P});
+                              params);
+    }
     return run.db().query(QStringLiteral("SELECT tblPictures.*, Images.* FROM tblPictures INNER JOIN Images ON "
                                          "tblPictures.IDPict = Images.PictId")
                               + where,
-                          {P, collectionId, P});
+                          params);
 }
 
 void collectionView(PublishRun& run, int style)
 {
     if (style != 0 && style != 1)
         return;
+    const QString P = run.state().RunProjectId;
     const zk::Recordset ids = run.db().query(
-        QStringLiteral("SELECT DISTINCT CollectionId FROM tblProjectCollection WHERE ProjectId = ?"),
-        {run.state().RunProjectId});
+        QStringLiteral("SELECT DISTINCT CollectionId FROM tblProjectCollection WHERE ProjectId = ?"), {P});
+    // The products of every collection are read once, in their order, and
+    // shared out by membership (ids compared as the NOCASE columns do): a
+    // query per collection cost more than its listing.
+    QHash<QString, QSet<QString>> members;
+    for (const QVariantList& m :
+         run.db()
+             .query(QStringLiteral("SELECT CollectionId, Pictid FROM tblProjectCollection WHERE ProjectId = ?"), {P})
+             .rows())
+        if (!m.value(0).isNull() && !m.value(1).isNull())
+            members[NoCaseKey(m.value(0).toString())].insert(NoCaseKey(m.value(1).toString()));
+    const zk::Recordset all = CollectionProducts(run, QString(), true);
+    const int pictColumn = all.fieldIndex(QStringLiteral("PictId"));
+    QVector<QString> keys;
+    keys.reserve(all.recordCount());
+    for (const QVariantList& row : all.rows())
+        keys.append(NoCaseKey(row.value(pictColumn).toString()));
     for (const QVariantList& r : ids.rows()) {
         const QString c = r.value(0).toString();
-        const zk::Recordset rs = CollectionProducts(run, c);
-        if (rs.isEmpty())
+        const auto found = members.constFind(NoCaseKey(c));
+        if (found == members.constEnd())
             continue;
+        QVector<QVariantList> picked;
+        for (int i = 0; i < keys.size(); ++i)
+            if (found->contains(keys.at(i)))
+                picked.append(all.rows().at(i));
+        if (picked.isEmpty())
+            continue;
+        const zk::Recordset rs(all.fields(), std::move(picked));
         ListingArgs a;
         a.CatName = c;
         a.Collectiontype = 1;

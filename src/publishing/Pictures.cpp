@@ -555,18 +555,33 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
 QString returnThumbimgpath(PublishRun& run, const QString& Pictureid, bool forRootlevel)
 {
     RunState& st = run.state();
-    const zk::Recordset rs = run.db().query(
-        QStringLiteral("SELECT IdPict, ThumbPath, AdditionalThumbPath FROM tblPictures WHERE IdPict = ?"), {Pictureid});
-    if (rs.isEmpty())
-        throw zk::AppError(3021, zk::kDatabaseSource, QStringLiteral("No product ") + Pictureid);
+    // The columns of every product are read at once; an id spelt otherwise
+    // than stored is looked up on its own.
+    auto& known = st.Cache.thumbColumns;
+    if (!st.Cache.thumbColumnsLoaded) {
+        const zk::Recordset all =
+            run.db().query(QStringLiteral("SELECT IdPict, ThumbPath, AdditionalThumbPath FROM tblPictures"));
+        known.reserve(all.rows().size());
+        for (const QVariantList& r : all.rows())
+            known.insert(r.value(0).toString(), {r.value(1).toString(), r.value(2).toString()});
+        st.Cache.thumbColumnsLoaded = true;
+    }
+    auto found = known.constFind(Pictureid);
+    if (found == known.constEnd()) {
+        const zk::Recordset rs = run.db().query(
+            QStringLiteral("SELECT IdPict, ThumbPath, AdditionalThumbPath FROM tblPictures WHERE IdPict = ?"), {Pictureid});
+        if (rs.isEmpty())
+            throw zk::AppError(3021, zk::kDatabaseSource, QStringLiteral("No product ") + Pictureid);
+        found = known.insert(Pictureid, {rs.text(QStringLiteral("ThumbPath")), rs.text(QStringLiteral("AdditionalThumbPath"))});
+    }
     const int thumbsFrom = st.Settings.integer(QStringLiteral("Thumbspickfrom"));
     const QString folder = forRootlevel ? LinkPath({PubNames::ProductPage, PubNames::ThImages}) : PubNames::ThImages;
-    const QString thumbPath = rs.text(QStringLiteral("ThumbPath"));
+    const QString& thumbPath = found->first;
     if (thumbsFrom == 2 && !thumbPath.isEmpty()) {
         st.ThumbFromWebAddress = 1;
         return thumbPath;
     }
-    const QString additional = rs.text(QStringLiteral("AdditionalThumbPath"));
+    const QString& additional = found->second;
     if (thumbsFrom == 1 && !additional.isEmpty() && run.isLoadable(run.specialThumbPath(additional)))
         return LinkPath({folder, ThumbFileName(Pictureid, PlainExtension(additional))});
     return LinkPath({folder, ThumbFileName(Pictureid)});

@@ -176,7 +176,12 @@ struct RunState {
         QHash<QString, QString> altText;          // tool-tip setting + id -> text
         QHash<QString, QString> thumbPath;        // id + level -> thumbnail reference
         QSet<QString> webThumb;                   // the same keys, for web thumbnails
+        // Each product's thumbnail columns (ThumbPath, AdditionalThumbPath) by
+        // its id as stored, read with one query on first use.
+        bool thumbColumnsLoaded = false;
+        QHash<QString, std::pair<QString, QString>> thumbColumns;
         QHash<int, QString> weightSymbol;         // unit id -> symbol
+        QHash<QString, QString> categoryName;     // kind + id -> category or collection name
         QHash<QString, QString> styleChoices;     // id + page kind -> style selects
         QSet<QString> copiedBackgrounds;          // cell/page backgrounds copied to t_files
         int displayInfoCount = -1;                // getDisplayInfoCount of the run

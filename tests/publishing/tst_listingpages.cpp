@@ -416,8 +416,12 @@ void TestListingPages::groupsAndCollections()
     fx.addProduct("dc2", "X", 60, 40, {{"ChkNew", -1}, {"Flag", -1}});
     fx.addProduct("dc3", "X", 60, 40);
     fx.addProduct("dc4", "X", 60, 40);
+    fx.insert("tblCollection", {{"IDCat", "col2"}, {"Category", "Winter"}, {"ParentId", "Root"}});
     for (const char* id : {"dc4", "dc3", "dc2"})
         fx.insert("tblProjectCollection", {{"ProjectId", fx.projectId()}, {"CollectionId", "col1"}, {"Pictid", id}});
+    // A product in two collections, named in another case and twice.
+    for (const char* id : {"DC3", "dc1", "dc1"})
+        fx.insert("tblProjectCollection", {{"ProjectId", fx.projectId()}, {"CollectionId", "col2"}, {"Pictid", id}});
     QVERIFY(Publish(fx));
     const QString news = fx.read("product_page/newitems.htm");
     QVERIFY(news.contains("C-dc1<"));
@@ -429,6 +433,13 @@ void TestListingPages::groupsAndCollections()
     QVERIFY(col.contains("<Title>Summer</Title>"));
     QVERIFY(!col.contains("C-dc2<"));
     QVERIFY(col.indexOf("C-dc3<") >= 0 && col.indexOf("C-dc3<") < col.indexOf("C-dc4<"));
+    QVERIFY(!col.contains("C-dc1<"));
+    const QString col2 = fx.read("product_page/col2.htm");
+    QVERIFY(col2.contains("<Title>Winter</Title>"));
+    QCOMPARE(col2.count("C-dc1<"), 1);
+    QCOMPARE(col2.count("C-dc3<"), 1);
+    QVERIFY(col2.indexOf("C-dc1<") < col2.indexOf("C-dc3<"));
+    QVERIFY(!col2.contains("C-dc4<"));
 }
 
 void TestListingPages::gatewayPages()
