@@ -6,11 +6,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QHash>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +32,11 @@ std::function<QString(const QString&)> g_fault;
 std::atomic<unsigned> g_partCounter{0};
 WrittenFilesRecorder* g_recorder = nullptr;          // guarded by g_mutex too
 thread_local ThreadWriteFailureCapture* t_capture = nullptr;
+
+// Open WriteBehinds (any thread): a write through WriteFileReplacing waits for
+// their jobs on the same target first.
+std::atomic<int> g_behindOpen{0};
+void waitForWritesBehind(const QString& full);
 
 QString systemReason(int err)
 {
@@ -55,6 +67,22 @@ QString faultFor(const QString& path)
     return fault ? fault(path) : QString();
 }
 
+// The full name of a target and its folder (an absolute path is taken as it
+// is; a folder as target fails at the rename with its own reason).
+QString fullTargetName(const QString& path, QString* folder)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0 && QDir::isAbsolutePath(path)) {
+        if (folder)
+            *folder = path.left(slash);
+        return path;
+    }
+    const QFileInfo target(path);
+    if (folder)
+        *folder = target.absolutePath();
+    return target.absoluteFilePath();
+}
+
 // Writes the part file and renames it into place. On failure: errno-style
 // code in *err (0 for an injected fault) and the reason.
 bool writeReplacing(const QString& path, QByteArrayView bytes, int* err, QString* reason, QString* written)
@@ -65,18 +93,10 @@ bool writeReplacing(const QString& path, QByteArrayView bytes, int* err, QString
         *reason = path.isEmpty() ? QStringLiteral("no file name") : systemReason(EISDIR);
         return false;
     }
-    // The folder and the full name of the target (an absolute path is taken
-    // as it is; a folder as target fails at the rename with its own reason).
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    QString folder, full;
-    if (slash > 0 && QDir::isAbsolutePath(path)) {
-        folder = path.left(slash);
-        full = path;
-    } else {
-        const QFileInfo target(path);
-        folder = target.absolutePath();
-        full = target.absoluteFilePath();
-    }
+    QString folder;
+    const QString full = fullTargetName(path, &folder);
+    if (g_behindOpen.load(std::memory_order_acquire) > 0)
+        waitForWritesBehind(full);
     // A short name of its own, so a target name near the system's limit still
     // leaves room for it.
     char tail[64];
@@ -322,6 +342,213 @@ QSet<QString> WrittenFilesRecorder::files() const
 {
     std::lock_guard lock(g_mutex);
     return m_files;
+}
+
+// ---- Writes done behind ------------------------------------------------------
+
+struct WriteBehind::Shared {
+    struct Job {
+        quint64 number = 0;
+        QString target;
+        qsizetype bytes = 0;
+        std::function<void()> work;
+    };
+    struct Lane {
+        std::deque<Job> jobs;
+        std::condition_variable ready;
+        bool idle = false;   // its thread waits for a job (woken only then)
+    };
+
+    std::mutex mutex;
+    std::condition_variable done;           // a job finished
+    std::vector<std::unique_ptr<Lane>> lanes;
+    std::vector<std::thread> threads;
+    QHash<QString, int> pendingTargets;     // jobs given and not done, per target
+    qsizetype pendingBytes = 0;
+    int pendingJobs = 0;
+    quint64 nextNumber = 0;
+    bool closing = false;
+    std::map<quint64, std::exception_ptr> failures;   // by the order given
+
+    void startThreads();
+    void work(std::size_t lane);
+    void waitAll();
+    void waitFor(const QString& target);
+    void close();
+};
+
+namespace {
+
+// Enough to keep the system busy, little enough to leave the builders' own
+// thread a core where there are few.
+constexpr qsizetype kPendingBytesAtMost = 64 * 1024 * 1024;
+constexpr int kPendingJobsAtMost = 4096;
+
+thread_local WriteBehind* t_behind = nullptr;
+thread_local bool t_behindThread = false;   // a thread doing WriteBehind jobs
+
+std::mutex g_behindMutex;                   // guards the list below
+std::vector<std::shared_ptr<WriteBehind::Shared>> g_behinds;
+
+void waitForWritesBehind(const QString& full)
+{
+    if (t_behindThread)   // a target's jobs are done in order on one thread
+        return;
+    std::vector<std::shared_ptr<WriteBehind::Shared>> open;
+    {
+        std::lock_guard lock(g_behindMutex);
+        open = g_behinds;
+    }
+    for (const auto& shared : open)
+        shared->waitFor(full);
+}
+
+}  // namespace
+
+void WriteBehind::Shared::startThreads()
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t count = std::clamp<std::size_t>(cores / 2, 2, 4);
+    for (std::size_t i = 0; i < count; ++i)
+        lanes.push_back(std::make_unique<Lane>());
+    for (std::size_t i = 0; i < count; ++i)
+        threads.emplace_back([this, i] { work(i); });
+}
+
+void WriteBehind::Shared::work(std::size_t lane)
+{
+    t_behindThread = true;
+    Lane& mine = *lanes[lane];
+    std::unique_lock lock(mutex);
+    for (;;) {
+        if (!closing && mine.jobs.empty()) {
+            mine.idle = true;
+            mine.ready.wait(lock, [&] { return closing || !mine.jobs.empty(); });
+            mine.idle = false;
+        }
+        if (mine.jobs.empty())
+            return;   // closing, and nothing left
+        Job job = std::move(mine.jobs.front());
+        mine.jobs.pop_front();
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            job.work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        job.work = nullptr;
+        lock.lock();
+        if (failure)
+            failures.emplace(job.number, failure);
+        auto it = pendingTargets.find(job.target);
+        if (it != pendingTargets.end() && --it.value() == 0)
+            pendingTargets.erase(it);
+        pendingBytes -= job.bytes;
+        --pendingJobs;
+        done.notify_all();
+    }
+}
+
+void WriteBehind::Shared::waitAll()
+{
+    std::unique_lock lock(mutex);
+    done.wait(lock, [&] { return pendingJobs == 0; });
+}
+
+void WriteBehind::Shared::waitFor(const QString& target)
+{
+    std::unique_lock lock(mutex);
+    done.wait(lock, [&] { return !pendingTargets.contains(target); });
+}
+
+void WriteBehind::Shared::close()
+{
+    {
+        std::lock_guard lock(mutex);
+        closing = true;
+        for (auto& lane : lanes)
+            lane->ready.notify_all();
+    }
+    for (std::thread& t : threads)
+        t.join();
+    threads.clear();
+}
+
+WriteBehind::WriteBehind() : m_outer(t_behind)
+{
+    if (m_outer) {
+        m = m_outer->m;
+    } else {
+        m = std::make_shared<Shared>();
+        std::lock_guard lock(g_behindMutex);
+        g_behinds.push_back(m);
+        g_behindOpen.fetch_add(1, std::memory_order_release);
+    }
+    t_behind = this;
+}
+
+WriteBehind::~WriteBehind()
+{
+    if (t_behind == this)
+        t_behind = m_outer;
+    if (m_outer) {
+        m->waitAll();
+        return;
+    }
+    m->close();
+    std::lock_guard lock(g_behindMutex);
+    g_behinds.erase(std::remove(g_behinds.begin(), g_behinds.end(), m), g_behinds.end());
+    g_behindOpen.fetch_sub(1, std::memory_order_release);
+}
+
+void WriteBehind::finish()
+{
+    m->waitAll();
+    std::exception_ptr first;
+    {
+        std::lock_guard lock(m->mutex);
+        if (!m->failures.empty())
+            first = m->failures.begin()->second;
+        // The first failure stands for the rest, as the first error of
+        // writes done at once would have ended them.
+        m->failures.clear();
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+WriteBehind* WriteBehind::current()
+{
+    return t_behind;
+}
+
+void WriteBehind::submit(const QString& target, qsizetype bytes, std::function<void()> job)
+{
+    if (t_capture) {   // its failures must reach this thread's capture
+        job();
+        return;
+    }
+    const QString full = fullTargetName(target, nullptr);
+    std::unique_lock lock(m->mutex);
+    if (m->threads.empty())
+        m->startThreads();
+    m->done.wait(lock, [&] {
+        return m->pendingJobs == 0 || (m->pendingBytes < kPendingBytesAtMost && m->pendingJobs < kPendingJobsAtMost);
+    });
+    const std::size_t lane = qHash(full) % m->lanes.size();
+    Shared::Job j;
+    j.number = m->nextNumber++;
+    j.target = full;
+    j.bytes = bytes;
+    j.work = std::move(job);
+    Shared::Lane& to = *m->lanes[lane];
+    to.jobs.push_back(std::move(j));
+    ++m->pendingTargets[full];
+    m->pendingBytes += bytes;
+    ++m->pendingJobs;
+    if (to.idle)
+        to.ready.notify_one();
 }
 
 void NoteWriteFailure(const QString& path, const QString& reason)

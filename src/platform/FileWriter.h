@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace zk {
@@ -61,6 +62,43 @@ private:
     QString m_folder;
     int m_fd = -1;
     std::thread m_early;
+};
+
+// Writes handed over by the thread that opened it and done on a few threads
+// of its own while that thread goes on (a run that builds thousands of pages
+// spends about half its time in the system's file calls).
+//
+// Each job writes one target; the jobs of one target are done in the order
+// given, and a write of the same target through WriteFileReplacing on any
+// thread waits for them. finish() waits for every job and throws the error
+// of the first job (in the order given) that threw, as the job would have
+// thrown it had it run at once; the destructor waits too but throws nothing
+// (a failed write is then still handed to the watch in force). A second
+// WriteBehind opened on the same thread joins the first: its finish() waits
+// for the first one's jobs too.
+//
+// The file writers' failures are noted by the threads that do the jobs; a
+// thread that keeps its failures to itself (ThreadWriteFailureCapture) has its
+// jobs done at once instead.
+class WriteBehind {
+public:
+    WriteBehind();
+    ~WriteBehind();
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+
+    void finish();
+
+    // The WriteBehind open on the calling thread (nullptr when none).
+    static WriteBehind* current();
+    // Hands over a job writing `target` (may wait while much is pending).
+    void submit(const QString& target, qsizetype bytes, std::function<void()> job);
+
+    struct Shared;
+
+private:
+    WriteBehind* m_outer = nullptr;
+    std::shared_ptr<Shared> m;
 };
 
 // Collects the failed writes of every thread while it lives. Watches nest; the

@@ -262,7 +262,10 @@ void CopyFullSizeImgs(PublishRun& run)
             });
             continue;
         }
-        CopyReplacing(source, target);
+        if (zk::WriteBehind* behind = zk::WriteBehind::current())
+            behind->submit(target, 0, [source, target] { CopyReplacing(source, target); });
+        else
+            CopyReplacing(source, target);
         run.yieldNow();
     }
     if (ahead)
@@ -1196,6 +1199,9 @@ void MakeProductPages(PublishRun& run)
 {
     RunState& st = run.state();
     try {
+        // The pages (and the enlarged-view copies) are written on other
+        // threads while the next are built.
+        zk::WriteBehind pages;
         // Read afresh with the products of this step.
         st.Cache.seeAlsoLoaded = st.Cache.closeoutsLoaded = false;
         st.Cache.fileLinksLoaded[0] = st.Cache.fileLinksLoaded[1] = false;
@@ -1216,6 +1222,7 @@ void MakeProductPages(PublishRun& run)
             makeFullpg(run);
         else if (style == QLatin1String("2"))
             Stye3(run);
+        pages.finish();
         run.setStatus(StatusRow::DetailPages, QStringLiteral("Completed"));
         run.StepProgress(71, 75);
     } catch (...) {

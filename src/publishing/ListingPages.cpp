@@ -359,12 +359,22 @@ void WriteListing(PublishRun& run, const zk::Recordset& rows, const ListingArgs&
         // for the whole run: its room is kept from page to page.
         static const QString tail = QStringLiteral("</BODY></HTML>");
         static const QByteArray tailUtf8 = tail.toUtf8();
-        static thread_local QByteArray bytes;
         const MainTableAround& frame = mainTableAround(run, a.forRootlevel);
-        zk::DeclareUtf8Pieces({head, {frame.before, frame.beforeUtf8}, content, {frame.after, frame.afterUtf8},
-                               {tail, tailUtf8}},
-                              bytes);
-        zk::WriteFileOrThrow(ListingFile(run, a.CatName, kind, page, a.forRootlevel), bytes);
+        // Encoded and written on another thread while the next page is built
+        // (the pieces are shared copies).
+        const QString path = ListingFile(run, a.CatName, kind, page, a.forRootlevel);
+        auto write = [head, content, frame, path] {
+            QByteArray bytes;
+            zk::DeclareUtf8Pieces({head, {frame.before, frame.beforeUtf8}, content, {frame.after, frame.afterUtf8},
+                                   {tail, tailUtf8}},
+                                  bytes);
+            zk::WriteFileOrThrow(path, bytes);
+        };
+        if (zk::WriteBehind* behind = zk::WriteBehind::current())
+            behind->submit(path, (head.size() + content.size()) * 2 + frame.beforeUtf8.size() + frame.afterUtf8.size(),
+                           std::move(write));
+        else
+            write();
         run.yieldNow();
     };
 
@@ -891,7 +901,9 @@ void MakeSingleListing(PublishRun& run)
             a.CatName = st.PubCaptionEntireCatalog;
             a.blnCaption = true;
         }
+        zk::WriteBehind pages;
         CallWriter(run, rs, a, thumbs);
+        pages.finish();
     } catch (...) {
         ReportError(QString(), false);
     }
@@ -915,6 +927,8 @@ static void categoryListing(PublishRun& run, bool thumbs)
     }
     const QStringList fields = all.fields();
     const QVector<QVariantList>& rows = all.rows();
+    // The pages are written on other threads while the next are built.
+    zk::WriteBehind pages;
     for (const QVariantList& c : cats.rows()) {
         const QString id = c.value(0).toString();
         const auto found = byCategory.constFind(NoCaseKey(id));
@@ -930,6 +944,7 @@ static void categoryListing(PublishRun& run, bool thumbs)
         CallWriter(run, rs, a, thumbs);
         run.yieldNow();
     }
+    pages.finish();
 }
 
 void categoryThumbView(PublishRun& run) { categoryListing(run, true); }
@@ -1025,7 +1040,9 @@ void groupCollection(PublishRun& run, int group)
     ListingArgs a;
     a.CatName = st.*(g.caption);
     a.blnCaption = true;
+    zk::WriteBehind pages;
     CallWriter(run, rs, a, S(run, "PView") == QLatin1String("0"));
+    pages.finish();
 }
 
 // The products of one collection, or (every) those of all the presentation's
@@ -1080,6 +1097,7 @@ void collectionView(PublishRun& run, int style)
     keys.reserve(all.recordCount());
     for (const QVariantList& row : all.rows())
         keys.append(NoCaseKey(row.value(pictColumn).toString()));
+    zk::WriteBehind pages;
     for (const QVariantList& r : ids.rows()) {
         const QString c = r.value(0).toString();
         const auto found = members.constFind(NoCaseKey(c));
@@ -1097,6 +1115,7 @@ void collectionView(PublishRun& run, int style)
         a.Collectiontype = 1;
         CallWriter(run, rs, a, style == 0);
     }
+    pages.finish();
 }
 
 static zk::Recordset GatewayProducts(PublishRun& run, int group)

@@ -71,11 +71,19 @@ void WritePublishedFile(const QString& text, const QString& path)
         zk::WriteFileOrThrow(path, WebFileBytes(text, path));
         return;
     }
-    // Pages are encoded into one buffer kept for the next page (a run writes
-    // thousands of them).
-    static thread_local QByteArray buffer;
-    zk::DeclareUtf8Into(text, buffer);
-    zk::WriteFileOrThrow(path, buffer);
+    // Encoded and written on another thread where the builder opened a
+    // WriteBehind.
+    if (zk::WriteBehind* behind = zk::WriteBehind::current()) {
+        behind->submit(path, text.size() * 2, [text, path] {
+            QByteArray bytes;
+            zk::DeclareUtf8Into(text, bytes);
+            zk::WriteFileOrThrow(path, bytes);
+        });
+        return;
+    }
+    QByteArray bytes;
+    zk::DeclareUtf8Into(text, bytes);
+    zk::WriteFileOrThrow(path, bytes);
 }
 
 void CopyPublishedFile(const QString& from, const QString& to)

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace zk;
@@ -21,6 +23,9 @@ private slots:
     void watchCollectsFailuresWhereCallersGoOn();
     void longNameStillWritten();
     void threadsReportToCaptureWatchAndRecorder();
+    void writesBehindKeepOrderPerFile();
+    void writesBehindThrowFirstFailureGiven();
+    void writesBehindWithoutFinishStillReachTheWatch();
 };
 
 static QByteArray readAll(const QString& path)
@@ -149,6 +154,116 @@ void TestFileWriter::threadsReportToCaptureWatchAndRecorder()
     QCOMPARE(watch.count(), 1);
     QVERIFY(WriteFileReplacing(dir.filePath(QStringLiteral("page.htm")), "z"));
     QCOMPARE(recorder.files(), (QSet<QString>{dir.filePath(QStringLiteral("beside.jpg")), dir.filePath(QStringLiteral("page.htm"))}));
+}
+
+void TestFileWriter::writesBehindKeepOrderPerFile()
+{
+    // Many versions of a few files handed over at once: each file ends with
+    // its last version; a write done at once of a file with jobs pending
+    // waits for them (it is not overtaken by an older version).
+    QTemporaryDir dir;
+    WrittenFilesRecorder recorder;
+    std::atomic<bool> release{false};
+    {
+        WriteBehind behind;
+        QCOMPARE(WriteBehind::current(), &behind);
+        for (int v = 0; v < 200; ++v)
+            for (int f = 0; f < 5; ++f) {
+                const QString path = dir.filePath(QStringLiteral("p%1.htm").arg(f));
+                const QByteArray bytes = QByteArray::number(v);
+                behind.submit(path, bytes.size(), [path, bytes] { WriteFileOrThrow(path, bytes); });
+            }
+        const QString slow = dir.filePath(QStringLiteral("slow.htm"));
+        behind.submit(slow, 3, [slow, &release] {
+            while (!release)
+                std::this_thread::yield();
+            WriteFileOrThrow(slow, "old");
+        });
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            release = true;
+        });
+        QVERIFY(WriteFileReplacing(slow, "new"));
+        releaser.join();
+        behind.finish();
+        QCOMPARE(readAll(slow), QByteArray("new"));
+    }
+    QCOMPARE(WriteBehind::current(), nullptr);
+    for (int f = 0; f < 5; ++f)
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("p%1.htm").arg(f))), QByteArray("199"));
+    QCOMPARE(recorder.files().size(), 6);
+    QVERIFY(leftovers(dir.path()).isEmpty());
+}
+
+void TestFileWriter::writesBehindThrowFirstFailureGiven()
+{
+    // finish() throws the error the first failed job (in the order given)
+    // would have thrown at once; the other files are written. A second
+    // WriteBehind on the same thread joins the first.
+    QTemporaryDir dir;
+    SetWriteFaultForTesting([](const QString& path) {
+        return path.endsWith(QLatin1String("bad1.htm")) || path.endsWith(QLatin1String("bad2.htm"))
+                   ? QStringLiteral("No space left on device")
+                   : QString();
+    });
+    WriteBehind outer;
+    {
+        WriteBehind inner;
+        QCOMPARE(WriteBehind::current(), &inner);
+        for (const char* name : {"a.htm", "bad1.htm", "b.htm", "bad2.htm", "c.htm"}) {
+            const QString path = dir.filePath(QString::fromLatin1(name));
+            inner.submit(path, 1, [path] { WriteFileOrThrow(path, "x"); });
+        }
+        try {
+            inner.finish();
+            QFAIL("no error thrown");
+        } catch (const AppError& e) {
+            QVERIFY2(e.description().endsWith(QStringLiteral("bad1.htm: No space left on device")), qPrintable(e.description()));
+        }
+    }
+    QCOMPARE(WriteBehind::current(), &outer);
+    outer.finish();   // the failures were answered once
+    for (const char* name : {"a.htm", "b.htm", "c.htm"})
+        QCOMPARE(readAll(dir.filePath(QString::fromLatin1(name))), QByteArray("x"));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("bad1.htm"))));
+    QVERIFY(leftovers(dir.path()).isEmpty());
+}
+
+void TestFileWriter::writesBehindWithoutFinishStillReachTheWatch()
+{
+    // A builder that ends by an error of its own leaves without finish():
+    // the jobs are done all the same, and a failed write reaches the watch
+    // in force. On a thread that keeps its failures to itself, the jobs are
+    // done at once.
+    QTemporaryDir dir;
+    WriteFailureWatch watch;
+    {
+        WriteBehind behind;
+        const QString gone = dir.filePath(QStringLiteral("gone/a.htm"));
+        const QString ok = dir.filePath(QStringLiteral("ok.htm"));
+        behind.submit(gone, 1, [gone] { WriteFileOrThrow(gone, "x"); });
+        behind.submit(ok, 1, [ok] { WriteFileOrThrow(ok, "x"); });
+    }
+    QCOMPARE(watch.count(), 1);
+    QCOMPARE(watch.firstFile(), dir.filePath(QStringLiteral("gone/a.htm")));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("ok.htm"))), QByteArray("x"));
+
+    bool threwAtOnce = false, captured = false;
+    std::thread beside([&] {
+        ThreadWriteFailureCapture capture;
+        WriteBehind behind;
+        const QString gone = dir.filePath(QStringLiteral("gone/b.htm"));
+        try {
+            behind.submit(gone, 1, [gone] { WriteFileOrThrow(gone, "x"); });
+        } catch (const AppError&) {
+            threwAtOnce = true;
+        }
+        behind.finish();
+        captured = capture.failed();
+    });
+    beside.join();
+    QVERIFY(threwAtOnce && captured);
+    QCOMPARE(watch.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestFileWriter)
