@@ -83,8 +83,93 @@ QString fullTargetName(const QString& path, QString* folder)
     return target.absoluteFilePath();
 }
 
-// Writes the part file and renames it into place. On failure: errno-style
-// code in *err (0 for an injected fault) and the reason.
+// Writes all of `bytes` to `fd`; false with errno set on failure.
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+// A part name of its own in `folder`: short, so a target name near the
+// system's limit still leaves room for it.
+QByteArray partNameIn(const QString& folder)
+{
+    char tail[64];
+    const int tailLength = std::snprintf(tail, sizeof tail, "/.~%d-%u.part", int(::getpid()), g_partCounter.fetch_add(1));
+    return QFile::encodeName(folder).append(tail, tailLength);
+}
+
+enum class Outcome { Written, Failed, TryPartFile };
+
+// The bytes go into a new file without a name in the target's folder; once
+// every write succeeded it is given the target's name: linked where the name
+// is new, else linked under a part name, closed and renamed over the target.
+// A reader sees the old file or the whole new one, never a part, and a file
+// system that cannot do this is left to the part-file way.
+Outcome writeUnnamedFirst(const QString& path, const QString& folder, const QString& full, QByteArrayView bytes, int* err,
+                          QString* reason)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return Outcome::TryPartFile;   // the part-file way reports a real failure itself
+    auto fail = [&](int code, const QString& why) {
+        *err = code;
+        *reason = why;
+        return Outcome::Failed;
+    };
+    const QString injected = faultFor(path);
+    if (!injected.isEmpty()) {
+        ::close(fd);
+        return fail(0, injected);
+    }
+    if (!writeAll(fd, bytes)) {
+        const int e = errno;
+        ::close(fd);
+        return fail(e, systemReason(e));
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const QByteArray target = QFile::encodeName(full);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        // Some file systems report a failed write only at the close: the new
+        // name goes again.
+        if (::close(fd) != 0 && errno != EINTR) {
+            const int e = errno;
+            ::unlink(target.constData());
+            return fail(e, systemReason(e));
+        }
+        return Outcome::Written;
+    }
+    if (errno == EEXIST) {
+        const QByteArray partName = partNameIn(folder);
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, partName.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            const bool closed = ::close(fd) == 0 || errno == EINTR;
+            const int e = closed ? 0 : errno;
+            if (closed && ::rename(partName.constData(), target.constData()) == 0)
+                return Outcome::Written;
+            const int failure = closed ? errno : e;
+            ::unlink(partName.constData());
+            return fail(failure, systemReason(failure));
+        }
+    }
+    ::close(fd);
+    return Outcome::TryPartFile;
+}
+
+// Writes the bytes under a new name beside the target and renames it into
+// place. On failure: errno-style code in *err (0 for an injected fault) and
+// the reason.
 bool writeReplacing(const QString& path, QByteArrayView bytes, int* err, QString* reason, QString* written)
 {
     *err = 0;
@@ -97,11 +182,16 @@ bool writeReplacing(const QString& path, QByteArrayView bytes, int* err, QString
     const QString full = fullTargetName(path, &folder);
     if (g_behindOpen.load(std::memory_order_acquire) > 0)
         waitForWritesBehind(full);
-    // A short name of its own, so a target name near the system's limit still
-    // leaves room for it.
-    char tail[64];
-    const int tailLength = std::snprintf(tail, sizeof tail, "/.~%d-%u.part", int(::getpid()), g_partCounter.fetch_add(1));
-    const QByteArray partName = QFile::encodeName(folder).append(tail, tailLength);
+    switch (writeUnnamedFirst(path, folder, full, bytes, err, reason)) {
+    case Outcome::Written:
+        *written = full;
+        return true;
+    case Outcome::Failed:
+        return false;
+    case Outcome::TryPartFile:
+        break;
+    }
+    const QByteArray partName = partNameIn(folder);
     const int fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         *err = errno;
@@ -114,24 +204,15 @@ bool writeReplacing(const QString& path, QByteArrayView bytes, int* err, QString
         ::unlink(partName.constData());
         return false;
     };
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
     const QString injected = faultFor(path);
     if (!injected.isEmpty()) {
         ::close(fd);
         return fail(0, injected);
     }
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            ::close(fd);
-            return fail(e, systemReason(e));
-        }
-        data += n;
-        left -= n;
+    if (!writeAll(fd, bytes)) {
+        const int e = errno;
+        ::close(fd);
+        return fail(e, systemReason(e));
     }
     // Some file systems report a failed write only at the close.
     if (::close(fd) != 0 && errno != EINTR) {
@@ -371,6 +452,7 @@ struct WriteBehind::Shared {
     std::map<quint64, std::exception_ptr> failures;   // by the order given
 
     void startThreads();
+    void wakeAll();   // mutex held
     void work(std::size_t lane);
     void waitAll();
     void waitFor(const QString& target);
@@ -383,6 +465,9 @@ namespace {
 // thread a core where there are few.
 constexpr qsizetype kPendingBytesAtMost = 64 * 1024 * 1024;
 constexpr int kPendingJobsAtMost = 4096;
+// An idle thread is woken once this many jobs wait for it (waking one for
+// each costs more than most jobs), and whenever anyone waits for the jobs.
+constexpr std::size_t kJobsPerWake = 8;
 
 thread_local WriteBehind* t_behind = nullptr;
 thread_local bool t_behindThread = false;   // a thread doing WriteBehind jobs
@@ -413,6 +498,13 @@ void WriteBehind::Shared::startThreads()
         lanes.push_back(std::make_unique<Lane>());
     for (std::size_t i = 0; i < count; ++i)
         threads.emplace_back([this, i] { work(i); });
+}
+
+void WriteBehind::Shared::wakeAll()
+{
+    for (auto& lane : lanes)
+        if (lane->idle && !lane->jobs.empty())
+            lane->ready.notify_one();
 }
 
 void WriteBehind::Shared::work(std::size_t lane)
@@ -453,12 +545,15 @@ void WriteBehind::Shared::work(std::size_t lane)
 void WriteBehind::Shared::waitAll()
 {
     std::unique_lock lock(mutex);
+    wakeAll();
     done.wait(lock, [&] { return pendingJobs == 0; });
 }
 
 void WriteBehind::Shared::waitFor(const QString& target)
 {
     std::unique_lock lock(mutex);
+    if (pendingTargets.contains(target))
+        wakeAll();
     done.wait(lock, [&] { return !pendingTargets.contains(target); });
 }
 
@@ -533,9 +628,13 @@ void WriteBehind::submit(const QString& target, qsizetype bytes, std::function<v
     std::unique_lock lock(m->mutex);
     if (m->threads.empty())
         m->startThreads();
-    m->done.wait(lock, [&] {
+    const auto room = [&] {
         return m->pendingJobs == 0 || (m->pendingBytes < kPendingBytesAtMost && m->pendingJobs < kPendingJobsAtMost);
-    });
+    };
+    if (!room()) {
+        m->wakeAll();
+        m->done.wait(lock, room);
+    }
     const std::size_t lane = qHash(full) % m->lanes.size();
     Shared::Job j;
     j.number = m->nextNumber++;
@@ -547,7 +646,7 @@ void WriteBehind::submit(const QString& target, qsizetype bytes, std::function<v
     ++m->pendingTargets[full];
     m->pendingBytes += bytes;
     ++m->pendingJobs;
-    if (to.idle)
+    if (to.idle && to.jobs.size() >= kJobsPerWake)
         to.ready.notify_one();
 }
 

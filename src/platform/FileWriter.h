@@ -1,12 +1,14 @@
 #pragma once
 // The one way the program writes a whole file.
 //
-// WriteFileReplacing puts the bytes into a new file beside the target (same
-// folder, a ".part" name of its own), checks every write and the close, and
-// only then renames it over the target. A write that fails leaves the target
-// as it was (an older file stays whole) and removes the part file. Nothing is
-// synced to disk per file: a run that wrote many files calls SyncFileSystem
-// once at its end.
+// WriteFileReplacing puts the bytes into a new file in the target's folder
+// (without a name where the file system allows, else under a ".part" name of
+// its own), checks every write, and only then gives it the target's name: a
+// new name is linked to it, an existing file is replaced by a rename after a
+// checked close. A reader sees the old file or the whole new one. A write
+// that fails leaves the target as it was (an older file stays whole, a new
+// name goes again) and leaves no part file. Nothing is synced to disk per
+// file: a run that wrote many files calls SyncFileSystem once at its end.
 //
 // Every failed write is also handed to the WriteFailureWatch in force (if
 // any), so a long run learns of a failure even where a caller went on.
