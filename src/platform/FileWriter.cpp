@@ -461,8 +461,8 @@ struct WriteBehind::Shared {
 
 namespace {
 
-// Enough to keep the system busy, little enough to leave the builders' own
-// thread a core where there are few.
+// What may wait to be written: the thread handing jobs over waits beyond it,
+// so a run's pages never pile up in memory.
 constexpr qsizetype kPendingBytesAtMost = 64 * 1024 * 1024;
 constexpr int kPendingJobsAtMost = 4096;
 // An idle thread is woken once this many jobs wait for it (waking one for
@@ -492,6 +492,8 @@ void waitForWritesBehind(const QString& full)
 
 void WriteBehind::Shared::startThreads()
 {
+    // More threads only contend for the folders' locks; fewer than two
+    // leave the system idle while one waits.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t count = std::clamp<std::size_t>(cores / 2, 2, 4);
     for (std::size_t i = 0; i < count; ++i)
