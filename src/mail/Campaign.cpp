@@ -324,7 +324,7 @@ quint8 SalesCampaign::validateThumburls()
     const int n = products.recordCount();
     int counter = 1;
     for (int i = 0; i < n; ++i) {
-        const CampaignRow row{&products, i};
+        const CampaignRow row{&products, i, {}};
         if (row.text(QStringLiteral("ThumbPath")).trimmed().isEmpty()) {
             const QString pictId = row.text(QStringLiteral("PictId"));
             m_db.execute(QStringLiteral("DELETE FROM Images WHERE Projectid = ? AND Pictid = ?"), {strProjectId, pictId});
@@ -361,7 +361,7 @@ quint8 SalesCampaign::validateFullpgurls()
         {strProjectId});
     const int n = products.recordCount();
     for (int i = 0; i < n; ++i) {
-        const CampaignRow row{&products, i};
+        const CampaignRow row{&products, i, {}};
         const QString pictId = row.text(QStringLiteral("PictId"));
         const QString address = row.text(QStringLiteral("ProductFullPageDetail"));
         if (address.trimmed().isEmpty())

@@ -200,7 +200,9 @@ void PublishRun::measureAhead(const QStringList& paths)
         if (path.isEmpty() || m_measured.contains(path) || seen.contains(path))
             continue;
         seen.insert(path);
-        headers.push_back({path});
+        Header h;
+        h.path = path;
+        headers.push_back(h);
     }
     // A header is read in a fraction of a millisecond: the pool gets them in
     // runs of consecutive pictures, not one job each.

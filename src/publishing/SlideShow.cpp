@@ -35,7 +35,6 @@ const QString kPlaceholder = QStringLiteral("placeholder.gif");
 const QString kViewerScript = QStringLiteral("jsviewer.js");
 
 QString q1(const QString& text) { return JsLiteral(text, QLatin1Char('\'')); }
-QString q2(const QString& text) { return JsLiteral(text, QLatin1Char('"')); }
 
 // Copies `source` over `target`; false when it could not.
 bool copyOver(const QString& source, const QString& target)
