@@ -101,6 +101,19 @@ bool writeAll(int fd, QByteArrayView bytes)
     return true;
 }
 
+// Writes the bytes into the new file `fd` (a test's fault for `path` comes
+// first). On failure closes it and gives the code (0 for a fault) and reason.
+bool fillNewFile(int fd, const QString& path, QByteArrayView bytes, int* err, QString* reason)
+{
+    const QString injected = faultFor(path);
+    if (injected.isEmpty() && writeAll(fd, bytes))
+        return true;
+    *err = injected.isEmpty() ? errno : 0;
+    *reason = injected.isEmpty() ? systemReason(*err) : injected;
+    ::close(fd);
+    return false;
+}
+
 // A part name of its own in `folder`: short, so a target name near the
 // system's limit still leaves room for it.
 QByteArray partNameIn(const QString& folder)
@@ -128,16 +141,8 @@ Outcome writeUnnamedFirst(const QString& path, const QString& folder, const QStr
         *reason = why;
         return Outcome::Failed;
     };
-    const QString injected = faultFor(path);
-    if (!injected.isEmpty()) {
-        ::close(fd);
-        return fail(0, injected);
-    }
-    if (!writeAll(fd, bytes)) {
-        const int e = errno;
-        ::close(fd);
-        return fail(e, systemReason(e));
-    }
+    if (!fillNewFile(fd, path, bytes, err, reason))
+        return Outcome::Failed;
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     const QByteArray target = QFile::encodeName(full);
@@ -204,15 +209,9 @@ bool writeReplacing(const QString& path, QByteArrayView bytes, int* err, QString
         ::unlink(partName.constData());
         return false;
     };
-    const QString injected = faultFor(path);
-    if (!injected.isEmpty()) {
-        ::close(fd);
-        return fail(0, injected);
-    }
-    if (!writeAll(fd, bytes)) {
-        const int e = errno;
-        ::close(fd);
-        return fail(e, systemReason(e));
+    if (!fillNewFile(fd, path, bytes, err, reason)) {
+        ::unlink(partName.constData());
+        return false;
     }
     // Some file systems report a failed write only at the close.
     if (::close(fd) != 0 && errno != EINTR) {
