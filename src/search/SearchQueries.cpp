@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -336,16 +337,17 @@ QStringList MultiWordSearchIds(const QStringList& words)
     sqlite3* db = DbConnection.handle();
     if (!db)
         throw zk::AppError(3704, zk::kDatabaseSource, QStringLiteral("Operation is not allowed when the object is closed."));
+    const auto fail = [&](int rc) {
+        const int code = sqlite3_extended_errcode(db);
+        throw zk::AppError(zk::EngineErrorNumber(code ? code : rc, s.sql), zk::kDatabaseSource,
+                           QString::fromUtf8(sqlite3_errmsg(db)));
+    };
     const QByteArray sql = s.sql.toUtf8();
     sqlite3_stmt* st = nullptr;
-    const auto fail = [&](int rc) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(st);
-        throw zk::AppError(zk::EngineErrorNumber(sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : rc, s.sql),
-                           zk::kDatabaseSource, message);
-    };
-    if (const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr); rc != SQLITE_OK)
-        fail(rc);
+    const int prepared = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalize(st, sqlite3_finalize);
+    if (prepared != SQLITE_OK)
+        fail(prepared);
     for (int i = 0; i < s.params.size(); ++i)
         BindSearchValue(st, i + 1, s.params[i]);
     QVector<FoundRow> rows;
@@ -375,7 +377,6 @@ QStringList MultiWordSearchIds(const QStringList& words)
     }
     if (rc != SQLITE_DONE)
         fail(rc);
-    sqlite3_finalize(st);
     const char* all = bytes.constData();
     std::sort(rows.begin(), rows.end(), [all](const FoundRow& a, const FoundRow& b) { return ShownBefore(a, b, all); });
     QStringList ids;

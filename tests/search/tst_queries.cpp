@@ -76,6 +76,7 @@ private slots:
     void multiWordSemantics();
     void multiWordDisplayOrder_data();
     void multiWordDisplayOrder();
+    void multiWordFailureIsRaised();
     void textIndexFollowsEdits_data();
     void textIndexFollowsEdits();
     void controlCharacters_data();
@@ -186,6 +187,15 @@ void TestQueries::multiWordDisplayOrder()
     const QStringList want =
         Ids({QStringLiteral("select IDPict from tblPictures order by SequenceI, IDPict"), {}});
     QCOMPARE(MultiWordSearchIds({QStringLiteral("blue")}), want);
+}
+
+void TestQueries::multiWordFailureIsRaised()
+{
+    // A statement the engine refuses is an error, never an empty result.
+    SearchFixture fx;
+    BuildCatalogue(fx);
+    DbConnection.execute(QStringLiteral("alter table TblKeyword rename to TblKeywordGone"));
+    QVERIFY_THROWS_EXCEPTION(zk::AppError, MultiWordSearchIds({QStringLiteral("ring")}));
 }
 
 void TestQueries::textIndexFollowsEdits_data()
