@@ -14,10 +14,10 @@
 // ratio last, number first.
 //
 // Both sides of a timed pair start from the same state: the raw MATCH of the
-// pair's words runs once untimed just before it, so that ours (timed first)
-// and the raw MATCH (timed second) both find those words' index pages in
-// SQLite's page cache. Without it ours would pay for reading them and the
-// raw MATCH would run on the pages ours had just loaded.
+// pair's words runs once untimed just before each side, so that ours and the
+// raw MATCH both find those words' index pages in SQLite's page cache.
+// Without it ours would pay for reading them, and the raw MATCH would pay for
+// reading again the index pages that the row reads of ours pushed out of it.
 //
 // Generating a million products takes many minutes: with --cache DIR each
 // generated catalogue is kept there (named by its size and a digest of the
@@ -208,7 +208,7 @@ Result Measure(zk::Connection& db, const QList<QStringList>& mix, int products, 
     std::printf("%d products: %lld found by ours, %lld rows matched raw over the mix of %lld searches; same as reference: %s\n",
                 products, (long long)found, (long long)matched, (long long)mix.size(), *same ? "yes" : "NO");
     // Per search and run, interleaved: an untimed raw MATCH to load the
-    // words' index pages for both, then ours, then the raw MATCH.
+    // words' index pages before each side, then ours, then the raw MATCH.
     QVector<QVector<double>> ours(mix.size()), raw(mix.size());
     for (int run = 0; run < 3; ++run) {
         for (int i = 0; i < mix.size(); ++i) {
@@ -217,6 +217,7 @@ Result Measure(zk::Connection& db, const QList<QStringList>& mix, int products, 
             t.start();
             SearchAsShown(mix[i]);
             ours[i] << t.nsecsElapsed() / 1e6;
+            RawMatch(db, mix[i]);
             t.restart();
             RawMatch(db, mix[i]);
             raw[i] << t.nsecsElapsed() / 1e6;

@@ -137,8 +137,11 @@ void FrmMSearch::CmdGo_Click()
     }
     hide();
     if (m_target) {
-        const SearchStatement s = MultiWordSearch(words);
-        m_target->Fill_Thumbs(s.sql, s.params);
+        try {
+            m_target->Fill_Thumbs(MultiWordSearchIds(words));
+        } catch (...) {
+            ReportError(QStringLiteral("CmdGo_Click"), false);
+        }
     }
     accept();
 }

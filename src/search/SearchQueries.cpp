@@ -6,6 +6,12 @@
 
 #include <QLocale>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 namespace {
 
 const QString kListing = QStringLiteral("select tblPictures.IDPict, tblPictures.PictFileName, tblPictures.ItemCode, "
@@ -162,20 +168,28 @@ SearchStatement MultiWordSearch(const QStringList& typed)
     // The result is what any of the sources finds; every source decides
     // alone, so nothing found is tested again. Each part below delivers the
     // products it finds that are listed (Flag clear, a category row) with
-    // their display order; the union keeps each product once.
+    // their display order; a product found by more than one part comes
+    // more than once (MultiWordSearchIds keeps it once).
+    QString matched;
     QStringList parts;
     zk::Params params;
     if (!phrases.isEmpty()) {
         // The index decides for the products it holds as they stand. Its
-        // matches are joined to their rows in the index's order, which keeps
-        // the reads of neighbouring products together.
-        parts << QStringLiteral("select tblPictures.IDPict, tblPictures.SequenceI from SearchText "
-                                "cross join SearchKey on SearchKey.KeyId = SearchText.rowid "
-                                "cross join tblPictures on tblPictures.IDPict = SearchKey.IDPict "
-                                "cross join tblCategories on tblCategories.IDCat = tblPictures.CatId "
-                                "where SearchText match ? and tblPictures.Flag = 0 "
-                                "and SearchKey.IDPict not in (select IDPict from SearchStale)");
+        // matches are all read first, while the index's pages are in the
+        // page cache (reading rows in between pushes them out, and a long
+        // list of matches then reads them again), and then joined to their
+        // rows in the index's order, which keeps the reads of neighbouring
+        // products together. The categories are looked up in a list made
+        // once, cheaper than a join per match.
+        matched = QStringLiteral("with SearchMatch (KeyId) as materialized "
+                                 "(select rowid from SearchText where SearchText match ?) ");
         params << phrases.join(QStringLiteral(" OR "));
+        parts << QStringLiteral("select tblPictures.IDPict, tblPictures.SequenceI from SearchMatch "
+                                "cross join SearchKey on SearchKey.KeyId = SearchMatch.KeyId "
+                                "cross join tblPictures on tblPictures.IDPict = SearchKey.IDPict "
+                                "where tblPictures.Flag = 0 "
+                                "and tblPictures.CatId in (select IDCat from tblCategories) "
+                                "and SearchKey.IDPict not in (select IDPict from SearchStale)");
     }
     // The products under a category whose name holds a word come from the
     // listing index alone (category, Flag, order, id): no row is read.
@@ -231,15 +245,149 @@ SearchStatement MultiWordSearch(const QStringList& typed)
                             "inner join tblCategories on tblCategories.IDCat = tblPictures.CatId "
                             "where tblPictures.Flag = 0 and tblPictures.IDPict in (")
                  + sources.join(QStringLiteral(" union all ")) + QLatin1Char(')');
-    return {parts.join(QStringLiteral(" union ")) + QStringLiteral(" order by SequenceI, IDPict"), params};
+    return {matched + parts.join(QStringLiteral(" union all ")), params};
 }
+
+namespace {
+
+// One row of the multi-word statement: its SequenceI and IDPict, their bytes
+// kept in one buffer shared by all rows.
+struct FoundRow {
+    int rank;            // SequenceI as the engine orders kinds: null, number, text, blob
+    qint64 whole;        // a whole number
+    double real;         // a number with a fraction (isReal)
+    bool isReal;
+    qsizetype textAt;    // text or blob bytes in the buffer
+    int textLen;
+    qsizetype idAt;
+    int idLen;
+};
+
+int SequenceRank(int type)
+{
+    switch (type) {
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return 1;
+    case SQLITE_TEXT:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+int CompareBytes(const char* a, int aLen, const char* b, int bLen)
+{
+    const int n = std::min(aLen, bLen);
+    const int r = n > 0 ? std::memcmp(a, b, size_t(n)) : 0;
+    return r != 0 ? r : aLen - bLen;
+}
+
+// The order of "order by SequenceI, IDPict": SequenceI as stored (no
+// collation), IDPict as its column compares (case folded in ASCII).
+bool ShownBefore(const FoundRow& a, const FoundRow& b, const char* bytes)
+{
+    if (a.rank != b.rank)
+        return a.rank < b.rank;
+    if (a.rank == 1) {
+        if (!a.isReal && !b.isReal) {
+            if (a.whole != b.whole)
+                return a.whole < b.whole;
+        } else {
+            const double x = a.isReal ? a.real : double(a.whole), y = b.isReal ? b.real : double(b.whole);
+            if (x != y)
+                return x < y;
+        }
+    } else if (a.rank > 1) {
+        if (const int r = CompareBytes(bytes + a.textAt, a.textLen, bytes + b.textAt, b.textLen))
+            return r < 0;
+    }
+    const int n = std::min(a.idLen, b.idLen);
+    const int r = sqlite3_strnicmp(bytes + a.idAt, bytes + b.idAt, n);
+    return r != 0 ? r < 0 : a.idLen < b.idLen;
+}
+
+void BindSearchValue(sqlite3_stmt* st, int index, const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        sqlite3_bind_double(st, index, v.toDouble());
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(st, index, v.toLongLong());
+        break;
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        sqlite3_bind_text(st, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+}  // namespace
 
 QStringList MultiWordSearchIds(const QStringList& words)
 {
     const SearchStatement s = MultiWordSearch(words);
+    // The rows are read straight from the engine and put in display order
+    // here: a product found by more than one part comes once.
+    sqlite3* db = DbConnection.handle();
+    if (!db)
+        throw zk::AppError(3704, zk::kDatabaseSource, QStringLiteral("Operation is not allowed when the object is closed."));
+    const auto fail = [&](int rc) {
+        const int code = sqlite3_extended_errcode(db);
+        throw zk::AppError(zk::EngineErrorNumber(code ? code : rc, s.sql), zk::kDatabaseSource,
+                           QString::fromUtf8(sqlite3_errmsg(db)));
+    };
+    const QByteArray sql = s.sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const int prepared = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalize(st, sqlite3_finalize);
+    if (prepared != SQLITE_OK)
+        fail(prepared);
+    for (int i = 0; i < s.params.size(); ++i)
+        BindSearchValue(st, i + 1, s.params[i]);
+    QVector<FoundRow> rows;
+    QByteArray bytes;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        FoundRow row{};
+        const int type = sqlite3_column_type(st, 1);
+        row.rank = SequenceRank(type);
+        if (type == SQLITE_INTEGER) {
+            row.whole = sqlite3_column_int64(st, 1);
+        } else if (type == SQLITE_FLOAT) {
+            row.real = sqlite3_column_double(st, 1);
+            row.isReal = true;
+        } else if (type != SQLITE_NULL) {
+            const char* text = static_cast<const char*>(type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, 1))
+                                                                              : sqlite3_column_blob(st, 1));
+            row.textLen = sqlite3_column_bytes(st, 1);
+            row.textAt = bytes.size();
+            bytes.append(text, row.textLen);
+        }
+        const char* id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        row.idLen = sqlite3_column_bytes(st, 0);
+        row.idAt = bytes.size();
+        bytes.append(id, row.idLen);
+        rows.append(row);
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    const char* all = bytes.constData();
+    std::sort(rows.begin(), rows.end(), [all](const FoundRow& a, const FoundRow& b) { return ShownBefore(a, b, all); });
     QStringList ids;
-    for (const QVariantList& row : DbConnection.query(s.sql, s.params).rows())
-        ids << row.value(0).toString();
+    ids.reserve(rows.size());
+    const FoundRow* last = nullptr;
+    for (const FoundRow& row : rows) {
+        if (last && CompareBytes(all + last->idAt, last->idLen, all + row.idAt, row.idLen) == 0)
+            continue;
+        ids << QString::fromUtf8(all + row.idAt, row.idLen);
+        last = &row;
+    }
     return ids;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The searches of the search window without their windows. Each builds one
 // statement with every typed value bound; its rows carry IDPict (with
-// PictFileName, ItemCode and OFileName for the thumbnail pane, except the
-// multi-word search's: the pane reads those a page at a time), each product
-// once, in display order (SequenceI).
+// PictFileName, ItemCode and OFileName for the thumbnail pane), each product
+// once, in display order (SequenceI). The multi-word search is the exception:
+// it hands the pane its ids in order (MultiWordSearchIds), and the pane reads
+// a page's fields when it shows the page.
 //
 // Texts compare without regard to case in every script: equality through the
 // registered foldcase(), containment through the registered instr().
@@ -28,9 +29,11 @@ SearchStatement FunAfterFromSql(int option, QString& text);
 // ---- Multi-word search: any word contained in the category, a collection, a
 // keyword or one of fifteen texts of a product, or the product's price between
 // 0 and the word's leading number (when that is not 0); products whose Flag is
-// clear and that have a category row. Its rows carry IDPict and SequenceI.
+// clear and that have a category row. Its rows carry IDPict and SequenceI in
+// no set order, a product possibly more than once.
 SearchStatement MultiWordSearch(const QStringList& words);
-// The ordered ids of MultiWordSearch.
+// The products of MultiWordSearch, each once, in display order (SequenceI,
+// then IDPict): what the search window shows.
 QStringList MultiWordSearchIds(const QStringList& words);
 // The statement as the join of the five tables tests it, one row per
 // combination (the reference the shipped statement must agree with).

@@ -74,6 +74,9 @@ private slots:
     void multiWordAgreesWithReference();
     void multiWordSemantics_data();
     void multiWordSemantics();
+    void multiWordDisplayOrder_data();
+    void multiWordDisplayOrder();
+    void multiWordFailureIsRaised();
     void textIndexFollowsEdits_data();
     void textIndexFollowsEdits();
     void controlCharacters_data();
@@ -155,6 +158,44 @@ void TestQueries::multiWordSemantics()
         if (expected.contains(row.value(0).toString()))
             want << row.value(0).toString();
     QCOMPARE(got, want);
+}
+
+void TestQueries::multiWordDisplayOrder_data()
+{
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QVariantList>("sequences");
+    // Equal SequenceI: by IDPict as its column compares (case folded).
+    QTest::newRow("ties by id") << QStringList{"b0", "a2", "B1", "z"} << QVariantList{5, 5, 5, 1};
+    // Whatever the column holds: empty first, numbers by value, then text.
+    QTest::newRow("odd order values") << QStringList{"n", "r", "i", "t", "c", "big"}
+                                      << QVariantList{QVariant(), 2.5, 2, QStringLiteral("x"), 2, qint64(1) << 40};
+}
+
+void TestQueries::multiWordDisplayOrder()
+{
+    QFETCH(QStringList, ids);
+    QFETCH(QVariantList, sequences);
+    SearchFixture fx;
+    // Every product is found by the index, its category's name and a
+    // keyword, and still comes once.
+    fx.addCategory(QStringLiteral("cB"), QStringLiteral("Blue things"));
+    for (int i = 0; i < ids.size(); ++i) {
+        fx.addProduct(ids[i], QStringLiteral("cB"), 0,
+                      {{QStringLiteral("SequenceI"), sequences[i]}, {QStringLiteral("Notes"), QStringLiteral("blue")}}, false);
+        fx.addKeyword(ids[i], QStringLiteral("Blue"));
+    }
+    const QStringList want =
+        Ids({QStringLiteral("select IDPict from tblPictures order by SequenceI, IDPict"), {}});
+    QCOMPARE(MultiWordSearchIds({QStringLiteral("blue")}), want);
+}
+
+void TestQueries::multiWordFailureIsRaised()
+{
+    // A statement the engine refuses is an error, never an empty result.
+    SearchFixture fx;
+    BuildCatalogue(fx);
+    DbConnection.execute(QStringLiteral("alter table TblKeyword rename to TblKeywordGone"));
+    QVERIFY_THROWS_EXCEPTION(zk::AppError, MultiWordSearchIds({QStringLiteral("ring")}));
 }
 
 void TestQueries::textIndexFollowsEdits_data()

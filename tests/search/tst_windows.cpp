@@ -152,8 +152,7 @@ void TestWindows::addAllTakesTheResultOnShow()
     AddToBasket(QStringLiteral("b2"));
     frmMainSearch w;
     w.TxtSercgTxt->setText(QStringLiteral("other"));   // the quick-search text names another product
-    const SearchStatement s = MultiWordSearch({QStringLiteral("blue")});
-    w.Fill_Thumbs(s.sql, s.params);
+    w.Fill_Thumbs(MultiWordSearchIds({QStringLiteral("blue")}));
     w.AddMailAll();
     const zk::Recordset rs = DbConnection.query(QStringLiteral("select PictId, PathP from Enquiry order by PictId"));
     QStringList ids;
@@ -176,8 +175,7 @@ void TestWindows::multiWordPagesReadTheirProducts()
     fx.addProduct(QStringLiteral("b7"), QStringLiteral("c"), 1,
                   {{QStringLiteral("Notes"), QStringLiteral("blue")}, {QStringLiteral("Flag"), -1}});
     frmMainSearch w;
-    const SearchStatement s = MultiWordSearch({QStringLiteral("blue")});
-    w.Fill_Thumbs(s.sql, s.params);
+    w.Fill_Thumbs(MultiWordSearchIds({QStringLiteral("blue")}));
     QCOMPARE(w.Pane->Pages.PageCount(), 2);
     const auto shown = [&] {
         QStringList texts;
