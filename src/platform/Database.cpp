@@ -754,7 +754,8 @@ static void bindAll(sqlite3* db, sqlite3_stmt* st, const NamedParams& params, co
 }
 
 template <class P>
-Recordset Connection::run(const QString& sql, const P& params, bool collect, int* changes)
+Recordset Connection::run(const QString& sql, const P& params, bool collect, int* changes,
+                          const std::function<void(sqlite3_stmt*)>* onRow)
 {
     if (!m_db)
         throw AppError(3704, kDatabaseSource, QStringLiteral("Operation is not allowed when the object is closed."));
@@ -779,6 +780,8 @@ Recordset Connection::run(const QString& sql, const P& params, bool collect, int
             rs.m_fields.append(QString::fromUtf8(sqlite3_column_name(st, c)));
     }
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (onRow)
+            (*onRow)(st);
         if (!collect)
             continue;
         QVariantList row;
@@ -813,6 +816,11 @@ Recordset Connection::run(const QString& sql, const P& params, bool collect, int
         *changes = sqlite3_changes(m_db);
     rs.m_pos = 0;
     return rs;
+}
+
+void Connection::forEachRow(const QString& sql, const Params& params, const std::function<void(sqlite3_stmt*)>& row)
+{
+    run(sql, params, false, nullptr, &row);
 }
 
 int Connection::execute(const QString& sql, const Params& params)

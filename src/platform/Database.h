@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -101,6 +102,9 @@ public:
     // Runs a query and returns its rows as a static snapshot.
     Recordset query(const QString& sql, const Params& params = {});
     Recordset query(const QString& sql, const NamedParams& params);
+    // Runs a query and hands each row to `row` as the engine delivers it (read
+    // its columns with sqlite3_column_*; they are valid during the call only).
+    void forEachRow(const QString& sql, const Params& params, const std::function<void(sqlite3_stmt*)>& row);
     // First column of the first row, or a null QVariant.
     QVariant scalar(const QString& sql, const Params& params = {});
     qint64 lastInsertId() const;
@@ -118,7 +122,9 @@ public:
 
 private:
     void openWith(const QString& path, int flags);
-    template <class P> Recordset run(const QString& sql, const P& params, bool collect, int* changes);
+    template <class P>
+    Recordset run(const QString& sql, const P& params, bool collect, int* changes,
+                  const std::function<void(sqlite3_stmt*)>* onRow = nullptr);
     // Prepared statements are kept per SQL text and reused (reset after every use).
     struct StatementCache;
     sqlite3_stmt* acquire(const QString& sql);

@@ -493,8 +493,8 @@ frmformating::frmformating(QWidget* parent)
             ReportError(QString(), false);
         }
     };
-    connect(SSCmdbc, &QPushButton::clicked, this, [=] { pick(txtNavHeaderbdcolor); });
-    connect(SSCommand2, &QPushButton::clicked, this, [=] { pick(txtNavHeaderbdbgcolor); });
+    connect(SSCmdbc, &QPushButton::clicked, this, [this, pick] { pick(txtNavHeaderbdcolor); });
+    connect(SSCommand2, &QPushButton::clicked, this, [this, pick] { pick(txtNavHeaderbdbgcolor); });
     connect(SSCommand3, &QPushButton::clicked, this, [this] { txtNavHeaderbdbgcolor->resetColorValue(); });
     connect(SSCommand5, &QPushButton::clicked, this, [this] { editFontFormat(this, TxtNavHeaderbdfontformat); });
     connect(cmdApply, &QPushButton::clicked, this, &frmformating::cmdApply_Click);

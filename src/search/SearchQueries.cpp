@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -309,24 +308,6 @@ bool ShownBefore(const FoundRow& a, const FoundRow& b, const char* bytes)
     return r != 0 ? r < 0 : a.idLen < b.idLen;
 }
 
-void BindSearchValue(sqlite3_stmt* st, int index, const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Double:
-        sqlite3_bind_double(st, index, v.toDouble());
-        break;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        sqlite3_bind_int64(st, index, v.toLongLong());
-        break;
-    default: {
-        const QByteArray text = v.toString().toUtf8();
-        sqlite3_bind_text(st, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    }
-}
-
 }  // namespace
 
 QStringList MultiWordSearchIds(const QStringList& words)
@@ -334,26 +315,9 @@ QStringList MultiWordSearchIds(const QStringList& words)
     const SearchStatement s = MultiWordSearch(words);
     // The rows are read straight from the engine and put in display order
     // here: a product found by more than one part comes once.
-    sqlite3* db = DbConnection.handle();
-    if (!db)
-        throw zk::AppError(3704, zk::kDatabaseSource, QStringLiteral("Operation is not allowed when the object is closed."));
-    const auto fail = [&](int rc) {
-        const int code = sqlite3_extended_errcode(db);
-        throw zk::AppError(zk::EngineErrorNumber(code ? code : rc, s.sql), zk::kDatabaseSource,
-                           QString::fromUtf8(sqlite3_errmsg(db)));
-    };
-    const QByteArray sql = s.sql.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    const int prepared = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalize(st, sqlite3_finalize);
-    if (prepared != SQLITE_OK)
-        fail(prepared);
-    for (int i = 0; i < s.params.size(); ++i)
-        BindSearchValue(st, i + 1, s.params[i]);
     QVector<FoundRow> rows;
     QByteArray bytes;
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    DbConnection.forEachRow(s.sql, s.params, [&](sqlite3_stmt* st) {
         FoundRow row{};
         const int type = sqlite3_column_type(st, 1);
         row.rank = SequenceRank(type);
@@ -374,9 +338,7 @@ QStringList MultiWordSearchIds(const QStringList& words)
         row.idAt = bytes.size();
         bytes.append(id, row.idLen);
         rows.append(row);
-    }
-    if (rc != SQLITE_DONE)
-        fail(rc);
+    });
     const char* all = bytes.constData();
     std::sort(rows.begin(), rows.end(), [all](const FoundRow& a, const FoundRow& b) { return ShownBefore(a, b, all); });
     QStringList ids;
