@@ -19,9 +19,15 @@
 #include "presentations/FrmProjActions.h"
 #include "publishing/FrmMapEditor.h"
 #include "search/FrmItemDetail.h"
+#include "search/FrmMainSearch.h"
+#include "search/SearchDialogs.h"
+#include "core/SearchIndex.h"
+#include "core/ThumbPane.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
@@ -147,6 +153,7 @@ class TestWiring : public QObject {
 private slots:
     void commandsOpenTheirWindows_data();
     void commandsOpenTheirWindows();
+    void multiWordSearchFillsTheSearchWindow();
 };
 
 void TestWiring::commandsOpenTheirWindows_data()
@@ -256,6 +263,53 @@ void TestWiring::commandsOpenTheirWindows()
     QVERIFY(DbConnection.isOpen());
     if (auto* viewer = qobject_cast<zk::publishing::FrmMapEditor*>(FindChildWindow(QStringLiteral("FrmMapEditor"))))
         viewer->CanvasChanged = 0;
+}
+
+void TestWiring::multiWordSearchFillsTheSearchWindow()
+{
+    // The search window opened by the browser's command, its "Multiple
+    // Search" dialog typed into and Go pressed: the window shows the products
+    // holding a word, each once, in display order; a product whose Flag is
+    // set stays out.
+    BrowserFixture fx;
+    External() = WiredExternalWindows();
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    fx.addProducts(QStringLiteral("catR"), 5);
+    const auto set = [](const char* id, int sequence, const char* notes, const char* name, int flag) {
+        DbConnection.execute(QStringLiteral("update tblPictures set SequenceI = ?, Notes = ?, ItemName = ?, Flag = ? "
+                                            "where IDPict = ?"),
+                             {sequence, QString::fromLatin1(notes), QString::fromLatin1(name), flag, QString::fromLatin1(id)});
+    };
+    set("dc1", 40, "blue glass", "Ring", 0);
+    set("dc2", 10, "", "Ring", 0);
+    set("dc3", 20, "azure", "Ring", 0);   // its keyword holds the word too
+    set("dc4", 5, "Blue", "Ring", 0);
+    set("dc5", 1, "blue", "Ring", -1);
+    DbConnection.execute(QStringLiteral("insert into TblKeyword(KeywordId, KeywordName) values(1, 'Azure sky')"));
+    DbConnection.execute(QStringLiteral("insert into TblProductKeyword(ProductID, KeywordId) values('dc3', 1)"));
+    zk::CatchUpSearchIndex(DbConnection);   // the edited texts are indexed
+    LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    QVERIFY(MainForm().RunMenuCommand(QStringLiteral("CmdSearch")));
+    auto* search = qobject_cast<frmMainSearch*>(ActiveChildWindow());
+    QVERIFY(search);
+
+    bool typed = false;
+    QTimer::singleShot(0, [&typed] {
+        auto* dialog = qobject_cast<FrmMSearch*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->SetWords({QStringLiteral("blue"), QStringLiteral("azure")});
+        typed = true;
+        dialog->CmdGo->click();
+    });
+    search->SSCmdToolB_Click(0);
+    QVERIFY(typed);
+    QStringList shown;
+    for (int i = 0; i < search->Pane->LstView->count(); ++i)
+        shown << search->Pane->LstView->item(i)->data(ThumbPane::TagRole).toString();
+    QCOMPARE(search->Pane->Pages.ProductCount(), 3);
+    QCOMPARE(shown, (QStringList{"dc4", "dc3", "dc1"}));
 }
 
 QTEST_MAIN(TestWiring)
