@@ -10,6 +10,9 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace zk {
 
@@ -516,6 +519,96 @@ static constexpr int kStatementCacheSize = 64;
 // Bytes the database log file is cut back to once it has been copied.
 static constexpr qint64 kLogSizeLimit = 16 * 1024 * 1024;
 
+// The log is copied into the database once it holds this many pages.
+static constexpr int kLogCopyPages = 1000;
+
+// A commit that wrote at least kLogCopyPages pages (a bulk command) does not
+// copy the log itself: this thread does, on a connection of its own, right
+// after. The copy is passive: it never waits for or blocks a writer, and what
+// a writer adds meanwhile stays in the log for the next copy. The copy syncs
+// the log before and the database after, as SQLite's own checkpoint does, and
+// the next write after a complete copy starts the log again from its
+// beginning and cuts its file back to kLogSizeLimit.
+class Connection::LogCopier {
+public:
+    explicit LogCopier(const QString& path) : m_path(path.toUtf8()), m_thread([this] { run(); }) {}
+
+    ~LogCopier()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void request()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_wanted = true;
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        sqlite3* db = nullptr;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_wanted || m_stop; });
+                if (!m_wanted)
+                    break;   // stopped with nothing asked
+                m_wanted = false;
+            }
+            if (!db) {
+                if (sqlite3_open_v2(m_path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+                    != SQLITE_OK) {
+                    sqlite3_close_v2(db);
+                    db = nullptr;
+                    continue;   // the next large commit copies inline
+                }
+                // A first read opens the log of the file.
+                sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA schema_version", nullptr, nullptr, nullptr);
+            }
+            sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+        if (db)
+            sqlite3_close_v2(db);
+    }
+
+    const QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_wanted = false;
+    bool m_stop = false;
+    std::thread m_thread;   // last: starts once the rest is set up
+};
+
+// After each commit in log mode: the log holds `frames` pages.
+int Connection::logWritten(void* self, sqlite3* db, const char* name, int frames)
+{
+    Connection* c = static_cast<Connection*>(self);
+    // A log that was started again counts from zero.
+    const int written = frames >= c->m_logFrames ? frames - c->m_logFrames : frames;
+    c->m_logFrames = frames;
+    if (frames < kLogCopyPages)
+        return SQLITE_OK;
+    if (written >= kLogCopyPages) {
+        if (!c->m_logCopier)
+            c->m_logCopier = std::make_unique<LogCopier>(c->m_path);
+        c->m_logCopier->request();
+        return SQLITE_OK;
+    }
+    // Small commits that took the log past the threshold copy it here, as
+    // SQLite's own checkpoint would (busy at once when the copier is at it).
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
 Connection::Connection() = default;
 
 Connection::~Connection()
@@ -618,13 +711,14 @@ void Connection::openWith(const QString& path, int flags)
         execute(QStringLiteral("PRAGMA cache_size=-65536"));
         execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
         if (wal) {
-            // SQLite's own checkpoint copies the log into the database file
-            // at the commit that takes it past 1,000 pages; the next writer
-            // then starts the log again from its beginning, and the file is
-            // cut back to this size. A session's log stays near its largest
-            // transaction plus the threshold.
-            execute(QStringLiteral("PRAGMA wal_autocheckpoint=1000"));
+            // The log is copied into the database file once a commit takes
+            // it past 1,000 pages (logWritten); the next writer then starts
+            // the log again from its beginning, and the file is cut back to
+            // this size. A session's log stays near its largest transaction
+            // plus the threshold.
             execute(QStringLiteral("PRAGMA journal_size_limit=%1").arg(kLogSizeLimit));
+            m_logFrames = 0;
+            sqlite3_wal_hook(m_db, &Connection::logWritten, this);
         }
     } catch (...) {
         sqlite3_close_v2(m_db);
@@ -645,6 +739,9 @@ void Connection::close()
     // it analyses only what the connection's queries would profit from).
     if (sqlite3_db_readonly(m_db, "main") == 0)
         sqlite3_exec(m_db, "PRAGMA optimize", nullptr, nullptr, nullptr);
+    // The copier ends (its copy done) and closes first, so this connection
+    // is the file's last: its close copies the rest and removes the log.
+    m_logCopier.reset();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_depth = 0;

@@ -130,8 +130,13 @@ private:
     sqlite3_stmt* acquire(const QString& sql);
     void release(const QString& sql, sqlite3_stmt* st);
     void clearStatements();
+    // Copies the log into the database on a thread and connection of its own.
+    class LogCopier;
+    static int logWritten(void* self, sqlite3* db, const char* name, int frames);
 
     sqlite3* m_db = nullptr;
+    std::unique_ptr<LogCopier> m_logCopier;
+    int m_logFrames = 0;   // frames in the log after the last commit
     std::unique_ptr<StatementCache> m_cache;
     QString m_path;
     int m_depth = 0;

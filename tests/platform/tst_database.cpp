@@ -35,6 +35,7 @@ private slots:
     void killAtRandomMomentsBetweenCommits();
     void readerAndCheckpointDuringLargeCommits();
     void longSessionLogStaysSmall();
+    void largeCommandLogIsCopiedAndCut();
 };
 
 void TestDatabase::jetVal_data()
@@ -685,6 +686,48 @@ void TestDatabase::longSessionLogStaysSmall()
     // What was committed is in the database file itself before the close.
     QVERIFY(QFileInfo(path).size() > 40 * 1024 * 1024);
     QCOMPARE(stateLine(db).split(' ').value(0), QByteArray("18000"));
+}
+
+void TestDatabase::largeCommandLogIsCopiedAndCut()
+{
+    // One command of about 25 MB: its log is copied into the database after
+    // the commit (by the connection's copier, not by the command), the next
+    // write starts the log again and its file is cut back to 16 MB; a close
+    // right after such a command loses nothing.
+    TestEnv env(false);
+    const QString path = freshDatabase(env);
+    const QString log = path + QStringLiteral("-wal");
+    for (const bool closeAtOnce : {false, true}) {
+        Connection db;
+        db.open(path);
+        const int batch = closeAtOnce ? 2 : 1;
+        {
+            Transaction tx(db);
+            for (int part = 0; part < 25; ++part)
+                commitBatch(db, batch * 100 + part, 300);
+            tx.commit();
+        }
+        QVERIFY(QFileInfo(log).size() > 20 * 1024 * 1024);
+        if (closeAtOnce) {
+            db.close();
+            QVERIFY(!QFileInfo::exists(log));
+            db.open(path);
+        } else {
+            // Nobody but the copier copies the log here.
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 20 * 1024 * 1024, 120000);
+            // Done once nothing is left to copy (busy while the copier is at it).
+            const auto copied = [&db] {
+                const QVariantList r = db.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")).rows().value(0);
+                return r.value(0).toInt() == 0 && r.value(1).toInt() == r.value(2).toInt();
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(copied(), 120000);
+            commitBatch(db, 999, 10);
+            QVERIFY2(QFileInfo(log).size() <= 16 * 1024 * 1024,
+                     qPrintable(QStringLiteral("log file %1 bytes").arg(QFileInfo(log).size())));
+        }
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from a")).toInt(), closeAtOnce ? 2 * 7500 + 10 : 7510);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -78,6 +78,8 @@ private slots:
     void multiWordDisplayOrder();
     void multiWordFailureIsRaised();
     void textIndexFollowsEdits_data();
+    void onlyIndexedTextChangesMarkStale_data();
+    void onlyIndexedTextChangesMarkStale();
     void textIndexFollowsEdits();
     void controlCharacters_data();
     void controlCharacters();
@@ -253,6 +255,40 @@ void TestQueries::textIndexFollowsEdits()
     // Without the index (a database not upgraded yet) the scan gives the same.
     DbConnection.execute(QStringLiteral("drop table SearchText"));
     QCOMPARE(MultiWordSearchIds({QStringLiteral("ring"), QStringLiteral("gold")}), ReferenceIds({QStringLiteral("ring"), QStringLiteral("gold")}));
+}
+
+void TestQueries::onlyIndexedTextChangesMarkStale_data()
+{
+    QTest::addColumn<QString>("update");
+    QTest::addColumn<QStringList>("stale");
+    const QStringList none;
+    QTest::newRow("price") << "update tblPictures set PriceInd = PriceInd * 2, MainPrice = 7" << none;
+    QTest::newRow("same texts written again")
+        << "update tblPictures set ItemName = ItemName, Comments = Comments, IDPict = IDPict" << none;
+    QTest::newRow("one name") << "update tblPictures set ItemName = 'Chain 2' where IDPict = 'p13'" << QStringList{"p13"};
+    QTest::newRow("case only") << "update tblPictures set ItemName = 'CHAIN' where IDPict = 'p13'" << QStringList{"p13"};
+    QTest::newRow("empty to null") << "update tblPictures set Memo = null where IDPict = 'p13'" << none;
+    QTest::newRow("null to empty") << "update tblPictures set Memo = '' where IDPict = 'p13'" << QStringList{"p13"};
+    QTest::newRow("detail text") << "update tblPictures set Comments = 'new' where IDPict in ('p1', 'p2')"
+                                 << QStringList{"p1", "p2"};
+    QTest::newRow("renamed") << "update tblPictures set IDPict = 'p13x' where IDPict = 'p13'"
+                             << QStringList{"p13", "p13x"};
+}
+
+void TestQueries::onlyIndexedTextChangesMarkStale()
+{
+    QFETCH(QString, update);
+    QFETCH(QStringList, stale);
+    SearchFixture fx;
+    BuildCatalogue(fx);
+    DbConnection.execute(QStringLiteral("update tblPictures set Memo = null"));
+    zk::CatchUpSearchIndex(DbConnection);
+    DbConnection.execute(update);
+    QStringList marked;
+    for (const QVariantList& row :
+         DbConnection.query(QStringLiteral("select IDPict from SearchStale order by IDPict")).rows())
+        marked << row.value(0).toString();
+    QCOMPARE(marked, stale);
 }
 
 namespace {
