@@ -412,6 +412,7 @@ int main(int argc, char** argv)
         }))
         return 3;
     QCoreApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
     TestFileWriter test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
