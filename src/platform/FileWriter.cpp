@@ -184,11 +184,11 @@ void sweepFolderOnce(const QString& folder)
     std::lock_guard sweeping(g_sweepMutex);
     if (g_sweptFolders.contains(folder))
         return;
-    g_sweptFolders.insert(folder);
     const QByteArray name = QFile::encodeName(folder);
     DIR* dir = ::opendir(name.constData());
     if (!dir)
-        return;
+        return;   // (the write fails there too; a folder made later is swept then)
+    g_sweptFolders.insert(folder);
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] != '.' || entry->d_name[1] != '~')
             continue;
