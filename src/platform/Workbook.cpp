@@ -1,6 +1,7 @@
 #include "platform/Workbook.h"
 
 #include "platform/Error.h"
+#include "platform/FileWriter.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <list>
 
 namespace zk {
@@ -1328,44 +1330,49 @@ QString Workbook::saveAs(const QString& path) const
         fail(QStringLiteral("Cannot access \"%1\": the folder does not exist").arg(target));
     if (info.isDir())
         fail(QStringLiteral("Cannot access \"%1\": it is a folder").arg(target));
-    const QString temp = info.absoluteDir().filePath(QStringLiteral(".%1.writing").arg(info.fileName()));
-    QFile::remove(temp);
-
-    const QByteArray tempName = QFile::encodeName(temp);
-    lxw_workbook* wb = workbook_new(tempName.constData());
-    if (!wb)
-        fail(QStringLiteral("Cannot create \"%1\"").arg(target));
-    try {
-        Writer writer(*this, wb);
-        for (const auto& s : m_sheets) {
-            lxw_worksheet* ws = workbook_add_worksheet(wb, writer.keep(s->name()));
-            if (!ws)
-                fail(QStringLiteral("Sheet \"%1\" cannot be written").arg(s->name()));
-            writer.writeSheet(*s, ws);
-            if (s.get() == m_active) {
-                worksheet_activate(ws);
+    // The book is written whole into a new file of the file writer beside
+    // the target, which then takes the target's name: an older workbook
+    // stays until the new one is complete.
+    std::exception_ptr thrown;
+    auto produce = [&](const QString& fileName, QString* reason) {
+        const QByteArray name = QFile::encodeName(fileName);
+        lxw_workbook* wb = workbook_new(name.constData());
+        if (!wb) {
+            *reason = QStringLiteral("the workbook cannot be created");
+            return false;
+        }
+        try {
+            Writer writer(*this, wb);
+            for (const auto& s : m_sheets) {
+                lxw_worksheet* ws = workbook_add_worksheet(wb, writer.keep(s->name()));
+                if (!ws)
+                    fail(QStringLiteral("Sheet \"%1\" cannot be written").arg(s->name()));
+                writer.writeSheet(*s, ws);
+                if (s.get() == m_active) {
+                    worksheet_activate(ws);
+                }
             }
+            const lxw_error e = workbook_close(wb);
+            wb = nullptr;
+            if (e != LXW_NO_ERROR) {
+                *reason = QString::fromUtf8(lxw_strerror(e));
+                return false;
+            }
+            return true;
+        } catch (...) {
+            if (wb)
+                workbook_close(wb);   // frees the book; the new file goes
+            thrown = std::current_exception();
+            *reason = QStringLiteral("the workbook cannot be written");
+            return false;
         }
-        const lxw_error e = workbook_close(wb);
-        wb = nullptr;
-        if (e != LXW_NO_ERROR)
-            fail(QStringLiteral("Cannot write \"%1\": %2").arg(target, QString::fromUtf8(lxw_strerror(e))));
-    } catch (...) {
-        if (wb) {
-            // Close to free the book; the half-written file goes.
-            workbook_close(wb);
-        }
-        QFile::remove(temp);
-        throw;
-    }
-    if (QFile::exists(target) && !QFile::remove(target)) {
-        QFile::remove(temp);
-        fail(QStringLiteral("Cannot replace \"%1\": the file is in use or read-only").arg(target));
-    }
-    if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
-        fail(QStringLiteral("Cannot write \"%1\"").arg(target));
-    }
+    };
+    QString why;
+    const bool written = WriteFileReplacingWith(target, produce, &why);
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (!written)
+        fail(QStringLiteral("Cannot write \"%1\": %2").arg(target, why));
     return QFileInfo(target).absoluteFilePath();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Yield.h"
 #include "presentations/Projects.h"
 #include "publishing/Navigation.h"
+#include "publishing/OutputFolder.h"
 #include "publishing/PageFrame.h"
 #include "publishing/PageScripts.h"
 #include "publishing/PageStyles.h"
@@ -607,6 +608,8 @@ void PublishRun::step11_OutputAndTheme()
         if (!QDir().mkpath(m_state.OutputPath))
             zk::throwFileError(m_state.OutputPath, QStringLiteral("create"));
         m_state.CreatedOutputFolder = true;
+    } else {
+        PrepareExistingOutput(m_state.OutputPath);
     }
     const QString target = out.filePath(PubNames::ThemeFiles);
     const QString theme = themeFolder();

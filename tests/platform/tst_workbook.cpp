@@ -1,4 +1,6 @@
+#include "KilledWrite.h"
 #include "TestEnv.h"
+#include "platform/FileWriter.h"
 #include "platform/Workbook.h"
 
 #include <QImage>
@@ -43,6 +45,8 @@ private slots:
     void pictureSizeWhateverTheResolution();
     void validationsAndFormulaResults();
     void saveFailures();
+    void saveReplacesOnlyWithAWholeWorkbook_data();
+    void saveReplacesOnlyWithAWholeWorkbook();
 };
 
 void TestWorkbook::addresses_data()
@@ -380,5 +384,75 @@ void TestWorkbook::saveFailures()
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestWorkbook)
+// A one-sheet workbook holding `text` in A1, saved to `path`.
+static QString saveBook(const QString& path, const QString& text)
+{
+    Workbook book(1);
+    book.sheet(1).setValue(1, 1, text);
+    return book.saveAs(path);
+}
+
+void TestWorkbook::saveReplacesOnlyWithAWholeWorkbook_data()
+{
+    QTest::addColumn<QString>("way");   // how the writer makes the new file
+    QTest::newRow("unnamed file") << "";
+    QTest::newRow("part file") << "part-file:";
+}
+
+void TestWorkbook::saveReplacesOnlyWithAWholeWorkbook()
+{
+    // A save killed before the new workbook takes the name, and a save that
+    // fails, leave the old workbook whole; the next save replaces it and
+    // leaves nothing else in the folder.
+    QFETCH(QString, way);
+    TestEnv env(false);
+    QDir().mkpath(env.drive() + QStringLiteral("/out"));
+    const QString path = env.drive() + QStringLiteral("/out/book.xlsx");
+    QVERIFY(QFile::copy(saveBook(env.drive() + QStringLiteral("/old.xlsx"), QStringLiteral("old text")), path));
+    auto holds = [&](const char* text) { return zipMember(path, QStringLiteral("xl/sharedStrings.xml")).contains(text); };
+
+    QString error;
+    const QString part = killedwrite::KillBeforeRename(way + path, &error);
+    QVERIFY2(!part.isEmpty(), qPrintable(error));
+    QCOMPARE(QFileInfo(part).absolutePath(), QFileInfo(path).absolutePath());
+    QVERIFY(holds("old text"));
+    QVERIFY(zipMember(part, QStringLiteral("xl/sharedStrings.xml")).contains("new text"));
+
+    SetUnnamedFilesForTesting(way.isEmpty());
+    SetWriteFaultForTesting([](const QString&) { return QStringLiteral("No space left on device"); });
+    try {
+        saveBook(path, QStringLiteral("failed text"));
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), 1004);
+        QVERIFY2(e.description().contains(QStringLiteral("No space left on device")), qPrintable(e.description()));
+    }
+    SetWriteFaultForTesting({});
+    QVERIFY(holds("old text"));
+
+    QCOMPARE(saveBook(path, QStringLiteral("new text")), path);
+    SetUnnamedFilesForTesting(true);
+    QVERIFY(holds("new text"));
+    QCOMPARE(QDir(env.drive() + QStringLiteral("/out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("book.xlsx")});
+}
+
+int main(int argc, char** argv)
+{
+    // The child of the killed-save test saves a workbook to the path it is
+    // given (the writer's part-file way when asked).
+    if (killedwrite::RunChildIfAsked(argc, argv, [](QString path) {
+            const QLatin1String partFileWay("part-file:");
+            if (path.startsWith(partFileWay)) {
+                SetUnnamedFilesForTesting(false);
+                path.remove(0, partFileWay.size());
+            }
+            saveBook(path, QStringLiteral("new text"));
+        }))
+        return 3;
+    QCoreApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestWorkbook test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_workbook.moc"
