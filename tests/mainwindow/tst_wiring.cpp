@@ -209,6 +209,10 @@ void TestWiring::commandsOpenTheirWindows()
         MainForm().RunMenuCommand(QStringLiteral("CmdAlbum"));
         auto* albums = qobject_cast<FrmAlbumAll*>(ActiveChildWindow());
         QVERIFY(albums);
+        // Nothing is shown until the user picks the album.
+        QCOMPARE(albums->AlbumId, 0);
+        QCOMPARE(albums->ItemCount(), 0);
+        albums->LstAlbum->setCurrentIndex(albums->AlbumList->index(0, 0));
         QCOMPARE(albums->AlbumId, 5);
         break;
     }
