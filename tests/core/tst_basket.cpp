@@ -82,7 +82,8 @@ void TestBasket::dropAddsTheSelectedProducts()
     BasketPanel basket(&window, &rows, setup);
     QCOMPARE(basket.ToolButton(2), nullptr);
     QCOMPARE(basket.ToolButton(4)->objectName(), QStringLiteral("SSCmdToolBar(4)"));
-    QCOMPARE(basket.ToolButton(4)->text(), QStringLiteral("--"));
+    QVERIFY(basket.ToolButton(4)->text().isEmpty());
+    QVERIFY(!basket.ToolButton(4)->icon().isNull());
 
     // Another drag is left to the list; dragged thumbnails add what the window calls selected.
     QVERIFY(!Drop(basket.List(), QStringLiteral("text/plain")));
