@@ -237,7 +237,6 @@ void FrmCustOffer::BuildLayout()
         return ids;
     };
     basket.addAll = [this] { AddOfferToBasket(); };
-    basket.currentRowCounts = false;
     basket.nothingChosen = QStringLiteral("Please select atleast one product from the selection basket.\r\nYou may "
                                           "select the selection basket item by clicking the item from the selection basket");
     basket.clear = [] { DbConnection.execute(QStringLiteral("DELETE FROM Enquiry")); };
@@ -656,7 +655,8 @@ void FrmCustOffer::FunFullSizeView()
 
 void FrmCustOffer::AddOfferToBasket()
 {
-    // The chosen offer's products that are not in the basket yet.
+    // The chosen offer's products that are not in the basket yet; the picture
+    // path is the data folder, a separator and the file, as every add stores it.
     const QString offerId = CurrentOfferId();
     zk::Transaction tx(DbConnection);
     DbConnection.execute(
@@ -666,7 +666,7 @@ void FrmCustOffer::AddOfferToBasket()
                        "OfferItem.PictId INNER JOIN OfferDetail ON OfferDetail.OfferId = OfferItem.OfferId "
                        "WHERE tblPictures.IDPict NOT IN (SELECT PictId FROM Enquiry WHERE PictId IS NOT NULL) "
                        "AND OfferDetail.OfferId = ? AND tblPictures.Flag = 0 ORDER BY tblPictures.SequenceI"),
-        {QDir(DataFolderPath).filePath(QString()), offerId});
+        {QDir::toNativeSeparators(DataFolderPath + QLatin1Char('/')), offerId});
     tx.commit();
 }
 
