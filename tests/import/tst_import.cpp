@@ -23,6 +23,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <locale.h>
+
 #include <memory>
 
 using zk::MsgResult;
@@ -211,6 +213,10 @@ private slots:
     {
         QFETCH(QByteArray, locale);
         if (!locale.isEmpty()) {
+            const locale_t desktop = newlocale(LC_ALL_MASK, locale.constData(), locale_t(nullptr));
+            if (desktop == locale_t(nullptr))
+                QSKIP("the locale is not generated on this machine (scripts/install-deps generates it)");
+            freelocale(desktop);
             QProcess child;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <locale.h>
+
 namespace {
 
 // One member of a written workbook (a zip), read with unzip.
@@ -76,6 +78,10 @@ void TestLocales::handedOverDocuments()
     QFETCH(QByteArray, locale);
     QFETCH(QString, document);
     QFETCH(QStringList, cells);
+    const locale_t desktop = newlocale(LC_ALL_MASK, locale.constData(), locale_t(nullptr));
+    if (desktop == locale_t(nullptr))
+        QSKIP("the locale is not generated on this machine (scripts/install-deps generates it)");
+    freelocale(desktop);
     SheetFixture f;
     f.products(2);
     f.insert("TblUnitOfMeasure", {{"Id", 1}, {"UnitofM", "Pcs"}});
