@@ -44,9 +44,9 @@ private slots:
     void pictureSizeWhateverTheResolution_data();
     void pictureSizeWhateverTheResolution();
     void validationsAndFormulaResults();
-    void saveFailures();
     void numbersWhateverTheLocale_data();
     void numbersWhateverTheLocale();
+    void saveFailures();
 };
 
 void TestWorkbook::addresses_data()
@@ -370,20 +370,6 @@ void TestWorkbook::validationsAndFormulaResults()
     QVERIFY2(sheet.contains("password=\"CF98\""), sheet.constData());
 }
 
-void TestWorkbook::saveFailures()
-{
-    TestEnv env(false);
-    Workbook book;
-    book.sheet(1).setValue(1, 1, QStringLiteral("x"));
-    QCOMPARE(appErrorNumber([&] { book.saveAs(env.drive() + QStringLiteral("/no/such/folder/a.xlsx")); }), 1004);
-    QCOMPARE(appErrorNumber([&] { book.saveAs(env.drive()); }), 1004);
-    // An existing file is replaced; nothing is left behind.
-    const QString path = env.writeFile(QStringLiteral("out/a.xlsx"), "old");
-    QCOMPARE(book.saveAs(path), path);
-    QVERIFY(QFileInfo(path).size() > 100);
-    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
-}
-
 void TestWorkbook::numbersWhateverTheLocale_data()
 {
     QTest::addColumn<QByteArray>("locale");
@@ -438,6 +424,20 @@ void TestWorkbook::numbersWhateverTheLocale()
     const QRegularExpression comma(QStringLiteral("(>|=\"|\\s)-?\\d+,\\d+(<|\"|\\s)"));
     QVERIFY2(!comma.match(QString::fromUtf8(sheet)).hasMatch(), sheet.constData());
     QVERIFY2(!comma.match(QString::fromUtf8(styles)).hasMatch(), styles.constData());
+}
+
+void TestWorkbook::saveFailures()
+{
+    TestEnv env(false);
+    Workbook book;
+    book.sheet(1).setValue(1, 1, QStringLiteral("x"));
+    QCOMPARE(appErrorNumber([&] { book.saveAs(env.drive() + QStringLiteral("/no/such/folder/a.xlsx")); }), 1004);
+    QCOMPARE(appErrorNumber([&] { book.saveAs(env.drive()); }), 1004);
+    // An existing file is replaced; nothing is left behind.
+    const QString path = env.writeFile(QStringLiteral("out/a.xlsx"), "old");
+    QCOMPARE(book.saveAs(path), path);
+    QVERIFY(QFileInfo(path).size() > 100);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestWorkbook)
