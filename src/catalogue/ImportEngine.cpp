@@ -1,6 +1,7 @@
 #include "catalogue/ImportEngine.h"
 
 #include "catalogue/CategoryRecords.h"
+#include "catalogue/NumberFormat.h"
 #include "catalogue/ProductUpkeep.h"
 #include "core/DataHelpers.h"
 #include "platform/ErrModule.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <atomic>
 #include <memory>
@@ -382,7 +382,8 @@ bool ProductInsertion::InsertPictureAsProduct()
         m_thumbnailPath = zk::JoinPath(thumbFolder, thumbName);
 
         const qint64 kilobytes = QFileInfo(FilePath).size() / 1024;
-        const QString properties = QLocale::system().toString(kilobytes) + QStringLiteral(" Kb");
+        // A stored text: the point form of the formatter, whatever the desktop's locale.
+        const QString properties = NumberFormat::Format(double(kilobytes), NumberFormat::FileSizeKb);
 
         DbConnection.execute(
             QStringLiteral("insert into tblPictures (IDPict, SequenceI, ItemCode, ItemName, CoName, CatId, ItemUnit, "

@@ -22,6 +22,8 @@
 #include <exception>
 #include <list>
 
+#include <locale.h>
+
 namespace zk {
 
 namespace {
@@ -32,6 +34,39 @@ constexpr int kAppDefined = 1004;
 {
     throw AppError(kAppDefined, QStringLiteral("Tabulex"), what);
 }
+
+// The writer prints every number of the file (cell values, formula results,
+// widths, heights, font sizes, picture offsets) with the C library's printf,
+// which follows the thread's number locale: "2,5" under a German desktop is
+// no number in the file format. While it lives, this thread formats numbers
+// the C way, whatever locale the process runs under; its other categories
+// stay as they were.
+class CNumericLocale {
+public:
+    CNumericLocale()
+    {
+        const locale_t base = duplocale(uselocale(locale_t(nullptr)));
+        if (base != locale_t(nullptr)) {
+            m_locale = newlocale(LC_NUMERIC_MASK, "C", base);
+            if (m_locale == locale_t(nullptr))
+                freelocale(base);
+        }
+        if (m_locale == locale_t(nullptr))
+            fail(QStringLiteral("Cannot select the number format of the file"));
+        m_previous = uselocale(m_locale);
+    }
+    ~CNumericLocale()
+    {
+        uselocale(m_previous);
+        freelocale(m_locale);
+    }
+    CNumericLocale(const CNumericLocale&) = delete;
+    CNumericLocale& operator=(const CNumericLocale&) = delete;
+
+private:
+    locale_t m_locale = locale_t(nullptr);
+    locale_t m_previous = locale_t(nullptr);
+};
 
 // The single-byte Windows-1252 form of a text (characters outside the code
 // page become "?"); codes 0x80..0x9F that the page leaves undefined stand for
@@ -1322,6 +1357,8 @@ private:
 
 QString Workbook::saveAs(const QString& path) const
 {
+    // Held until the book is closed: the writer prints the numbers on close.
+    const CNumericLocale numbers;
     QString target = path;
     if (QFileInfo(target).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0)
         target += QLatin1Char('x');

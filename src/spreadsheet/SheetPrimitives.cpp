@@ -3,6 +3,7 @@
 #include "spreadsheet/SheetErrors.h"
 #include "spreadsheet/SheetState.h"
 
+#include "core/NumberInput.h"
 #include "imaging/FreeImageBinding.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -88,14 +89,15 @@ double AsNumber(const QVariant& value)
     if (t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Float
         || t == QMetaType::UInt || t == QMetaType::ULongLong || t == QMetaType::Bool)
         return value.toDouble();
-    const QString text = value.toString().trimmed();
-    bool ok = false;
-    double n = QLocale::c().toDouble(text, &ok);
-    if (!ok)
-        n = QLocale::system().toDouble(text, &ok);
-    if (!ok)
+    // A text holding a number: the stored point form first, then as a person
+    // types it under the desktop's locale ("2,5", "1.234,56" on a German one).
+    const QString text = value.toString();
+    std::optional<double> n = NumberInput::ReadStored(text);
+    if (!n)
+        n = NumberInput::Read(text);
+    if (!n)
         throw zk::AppError(zk::RuntimeError::TypeMismatch, zk::kRuntimeSource, QStringLiteral("Type mismatch"));
-    return n;
+    return *n;
 }
 
 bool IsNonZero(const QVariant& value)

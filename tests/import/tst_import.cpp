@@ -17,10 +17,13 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QFileSystemModel>
 #include <QTreeView>
 #include <QtTest>
+
+#include <locale.h>
 
 #include <memory>
 
@@ -194,6 +197,44 @@ private slots:
         QVERIFY(createFrom(f->writePicture(QStringLiteral("p/second.jpg")), QStringLiteral("rings")));
         QCOMPARE(product(QStringLiteral("dc2"), QStringLiteral("SequenceI")).toInt(), 2);
         QCOMPARE(product(QStringLiteral("dc2"), QStringLiteral("ItemCode")), QStringLiteral("RG 8"));
+    }
+
+    // The stored size text has the formatter's grouping, whatever the
+    // desktop's locale: the case runs here and again in a child of this test
+    // started as a German and a French desktop start it.
+    void propertiesText_data()
+    {
+        QTest::addColumn<QByteArray>("locale");   // empty: this process
+        QTest::newRow("here") << QByteArray();
+        QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8");
+        QTest::newRow("fr_FR") << QByteArray("fr_FR.UTF-8");
+    }
+    void propertiesText()
+    {
+        QFETCH(QByteArray, locale);
+        if (!locale.isEmpty()) {
+            const locale_t desktop = newlocale(LC_ALL_MASK, locale.constData(), locale_t(nullptr));
+            if (desktop == locale_t(nullptr))
+                QSKIP("the locale is not generated on this machine (scripts/install-deps generates it)");
+            freelocale(desktop);
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
+            environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+            child.setProcessEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("propertiesText:here")});
+            QVERIFY(child.waitForFinished(600000));
+            const QByteArray out = child.readAllStandardOutput();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+            QVERIFY2(out.contains("PASS   : TestImport::propertiesText(here)"), out.constData());
+            return;
+        }
+        const QString source = f->writePicture(QStringLiteral("p/large.bmp"), 800, 500);
+        const qint64 kilobytes = QFileInfo(source).size() / 1024;
+        QVERIFY(kilobytes >= 1000 && kilobytes < 1000000);
+        QVERIFY(createFrom(source, CategoryIds::DefaultCategory));
+        QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("Properties")),
+                 QStringLiteral("%1,%2 Kb").arg(kilobytes / 1000).arg(kilobytes % 1000, 3, 10, QLatin1Char('0')));
     }
 
     void keyCounter_data()

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <locale.h>
+
 using namespace zk;
 
 // Reads one member of the written .xlsx (a zip) with unzip.
@@ -44,6 +46,8 @@ private slots:
     void pictureSizeWhateverTheResolution_data();
     void pictureSizeWhateverTheResolution();
     void validationsAndFormulaResults();
+    void numbersWhateverTheLocale_data();
+    void numbersWhateverTheLocale();
     void saveFailures();
     void saveReplacesOnlyWithAWholeWorkbook_data();
     void saveReplacesOnlyWithAWholeWorkbook();
@@ -368,6 +372,62 @@ void TestWorkbook::validationsAndFormulaResults()
     QVERIFY(sheet.contains("sqref=\"D2:D4\""));
     QVERIFY(sheet.contains("<formula1>\"\xE2\x9C\x93\"</formula1>"));
     QVERIFY2(sheet.contains("password=\"CF98\""), sheet.constData());
+}
+
+void TestWorkbook::numbersWhateverTheLocale_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8");
+    QTest::newRow("fr_FR") << QByteArray("fr_FR.UTF-8");
+}
+
+// A thread that formats numbers the desktop's way (a decimal comma) still
+// writes the file format's numbers: a point, no grouping.
+void TestWorkbook::numbersWhateverTheLocale()
+{
+    QFETCH(QByteArray, locale);
+    const locale_t desktop = newlocale(LC_ALL_MASK, locale.constData(), locale_t(nullptr));
+    if (desktop == locale_t(nullptr))
+        QSKIP("the locale is not generated on this machine (scripts/install-deps generates it)");
+    char probe[16];
+    const locale_t before = uselocale(desktop);
+    std::snprintf(probe, sizeof probe, "%g", 2.5);
+    TestEnv env(false);
+    Workbook book(1);
+    Worksheet& s = book.sheet(1);
+    s.setValue(1, 1, 2.5);
+    s.setValue(1, 2, 1234.56);
+    s.setValue(1, 3, -0.125);
+    s.setFormulaR1C1(1, 4, QStringLiteral("=RC[-3]*3"));
+    s.setFormulaValue(1, 4, 7.5);
+    s.setColumnWidth(2, 12.5);
+    s.setRowHeight(1, 20.25);
+    s.range(QStringLiteral("A1")).setFontSize(10.5);
+    QString written;
+    try {
+        written = book.saveAs(env.drive() + QStringLiteral("/n.xlsx"));
+    } catch (...) {
+        uselocale(before);
+        freelocale(desktop);
+        throw;
+    }
+    const bool restored = uselocale(locale_t(nullptr)) == desktop;
+    uselocale(before);
+    freelocale(desktop);
+    QCOMPARE(QByteArray(probe), QByteArray("2,5"));   // the thread did use the comma
+    QVERIFY(restored);
+    const QByteArray sheet = zipMember(written, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY2(sheet.contains("<v>2.5</v>"), sheet.constData());
+    QVERIFY2(sheet.contains("<v>1234.56</v>"), sheet.constData());
+    QVERIFY2(sheet.contains("<v>-0.125</v>"), sheet.constData());
+    QVERIFY2(sheet.contains("<f>A1*3</f><v>7.5</v>"), sheet.constData());
+    QVERIFY2(sheet.contains("ht=\"20.25\""), sheet.constData());
+    const QByteArray styles = zipMember(written, QStringLiteral("xl/styles.xml"));
+    QVERIFY2(styles.contains("<sz val=\"10.5\"/>"), styles.constData());
+    // No number anywhere in the two parts carries a comma.
+    const QRegularExpression comma(QStringLiteral("(>|=\"|\\s)-?\\d+,\\d+(<|\"|\\s)"));
+    QVERIFY2(!comma.match(QString::fromUtf8(sheet)).hasMatch(), sheet.constData());
+    QVERIFY2(!comma.match(QString::fromUtf8(styles)).hasMatch(), styles.constData());
 }
 
 void TestWorkbook::saveFailures()
