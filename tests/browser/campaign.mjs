@@ -40,7 +40,9 @@ try {
   if (links.length) {
     const popup = new Promise((resolve) => browser.once('targetcreated', (t) => resolve(t)));
     await links[0].click();
-    const target = await Promise.race([popup, new Promise((r) => setTimeout(() => r(null), WAIT_MS))]);
+    let timer;
+    const target = await Promise.race([popup, new Promise((r) => { timer = setTimeout(() => r(null), WAIT_MS); })]);
+    clearTimeout(timer);   // a pending timer would hold the script open
     check(target && target.url().endsWith('/detail1.htm'), `the product link opened ${target ? target.url() : 'nothing'}`);
   }
   await new Promise((r) => setTimeout(r, 500));   // the status-bar scroller runs
