@@ -1,6 +1,7 @@
 #include "catalogue/CategoryEditor.h"
 
 #include "catalogue/CategoryRecords.h"
+#include "catalogue/ProductFiles.h"
 #include "catalogue/ProductUpkeep.h"
 #include "core/DataHelpers.h"
 #include "platform/ErrModule.h"
@@ -377,8 +378,9 @@ bool categoryProductsInUse(const QString& catId)
                 .isEmpty();
 }
 
-// Logs and deletes every product of one category with its files.
-void deleteCategoryProducts(const QString& catId)
+// Logs and deletes every product of one category. Its files are moved aside
+// into `files`, which the caller deletes once its transaction has committed.
+void deleteCategoryProducts(const QString& catId, ProductFiles::FileRemoval& files)
 {
     DbConnection.execute(QStringLiteral("insert into DeleteI (Id, Dated) select IDPict, now() from tblPictures "
                                         "where CatId = ?"),
@@ -390,7 +392,7 @@ void deleteCategoryProducts(const QString& catId)
     for (; !rs.eof(); rs.moveNext()) {
         if (!DeleteProductWithFiles(rs.text(QStringLiteral("PictFileName")), rs.text(QStringLiteral("OFileName")),
                                     rs.text(QStringLiteral("IDPict")), rs.text(QStringLiteral("ImgMapFName")),
-                                    rs.text(QStringLiteral("AdditionalThumbPath"))))
+                                    rs.text(QStringLiteral("AdditionalThumbPath")), &files))
             throw AlreadyReported{};
     }
 }
@@ -435,15 +437,19 @@ bool DeleteCategory(const QString& catId, bool hasChildNodes)
         }
 
         zk::WaitCursor wait;
+        // The products' files are deleted only once every row is gone; when
+        // the deletion fails they go back with the rows.
+        ProductFiles::FileRemoval files;
         zk::Transaction tx(DbConnection);
         const QStringList subtree = CategorySubtree(catId);
         // Deepest categories first, the selected one last.
         for (auto it = subtree.crbegin(); it != subtree.crend(); ++it) {
-            deleteCategoryProducts(*it);
+            deleteCategoryProducts(*it, files);
             DbConnection.execute(QStringLiteral("delete from tblCategories where IDCat = ?"), {*it});
         }
         PurgeEmptyDocuments();
         tx.commit();
+        files.commit();
         CategoriesChanged = true;
         return true;
     } catch (const AlreadyReported&) {

@@ -410,7 +410,7 @@ bool DeleteProducts(const QString& productId)
 
 bool DeleteProductWithFiles(const QString& pictureFileName, const QString& thumbnailFileName,
                             const QString& productId, const QString& mapFileName,
-                            const QString& specialThumbnailFileName)
+                            const QString& specialThumbnailFileName, ProductFiles::FileRemoval* afterCommit)
 {
     try {
         ProductFiles::Deletion deletion;
@@ -419,7 +419,7 @@ bool DeleteProductWithFiles(const QString& pictureFileName, const QString& thumb
         deletion.thumbnailFileName = thumbnailFileName;
         deletion.mapFileName = mapFileName;
         deletion.specialThumbnailFileName = specialThumbnailFileName;
-        ProductFiles::DeleteProductOrThrow(deletion);
+        ProductFiles::DeleteProductOrThrow(deletion, afterCommit);
         return true;
     } catch (...) {
         ReportError(QString(), false);

@@ -89,12 +89,19 @@ SearchStatement FunAfterFromSql(int option, QString& text)
 
 namespace {
 
-// The words as the search looks for them (control characters dropped).
+// The words as the search looks for them (control characters dropped). A
+// word of control characters alone leaves nothing to look for and is left
+// out: it finds nothing (an empty text would be found in every text). A word
+// typed empty stays, as typed.
 QStringList SearchableWords(const QStringList& typed)
 {
     QStringList words;
-    for (const QString& w : typed)
-        words << zk::SearchableWord(w);
+    for (const QString& w : typed) {
+        const QString word = zk::SearchableWord(w);
+        if (word.isEmpty() && !w.isEmpty())
+            continue;
+        words << word;
+    }
     return words;
 }
 
@@ -142,6 +149,8 @@ SearchStatement MultiWordSearch(const QStringList& typed)
         return {kIdListing + QStringLiteral("inner join tblCategories on tblCategories.IDCat = tblPictures.CatId "
                                             "where tblPictures.Flag = 0") + kOrder, {}};
     const QStringList words = SearchableWords(typed);
+    if (words.isEmpty())
+        return {kIdListing + QStringLiteral("where 0"), {}};
     const bool indexed = IndexReady();
     if (indexed) {
         // Products edited since they were indexed are tested as they stand;
@@ -382,8 +391,8 @@ SearchStatement MultiWordReference(const QStringList& typed)
         "on tblCollectionProduct.IDCat = tblCollection.IDCat) left join TblProductKeyword "
         "on tblPictures.IDPict = TblProductKeyword.ProductID) left join TblKeyword "
         "on TblProductKeyword.KeywordId = TblKeyword.KeywordId where (tblPictures.Flag) = 0");
-    if (!tests.isEmpty())
-        sql += QStringLiteral(" and (") + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    if (!typed.isEmpty())
+        sql += QStringLiteral(" and (") + (tests.isEmpty() ? QStringLiteral("0") : tests.join(QStringLiteral(" or "))) + QLatin1Char(')');
     return {sql, params};
 }
 

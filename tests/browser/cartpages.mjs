@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import http from 'node:http';
-import puppeteer from 'puppeteer-core';
+import { launch, newTab } from './chromium.mjs';
 
 const [site] = process.argv.slice(2);
 const problems = [];
@@ -33,13 +33,9 @@ const detail = pages('product_page').find((p) => /^product_page\/dc/i.test(p));
 check(listing, 'no listing page carries an add-to-cart form');
 check(detail, 'no detail page carries an add-to-cart form');
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--headless', '--disable-gpu', '--no-first-run', '--disable-sync',
-         `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), 'zkcartpages-'))}`],
-});
-const page = await browser.newPage();
+const browser = await launch(['--no-sandbox', '--headless', '--disable-gpu', '--no-first-run', '--disable-sync',
+         `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), 'zkcartpages-'))}`]);
+const page = await newTab(browser);
 page.on('dialog', async (d) => { await d.accept(); });
 page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
 

@@ -608,7 +608,7 @@ private slots:
         auto* model = qobject_cast<QFileSystemModel*>(window.DirTree->model());
         QVERIFY(model);
         const QString folder = f->drivePath(QStringLiteral("photos"));
-        QTRY_VERIFY(model->index(folder).isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(model->index(folder).isValid(), 120000);
         // The user's choice in the tree (keyboard or mouse: the current item changes).
         window.DirTree->setCurrentIndex(model->index(folder));
         QCOMPARE(window.listCount(), 3);

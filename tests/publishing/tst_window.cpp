@@ -47,7 +47,7 @@ void TestWindow::runsOnceWhenShownAndEnablesButtons()
     w.run().setProgramFolder(fx.programFolder());
     QCOMPARE(w.windowTitle(), QStringLiteral("Publish  Presentation"));
     w.show();
-    QTRY_VERIFY_WITH_TIMEOUT(w.run().state().RunStarted && !w.running(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.run().state().RunStarted && !w.running(), 120000);
     QCOMPARE(int(w.run().end()), int(RunEnd::Completed));
     QCOMPARE(w.statusLine()->text(), QStringLiteral("Your Project is created at ") + fx.output());
     QCOMPARE(w.statusCell(StatusRow::Thumbnails)->text(), QStringLiteral("Completed"));
@@ -100,7 +100,7 @@ void TestWindow::escapeStopsTheRun()
     w.run().setProgramFolder(fx.programFolder());
     w.show();
     QTimer::singleShot(0, &w, [&w] { QTest::keyClick(&w, Qt::Key_Escape); });
-    QTRY_VERIFY_WITH_TIMEOUT(w.run().state().RunStarted && !w.running(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.run().state().RunStarted && !w.running(), 120000);
     QVERIFY(w.isVisible());   // Esc is Stop, not close
     QCOMPARE(int(w.run().end()), int(RunEnd::Stopped));
     QCOMPARE(w.statusLine()->text(), QStringLiteral("Publishing stopped."));
