@@ -4,6 +4,7 @@
 #include "catalogue/ProductFiles.h"
 #include "catalogue/ProductUpkeep.h"
 #include "core/DataHelpers.h"
+#include "core/NumberInput.h"
 #include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/Cursor.h"
@@ -140,8 +141,9 @@ QString CheckNewCategory(const NewCategoryRequest& request, QString* field, qint
     if (numberText.isEmpty())
         return refuse(QStringLiteral("number"),
                       QStringLiteral("Fill category code begin number, and then click Ok"));
-    bool ok = false;
-    const double value = QLocale::c().toDouble(numberText, &ok);
+    const std::optional<double> typed = NumberInput::Read(numberText);
+    const bool ok = typed.has_value();
+    const double value = typed.value_or(0);
     const qint64 rounded = ok ? qint64(std::nearbyint(value)) : 0;
     if (number) *number = rounded;
     if (!ok || value == 0)

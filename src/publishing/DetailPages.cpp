@@ -804,7 +804,7 @@ QString DetailFieldsBlock(PublishRun& run, const zk::Recordset& product)
         const QString unit = st.VolumeInCbm ? cap.strCbmcaption : cap.strCbfcaption;
         const QVariant v = offer ? Column(product, "Volume") : st.VolumeInCbm ? Column(product, "CBM") : Column(product, "CBF");
         if (!v.isNull() && NumberInput::CellNumber(v).value_or(0) > 0)
-            out += FieldRow(run, cap.strVolumecaption, HtmlEscape(v.toString() + QStringLiteral(" ") + unit));
+            out += FieldRow(run, cap.strVolumecaption, HtmlEscape(NumberFormat::Stored(v) + QStringLiteral(" ") + unit));
     }
     const QVariant weight = Column(product, "ItemWeight");
     if (F(run, "IShowweight") && !weight.isNull() && N(weight) > 0) {
@@ -848,7 +848,7 @@ QString DetailPurchaseRows(PublishRun& run, const zk::Recordset& product)
         out += QStringLiteral("<input type='hidden' name='NAME' value='") + HtmlAttr(T(product, "ItemName"))
                + QStringLiteral("'>") + CRLF;
         out += QStringLiteral("<input type='hidden' name='SHIPPING' value='")
-               + NumberFormat::General(N(Column(product, "ShippingRate"))) + QStringLiteral("'>") + CRLF;
+               + NumberFormat::General(N(Column(product, "ShippingRate")), QLocale::c()) + QStringLiteral("'>") + CRLF;
         const QString styles =
             run.hooks().styleInfo ? run.hooks().styleInfo(run, T(product, "IdPict"), 1) : QString();
         if (!styles.isEmpty())

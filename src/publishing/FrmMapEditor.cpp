@@ -2,6 +2,7 @@
 
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
+#include "core/NumberInput.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
@@ -639,9 +640,9 @@ void FrmMapEditor::ExportCommand(const QString& key)
             const QString answer = zk::Prompts().inputText(
                 QStringLiteral("Compression"), QStringLiteral("Compression Ratio(Between 20 to 130):"),
                 QStringLiteral("65"), &ok);
-            bool number = false;
-            const double value = answer.trimmed().toDouble(&number);
-            if (!ok || !number)
+            const std::optional<double> typed = NumberInput::Read(answer);
+            const double value = typed.value_or(0);
+            if (!ok || !typed)
                 throw zk::AppError(13, QStringLiteral("FrmMapEditor"), QStringLiteral("Type mismatch"));
             if (std::nearbyint(value) < 0 || std::nearbyint(value) > 255)
                 throw zk::AppError(6, QStringLiteral("FrmMapEditor"), QStringLiteral("Overflow"));

@@ -217,7 +217,7 @@ QString PurchaseBlock(PublishRun& run, const zk::Recordset& product, bool forRoo
         out += QStringLiteral("<input type='hidden' name='NAME' value='") + HtmlAttr(T(product, "ItemName"))
                + QStringLiteral("'>") + CRLF;
         out += QStringLiteral("<input type='hidden' name='SHIPPING' value='")
-               + NumberFormat::General(N(Column(product, "ShippingRate"))) + QStringLiteral("'>") + CRLF;
+               + NumberFormat::General(N(Column(product, "ShippingRate")), QLocale::c()) + QStringLiteral("'>") + CRLF;
         const QString styles = CachedStyleInfo(run, T(product, "IdPict"), 0);
         if (!styles.isEmpty())
             out += QStringLiteral("<tr><td align=") + align + QStringLiteral(">") + styles + QStringLiteral("</td></tr>")
@@ -415,30 +415,42 @@ const QString kAlbumPrices = QStringLiteral("AlbumItem.PriceInd AS PriceInd, Alb
 // ---- Helpers ----------------------------------------------------------------
 
 namespace {
-// A price as formatted before (the products of a run share few prices).
-QString KeptFormat(double value, const QString& pattern, QHash<quint64, QString>& kept)
+// Prices as formatted before (the products of a run share few prices), for
+// the locale they were formatted in.
+struct KeptPrices {
+    QHash<quint64, QString> texts;
+    QString marks;   // the locale's decimal and grouping marks
+};
+
+QString KeptFormat(double value, const QString& pattern, const QLocale& locale, KeptPrices& kept)
 {
+    const QString marks = locale.decimalPoint() + locale.groupSeparator();
+    if (kept.marks != marks) {
+        kept.texts.clear();
+        kept.marks = marks;
+    }
     quint64 bits;
     std::memcpy(&bits, &value, sizeof bits);
-    const auto it = kept.constFind(bits);
-    if (it != kept.constEnd())
+    const auto it = kept.texts.constFind(bits);
+    if (it != kept.texts.constEnd())
         return *it;
-    if (kept.size() > 4096)
-        kept.clear();
-    return *kept.insert(bits, NumberFormat::Format(value, pattern));
+    if (kept.texts.size() > 4096)
+        kept.texts.clear();
+    return *kept.texts.insert(bits, NumberFormat::Format(value, pattern, locale));
 }
 }  // namespace
 
 QString PriceText(double value)
 {
-    static thread_local QHash<quint64, QString> kept;
-    return KeptFormat(value, NumberFormat::PriceHtml, kept);
+    static thread_local KeptPrices kept;
+    return KeptFormat(value, NumberFormat::PriceHtml, QLocale(), kept);
 }
 QString CartPriceText(double value)
 {
-    static thread_local QHash<quint64, QString> kept;
+    // The cart's script reads the price: the point form in every locale.
+    static thread_local KeptPrices kept;
     static const QString pattern = QStringLiteral("##.00");
-    return KeptFormat(value, pattern, kept);
+    return KeptFormat(value, pattern, QLocale::c(), kept);
 }
 
 int ListingPageCount(int count, int perPage, bool singlePage)
@@ -847,7 +859,7 @@ QString listviewContent(PublishRun& run, const zk::Recordset& product, bool forR
                                                    : Column(product, "CBF");
         if (!v.isNull() && NumberInput::CellNumber(v).value_or(0) > 0)
             out += QStringLiteral("<tr><td>") + caption(cap.strVolumecaption) + QStringLiteral("</td><td>") + open
-                   + HtmlEscape(v.toString()) + QStringLiteral(" ")
+                   + HtmlEscape(NumberFormat::Stored(v)) + QStringLiteral(" ")
                    + HtmlEscape(st.VolumeInCbm ? cap.strCbmcaption : cap.strCbfcaption) + close
                    + QStringLiteral("</td></tr>") + CRLF;
     }

@@ -1,5 +1,6 @@
 #include "search/FrmFullSizedView.h"
 
+#include "catalogue/NumberFormat.h"
 #include "core/Cls_TRUE_DB.h"
 #include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
@@ -44,7 +45,7 @@ QString ShortDate(const QVariant& v)
     QDate d = v.toDate();
     if (!d.isValid())
         d = QDate::fromString(v.toString().left(10), Qt::ISODate);
-    return d.isValid() ? QLocale::c().toString(d, QStringLiteral("dd-MMM-yyyy")) : v.toString();
+    return d.isValid() ? NumberFormat::DayMonthYear(d) : v.toString();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "search/SearchQueries.h"
 
+#include "core/NumberInput.h"
 #include "core/SearchIndex.h"
 #include "core/SharedState.h"
 #include "platform/Error.h"
@@ -39,13 +40,20 @@ bool IsPrice(const QString& field)
     return field.compare(QLatin1String("Price"), Qt::CaseInsensitive) == 0;
 }
 
+// A typed price, read as the user's desktop writes numbers.
 bool ParsePrice(const QString& text, double* value)
 {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (ok && value)
-        *value = v;
-    return ok;
+    const std::optional<double> v = NumberInput::Read(text);
+    if (v && value)
+        *value = *v;
+    return v.has_value();
+}
+
+// The price a search word begins with ("120", "7,5" under de_DE, "5cm"); 0
+// when it begins with no number or with one that cannot be read.
+double WordPrice(const QString& word)
+{
+    return NumberInput::LeadingNumber(word).value_or(0);
 }
 
 }  // namespace
@@ -241,7 +249,7 @@ SearchStatement MultiWordSearch(const QStringList& typed)
                    .arg(nameTests(QStringLiteral("TblKeyword.KeywordName")));
     QStringList prices;
     for (const QString& w : words) {
-        const double price = zk::JetVal(w);
+        const double price = WordPrice(w);
         if (price != 0) {
             prices << QStringLiteral("(val(tblPictures.PriceInd) between 0 and ?)");
             params << price;
@@ -378,7 +386,7 @@ SearchStatement MultiWordReference(const QStringList& typed)
             tests << QStringLiteral("instr(%1, ?)").arg(column);
             params << w;
         }
-        const double price = zk::JetVal(w);
+        const double price = WordPrice(w);
         if (price != 0) {
             tests << QStringLiteral("((val([tblPictures].[PriceInd])) between 0 and ?)");
             params << price;
@@ -413,7 +421,8 @@ QString AdvancedSearchProblem(const QList<SearchCriterion>& criteria)
 {
     for (const SearchCriterion& c : criteria)
         if (IsPrice(c.field) && !ParsePrice(c.text, nullptr))
-            return QStringLiteral("Enter a number for the price search (for example 120 or 99.50).");
+            return QStringLiteral("Enter a number for the price search (for example 120 or %1).")
+                .arg(NumberInput::Show(99.5, 2));
     return QString();
 }
 

@@ -2,6 +2,7 @@
 // product renumbering, deletion with products and files, moves of categories
 // and products, and hostile names through all of them.
 #include "ImportFixture.h"
+#include "../support/NumberLocales.h"
 #include "../support/TextFit.h"
 
 #include "catalogue/CategoryEditor.h"
@@ -161,6 +162,33 @@ private slots:
         qint64 value = 0;
         QCOMPARE(CheckNewCategory(request, nullptr, &value), message);
         if (start != 0) QCOMPARE(value, qint64(start));
+    }
+
+    // The begin number is read as the desktop writes numbers.
+    void creationNumberAsTyped_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("start");
+        QTest::newRow("de grouped") << "de_DE" << "1.000" << true << 1000;
+        QTest::newRow("de comma") << "de_DE" << "2,5" << true << 2;
+        QTest::newRow("de wrong order") << "de_DE" << "1,000.5" << false << 0;
+        QTest::newRow("en grouped") << "en_US" << "1,000" << true << 1000;
+        QTest::newRow("en comma") << "en_US" << "2,5" << false << 0;
+    }
+    void creationNumberAsTyped()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, number);
+        QFETCH(bool, accepted);
+        QFETCH(int, start);
+        LocaleScope scope(locale);
+        NewCategoryRequest request{QStringLiteral("Rings"), QStringLiteral("RG"), number, false,
+                                   QStringLiteral("newcollection"), QStringLiteral("New Category")};
+        qint64 value = 0;
+        QCOMPARE(CheckNewCategory(request, nullptr, &value).isEmpty(), accepted);
+        QCOMPARE(value, qint64(start));
     }
 
     void nameBoxChecks_data()
