@@ -144,9 +144,9 @@ void TestWindow::stopWhilePicturesAreWorkedEndsTheRun()
         fx.addProduct(QStringLiteral("dc%1").arg(i), "Cat1", 900, 700);
     std::atomic<bool> release{false};
     std::atomic<int> started{0};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     SetPictureJobHookForTesting([&](qint64) {
         ++started;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!release && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
