@@ -218,8 +218,8 @@ struct PictureWorkAhead::State {
 
     std::atomic<bool> asForeseen{true};
     std::atomic<bool> writeFailed{false};
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> cancelled{false};
+    std::atomic<bool> cancel{false};    // a stop was seen: no further job starts
+    std::atomic<bool> leftOut{false};   // jobs were left out by it
 
     // The driver: hands every batch queued so far to the one pool, waits for
     // them, and takes the next ones; ends once closing and nothing is queued.
@@ -276,13 +276,13 @@ struct PictureWorkAhead::State {
         if (jobs.isEmpty())
             return;
         if (cancel.load()) {
-            cancelled = true;
+            leftOut = true;
             return;
         }
         PictureWorkPool pool(threads);
         const PictureWorkPool::Summary summary = pool.run(jobs, [this] { return cancel.load(); }, [] {});
         if (summary.notStarted > 0)
-            cancelled = true;
+            leftOut = true;
     }
 
     bool idle()
@@ -344,23 +344,27 @@ void PictureWorkAhead::show()
 
 PictureWorkAhead::Outcome PictureWorkAhead::wait(const std::function<void()>& yield, const std::function<bool()>& stop)
 {
+    // A stop counts when it is seen while work is outstanding (also one given
+    // while this thread yielded, though the work ended meanwhile).
     for (;;) {
-        if (stop && stop())
-            m->cancel = true;
         if (m->idle())
             break;
+        if (stop && stop())
+            m->cancel = true;
         show();
         if (yield)
             yield();
+        if (stop && stop())
+            m->cancel = true;
         std::unique_lock<std::mutex> lock(m->mutex);
         m->changed.wait_for(lock, std::chrono::milliseconds(20), [this] { return m->queue.empty() && !m->busy; });
     }
     m->close();
     show();
     Outcome outcome;
-    outcome.cancelled = m->cancelled.load();
+    outcome.stopped = m->cancel.load();
     outcome.writeFailed = m->writeFailed.load();
-    outcome.asForeseen = m->asForeseen.load() && !outcome.cancelled;
+    outcome.asForeseen = m->asForeseen.load() && !m->leftOut.load();
     return outcome;
 }
 

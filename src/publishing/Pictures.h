@@ -48,7 +48,7 @@ public:
     };
     struct Outcome {
         bool asForeseen = true;    // every job ran and came out as foreseen
-        bool cancelled = false;    // a stop left jobs out
+        bool stopped = false;      // a stop was seen while work was outstanding
         bool writeFailed = false;  // a job's write failed
     };
 
@@ -63,7 +63,8 @@ public:
     // Passes the progress of every batch to its `shown` (run's thread).
     void show();
     // Waits for every batch, calling `yield` at least every 20 ms. Once `stop`
-    // answers true no further job starts; jobs in work complete.
+    // answers true while work is outstanding, no further job starts; jobs in
+    // work complete.
     Outcome wait(const std::function<void()>& yield = {}, const std::function<bool()>& stop = {});
 
 private:

@@ -455,7 +455,7 @@ bool PublishRun::runPicturesBesidePages()
         const PictureWait waited = waitForPictures(m_end != RunEnd::Stopped);
         asForeseen = waited.asForeseen;
         writtenAhead = written.files();
-        if (waited.cancelled) {
+        if (waited.stopped) {
             if (m_end != RunEnd::Failed && m_end != RunEnd::NoUsablePicture)
                 m_end = RunEnd::Stopped;
             return false;
@@ -528,7 +528,7 @@ PublishRun::PictureWait PublishRun::waitForPictures(bool stopCancels)
     }
     m_rowsCompleteWhenDone.clear();
     result.asForeseen = outcome.asForeseen;
-    result.cancelled = outcome.cancelled;
+    result.stopped = outcome.stopped;
     return result;
 }
 

@@ -204,10 +204,10 @@ private:
     // Shows a picture row Completed now, or once the work in progress is done.
     void completePictureRow(StatusRow row);
     // Waits for the work in progress, yielding; with `stopCancels` a Stop
-    // leaves its jobs not yet started out.
+    // while it is worked leaves the jobs not yet started out.
     struct PictureWait {
         bool asForeseen = true;   // every job ran and came out as foreseen
-        bool cancelled = false;   // a Stop left jobs out
+        bool stopped = false;     // a Stop came while the pictures were worked
     };
     PictureWait waitForPictures(bool stopCancels);
     // The rows from the full-size step on, blank again (status and count).
