@@ -246,7 +246,7 @@ void CopyFullSizeImgs(PublishRun& run)
     const QDir folder(QDir(run.productPagePath()).filePath(PubNames::FullSizeImgs));
     QDir().mkpath(folder.path());
     PictureWorkAhead* ahead = run.pictureWorkAhead();
-    std::vector<std::function<bool()>> copies;
+    std::vector<PictureWorkAhead::Job> copies;
     for (const QVariantList& r : rs.rows()) {
         const QString name = r.value(0).toString();
         const QString source = run.ownPicturePath(name);
@@ -256,10 +256,12 @@ void CopyFullSizeImgs(PublishRun& run)
         if (ahead) {
             // Copied beside the pages; a copy that fails has the run
             // worked again one step after the other.
-            copies.push_back([source, target] {
-                CopyReplacing(source, target);
-                return true;
-            });
+            // (A copy holds the file's bytes, nothing decoded.)
+            copies.push_back({[source, target] {
+                                  CopyReplacing(source, target);
+                                  return true;
+                              },
+                              QFileInfo(source).size()});
             continue;
         }
         if (zk::WriteBehind* behind = zk::WriteBehind::current())

@@ -5,6 +5,8 @@
 #include "platform/FileWriter.h"
 
 #include "core/SharedState.h"
+#include "imaging/PictureWorkPool.h"
+#include "publishing/Pictures.h"
 #include "publishing/PublishedNames.h"
 #include "publishing/PublishingHooks.h"
 #include "publishing/FrmProgress.h"
@@ -15,6 +17,10 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QtTest>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 using namespace zk::publishing;
 
@@ -46,6 +52,8 @@ private slots:
     void errorEndsRunWithStatusLineNamingTheStep();
     void threadCountsGiveIdenticalTrees();
     void timerFiresDuringPictureStep();
+    void pictureJobsShareOneBudgetAndPool_data();
+    void pictureJobsShareOneBudgetAndPool();
     void hooksAreCalledInStepOrder();
     void unsafeThemeNameIsSkipped();
     void logGoesToWorkFolderWhenOutputIsGone();
@@ -421,6 +429,62 @@ void TestPublishRun::timerFiresDuringPictureStep()
     timer.start();
     QVERIFY(run->PublishPresentation());
     QVERIFY2(firedInPictures > 1, qPrintable(QString::number(firedInPictures)));
+}
+
+void TestPublishRun::pictureJobsShareOneBudgetAndPool_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<qint64>("budget");   // 0: the standard budget
+    QTest::newRow("budget below one picture") << 4 << qint64(1);
+    QTest::newRow("standard budget") << 2 << qint64(0);
+}
+
+void TestPublishRun::pictureJobsShareOneBudgetAndPool()
+{
+    // Every picture job of a run (full-size pictures, thumbnails, detail-page
+    // copies, strip thumbnails) goes to the one pool with what it holds in
+    // memory: with a budget below any picture only one of them is in work at
+    // once, and however the batches overlap no more jobs are in work than the
+    // pool has threads.
+    QFETCH(int, threads);
+    QFETCH(qint64, budget);
+    PublishFixture fx(1, {{"Fittoscreen", -1}, {"Enlargeview", -1}, {"IStyle", "2"}});
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    constexpr int products = 10;
+    for (int i = 1; i <= products; ++i)
+        fx.addProduct(QStringLiteral("dc%1").arg(i), QStringLiteral("Cat1"), 600 + 40 * i, 500 + 20 * i);
+    std::mutex mutex;
+    int jobs = 0, inWork = 0, peak = 0, costlyInWork = 0, costlyPeak = 0;
+    QSet<qint64> estimates;
+    SetPictureJobHookForTesting([&](qint64 bytes) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++jobs;
+            peak = std::max(peak, ++inWork);
+            if (bytes > 0)
+                costlyPeak = std::max(costlyPeak, ++costlyInWork);
+            estimates.insert(bytes);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::lock_guard<std::mutex> lock(mutex);
+        --inWork;
+        if (bytes > 0)
+            --costlyInWork;
+    });
+    PictureWorkPool::SetDefaultMemoryBudget(budget);
+    auto run = fx.makeRun();
+    run->setPictureThreads(threads);
+    const bool ok = run->PublishPresentation();
+    SetPictureJobHookForTesting({});
+    PictureWorkPool::SetDefaultMemoryBudget(0);
+    QVERIFY2(ok, qPrintable(run->failure()));
+    QVERIFY2(jobs >= 4 * products, qPrintable(QString::number(jobs)));
+    const QString picture = DataFolderPath + "/dc1.jpg";
+    QVERIFY(estimates.contains(PictureWorkPool::EstimateDecodeBytes(picture)));   // decoded
+    QVERIFY(estimates.contains(QFileInfo(picture).size()));                       // copied as it is
+    QVERIFY2(peak <= threads, qPrintable(QString::number(peak)));
+    if (budget == 1)
+        QCOMPARE(costlyPeak, 1);
 }
 
 void TestPublishRun::hooksAreCalledInStepOrder()
