@@ -36,14 +36,14 @@ bool ReadJpeg(cDIBSection& picture, const QString& fileName)
     // or damaged says so as the import does.
     PictureIO::ClearFailure();
     if (!PictureIO::PassesPreChecks(fileName)) {
-        PictureIO::ShowRefusal(fileName);
+        ShowPictureRefusal(fileName);
         return false;
     }
     QSize size;
     QByteArray format;
     if (!PictureIO::ReadHeader(fileName, size, &format) || format != "jpeg") {
         if (PictureIO::LastFailure() == PictureIO::Failure::TooLarge)
-            PictureIO::ShowRefusal(fileName);
+            ShowPictureRefusal(fileName);
         else
             zk::MsgBox(QStringLiteral("This is not a valid JPG file."), zk::MsgButtons::OK, zk::MsgIcon::Exclamation,
                        zk::kAppTitle);
@@ -52,7 +52,7 @@ bool ReadJpeg(cDIBSection& picture, const QString& fileName)
     int status = GdipStatus::Ok;
     const QImage image = PictureIO::Decode(fileName, QSize(), &status);   // upright, as its orientation tag says
     if (image.isNull() && status == GdipStatus::OutOfMemory) {
-        PictureIO::ShowRefusal(fileName);
+        ShowPictureRefusal(fileName);
         return false;
     }
     if (image.isNull() || image.size() != size) {
@@ -153,6 +153,12 @@ std::unique_ptr<pcMemDC> MakeThumbnail(const QString& fileName, int height, int 
         ReportError(QString(), false);
         return nullptr;
     }
+}
+
+void ShowPictureRefusal(const QString& path)
+{
+    zk::MsgBox(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), PictureIO::FailureReason(path)),
+               zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
 }
 
 bool GetImageSize(const QString& fileName, int& height, int& width)

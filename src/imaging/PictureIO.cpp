@@ -1,7 +1,6 @@
 #include "imaging/PictureIO.h"
 
 #include "platform/FileWriter.h"
-#include "platform/Prompt.h"
 
 #include "imaging/PicturePipeline.h"
 #include "imaging/cGDIP.h"
@@ -787,12 +786,6 @@ QString FailureReason(const QString& path)
     case Failure::None: break;
     }
     return QStringLiteral("the file is not a readable picture");
-}
-
-void ShowRefusal(const QString& path)
-{
-    zk::MsgBox(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), FailureReason(path)), zk::MsgButtons::OK,
-               zk::MsgIcon::Exclamation);
 }
 
 bool JpegIsProgressive(const QString& path)

@@ -76,9 +76,6 @@ bool PassesPreChecks(const QByteArray& bytes);
 // files says it ("the picture is too large to import", ...): from the last
 // failure of this thread (a path that is no file is "no longer there").
 QString FailureReason(const QString& path = QString());
-// Tells the user why the picture at `path` could not be read:
-// "<file name>: <FailureReason>".
-void ShowRefusal(const QString& path);
 
 // The size a reader's picture has as it is meant to be seen: its stored size,
 // turned when the picture's orientation tag (applied by the reader when it

@@ -3,6 +3,7 @@
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "imaging/PictureDocument.h"
+#include "imaging/PictureHelpers.h"
 #include "imaging/PictureIO.h"
 #include "mail/MailClient.h"
 #include "platform/FileWriter.h"
@@ -432,7 +433,7 @@ void FrmEditor::editingCommand(const QString& key)
             PictureIO::ClearFailure();
             const QImage image = PictureIO::Decode(picture);
             if (image.isNull())
-                PictureIO::ShowRefusal(picture);
+                ShowPictureRefusal(picture);
             else
                 cursor.insertImage(image, picture);
         }

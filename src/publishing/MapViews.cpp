@@ -89,7 +89,7 @@ std::function<void(const QString&, const QString&, int)>& MagnifierPresenter()
             PictureIO::ClearFailure();
             MagnifierWindow window(caption, path, shrink);
             if (!window.isLoaded()) {
-                PictureIO::ShowRefusal(path);   // as the import says it
+                ShowPictureRefusal(path);   // as the import says it
                 return;
             }
             window.exec();

@@ -7,6 +7,7 @@
 #include "core/HtmlText.h"
 #include "core/SharedState.h"
 #include "imaging/PictureDocument.h"
+#include "imaging/PictureHelpers.h"
 #include "imaging/PictureIO.h"
 #include "platform/Prompt.h"
 #include "platform/XArray.h"
@@ -503,7 +504,7 @@ void FrmFullSizedView::FunShowPicture(const QString& productId)
         PictureIO::ClearFailure();
         if (!WebBrowserImage->SetPicture(picture)) {
             WebBrowserImage->Clear();   // not the previous product's picture
-            PictureIO::ShowRefusal(picture);
+            ShowPictureRefusal(picture);
         }
     } catch (...) {
         ReportError(QStringLiteral("FunShowPicture"), false);

@@ -9,6 +9,7 @@
 #include "core/SharedState.h"
 #include "imaging/PicturePipeline.h"
 #include "imaging/PictureDocument.h"
+#include "imaging/PictureHelpers.h"
 #include "imaging/PictureIO.h"
 #include "imaging/cGDIP.h"
 #include "platform/Prompt.h"
@@ -59,7 +60,7 @@ void ShowPictureWithPage(const QString& picturePath, const QString& caption)
     if (!viewer.ShowPicture(picturePath)) {
         // The page's picture goes through the same checks: it would show
         // nothing either. The user learns why, as from the import.
-        PictureIO::ShowRefusal(picturePath);
+        ShowPictureRefusal(picturePath);
         return;
     }
     ShowViewer(viewer);
