@@ -83,10 +83,11 @@ QString FailureReason(const QString& path = QString());
 QSize OrientedSize(QImageReader& reader);
 
 // Every read of a picture file in the program goes through ReadHeader (its
-// size), Decode, DecodeRegion or DecodeBytes (its pixels), or the FreeImage
-// binding's loaders: each passes PassesPreChecks before a decoder sees the
-// file, and a decode is refused as too large before it starts when the memory
-// it needs exceeds kDecodeBudgetBytes.
+// size), Decode, DecodeRegion or DecodeBytes (its pixels), the FreeImage
+// binding's loaders, or a text document of PictureDocument.h (the pictures a
+// page names): each passes PassesPreChecks before a decoder sees the file, and
+// a decode is refused as too large before it starts when the memory it needs
+// exceeds kDecodeBudgetBytes.
 
 // Size from the file's header, in the picture's upright orientation (its
 // orientation tag applied). False for a folder, an empty, unreadable or
