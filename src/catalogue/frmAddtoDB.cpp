@@ -9,6 +9,7 @@
 #include "core/SharedState.h"
 #include "imaging/FreeImageBinding.h"
 #include "platform/IconStore.h"
+#include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
 #include "catalogue/CategoryTree.h"
 #include "core/FrameServices.h"
@@ -692,7 +693,7 @@ void frmAddtoDB::ShowFilePreview(const QString& path)
 {
     try {
         const QString preview = MakePreviewPicture(nullptr, path, Thumb->height(), Thumb->width(), this);
-        Thumb->setPixmap(preview.isEmpty() ? QPixmap() : QPixmap(preview));
+        Thumb->setPixmap(preview.isEmpty() ? QPixmap() : QPixmap::fromImage(PictureIO::Decode(preview)));
         Thumb->setVisible(true);
     } catch (...) {
         zk::MsgBox(QStringLiteral("System unable to read ") + FileNameOfPath(path) + QStringLiteral(" file"),

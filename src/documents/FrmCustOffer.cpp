@@ -6,6 +6,7 @@
 #include "core/ListBinding.h"
 #include "core/NumberInput.h"
 #include "core/SharedState.h"
+#include "imaging/PictureIO.h"
 #include "core/WindowParts.h"
 #include "documents/FrmOfferSheet.h"
 #include "documents/FrmSelTemplate.h"
@@ -415,8 +416,11 @@ void FrmCustOffer::Fill_Thumbs(const QString& offerId)
             item->setData(0, Qt::UserRole, r.value(0).toString().trimmed());
             item->setData(1, Qt::UserRole, QDir(DataFolderPath).filePath(r.value(1).toString()));
             const QString thumb = thumbs.filePath(r.value(2).toString());
-            if (!r.value(2).toString().isEmpty() && QFileInfo(thumb).isFile())
-                item->setIcon(0, QIcon(thumb));
+            if (!r.value(2).toString().isEmpty() && QFileInfo(thumb).isFile()) {
+                const QImage icon = PictureIO::Decode(thumb);
+                if (!icon.isNull())
+                    item->setIcon(0, QIcon(QPixmap::fromImage(icon)));
+            }
         }
         if (QTreeWidgetItem* first = LstView->topLevelItem(0)) {
             LstView->setCurrentItem(first);

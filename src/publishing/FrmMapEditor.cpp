@@ -4,6 +4,7 @@
 #include "core/FormStyle.h"
 #include "core/NumberInput.h"
 #include "core/SharedState.h"
+#include "imaging/PictureIO.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -24,7 +25,6 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
 #include <QMenu>
@@ -329,12 +329,13 @@ QImage FrmMapEditor::preview(const QString& path)
     const auto it = m_previews.constFind(key);
     if (it != m_previews.constEnd())
         return it.value();
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (size.isValid() && (size.width() > kThumbBox || size.height() > kThumbBox))
-        reader.setScaledSize(size.scaled(kThumbBox, kThumbBox, Qt::KeepAspectRatio));
-    QImage image = reader.read();
+    QImage image;
+    QSize size;
+    if (PictureIO::ReadHeader(path, size)) {
+        const bool larger = size.width() > kThumbBox || size.height() > kThumbBox;
+        image = PictureIO::Decode(path, larger ? size.scaled(kThumbBox, kThumbBox, Qt::KeepAspectRatio).expandedTo(QSize(1, 1))
+                                               : QSize());
+    }
     if (!image.isNull() && (image.width() > kThumbBox || image.height() > kThumbBox))
         image = image.scaled(kThumbBox, kThumbBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     m_previews.insert(key, image);
@@ -464,9 +465,7 @@ void FrmMapEditor::StripPress(Qt::MouseButton button, int x, int y)
 
 bool FrmMapEditor::loadPictureFile(const QString& path, QImage& into)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    into = reader.read();
+    into = PictureIO::Decode(path);
     return !into.isNull();
 }
 

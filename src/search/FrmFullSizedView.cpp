@@ -7,6 +7,9 @@
 #include "core/FormStyle.h"
 #include "core/HtmlText.h"
 #include "core/SharedState.h"
+#include "imaging/PictureDocument.h"
+#include "imaging/PictureHelpers.h"
+#include "imaging/PictureIO.h"
 #include "platform/Prompt.h"
 #include "platform/XArray.h"
 #include "search/DocumentFiles.h"
@@ -182,6 +185,7 @@ FrmFullSizedView::FrmFullSizedView(QWidget* parent) : QWidget(parent)
     auto* contents = new QWidget;
     auto* cl = new QVBoxLayout(contents);
     WebBrowserSelectedProduct = new QTextBrowser(contents);
+    UseGuardedPictures(WebBrowserSelectedProduct);
     WebBrowserSelectedProduct->setObjectName(QStringLiteral("WebBrowserSelectedProduct"));
     WebBrowserSelectedProduct->setOpenLinks(false);
     cl->addWidget(WebBrowserSelectedProduct, 1);
@@ -498,7 +502,11 @@ void FrmFullSizedView::FunShowPicture(const QString& productId)
             return;
         WriteTextFile(OnePicturePage(picture), QDir(WorkFolderPath).filePath(kPicturePage));
         WebBrowserImage->SetFit(m_view[0]->isChecked());
-        WebBrowserImage->SetPicture(picture);
+        PictureIO::ClearFailure();
+        if (!WebBrowserImage->SetPicture(picture)) {
+            WebBrowserImage->Clear();   // not the previous product's picture
+            ShowPictureRefusal(picture);
+        }
     } catch (...) {
         ReportError(QStringLiteral("FunShowPicture"), false);
     }
