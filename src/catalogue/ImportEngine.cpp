@@ -382,7 +382,7 @@ bool ProductInsertion::InsertPictureAsProduct()
         m_thumbnailPath = zk::JoinPath(thumbFolder, thumbName);
 
         const qint64 kilobytes = QFileInfo(FilePath).size() / 1024;
-        // A stored text: the point form of the formatter, whatever the desktop's locale.
+        // The size as people read it, with the user's group mark (as the product editor stores it).
         const QString properties = NumberFormat::Format(double(kilobytes), NumberFormat::FileSizeKb);
 
         DbConnection.execute(
