@@ -549,7 +549,7 @@ void TestManager::itemRemoval()
     f.managed("pk", "Spring", 1, {"dc1", "dc2", "dc5", "dc6"});
     f.filed("pk", "K", "dc1");
     f.filed("pk", "L", "dc5");
-    for (const QString& id : {"dc1", "dc2", "dc5", "dc6"})
+    for (const char* id : {"dc1", "dc2", "dc5", "dc6"})
         writeThumb(f, id);
     FrmProjActions w;
     QVERIFY(w.SelectPresentation("pk"));
