@@ -907,6 +907,13 @@ public:
         if (auto* b = qobject_cast<frmMain*>(browser))
             b->Fill_Thumbs(categoryTag);
     }
+    void RefreshInfoPanes() override
+    {
+        if (!g_frame)
+            return;
+        for (QMdiSubWindow* sub : g_frame->MdiArea()->subWindowList())
+            CallMember(sub->widget(), "RefreshInfoPane");
+    }
 };
 
 MainFrameServices g_frameServices;
