@@ -244,9 +244,9 @@ private slots:
     void basketHeadingMarksTheAccessKey_data();
     void basketHeadingMarksTheAccessKey();
     void searchWindowFitsTheMainWindow();
+    void advancedSearchOpensAtItsSize();
     void modeLabelShowsTheWholeScreenName_data();
     void modeLabelShowsTheWholeScreenName();
-    void advancedSearchOpensAtItsSize();
 };
 
 void TestTextFits::everyTextFits_data()
@@ -344,6 +344,20 @@ void TestTextFits::searchWindowFitsTheMainWindow()
     }
 }
 
+void TestTextFits::advancedSearchOpensAtItsSize()
+{
+    // 7125 x 6075 twips, with row 1 of the criteria at the top.
+    BrowserFixture fx;
+    FrmASearch dialog(nullptr);
+    dialog.show();
+    QCoreApplication::processEvents();
+    QVERIFY2(dialog.width() >= 475 && dialog.height() >= 405,
+             qPrintable(QStringLiteral("%1 x %2").arg(dialog.width()).arg(dialog.height())));
+    auto* first = dialog.findChild<QWidget*>(QStringLiteral("Combo1"));
+    QVERIFY(first && first->isVisible());
+    QVERIFY(first->y() < dialog.height() / 4);
+}
+
 void TestTextFits::modeLabelShowsTheWholeScreenName_data()
 {
     QTest::addColumn<int>("window");
@@ -378,20 +392,6 @@ void TestTextFits::modeLabelShowsTheWholeScreenName()
     // A shorter name that follows has the designed type again.
     SetModeCaption(QStringLiteral("Search"));
     QCOMPARE(label->font().pixelSize(), 24);
-}
-
-void TestTextFits::advancedSearchOpensAtItsSize()
-{
-    // 7125 x 6075 twips, with row 1 of the criteria at the top.
-    BrowserFixture fx;
-    FrmASearch dialog(nullptr);
-    dialog.show();
-    QCoreApplication::processEvents();
-    QVERIFY2(dialog.width() >= 475 && dialog.height() >= 405,
-             qPrintable(QStringLiteral("%1 x %2").arg(dialog.width()).arg(dialog.height())));
-    auto* first = dialog.findChild<QWidget*>(QStringLiteral("Combo1"));
-    QVERIFY(first && first->isVisible());
-    QVERIFY(first->y() < dialog.height() / 4);
 }
 
 namespace {
