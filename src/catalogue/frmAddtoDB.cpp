@@ -635,10 +635,12 @@ void frmAddtoDB::FillFileView()
             LstDetail->setColumnWidth(3, 167);
             LstDetail->headerItem()->setTextAlignment(2, Qt::AlignRight);
             LstDetail->headerItem()->setTextAlignment(3, Qt::AlignRight);
+            // The pages first: they enable the select-all box, which then
+            // stays locked with the rest of the window until every row is in.
+            BuildPages(int(files.size()));
             ProcessRunning = true;
             Enable_Diable(false);
             LstView->hide();
-            BuildPages(int(files.size()));
             QMimeDatabase mime;
             const QLocale locale = QLocale::system();
             const int n = int(files.size());

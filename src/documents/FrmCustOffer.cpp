@@ -41,6 +41,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QPointer<FrmCustOffer> g_offerWindow;
@@ -196,6 +198,9 @@ void FrmCustOffer::BuildLayout()
     }
     LstView->setRootIsDecorated(false);
     LstView->setIconSize(QSize(105, 105));
+    // The item's picture stands beside its code in the first column, which
+    // holds both.
+    LstView->setColumnWidth(0, LstView->iconSize().width() + widths[0] / 15);
     LstView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LstView->setDragEnabled(true);
     LstView->setDragDropMode(QAbstractItemView::DragOnly);
@@ -422,6 +427,10 @@ void FrmCustOffer::Fill_Thumbs(const QString& offerId)
                     item->setIcon(0, QIcon(QPixmap::fromImage(icon)));
             }
         }
+        // A code longer than the room widens the column: codes are never cut.
+        const int room = LstView->columnWidth(0);
+        LstView->resizeColumnToContents(0);
+        LstView->setColumnWidth(0, std::max(room, LstView->columnWidth(0)));
         if (QTreeWidgetItem* first = LstView->topLevelItem(0)) {
             LstView->setCurrentItem(first);
             Select_Thumb(first->data(0, Qt::UserRole).toString());

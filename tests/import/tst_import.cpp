@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QFileSystemModel>
 #include <QTreeView>
 #include <QtTest>
@@ -591,10 +592,51 @@ private slots:
         QVERIFY(window.chkSelectallfolder->isEnabled());
         QTest::mouseClick(window.chkSelectallfolder, Qt::LeftButton);
         QVERIFY(window.chkSelectallfolder->isChecked());
-        QVERIFY(window.listChecked(0) && window.listChecked(1));
         QCOMPARE(window.PageTable.filledElementscount(), 5);
+        // Every picture's box is ticked, on every page.
+        for (int page = 1; page <= pages; ++page) {
+            if (page > 1)
+                QTest::mouseClick(window.cmdNavigation[1], Qt::LeftButton);
+            QCOMPARE(window.PageTable.CurrentPage(), page);
+            QVERIFY(window.listCount() > 0);
+            for (int i = 0; i < window.listCount(); ++i)
+                QVERIFY2(window.listChecked(i), qPrintable(QStringLiteral("page %1, %2").arg(page).arg(window.listKey(i))));
+        }
         QTest::mouseClick(window.CmdAction[0], Qt::LeftButton);
         QCOMPARE(f->count(QStringLiteral("tblPictures"), QStringLiteral("CatId = 'bags'")), 5);
+    }
+
+    void selectAllInFolderWaitsForTheRows()
+    {
+        // The detail view lists a folder's files one by one, yielding after
+        // each. "Select all in folder" cannot be used before every row is in
+        // (a row added after it would show no tick while its file is to be
+        // inserted); afterwards it ticks every row.
+        for (int i = 1; i <= 6; ++i) f->writePicture(QStringLiteral("many/%1.jpg").arg(i));
+        frmAddtoDB window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setView(1);
+        bool clicked = false, enabled = true;
+        QTimer::singleShot(0, &window, [&] {
+            clicked = true;
+            enabled = window.chkSelectallfolder->isEnabled();
+            QTest::mouseClick(window.chkSelectallfolder, Qt::LeftButton);
+        });
+        window.chooseFolder(f->drivePath(QStringLiteral("many")));
+        QVERIFY(clicked);   // during the fill
+        QCOMPARE(window.listCount(), 6);
+        // Each row shows its file's mark.
+        for (int i = 0; i < window.listCount(); ++i)
+            QVERIFY2(window.listChecked(i) == (window.PageTable.flag(1, i + 1) == QLatin1String("1")),
+                     qPrintable(window.listKey(i)));
+        QVERIFY(!enabled);
+        QCOMPARE(window.PageTable.filledElementscount(), 0);
+        QVERIFY(window.chkSelectallfolder->isEnabled());
+        QTest::mouseClick(window.chkSelectallfolder, Qt::LeftButton);
+        for (int i = 0; i < window.listCount(); ++i)
+            QVERIFY(window.listChecked(i));
+        QCOMPARE(window.PageTable.filledElementscount(), 6);
     }
 
     void treeKeepsTheChosenFolderThroughSelectAll()
