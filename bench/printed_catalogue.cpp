@@ -202,8 +202,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "a side wrote fewer than %d bitmaps\n", kProducts);
         return 1;
     }
-    std::printf("products %d, pages %d, bar %d, %d pairs\n", r.products, r.pages, bar, f.pairs);
-    std::printf("%.2f ratio ours/plain loop (median of per-pair ratios; ours %.2f s, plain loop %.2f s; target <= 1.3)\n",
-                f.ratio, f.ours, f.baseline);
+    std::printf("products %d, pages %d, bar %d\n", r.products, r.pages, bar);
+    std::printf("%.2f ratio ours/plain loop (median of %d pairs; ours %.2f s, plain loop %.2f s; target <= 1.3)\n", f.ratio,
+                f.pairs, f.ours, f.baseline);
     return 0;
 }
