@@ -183,8 +183,9 @@ void TestPublishRun::stopEndsRunAndClearsMarks_data()
 {
     QTest::addColumn<int>("stopAtYield");
     QTest::addColumn<int>("lastStatusRow");
-    // The yields of a run come in a fixed order; stopping at each lands at a
-    // different Stop test.
+    // Stop is pressed at the run's first yield (in the validation), or at the
+    // first yield while the row's step runs (how many yields come before it
+    // depends on how fast the picture work goes).
     QTest::newRow("validation") << 1 << int(StatusRow::Validating);
     QTest::newRow("full size") << 2 << int(StatusRow::FullSizeGraphics);
     QTest::newRow("thumbnails") << 5 << int(StatusRow::Thumbnails);
@@ -195,17 +196,18 @@ void TestPublishRun::stopEndsRunAndClearsMarks()
 {
     QFETCH(int, stopAtYield);
     QFETCH(int, lastStatusRow);
-    Q_UNUSED(lastStatusRow);
     PublishFixture fx(1);
     fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
     fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"));
     fx.addProduct(QStringLiteral("dc2"), QStringLiteral("Cat1"), 0, 0);
     auto run = fx.makeRun();
     PublishRun* r = run.get();
-    int yields = 0;
+    bool stopped = false;
     fx.view.onYield = [&] {
-        if (++yields == stopAtYield)
+        if (!stopped && (stopAtYield == 1 || fx.view.status[lastStatusRow] == QLatin1String("Executing"))) {
+            stopped = true;
             r->requestStop();
+        }
     };
     QVERIFY(!run->PublishPresentation());
     QCOMPARE(int(run->end()), int(RunEnd::Stopped));
@@ -213,6 +215,7 @@ void TestPublishRun::stopEndsRunAndClearsMarks()
     QCOMPARE(fx.value("SELECT Created FROM Project").toInt(), 0);
     QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
     QCOMPARE(fx.value("SELECT COUNT(*) FROM Images WHERE Thumbrule <> 0 OR fullpglink <> 0").toInt(), 0);
+    QVERIFY(stopped);
     QVERIFY(QDir(fx.output()).exists() || stopAtYield == 1);
 }
 
