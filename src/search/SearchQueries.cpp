@@ -193,22 +193,25 @@ SearchStatement MultiWordSearch(const QStringList& typed)
         // The index decides for the products it holds as they stand. Its
         // matches are all read first, while the index's pages are in the
         // page cache (reading rows in between pushes them out, and a long
-        // list of matches then reads them again), and then joined to their
-        // rows in the index's order, which keeps the reads of neighbouring
-        // products together. The categories are looked up in a list made
-        // once, cheaper than a join per match.
+        // list of matches then reads them again), and then each is tested
+        // and ordered by its key's row, which holds the product's Flag,
+        // SequenceI and CatId (the product's own row is not read), in the
+        // index's order: one look-up per match, neighbouring keys together.
+        // The categories are looked up in a list made once, cheaper than a
+        // join per match.
         matched = QStringLiteral("with SearchMatch (KeyId) as materialized "
                                  "(select rowid from SearchText where SearchText match ?) ");
         params << phrases.join(QStringLiteral(" OR "));
-        parts << QStringLiteral("select tblPictures.IDPict, tblPictures.SequenceI from SearchMatch "
+        parts << QStringLiteral("select SearchKey.IDPict, SearchKey.SequenceI from SearchMatch "
                                 "cross join SearchKey on SearchKey.KeyId = SearchMatch.KeyId "
-                                "cross join tblPictures on tblPictures.IDPict = SearchKey.IDPict "
-                                "where tblPictures.Flag = 0 "
-                                "and tblPictures.CatId in (select IDCat from tblCategories) "
+                                "where SearchKey.Flag = 0 "
+                                "and SearchKey.CatId in (select IDCat from tblCategories) "
                                 "and SearchKey.IDPict not in (select IDPict from SearchStale)");
     }
     // The products under a category whose name holds a word come from the
-    // listing index alone (category, Flag, order, id): no row is read.
+    // listing index alone (category, Flag, order, id): no row is read. The
+    // categories found are listed first, so that the engine looks them up
+    // in the listing index and does not scan it (as a join may, to filter).
     const auto nameTests = [&](const QString& column) {
         QStringList t;
         for (const QString& w : words) {
@@ -217,8 +220,8 @@ SearchStatement MultiWordSearch(const QStringList& typed)
         }
         return t.join(QStringLiteral(" or "));
     };
-    parts << QStringLiteral("select tblPictures.IDPict, tblPictures.SequenceI from tblCategories cross join tblPictures "
-                            "on tblPictures.CatId = tblCategories.IDCat and tblPictures.Flag = 0 where %1")
+    parts << QStringLiteral("select tblPictures.IDPict, tblPictures.SequenceI from tblPictures "
+                            "where tblPictures.CatId in (select IDCat from tblCategories where %1) and tblPictures.Flag = 0")
                  .arg(nameTests(QStringLiteral("tblCategories.Category")));
     // The other sources name products, whose rows are then tested.
     QStringList sources;
