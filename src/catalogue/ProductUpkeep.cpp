@@ -239,7 +239,10 @@ void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int w
     }
 
     // 2-4. Weights of the supplier order and customer offer lines, and their
-    // volumes in the shown unit where the product has one: one statement per table.
+    // volumes in the shown unit where the product has one: one statement per
+    // table, which visits the table's lines of the chosen products (through its
+    // PictId index) and looks each one's product up, never every chosen
+    // product in search of lines.
     for (const char* table : {"SupplierOfferItem", "OfferItem"}) {
         const QString weight = QLatin1String(table) == QLatin1String("OfferItem")
             ? QStringLiteral("p.ItemWeight * %1.Quantity")
@@ -247,8 +250,10 @@ void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int w
         const QString volume = VolumeUnit == 0
             ? QStringLiteral("CASE WHEN p.CBM <> '' AND p.CBM <> '0.0000' THEN %1.Quantity * val(p.CBM) ELSE %1.Volume END")
             : QStringLiteral("CASE WHEN p.CBF <> 0 THEN %1.Quantity * val(p.CBF) ELSE %1.Volume END");
-        DbConnection.execute((QStringLiteral("UPDATE %1 SET ProductWeight = ") + weight + QStringLiteral(", Volume = ")
-                              + volume + QStringLiteral(" FROM tblPictures p WHERE p.IDPict = %1.PictId AND %1.PictId"))
+        DbConnection.execute((QStringLiteral("UPDATE %1 SET (ProductWeight, Volume) = (SELECT ") + weight
+                              + QStringLiteral(", ") + volume
+                              + QStringLiteral(" FROM tblPictures p WHERE p.IDPict = %1.PictId) WHERE EXISTS "
+                                               "(SELECT 1 FROM tblPictures p WHERE p.IDPict = %1.PictId) AND %1.PictId"))
                                  .arg(QLatin1String(table))
                              + inSet);
     }
@@ -276,10 +281,11 @@ void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int w
         });
     }
 
-    // 9. The basket rows.
+    // 9. The basket rows, visited as the lines above.
     DbConnection.execute(QStringLiteral(
-        "UPDATE Enquiry SET EnName = ifnull(p.ItemCode, '') || '-' || ifnull(p.ItemName, ''), Content = p.Comments "
-        "FROM tblPictures p WHERE p.IDPict = Enquiry.PictId AND Enquiry.PictId") + inSet);
+        "UPDATE Enquiry SET (EnName, Content) = (SELECT ifnull(p.ItemCode, '') || '-' || ifnull(p.ItemName, ''), "
+        "p.Comments FROM tblPictures p WHERE p.IDPict = Enquiry.PictId) WHERE EXISTS "
+        "(SELECT 1 FROM tblPictures p WHERE p.IDPict = Enquiry.PictId) AND Enquiry.PictId") + inSet);
     DbConnection.execute(QStringLiteral("DELETE FROM ") + kIdTable);
 }
 
