@@ -213,7 +213,13 @@ void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int w
 {
     if (ids.isEmpty())
         return;
-    const QString inSet = FillIdSet(ids);
+    FillIdSet(ids);
+    PropagateIdSetOrThrow(written);
+}
+
+void PropagateIdSetOrThrow(const std::function<void(int written, const QString& code)>& written)
+{
+    const QString inSet = QStringLiteral(" IN (SELECT Id FROM ") + kIdTable + QStringLiteral(")");
 
     // 1. The products' own detail texts from one read, then 5-6 their display
     // names and texts through one statement.
@@ -331,7 +337,7 @@ void PropagateProductChanges(const QString& productId)
     }
 }
 
-void PropagateProductChanges(const QStringList& productIds)
+void PropagateProductChanges(const QStringList& productIds, bool idSetFilled)
 {
     QStringList ids;
     ids.reserve(productIds.size());
@@ -341,7 +347,10 @@ void PropagateProductChanges(const QStringList& productIds)
     if (ids.isEmpty())
         return;
     try {
-        ProductUpkeepDetail::PropagateManyOrThrow(ids);
+        if (idSetFilled && ids.size() == productIds.size())
+            ProductUpkeepDetail::PropagateIdSetOrThrow();
+        else
+            ProductUpkeepDetail::PropagateManyOrThrow(ids);
         return;
     } catch (...) {
         // Each product on its own reports its own failure and leaves the
