@@ -228,10 +228,14 @@ void PropagateIdSetOrThrow(const std::function<void(int written, const QString& 
             QStringLiteral("SELECT p.rowid AS DetailRowId, ") + ProductDetailColumns()
             + QStringLiteral(" FROM tblPictures p LEFT JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit "
                              "WHERE p.IDPict") + inSet + QStringLiteral(" ORDER BY p.IDPict"));
-        // Each row is found again by its row number, not by a search of its id.
+        // Each row is found again by its row number, not by a search of its id;
+        // a row that already holds these very texts and display name is left
+        // as it is (nothing of it would change).
         const QString write = QStringLiteral(
             "UPDATE tblPictures SET CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, ''), "
-            "Comments = ?2, [File] = ?3 WHERE rowid = ?1");
+            "Comments = ?2, [File] = ?3 WHERE rowid = ?1 AND (Comments IS NOT ?2 COLLATE BINARY "
+            "OR [File] IS NOT ?3 COLLATE BINARY "
+            "OR CoName IS NOT (ifnull(ItemCode, '') || '-' || ifnull(ItemName, '')) COLLATE BINARY)");
         const int idColumn = rs.fieldIndex(QStringLiteral("DetailPictId"));
         const int rowIdColumn = rs.fieldIndex(QStringLiteral("DetailRowId"));
         const QVector<QVariantList>& rows = rs.rows();
