@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace NumberFormat {
 
@@ -192,19 +193,6 @@ Section parseSection(const QString& s)
     return sec;
 }
 
-// The grouping and decimal marks a text is written with.
-struct Marks {
-    QString group;
-    QString decimal;
-    explicit Marks(const QLocale& locale)
-        : group(locale.groupSeparator())
-        , decimal(locale.decimalPoint())
-    {
-        if (decimal.isEmpty())
-            decimal = QStringLiteral(".");
-    }
-};
-
 QString group(const QString& digits, const QString& mark)
 {
     QString out;
@@ -242,7 +230,8 @@ QString formatWith(double absValue, const Section& sec, const Marks& marks)
 }
 
 // A pattern split into its sections and the first one parsed; the last
-// pattern used on the thread is kept (prices are formatted many at a time).
+// few patterns used on the thread are kept (prices are formatted many at a
+// time, as a detail text does, in two patterns by turns).
 struct ParsedPattern {
     QString pattern;
     QStringList sections;
@@ -251,20 +240,37 @@ struct ParsedPattern {
 
 const ParsedPattern& parsed(const QString& pattern)
 {
-    thread_local ParsedPattern last;
-    thread_local bool filled = false;
-    if (!filled || last.pattern != pattern) {
-        last.pattern = pattern;
-        last.sections = splitSections(pattern);
-        last.first = parseSection(last.sections[0]);
-        filled = true;
-    }
-    return last;
+    constexpr int kKept = 4;
+    thread_local ParsedPattern kept[kKept];
+    thread_local int filled = 0;
+    thread_local int oldest = 0;
+    for (int i = 0; i < filled; ++i)
+        if (kept[i].pattern == pattern)
+            return kept[i];
+    const int slot = filled < kKept ? filled++ : std::exchange(oldest, (oldest + 1) % kKept);
+    ParsedPattern& entry = kept[slot];
+    entry.pattern = pattern;
+    entry.sections = splitSections(pattern);
+    entry.first = parseSection(entry.sections[0]);
+    return entry;
 }
 
 }  // namespace
 
+Marks::Marks(const QLocale& locale)
+    : group(locale.groupSeparator())
+    , decimal(locale.decimalPoint())
+{
+    if (decimal.isEmpty())
+        decimal = QStringLiteral(".");
+}
+
 QString Format(double value, const QString& pattern, const QLocale& locale)
+{
+    return Format(value, pattern, Marks(locale));
+}
+
+QString Format(double value, const QString& pattern, const Marks& marks)
 {
     QString p = pattern;
     if (p.compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0)
@@ -272,9 +278,8 @@ QString Format(double value, const QString& pattern, const QLocale& locale)
     else if (p.compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0)
         p = QStringLiteral("0.00");
     else if (p.isEmpty() || p.compare(QLatin1String("General Number"), Qt::CaseInsensitive) == 0)
-        return General(value, locale);
+        return General(value, marks);
 
-    const Marks marks(locale);
     const ParsedPattern& pp = parsed(p);
     const QStringList sections = pp.sections;
     const Section first = pp.first;
@@ -313,15 +318,29 @@ QString General(double value, const QLocale& locale)
 {
     if (value == 0)
         return QStringLiteral("0");
+    return General(value, Marks(locale));
+}
+
+QString General(double value, const Marks& marks)
+{
+    if (value == 0)
+        return QStringLiteral("0");
     // The point form, then the locale's decimal mark (the form has no grouping).
     QString text = QString::number(value, 'g', 15);
-    const QString decimal = Marks(locale).decimal;
+    const QString& decimal = marks.decimal;
     if (decimal != QLatin1String("."))
         text.replace(QLatin1Char('.'), decimal);
     return text;
 }
 
 QString Stored(const QVariant& value, const QLocale& locale)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    return Stored(value, Marks(locale));
+}
+
+QString Stored(const QVariant& value, const Marks& marks)
 {
     if (value.isNull() || !value.isValid())
         return QString();
@@ -339,7 +358,6 @@ QString Stored(const QVariant& value, const QLocale& locale)
             return text;
     }
     // The stored digits kept, each mark written as the locale writes it.
-    const Marks marks(locale);
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {

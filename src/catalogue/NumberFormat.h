@@ -25,8 +25,18 @@
 
 namespace NumberFormat {
 
+// The grouping and decimal marks of a locale, looked up once for many numbers
+// (each lookup in the user's locale takes a process-wide lock). The forms
+// below that take them give what the same forms give for their locale.
+struct Marks {
+    QString group;
+    QString decimal;
+    explicit Marks(const QLocale& locale);
+};
+
 // The value formatted by `pattern` with the marks of `locale`.
 QString Format(double value, const QString& pattern, const QLocale& locale = QLocale());
+QString Format(double value, const QString& pattern, const Marks& marks);
 
 // The value rounded to `decimals` places, half away from zero (as formatting
 // and reading back would give).
@@ -40,12 +50,14 @@ double LeadingNumber(const QString& text);
 // separators, no exponent for ordinary magnitudes (2.5, 0.04, 12; 2,5 under
 // de_DE).
 QString General(double value, const QLocale& locale = QLocale());
+QString General(double value, const Marks& marks);
 
 // A stored measure, volume or quantity as a person reads it: its text as
 // stored with the locale's marks when it is a number or a text that is one
 // number in the stored "." form (the digits as stored: "0.3600" gives "0,3600"
 // under de_DE), any other text as it is; Null gives "".
 QString Stored(const QVariant& value, const QLocale& locale = QLocale());
+QString Stored(const QVariant& value, const Marks& marks);
 
 // The "Medium Date" form: two-digit day, the month's abbreviated name in the
 // locale's language and two-digit year, joined by hyphens (14-Dec-26,

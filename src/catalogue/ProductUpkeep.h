@@ -98,7 +98,9 @@ void PropagateProductChanges(const QString& productId);
 // own (each step recomputes its rows from the product, so what the set had
 // already written is simply written again), so that a failing product is
 // reported and the others are still refreshed. Reports its own errors.
-void PropagateProductChanges(const QStringList& productIds);
+// `idSetFilled`: the caller has just filled the connection's id set with
+// exactly `productIds` (ProductUpkeepDetail::FillIdSet), and it is used as it is.
+void PropagateProductChanges(const QStringList& productIds, bool idSetFilled = false);
 
 // Sets Null album item prices to 0 and propagates every product, showing the
 // progress window FrmUpdateContentProgress. One transaction: all or nothing.
