@@ -13,7 +13,6 @@
 #include "imaging/cGDIP.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -33,16 +32,12 @@ public:
     void open(const QString& folder)
     {
         m_folder = folder;
-        m_exact.clear();
-        m_lower.clear();
-        // Plain files and links to plain files only (the listing tells a
-        // plain file without asking the file system again).
-        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
-        while (it.hasNext()) {
-            it.next();
-            if (it.fileInfo().isFile())
-                add(it.fileName());
-        }
+        m_names.clear();
+        // Plain files and links to plain files only.
+        const QStringList names = zk::FileNamesIn(folder);
+        m_names.reserve(names.size());
+        for (const QString& name : names)
+            add(name);
     }
     const QString& folder() const { return m_folder; }
     // Path of an existing file (not a folder) of that name; "" when none.
@@ -59,10 +54,12 @@ public:
     }
     void add(const QString& name)
     {
-        if (m_exact.contains(name))
+        Spellings& s = m_names[name.toLower()];
+        if (s.latest == name || s.earlier.contains(name))
             return;
-        m_exact.insert(name);
-        m_lower.insert(name.toLower(), name);
+        if (!s.latest.isEmpty())
+            s.earlier.append(s.latest);
+        s.latest = name;
     }
     // Forgets the file of that name when it is no longer there.
     void recheck(const QString& name)
@@ -70,24 +67,37 @@ public:
         const QString actual = spelling(name);
         if (actual.isEmpty() || QFileInfo(zk::JoinPath(m_folder, actual)).isFile())
             return;
-        m_exact.remove(actual);
-        m_lower.remove(actual.toLower(), actual);
+        const auto it = m_names.find(actual.toLower());
+        if (it->latest != actual)
+            it->earlier.removeOne(actual);
+        else if (!it->earlier.isEmpty())
+            it->latest = it->earlier.takeLast();
+        else
+            m_names.erase(it);
     }
 
 private:
+    // The names on disk that one lower-case name stands for.
+    struct Spellings {
+        QString latest;        // the one listed or made last
+        QStringList earlier;   // the others, in the order they came
+    };
+
     // The listed file that a name names: the exact spelling, else any letter case.
     QString spelling(const QString& name) const
     {
         if (!zk::IsSafeFileName(name))
             return QString();
-        if (m_exact.contains(name))
+        const auto it = m_names.constFind(name.toLower());
+        if (it == m_names.cend())
+            return QString();
+        if (it->latest == name || it->earlier.contains(name))
             return name;
-        return m_lower.value(name.toLower());
+        return it->latest;
     }
 
     QString m_folder;
-    QSet<QString> m_exact;
-    QMultiHash<QString, QString> m_lower;   // lower-case name -> the names on disk, the latest first
+    QHash<QString, Spellings> m_names;   // lower-case name -> the names on disk
 };
 
 QString text(const zk::Recordset& rs, const char* column)

@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace zk {
 
@@ -114,6 +118,30 @@ QString SafeFileName(const QString& name)
     if (out == QLatin1String(".") || out == QLatin1String(".."))
         out.fill(QLatin1Char('_'));
     return out;
+}
+
+QStringList FileNamesIn(const QString& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        bool file = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // What the entry names, a link followed.
+            struct stat st;
+            file = ::fstatat(fd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (file)
+            names << QFile::decodeName(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 }  // namespace zk

@@ -2,6 +2,7 @@
 // Drive root, program folder and the case-insensitive lookup of names that
 // come from outside the program.
 #include <QString>
+#include <QStringList>
 
 namespace zk {
 
@@ -34,5 +35,10 @@ bool IsSafeFileName(const QString& name);
 
 // Replaces the characters that cannot stand in one file name by '_'.
 QString SafeFileName(const QString& name);
+
+// The names of the plain files in `folder` (links to plain files included,
+// hidden ones too), in listing order, read in one pass over the folder with
+// the entry types it gives; empty when the folder cannot be read.
+QStringList FileNamesIn(const QString& folder);
 
 }  // namespace zk
