@@ -19,6 +19,9 @@
 #include <QSet>
 
 #include <memory>
+#include <vector>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -105,10 +108,90 @@ QString text(const zk::Recordset& rs, const char* column)
     return rs.text(QString::fromLatin1(column));
 }
 
-bool isNull(const zk::Recordset& rs, const char* column)
-{
-    return rs.value(QString::fromLatin1(column)).isNull();
-}
+// A phase's snapshot of its query, read whole when the phase starts (before it
+// repairs anything): the cells in one table and their texts in one block, so
+// that a large catalogue's snapshot is a few allocations instead of one per
+// cell. Cells are read by column number.
+class Snapshot {
+public:
+    // Reads every row of the query; throws what the engine reports.
+    void read(const QString& sql)
+    {
+        m_columns = 0;
+        m_cells.clear();
+        m_texts.clear();
+        DbConnection.forEachRow(sql, {}, [this](sqlite3_stmt* st) {
+            m_columns = sqlite3_column_count(st);
+            for (int c = 0; c < m_columns; ++c) {
+                Cell cell;
+                cell.type = sqlite3_column_type(st, c);
+                if (cell.type == SQLITE_INTEGER) {
+                    cell.integer = sqlite3_column_int64(st, c);
+                } else if (cell.type == SQLITE_FLOAT) {
+                    cell.real = sqlite3_column_double(st, c);
+                } else if (cell.type != SQLITE_NULL) {
+                    const char* bytes = cell.type == SQLITE_TEXT
+                                            ? reinterpret_cast<const char*>(sqlite3_column_text(st, c))
+                                            : static_cast<const char*>(sqlite3_column_blob(st, c));
+                    cell.at = m_texts.size();
+                    cell.length = sqlite3_column_bytes(st, c);
+                    m_texts.append(bytes, cell.length);
+                }
+                m_cells.push_back(cell);
+            }
+        });
+    }
+    int rows() const { return m_columns > 0 ? int(m_cells.size() / size_t(m_columns)) : 0; }
+    bool isNull(int row, int column) const { return cell(row, column).type == SQLITE_NULL; }
+    // The cell as a text; a Null cell gives an empty text.
+    QString text(int row, int column) const
+    {
+        const Cell& c = cell(row, column);
+        switch (c.type) {
+        case SQLITE_NULL:
+            return QString();
+        case SQLITE_INTEGER:
+            return QString::number(c.integer);
+        case SQLITE_FLOAT:
+            return QVariant(c.real).toString();
+        default:
+            return QString::fromUtf8(m_texts.constData() + c.at, c.length);
+        }
+    }
+    // The cell as the engine gave it (a key to bind again).
+    QVariant value(int row, int column) const
+    {
+        const Cell& c = cell(row, column);
+        switch (c.type) {
+        case SQLITE_NULL:
+            return QVariant();
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(c.integer));
+        case SQLITE_FLOAT:
+            return QVariant(c.real);
+        case SQLITE_TEXT:
+            return QVariant(text(row, column));
+        default:
+            return QVariant(QByteArray(m_texts.constData() + c.at, c.length));
+        }
+    }
+
+private:
+    struct Cell {
+        int type = SQLITE_NULL;
+        int length = 0;
+        qsizetype at = 0;
+        union {
+            qint64 integer = 0;
+            double real;
+        };
+    };
+    const Cell& cell(int row, int column) const { return m_cells[size_t(row) * size_t(m_columns) + size_t(column)]; }
+
+    int m_columns = 0;
+    std::vector<Cell> m_cells;
+    QByteArray m_texts;
+};
 
 // The source files that rows name by a full path (outside the data folder):
 // the path as spelled on disk when a file exists there, else "". A path not
@@ -222,9 +305,12 @@ QString baseNameOf(const QString& path)
     return dot > 0 ? name.left(dot) : name;
 }
 
+// The product columns that the picture and thumbnail phases read, in the order
+// of the enumeration below.
 const QString kProductColumns = QStringLiteral(
-    "select IDPict, Path, PictFileName, OFileName, AdditionalThumbPath, AdditionalThumbPathMain, ImgMapFName, "
-    "OImgMapFName from tblPictures");
+    "select IDPict, Path, PictFileName, OFileName, AdditionalThumbPath, AdditionalThumbPathMain, ImgMapFName "
+    "from tblPictures");
+enum ProductColumn { Id, Path, Picture, Thumb, Special, SpecialSource, Map };
 
 }  // namespace
 
@@ -254,19 +340,32 @@ struct DataFolderSync::Impl {
             return false;
         }
     }
+    bool snapshot(const QString& sql, Snapshot& rows)
+    {
+        try {
+            rows.read(sql);
+            return true;
+        } catch (...) {
+            ReportError(QString(), false);
+            return false;
+        }
+    }
     // Whether the file is a readable picture: opened once (header and
     // completeness; GIF, PNG and PSD decoded), no photo metadata.
     bool measure(const QString& path) { return !path.isEmpty() && PictureIsReadable(path); }
-    void deleteProduct(const zk::Recordset& rs)
+    // Deletes the product of a row of the product snapshot.
+    void deleteProduct(const Snapshot& rows, int r)
     {
-        DeleteProductWithFiles(text(rs, "PictFileName"), text(rs, "OFileName"), text(rs, "IDPict"),
-                               text(rs, "ImgMapFName"), text(rs, "AdditionalThumbPath"));
+        const QString picture = rows.text(r, Picture), thumb = rows.text(r, Thumb), map = rows.text(r, Map),
+                      specialName = rows.text(r, Special);
+        DeleteProductWithFiles(picture, thumb, rows.text(r, Id), map, specialName);
         // Another row may name the same files: they count as gone from now on.
-        data.recheck(text(rs, "PictFileName"));
-        thumbs.recheck(text(rs, "OFileName"));
-        special.recheck(text(rs, "AdditionalThumbPath"));
-        maps.recheck(text(rs, "ImgMapFName"));
+        data.recheck(picture);
+        thumbs.recheck(thumb);
+        special.recheck(specialName);
+        maps.recheck(map);
     }
+    bool ensureThumbnail(const QString& id, const QString& thumbName, const QString& pictureName);
 };
 
 DataFolderSync::DataFolderSync(QWidget* window) : d(new Impl)
@@ -295,29 +394,37 @@ void DataFolderSync::getNewfilename(const QString& sourcePath, QString& baseName
 bool DataFolderSync::EnsureProductThumbnail(const zk::Recordset& product)
 {
     try {
-        const QString name = text(product, "OFileName");
-        const QString existing = d->thumbs.existing(name);
-        if (!existing.isEmpty() && d->measure(existing))
+        return d->ensureThumbnail(text(product, "IDPict"), text(product, "OFileName"), text(product, "PictFileName"));
+    } catch (...) {
+        ReportError(QString(), false);
+        return false;
+    }
+}
+
+bool DataFolderSync::Impl::ensureThumbnail(const QString& id, const QString& name, const QString& pictureName)
+{
+    try {
+        const QString existing = thumbs.existing(name);
+        if (!existing.isEmpty() && measure(existing))
             return true;
         // Missing, empty or damaged: a thumbnail is always made again from
         // the product's picture, under its recorded name (or, without one,
         // under the product key).
-        const QString picture = d->data.existing(text(product, "PictFileName"));
+        const QString picture = data.existing(pictureName);
         if (picture.isEmpty())
             return false;
-        QString thumbName = name.trimmed().isEmpty() ? zk::SafeFileName(text(product, "IDPict")) + QStringLiteral(".jpg") : name;
-        if (d->thumbs.target(thumbName).isEmpty())
-            thumbName = zk::SafeFileName(text(product, "IDPict")) + QStringLiteral(".jpg");
+        QString thumbName = name.trimmed().isEmpty() ? zk::SafeFileName(id) + QStringLiteral(".jpg") : name;
+        if (thumbs.target(thumbName).isEmpty())
+            thumbName = zk::SafeFileName(id) + QStringLiteral(".jpg");
         // A damaged file is replaced where it lies (its spelling on disk).
-        const QString target = !existing.isEmpty() && thumbName == name ? existing : d->thumbs.target(thumbName);
+        const QString target = !existing.isEmpty() && thumbName == name ? existing : thumbs.target(thumbName);
         if (target.isEmpty())
             return false;
-        if (!CopyResizedPicture(picture, target, d->gdip.get(), true, kThumbnailBox, kThumbnailBox, true, nullptr))
+        if (!CopyResizedPicture(picture, target, gdip.get(), true, kThumbnailBox, kThumbnailBox, true, nullptr))
             return false;
-        d->thumbs.add(thumbName);
+        thumbs.add(thumbName);
         if (thumbName != name)
-            DbConnection.execute(QStringLiteral("update tblPictures set OFileName = ? where IDPict = ?"),
-                                 {thumbName, text(product, "IDPict")});
+            DbConnection.execute(QStringLiteral("update tblPictures set OFileName = ? where IDPict = ?"), {thumbName, id});
         return true;
     } catch (...) {
         ReportError(QString(), false);
@@ -330,6 +437,7 @@ void DataFolderSync::SynchronizeDataFolder()
     Impl& s = *d;
     zk::Transaction tx(DbConnection);
     zk::Recordset rs;
+    Snapshot snapshot;
 
     // 1. Preparation.
     QString thumbDir, specialDir;
@@ -342,65 +450,67 @@ void DataFolderSync::SynchronizeDataFolder()
                        : specialDir);
 
     // 2. Product pictures.
-    if (s.snapshot(kProductColumns, rs)) {
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+    if (s.snapshot(kProductColumns, snapshot)) {
+        for (int r = 0; r < snapshot.rows(); ++r) {
             s.step([&] {
-                if (isNull(rs, "Path") || isNull(rs, "PictFileName")) {
-                    s.deleteProduct(rs);
+                if (snapshot.isNull(r, Path) || snapshot.isNull(r, Picture)) {
+                    s.deleteProduct(snapshot, r);
                     return;
                 }
-                const QString picture = s.data.existing(text(rs, "PictFileName"));
+                const QString picture = s.data.existing(snapshot.text(r, Picture));
                 if (!picture.isEmpty() && s.measure(picture))
                     return;
-                const QString source = s.sources.existing(text(rs, "Path"));
+                const QString source = s.sources.existing(snapshot.text(r, Path));
                 if (source.isEmpty()) {
-                    s.deleteProduct(rs);
+                    s.deleteProduct(snapshot, r);
                     return;
                 }
-                QString newName = zk::SafeFileName(text(rs, "IDPict"));
+                const QString id = snapshot.text(r, Id);
+                QString newName = zk::SafeFileName(id);
                 getNewfilename(source, newName);
                 const QString target = s.data.target(newName);
                 if (!target.isEmpty() && ImportProductPicture(source, target, s.gdip.get(), s.window)) {
                     s.data.add(newName);
                     DbConnection.execute(QStringLiteral("update tblPictures set PictFileName = ? where IDPict = ?"),
-                                         {newName, text(rs, "IDPict")});
+                                         {newName, id});
                 } else {
                     s.data.recheck(newName);
-                    s.deleteProduct(rs);
+                    s.deleteProduct(snapshot, r);
                 }
             });
         }
     }
 
     // 3. Thumbnails and special thumbnails.
-    if (s.snapshot(kProductColumns, rs)) {
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+    if (s.snapshot(kProductColumns, snapshot)) {
+        for (int r = 0; r < snapshot.rows(); ++r) {
             s.step([&] {
                 // A product goes only with its picture: a thumbnail that is
                 // missing, empty or damaged is made again from the picture.
-                if (!EnsureProductThumbnail(rs)) {
-                    const QString picture = s.data.existing(text(rs, "PictFileName"));
+                const QString id = snapshot.text(r, Id);
+                if (!s.ensureThumbnail(id, snapshot.text(r, Thumb), snapshot.text(r, Picture))) {
+                    const QString picture = s.data.existing(snapshot.text(r, Picture));
                     if (picture.isEmpty() || !s.measure(picture)) {
-                        s.deleteProduct(rs);
+                        s.deleteProduct(snapshot, r);
                         return;
                     }
-                    zk::throwFileError(s.thumbs.target(text(rs, "OFileName")), QStringLiteral("write"));
+                    zk::throwFileError(s.thumbs.target(snapshot.text(r, Thumb)), QStringLiteral("write"));
                 }
-                const QString specialName = text(rs, "AdditionalThumbPath");
+                const QString specialName = snapshot.text(r, Special);
                 if (specialName.trimmed().isEmpty())
                     return;
                 const QString clear = QStringLiteral("update tblPictures set AdditionalThumbPath = '' where IDPict = ?");
                 const QString special = s.special.existing(specialName);
                 if (!special.isEmpty()) {
                     if (!s.measure(special))
-                        DbConnection.execute(clear, {text(rs, "IDPict")});
+                        DbConnection.execute(clear, {id});
                     return;
                 }
-                const QString source = s.sources.existing(text(rs, "AdditionalThumbPathMain"));
+                const QString source = s.sources.existing(snapshot.text(r, SpecialSource));
                 if (!source.isEmpty()) {
                     copyInto(s.special, source, specialName);
                 } else {
-                    DbConnection.execute(clear, {text(rs, "IDPict")});
+                    DbConnection.execute(clear, {id});
                 }
             });
         }
@@ -410,20 +520,22 @@ void DataFolderSync::SynchronizeDataFolder()
     QString closeoutDir;
     s.step([&] { closeoutDir = makeFolder(DataNames::Closeout); });
     s.closeout.open(closeoutDir.isEmpty() ? zk::JoinPath(DataFolderPath, DataNames::Closeout) : closeoutDir);
-    if (s.snapshot(QStringLiteral("select CloseId, PictId, PathC, CFileName from tblCloseout"), rs)) {
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+    if (s.snapshot(QStringLiteral("select CloseId, PictId, PathC, CFileName from tblCloseout"), snapshot)) {
+        enum { CloseId, PictId, PathC, CFileName };
+        for (int r = 0; r < snapshot.rows(); ++r) {
             s.step([&] {
-                const QString fileName = text(rs, "CFileName");
+                const QString fileName = snapshot.text(r, CFileName);
                 if (s.closeout.exists(fileName))
                     return;
-                const QVariant key = rs.value(QStringLiteral("CloseId"));
+                const QVariant key = snapshot.value(r, CloseId);
                 const QString remove = QStringLiteral("delete from tblCloseout where CloseId = ?");
-                const QString source = s.sources.existing(text(rs, "PathC"));
+                const QString sourcePath = snapshot.text(r, PathC);
+                const QString source = s.sources.existing(sourcePath);
                 if (source.isEmpty() || fileName.isEmpty()) {
                     DbConnection.execute(remove, {key});
                     return;
                 }
-                QString newName = zk::SafeFileName(text(rs, "PictId") + QLatin1Char('_') + baseNameOf(text(rs, "PathC")));
+                QString newName = zk::SafeFileName(snapshot.text(r, PictId) + QLatin1Char('_') + baseNameOf(sourcePath));
                 getNewfilename(source, newName);
                 const QString target = s.closeout.target(newName);
                 if (!target.isEmpty() && ImportProductPicture(source, target, s.gdip.get(), s.window)) {
@@ -443,18 +555,19 @@ void DataFolderSync::SynchronizeDataFolder()
     s.maps.open(mapDir.isEmpty() ? zk::JoinPath(DataFolderPath, DataNames::MapPictures) : mapDir);
     if (s.snapshot(QStringLiteral("select IDPict, ImgMapFName, OImgMapFName from tblPictures "
                                   "where ImgMapFName is not null and ImgMapFName <> ''"),
-                   rs)) {
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+                   snapshot)) {
+        enum { IDPict, ImgMapFName, OImgMapFName };
+        for (int r = 0; r < snapshot.rows(); ++r) {
             s.step([&] {
-                const QString key = text(rs, "IDPict");
+                const QString key = snapshot.text(r, IDPict);
                 const QString clear = QStringLiteral("update tblPictures set OImgMapFName = '', ImgMapFName = '' where IDPict = ?");
-                const QString map = s.maps.existing(text(rs, "ImgMapFName"));
+                const QString map = s.maps.existing(snapshot.text(r, ImgMapFName));
                 if (!map.isEmpty()) {
                     if (!s.measure(map))
                         DbConnection.execute(clear, {key});
                     return;
                 }
-                const QString sourcePath = text(rs, "OImgMapFName");
+                const QString sourcePath = snapshot.text(r, OImgMapFName);
                 const QString source = s.sources.existing(sourcePath);
                 if (source.isEmpty()) {
                     DbConnection.execute(clear, {key});
@@ -530,19 +643,19 @@ void DataFolderSync::SynchronizeDataFolder()
     }
 
     // 9. Product codes and names.
-    if (s.snapshot(QStringLiteral("select IDPict, ItemCode, ItemName from tblPictures"), rs)) {
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-            for (const char* column : {"ItemCode", "ItemName"}) {
+    if (s.snapshot(QStringLiteral("select IDPict, ItemCode, ItemName from tblPictures"), snapshot)) {
+        for (int r = 0; r < snapshot.rows(); ++r) {
+            for (const int column : {1, 2}) {
                 s.step([&] {
-                    if (isNull(rs, column))
+                    if (snapshot.isNull(r, column))
                         return;
-                    const QString value = text(rs, column);
+                    const QString value = snapshot.text(r, column);
                     QString cleaned = value;
                     SanitizeFileName(cleaned);
                     if (cleaned != value)
-                        DbConnection.execute(QStringLiteral("update tblPictures set %1 = ? where IDPict = ?")
-                                                 .arg(QString::fromLatin1(column)),
-                                             {cleaned, text(rs, "IDPict")});
+                        DbConnection.execute(column == 1 ? QStringLiteral("update tblPictures set ItemCode = ? where IDPict = ?")
+                                                         : QStringLiteral("update tblPictures set ItemName = ? where IDPict = ?"),
+                                             {cleaned, snapshot.text(r, 0)});
                 });
             }
         }
