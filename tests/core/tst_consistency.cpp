@@ -75,6 +75,8 @@ private slots:
     void copiesOnlyPlainFilesOfTheirFolder();
     void cutPicturesCountAsUnreadable_data();
     void cutPicturesCountAsUnreadable();
+    void namesFindFilesInAnyLetterCase_data();
+    void namesFindFilesInAnyLetterCase();
 };
 
 void TestConsistency::fixtureDataFolder()
@@ -399,6 +401,59 @@ void TestConsistency::cutPicturesCountAsUnreadable()
     // A cut special thumbnail or map picture loses its reference.
     QCOMPARE(column("tblPictures", "AdditionalThumbPath", "IDPict", "p").toString() == QStringLiteral("s") + extension, whole);
     QCOMPARE(column("tblPictures", "ImgMapFName", "IDPict", "p").toString() == QStringLiteral("m") + extension, whole);
+}
+
+// A recorded name finds its file in the data folder in any letter case, the
+// exact spelling first; a link counts as the plain file it leads to, a folder
+// or a link to nothing as no file. A picture not found, without its source,
+// takes its product with it.
+void TestConsistency::namesFindFilesInAnyLetterCase_data()
+{
+    QTest::addColumn<QStringList>("files");   // name=kind: good, bad, link (to a good picture), dangling, folder
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("exact") << QStringList{"p1.jpg=good"} << "p1.jpg" << true;
+    QTest::newRow("other letter case") << QStringList{"p1.jpg=good"} << "P1.JPG" << true;
+    QTest::newRow("exact spelling first, whole") << QStringList{"P1.jpg=good", "p1.jpg=bad"} << "P1.jpg" << true;
+    QTest::newRow("exact spelling first, damaged") << QStringList{"P1.jpg=good", "p1.jpg=bad"} << "p1.jpg" << false;
+    QTest::newRow("link to a picture") << QStringList{"p1.jpg=link"} << "P1.jpg" << true;
+    QTest::newRow("link to nothing") << QStringList{"p1.jpg=dangling"} << "p1.jpg" << false;
+    QTest::newRow("folder") << QStringList{"p1.jpg=folder"} << "P1.JPG" << false;
+}
+
+void TestConsistency::namesFindFilesInAnyLetterCase()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, recorded);
+    QFETCH(bool, kept);
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    const QString elsewhere = writePicture(env.path(QStringLiteral("elsewhere/good.jpg")), 300, 200);
+    for (const QString& file : files) {
+        const QString name = file.section(QLatin1Char('='), 0, 0), kind = file.section(QLatin1Char('='), 1);
+        const QString path = data + QLatin1Char('/') + name;
+        if (kind == QLatin1String("good"))
+            writePicture(path, 300, 200);
+        else if (kind == QLatin1String("bad"))
+            writeBytes(path, "no picture");
+        else if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(elsewhere, path));
+        else if (kind == QLatin1String("dangling"))
+            QVERIFY(QFile::link(env.path(QStringLiteral("elsewhere/nothing.jpg")), path));
+        else
+            QVERIFY(QDir().mkpath(path));
+    }
+    writePicture(data + QStringLiteral("/Th_Images/p1t.jpg"), 105, 70);
+    addProduct({QStringLiteral("p1"), env.path(QStringLiteral("sources/missing.jpg")), recorded, QStringLiteral("p1t.jpg"), {}, {},
+                QStringLiteral("C"), QStringLiteral("N")});
+
+    DataFolderSync sync;
+    sync.SynchronizeDataFolder();
+
+    QCOMPARE(exists(QStringLiteral("p1")), kept);
+    if (kept)
+        QCOMPARE(column("tblPictures", "PictFileName", "IDPict", "p1").toString(), recorded);
 }
 
 QTEST_MAIN(TestConsistency)
