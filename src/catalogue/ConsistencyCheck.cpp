@@ -35,6 +35,11 @@ public:
     void open(const QString& folder)
     {
         m_folder = folder;
+        // A listed name holds no separator and is no "." or "..": joined to
+        // the clean folder, it gives a clean path as it stands.
+        m_prefix = QDir::cleanPath(folder);
+        if (!m_prefix.endsWith(QLatin1Char('/')))
+            m_prefix += QLatin1Char('/');
         m_names.clear();
         // Plain files and links to plain files only.
         const QStringList names = zk::FileNamesIn(folder);
@@ -47,13 +52,13 @@ public:
     QString existing(const QString& name) const
     {
         const QString actual = spelling(name);
-        return actual.isEmpty() ? QString() : zk::JoinPath(m_folder, actual);
+        return actual.isEmpty() ? QString() : m_prefix + actual;
     }
     bool exists(const QString& name) const { return !spelling(name).isEmpty(); }
     // The path a new file of that name gets ("" for a name that cannot stand in the folder).
     QString target(const QString& name) const
     {
-        return zk::IsSafeFileName(name) ? zk::JoinPath(m_folder, name) : QString();
+        return zk::IsSafeFileName(name) ? m_prefix + name : QString();
     }
     void add(const QString& name)
     {
@@ -68,7 +73,7 @@ public:
     void recheck(const QString& name)
     {
         const QString actual = spelling(name);
-        if (actual.isEmpty() || QFileInfo(zk::JoinPath(m_folder, actual)).isFile())
+        if (actual.isEmpty() || QFileInfo(m_prefix + actual).isFile())
             return;
         const auto it = m_names.find(actual.toLower());
         if (it->latest != actual)
@@ -100,6 +105,7 @@ private:
     }
 
     QString m_folder;
+    QString m_prefix;   // the folder and a separator
     QHash<QString, Spellings> m_names;   // lower-case name -> the names on disk
 };
 
