@@ -30,6 +30,12 @@ namespace {
 // large catalogue costs one listing per folder instead of a file-system call
 // per name. The check keeps it up to date: it adds the files it makes and
 // forgets those that a product deletion removed.
+//
+// A catalogue's folders hold tens of thousands of names, each looked up a
+// few times between picture reads: the names lie in one block of text and
+// the two lookup tables (by spelling, by lower-case form) are flat arrays of
+// hash and number, so that a lookup touches two places in memory instead of
+// a string of its own for every name.
 class FolderIndex {
 public:
     void open(const QString& folder)
@@ -40,21 +46,20 @@ public:
         m_prefix = QDir::cleanPath(folder);
         if (!m_prefix.endsWith(QLatin1Char('/')))
             m_prefix += QLatin1Char('/');
+        m_text.clear();
         m_names.clear();
-        // Plain files and links to plain files only.
-        const QStringList names = zk::FileNamesIn(folder);
-        m_names.reserve(names.size());
-        for (const QString& name : names)
-            add(name);
+        // Plain files and links to plain files only, in listing order.
+        zk::ForEachFileIn(folder, [this](const QString& name) { append(name); });
+        rebuild();
     }
     const QString& folder() const { return m_folder; }
     // Path of an existing file (not a folder) of that name; "" when none.
     QString existing(const QString& name) const
     {
-        const QString actual = spelling(name);
-        return actual.isEmpty() ? QString() : m_prefix + actual;
+        const int i = spelling(name);
+        return i < 0 ? QString() : pathOf(i);
     }
-    bool exists(const QString& name) const { return !spelling(name).isEmpty(); }
+    bool exists(const QString& name) const { return spelling(name) >= 0; }
     // The path a new file of that name gets ("" for a name that cannot stand in the folder).
     QString target(const QString& name) const
     {
@@ -62,51 +67,135 @@ public:
     }
     void add(const QString& name)
     {
-        Spellings& s = m_names[name.toLower()];
-        if (s.latest == name || s.earlier.contains(name))
+        if (exact(name) >= 0)
             return;
-        if (!s.latest.isEmpty())
-            s.earlier.append(s.latest);
-        s.latest = name;
+        append(name);
+        if (2 * (m_used + 1) > m_exact.size())
+            rebuild();
+        else
+            enter(int(m_names.size()) - 1);
     }
     // Forgets the file of that name when it is no longer there.
     void recheck(const QString& name)
     {
-        const QString actual = spelling(name);
-        if (actual.isEmpty() || QFileInfo(m_prefix + actual).isFile())
+        const int i = spelling(name);
+        if (i < 0 || QFileInfo(pathOf(i)).isFile())
             return;
-        const auto it = m_names.find(actual.toLower());
-        if (it->latest != actual)
-            it->earlier.removeOne(actual);
-        else if (!it->earlier.isEmpty())
-            it->latest = it->earlier.takeLast();
-        else
-            m_names.erase(it);
+        m_names[size_t(i)].gone = true;
     }
 
 private:
-    // The names on disk that one lower-case name stands for.
-    struct Spellings {
-        QString latest;        // the one listed or made last
-        QStringList earlier;   // the others, in the order they came
+    // A name listed or made: its spelling and lower-case form in m_text.
+    struct Name {
+        qsizetype at = 0;
+        qsizetype lowerAt = 0;   // == at for a name in lower case
+        int length = 0;
+        bool gone = false;       // deleted since: no lookup finds it
+    };
+    // A slot of a lookup table: the name's number + 1 (0 for a free slot)
+    // and the upper bits of its hash, tested before the text is.
+    struct Slot {
+        quint32 hash = 0;
+        quint32 name = 0;
     };
 
-    // The listed file that a name names: the exact spelling, else any letter case.
-    QString spelling(const QString& name) const
+    QStringView spellingOf(int i) const { return QStringView(m_text).mid(m_names[size_t(i)].at, m_names[size_t(i)].length); }
+    QStringView lowerOf(int i) const { return QStringView(m_text).mid(m_names[size_t(i)].lowerAt, m_names[size_t(i)].length); }
+    size_t hashOf(QStringView text) const { return qHash(text, m_seed); }
+    QString pathOf(int i) const
+    {
+        const QStringView name = spellingOf(i);
+        QString path;
+        path.reserve(m_prefix.size() + name.size());
+        path += m_prefix;
+        path += name;
+        return path;
+    }
+
+    void append(const QString& name)
+    {
+        Name n;
+        n.at = m_text.size();
+        n.length = int(name.size());
+        m_text += name;
+        const QString lower = name.toLower();
+        n.lowerAt = n.at;
+        if (lower != name) {
+            n.lowerAt = m_text.size();
+            m_text += lower;
+        }
+        m_names.push_back(n);
+    }
+    // Puts a name in both tables (which have room for it).
+    void enter(int i)
+    {
+        place(m_exact, hashOf(spellingOf(i)), i);
+        place(m_lower, hashOf(lowerOf(i)), i);
+        ++m_used;
+    }
+    static void place(std::vector<Slot>& table, size_t hash, int i)
+    {
+        const size_t mask = table.size() - 1;
+        size_t at = hash & mask;
+        while (table[at].name != 0)
+            at = (at + 1) & mask;
+        table[at] = {quint32(hash >> 32), quint32(i + 1)};
+    }
+    // Makes both tables afresh for the names still there, at most half full.
+    void rebuild()
+    {
+        size_t size = 64;
+        while (size < 2 * (m_names.size() + 1))
+            size *= 2;
+        m_exact.assign(size, Slot());
+        m_lower.assign(size, Slot());
+        m_used = 0;
+        for (size_t i = 0; i < m_names.size(); ++i)
+            if (!m_names[i].gone)
+                enter(int(i));
+    }
+    // The number of the name of that exact spelling; -1 when none.
+    int exact(QStringView name) const
+    {
+        if (m_exact.empty())
+            return -1;
+        const size_t hash = hashOf(name), mask = m_exact.size() - 1;
+        for (size_t at = hash & mask; m_exact[at].name != 0; at = (at + 1) & mask) {
+            const Slot& slot = m_exact[at];
+            const int i = int(slot.name) - 1;
+            if (slot.hash == quint32(hash >> 32) && !m_names[size_t(i)].gone && spellingOf(i) == name)
+                return i;
+        }
+        return -1;
+    }
+    // The listed file that a name names: the exact spelling, else the one of
+    // that lower-case form listed or made last; -1 when none.
+    int spelling(const QString& name) const
     {
         if (!zk::IsSafeFileName(name))
-            return QString();
-        const auto it = m_names.constFind(name.toLower());
-        if (it == m_names.cend())
-            return QString();
-        if (it->latest == name || it->earlier.contains(name))
-            return name;
-        return it->latest;
+            return -1;
+        const int found = exact(name);
+        if (found >= 0 || m_lower.empty())
+            return found;
+        const QString lower = name.toLower();
+        const size_t hash = hashOf(lower), mask = m_lower.size() - 1;
+        int latest = -1;
+        for (size_t at = hash & mask; m_lower[at].name != 0; at = (at + 1) & mask) {
+            const Slot& slot = m_lower[at];
+            const int i = int(slot.name) - 1;
+            if (slot.hash == quint32(hash >> 32) && i > latest && !m_names[size_t(i)].gone && lowerOf(i) == lower)
+                latest = i;
+        }
+        return latest;
     }
 
     QString m_folder;
     QString m_prefix;   // the folder and a separator
-    QHash<QString, Spellings> m_names;   // lower-case name -> the names on disk
+    QString m_text;     // the names' texts
+    std::vector<Name> m_names;
+    std::vector<Slot> m_exact, m_lower;
+    size_t m_used = 0;   // slots taken in each table
+    size_t m_seed = QHashSeed::globalSeed();
 };
 
 QString text(const zk::Recordset& rs, const char* column)

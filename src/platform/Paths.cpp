@@ -120,28 +120,27 @@ QString SafeFileName(const QString& name)
     return out;
 }
 
-QStringList FileNamesIn(const QString& folder)
+bool ForEachFileIn(const QString& folder, const std::function<void(const QString& name)>& file)
 {
-    QStringList names;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
-        return names;
+        return false;
     const int fd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        bool file = entry->d_type == DT_REG;
+        bool plain = entry->d_type == DT_REG;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             // What the entry names, a link followed.
             struct stat st;
-            file = ::fstatat(fd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+            plain = ::fstatat(fd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
-        if (file)
-            names << QFile::decodeName(name);
+        if (plain)
+            file(QFile::decodeName(name));
     }
     ::closedir(dir);
-    return names;
+    return true;
 }
 
 }  // namespace zk

@@ -2,7 +2,8 @@
 // Drive root, program folder and the case-insensitive lookup of names that
 // come from outside the program.
 #include <QString>
-#include <QStringList>
+
+#include <functional>
 
 namespace zk {
 
@@ -36,9 +37,9 @@ bool IsSafeFileName(const QString& name);
 // Replaces the characters that cannot stand in one file name by '_'.
 QString SafeFileName(const QString& name);
 
-// The names of the plain files in `folder` (links to plain files included,
-// hidden ones too), in listing order, read in one pass over the folder with
-// the entry types it gives; empty when the folder cannot be read.
-QStringList FileNamesIn(const QString& folder);
+// Hands `file` the name of each plain file in `folder` (links to plain files
+// included, hidden ones too), in listing order, read in one pass over the
+// folder with the entry types it gives; false when the folder cannot be read.
+bool ForEachFileIn(const QString& folder, const std::function<void(const QString& name)>& file);
 
 }  // namespace zk

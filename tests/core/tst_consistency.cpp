@@ -77,6 +77,7 @@ private slots:
     void cutPicturesCountAsUnreadable();
     void namesFindFilesInAnyLetterCase_data();
     void namesFindFilesInAnyLetterCase();
+    void laterRowsSeeWhatTheCheckMadeAndDeleted();
 };
 
 void TestConsistency::fixtureDataFolder()
@@ -454,6 +455,52 @@ void TestConsistency::namesFindFilesInAnyLetterCase()
     QCOMPARE(exists(QStringLiteral("p1")), kept);
     if (kept)
         QCOMPARE(column("tblPictures", "PictFileName", "IDPict", "p1").toString(), recorded);
+}
+
+// The check's own changes to a folder count for the rows after: a copy it made
+// is found (in any letter case) by a later row that names it, also when it has
+// made many; a file deleted with one product is gone for the next product that
+// names it.
+void TestConsistency::laterRowsSeeWhatTheCheckMadeAndDeleted()
+{
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    const QString doc = env.writeFile(QStringLiteral("sources/doc.pdf"), "%PDF");
+    const QString missing = env.path(QStringLiteral("sources/missing.pdf"));
+    constexpr int kCopies = 300;
+    {
+        zk::Transaction tx(DbConnection);
+        for (int i = 1; i <= kCopies; ++i) {
+            const QString name = QStringLiteral("f%1.pdf").arg(i);
+            DbConnection.execute(QStringLiteral("insert into TblDisplayBigSizeNote (ID, IDPict, DesPath, FileName, WLFile) "
+                                                "values (?, 'x', ?, ?, -1), (?, 'x', ?, ?, -1)"),
+                                 {i, doc, name, kCopies + i, missing, name.toUpper()});
+        }
+        tx.commit();
+    }
+    // The first product goes (no import source), and its thumbnail with it;
+    // the second names that thumbnail in another letter case: it is made
+    // again under the name the second product records.
+    const QString th = data + QStringLiteral("/Th_Images");
+    const QString source = writePicture(env.path(QStringLiteral("sources/b.jpg")), 300, 200);
+    writePicture(data + QStringLiteral("/a.jpg"), 300, 200);
+    writePicture(data + QStringLiteral("/b.jpg"), 300, 200);
+    writePicture(th + QStringLiteral("/Shared.jpg"), 105, 70);
+    addProduct({QStringLiteral("a"), QVariant(), QStringLiteral("a.jpg"), QStringLiteral("Shared.jpg"), {}, {}, QStringLiteral("A"),
+                QStringLiteral("A")});
+    addProduct({QStringLiteral("b"), source, QStringLiteral("b.jpg"), QStringLiteral("shared.jpg"), {}, {}, QStringLiteral("B"),
+                QStringLiteral("B")});
+
+    DataFolderSync sync;
+    sync.SynchronizeDataFolder();
+
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from TblDisplayBigSizeNote")).toInt(), 2 * kCopies);
+    QCOMPARE(QDir(data + QStringLiteral("/BSDA")).entryList(QDir::Files).size(), kCopies);
+    QVERIFY(!exists(QStringLiteral("a")));
+    QVERIFY(exists(QStringLiteral("b")));
+    QCOMPARE(QDir(th).entryList(QDir::Files), QStringList{QStringLiteral("shared.jpg")});
+    QCOMPARE(QImageReader(th + QStringLiteral("/shared.jpg")).size(), QSize(105, 70));
 }
 
 QTEST_MAIN(TestConsistency)
