@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -230,7 +231,9 @@ public:
                                             : static_cast<const char*>(sqlite3_column_blob(st, c));
                     cell.at = m_texts.size();
                     cell.length = sqlite3_column_bytes(st, c);
-                    m_texts.append(bytes, cell.length);
+                    m_texts.resize(m_texts.size() + size_t(cell.length));
+                    if (cell.length > 0)
+                        std::memcpy(m_texts.data() + cell.at, bytes, size_t(cell.length));
                 }
                 m_cells.push_back(cell);
             }
@@ -250,7 +253,7 @@ public:
         case SQLITE_FLOAT:
             return QVariant(c.real).toString();
         default:
-            return QString::fromUtf8(m_texts.constData() + c.at, c.length);
+            return QString::fromUtf8(m_texts.data() + c.at, c.length);
         }
     }
     // The cell as the engine gave it (a key to bind again).
@@ -267,7 +270,7 @@ public:
         case SQLITE_TEXT:
             return QVariant(text(row, column));
         default:
-            return QVariant(QByteArray(m_texts.constData() + c.at, c.length));
+            return QVariant(QByteArray(m_texts.data() + c.at, c.length));
         }
     }
 
@@ -275,7 +278,7 @@ private:
     struct Cell {
         int type = SQLITE_NULL;
         int length = 0;
-        qsizetype at = 0;
+        size_t at = 0;
         union {
             qint64 integer = 0;
             double real;
@@ -285,7 +288,7 @@ private:
 
     int m_columns = 0;
     std::vector<Cell> m_cells;
-    QByteArray m_texts;
+    std::vector<char> m_texts;
 };
 
 // The source files that rows name by a full path (outside the data folder):
