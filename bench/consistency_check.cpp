@@ -38,6 +38,11 @@
 
 namespace {
 
+// A run takes well over 100 ms, but a read that misses the page cache or a
+// file-system call that waits for the journal can stall one run on a shared
+// machine: nine pairs keep the medians steady.
+constexpr int kPairs = 9;
+
 QByteArray jpegBytes(int w, int h)
 {
     QImage img(w, h, QImage::Format_RGB32);
@@ -239,7 +244,8 @@ int main(int argc, char* argv[])
             std::fflush(stdout);
             ++pair;
             return s;
-        });
+        },
+        kPairs);
     std::printf("%d pairs; each run kept all but %d and %d products and gave each a cost row\n", f.pairs, ten.deleted(),
                 twenty.deleted());
     std::printf("%.2f growth 20,000/10,000 products, median of per-pair ratios (target <= 2.1)\n", f.ratio);
