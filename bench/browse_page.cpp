@@ -3,11 +3,20 @@
 // writes them); the time to show the first page of 200 thumbnails through the
 // browser, side by side with only decoding those 200 thumbnail files, and the
 // memory the 100,000-product category takes. Page moves run no listing query
-// beyond the page's own. Last line: the larger of the two ratios.
+// beyond the page's own.
+//
+// The fill and the decode run in interleaved pairs (bench::RunPairs), per
+// category. Each side starts from an idle window, as a click on a category
+// does (what the window has left to paint is painted before the clock
+// starts), and the fill's time runs until the window has painted what the
+// fill left to paint: the page is shown when it is on the screen. Last line:
+// the larger of the two medians of the per-pair ratios.
 #include "core/SharedState.h"
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Paths.h"
+
+#include "Pairs.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -32,7 +41,7 @@ constexpr int kSmall = 500;
 constexpr int kLarge = 100000;
 constexpr int kPage = 200;
 constexpr int kFilesPerCategory = 3 * kPage;   // thumbnail files for the first three pages
-constexpr int kRounds = 5;   // the median of each
+constexpr int kPairs = 15;   // per category; a side takes some 50 ms
 
 int g_listingQueries = 0;
 int CountListing(unsigned, void*, void* statement, void*)
@@ -71,12 +80,6 @@ QByteArray Thumbnail(int n)
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "JPG", 100);
     return bytes;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Resident memory of this process, in megabytes.
@@ -193,19 +196,27 @@ int main(int argc, char* argv[])
     QCoreApplication::processEvents();
     const double growth = ResidentMb() - before;
 
-    std::vector<double> fills[2], decodes[2];
     const QString categories[2] = {QStringLiteral("small"), QStringLiteral("large")};
     int shown[2] = {0, 0};
-    for (int round = 0; round < kRounds; ++round) {
-        for (int c = 0; c < 2; ++c) {
-            const QStringList files = pageFiles(categories[c]);
-            decodes[c].push_back(decodeAlone(files));
-            QElapsedTimer t;
-            t.start();
-            browser.Fill_Thumbs(categories[c]);
-            fills[c].push_back(t.nsecsElapsed() / 1e9);
-            shown[c] = browser.ItemCount();
-        }
+    bench::PairFigures figures[2];
+    for (int c = 0; c < 2; ++c) {
+        const QStringList files = pageFiles(categories[c]);
+        figures[c] = bench::RunPairs(
+            [&] {
+                QCoreApplication::processEvents();
+                QElapsedTimer t;
+                t.start();
+                browser.Fill_Thumbs(categories[c]);
+                QCoreApplication::processEvents();
+                const double seconds = t.nsecsElapsed() / 1e9;
+                shown[c] = browser.ItemCount();
+                return seconds;
+            },
+            [&] {
+                QCoreApplication::processEvents();
+                return decodeAlone(files);
+            },
+            kPairs);
     }
 
     // Moving between pages runs the page's own query only.
@@ -225,16 +236,17 @@ int main(int argc, char* argv[])
 
     double ratios[2];
     for (int c = 0; c < 2; ++c) {
-        const double fill = Median(fills[c]), decode = Median(decodes[c]);
-        ratios[c] = fill / decode;
-        std::printf("%s category (%d products): first page of %d shown in %.3f s, decoding alone %.3f s, ratio %.2f\n",
-                    qPrintable(categories[c]), c == 0 ? kSmall : kLarge, shown[c], fill, decode, ratios[c]);
+        ratios[c] = figures[c].ratio;
+        std::printf("%s category (%d products): first page of %d shown in %.3f s, decoding alone %.3f s (medians of %d "
+                    "pairs), ratio %.2f (median of the pairs' ratios)\n",
+                    qPrintable(categories[c]), c == 0 ? kSmall : kLarge, shown[c], figures[c].ours, figures[c].baseline,
+                    figures[c].pairs, ratios[c]);
     }
     UnloadAllForms();
     DbConnection.close();
     std::printf("%.1f MB memory growth for the 100,000-product category (target < 10 MB)\n", growth);
     std::printf("%.2f ratio first page fill/decode alone, larger of 500 and 100,000 products (500: %.2f, 100,000: %.2f; "
-                "target <= 2)\n",
+                "target <= 1.6)\n",
                 std::max(ratios[0], ratios[1]), ratios[0], ratios[1]);
     return 0;
 }

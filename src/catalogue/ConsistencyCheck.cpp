@@ -13,13 +13,16 @@
 #include "imaging/cGDIP.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
+#include <cstring>
 #include <memory>
+#include <vector>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -28,66 +31,172 @@ namespace {
 // large catalogue costs one listing per folder instead of a file-system call
 // per name. The check keeps it up to date: it adds the files it makes and
 // forgets those that a product deletion removed.
+//
+// A catalogue's folders hold tens of thousands of names, each looked up a
+// few times between picture reads: the names lie in one block of text and
+// the two lookup tables (by spelling, by lower-case form) are flat arrays of
+// hash and number, so that a lookup touches two places in memory instead of
+// a string of its own for every name.
 class FolderIndex {
 public:
     void open(const QString& folder)
     {
         m_folder = folder;
-        m_exact.clear();
-        m_lower.clear();
-        // Plain files and links to plain files only (the listing tells a
-        // plain file without asking the file system again).
-        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
-        while (it.hasNext()) {
-            it.next();
-            if (it.fileInfo().isFile())
-                add(it.fileName());
-        }
+        // A listed name holds no separator and is no "." or "..": joined to
+        // the clean folder, it gives a clean path as it stands.
+        m_prefix = QDir::cleanPath(folder);
+        if (!m_prefix.endsWith(QLatin1Char('/')))
+            m_prefix += QLatin1Char('/');
+        m_text.clear();
+        m_names.clear();
+        // Plain files and links to plain files only, in listing order.
+        zk::ForEachFileIn(folder, [this](const QString& name) { append(name); });
+        rebuild();
     }
     const QString& folder() const { return m_folder; }
     // Path of an existing file (not a folder) of that name; "" when none.
     QString existing(const QString& name) const
     {
-        const QString actual = spelling(name);
-        return actual.isEmpty() ? QString() : zk::JoinPath(m_folder, actual);
+        const int i = spelling(name);
+        return i < 0 ? QString() : pathOf(i);
     }
-    bool exists(const QString& name) const { return !spelling(name).isEmpty(); }
+    bool exists(const QString& name) const { return spelling(name) >= 0; }
     // The path a new file of that name gets ("" for a name that cannot stand in the folder).
     QString target(const QString& name) const
     {
-        return zk::IsSafeFileName(name) ? zk::JoinPath(m_folder, name) : QString();
+        return zk::IsSafeFileName(name) ? m_prefix + name : QString();
     }
     void add(const QString& name)
     {
-        if (m_exact.contains(name))
+        if (exact(name) >= 0)
             return;
-        m_exact.insert(name);
-        m_lower.insert(name.toLower(), name);
+        append(name);
+        if (2 * (m_used + 1) > m_exact.size())
+            rebuild();
+        else
+            enter(int(m_names.size()) - 1);
     }
     // Forgets the file of that name when it is no longer there.
     void recheck(const QString& name)
     {
-        const QString actual = spelling(name);
-        if (actual.isEmpty() || QFileInfo(zk::JoinPath(m_folder, actual)).isFile())
+        const int i = spelling(name);
+        if (i < 0 || QFileInfo(pathOf(i)).isFile())
             return;
-        m_exact.remove(actual);
-        m_lower.remove(actual.toLower(), actual);
+        m_names[size_t(i)].gone = true;
     }
 
 private:
-    // The listed file that a name names: the exact spelling, else any letter case.
-    QString spelling(const QString& name) const
+    // A name listed or made: its spelling and lower-case form in m_text.
+    struct Name {
+        qsizetype at = 0;
+        qsizetype lowerAt = 0;   // == at for a name in lower case
+        int length = 0;
+        bool gone = false;       // deleted since: no lookup finds it
+    };
+    // A slot of a lookup table: the name's number + 1 (0 for a free slot)
+    // and the upper bits of its hash, tested before the text is.
+    struct Slot {
+        quint32 hash = 0;
+        quint32 name = 0;
+    };
+
+    QStringView spellingOf(int i) const { return QStringView(m_text).mid(m_names[size_t(i)].at, m_names[size_t(i)].length); }
+    QStringView lowerOf(int i) const { return QStringView(m_text).mid(m_names[size_t(i)].lowerAt, m_names[size_t(i)].length); }
+    size_t hashOf(QStringView text) const { return qHash(text, m_seed); }
+    QString pathOf(int i) const
+    {
+        const QStringView name = spellingOf(i);
+        QString path;
+        path.reserve(m_prefix.size() + name.size());
+        path += m_prefix;
+        path += name;
+        return path;
+    }
+
+    void append(const QString& name)
+    {
+        Name n;
+        n.at = m_text.size();
+        n.length = int(name.size());
+        m_text += name;
+        const QString lower = name.toLower();
+        n.lowerAt = n.at;
+        if (lower != name) {
+            n.lowerAt = m_text.size();
+            m_text += lower;
+        }
+        m_names.push_back(n);
+    }
+    // Puts a name in both tables (which have room for it).
+    void enter(int i)
+    {
+        place(m_exact, hashOf(spellingOf(i)), i);
+        place(m_lower, hashOf(lowerOf(i)), i);
+        ++m_used;
+    }
+    static void place(std::vector<Slot>& table, size_t hash, int i)
+    {
+        const size_t mask = table.size() - 1;
+        size_t at = hash & mask;
+        while (table[at].name != 0)
+            at = (at + 1) & mask;
+        table[at] = {quint32(hash >> 32), quint32(i + 1)};
+    }
+    // Makes both tables afresh for the names still there, at most half full.
+    void rebuild()
+    {
+        size_t size = 64;
+        while (size < 2 * (m_names.size() + 1))
+            size *= 2;
+        m_exact.assign(size, Slot());
+        m_lower.assign(size, Slot());
+        m_used = 0;
+        for (size_t i = 0; i < m_names.size(); ++i)
+            if (!m_names[i].gone)
+                enter(int(i));
+    }
+    // The number of the name of that exact spelling; -1 when none.
+    int exact(QStringView name) const
+    {
+        if (m_exact.empty())
+            return -1;
+        const size_t hash = hashOf(name), mask = m_exact.size() - 1;
+        for (size_t at = hash & mask; m_exact[at].name != 0; at = (at + 1) & mask) {
+            const Slot& slot = m_exact[at];
+            const int i = int(slot.name) - 1;
+            if (slot.hash == quint32(hash >> 32) && !m_names[size_t(i)].gone && spellingOf(i) == name)
+                return i;
+        }
+        return -1;
+    }
+    // The listed file that a name names: the exact spelling, else the one of
+    // that lower-case form listed or made last; -1 when none.
+    int spelling(const QString& name) const
     {
         if (!zk::IsSafeFileName(name))
-            return QString();
-        if (m_exact.contains(name))
-            return name;
-        return m_lower.value(name.toLower());
+            return -1;
+        const int found = exact(name);
+        if (found >= 0 || m_lower.empty())
+            return found;
+        const QString lower = name.toLower();
+        const size_t hash = hashOf(lower), mask = m_lower.size() - 1;
+        int latest = -1;
+        for (size_t at = hash & mask; m_lower[at].name != 0; at = (at + 1) & mask) {
+            const Slot& slot = m_lower[at];
+            const int i = int(slot.name) - 1;
+            if (slot.hash == quint32(hash >> 32) && i > latest && !m_names[size_t(i)].gone && lowerOf(i) == lower)
+                latest = i;
+        }
+        return latest;
     }
 
     QString m_folder;
-    QSet<QString> m_exact;
-    QMultiHash<QString, QString> m_lower;   // lower-case name -> the names on disk, the latest first
+    QString m_prefix;   // the folder and a separator
+    QString m_text;     // the names' texts
+    std::vector<Name> m_names;
+    std::vector<Slot> m_exact, m_lower;
+    size_t m_used = 0;   // slots taken in each table
+    size_t m_seed = QHashSeed::globalSeed();
 };
 
 QString text(const zk::Recordset& rs, const char* column)
@@ -95,10 +204,92 @@ QString text(const zk::Recordset& rs, const char* column)
     return rs.text(QString::fromLatin1(column));
 }
 
-bool isNull(const zk::Recordset& rs, const char* column)
-{
-    return rs.value(QString::fromLatin1(column)).isNull();
-}
+// A phase's snapshot of its query, read whole when the phase starts (before it
+// repairs anything): the cells in one table and their texts in one block, so
+// that a large catalogue's snapshot is a few allocations instead of one per
+// cell. Cells are read by column number.
+class Snapshot {
+public:
+    // Reads every row of the query; throws what the engine reports.
+    void read(const QString& sql)
+    {
+        m_columns = 0;
+        m_cells.clear();
+        m_texts.clear();
+        DbConnection.forEachRow(sql, {}, [this](sqlite3_stmt* st) {
+            m_columns = sqlite3_column_count(st);
+            for (int c = 0; c < m_columns; ++c) {
+                Cell cell;
+                cell.type = sqlite3_column_type(st, c);
+                if (cell.type == SQLITE_INTEGER) {
+                    cell.integer = sqlite3_column_int64(st, c);
+                } else if (cell.type == SQLITE_FLOAT) {
+                    cell.real = sqlite3_column_double(st, c);
+                } else if (cell.type != SQLITE_NULL) {
+                    const char* bytes = cell.type == SQLITE_TEXT
+                                            ? reinterpret_cast<const char*>(sqlite3_column_text(st, c))
+                                            : static_cast<const char*>(sqlite3_column_blob(st, c));
+                    cell.at = m_texts.size();
+                    cell.length = sqlite3_column_bytes(st, c);
+                    m_texts.resize(m_texts.size() + size_t(cell.length));
+                    if (cell.length > 0)
+                        std::memcpy(m_texts.data() + cell.at, bytes, size_t(cell.length));
+                }
+                m_cells.push_back(cell);
+            }
+        });
+    }
+    int rows() const { return m_columns > 0 ? int(m_cells.size() / size_t(m_columns)) : 0; }
+    bool isNull(int row, int column) const { return cell(row, column).type == SQLITE_NULL; }
+    // The cell as a text; a Null cell gives an empty text.
+    QString text(int row, int column) const
+    {
+        const Cell& c = cell(row, column);
+        switch (c.type) {
+        case SQLITE_NULL:
+            return QString();
+        case SQLITE_INTEGER:
+            return QString::number(c.integer);
+        case SQLITE_FLOAT:
+            return QVariant(c.real).toString();
+        default:
+            return QString::fromUtf8(m_texts.data() + c.at, c.length);
+        }
+    }
+    // The cell as the engine gave it (a key to bind again).
+    QVariant value(int row, int column) const
+    {
+        const Cell& c = cell(row, column);
+        switch (c.type) {
+        case SQLITE_NULL:
+            return QVariant();
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(c.integer));
+        case SQLITE_FLOAT:
+            return QVariant(c.real);
+        case SQLITE_TEXT:
+            return QVariant(text(row, column));
+        default:
+            return QVariant(QByteArray(m_texts.data() + c.at, c.length));
+        }
+    }
+
+private:
+    struct Cell {
+        int type = SQLITE_NULL;
+        int length = 0;
+        size_t at = 0;
+        union {
+            qint64 integer = 0;
+            double real;
+        };
+    };
+    const Cell& cell(int row, int column) const { return m_cells[size_t(row) * size_t(m_columns) + size_t(column)]; }
+
+    int m_columns = 0;
+    std::vector<Cell> m_cells;
+    std::vector<char> m_texts;
+};
 
 // The source files that rows name by a full path (outside the data folder):
 // the path as spelled on disk when a file exists there, else "". A path not
@@ -212,9 +403,12 @@ QString baseNameOf(const QString& path)
     return dot > 0 ? name.left(dot) : name;
 }
 
+// The product columns that the picture and thumbnail phases read, in the order
+// of the enumeration below.
 const QString kProductColumns = QStringLiteral(
-    "select IDPict, Path, PictFileName, OFileName, AdditionalThumbPath, AdditionalThumbPathMain, ImgMapFName, "
-    "OImgMapFName from tblPictures");
+    "select IDPict, Path, PictFileName, OFileName, AdditionalThumbPath, AdditionalThumbPathMain, ImgMapFName "
+    "from tblPictures");
+enum ProductColumn { Id, Path, Picture, Thumb, Special, SpecialSource, Map };
 
 }  // namespace
 
@@ -244,19 +438,32 @@ struct DataFolderSync::Impl {
             return false;
         }
     }
+    bool snapshot(const QString& sql, Snapshot& rows)
+    {
+        try {
+            rows.read(sql);
+            return true;
+        } catch (...) {
+            ReportError(QString(), false);
+            return false;
+        }
+    }
     // Whether the file is a readable picture: opened once (header and
     // completeness; GIF, PNG and PSD decoded), no photo metadata.
     bool measure(const QString& path) { return !path.isEmpty() && PictureIsReadable(path); }
-    void deleteProduct(const zk::Recordset& rs)
+    // Deletes the product of a row of the product snapshot.
+    void deleteProduct(const Snapshot& rows, int r)
     {
-        DeleteProductWithFiles(text(rs, "PictFileName"), text(rs, "OFileName"), text(rs, "IDPict"),
-                               text(rs, "ImgMapFName"), text(rs, "AdditionalThumbPath"));
+        const QString picture = rows.text(r, Picture), thumb = rows.text(r, Thumb), map = rows.text(r, Map),
+                      specialName = rows.text(r, Special);
+        DeleteProductWithFiles(picture, thumb, rows.text(r, Id), map, specialName);
         // Another row may name the same files: they count as gone from now on.
-        data.recheck(text(rs, "PictFileName"));
-        thumbs.recheck(text(rs, "OFileName"));
-        special.recheck(text(rs, "AdditionalThumbPath"));
-        maps.recheck(text(rs, "ImgMapFName"));
+        data.recheck(picture);
+        thumbs.recheck(thumb);
+        special.recheck(specialName);
+        maps.recheck(map);
     }
+    bool ensureThumbnail(const QString& id, const QString& thumbName, const QString& pictureName);
 };
 
 DataFolderSync::DataFolderSync(QWidget* window) : d(new Impl)
@@ -285,29 +492,37 @@ void DataFolderSync::getNewfilename(const QString& sourcePath, QString& baseName
 bool DataFolderSync::EnsureProductThumbnail(const zk::Recordset& product)
 {
     try {
-        const QString name = text(product, "OFileName");
-        const QString existing = d->thumbs.existing(name);
-        if (!existing.isEmpty() && d->measure(existing))
+        return d->ensureThumbnail(text(product, "IDPict"), text(product, "OFileName"), text(product, "PictFileName"));
+    } catch (...) {
+        ReportError(QString(), false);
+        return false;
+    }
+}
+
+bool DataFolderSync::Impl::ensureThumbnail(const QString& id, const QString& name, const QString& pictureName)
+{
+    try {
+        const QString existing = thumbs.existing(name);
+        if (!existing.isEmpty() && measure(existing))
             return true;
         // Missing, empty or damaged: a thumbnail is always made again from
         // the product's picture, under its recorded name (or, without one,
         // under the product key).
-        const QString picture = d->data.existing(text(product, "PictFileName"));
+        const QString picture = data.existing(pictureName);
         if (picture.isEmpty())
             return false;
-        QString thumbName = name.trimmed().isEmpty() ? zk::SafeFileName(text(product, "IDPict")) + QStringLiteral(".jpg") : name;
-        if (d->thumbs.target(thumbName).isEmpty())
-            thumbName = zk::SafeFileName(text(product, "IDPict")) + QStringLiteral(".jpg");
+        QString thumbName = name.trimmed().isEmpty() ? zk::SafeFileName(id) + QStringLiteral(".jpg") : name;
+        if (thumbs.target(thumbName).isEmpty())
+            thumbName = zk::SafeFileName(id) + QStringLiteral(".jpg");
         // A damaged file is replaced where it lies (its spelling on disk).
-        const QString target = !existing.isEmpty() && thumbName == name ? existing : d->thumbs.target(thumbName);
+        const QString target = !existing.isEmpty() && thumbName == name ? existing : thumbs.target(thumbName);
         if (target.isEmpty())
             return false;
-        if (!CopyResizedPicture(picture, target, d->gdip.get(), true, kThumbnailBox, kThumbnailBox, true, nullptr))
+        if (!CopyResizedPicture(picture, target, gdip.get(), true, kThumbnailBox, kThumbnailBox, true, nullptr))
             return false;
-        d->thumbs.add(thumbName);
+        thumbs.add(thumbName);
         if (thumbName != name)
-            DbConnection.execute(QStringLiteral("update tblPictures set OFileName = ? where IDPict = ?"),
-                                 {thumbName, text(product, "IDPict")});
+            DbConnection.execute(QStringLiteral("update tblPictures set OFileName = ? where IDPict = ?"), {thumbName, id});
         return true;
     } catch (...) {
         ReportError(QString(), false);
@@ -320,6 +535,7 @@ void DataFolderSync::SynchronizeDataFolder()
     Impl& s = *d;
     zk::Transaction tx(DbConnection);
     zk::Recordset rs;
+    Snapshot snapshot;
 
     // 1. Preparation.
     QString thumbDir, specialDir;
@@ -332,65 +548,67 @@ void DataFolderSync::SynchronizeDataFolder()
                        : specialDir);
 
     // 2. Product pictures.
-    if (s.snapshot(kProductColumns, rs)) {
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+    if (s.snapshot(kProductColumns, snapshot)) {
+        for (int r = 0; r < snapshot.rows(); ++r) {
             s.step([&] {
-                if (isNull(rs, "Path") || isNull(rs, "PictFileName")) {
-                    s.deleteProduct(rs);
+                if (snapshot.isNull(r, Path) || snapshot.isNull(r, Picture)) {
+                    s.deleteProduct(snapshot, r);
                     return;
                 }
-                const QString picture = s.data.existing(text(rs, "PictFileName"));
+                const QString picture = s.data.existing(snapshot.text(r, Picture));
                 if (!picture.isEmpty() && s.measure(picture))
                     return;
-                const QString source = s.sources.existing(text(rs, "Path"));
+                const QString source = s.sources.existing(snapshot.text(r, Path));
                 if (source.isEmpty()) {
-                    s.deleteProduct(rs);
+                    s.deleteProduct(snapshot, r);
                     return;
                 }
-                QString newName = zk::SafeFileName(text(rs, "IDPict"));
+                const QString id = snapshot.text(r, Id);
+                QString newName = zk::SafeFileName(id);
                 getNewfilename(source, newName);
                 const QString target = s.data.target(newName);
                 if (!target.isEmpty() && ImportProductPicture(source, target, s.gdip.get(), s.window)) {
                     s.data.add(newName);
                     DbConnection.execute(QStringLiteral("update tblPictures set PictFileName = ? where IDPict = ?"),
-                                         {newName, text(rs, "IDPict")});
+                                         {newName, id});
                 } else {
                     s.data.recheck(newName);
-                    s.deleteProduct(rs);
+                    s.deleteProduct(snapshot, r);
                 }
             });
         }
     }
 
     // 3. Thumbnails and special thumbnails.
-    if (s.snapshot(kProductColumns, rs)) {
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+    if (s.snapshot(kProductColumns, snapshot)) {
+        for (int r = 0; r < snapshot.rows(); ++r) {
             s.step([&] {
                 // A product goes only with its picture: a thumbnail that is
                 // missing, empty or damaged is made again from the picture.
-                if (!EnsureProductThumbnail(rs)) {
-                    const QString picture = s.data.existing(text(rs, "PictFileName"));
+                const QString id = snapshot.text(r, Id);
+                if (!s.ensureThumbnail(id, snapshot.text(r, Thumb), snapshot.text(r, Picture))) {
+                    const QString picture = s.data.existing(snapshot.text(r, Picture));
                     if (picture.isEmpty() || !s.measure(picture)) {
-                        s.deleteProduct(rs);
+                        s.deleteProduct(snapshot, r);
                         return;
                     }
-                    zk::throwFileError(s.thumbs.target(text(rs, "OFileName")), QStringLiteral("write"));
+                    zk::throwFileError(s.thumbs.target(snapshot.text(r, Thumb)), QStringLiteral("write"));
                 }
-                const QString specialName = text(rs, "AdditionalThumbPath");
+                const QString specialName = snapshot.text(r, Special);
                 if (specialName.trimmed().isEmpty())
                     return;
                 const QString clear = QStringLiteral("update tblPictures set AdditionalThumbPath = '' where IDPict = ?");
                 const QString special = s.special.existing(specialName);
                 if (!special.isEmpty()) {
                     if (!s.measure(special))
-                        DbConnection.execute(clear, {text(rs, "IDPict")});
+                        DbConnection.execute(clear, {id});
                     return;
                 }
-                const QString source = s.sources.existing(text(rs, "AdditionalThumbPathMain"));
+                const QString source = s.sources.existing(snapshot.text(r, SpecialSource));
                 if (!source.isEmpty()) {
                     copyInto(s.special, source, specialName);
                 } else {
-                    DbConnection.execute(clear, {text(rs, "IDPict")});
+                    DbConnection.execute(clear, {id});
                 }
             });
         }
@@ -400,20 +618,22 @@ void DataFolderSync::SynchronizeDataFolder()
     QString closeoutDir;
     s.step([&] { closeoutDir = makeFolder(DataNames::Closeout); });
     s.closeout.open(closeoutDir.isEmpty() ? zk::JoinPath(DataFolderPath, DataNames::Closeout) : closeoutDir);
-    if (s.snapshot(QStringLiteral("select CloseId, PictId, PathC, CFileName from tblCloseout"), rs)) {
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+    if (s.snapshot(QStringLiteral("select CloseId, PictId, PathC, CFileName from tblCloseout"), snapshot)) {
+        enum { CloseId, PictId, PathC, CFileName };
+        for (int r = 0; r < snapshot.rows(); ++r) {
             s.step([&] {
-                const QString fileName = text(rs, "CFileName");
+                const QString fileName = snapshot.text(r, CFileName);
                 if (s.closeout.exists(fileName))
                     return;
-                const QVariant key = rs.value(QStringLiteral("CloseId"));
+                const QVariant key = snapshot.value(r, CloseId);
                 const QString remove = QStringLiteral("delete from tblCloseout where CloseId = ?");
-                const QString source = s.sources.existing(text(rs, "PathC"));
+                const QString sourcePath = snapshot.text(r, PathC);
+                const QString source = s.sources.existing(sourcePath);
                 if (source.isEmpty() || fileName.isEmpty()) {
                     DbConnection.execute(remove, {key});
                     return;
                 }
-                QString newName = zk::SafeFileName(text(rs, "PictId") + QLatin1Char('_') + baseNameOf(text(rs, "PathC")));
+                QString newName = zk::SafeFileName(snapshot.text(r, PictId) + QLatin1Char('_') + baseNameOf(sourcePath));
                 getNewfilename(source, newName);
                 const QString target = s.closeout.target(newName);
                 if (!target.isEmpty() && ImportProductPicture(source, target, s.gdip.get(), s.window)) {
@@ -433,18 +653,19 @@ void DataFolderSync::SynchronizeDataFolder()
     s.maps.open(mapDir.isEmpty() ? zk::JoinPath(DataFolderPath, DataNames::MapPictures) : mapDir);
     if (s.snapshot(QStringLiteral("select IDPict, ImgMapFName, OImgMapFName from tblPictures "
                                   "where ImgMapFName is not null and ImgMapFName <> ''"),
-                   rs)) {
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+                   snapshot)) {
+        enum { IDPict, ImgMapFName, OImgMapFName };
+        for (int r = 0; r < snapshot.rows(); ++r) {
             s.step([&] {
-                const QString key = text(rs, "IDPict");
+                const QString key = snapshot.text(r, IDPict);
                 const QString clear = QStringLiteral("update tblPictures set OImgMapFName = '', ImgMapFName = '' where IDPict = ?");
-                const QString map = s.maps.existing(text(rs, "ImgMapFName"));
+                const QString map = s.maps.existing(snapshot.text(r, ImgMapFName));
                 if (!map.isEmpty()) {
                     if (!s.measure(map))
                         DbConnection.execute(clear, {key});
                     return;
                 }
-                const QString sourcePath = text(rs, "OImgMapFName");
+                const QString sourcePath = snapshot.text(r, OImgMapFName);
                 const QString source = s.sources.existing(sourcePath);
                 if (source.isEmpty()) {
                     DbConnection.execute(clear, {key});
@@ -520,19 +741,19 @@ void DataFolderSync::SynchronizeDataFolder()
     }
 
     // 9. Product codes and names.
-    if (s.snapshot(QStringLiteral("select IDPict, ItemCode, ItemName from tblPictures"), rs)) {
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-            for (const char* column : {"ItemCode", "ItemName"}) {
+    if (s.snapshot(QStringLiteral("select IDPict, ItemCode, ItemName from tblPictures"), snapshot)) {
+        for (int r = 0; r < snapshot.rows(); ++r) {
+            for (const int column : {1, 2}) {
                 s.step([&] {
-                    if (isNull(rs, column))
+                    if (snapshot.isNull(r, column))
                         return;
-                    const QString value = text(rs, column);
+                    const QString value = snapshot.text(r, column);
                     QString cleaned = value;
                     SanitizeFileName(cleaned);
                     if (cleaned != value)
-                        DbConnection.execute(QStringLiteral("update tblPictures set %1 = ? where IDPict = ?")
-                                                 .arg(QString::fromLatin1(column)),
-                                             {cleaned, text(rs, "IDPict")});
+                        DbConnection.execute(column == 1 ? QStringLiteral("update tblPictures set ItemCode = ? where IDPict = ?")
+                                                         : QStringLiteral("update tblPictures set ItemName = ? where IDPict = ?"),
+                                             {cleaned, snapshot.text(r, 0)});
                 });
             }
         }

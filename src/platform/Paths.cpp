@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace zk {
 
@@ -114,6 +118,29 @@ QString SafeFileName(const QString& name)
     if (out == QLatin1String(".") || out == QLatin1String(".."))
         out.fill(QLatin1Char('_'));
     return out;
+}
+
+bool ForEachFileIn(const QString& folder, const std::function<void(const QString& name)>& file)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        bool plain = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // What the entry names, a link followed.
+            struct stat st;
+            plain = ::fstatat(fd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (plain)
+            file(QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    return true;
 }
 
 }  // namespace zk

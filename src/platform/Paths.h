@@ -3,6 +3,8 @@
 // come from outside the program.
 #include <QString>
 
+#include <functional>
+
 namespace zk {
 
 // `$ZOMELEKALTO_DRIVE` when set, else the user's home folder. Stands in for "C:\".
@@ -34,5 +36,10 @@ bool IsSafeFileName(const QString& name);
 
 // Replaces the characters that cannot stand in one file name by '_'.
 QString SafeFileName(const QString& name);
+
+// Hands `file` the name of each plain file in `folder` (links to plain files
+// included, hidden ones too), in listing order, read in one pass over the
+// folder with the entry types it gives; false when the folder cannot be read.
+bool ForEachFileIn(const QString& folder, const std::function<void(const QString& name)>& file);
 
 }  // namespace zk

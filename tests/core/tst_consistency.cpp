@@ -75,6 +75,9 @@ private slots:
     void copiesOnlyPlainFilesOfTheirFolder();
     void cutPicturesCountAsUnreadable_data();
     void cutPicturesCountAsUnreadable();
+    void namesFindFilesInAnyLetterCase_data();
+    void namesFindFilesInAnyLetterCase();
+    void laterRowsSeeWhatTheCheckMadeAndDeleted();
 };
 
 void TestConsistency::fixtureDataFolder()
@@ -399,6 +402,105 @@ void TestConsistency::cutPicturesCountAsUnreadable()
     // A cut special thumbnail or map picture loses its reference.
     QCOMPARE(column("tblPictures", "AdditionalThumbPath", "IDPict", "p").toString() == QStringLiteral("s") + extension, whole);
     QCOMPARE(column("tblPictures", "ImgMapFName", "IDPict", "p").toString() == QStringLiteral("m") + extension, whole);
+}
+
+// A recorded name finds its file in the data folder in any letter case, the
+// exact spelling first; a link counts as the plain file it leads to, a folder
+// or a link to nothing as no file. A picture not found, without its source,
+// takes its product with it.
+void TestConsistency::namesFindFilesInAnyLetterCase_data()
+{
+    QTest::addColumn<QStringList>("files");   // name=kind: good, bad, link (to a good picture), dangling, folder
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("exact") << QStringList{"p1.jpg=good"} << "p1.jpg" << true;
+    QTest::newRow("other letter case") << QStringList{"p1.jpg=good"} << "P1.JPG" << true;
+    QTest::newRow("exact spelling first, whole") << QStringList{"P1.jpg=good", "p1.jpg=bad"} << "P1.jpg" << true;
+    QTest::newRow("exact spelling first, damaged") << QStringList{"P1.jpg=good", "p1.jpg=bad"} << "p1.jpg" << false;
+    QTest::newRow("link to a picture") << QStringList{"p1.jpg=link"} << "P1.jpg" << true;
+    QTest::newRow("link to nothing") << QStringList{"p1.jpg=dangling"} << "p1.jpg" << false;
+    QTest::newRow("folder") << QStringList{"p1.jpg=folder"} << "P1.JPG" << false;
+}
+
+void TestConsistency::namesFindFilesInAnyLetterCase()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, recorded);
+    QFETCH(bool, kept);
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    const QString elsewhere = writePicture(env.path(QStringLiteral("elsewhere/good.jpg")), 300, 200);
+    for (const QString& file : files) {
+        const QString name = file.section(QLatin1Char('='), 0, 0), kind = file.section(QLatin1Char('='), 1);
+        const QString path = data + QLatin1Char('/') + name;
+        if (kind == QLatin1String("good"))
+            writePicture(path, 300, 200);
+        else if (kind == QLatin1String("bad"))
+            writeBytes(path, "no picture");
+        else if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(elsewhere, path));
+        else if (kind == QLatin1String("dangling"))
+            QVERIFY(QFile::link(env.path(QStringLiteral("elsewhere/nothing.jpg")), path));
+        else
+            QVERIFY(QDir().mkpath(path));
+    }
+    writePicture(data + QStringLiteral("/Th_Images/p1t.jpg"), 105, 70);
+    addProduct({QStringLiteral("p1"), env.path(QStringLiteral("sources/missing.jpg")), recorded, QStringLiteral("p1t.jpg"), {}, {},
+                QStringLiteral("C"), QStringLiteral("N")});
+
+    DataFolderSync sync;
+    sync.SynchronizeDataFolder();
+
+    QCOMPARE(exists(QStringLiteral("p1")), kept);
+    if (kept)
+        QCOMPARE(column("tblPictures", "PictFileName", "IDPict", "p1").toString(), recorded);
+}
+
+// The check's own changes to a folder count for the rows after: a copy it made
+// is found (in any letter case) by a later row that names it, also when it has
+// made many; a file deleted with one product is gone for the next product that
+// names it.
+void TestConsistency::laterRowsSeeWhatTheCheckMadeAndDeleted()
+{
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    const QString doc = env.writeFile(QStringLiteral("sources/doc.pdf"), "%PDF");
+    const QString missing = env.path(QStringLiteral("sources/missing.pdf"));
+    constexpr int kCopies = 300;
+    {
+        zk::Transaction tx(DbConnection);
+        for (int i = 1; i <= kCopies; ++i) {
+            const QString name = QStringLiteral("f%1.pdf").arg(i);
+            DbConnection.execute(QStringLiteral("insert into TblDisplayBigSizeNote (ID, IDPict, DesPath, FileName, WLFile) "
+                                                "values (?, 'x', ?, ?, -1), (?, 'x', ?, ?, -1)"),
+                                 {i, doc, name, kCopies + i, missing, name.toUpper()});
+        }
+        tx.commit();
+    }
+    // The first product goes (no import source), and its thumbnail with it;
+    // the second names that thumbnail in another letter case: it is made
+    // again under the name the second product records.
+    const QString th = data + QStringLiteral("/Th_Images");
+    const QString source = writePicture(env.path(QStringLiteral("sources/b.jpg")), 300, 200);
+    writePicture(data + QStringLiteral("/a.jpg"), 300, 200);
+    writePicture(data + QStringLiteral("/b.jpg"), 300, 200);
+    writePicture(th + QStringLiteral("/Shared.jpg"), 105, 70);
+    addProduct({QStringLiteral("a"), QVariant(), QStringLiteral("a.jpg"), QStringLiteral("Shared.jpg"), {}, {}, QStringLiteral("A"),
+                QStringLiteral("A")});
+    addProduct({QStringLiteral("b"), source, QStringLiteral("b.jpg"), QStringLiteral("shared.jpg"), {}, {}, QStringLiteral("B"),
+                QStringLiteral("B")});
+
+    DataFolderSync sync;
+    sync.SynchronizeDataFolder();
+
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from TblDisplayBigSizeNote")).toInt(), 2 * kCopies);
+    QCOMPARE(QDir(data + QStringLiteral("/BSDA")).entryList(QDir::Files).size(), kCopies);
+    QVERIFY(!exists(QStringLiteral("a")));
+    QVERIFY(exists(QStringLiteral("b")));
+    QCOMPARE(QDir(th).entryList(QDir::Files), QStringList{QStringLiteral("shared.jpg")});
+    QCOMPARE(QImageReader(th + QStringLiteral("/shared.jpg")).size(), QSize(105, 70));
 }
 
 QTEST_MAIN(TestConsistency)
