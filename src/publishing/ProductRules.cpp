@@ -7,6 +7,14 @@
 #include "publishing/PublishRun.h"
 #include "publishing/PublishedNames.h"
 
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+#include <exception>
+#include <vector>
+
 namespace zk::publishing {
 
 namespace {
@@ -33,6 +41,74 @@ void setImages(zk::Connection& db, const QString& assignments, const QString& pr
     zk::Params p = values;
     p << id << projectId;
     db.execute(QStringLiteral("UPDATE Images SET ") + assignments + QStringLiteral(" WHERE PictId = ? AND ProjectId = ?"), p);
+}
+
+// The per-product outcomes of a rule, written with one statement each: the
+// products go in as one bound JSON array, so that a thousand products cost
+// what one does. A product listed twice takes its last values, as it would
+// have with one statement per row.
+class ProductValues {
+public:
+    // One value per column for the product `id`; a null value leaves that
+    // column as it is.
+    void set(const QString& id, const QJsonArray& values)
+    {
+        QJsonArray row{id};
+        for (const QJsonValue& v : values)
+            row.append(v);
+        const auto it = m_at.constFind(id);
+        if (it != m_at.constEnd()) {
+            m_rows[it.value()] = row;
+        } else {
+            m_at.insert(id, m_rows.size());
+            m_rows.append(row);
+        }
+    }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    QString json() const { return QString::fromUtf8(QJsonDocument(m_rows).toJson(QJsonDocument::Compact)); }
+
+private:
+    QJsonArray m_rows;
+    QHash<QString, qsizetype> m_at;
+};
+
+// The picked columns of the JSON rows: "json_extract(value, '$[1]') AS v1, ...".
+QString pickColumns(int count)
+{
+    QString pick = QStringLiteral("json_extract(value, '$[0]') AS id");
+    for (int i = 1; i <= count; ++i)
+        pick += QStringLiteral(", json_extract(value, '$[%1]') AS v%1").arg(i);
+    return pick;
+}
+
+// Writes `values` (one value per column of `columns`, which are names from
+// the callers' own texts, never from data) into the project's Images rows.
+void setImagesOf(zk::Connection& db, const QString& projectId, const QStringList& columns, const ProductValues& values)
+{
+    if (values.isEmpty())
+        return;
+    QString assignments;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            assignments += QStringLiteral(", ");
+        assignments += QStringLiteral("%1 = coalesce(u.v%2, %1)").arg(columns[i]).arg(i + 1);
+    }
+    db.execute(QStringLiteral("UPDATE Images SET ") + assignments + QStringLiteral(" FROM (SELECT ")
+                   + pickColumns(int(columns.size()))
+                   + QStringLiteral(" FROM json_each(?)) AS u WHERE Images.ProjectId = ? AND Images.PictId = u.id"),
+               {values.json(), projectId});
+}
+
+// Marks the listed products unusable.
+void markAllUnusable(zk::Connection& db, const QStringList& ids)
+{
+    if (ids.isEmpty())
+        return;
+    QJsonArray list;
+    for (const QString& id : ids)
+        list.append(id);
+    db.execute(QStringLiteral("UPDATE tblPictures SET Flag = -1 WHERE IdPict IN (SELECT value FROM json_each(?))"),
+               {QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))});
 }
 
 }  // namespace
@@ -109,22 +185,64 @@ void ValidateThumbnails(PublishRun& run)
             pictures << run.specialThumbPath(special);
     }
     run.measureAhead(pictures);
-    zk::Transaction tx(db);
-    int count = 0;
+    // Each product is checked in its turn; the outcomes go in with one
+    // statement, and then each product is counted, or (should its check have
+    // failed) reported and marked, in its turn.
+    struct Checked {
+        QString id;
+        bool valid = false;
+        std::exception_ptr failure;
+    };
+    std::vector<Checked> checked;
+    checked.reserve(size_t(rs.rows().size()));
     for (const QVariantList& row : rs.rows()) {
-        const QString id = row.value(0).toString();
+        Checked c;
+        c.id = row.value(0).toString();
         try {
             const QString own = run.ownPicturePath(row.value(1).toString());
-            bool valid = run.isLoadable(own);
-            if (valid && thumbsFrom == 1 && present(row.value(2))
+            c.valid = run.isLoadable(own);
+            if (c.valid && thumbsFrom == 1 && present(row.value(2))
                 && !run.isLoadable(run.specialThumbPath(row.value(2).toString())))
-                valid = false;
-            setImages(db, QStringLiteral("validimage = ?"), P, id, {valid ? -1 : 0});
+                c.valid = false;
+        } catch (...) {
+            c.failure = std::current_exception();
+        }
+        checked.push_back(std::move(c));
+        run.yieldNow();
+    }
+    zk::Transaction tx(db);
+    ProductValues valid;
+    for (const Checked& c : checked) {
+        if (!c.failure)
+            valid.set(c.id, {c.valid ? -1 : 0});
+    }
+    try {
+        setImagesOf(db, P, {QStringLiteral("validimage")}, valid);
+    } catch (...) {
+        // Refused as a whole: each product on its own, so that only those
+        // the database refuses fail.
+        for (Checked& c : checked) {
+            if (c.failure)
+                continue;
+            try {
+                setImages(db, QStringLiteral("validimage = ?"), P, c.id, {c.valid ? -1 : 0});
+            } catch (...) {
+                c.failure = std::current_exception();
+            }
+        }
+    }
+    int count = 0;
+    for (const Checked& c : checked) {
+        if (c.failure) {
+            try {
+                std::rethrow_exception(c.failure);
+            } catch (...) {
+                ReportError(QString(), false);
+                markUnusable(db, c.id);
+            }
+        } else {
             ++count;
             run.setCount(StatusRow::Validating, QString::number(count) + QStringLiteral(" Validated"));
-        } catch (...) {
-            ReportError(QString(), false);
-            markUnusable(db, id);
         }
         run.yieldNow();
     }
@@ -173,40 +291,50 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
                        "LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
                        "WHERE ProjectId = ? AND Flag = 0 AND includeimage <> 0 ORDER BY [Index]"),
         {P});
-    zk::Transaction tx(db);
+    // Each product's outcome in its turn (the missing-address question comes
+    // at the first product that needs it); then all are written at once.
+    ProductValues rules;   // Thumbrule, Imagerule, validimage
+    QStringList marks;
     for (const QVariantList& row : rs.rows()) {
         const QString id = row.value(2).toString();
         const QString own = run.ownPicturePath(row.value(3).toString());
+        QJsonValue thumbRule, imageRule, valid;   // null: left as it is
         bool pictureRule = true;
         auto ownThumb = [&] {
             if (run.isLoadable(own)) {
-                setImages(db, QStringLiteral("Thumbrule = 1, validimage = -1"), P, id);
+                thumbRule = 1;
+                valid = -1;
             } else {
-                setImages(db, QStringLiteral("Thumbrule = 0, validimage = 0"), P, id);
-                markUnusable(db, id);
+                thumbRule = 0;
+                valid = 0;
+                marks << id;
                 pictureRule = false;
             }
         };
         switch (thumbsFrom) {
         case 0: ownThumb(); break;
         case 1:
-            if (!present(row.value(4)))
+            if (!present(row.value(4))) {
                 ownThumb();
-            else if (run.isLoadable(run.specialThumbPath(row.value(4).toString())))
-                setImages(db, QStringLiteral("Thumbrule = 1, validimage = -1"), P, id);
-            else
-                setImages(db, QStringLiteral("Thumbrule = 0, validimage = 0"), P, id);
+            } else if (run.isLoadable(run.specialThumbPath(row.value(4).toString()))) {
+                thumbRule = 1;
+                valid = -1;
+            } else {
+                thumbRule = 0;
+                valid = 0;
+            }
             break;
         case 2:
             if (present(row.value(1))) {
-                setImages(db, QStringLiteral("Thumbrule = 2"), P, id);
+                thumbRule = 2;
             } else {
                 switch (FunchkWebrRules(run, QString(), own)) {
-                case 0: setImages(db, QStringLiteral("Thumbrule = 1, validimage = -1"), P, id); break;
-                case 1: setImages(db, QStringLiteral("Thumbrule = 0"), P, id); break;
+                case 0: thumbRule = 1; valid = -1; break;
+                case 1: thumbRule = 0; break;
                 default:
-                    setImages(db, QStringLiteral("Thumbrule = 0, validimage = 0"), P, id);
-                    markUnusable(db, id);
+                    thumbRule = 0;
+                    valid = 0;
+                    marks << id;
                     pictureRule = false;
                     break;
                 }
@@ -214,30 +342,36 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
             break;
         default: break;
         }
-        if (!pictureRule)
-            continue;
-        if (imgsFrom == 0) {
+        if (pictureRule && imgsFrom == 0) {
             if (run.isLoadable(own)) {
-                setImages(db, QStringLiteral("Imagerule = 1, validimage = -1"), P, id);
+                imageRule = 1;
+                valid = -1;
             } else {
-                setImages(db, QStringLiteral("Imagerule = 0, validimage = 0"), P, id);
-                markUnusable(db, id);
+                imageRule = 0;
+                valid = 0;
+                marks << id;
             }
-        } else if (imgsFrom == 1) {
+        } else if (pictureRule && imgsFrom == 1) {
             if (present(row.value(0))) {
-                setImages(db, QStringLiteral("Imagerule = 2"), P, id);
+                imageRule = 2;
             } else {
                 switch (FunchkWebrRules(run, QString(), own)) {
-                case 0: setImages(db, QStringLiteral("Imagerule = 1, validimage = -1"), P, id); break;
-                case 1: setImages(db, QStringLiteral("Imagerule = 0"), P, id); break;
+                case 0: imageRule = 1; valid = -1; break;
+                case 1: imageRule = 0; break;
                 default:
-                    setImages(db, QStringLiteral("Imagerule = 0, validimage = 0"), P, id);
-                    markUnusable(db, id);
+                    imageRule = 0;
+                    valid = 0;
+                    marks << id;
                     break;
                 }
             }
         }
+        if (!thumbRule.isNull() || !imageRule.isNull() || !valid.isNull())
+            rules.set(id, {thumbRule, imageRule, valid});
     }
+    zk::Transaction tx(db);
+    setImagesOf(db, P, {QStringLiteral("Thumbrule"), QStringLiteral("Imagerule"), QStringLiteral("validimage")}, rules);
+    markAllUnusable(db, marks);
     tx.commit();
 }
 
@@ -261,12 +395,12 @@ void SetFullPageLinkRules(PublishRun& run, const QString& projectId)
                        "LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
                        "WHERE ProjectId = ? AND Flag = 0 ORDER BY [Index]"),
         {P});
+    ProductValues links;   // fullpglink, fullpgpath
+    QStringList marks;
     for (const QVariantList& row : rs.rows()) {
         const QString id = row.value(2).toString();
-        auto ownPage = [&] {
-            setImages(db, QStringLiteral("fullpglink = 1, fullpgpath = ?"), P, id, {id + QStringLiteral(".htm")});
-        };
-        auto noLink = [&] { setImages(db, QStringLiteral("fullpglink = 0, fullpgpath = ''"), P, id); };
+        auto ownPage = [&] { links.set(id, {1, id + QStringLiteral(".htm")}); };
+        auto noLink = [&] { links.set(id, {0, QString()}); };
         auto fallback = [&] {
             if (present(row.value(1))) {
                 ownPage();
@@ -277,13 +411,13 @@ void SetFullPageLinkRules(PublishRun& run, const QString& projectId)
             const int code = imgsFrom == 0 ? 0 : FunchkWebrRules(run, QString(), own);
             switch (funFullpageSystemfollowlink(imgsFrom, loadable, code)) {
             case 1: ownPage(); break;
-            case 0: noLink(); markUnusable(db, id); break;
+            case 0: noLink(); marks << id; break;
             default: noLink(); break;
             }
         };
         if (fullFrom == 1) {
             if (present(row.value(0))) {
-                setImages(db, QStringLiteral("fullpglink = 2, fullpgpath = ?"), P, id, {row.value(0).toString()});
+                links.set(id, {2, row.value(0).toString()});
             } else {
                 int setting = FullPageLinkSetting;
                 if (setting == 2) {
@@ -306,6 +440,8 @@ void SetFullPageLinkRules(PublishRun& run, const QString& projectId)
                 fallback();
         }
     }
+    setImagesOf(db, P, {QStringLiteral("fullpglink"), QStringLiteral("fullpgpath")}, links);
+    markAllUnusable(db, marks);
     tx.commit();
 }
 
@@ -338,16 +474,20 @@ void setFinalrule(PublishRun& run)
         QStringLiteral("SELECT fullpglink, Thumbrule, Imagerule, tblPictures.IdPict, validimage FROM tblPictures "
                        "INNER JOIN Images ON tblPictures.IDPict = Images.PictId WHERE ProjectId = ?"),
         {run.state().RunProjectId});
-    zk::Transaction tx(db);
+    ProductValues flags;
     for (const QVariantList& row : rs.rows()) {
         bool unchanged = false;
         const bool usable = FinalRuleUsable(row.value(1).toInt(), row.value(0).toInt(), row.value(2).toInt(),
                                             row.value(4).toInt() != 0, unchanged);
-        if (unchanged)
-            continue;
-        db.execute(QStringLiteral("UPDATE tblPictures SET Flag = ? WHERE IdPict = ?"),
-                   {usable ? 0 : -1, row.value(3).toString()});
+        if (!unchanged)
+            flags.set(row.value(3).toString(), {usable ? 0 : -1});
     }
+    if (flags.isEmpty())
+        return;
+    zk::Transaction tx(db);
+    db.execute(QStringLiteral("UPDATE tblPictures SET Flag = u.v1 FROM (SELECT ") + pickColumns(1)
+                   + QStringLiteral(" FROM json_each(?)) AS u WHERE tblPictures.IdPict = u.id"),
+               {flags.json()});
     tx.commit();
 }
 
