@@ -88,6 +88,20 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
     return bytes;
 }
 
+qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path, const PictureIO::HeaderInfo& header)
+{
+    // The header was read: the file passed the checks before the reader and
+    // its size is valid.
+    const qint64 ancillary = PictureIO::AncillaryBytes(path);
+    if (ancillary < 0 || !header.storedSize.isValid() || header.storedSize.isEmpty())
+        return EstimateDecodeBytes(path);
+    const QSize size = header.storedSize;
+    qint64 bytes = QFileInfo(path).size() + PictureIO::DecodePeakBytes(size, header.imageFormat) + 3 * ancillary;
+    if (header.format == "jpeg" && PictureIO::JpegIsProgressive(path))
+        bytes += qint64(size.width()) * size.height() * 2 * 3;   // the coefficient buffer
+    return bytes;
+}
+
 PictureWorkPool::Summary PictureWorkPool::run(QVector<Job>& jobs, const std::function<bool()>& stop,
                                               const std::function<void()>& yield)
 {

@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonValue>
 
 #include <exception>
 #include <vector>
@@ -43,72 +42,61 @@ void setImages(zk::Connection& db, const QString& assignments, const QString& pr
     db.execute(QStringLiteral("UPDATE Images SET ") + assignments + QStringLiteral(" WHERE PictId = ? AND ProjectId = ?"), p);
 }
 
-// The per-product outcomes of a rule, written with one statement each: the
-// products go in as one bound JSON array, so that a thousand products cost
-// what one does. A product listed twice takes its last values, as it would
-// have with one statement per row.
-class ProductValues {
+// A list of product ids as one bound value (a JSON array) for
+// "IN (SELECT value FROM json_each(?))".
+QString idList(const QStringList& ids)
+{
+    QJsonArray list;
+    for (const QString& id : ids)
+        list.append(id);
+    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+// The outcomes of a rule, products grouped by the values they get, so that
+// each group is written with one statement however many products it holds.
+// A product given values twice keeps the last, as with a statement per row.
+class ProductGroups {
 public:
-    // One value per column for the product `id`; a null value leaves that
-    // column as it is.
-    void set(const QString& id, const QJsonArray& values)
+    void set(const QString& id, const zk::Params& values)
     {
-        QJsonArray row{id};
-        for (const QJsonValue& v : values)
-            row.append(v);
-        const auto it = m_at.constFind(id);
-        if (it != m_at.constEnd()) {
-            m_rows[it.value()] = row;
-        } else {
-            m_at.insert(id, m_rows.size());
-            m_rows.append(row);
+        const auto at = m_groupOf.constFind(id);
+        if (at != m_groupOf.constEnd()) {
+            if (m_groups[at.value()].values == values)
+                return;
+            m_groups[at.value()].ids.removeOne(id);
+        }
+        qsizetype g = 0;
+        while (g < m_groups.size() && m_groups[g].values != values)
+            ++g;
+        if (g == m_groups.size())
+            m_groups.append({values, {}});
+        m_groups[g].ids << id;
+        m_groupOf.insert(id, g);
+    }
+    // Calls write(values, ids as one bound value) for every group.
+    template <class Write> void forEach(Write write) const
+    {
+        for (const Group& group : m_groups) {
+            if (!group.ids.isEmpty())
+                write(group.values, idList(group.ids));
         }
     }
-    bool isEmpty() const { return m_rows.isEmpty(); }
-    QString json() const { return QString::fromUtf8(QJsonDocument(m_rows).toJson(QJsonDocument::Compact)); }
 
 private:
-    QJsonArray m_rows;
-    QHash<QString, qsizetype> m_at;
+    struct Group {
+        zk::Params values;
+        QStringList ids;
+    };
+    QList<Group> m_groups;
+    QHash<QString, qsizetype> m_groupOf;
 };
-
-// The picked columns of the JSON rows: "json_extract(value, '$[1]') AS v1, ...".
-QString pickColumns(int count)
-{
-    QString pick = QStringLiteral("json_extract(value, '$[0]') AS id");
-    for (int i = 1; i <= count; ++i)
-        pick += QStringLiteral(", json_extract(value, '$[%1]') AS v%1").arg(i);
-    return pick;
-}
-
-// Writes `values` (one value per column of `columns`, which are names from
-// the callers' own texts, never from data) into the project's Images rows.
-void setImagesOf(zk::Connection& db, const QString& projectId, const QStringList& columns, const ProductValues& values)
-{
-    if (values.isEmpty())
-        return;
-    QString assignments;
-    for (int i = 0; i < columns.size(); ++i) {
-        if (i > 0)
-            assignments += QStringLiteral(", ");
-        assignments += QStringLiteral("%1 = coalesce(u.v%2, %1)").arg(columns[i]).arg(i + 1);
-    }
-    db.execute(QStringLiteral("UPDATE Images SET ") + assignments + QStringLiteral(" FROM (SELECT ")
-                   + pickColumns(int(columns.size()))
-                   + QStringLiteral(" FROM json_each(?)) AS u WHERE Images.ProjectId = ? AND Images.PictId = u.id"),
-               {values.json(), projectId});
-}
 
 // Marks the listed products unusable.
 void markAllUnusable(zk::Connection& db, const QStringList& ids)
 {
-    if (ids.isEmpty())
-        return;
-    QJsonArray list;
-    for (const QString& id : ids)
-        list.append(id);
-    db.execute(QStringLiteral("UPDATE tblPictures SET Flag = -1 WHERE IdPict IN (SELECT value FROM json_each(?))"),
-               {QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))});
+    if (!ids.isEmpty())
+        db.execute(QStringLiteral("UPDATE tblPictures SET Flag = -1 WHERE IdPict IN (SELECT value FROM json_each(?))"),
+                   {idList(ids)});
 }
 
 }  // namespace
@@ -211,13 +199,17 @@ void ValidateThumbnails(PublishRun& run)
         run.yieldNow();
     }
     zk::Transaction tx(db);
-    ProductValues valid;
+    ProductGroups valid;
     for (const Checked& c : checked) {
         if (!c.failure)
             valid.set(c.id, {c.valid ? -1 : 0});
     }
     try {
-        setImagesOf(db, P, {QStringLiteral("validimage")}, valid);
+        valid.forEach([&](const zk::Params& values, const QString& ids) {
+            db.execute(QStringLiteral("UPDATE Images SET validimage = ? WHERE ProjectId = ? AND PictId IN "
+                                      "(SELECT value FROM json_each(?))"),
+                       {values.value(0), P, ids});
+        });
     } catch (...) {
         // Refused as a whole: each product on its own, so that only those
         // the database refuses fail.
@@ -293,12 +285,12 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
         {P});
     // Each product's outcome in its turn (the missing-address question comes
     // at the first product that needs it); then all are written at once.
-    ProductValues rules;   // Thumbrule, Imagerule, validimage
+    ProductGroups rules;   // Thumbrule, Imagerule, validimage
     QStringList marks;
     for (const QVariantList& row : rs.rows()) {
         const QString id = row.value(2).toString();
         const QString own = run.ownPicturePath(row.value(3).toString());
-        QJsonValue thumbRule, imageRule, valid;   // null: left as it is
+        QVariant thumbRule, imageRule, valid;   // null: left as it is
         bool pictureRule = true;
         auto ownThumb = [&] {
             if (run.isLoadable(own)) {
@@ -370,7 +362,12 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
             rules.set(id, {thumbRule, imageRule, valid});
     }
     zk::Transaction tx(db);
-    setImagesOf(db, P, {QStringLiteral("Thumbrule"), QStringLiteral("Imagerule"), QStringLiteral("validimage")}, rules);
+    rules.forEach([&](const zk::Params& values, const QString& ids) {
+        db.execute(QStringLiteral("UPDATE Images SET Thumbrule = coalesce(?, Thumbrule), Imagerule = coalesce(?, Imagerule), "
+                                  "validimage = coalesce(?, validimage) WHERE ProjectId = ? AND PictId IN "
+                                  "(SELECT value FROM json_each(?))"),
+                   {values.value(0), values.value(1), values.value(2), P, ids});
+    });
     markAllUnusable(db, marks);
     tx.commit();
 }
@@ -395,12 +392,13 @@ void SetFullPageLinkRules(PublishRun& run, const QString& projectId)
                        "LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
                        "WHERE ProjectId = ? AND Flag = 0 ORDER BY [Index]"),
         {P});
-    ProductValues links;   // fullpglink, fullpgpath
+    // The link a product gets: 0 none, 1 its own page, 2 its web page.
+    ProductGroups links;
     QStringList marks;
     for (const QVariantList& row : rs.rows()) {
         const QString id = row.value(2).toString();
-        auto ownPage = [&] { links.set(id, {1, id + QStringLiteral(".htm")}); };
-        auto noLink = [&] { links.set(id, {0, QString()}); };
+        auto ownPage = [&] { links.set(id, {1}); };
+        auto noLink = [&] { links.set(id, {0}); };
         auto fallback = [&] {
             if (present(row.value(1))) {
                 ownPage();
@@ -417,7 +415,7 @@ void SetFullPageLinkRules(PublishRun& run, const QString& projectId)
         };
         if (fullFrom == 1) {
             if (present(row.value(0))) {
-                links.set(id, {2, row.value(0).toString()});
+                links.set(id, {2});
             } else {
                 int setting = FullPageLinkSetting;
                 if (setting == 2) {
@@ -440,7 +438,25 @@ void SetFullPageLinkRules(PublishRun& run, const QString& projectId)
                 fallback();
         }
     }
-    setImagesOf(db, P, {QStringLiteral("fullpglink"), QStringLiteral("fullpgpath")}, links);
+    links.forEach([&](const zk::Params& values, const QString& ids) {
+        // The own page is named after the product's id, the web page is its
+        // ProductFullPageDetail: both as the product row holds them.
+        QString assignments;
+        switch (values.value(0).toInt()) {
+        case 1:
+            assignments = QStringLiteral("fullpglink = 1, fullpgpath = "
+                                         "(SELECT IDPict FROM tblPictures WHERE IDPict = Images.PictId) || '.htm'");
+            break;
+        case 2:
+            assignments = QStringLiteral("fullpglink = 2, fullpgpath = "
+                                         "(SELECT ProductFullPageDetail FROM tblPictures WHERE IDPict = Images.PictId)");
+            break;
+        default: assignments = QStringLiteral("fullpglink = 0, fullpgpath = ''"); break;
+        }
+        db.execute(QStringLiteral("UPDATE Images SET ") + assignments
+                       + QStringLiteral(" WHERE ProjectId = ? AND PictId IN (SELECT value FROM json_each(?))"),
+                   {P, ids});
+    });
     markAllUnusable(db, marks);
     tx.commit();
 }
@@ -474,7 +490,7 @@ void setFinalrule(PublishRun& run)
         QStringLiteral("SELECT fullpglink, Thumbrule, Imagerule, tblPictures.IdPict, validimage FROM tblPictures "
                        "INNER JOIN Images ON tblPictures.IDPict = Images.PictId WHERE ProjectId = ?"),
         {run.state().RunProjectId});
-    ProductValues flags;
+    ProductGroups flags;
     for (const QVariantList& row : rs.rows()) {
         bool unchanged = false;
         const bool usable = FinalRuleUsable(row.value(1).toInt(), row.value(0).toInt(), row.value(2).toInt(),
@@ -482,12 +498,13 @@ void setFinalrule(PublishRun& run)
         if (!unchanged)
             flags.set(row.value(3).toString(), {usable ? 0 : -1});
     }
-    if (flags.isEmpty())
-        return;
     zk::Transaction tx(db);
-    db.execute(QStringLiteral("UPDATE tblPictures SET Flag = u.v1 FROM (SELECT ") + pickColumns(1)
-                   + QStringLiteral(" FROM json_each(?)) AS u WHERE tblPictures.IdPict = u.id"),
-               {flags.json()});
+    flags.forEach([&](const zk::Params& values, const QString& ids) {
+        // (A mark already as it should be is not written again.)
+        db.execute(QStringLiteral("UPDATE tblPictures SET Flag = ? WHERE IdPict IN (SELECT value FROM json_each(?)) "
+                                  "AND Flag IS NOT ?"),
+                   {values.value(0), ids, values.value(0)});
+    });
     tx.commit();
 }
 
