@@ -125,7 +125,9 @@ qint64 DecodePeakBytes(const QSize& size, int qimageFormat)
     return peak;
 }
 
-bool ReadHeader(const QString& path, QSize& size, QByteArray* format)
+namespace {
+
+bool readHeader(const QString& path, QSize& size, QByteArray* format, HeaderInfo* info)
 {
     QImageReader reader;
     int status = GdipStatus::Ok;
@@ -147,7 +149,24 @@ bool ReadHeader(const QString& path, QSize& size, QByteArray* format)
     size = s;
     if (format)
         *format = reader.format();
+    if (info) {
+        info->storedSize = reader.size();
+        info->format = reader.format();
+        info->imageFormat = int(reader.imageFormat());
+    }
     return true;
+}
+
+}  // namespace
+
+bool ReadHeader(const QString& path, QSize& size, QByteArray* format)
+{
+    return readHeader(path, size, format, nullptr);
+}
+
+bool ReadHeader(const QString& path, QSize& size, HeaderInfo& info)
+{
+    return readHeader(path, size, nullptr, &info);
 }
 
 QSize FittedSize(const QSize& size, int boxWidth, int boxHeight)

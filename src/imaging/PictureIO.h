@@ -95,6 +95,16 @@ QSize OrientedSize(QImageReader& reader);
 // kMaxPixels. `format` gets Qt's format name.
 bool ReadHeader(const QString& path, QSize& size, QByteArray* format = nullptr);
 
+// What the header tells besides the upright size: the size as stored, Qt's
+// format name and the QImage format the decoder gives.
+struct HeaderInfo {
+    QSize storedSize;
+    QByteArray format;
+    int imageFormat = 0;   // QImage::Format
+};
+// ReadHeader that also fills `info` (when it returns true), from the same reader.
+bool ReadHeader(const QString& path, QSize& size, HeaderInfo& info);
+
 // Decodes the picture upright (its orientation tag applied); with a valid `target` size the result has exactly that
 // size (a JPEG is decoded at 1/2, 1/4 or 1/8 first when that still covers the
 // target, then smoothly scaled). Truncated JPEG and BMP files fail. Null on

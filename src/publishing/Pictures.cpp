@@ -18,7 +18,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -209,95 +208,53 @@ struct PictureWorkAhead::State {
     int threads = 0;
     std::vector<std::unique_ptr<Batch>> batches;   // owned here; the run's thread adds to it
 
-    std::mutex mutex;                 // guards queue, busy and closing
-    std::condition_variable changed;
-    std::deque<Batch*> queue;         // batches not yet handed to the pool
-    bool busy = false;                // the driver has batches in work
-    bool closing = false;             // no batch follows
+    // Every batch goes to the one pool as it comes, in one run of the pool
+    // on the driver's thread that lasts until the feed is closed.
+    PictureWorkPool::Feed feed;
     std::thread driver;
+
+    std::mutex mutex;                 // guards outstanding and ended
+    std::condition_variable changed;
+    int outstanding = 0;              // jobs given and not yet done
+    bool ended = false;               // the pool's run returned (closed, or stopped)
 
     std::atomic<bool> asForeseen{true};
     std::atomic<bool> writeFailed{false};
     std::atomic<bool> cancel{false};    // a stop was seen: no further job starts
     std::atomic<bool> leftOut{false};   // jobs were left out by it
 
-    // The driver: hands every batch queued so far to the one pool, waits for
-    // them, and takes the next ones; ends once closing and nothing is queued.
     void drive()
     {
-        for (;;) {
-            std::vector<Batch*> take;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [this] { return closing || !queue.empty(); });
-                if (queue.empty())
-                    return;
-                take.assign(queue.begin(), queue.end());
-                queue.clear();
-                busy = true;
-            }
-            runBatches(take);
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                busy = false;
-            }
-            changed.notify_all();
-        }
-    }
-
-    void runBatches(const std::vector<Batch*>& take)
-    {
-        QVector<PictureWorkPool::Job> jobs;
-        for (Batch* batch : take) {
-            for (Job& job : batch->jobs) {
-                PictureWorkPool::Job poolJob;
-                poolJob.decodeBytes = job.decodeBytes;
-                poolJob.work = [this, &job] {
-                    // A failed write is this job's own answer, not the run's.
-                    zk::ThreadWriteFailureCapture capture;
-                    bool ok = false;
-                    try {
-                        RunJobHook(job.decodeBytes);
-                        ok = job.work && job.work();
-                    } catch (...) {
-                        ok = false;
-                    }
-                    if (capture.failed())
-                        writeFailed = true;
-                    if (!ok || capture.failed())
-                        asForeseen = false;
-                };
-                // A job stopped after its work counts as done: its files are written.
-                poolJob.finish = [batch](bool) { batch->done.fetch_add(1); };
-                poolJob.discard = [batch] { batch->done.fetch_add(1); };
-                jobs.append(std::move(poolJob));
-            }
-        }
-        if (jobs.isEmpty())
-            return;
-        if (cancel.load()) {
-            leftOut = true;
-            return;
-        }
         PictureWorkPool pool(threads);
-        const PictureWorkPool::Summary summary = pool.run(jobs, [this] { return cancel.load(); }, [] {});
+        const PictureWorkPool::Summary summary = pool.run(feed, [this] { return cancel.load(); }, [] {});
         if (summary.notStarted > 0)
             leftOut = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ended = true;
+        }
+        changed.notify_all();
+    }
+
+    void jobDone(Batch* batch)
+    {
+        batch->done.fetch_add(1);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            --outstanding;
+        }
+        changed.notify_all();
     }
 
     bool idle()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return queue.empty() && !busy;
+        return ended || outstanding == 0;
     }
 
     void close()
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            closing = true;
-        }
-        changed.notify_all();
+        feed.close();
         if (driver.joinable())
             driver.join();
     }
@@ -317,18 +274,48 @@ void PictureWorkAhead::start(std::vector<Job> jobs, std::function<void(int done)
 {
     if (jobs.empty())
         return;
-    auto batch = std::make_unique<State::Batch>();
-    batch->jobs = std::move(jobs);
-    batch->shown = std::move(shown);
-    State::Batch* b = batch.get();
-    m->batches.push_back(std::move(batch));
+    auto owned = std::make_unique<State::Batch>();
+    owned->jobs = std::move(jobs);
+    owned->shown = std::move(shown);
+    State::Batch* const batch = owned.get();
+    m->batches.push_back(std::move(owned));
+    if (m->cancel.load()) {
+        m->leftOut = true;
+        return;
+    }
+    State* const state = m.get();
+    QVector<PictureWorkPool::Job> poolJobs;
+    poolJobs.reserve(qsizetype(batch->jobs.size()));
+    for (Job& job : batch->jobs) {
+        PictureWorkPool::Job poolJob;
+        poolJob.decodeBytes = job.decodeBytes;
+        poolJob.work = [state, &job] {
+            // A failed write is this job's own answer, not the run's.
+            zk::ThreadWriteFailureCapture capture;
+            bool ok = false;
+            try {
+                RunJobHook(job.decodeBytes);
+                ok = job.work && job.work();
+            } catch (...) {
+                ok = false;
+            }
+            if (capture.failed())
+                state->writeFailed = true;
+            if (!ok || capture.failed())
+                state->asForeseen = false;
+        };
+        // A job stopped after its work counts as done: its files are written.
+        poolJob.finish = [state, batch](bool) { state->jobDone(batch); };
+        poolJob.discard = [state, batch] { state->jobDone(batch); };
+        poolJobs.append(std::move(poolJob));
+    }
     {
         std::lock_guard<std::mutex> lock(m->mutex);
-        m->queue.push_back(b);
+        m->outstanding += int(poolJobs.size());
     }
-    m->changed.notify_all();
+    m->feed.add(std::move(poolJobs));
     if (!m->driver.joinable())
-        m->driver = std::thread([state = m.get()] { state->drive(); });
+        m->driver = std::thread([state] { state->drive(); });
 }
 
 void PictureWorkAhead::show()
@@ -357,7 +344,7 @@ PictureWorkAhead::Outcome PictureWorkAhead::wait(const std::function<void()>& yi
         if (stop && stop())
             m->cancel = true;
         std::unique_lock<std::mutex> lock(m->mutex);
-        m->changed.wait_for(lock, std::chrono::milliseconds(20), [this] { return m->queue.empty() && !m->busy; });
+        m->changed.wait_for(lock, std::chrono::milliseconds(20), [this] { return m->ended || m->outstanding == 0; });
     }
     m->close();
     show();

@@ -36,10 +36,12 @@ void RunPictureJobs(PublishRun& run, std::vector<std::function<void()>>& jobs,
 // Picture work that goes on while the run builds its pages. The run foresees
 // each job's result from the pictures' headers and builds on that; each job
 // answers whether it came out as foreseen (a job that throws, or whose write
-// fails, did not). The batches go, in the order given, to one picture-work
-// pool driven from one thread of its own, so that no more pictures are in
-// work at once than the pool has threads and their memory stays within the
-// process-wide budget; the run's thread is never blocked until it waits.
+// fails, did not). The batches go, as they are given, to one picture-work
+// pool run from one thread of its own (a batch given later starts before the
+// jobs of earlier ones not yet started: the quick copies of the pages need
+// not wait behind the decodes), so that no more pictures are in work at once
+// than the pool has threads and their memory stays within the process-wide
+// budget; the run's thread is never blocked until it waits.
 class PictureWorkAhead {
 public:
     struct Job {

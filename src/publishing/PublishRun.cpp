@@ -217,8 +217,13 @@ void PublishRun::measureAhead(const QStringList& paths)
             for (size_t i = from; i < std::min(headers.size(), from + kPerJob); ++i) {
                 Header& h = headers[i];
                 h.file = QFileInfo(h.path).isFile();
-                h.read = h.file && PictureIO::ReadHeader(h.path, h.size) && h.size.isValid();
-                if (h.file)
+                // (One reader for the size and the estimate: opening a reader
+                // is the part of a header that does not run in parallel.)
+                PictureIO::HeaderInfo info;
+                h.read = h.file && PictureIO::ReadHeader(h.path, h.size, info) && h.size.isValid();
+                if (h.read)
+                    h.decodeBytes = PictureWorkPool::EstimateDecodeBytes(h.path, info);
+                else if (h.file)
                     h.decodeBytes = PictureWorkPool::EstimateDecodeBytes(h.path);
             }
         });

@@ -136,6 +136,8 @@ private slots:
     void copyKeepsOrRefuses();
     void jpegScanLimit_data();
     void jpegScanLimit();
+    void decodeEstimateFromHeader_data();
+    void decodeEstimateFromHeader();
 
 private:
     // Runs every routine on `path`; each must fail and write nothing.
@@ -470,6 +472,37 @@ void TestHostile::jpegScanLimit()
         QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Unreadable);
         QCOMPARE(PictureIO::FailureReason(path), QStringLiteral("the file is not a readable picture"));
     }
+}
+
+// The estimate made from a header just read is the one made from the file.
+void TestHostile::decodeEstimateFromHeader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("read");   // whether the header says the size
+    for (const char* fixture : {"photo.jpg", "exif.jpg", "gray.jpg", "wide.jpg", "logo.png", "needle.png",
+                                "drawing.gif", "picture.bmp", "picture.tif"})
+        QTest::newRow(fixture) << readAll(Picture(QLatin1String(fixture))) << QString::fromLatin1(fixture) << true;
+    QTest::newRow("progressive JPEG") << ManyScanJpeg(64, 48, 10) << QStringLiteral("progressive.jpg") << true;
+    QTest::newRow("PNG with compressed texts") << CompressedTextPng(3, 4000) << QStringLiteral("texts.png") << true;
+    QTest::newRow("Photoshop") << readAll(Picture(QStringLiteral("rgba.psd"))) << QStringLiteral("rgba.psd") << false;
+}
+
+void TestHostile::decodeEstimateFromHeader()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(bool, read);
+    const QString path = m_env->writeFile(QStringLiteral("in/") + name, bytes);
+    QSize plain, size;
+    PictureIO::HeaderInfo info;
+    QCOMPARE(PictureIO::ReadHeader(path, plain), read);
+    QCOMPARE(PictureIO::ReadHeader(path, size, info), read);
+    if (!read)
+        return;   // (such a picture is estimated from its file)
+    QCOMPARE(size, plain);
+    QVERIFY(PictureWorkPool::EstimateDecodeBytes(path) > 0);
+    QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path, info), PictureWorkPool::EstimateDecodeBytes(path));
 }
 
 QTEST_MAIN(TestHostile)
