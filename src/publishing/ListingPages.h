@@ -20,6 +20,20 @@ namespace zk::publishing {
 
 class PublishRun;
 
+// One product as the listing and detail pages read it: the columns they show,
+// taken from the product's row as Column() reads them (a text column that is
+// Null reads as "").
+struct ProductRow {
+    QString IdPict, CatId, ItemCode, ItemName, Dimension, Briefnote, Buynow, fullpgpath, PictFileName, ImagefilePath,
+        ImgMapFName, GeneralCap, htmlText;
+    QString AddInfo[5];
+    QVariant fullpglink, MainPrice, PriceInd, Discount, ShippingRate, ItemWeight, ItemUnit, Volume, CBM, CBF;
+    // Lines of offers and orders only.
+    QVariant ExportName, Quantity, Amount, MOQty;
+};
+// The product of the row the recordset stands on.
+ProductRow ProductRowOf(const zk::Recordset& rs);
+
 // ---- Small pure helpers (exposed for tests) ---------------------------------
 
 // "#,##.00": thousands grouped, two decimals, no digit before the point below 1.

@@ -15,7 +15,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 namespace zk::publishing {
+
+struct ProductTable;
+struct ListingCellLook;
 
 // The presentation's settings row (CustomCD), read once at the start of the run
 // and kept for the whole run. Columns are found case-insensitively; a Null or
@@ -209,6 +214,14 @@ struct RunState {
         QHash<QString, QVector<QVariantList>> fileLinks[2];
         bool closeoutsLoaded = false;
         QHash<QString, QVector<QVariantList>> closeouts;
+        // The products of the run as the pages read them (ListingPages.cpp):
+        // every product of the presentation, and those of the catalogue
+        // query where the kind has one of its own; read again once the run
+        // has written to the database since.
+        std::shared_ptr<const ProductTable> pictureProducts, catalogProducts;
+        // The design settings of the listing cells, made once per state of
+        // the settings.
+        std::shared_ptr<const ListingCellLook> cellLook;
         // The support files of the detail views, looked up once.
         struct {
             bool read = false;
