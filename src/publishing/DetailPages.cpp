@@ -80,9 +80,9 @@ QString FieldRow(PublishRun& run, const QString& caption, const QString& valueHt
            + CRLF;
 }
 
-bool HasDiscount(PublishRun& run, const zk::Recordset& product)
+bool HasDiscount(PublishRun& run, const ProductRow& product)
 {
-    return F(run, "Discount") && N(Column(product, "Discount")) != 0 && !Column(product, "PriceInd").isNull();
+    return F(run, "Discount") && N(product.Discount) != 0 && !product.PriceInd.isNull();
 }
 
 QString PopupCall(const QString& ref, int w, int h)
@@ -129,14 +129,14 @@ void CopyIntoOutput(const QString& source, const QString& target)
 
 // The local picture reference of a product in product_page (own copy or the
 // fitted copy), or its web address; makes sure a local copy exists.
-QString DetailPicture(PublishRun& run, const zk::Recordset& product)
+QString DetailPicture(PublishRun& run, const ProductRow& product)
 {
     RunState& st = run.state();
-    const QString web = T(product, "ImagefilePath");
+    const QString& web = product.ImagefilePath;
     if (I(run, "Imgspickfrom") == 1 && !web.isEmpty() && !SafeUrl(web).isEmpty())
         return web;
-    const QString id = T(product, "IdPict");
-    const QString fileName = T(product, "PictFileName");
+    const QString& id = product.IdPict;
+    const QString& fileName = product.PictFileName;
     const QString source = run.ownPicturePath(fileName);
     if (source.isEmpty())
         return fileName;
@@ -723,25 +723,30 @@ QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a)
 
 QString extraFieldsString(PublishRun& run, const zk::Recordset& product)
 {
+    return extraFieldsString(run, ProductRowOf(product));
+}
+
+QString extraFieldsString(PublishRun& run, const ProductRow& product)
+{
     const RunState& st = run.state();
     const PageCaptions& cap = st.Captions;
     const QString cur = st.PageCurrency;
     QString out;
-    const QVariant exportName = Column(product, "ExportName");
+    const QVariant& exportName = product.ExportName;
     if (F(run, "IShowExportName") && !exportName.isNull() && !exportName.toString().trimmed().isEmpty())
         out += FieldRow(run, cap.strCommentscaption, HtmlEscape(exportName.toString()));
-    const QVariant qty = Column(product, "Quantity");
+    const QVariant& qty = product.Quantity;
     if (F(run, "IShowQuantity") && Present(qty))
         out += FieldRow(run, cap.strQuantitycaption, HtmlEscape(NumberFormat::General(qty.toDouble())));
-    const QVariant rate = Column(product, "MainPrice");
+    const QVariant& rate = product.MainPrice;
     if (F(run, "IShowPrice") && !rate.isNull() && rate.toDouble() > 0)
         out += FieldRow(run, cap.strRatecaption + QStringLiteral(" (") + cur + QStringLiteral("):-"),
                         NumberFormat::Format(rate.toDouble(), QStringLiteral("##,###.00")));
-    const QVariant amount = Column(product, "Amount");
+    const QVariant& amount = product.Amount;
     if (F(run, "IShowAmount") && !amount.isNull() && amount.toDouble() > 0)
         out += FieldRow(run, cap.strAmountcaption + QStringLiteral(" (") + cur + QStringLiteral("):-"),
                         NumberFormat::Format(amount.toDouble(), QStringLiteral("##,###.00")));
-    const QVariant moq = Column(product, "MOQty");
+    const QVariant& moq = product.MOQty;
     if (F(run, "IShowMOQty") && Present(moq) && moq.toDouble() != 0)
         out += FieldRow(run, cap.strMinorderquantitycaption, HtmlEscape(NumberFormat::General(moq.toDouble())));
     return out;
@@ -777,6 +782,11 @@ QString Additionallinkcontent(PublishRun& run)
 
 QString DetailFieldsBlock(PublishRun& run, const zk::Recordset& product)
 {
+    return DetailFieldsBlock(run, ProductRowOf(product));
+}
+
+QString DetailFieldsBlock(PublishRun& run, const ProductRow& product)
+{
     const RunState& st = run.state();
     const PageCaptions& cap = st.Captions;
     const int kind = I(run, "Catalogtype");
@@ -786,29 +796,29 @@ QString DetailFieldsBlock(PublishRun& run, const zk::Recordset& product)
         out += QStringLiteral("<tr><td colspan=2>") + st.LanguageTranslationScript + QStringLiteral("</td></tr>") + CRLF;
     if (offer)
         out += extraFieldsString(run, product);
-    if (F(run, "IShowCode") && Present(Column(product, "ItemCode")))
-        out += FieldRow(run, cap.strItemcodecaption, HtmlEscape(T(product, "ItemCode")));
-    const QVariant main = Column(product, "MainPrice");
+    if (F(run, "IShowCode") && !product.ItemCode.isEmpty())
+        out += FieldRow(run, cap.strItemcodecaption, HtmlEscape(product.ItemCode));
+    const QVariant& main = product.MainPrice;
     if (!offer && F(run, "IShowPrice") && !main.isNull() && N(main) > 0) {
         QString value;
         if (HasDiscount(run, product))
             value = QStringLiteral("<strike> ") + PriceText(N(main)) + QStringLiteral("</strike><br>(")
-                    + HtmlEscape(cap.strPricecaption) + QStringLiteral(") ") + PriceText(N(Column(product, "PriceInd")));
+                    + HtmlEscape(cap.strPricecaption) + QStringLiteral(") ") + PriceText(N(product.PriceInd));
         else
             value = PriceText(N(main));
         out += FieldRow(run, cap.strPricecaption + QStringLiteral(" (") + st.PageCurrency + QStringLiteral(")"), value);
     }
-    if (F(run, "IShowDimen") && Present(Column(product, "Dimension")))
-        out += FieldRow(run, cap.strDimensioncaption, HtmlEscape(T(product, "Dimension")));
+    if (F(run, "IShowDimen") && !product.Dimension.isEmpty())
+        out += FieldRow(run, cap.strDimensioncaption, HtmlEscape(product.Dimension));
     if (F(run, "IShowVolume")) {
         const QString unit = st.VolumeInCbm ? cap.strCbmcaption : cap.strCbfcaption;
-        const QVariant v = offer ? Column(product, "Volume") : st.VolumeInCbm ? Column(product, "CBM") : Column(product, "CBF");
+        const QVariant& v = offer ? product.Volume : st.VolumeInCbm ? product.CBM : product.CBF;
         if (!v.isNull() && NumberInput::CellNumber(v).value_or(0) > 0)
             out += FieldRow(run, cap.strVolumecaption, HtmlEscape(v.toString() + QStringLiteral(" ") + unit));
     }
-    const QVariant weight = Column(product, "ItemWeight");
+    const QVariant& weight = product.ItemWeight;
     if (F(run, "IShowweight") && !weight.isNull() && N(weight) > 0) {
-        const QVariant unit = Column(product, "ItemUnit");
+        const QVariant& unit = product.ItemUnit;
         QString symbol;
         if (!unit.isNull()) {
             try {
@@ -821,7 +831,7 @@ QString DetailFieldsBlock(PublishRun& run, const zk::Recordset& product)
                         NumberFormat::General(N(weight)));
     }
     out += QStringLiteral("</table>") + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF;
-    const QString note = T(product, "Briefnote");
+    const QString& note = product.Briefnote;
     if (F(run, "IShowBriefnotes") && !note.trimmed().isEmpty())
         out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td>") + CRLF
                + QStringLiteral("<Table width=100% align=left cellspacing=7 bgcolor=")
@@ -834,23 +844,28 @@ QString DetailFieldsBlock(PublishRun& run, const zk::Recordset& product)
 
 QString DetailPurchaseRows(PublishRun& run, const zk::Recordset& product)
 {
+    return DetailPurchaseRows(run, ProductRowOf(product));
+}
+
+QString DetailPurchaseRows(PublishRun& run, const ProductRow& product)
+{
     const RunState& st = run.state();
     const QString align = HtmlAttr(S(run, "CellHAlign"));
     if (st.CartWritten) {
-        const QVariant main = Column(product, "MainPrice");
+        const QVariant& main = product.MainPrice;
         QString price;
         if ((F(run, "IShowPrice") || F(run, "ShowPrice")) && !main.isNull() && N(main) > 0)
-            price = HasDiscount(run, product) ? CartPriceText(N(Column(product, "PriceInd"))) : CartPriceText(N(main));
+            price = HasDiscount(run, product) ? CartPriceText(N(product.PriceInd)) : CartPriceText(N(main));
         QString out = QStringLiteral("<form name='order' action='") + PubNames::ShoppingCart
                       + QStringLiteral("/managecart.html' onSubmit='AddToCart(this);'>") + CRLF;
-        out += QStringLiteral("<input type='hidden' name='ID_NUM' value='") + HtmlAttr(T(product, "ItemCode"))
+        out += QStringLiteral("<input type='hidden' name='ID_NUM' value='") + HtmlAttr(product.ItemCode)
                + QStringLiteral("'>") + CRLF;
-        out += QStringLiteral("<input type='hidden' name='NAME' value='") + HtmlAttr(T(product, "ItemName"))
+        out += QStringLiteral("<input type='hidden' name='NAME' value='") + HtmlAttr(product.ItemName)
                + QStringLiteral("'>") + CRLF;
         out += QStringLiteral("<input type='hidden' name='SHIPPING' value='")
-               + NumberFormat::General(N(Column(product, "ShippingRate"))) + QStringLiteral("'>") + CRLF;
+               + NumberFormat::General(N(product.ShippingRate)) + QStringLiteral("'>") + CRLF;
         const QString styles =
-            run.hooks().styleInfo ? run.hooks().styleInfo(run, T(product, "IdPict"), 1) : QString();
+            run.hooks().styleInfo ? run.hooks().styleInfo(run, product.IdPict, 1) : QString();
         if (!styles.isEmpty())
             out += QStringLiteral("<tr><td align=") + align + QStringLiteral(">") + styles + QStringLiteral("</td></tr>")
                    + CRLF;
@@ -864,7 +879,7 @@ QString DetailPurchaseRows(PublishRun& run, const zk::Recordset& product)
                + CRLF;
         return out + QStringLiteral("</form>");
     }
-    const QString buy = SafeUrl(T(product, "Buynow"));
+    const QString buy = SafeUrl(product.Buynow);
     if (F(run, "Buynow") && !buy.isEmpty())
         return QStringLiteral("<tr><td align=") + align + QStringLiteral(">") + QStringLiteral("<a href='") + HtmlAttr(buy)
                + QStringLiteral("' target=_blank style='text-decoration: none'>") + st.ListValueFontOpen
@@ -874,134 +889,188 @@ QString DetailPurchaseRows(PublishRun& run, const zk::Recordset& product)
 
 // ---- Standard detail pages --------------------------------------------------
 
+namespace {
+
+// Adds the parts to `out` one after the other (no strings in between).
+void Add(QString& out, std::initializer_list<QStringView> parts)
+{
+    for (QStringView p : parts)
+        out.append(p);
+}
+
+// A part that every detail page holds alike (the head's scripts and styles
+// with the page header; the footer), made once per run as text and as UTF-8,
+// and made again should a value it is made of change.
+struct FixedPart {
+    QVector<QString> values;
+    QString text;
+    QByteArray utf8;
+    bool made = false;
+
+    // Made of these values (the very same texts, else equal ones).
+    bool madeOf(const QVector<QString>& now) const
+    {
+        if (!made || now.size() != values.size())
+            return false;
+        for (qsizetype i = 0; i < now.size(); ++i)
+            if ((now[i].constData() != values[i].constData() || now[i].size() != values[i].size())
+                && now[i] != values[i])
+                return false;
+        return true;
+    }
+    void make(QVector<QString> now, QString composed)
+    {
+        values = std::move(now);
+        text = std::move(composed);
+        utf8 = text.toUtf8();
+        made = true;
+    }
+};
+
+}  // namespace
+
 void makeFullpg(PublishRun& run)
 {
     RunState& st = run.state();
-    const SqlText q = catalogTypesql(run);
-    zk::Recordset rs = run.db().query(q.sql + QStringLiteral(" ORDER BY [Index]"), q.params);
+    const std::shared_ptr<const QVector<ProductRow>> products = CatalogProductRows(run);
+    const QVector<ProductRow>& rows = *products;
     if (F(run, "Additionalimgs") && st.EnlargeViewScript.isEmpty())
         st.EnlargeViewScript = AddLgViewScript(run);
     body_width_alignment(run, 1);
     const QString style = S(run, "IStyle");
     const QString bgColour = HtmlAttr(S(run, "FullContentcontainerbgcolor"));
     const QString navAttrs = NavAttrs(run);
-    const int count = rs.recordCount();
+    const int count = int(rows.size());
     QVector<QString> pageNames;
     pageNames.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        rs.move(i);
-        pageNames.append(DetailPageName(T(rs, "IdPict")));
-    }
+    for (const ProductRow& p : rows)
+        pageNames.append(DetailPageName(p.IdPict));
+    const QString cartScripts = CartScripts(run);
+    const QDir pageFolder(run.productPagePath());
+    QString backFont, nextFont;   // the links to the neighbours (made at the first page that has them)
+    FixedPart head, foot;
+    qsizetype room = 0;
     int written = 0;
     for (int i = 0; i < count; ++i) {
-        rs.move(i);
+        const ProductRow& rs = rows.at(i);
         st.strCloseout.clear();
-        const QString id = T(rs, "IdPict");
-        QString heading = T(rs, "GeneralCap");
+        const QString& id = rs.IdPict;
+        QString heading = rs.GeneralCap;
         if (heading.isEmpty())
             heading = st.Captions.strCloseoutscaption;
         QString picture = DetailPicture(run, rs);
-        QString prevLink, nextLink;
-        if (count > 1) {
-            const QString prev = pageNames[(i + count - 1) % count];
-            const QString next = pageNames[(i + 1) % count];
-            prevLink = QStringLiteral("<a href=\"") + HtmlAttr(prev) + QStringLiteral("\" style='text-decoration: none'>")
-                       + NavFont(run, HtmlEscape(st.Captions.strBackcaption)) + QStringLiteral("</a>");
-            nextLink = QStringLiteral("<a href=\"") + HtmlAttr(next) + QStringLiteral("\" style='text-decoration: none'>")
-                       + NavFont(run, HtmlEscape(st.Captions.strNextcaption)) + QStringLiteral("</a>");
+        if (count > 1 && backFont.isNull()) {
+            backFont = NavFont(run, HtmlEscape(st.Captions.strBackcaption));
+            nextFont = NavFont(run, HtmlEscape(st.Captions.strNextcaption));
         }
         const QString alt = HtmlAttr(Alt(run, S(run, "IAddText"), id));
-        QString page = st.DocTypeLine + QStringLiteral("<html>") + CRLF + QStringLiteral("<head>") + CRLF
-                       + QStringLiteral("<title>") + HtmlEscape(Alt(run, S(run, "IPageTitle"), id))
-                       + QStringLiteral("</title>") + CRLF;
-        page += CartScripts(run) + st.NoRightClickScript + CRLF + WindowOpenerScript();
-        page += st.EnlargeViewScript + CRLF + st.DetailCaptionCss + CRLF + st.DetailValueCss + CRLF + st.DetailHeaderCss
-                + CRLF + st.DetailNavigationCss + CRLF + st.FooterStyleBlock + CRLF + QStringLiteral("</head>") + CRLF
-                + st.BodyTag + CRLF;
-        page += QStringLiteral("<table  cellpadding=0 cellspacing=2 ") + st.BodyWidthAttr + QStringLiteral(" ")
-                + st.BodyAlignAttr + QStringLiteral("><tr><td>") + CRLF + st.FullPageHeader + QStringLiteral("</td></tr>")
-                + CRLF;
-        page += QStringLiteral("<tr><td>") + CRLF + QStringLiteral("<table width=100% class=fullpgnavigationformat>") + CRLF
-                + QStringLiteral("<tr><td>");
-        if (F(run, "IShowName") && Present(Column(rs, "ItemName")))
+        const QString top = st.DocTypeLine + QStringLiteral("<html>") + CRLF + QStringLiteral("<head>") + CRLF
+                            + QStringLiteral("<title>") + HtmlEscape(Alt(run, S(run, "IPageTitle"), id))
+                            + QStringLiteral("</title>") + CRLF;
+        QVector<QString> headValues{cartScripts,          st.NoRightClickScript, st.EnlargeViewScript,
+                                    st.DetailCaptionCss,  st.DetailValueCss,     st.DetailHeaderCss,
+                                    st.DetailNavigationCss, st.FooterStyleBlock, st.BodyTag,
+                                    st.BodyWidthAttr,     st.BodyAlignAttr,      st.FullPageHeader};
+        if (!head.madeOf(headValues)) {
+            QString text;
+            Add(text, {cartScripts, st.NoRightClickScript, CRLF, WindowOpenerScript(), st.EnlargeViewScript, CRLF,
+                       st.DetailCaptionCss, CRLF, st.DetailValueCss, CRLF, st.DetailHeaderCss, CRLF,
+                       st.DetailNavigationCss, CRLF, st.FooterStyleBlock, CRLF, u"</head>", CRLF, st.BodyTag, CRLF,
+                       u"<table  cellpadding=0 cellspacing=2 ", st.BodyWidthAttr, u" ", st.BodyAlignAttr,
+                       u"><tr><td>", CRLF, st.FullPageHeader, u"</td></tr>", CRLF, u"<tr><td>", CRLF,
+                       u"<table width=100% class=fullpgnavigationformat>", CRLF, u"<tr><td>"});
+            head.make(std::move(headValues), std::move(text));
+        }
+        QString page;
+        page.reserve(std::max<qsizetype>(room, 4096));
+        if (F(run, "IShowName") && !rs.ItemName.isEmpty())
             page += fullpgContentCSSreference(
-                run, 0, QStringLiteral("<font size=4>") + HtmlEscape(T(rs, "ItemName")) + QStringLiteral("</font>"), true, 0);
-        page += QStringLiteral("</td>") + CRLF + QStringLiteral("<td>") + CRLF + QStringLiteral("<table align=right><tr>")
-                + CRLF + QStringLiteral("<td ") + navAttrs + QStringLiteral(">") + prevLink
-                + QStringLiteral("&nbsp;&nbsp;</td>") + CRLF + QStringLiteral("<td ") + navAttrs + QStringLiteral(">")
-                + nextLink + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr></table>") + CRLF
-                + QStringLiteral("</td></tr>") + CRLF;
+                run, 0, QStringLiteral("<font size=4>") + HtmlEscape(rs.ItemName) + QStringLiteral("</font>"), true, 0);
+        Add(page, {u"</td>", CRLF, u"<td>", CRLF, u"<table align=right><tr>", CRLF, u"<td ", navAttrs, u">"});
+        if (count > 1)
+            Add(page, {u"<a href=\"", HtmlAttr(pageNames[(i + count - 1) % count]),
+                       u"\" style='text-decoration: none'>", backFont, u"</a>"});
+        Add(page, {u"&nbsp;&nbsp;</td>", CRLF, u"<td ", navAttrs, u">"});
+        if (count > 1)
+            Add(page, {u"<a href=\"", HtmlAttr(pageNames[(i + 1) % count]), u"\" style='text-decoration: none'>",
+                       nextFont, u"</a>"});
+        Add(page, {u"</td>", CRLF, u"</tr></table>", CRLF, u"</td></tr>", CRLF});
         ViewsRowArgs va;
         va.pictureRef = picture;
-        va.enlargedFile = T(rs, "PictFileName");
-        va.mapPictureFile = T(rs, "ImgMapFName");
+        va.enlargedFile = rs.PictFileName;
+        va.mapPictureFile = rs.ImgMapFName;
         va.productKey = id;
         va.closeoutsOnOwnPage = false;
         va.closeoutHeading = heading;
         const QString views = run.hooks().AddLg_Zm_Sv_CloutRf ? run.hooks().AddLg_Zm_Sv_CloutRf(run, va) : QString();
-        page += CRLF + QStringLiteral("<tr>") + CRLF + QStringLiteral("<td colspan=2>") + CRLF + views
-                + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF
-                + QStringLiteral("</td></tr>") + CRLF + QStringLiteral("<tr><td height=10>") + CRLF
-                + QStringLiteral("</td></tr>") + CRLF;
+        Add(page, {CRLF, u"<tr>", CRLF, u"<td colspan=2>", CRLF, views, u"</td>", CRLF, u"</tr>", CRLF, u"</table>", CRLF,
+                   u"</td></tr>", CRLF, u"<tr><td height=10>", CRLF, u"</td></tr>", CRLF});
         if (style == QLatin1String("0") && !st.LanguageTranslationScript.isEmpty())
-            page += QStringLiteral("<tr><td>") + st.LanguageTranslationScript + QStringLiteral("</td></tr>") + CRLF;
-        page += QStringLiteral("<tr><td>") + CRLF;
+            Add(page, {u"<tr><td>", st.LanguageTranslationScript, u"</td></tr>", CRLF});
+        Add(page, {u"<tr><td>", CRLF});
         const QString fields = DetailFieldsBlock(run, rs);
         const QString purchase = DetailPurchaseRows(run, rs);
         const QString src = PictureSrc(picture);
         if (style == QLatin1String("1")) {
-            page += QStringLiteral("<table width=100% align=left><tr valign=middle>") + CRLF
-                    + QStringLiteral("<td width=400 height=300 align=center><img border=0 src=\"") + src
-                    + QStringLiteral("\" Alt=\"") + alt + QStringLiteral("\">") + CRLF;
+            Add(page, {u"<table width=100% align=left><tr valign=middle>", CRLF,
+                       u"<td width=400 height=300 align=center><img border=0 src=\"", src, u"\" Alt=\"", alt, u"\">",
+                       CRLF});
             if (!purchase.isEmpty())
-                page += QStringLiteral("<table>") + CRLF + purchase + CRLF + QStringLiteral("</table></td>") + CRLF;
+                Add(page, {u"<table>", CRLF, purchase, CRLF, u"</table></td>", CRLF});
             else
-                page += QStringLiteral("</td>") + CRLF;
-            page += QStringLiteral("<td valign=top >") + CRLF + QStringLiteral("<Table cellspacing=0 cellpadding=0>") + CRLF
-                    + QStringLiteral("<tr>") + QStringLiteral("<td>") + CRLF
-                    + QStringLiteral("<Table  width=100% align=left cellspacing=7 bgcolor=") + bgColour
-                    + QStringLiteral(">") + CRLF + fields + CRLF + QStringLiteral("</table>") + CRLF
-                    + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + QStringLiteral("</table>")
-                    + QStringLiteral("</td></tr>") + CRLF;
+                Add(page, {u"</td>", CRLF});
+            Add(page, {u"<td valign=top >", CRLF, u"<Table cellspacing=0 cellpadding=0>", CRLF, u"<tr><td>", CRLF,
+                       u"<Table  width=100% align=left cellspacing=7 bgcolor=", bgColour, u">", CRLF, fields, CRLF,
+                       u"</table>", CRLF, u"</td>", CRLF, u"</tr></table></td></tr>", CRLF});
         } else {
-            page += QStringLiteral("<table align=center><tr valign=middle><td height=300 >") + QStringLiteral("<img src=\"")
-                    + src + QStringLiteral("\" border='0' Alt=\"") + alt + QStringLiteral("\">") + CRLF
-                    + QStringLiteral("</td></tr>") + CRLF + purchase + CRLF + QStringLiteral("</table>")
-                    + QStringLiteral("</td></tr>") + QStringLiteral("<tr><td>") + CRLF + QStringLiteral("<Table>") + CRLF
-                    + QStringLiteral("<tr>") + QStringLiteral("<td>") + CRLF + CRLF
-                    + QStringLiteral("<table width=100% cellpadding=7 align=left bgcolor=") + bgColour
-                    + QStringLiteral(">") + CRLF + fields + CRLF + QStringLiteral("</table>") + CRLF
-                    + QStringLiteral("</td></tr>");
+            Add(page, {u"<table align=center><tr valign=middle><td height=300 ><img src=\"", src, u"\" border='0' Alt=\"",
+                       alt, u"\">", CRLF, u"</td></tr>", CRLF, purchase, CRLF, u"</table></td></tr><tr><td>", CRLF,
+                       u"<Table>", CRLF, u"<tr><td>", CRLF, CRLF, u"<table width=100% cellpadding=7 align=left bgcolor=",
+                       bgColour, u">", CRLF, fields, CRLF, u"</table>", CRLF, u"</td></tr>"});
         }
         // Custom fields.
-        page += QStringLiteral("<tr><td>") + CRLF + QStringLiteral("<table width=100% cellpadding=7 align=left bgcolor=")
-                + bgColour + QStringLiteral(">") + CRLF;
+        Add(page, {u"<tr><td>", CRLF, u"<table width=100% cellpadding=7 align=left bgcolor=", bgColour, u">", CRLF});
         const PageCaptions& cap = st.Captions;
         const QString* customCaptions[] = {&cap.strCustomfield1caption, &cap.strCustomfield2caption,
                                            &cap.strCustomfield3caption, &cap.strCustomfield4caption,
                                            &cap.strCustomfield5caption};
-        for (int k = 1; k <= 5; ++k) {
-            const QByteArray sw = "IShowAdditioninfo" + QByteArray::number(k);
-            const QByteArray col = "AddInfo" + QByteArray::number(k);
-            const QVariant v = Column(rs, col.constData());
-            if (F(run, sw.constData()) && Present(v))
-                page += FieldRow(run, *customCaptions[k - 1], HtmlEscape(v.toString()), 150);
-        }
-        page += QStringLiteral("</table>") + QStringLiteral("</td></tr>");
-        const QVariant notes = Column(rs, "htmlText");
-        if (F(run, "IShowNotes") && Present(notes))
-            page += QStringLiteral("<tr><td>") + QStringLiteral("<table bgcolor=") + bgColour + QStringLiteral(">") + CRLF
-                    + QStringLiteral("<tr><td colspan=2 class='fullpgcontentformat'>")
-                    + fullpgContentCSSreference(run, 1, SanitizeHtml(notes.toString()), true, 0)
-                    + QStringLiteral("</td></tr>") + CRLF + QStringLiteral("</table>") + QStringLiteral("</td></tr>");
+        static const char* const customSwitches[] = {"IShowAdditioninfo1", "IShowAdditioninfo2", "IShowAdditioninfo3",
+                                                     "IShowAdditioninfo4", "IShowAdditioninfo5"};
+        for (int k = 0; k < 5; ++k)
+            if (F(run, customSwitches[k]) && !rs.AddInfo[k].isEmpty())
+                page += FieldRow(run, *customCaptions[k], HtmlEscape(rs.AddInfo[k]), 150);
+        page += QStringLiteral("</table></td></tr>");
+        if (F(run, "IShowNotes") && !rs.htmlText.isEmpty())
+            Add(page, {u"<tr><td><table bgcolor=", bgColour, u">", CRLF, u"<tr><td colspan=2 class='fullpgcontentformat'>",
+                       fullpgContentCSSreference(run, 1, SanitizeHtml(rs.htmlText), true, 0), u"</td></tr>", CRLF,
+                       u"</table></td></tr>"});
         if (F(run, "Additionalimgs"))
             page += st.strCloseout;
         if (run.hooks().Additionallinkcontent)
             page += run.hooks().Additionallinkcontent(run);
-        page += CRLF + QStringLiteral("<tr><td>") + CRLF + st.FooterTable + QStringLiteral("</td></tr>") + CRLF
-                + QStringLiteral("<tr><td>") + CRLF + putLogoImg(run, 0) + QStringLiteral("</td></tr></table>") + CRLF
-                + CRLF + QStringLiteral("</body>") + CRLF + QStringLiteral("</html>");
-        WritePublishedFile(page, QDir(run.productPagePath()).filePath(pageNames[i]));
+        room = std::max(room, page.size() + page.size() / 8);
+        const QString logo = putLogoImg(run, 0);
+        QVector<QString> footValues{st.FooterTable, logo};
+        if (!foot.madeOf(footValues)) {
+            QString text;
+            Add(text, {CRLF, u"<tr><td>", CRLF, st.FooterTable, u"</td></tr>", CRLF, u"<tr><td>", CRLF, logo,
+                       u"</td></tr></table>", CRLF, CRLF, u"</body>", CRLF, u"</html>"});
+            foot.make(std::move(footValues), std::move(text));
+        }
+        // Encoded and written on another thread while the next page is
+        // built (the pieces are shared copies); the parts every page holds
+        // alike are encoded once.
+        const QString path = pageFolder.filePath(pageNames[i]);
+        auto write = [top, headText = head.text, headUtf8 = head.utf8, page, footText = foot.text,
+                      footUtf8 = foot.utf8, path] {
+            QByteArray bytes;
+            zk::DeclareUtf8Pieces({top, {headText, headUtf8}, page, {footText, footUtf8}}, bytes);
+            zk::WriteFileOrThrow(path, bytes);
+        };
+        if (zk::WriteBehind* behind = zk::WriteBehind::current())
+            behind->submit(path, (top.size() + page.size()) * 2 + head.utf8.size() + foot.utf8.size(), std::move(write));
+        else
+            write();
         ++written;
         run.setCount(StatusRow::DetailPages, QString::number(written) + QStringLiteral(" Created"));
         run.yieldNow();
@@ -1119,7 +1188,7 @@ void Stye3(PublishRun& run)
                 rs.move(j);
                 const QString id = T(rs, "IdPict");
                 // The picture of the page.
-                const QString picture = DetailPicture(run, rs);
+                const QString picture = DetailPicture(run, ProductRowOf(rs));
                 QString page = QStringLiteral("<HTML>") + CRLF + QStringLiteral("<head>") + CRLF + st.NoRightClickScript
                                + CRLF + WindowOpenerScript() + CRLF;
                 page += st.EnlargeViewScript + CRLF + QStringLiteral("</head>") + CRLF;
@@ -1236,7 +1305,7 @@ void InstallDetailBuilders(PublishingHooks& h)
     h.AddLgViewScript = AddLgViewScript;
     h.CopyFullSizeImgs = CopyFullSizeImgs;
     h.AddLg_Zm_Sv_CloutRf = AddLg_Zm_Sv_CloutRf;
-    h.extraFieldsString = extraFieldsString;
+    h.extraFieldsString = [](PublishRun& run, const zk::Recordset& product) { return extraFieldsString(run, product); };
     h.Additionallinkcontent = Additionallinkcontent;
 }
 

@@ -1216,6 +1216,12 @@ std::shared_ptr<const ProductTable> CatalogProducts(PublishRun& run)
 
 }  // namespace
 
+std::shared_ptr<const QVector<ProductRow>> CatalogProductRows(PublishRun& run)
+{
+    const std::shared_ptr<const ProductTable> table = CatalogProducts(run);
+    return std::shared_ptr<const QVector<ProductRow>>(table, &table->products);
+}
+
 // ---- Cells ------------------------------------------------------------------
 
 QString thumbviewContent(PublishRun& run, int intTRCount, const zk::Recordset& product, bool forRootlevel)

@@ -13,6 +13,9 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVector>
+
+#include <memory>
 
 namespace zk { class Recordset; }
 
@@ -33,6 +36,9 @@ struct ProductRow {
 };
 // The product of the row the recordset stands on.
 ProductRow ProductRowOf(const zk::Recordset& rs);
+// The products of the presentation's product query (catalogTypesql), in their
+// order: read once per run (again once the run has written to the database).
+std::shared_ptr<const QVector<ProductRow>> CatalogProductRows(PublishRun& run);
 
 // ---- Small pure helpers (exposed for tests) ---------------------------------
 
