@@ -420,6 +420,8 @@ QString Filelinks(PublishRun& run, const QString& pictureId, int linkType)
         for (const QVariantList& r : all.rows())
             if (!r.value(0).isNull())
                 byProduct[NoCaseKey(r.value(0).toString())].append(r);
+        st.Cache.fileLinkSources[ext ? 0 : 1].clear();
+        st.Cache.fileLinkFolderMade[ext ? 0 : 1] = false;
         st.Cache.fileLinksLoaded[ext ? 0 : 1] = true;
     }
     const auto found = byProduct.constFind(NoCaseKey(pictureId));
@@ -430,6 +432,8 @@ QString Filelinks(PublishRun& run, const QString& pictureId, int linkType)
     const QString published = ext ? PubNames::ExternalFiles : PubNames::Annexures;
     const QString rowClass = ext ? QStringLiteral("class=fullpgcontentformat") : QStringLiteral("class='fullpgcontentformat'");
     const QDir outDir(QDir(run.productPagePath()).filePath(published));
+    auto& sources = st.Cache.fileLinkSources[ext ? 0 : 1];
+    bool& folderMade = st.Cache.fileLinkFolderMade[ext ? 0 : 1];
     QString rows;
     int n = 0;
     for (const QVariantList& r : fileRows) {
@@ -437,20 +441,34 @@ QString Filelinks(PublishRun& run, const QString& pictureId, int linkType)
         const QString fileName = r.value(3).toString();
         const QString desName = fullpgContentCSSreference(run, 1, HtmlEscape(r.value(1).toString()), true, 0);
         QString href;
-        if (copied)
+        if (copied && !folderMade) {
             QDir().mkpath(outDir.path());
+            folderMade = true;
+        }
         if (copied && !fileName.isEmpty()) {
             if (!IsPlainFileName(fileName))
                 continue;
-            const QString source =
-                zk::FindCaseInsensitive(QDir(QDir(run.dataFolder()).filePath(dataSub)).filePath(fileName));
-            if (!QFileInfo(source).isFile())
+            auto found = sources.constFind(fileName);
+            if (found == sources.constEnd()) {
+                const QString path =
+                    zk::FindCaseInsensitive(QDir(QDir(run.dataFolder()).filePath(dataSub)).filePath(fileName));
+                const QFileInfo info(path);
+                found = sources.insert(fileName, info.isFile() ? std::pair(path, info.size()) : std::pair(QString(), qint64(0)));
+            }
+            const QString source = found->first;
+            if (source.isEmpty())
                 continue;
             const QString ext2 = PlainExtension(fileName);
             // id, "_", counter: two products' copies can never share a name.
             const QString name = SafeProductId(pictureId) + QLatin1Char('_') + num(n)
                                  + (ext2.isEmpty() ? QString() : QLatin1Char('.') + ext2.toLower());
-            CopyIntoOutput(source, outDir.filePath(name));
+            // Copied on another thread while the pages go on (a copy that
+            // fails ends the detail pages with its error once they are done).
+            const QString target = outDir.filePath(name);
+            if (zk::WriteBehind* behind = zk::WriteBehind::current())
+                behind->submit(target, found->second, [source, target] { CopyIntoOutput(source, target); });
+            else
+                CopyIntoOutput(source, target);
             href = HtmlAttr(published + QLatin1Char('/') + name);
         } else if (!copied && !r.value(2).toString().isEmpty()) {
             href = UrlAttr(r.value(2).toString());
@@ -1262,6 +1280,7 @@ void Stye3(PublishRun& run)
     const QString thumbs = QDir(run.productPagePath()).filePath(PubNames::StripThumbs);
     QDir().mkpath(thumbs);
     CreateThumbnails(run, 90, thumbs);
+    run.forgetPicturePaths();
 }
 
 void MakeProductPages(PublishRun& run)

@@ -157,7 +157,11 @@ QString PublishRun::ownPicturePath(const QString& pictFileName)
         }
         return QString();
     }
-    return zk::FindCaseInsensitive(QDir(dataFolder()).filePath(pictFileName));
+    const QString key = QLatin1Char('p') + pictFileName;
+    const auto found = m_picturePaths.constFind(key);
+    if (found != m_picturePaths.constEnd())
+        return *found;
+    return *m_picturePaths.insert(key, zk::FindCaseInsensitive(QDir(dataFolder()).filePath(pictFileName)));
 }
 
 QString PublishRun::specialThumbPath(const QString& additionalThumbPath)
@@ -171,9 +175,14 @@ QString PublishRun::specialThumbPath(const QString& additionalThumbPath)
         }
         return QString();
     }
-    return zk::FindCaseInsensitive(QDir(dataFolder()).filePath(
-        DataNames::Thumbnails + QLatin1Char('/') + DataNames::SpecialThumbnails + QLatin1Char('/')
-        + additionalThumbPath));
+    const QString key = QLatin1Char('t') + additionalThumbPath;
+    const auto found = m_picturePaths.constFind(key);
+    if (found != m_picturePaths.constEnd())
+        return *found;
+    return *m_picturePaths.insert(
+        key, zk::FindCaseInsensitive(QDir(dataFolder()).filePath(DataNames::Thumbnails + QLatin1Char('/')
+                                                                 + DataNames::SpecialThumbnails + QLatin1Char('/')
+                                                                 + additionalThumbPath)));
 }
 
 PublishRun::Measured PublishRun::measurePicture(const QString& path)
@@ -740,6 +749,7 @@ bool PublishRun::step18_FullSizeGraphics()
     if (stopTest())
         return false;
     CopyFullSizeGraphics(*this);
+    forgetPicturePaths();
     if (stopTest())
         return false;
     StepProgress(6, 10);
@@ -753,6 +763,7 @@ bool PublishRun::step19_Thumbnails()
     StepProgress(11, 30);
     CreateThumbnails(*this, m_state.Settings.integer(QStringLiteral("ThumbSize")),
                      QDir(productPagePath()).filePath(PubNames::ThImages));
+    forgetPicturePaths();
     StepProgress(31, 35);
     completePictureRow(StatusRow::Thumbnails);
     return !stopTest();

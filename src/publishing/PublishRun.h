@@ -109,7 +109,11 @@ public:
     QString dataRoot() const;
     QString programFolder() const;
     QString dataFolder() const;         // the data folder (pictures), DataFolderPath unless set
-    void setDataFolder(const QString& path) { m_dataFolder = path; }
+    void setDataFolder(const QString& path)
+    {
+        m_dataFolder = path;
+        m_picturePaths.clear();
+    }
     QString themeFolder() const;        // dataRoot/Template/<theme>, "" when the name is not plain
     QString supportFolder() const;      // programFolder/jsfiles
     QString productPagePath() const;    // OutputPath/product_page
@@ -119,6 +123,9 @@ public:
     // stored name is empty or not a plain file name (then logged once).
     QString ownPicturePath(const QString& pictFileName);
     QString specialThumbPath(const QString& additionalThumbPath);
+    // Both are found once per run (a name is looked up case-insensitively
+    // in the data folder); a step that writes pictures has them found again.
+    void forgetPicturePaths() { m_picturePaths.clear(); }
 
     // A picture's size, measured once per run (header only where possible).
     struct Measured {
@@ -221,6 +228,7 @@ private:
     QList<StatusRow> m_rowsCompleteWhenDone;
     std::unique_ptr<zk::OutputSync> m_outputSync;   // begun while the last pictures are worked
     QSet<QString> m_loggedNames;
+    QHash<QString, QString> m_picturePaths;   // kind + stored name -> path found (ownPicturePath, specialThumbPath)
     QString m_programFolder;
 };
 

@@ -212,6 +212,11 @@ struct RunState {
         // product id, in their table's order.
         bool fileLinksLoaded[2] = {false, false};
         QHash<QString, QVector<QVariantList>> fileLinks[2];
+        // Their files in the data folder by stored name, looked up once with
+        // the rows (path and size; no path when there is no such file), and
+        // whether the output folder of their copies was made.
+        QHash<QString, std::pair<QString, qint64>> fileLinkSources[2];
+        bool fileLinkFolderMade[2] = {false, false};
         bool closeoutsLoaded = false;
         QHash<QString, QVector<QVariantList>> closeouts;
         // The products of the run as the pages read them (ListingPages.cpp):
