@@ -1012,53 +1012,83 @@ int getDisplayInfoCount(PublishRun& run)
     return count;
 }
 
+namespace {
+
+// The category (0) or collection (1) tree, read whole once per run (the run
+// changes neither): NOCASE id -> its row.
+const QHash<QString, RunState::Lookups::TreeNode>& Tree(PublishRun& run, int collection)
+{
+    auto& c = run.state().Cache;
+    QHash<QString, RunState::Lookups::TreeNode>& tree = c.tree[collection];
+    if (!c.treeLoaded[collection]) {
+        tree.clear();
+        const zk::Recordset rs = run.db().query(
+            collection ? QStringLiteral("SELECT IdCat, Category, ParentId FROM tblCollection")
+                       : QStringLiteral("SELECT IdCat, Category, ParentId FROM tblCategories"));
+        for (const QVariantList& r : rs.rows())
+            if (!r.value(0).isNull())
+                tree.insert(NoCaseKey(r.value(0).toString()), {r.value(0).toString(), r.value(1).toString(), r.value(2)});
+        c.treeLoaded[collection] = true;
+    }
+    return tree;
+}
+
+}  // namespace
+
 QString getCategoryName(PublishRun& run, const QString& Catid, int Collectiontype)
 {
     auto& names = run.state().Cache.categoryName;
     const QString key = QString::number(Collectiontype == 1 ? 1 : 0) + QLatin1Char('\x1f') + Catid;
     auto it = names.constFind(key);
-    if (it == names.constEnd()) {
-        const QString table = Collectiontype == 1 ? QStringLiteral("tblCollection") : QStringLiteral("tblCategories");
-        it = names.insert(
-            key, run.db().scalar(QStringLiteral("SELECT Category FROM %1 WHERE IdCat = ?").arg(table), {Catid}).toString());
-    }
+    if (it == names.constEnd())
+        it = names.insert(key, Tree(run, Collectiontype == 1 ? 1 : 0).value(NoCaseKey(Catid)).name);
     return *it;
 }
 
 void getCatlevelstr(PublishRun& run, const QString& Catid, int Collectiontype)
 {
     RunState& st = run.state();
-    const QString table = Collectiontype == 1 ? QStringLiteral("tblCollection") : QStringLiteral("tblCategories");
+    const int collection = Collectiontype == 1 ? 1 : 0;
     const ListingKind kind = Collectiontype == 1 ? ListingKind::Collection : ListingKind::Category;
+    const QHash<QString, RunState::Lookups::TreeNode>& tree = Tree(run, collection);
     QSet<QString> seen{Catid.toLower()};
     QString id = Catid;
     for (;;) {
-        const zk::Recordset parent = run.db().query(
-            QStringLiteral("SELECT Category, IdCat FROM %1 WHERE IdCat = (SELECT ParentId FROM %1 WHERE IdCat = ?)")
-                .arg(table),
-            {id});
-        if (parent.isEmpty())
+        // The row of the parent (the ids compared as the NOCASE column does).
+        const auto self = tree.constFind(NoCaseKey(id));
+        if (self == tree.constEnd() || self->parent.isNull())
             return;
-        const QString pid = parent.text(QStringLiteral("IdCat"));
+        const auto parent = tree.constFind(NoCaseKey(self->parent.toString()));
+        if (parent == tree.constEnd())
+            return;
+        const QString pid = parent->id;
         if (pid.compare(QLatin1String("Root"), Qt::CaseInsensitive) == 0 || seen.contains(pid.toLower()))
             return;   // top reached (or a damaged tree looping back)
         seen.insert(pid.toLower());
-        const QString name = HtmlEscape(parent.text(QStringLiteral("Category")));
-        bool holds = false;
-        if (Collectiontype == 1)
-            holds = !run.db()
-                         .query(QStringLiteral("SELECT 1 FROM tblProjectCollection INNER JOIN Images ON "
-                                               "tblProjectCollection.Pictid = Images.PictId WHERE "
-                                               "tblProjectCollection.CollectionId = ? AND tblProjectCollection.ProjectId = ? "
-                                               "AND Images.ProjectId = ? LIMIT 1"),
-                                {pid, st.RunProjectId, st.RunProjectId})
-                         .isEmpty();
-        else
-            holds = !run.db()
-                         .query(QStringLiteral("SELECT 1 FROM tblPictures INNER JOIN Images ON tblPictures.IDPict = "
-                                               "Images.PictId WHERE tblPictures.CatId = ? AND Images.ProjectId = ? LIMIT 1"),
-                                {pid, st.RunProjectId})
-                         .isEmpty();
+        const QString name = HtmlEscape(parent->name);
+        // Whether the run lists a product of it (asked once per run).
+        const QString holdsKey = QString::number(collection) + QLatin1Char('\x1f') + pid;
+        auto known = st.Cache.holdsProducts.constFind(holdsKey);
+        if (known == st.Cache.holdsProducts.constEnd()) {
+            bool found = false;
+            if (Collectiontype == 1)
+                found = !run.db()
+                             .query(QStringLiteral("SELECT 1 FROM tblProjectCollection INNER JOIN Images ON "
+                                                   "tblProjectCollection.Pictid = Images.PictId WHERE "
+                                                   "tblProjectCollection.CollectionId = ? AND "
+                                                   "tblProjectCollection.ProjectId = ? AND Images.ProjectId = ? LIMIT 1"),
+                                    {pid, st.RunProjectId, st.RunProjectId})
+                             .isEmpty();
+            else
+                found = !run.db()
+                             .query(QStringLiteral("SELECT 1 FROM tblPictures INNER JOIN Images ON tblPictures.IDPict = "
+                                                   "Images.PictId WHERE tblPictures.CatId = ? AND Images.ProjectId = ? "
+                                                   "LIMIT 1"),
+                                    {pid, st.RunProjectId})
+                             .isEmpty();
+            known = st.Cache.holdsProducts.insert(holdsKey, found);
+        }
+        const bool holds = *known;
         if (holds)
             st.ListingHeading = QStringLiteral("<a href='") + HtmlAttr(st.ListingNames.pageFile(pid, kind))
                                 + QStringLiteral("' style='text-decoration: none'>") + name + QStringLiteral("</a>>")

@@ -177,22 +177,57 @@ QString fullpgContentCSS(PublishRun& run, int formattype)
     return css;
 }
 
+namespace {
+
+// What fullpgContentCSSreference reads of a block's settings, read once per
+// state of the settings (the detail pages ask for it many times a page).
+struct BlockReference {
+    QString open, close, align;
+};
+
+const BlockReference& blockReference(const Block& b, int formattype, const RunSettings& s)
+{
+    struct Memo {
+        const RunSettings* owner = nullptr;
+        quint64 revision = 0;
+        bool made[8] = {};
+        BlockReference blocks[8];
+    };
+    static thread_local Memo memo;
+    if (memo.owner != &s || memo.revision != s.revision()) {
+        memo = Memo();
+        memo.owner = &s;
+        memo.revision = s.revision();
+    }
+    BlockReference& r = memo.blocks[formattype];
+    if (!memo.made[formattype]) {
+        const QString format = s.text(QLatin1String(b.fontformat));
+        // (A format that cannot be read fails every time it is asked for.)
+        BlockReference read{GetFFormatString(format, false), GetFFormatString(format, true),
+                            s.text(QLatin1String(b.align))};
+        r = std::move(read);
+        memo.made[formattype] = true;
+    }
+    return r;
+}
+
+}  // namespace
+
 QString fullpgContentCSSreference(PublishRun& run, int formattype, const QString& content, bool Onlyfontformat,
                                   int TdWidth)
 {
     const Block& b = blockOf(formattype);
     const RunSettings& s = settingsOf(run);
-    const QString format = s.text(QLatin1String(b.fontformat));
-    const QString open = GetFFormatString(format, false);
-    const QString close = GetFFormatString(format, true);
+    const BlockReference& r = blockReference(b, formattype, s);
     if (Onlyfontformat)
-        return open + content + close;
+        return r.open + content + r.close;
+    const QString& open = r.open;
+    const QString& close = r.close;
     const QString widthPart = TdWidth > 0 ? QStringLiteral(" width=") + QString::number(TdWidth) + QLatin1Char(' ')
                                           : QString();
     const QString classPart =
         b.classOnCell ? QStringLiteral(" class=") + QLatin1String(b.className) : QString();
-    const QString attrs = classPart + QStringLiteral(" align=") + s.text(QLatin1String(b.align))
-                          + QStringLiteral(" height=18 ") + widthPart;
+    const QString attrs = classPart + QStringLiteral(" align=") + r.align + QStringLiteral(" height=18 ") + widthPart;
     if (content.isEmpty())
         return attrs;
     return QStringLiteral("<td") + attrs + QStringLiteral(">") + CRLF + open + content + close + QStringLiteral("</td>")

@@ -187,6 +187,15 @@ struct RunState {
         QHash<QString, std::pair<QString, QString>> thumbColumns;
         QHash<int, QString> weightSymbol;         // unit id -> symbol
         QHash<QString, QString> categoryName;     // kind + id -> category or collection name
+        // The category and the collection tree (by kind), read whole once
+        // per run: NOCASE id -> id as stored, name, parent id (Null when none).
+        struct TreeNode {
+            QString id, name;
+            QVariant parent;
+        };
+        bool treeLoaded[2] = {false, false};
+        QHash<QString, TreeNode> tree[2];
+        QHash<QString, bool> holdsProducts;       // kind + id -> the run lists a product of it
         QHash<QString, QString> styleChoices;     // id + page kind -> style selects
         QSet<QString> copiedBackgrounds;          // cell/page backgrounds copied to t_files
         int displayInfoCount = -1;                // getDisplayInfoCount of the run
