@@ -1,6 +1,7 @@
 #include "catalogue/ImportEngine.h"
 
 #include "catalogue/CategoryRecords.h"
+#include "catalogue/NumberFormat.h"
 #include "catalogue/ProductUpkeep.h"
 #include "core/DataHelpers.h"
 #include "platform/ErrModule.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <atomic>
 #include <memory>
@@ -382,7 +382,8 @@ bool ProductInsertion::InsertPictureAsProduct()
         m_thumbnailPath = zk::JoinPath(thumbFolder, thumbName);
 
         const qint64 kilobytes = QFileInfo(FilePath).size() / 1024;
-        const QString properties = QLocale::system().toString(kilobytes) + QStringLiteral(" Kb");
+        // The size as people read it, with the user's group mark (as the product editor stores it).
+        const QString properties = NumberFormat::Format(double(kilobytes), NumberFormat::FileSizeKb);
 
         DbConnection.execute(
             QStringLiteral("insert into tblPictures (IDPict, SequenceI, ItemCode, ItemName, CoName, CatId, ItemUnit, "
@@ -450,15 +451,7 @@ void ProductInsertion::rbackInsertion()
 
 QString ImportFailureReason(const QString& path)
 {
-    if (!path.isEmpty() && !QFileInfo(path).isFile()) return QStringLiteral("the file is no longer there");
-    switch (PictureIO::LastFailure()) {
-    case PictureIO::Failure::Missing: return QStringLiteral("the file is no longer there");
-    case PictureIO::Failure::TooLarge: return QStringLiteral("the picture is too large to import");
-    case PictureIO::Failure::NotWritten: return QStringLiteral("the picture could not be written to the data folder");
-    case PictureIO::Failure::Unreadable:
-    case PictureIO::Failure::None: break;
-    }
-    return QStringLiteral("the file is not a readable picture");
+    return PictureIO::FailureReason(path);
 }
 
 QString ImportFailureMessage(const QList<ImportFailure>& failures)

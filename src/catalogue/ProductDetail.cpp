@@ -70,6 +70,15 @@ QString textOf(const QVariant& v)
     return NumberFormat::General(v.toDouble());
 }
 
+// A measure or volume as written into the text: a stored number text with the
+// locale's marks (its digits as stored), a stored number in the general form.
+QString numberText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return NumberFormat::Stored(v);
+    return textOf(v);
+}
+
 struct Line {
     QString caption;
     QString htmlValue;   // empty: no HTML row
@@ -182,7 +191,7 @@ void buildFromRow(const QVariantList& row, const DetailColumns& cols, const QVar
         const QVariant v = col(m.column);
         const bool present = !isBlank(v) && numberOf(v) != 0;
         if (present) {
-            const QString value = textOf(v).trimmed() + measureSuffix;
+            const QString value = numberText(v).trimmed() + measureSuffix;
             add(m.caption, true, value, true, m.caption + QLatin1String(" :- ") + value);
         }
     }
@@ -192,7 +201,7 @@ void buildFromRow(const QVariantList& row, const DetailColumns& cols, const QVar
         const QVariant v = col(VolumeUnit == 0 ? DetailColumns::Cbm : DetailColumns::Cbf);
         const double amount = numberOf(v);
         if (amount != 0) {
-            const QString value = textOf(v) + QLatin1String(VolumeUnit == 0 ? " M" : " F");
+            const QString value = numberText(v) + QLatin1String(VolumeUnit == 0 ? " M" : " F");
             add(CaptionVolume, amount > 0, value, true, CaptionVolume + QLatin1String(" :- ") + value);
         }
     }

@@ -410,7 +410,7 @@ bool DeleteProducts(const QString& productId)
 
 bool DeleteProductWithFiles(const QString& pictureFileName, const QString& thumbnailFileName,
                             const QString& productId, const QString& mapFileName,
-                            const QString& specialThumbnailFileName)
+                            const QString& specialThumbnailFileName, ProductFiles::FileRemoval* afterCommit)
 {
     try {
         ProductFiles::Deletion deletion;
@@ -419,7 +419,7 @@ bool DeleteProductWithFiles(const QString& pictureFileName, const QString& thumb
         deletion.thumbnailFileName = thumbnailFileName;
         deletion.mapFileName = mapFileName;
         deletion.specialThumbnailFileName = specialThumbnailFileName;
-        ProductFiles::DeleteProductOrThrow(deletion);
+        ProductFiles::DeleteProductOrThrow(deletion, afterCommit);
         return true;
     } catch (...) {
         ReportError(QString(), false);
@@ -597,7 +597,7 @@ void computeItemVolumeOrThrow(bool toCentimetres, const QString& productId)
         const double v = m[0] * m[1] * m[2];
         const double cubicMetres = NumberFormat::Round(DimensionUnit == 0 ? v / 1000000.0 : v / 61023.7440947323, 2);
         const double cubicFeet = NumberFormat::Round(DimensionUnit == 0 ? v / 28316.846592 : v / 1728.0, 2);
-        cbm = NumberFormat::General(cubicMetres);
+        cbm = NumberFormat::General(cubicMetres, QLocale::c());   // stored: the point form
         cbf = cubicFeet;
     } else {
         cbm = QStringLiteral("0");

@@ -16,6 +16,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace ProductFiles {
+class FileRemoval;
+}
+
 // ---------------------------------------------------------------------------
 // Deletion and document purge
 
@@ -36,9 +40,13 @@ bool DeleteProducts(const QString& productId);
 // Writes no DeleteI row. All or nothing: when a file cannot be removed or a
 // statement fails, the files are put back, the rows stay, the error is reported
 // and the result is false. Callers that need no result may ignore it.
+// A caller that deletes several products in one transaction passes
+// `afterCommit`: the files are then moved aside into it, and the caller
+// deletes them once its transaction has committed (or puts them back).
 bool DeleteProductWithFiles(const QString& pictureFileName, const QString& thumbnailFileName,
                             const QString& productId, const QString& mapFileName,
-                            const QString& specialThumbnailFileName);
+                            const QString& specialThumbnailFileName,
+                            ProductFiles::FileRemoval* afterCommit = nullptr);
 
 // True when a product of the category (otherCategories false) or of any other
 // category (true) has `picturePath` as its Path, compared without regard to

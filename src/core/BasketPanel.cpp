@@ -1,5 +1,6 @@
 #include "core/BasketPanel.h"
 
+#include "core/BasketIcons.h"
 #include "core/BasketRows.h"
 #include "platform/ErrModule.h"
 #include "core/ListBinding.h"
@@ -15,6 +16,7 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -26,31 +28,43 @@ QString BasketPanel::NoRowChosen()
 
 QList<BasketPanel::Tool> BasketPanel::StandardTools()
 {
-    return {{0, QStringLiteral("+"), QStringLiteral("Add to basket"), {}},
-            {1, QStringLiteral("++"), QStringLiteral("Add all to basket"), {}},
-            {2, QStringLiteral("+p"), QStringLiteral("Add current page to basket"), {}},
-            {3, QStringLiteral("-"), QStringLiteral("Remove selected from basket"), {}},
-            {4, QStringLiteral("--"), QStringLiteral("Remove all from basket"), {}}};
+    return {{0, QStringLiteral("Add to basket")},
+            {1, QStringLiteral("Add all to basket")},
+            {2, QStringLiteral("Add current page to basket")},
+            {3, QStringLiteral("Remove selected from basket")},
+            {4, QStringLiteral("Remove all from basket")}};
 }
 
 BasketPanel::BasketPanel(QWidget* window, zk::XArray* rows, Setup setup)
     : QObject(window), m_rows(rows), m_setup(std::move(setup))
 {
+    // The list: one column of names, no grid lines, no row numbers.
     m_list = MakeBasketList(window, rows, this);
+    m_list->setShowGrid(false);
+    m_list->setProperty("controlKind", QStringLiteral("TrueDBList50.TDBList"));
+    m_list->verticalHeader()->setDefaultSectionSize(18);
+    m_list->setDragDropMode(QAbstractItemView::DropOnly);
     if (m_setup.heading)
         m_setup.heading->setBuddy(m_list);   // "&S" is the access key of the basket list
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { ShowCurrentPicture(); });
+    // The buttons: pictures without captions in a raised panel.
     m_tools = new QFrame(window);
     m_tools->setObjectName(QStringLiteral("SSPanel3"));
+    m_tools->setFrameShape(QFrame::Panel);
+    m_tools->setFrameShadow(QFrame::Raised);
+    m_tools->setProperty("controlKind", QStringLiteral("Threed.SSPanel"));
     auto* row = new QHBoxLayout(m_tools);
+    row->setContentsMargins(4, 4, 4, 4);
     for (const Tool& tool : std::as_const(m_setup.tools)) {
         const int index = tool.index;
         if (index < 0 || index > 4)
             continue;
-        QPushButton* b = ArrayButton(m_tools, QStringLiteral("SSCmdToolBar"), index, tool.mark, tool.tip,
+        QPushButton* b = ArrayButton(m_tools, QStringLiteral("SSCmdToolBar"), index, QString(), tool.tip,
                                      [this, index] { Click(index); });
-        if (!tool.icon.isNull())
-            b->setIcon(tool.icon);
+        b->setIcon(BasketToolIcon(index));
+        b->setIconSize(QSize(26, 26));
+        b->setMinimumSize(36, 36);
+        b->setProperty("controlKind", QStringLiteral("Threed.SSCommand"));
         m_buttons[index] = b;
         row->addWidget(b);
     }

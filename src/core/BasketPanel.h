@@ -5,11 +5,12 @@
 // buttons "SSCmdToolBar(0)" to "SSCmdToolBar(4)", and the adds and removals
 // behind them. The window passes what differs in a BasketPanel::Setup and
 // forwards its own handlers (RefreshList, AddMailAll, ...) to the panel.
+// Every window's basket looks alike: a list without grid lines or row
+// numbers, and picture buttons without captions in a raised panel.
 //
 //   0  add the selected products      2  add the products of the page on show
 //   1  add all products                3  remove the chosen basket rows
 //                                      4  empty the basket
-#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -30,13 +31,11 @@ class BasketPanel : public QObject {
 public:
     struct Tool {
         int index = 0;          // SSCmdToolBar(index)
-        QString mark;           // the caption: "+", "++", "+p", "-", "--"
         QString tip;
-        QIcon icon;
     };
-    // The five buttons with their marks, no icons and the tips "Add to basket",
-    // "Add all to basket", "Add current page to basket", "Remove selected from
-    // basket" and "Remove all from basket".
+    // The five buttons with the tips "Add to basket", "Add all to basket", "Add
+    // current page to basket", "Remove selected from basket" and "Remove all
+    // from basket"; each shows its picture (BasketToolIcon).
     static QList<Tool> StandardTools();
     // "There is no list item selected from selection basket for this operation."
     static QString NoRowChosen();

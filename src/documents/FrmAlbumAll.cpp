@@ -52,6 +52,26 @@ QWidget* Owner(QWidget* fallback)
 // The memo fields a pop-up shows and writes, by pop-up index.
 const char* const kNoteFields[] = {"Remember", "CheckList", "RevNotes", "Memo"};
 
+// The album list. Taking the focus (when the window opens, or when a dialog
+// over it closes) makes no row current: an album is shown only once the user
+// picks it with the mouse or the keyboard.
+class AlbumListView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        if (currentIndex().isValid() || !selectionModel()) {
+            QTableView::focusInEvent(event);
+            return;
+        }
+        const QSignalBlocker block(selectionModel());
+        QTableView::focusInEvent(event);
+        selectionModel()->clearCurrentIndex();
+    }
+};
+
 }  // namespace
 
 QWidget* MakeAlbumWindow()
@@ -109,7 +129,7 @@ void FrmAlbumAll::BuildLayout()
     // Left: the albums and their commands.
     auto* left = new QVBoxLayout;
     left->addWidget(HeadingLabel(this, QStringLiteral("Label3"), QStringLiteral("eKalto Albums")));
-    LstAlbum = new QTableView(this);
+    LstAlbum = new AlbumListView(this);
     LstAlbum->setObjectName(QStringLiteral("LstAlbum"));
     LstAlbum->setToolTip(QStringLiteral("select album for detailed viewing, editing or deletion"));
     LstAlbum->setModel(AlbumList);

@@ -6,6 +6,7 @@
 #include "core/ListBinding.h"
 #include "core/NumberInput.h"
 #include "core/SharedState.h"
+#include "imaging/PictureIO.h"
 #include "core/WindowParts.h"
 #include "documents/FrmOfferSheet.h"
 #include "documents/FrmSelTemplate.h"
@@ -39,6 +40,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -195,6 +198,9 @@ void FrmCustOffer::BuildLayout()
     }
     LstView->setRootIsDecorated(false);
     LstView->setIconSize(QSize(105, 105));
+    // The item's picture stands beside its code in the first column, which
+    // holds both.
+    LstView->setColumnWidth(0, LstView->iconSize().width() + widths[0] / 15);
     LstView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LstView->setDragEnabled(true);
     LstView->setDragDropMode(QAbstractItemView::DragOnly);
@@ -237,7 +243,6 @@ void FrmCustOffer::BuildLayout()
         return ids;
     };
     basket.addAll = [this] { AddOfferToBasket(); };
-    basket.currentRowCounts = false;
     basket.nothingChosen = QStringLiteral("Please select atleast one product from the selection basket.\r\nYou may "
                                           "select the selection basket item by clicking the item from the selection basket");
     basket.clear = [] { DbConnection.execute(QStringLiteral("DELETE FROM Enquiry")); };
@@ -342,11 +347,11 @@ void FrmCustOffer::LoadOffers(int customerId)
     if (rs.recordCount() > 0) {
         XrrOffer->ReDim(0, rs.recordCount() - 1, 0, 1);
         int i = 0;
-        const QLocale english(QLocale::English);
+        const QLocale shown;   // the user's month names
         for (const QVariantList& r : rs.rows()) {
             XrrOffer->SetValue(i, 0, r.value(0).toString().trimmed());
             const QDate d = QDate::fromString(r.value(1).toString().left(10), Qt::ISODate);
-            XrrOffer->SetValue(i, 1, d.isValid() ? english.toString(d, QStringLiteral("dd-MMM,yyyy")) : QString());
+            XrrOffer->SetValue(i, 1, d.isValid() ? shown.toString(d, QStringLiteral("dd-MMM,yyyy")) : QString());
             ++i;
         }
     }
@@ -416,9 +421,16 @@ void FrmCustOffer::Fill_Thumbs(const QString& offerId)
             item->setData(0, Qt::UserRole, r.value(0).toString().trimmed());
             item->setData(1, Qt::UserRole, QDir(DataFolderPath).filePath(r.value(1).toString()));
             const QString thumb = thumbs.filePath(r.value(2).toString());
-            if (!r.value(2).toString().isEmpty() && QFileInfo(thumb).isFile())
-                item->setIcon(0, QIcon(thumb));
+            if (!r.value(2).toString().isEmpty() && QFileInfo(thumb).isFile()) {
+                const QImage icon = PictureIO::Decode(thumb);
+                if (!icon.isNull())
+                    item->setIcon(0, QIcon(QPixmap::fromImage(icon)));
+            }
         }
+        // A code longer than the room widens the column: codes are never cut.
+        const int room = LstView->columnWidth(0);
+        LstView->resizeColumnToContents(0);
+        LstView->setColumnWidth(0, std::max(room, LstView->columnWidth(0)));
         if (QTreeWidgetItem* first = LstView->topLevelItem(0)) {
             LstView->setCurrentItem(first);
             Select_Thumb(first->data(0, Qt::UserRole).toString());
@@ -656,7 +668,8 @@ void FrmCustOffer::FunFullSizeView()
 
 void FrmCustOffer::AddOfferToBasket()
 {
-    // The chosen offer's products that are not in the basket yet.
+    // The chosen offer's products that are not in the basket yet; the picture
+    // path is the data folder, a separator and the file, as every add stores it.
     const QString offerId = CurrentOfferId();
     zk::Transaction tx(DbConnection);
     DbConnection.execute(
@@ -666,7 +679,7 @@ void FrmCustOffer::AddOfferToBasket()
                        "OfferItem.PictId INNER JOIN OfferDetail ON OfferDetail.OfferId = OfferItem.OfferId "
                        "WHERE tblPictures.IDPict NOT IN (SELECT PictId FROM Enquiry WHERE PictId IS NOT NULL) "
                        "AND OfferDetail.OfferId = ? AND tblPictures.Flag = 0 ORDER BY tblPictures.SequenceI"),
-        {QDir(DataFolderPath).filePath(QString()), offerId});
+        {QDir::toNativeSeparators(DataFolderPath + QLatin1Char('/')), offerId});
     tx.commit();
 }
 

@@ -1,5 +1,7 @@
 #include "mainwindow/MenuIcons.h"
 
+#include "core/BasketIcons.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QPainter>
@@ -112,24 +114,6 @@ void Envelope(QPainter& p, double dy = 0)
     p.drawRect(QRectF(3, 8 + dy, 26, 17));
     p.drawLine(QPointF(3, 8 + dy), QPointF(16, 18 + dy));
     p.drawLine(QPointF(29, 8 + dy), QPointF(16, 18 + dy));
-}
-
-void Basket(QPainter& p)
-{
-    Pen(p, kWood.darker(150), 1.5);
-    p.setBrush(kWood);
-    QPainterPath b;
-    b.moveTo(3, 12);
-    b.lineTo(27, 12);
-    b.lineTo(23, 27);
-    b.lineTo(7, 27);
-    b.closeSubpath();
-    p.drawPath(b);
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(8, 3, 14, 18), 0, 180 * 16);
-    Pen(p, kWood.darker(150), 1);
-    for (int x = 10; x <= 22; x += 4)
-        p.drawLine(QPointF(x, 14), QPointF(x - 0.5, 25));
 }
 
 void Magnifier(QPainter& p, const QColor& c = kInk)
@@ -358,11 +342,11 @@ const QHash<QString, std::function<QIcon()>>& Table()
         {QStringLiteral("MnuCloseouts"), [] { return Paint([](QPainter& p) { Sheet(p, 3, 3, 18, 20); Sheet(p, 11, 9, 18, 20); }); }},
         {QStringLiteral("MnuMapView"), [] { return Paint([](QPainter& p) { Pen(p, kInk, 1.5); p.setBrush(QColor(200, 230, 180)); p.drawRect(QRectF(3, 5, 26, 22)); Magnifier(p, kBlue); }); }},
         {QStringLiteral("Mnu_Multimedia"), [] { return Paint([](QPainter& p) { Screen(p); }); }},
-        {QStringLiteral("MnuMail1"), [] { return Paint([](QPainter& p) { Basket(p); Badge(p, kGreen, QStringLiteral("+")); }); }},
-        {QStringLiteral("Mnu_SelBasket_Current"), [] { return Paint([](QPainter& p) { Basket(p); Badge(p, kBlue, QStringLiteral("+")); }); }},
-        {QStringLiteral("Mnu_SelBasket_All"), [] { return Paint([](QPainter& p) { Basket(p); Badge(p, kGreen, QStringLiteral("+")); }); }},
-        {QStringLiteral("MnuMail2"), [] { return Paint([](QPainter& p) { Basket(p); Badge(p, kRed, QStringLiteral("-")); }); }},
-        {QStringLiteral("MnuMail3"), [] { return Paint([](QPainter& p) { Basket(p); Badge(p, kRed, QStringLiteral("x")); }); }},
+        {QStringLiteral("MnuMail1"), [] { return BasketToolIcon(0); }},
+        {QStringLiteral("Mnu_SelBasket_Current"), [] { return BasketToolIcon(2); }},
+        {QStringLiteral("Mnu_SelBasket_All"), [] { return BasketToolIcon(1); }},
+        {QStringLiteral("MnuMail2"), [] { return BasketToolIcon(3); }},
+        {QStringLiteral("MnuMail3"), [] { return BasketToolIcon(4); }},
         // &Viewer
         {QStringLiteral("MnuFView"), [] { return Paint([](QPainter& p) { Screen(p); Badge(p, kBlue, QStringLiteral("eye")); }); }},
         {QStringLiteral("MnuFSV"), [] { return Std(QStyle::SP_TitleBarMaxButton); }},

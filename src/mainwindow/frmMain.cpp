@@ -293,12 +293,6 @@ void frmMain::BuildLayout()
     right->addWidget(Label4);
     BasketPanel::Setup basket;
     basket.heading = Label4;
-    static const char* const basketIcons[] = {"MnuMail1", "Mnu_SelBasket_All", "Mnu_SelBasket_Current", "MnuMail2",
-                                              "MnuMail3"};
-    for (BasketPanel::Tool& tool : basket.tools) {
-        tool.mark.clear();
-        tool.icon = MenuIcon(QString::fromLatin1(basketIcons[tool.index]));
-    }
     basket.addOne = [](const QString& id) { AddToBasket(id); };
     basket.selectedIds = [this] { return Pane->SelectedTags(); };
     basket.nothingSelected = BasketPanel::NoRowChosen();
@@ -320,24 +314,11 @@ void frmMain::BuildLayout()
     m_basket = new BasketPanel(this, XrrLst1, std::move(basket));
     LstEnquiry = m_basket->List();
     named(LstEnquiry, QStringLiteral("LstEnquiry"));
-    SetKind(LstEnquiry, "TrueDBList50.TDBList");
-    LstEnquiry->setShowGrid(false);
-    LstEnquiry->verticalHeader()->setDefaultSectionSize(18);
-    LstEnquiry->setDragDropMode(QAbstractItemView::DropOnly);
     right->addWidget(LstEnquiry, 2700);
     SSPanel3 = m_basket->Tools();
     named(SSPanel3, QStringLiteral("SSPanel3"));
-    SSPanel3->setFrameShape(QFrame::Panel);
-    SSPanel3->setFrameShadow(QFrame::Raised);
-    SetKind(SSPanel3, "Threed.SSPanel");
-    SSPanel3->layout()->setContentsMargins(4, 4, 4, 4);
-    for (int i = 0; i < 5; ++i) {
-        QPushButton* b = m_basket->ToolButton(i);
-        arrayMember(b, QStringLiteral("SSCmdToolBar"), i);
-        b->setIconSize(QSize(26, 26));
-        b->setMinimumSize(36, 36);
-        SetKind(b, "Threed.SSCommand");
-    }
+    for (int i = 0; i < 5; ++i)
+        arrayMember(m_basket->ToolButton(i), QStringLiteral("SSCmdToolBar"), i);
     right->addWidget(SSPanel3, 1575);
     outer->addLayout(right, 2400);
 
@@ -652,6 +633,7 @@ void frmMain::cmdNavigation_Click(int index)
 void frmMain::SetDetailBlank()
 {
     WebBrowser->clear();
+    m_infoId.clear();
 }
 
 void frmMain::ShowDetailFile()
@@ -667,8 +649,20 @@ void frmMain::ShowDetailFile()
 void frmMain::FunFillImfo(const QString& Itemid)
 {
     WriteProductDetailPage(Itemid, 0, QStringLiteral("tblPictures"));
-    if (QFileInfo(ProductDetailPagePath()).isFile())
+    if (QFileInfo(ProductDetailPagePath()).isFile()) {
         ShowDetailFile();
+        m_infoId = Itemid;
+    }
+}
+
+void frmMain::RefreshInfoPane()
+{
+    try {
+        if (!m_infoId.isEmpty() && ProductExists(m_infoId))
+            FunFillImfo(m_infoId);
+    } catch (...) {
+        ReportError(QStringLiteral("RefreshInfoPane"), false);
+    }
 }
 
 void frmMain::Xgdip_Error(int, const QString&, const QString&)

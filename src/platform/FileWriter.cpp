@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,18 +16,21 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace zk {
 
 namespace {
 
-std::mutex g_mutex;                                  // guards the two below
+std::mutex g_mutex;                                  // guards the two below (and the test hook)
 WriteFailureWatch* g_watch = nullptr;
 std::function<QString(const QString&)> g_fault;
 std::atomic<unsigned> g_partCounter{0};
@@ -114,25 +118,183 @@ bool fillNewFile(int fd, const QString& path, QByteArrayView bytes, int* err, QS
     return false;
 }
 
-// A part name of its own in `folder`: short, so a target name near the
-// system's limit still leaves room for it.
-QByteArray partNameIn(const QString& folder)
+// ---- Part files ---------------------------------------------------------------
+
+std::mutex g_partMutex;                  // guards the set below
+QSet<QByteArray> g_partsInFlight;        // full names of this process's part files
+std::mutex g_sweepMutex;                 // guards the set below; held while a folder is swept
+QSet<QString> g_sweptFolders;            // folders swept of ended processes' part files
+std::function<void(const QString&)> g_beforeRename;   // guarded by g_mutex
+std::atomic<bool> g_unnamedFiles{true};
+
+const QLatin1String kPartPrefix(".~");
+const QLatin1String kPartSuffix(".part");
+
+// The process id in a part file's name ".~<pid>-<number>.part"; -1 when the
+// name is none.
+qint64 partFileOwner(QStringView name)
 {
-    char tail[64];
-    const int tailLength = std::snprintf(tail, sizeof tail, "/.~%d-%u.part", int(::getpid()), g_partCounter.fetch_add(1));
-    return QFile::encodeName(folder).append(tail, tailLength);
+    if (!name.startsWith(kPartPrefix) || !name.endsWith(kPartSuffix))
+        return -1;
+    const QStringView middle = name.mid(kPartPrefix.size(), name.size() - kPartPrefix.size() - kPartSuffix.size());
+    const qsizetype dash = middle.indexOf(QLatin1Char('-'));
+    auto digits = [](QStringView part) {
+        return !part.isEmpty() && part.size() <= 10
+            && std::all_of(part.begin(), part.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    };
+    if (dash < 0 || !digits(middle.left(dash)) || !digits(middle.mid(dash + 1)))
+        return -1;
+    const qint64 pid = middle.left(dash).toLongLong();
+    return pid > 0 ? pid : -1;
 }
 
+// True when the process that named a part file has ended. A part file of this
+// process's id that is not in flight was left by an earlier process.
+bool processEnded(qint64 pid)
+{
+    if (pid == ::getpid() || pid > std::numeric_limits<pid_t>::max())
+        return true;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the part file `full` of process `owner` unless it is of a write of
+// this process in flight (or, with `onlyEnded`, its process still runs).
+// False with the reason when it could not be removed.
+bool removeLeftPart(const QByteArray& full, qint64 owner, bool onlyEnded, QString* reason)
+{
+    {
+        std::lock_guard lock(g_partMutex);
+        if (g_partsInFlight.contains(full))
+            return true;
+    }
+    if (onlyEnded && !processEnded(owner))
+        return true;
+    if (::unlink(full.constData()) == 0 || errno == ENOENT)
+        return true;
+    if (reason)
+        *reason = systemReason(errno);
+    return false;
+}
+
+// Once per folder and process, before the first part file there: the part
+// files left in `folder` by processes that ended go (what cannot be removed
+// stays; it is not this write's failure).
+void sweepFolderOnce(const QString& folder)
+{
+    std::lock_guard sweeping(g_sweepMutex);
+    if (g_sweptFolders.contains(folder))
+        return;
+    const QByteArray name = QFile::encodeName(folder);
+    DIR* dir = ::opendir(name.constData());
+    if (!dir)
+        return;   // (the write fails there too; a folder made later is swept then)
+    g_sweptFolders.insert(folder);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.' || entry->d_name[1] != '~')
+            continue;
+        const qint64 owner = partFileOwner(QString::fromLatin1(entry->d_name));
+        if (owner > 0)
+            removeLeftPart(name + '/' + entry->d_name, owner, true, nullptr);
+    }
+    ::closedir(dir);
+}
+
+// A part name of this process in `folder`, in flight while it lives (no sweep
+// removes it); the file under it goes with it unless it was renamed. Short,
+// so a target name near the system's limit still leaves room for it.
+class PartName {
+public:
+    explicit PartName(const QString& folder)
+    {
+        sweepFolderOnce(folder);
+        char tail[64];
+        const int tailLength = std::snprintf(tail, sizeof tail, "/.~%d-%u.part", int(::getpid()), g_partCounter.fetch_add(1));
+        m_path = QFile::encodeName(folder).append(tail, tailLength);
+        std::lock_guard lock(g_partMutex);
+        g_partsInFlight.insert(m_path);
+    }
+    ~PartName()
+    {
+        if (!m_renamed)
+            ::unlink(m_path.constData());
+        std::lock_guard lock(g_partMutex);
+        g_partsInFlight.remove(m_path);
+    }
+    PartName(const PartName&) = delete;
+    PartName& operator=(const PartName&) = delete;
+
+    const QByteArray& path() const { return m_path; }
+    // Renames the part file over `target`; false with errno set.
+    bool renameTo(const QByteArray& target)
+    {
+        std::function<void(const QString&)> hook;
+        {
+            std::lock_guard lock(g_mutex);
+            hook = g_beforeRename;
+        }
+        if (hook)
+            hook(QFile::decodeName(m_path));
+        m_renamed = ::rename(m_path.constData(), target.constData()) == 0;
+        return m_renamed;
+    }
+
+private:
+    QByteArray m_path;
+    bool m_renamed = false;
+};
+
+// ---- Filling and naming the new file ------------------------------------------
+
 enum class Outcome { Written, Failed, TryPartFile };
+
+// A fill writes the whole new file open as `fd` (`name` opens it once more)
+// and on failure closes `fd` and gives the code (0 when none) and the reason.
+struct BytesFill {
+    const QString& path;
+    QByteArrayView bytes;
+    static constexpr bool reopens = false;
+    bool operator()(int fd, const QByteArray&, int* err, QString* reason) const
+    {
+        return fillNewFile(fd, path, bytes, err, reason);
+    }
+};
+
+struct ProducedFill {
+    const QString& path;
+    const std::function<bool(const QString&, QString*)>& produce;
+    static constexpr bool reopens = true;
+    bool operator()(int fd, const QByteArray& name, int* err, QString* reason) const
+    {
+        const QString injected = faultFor(path);
+        QString why;
+        bool ok = false;
+        if (injected.isEmpty()) {
+            try {
+                ok = produce(QFile::decodeName(name), &why);
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+        }
+        if (ok)
+            return true;
+        *err = 0;
+        *reason = !injected.isEmpty() ? injected : !why.isEmpty() ? why : QStringLiteral("the file was not written");
+        ::close(fd);
+        return false;
+    }
+};
 
 // The bytes go into a new file without a name in the target's folder; once
 // every write succeeded it is given the target's name: linked where the name
 // is new, else linked under a part name, closed and renamed over the target.
 // A reader sees the old file or the whole new one, never a part, and a file
 // system that cannot do this is left to the part-file way.
-Outcome writeUnnamedFirst(const QString& path, const QString& folder, const QString& full, QByteArrayView bytes, int* err,
-                          QString* reason)
+template <class Fill>
+Outcome writeUnnamedFirst(const QString& folder, const QString& full, const Fill& fill, int* err, QString* reason)
 {
+    if (!g_unnamedFiles.load(std::memory_order_relaxed))
+        return Outcome::TryPartFile;
     const int fd = ::open(QFile::encodeName(folder).constData(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
     if (fd < 0)
         return Outcome::TryPartFile;   // the part-file way reports a real failure itself
@@ -141,10 +303,14 @@ Outcome writeUnnamedFirst(const QString& path, const QString& folder, const QStr
         *reason = why;
         return Outcome::Failed;
     };
-    if (!fillNewFile(fd, path, bytes, err, reason))
-        return Outcome::Failed;
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (Fill::reopens && ::access(self, W_OK) != 0) {
+        ::close(fd);
+        return Outcome::TryPartFile;
+    }
+    if (!fill(fd, QByteArray(self), err, reason))
+        return Outcome::Failed;
     const QByteArray target = QFile::encodeName(full);
     if (::linkat(AT_FDCWD, self, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0) {
         // Some file systems report a failed write only at the close: the new
@@ -157,14 +323,13 @@ Outcome writeUnnamedFirst(const QString& path, const QString& folder, const QStr
         return Outcome::Written;
     }
     if (errno == EEXIST) {
-        const QByteArray partName = partNameIn(folder);
-        if (::linkat(AT_FDCWD, self, AT_FDCWD, partName.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        PartName part(folder);
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, part.path().constData(), AT_SYMLINK_FOLLOW) == 0) {
             const bool closed = ::close(fd) == 0 || errno == EINTR;
             const int e = closed ? 0 : errno;
-            if (closed && ::rename(partName.constData(), target.constData()) == 0)
+            if (closed && part.renameTo(target))
                 return Outcome::Written;
             const int failure = closed ? errno : e;
-            ::unlink(partName.constData());
             return fail(failure, systemReason(failure));
         }
     }
@@ -172,10 +337,11 @@ Outcome writeUnnamedFirst(const QString& path, const QString& folder, const QStr
     return Outcome::TryPartFile;
 }
 
-// Writes the bytes under a new name beside the target and renames it into
+// Writes the new file under a part name beside the target and renames it into
 // place. On failure: errno-style code in *err (0 for an injected fault) and
 // the reason.
-bool writeReplacing(const QString& path, QByteArrayView bytes, int* err, QString* reason, QString* written)
+template <class Fill>
+bool writeReplacing(const QString& path, const Fill& fill, int* err, QString* reason, QString* written)
 {
     *err = 0;
     if (path.isEmpty() || path.endsWith(QLatin1Char('/'))) {
@@ -187,7 +353,7 @@ bool writeReplacing(const QString& path, QByteArrayView bytes, int* err, QString
     const QString full = fullTargetName(path, &folder);
     if (g_behindOpen.load(std::memory_order_acquire) > 0)
         waitForWritesBehind(full);
-    switch (writeUnnamedFirst(path, folder, full, bytes, err, reason)) {
+    switch (writeUnnamedFirst(folder, full, fill, err, reason)) {
     case Outcome::Written:
         *written = full;
         return true;
@@ -196,8 +362,8 @@ bool writeReplacing(const QString& path, QByteArrayView bytes, int* err, QString
     case Outcome::TryPartFile:
         break;
     }
-    const QByteArray partName = partNameIn(folder);
-    const int fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    PartName part(folder);
+    const int fd = ::open(part.path().constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         *err = errno;
         *reason = systemReason(*err);
@@ -206,19 +372,16 @@ bool writeReplacing(const QString& path, QByteArrayView bytes, int* err, QString
     auto fail = [&](int code, const QString& why) {
         *err = code;
         *reason = why;
-        ::unlink(partName.constData());
         return false;
     };
-    if (!fillNewFile(fd, path, bytes, err, reason)) {
-        ::unlink(partName.constData());
+    if (!fill(fd, part.path(), err, reason))
         return false;
-    }
     // Some file systems report a failed write only at the close.
     if (::close(fd) != 0 && errno != EINTR) {
         const int e = errno;
         return fail(e, systemReason(e));
     }
-    if (::rename(partName.constData(), QFile::encodeName(full).constData()) != 0) {
+    if (!part.renameTo(QFile::encodeName(full))) {
         const int e = errno;
         return fail(e, systemReason(e));
     }
@@ -232,7 +395,23 @@ bool WriteFileReplacing(const QString& path, QByteArrayView bytes, QString* reas
 {
     int err = 0;
     QString why, full;
-    if (writeReplacing(path, bytes, &err, &why, &full)) {
+    if (writeReplacing(path, BytesFill{path, bytes}, &err, &why, &full)) {
+        std::lock_guard lock(g_mutex);
+        if (g_recorder)
+            g_recorder->m_files.insert(full);
+        return true;
+    }
+    NoteWriteFailure(path, why);
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+bool WriteFileReplacingWith(const QString& path, const std::function<bool(const QString&, QString*)>& produce, QString* reason)
+{
+    int err = 0;
+    QString why, full;
+    if (writeReplacing(path, ProducedFill{path, produce}, &err, &why, &full)) {
         std::lock_guard lock(g_mutex);
         if (g_recorder)
             g_recorder->m_files.insert(full);
@@ -248,7 +427,7 @@ void WriteFileOrThrow(const QString& path, QByteArrayView bytes)
 {
     int err = 0;
     QString why, full;
-    if (writeReplacing(path, bytes, &err, &why, &full)) {
+    if (writeReplacing(path, BytesFill{path, bytes}, &err, &why, &full)) {
         std::lock_guard lock(g_mutex);
         if (g_recorder)
             g_recorder->m_files.insert(full);
@@ -257,6 +436,28 @@ void WriteFileOrThrow(const QString& path, QByteArrayView bytes)
     NoteWriteFailure(path, why);
     throw AppError(err ? errorNumberOf(err) : RuntimeError::PathFileAccess, kRuntimeSource,
                    QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), why));
+}
+
+bool IsPartFileName(QStringView fileName)
+{
+    return partFileOwner(fileName) > 0;
+}
+
+bool RemoveLeftPartFiles(const QString& folder, QString* reason)
+{
+    QDirIterator it(folder, {kPartPrefix + QLatin1Char('*') + kPartSuffix}, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const qint64 owner = partFileOwner(it.fileName());
+        QString why;
+        if (owner > 0 && !removeLeftPart(QFile::encodeName(file), owner, false, &why)) {
+            if (reason)
+                *reason = QStringLiteral("Could not remove %1: %2").arg(QDir::toNativeSeparators(file), why);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CopyFileReplacing(const QString& from, const QString& to, QString* reason)
@@ -670,6 +871,17 @@ void SetWriteFaultForTesting(std::function<QString(const QString& path)> fault)
 {
     std::lock_guard lock(g_mutex);
     g_fault = std::move(fault);
+}
+
+void SetBeforeRenameHookForTesting(std::function<void(const QString& partFile)> hook)
+{
+    std::lock_guard lock(g_mutex);
+    g_beforeRename = std::move(hook);
+}
+
+void SetUnnamedFilesForTesting(bool use)
+{
+    g_unnamedFiles.store(use, std::memory_order_relaxed);
 }
 
 }  // namespace zk

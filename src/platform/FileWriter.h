@@ -10,6 +10,12 @@
 // name goes again) and leaves no part file. Nothing is synced to disk per
 // file: a run that wrote many files calls SyncFileSystem once at its end.
 //
+// A part file is named ".~<process id>-<number>.part" (IsPartFileName). One
+// can only be left by a process that ended between naming it and the rename;
+// the first replacing write of a process into a folder removes the part files
+// there whose process has ended, and RemoveLeftPartFiles clears a folder the
+// caller owns.
+//
 // Every failed write is also handed to the WriteFailureWatch in force (if
 // any), so a long run learns of a failure even where a caller went on.
 #include <QByteArray>
@@ -26,6 +32,29 @@ namespace zk {
 // Writes `bytes` as the whole content of `path`. False on failure; `reason`
 // then receives the system's reason ("No space left on device", ...).
 bool WriteFileReplacing(const QString& path, QByteArrayView bytes, QString* reason = nullptr);
+
+// For a writer that writes a file only by its name itself (the workbook
+// library): `produce` is given the name of a new file beside `path` to write
+// whole, and answers whether every write and the close succeeded (else false
+// with the reason). The new file then takes the target's name as above: an
+// existing target is replaced only by a rename once `produce` succeeded, and
+// a failed or killed write leaves the old file. `produce` may be called again
+// (once more, where the file system needs the part-file way) and must leave
+// no other file behind; an exception it throws passes through after the new
+// file is gone.
+bool WriteFileReplacingWith(const QString& path, const std::function<bool(const QString& fileName, QString* reason)>& produce,
+                            QString* reason = nullptr);
+
+// True when `fileName` (a name without folder) is the name of one of the
+// writer's part files.
+bool IsPartFileName(QStringView fileName);
+
+// Removes the part files in `folder` and every folder below it (a symbolic
+// link is not followed) that are not of a write of this process in progress,
+// whichever process left them: for a folder the caller owns, such as a
+// publishing run's output. False when one could not be removed, with its name
+// and the reason in `reason`.
+bool RemoveLeftPartFiles(const QString& folder, QString* reason = nullptr);
 
 // The same, throwing zk::AppError on failure: number 61 (disk full), 76 (the
 // folder is missing), 70 (permission denied) or 75, with a description that
@@ -161,6 +190,7 @@ public:
 private:
     friend bool WriteFileReplacing(const QString&, QByteArrayView, QString*);
     friend void WriteFileOrThrow(const QString&, QByteArrayView);
+    friend bool WriteFileReplacingWith(const QString&, const std::function<bool(const QString&, QString*)>&, QString*);
     WrittenFilesRecorder* m_outer = nullptr;
     QSet<QString> m_files;
 };
@@ -174,5 +204,14 @@ void NoteWriteFailure(const QString& path, const QString& reason);
 // folder); a non-empty answer fails that write or sync with the answer as its
 // reason. An empty function ends the injection.
 void SetWriteFaultForTesting(std::function<QString(const QString& path)> fault);
+
+// Tests: called with the part file's full name when a replacing write has
+// its whole new file under the part name, just before the rename (a test
+// stops a child process there and kills it). An empty function ends it.
+void SetBeforeRenameHookForTesting(std::function<void(const QString& partFile)> hook);
+
+// Tests: false makes every write take the part-file way, as on a file system
+// without unnamed files; true (the default) ends it.
+void SetUnnamedFilesForTesting(bool use);
 
 }  // namespace zk

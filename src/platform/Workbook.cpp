@@ -1,6 +1,7 @@
 #include "platform/Workbook.h"
 
 #include "platform/Error.h"
+#include "platform/FileWriter.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -18,7 +19,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <list>
+
+#include <locale.h>
 
 namespace zk {
 
@@ -30,6 +34,39 @@ constexpr int kAppDefined = 1004;
 {
     throw AppError(kAppDefined, QStringLiteral("Tabulex"), what);
 }
+
+// The writer prints every number of the file (cell values, formula results,
+// widths, heights, font sizes, picture offsets) with the C library's printf,
+// which follows the thread's number locale: "2,5" under a German desktop is
+// no number in the file format. While it lives, this thread formats numbers
+// the C way, whatever locale the process runs under; its other categories
+// stay as they were.
+class CNumericLocale {
+public:
+    CNumericLocale()
+    {
+        const locale_t base = duplocale(uselocale(locale_t(nullptr)));
+        if (base != locale_t(nullptr)) {
+            m_locale = newlocale(LC_NUMERIC_MASK, "C", base);
+            if (m_locale == locale_t(nullptr))
+                freelocale(base);
+        }
+        if (m_locale == locale_t(nullptr))
+            fail(QStringLiteral("Cannot select the number format of the file"));
+        m_previous = uselocale(m_locale);
+    }
+    ~CNumericLocale()
+    {
+        uselocale(m_previous);
+        freelocale(m_locale);
+    }
+    CNumericLocale(const CNumericLocale&) = delete;
+    CNumericLocale& operator=(const CNumericLocale&) = delete;
+
+private:
+    locale_t m_locale = locale_t(nullptr);
+    locale_t m_previous = locale_t(nullptr);
+};
 
 // The single-byte Windows-1252 form of a text (characters outside the code
 // page become "?"); codes 0x80..0x9F that the page leaves undefined stand for
@@ -1320,6 +1357,8 @@ private:
 
 QString Workbook::saveAs(const QString& path) const
 {
+    // Held until the book is closed: the writer prints the numbers on close.
+    const CNumericLocale numbers;
     QString target = path;
     if (QFileInfo(target).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0)
         target += QLatin1Char('x');
@@ -1328,44 +1367,49 @@ QString Workbook::saveAs(const QString& path) const
         fail(QStringLiteral("Cannot access \"%1\": the folder does not exist").arg(target));
     if (info.isDir())
         fail(QStringLiteral("Cannot access \"%1\": it is a folder").arg(target));
-    const QString temp = info.absoluteDir().filePath(QStringLiteral(".%1.writing").arg(info.fileName()));
-    QFile::remove(temp);
-
-    const QByteArray tempName = QFile::encodeName(temp);
-    lxw_workbook* wb = workbook_new(tempName.constData());
-    if (!wb)
-        fail(QStringLiteral("Cannot create \"%1\"").arg(target));
-    try {
-        Writer writer(*this, wb);
-        for (const auto& s : m_sheets) {
-            lxw_worksheet* ws = workbook_add_worksheet(wb, writer.keep(s->name()));
-            if (!ws)
-                fail(QStringLiteral("Sheet \"%1\" cannot be written").arg(s->name()));
-            writer.writeSheet(*s, ws);
-            if (s.get() == m_active) {
-                worksheet_activate(ws);
+    // The book is written whole into a new file of the file writer beside
+    // the target, which then takes the target's name: an older workbook
+    // stays until the new one is complete.
+    std::exception_ptr thrown;
+    auto produce = [&](const QString& fileName, QString* reason) {
+        const QByteArray name = QFile::encodeName(fileName);
+        lxw_workbook* wb = workbook_new(name.constData());
+        if (!wb) {
+            *reason = QStringLiteral("the workbook cannot be created");
+            return false;
+        }
+        try {
+            Writer writer(*this, wb);
+            for (const auto& s : m_sheets) {
+                lxw_worksheet* ws = workbook_add_worksheet(wb, writer.keep(s->name()));
+                if (!ws)
+                    fail(QStringLiteral("Sheet \"%1\" cannot be written").arg(s->name()));
+                writer.writeSheet(*s, ws);
+                if (s.get() == m_active) {
+                    worksheet_activate(ws);
+                }
             }
+            const lxw_error e = workbook_close(wb);
+            wb = nullptr;
+            if (e != LXW_NO_ERROR) {
+                *reason = QString::fromUtf8(lxw_strerror(e));
+                return false;
+            }
+            return true;
+        } catch (...) {
+            if (wb)
+                workbook_close(wb);   // frees the book; the new file goes
+            thrown = std::current_exception();
+            *reason = QStringLiteral("the workbook cannot be written");
+            return false;
         }
-        const lxw_error e = workbook_close(wb);
-        wb = nullptr;
-        if (e != LXW_NO_ERROR)
-            fail(QStringLiteral("Cannot write \"%1\": %2").arg(target, QString::fromUtf8(lxw_strerror(e))));
-    } catch (...) {
-        if (wb) {
-            // Close to free the book; the half-written file goes.
-            workbook_close(wb);
-        }
-        QFile::remove(temp);
-        throw;
-    }
-    if (QFile::exists(target) && !QFile::remove(target)) {
-        QFile::remove(temp);
-        fail(QStringLiteral("Cannot replace \"%1\": the file is in use or read-only").arg(target));
-    }
-    if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
-        fail(QStringLiteral("Cannot write \"%1\"").arg(target));
-    }
+    };
+    QString why;
+    const bool written = WriteFileReplacingWith(target, produce, &why);
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (!written)
+        fail(QStringLiteral("Cannot write \"%1\": %2").arg(target, why));
     return QFileInfo(target).absoluteFilePath();
 }
 

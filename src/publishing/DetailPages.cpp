@@ -246,7 +246,7 @@ void CopyFullSizeImgs(PublishRun& run)
     const QDir folder(QDir(run.productPagePath()).filePath(PubNames::FullSizeImgs));
     QDir().mkpath(folder.path());
     PictureWorkAhead* ahead = run.pictureWorkAhead();
-    std::vector<std::function<bool()>> copies;
+    std::vector<PictureWorkAhead::Job> copies;
     for (const QVariantList& r : rs.rows()) {
         const QString name = r.value(0).toString();
         const QString source = run.ownPicturePath(name);
@@ -256,10 +256,12 @@ void CopyFullSizeImgs(PublishRun& run)
         if (ahead) {
             // Copied beside the pages; a copy that fails has the run
             // worked again one step after the other.
-            copies.push_back([source, target] {
-                CopyReplacing(source, target);
-                return true;
-            });
+            // (A copy holds the file's bytes, nothing decoded.)
+            copies.push_back({[source, target] {
+                                  CopyReplacing(source, target);
+                                  return true;
+                              },
+                              QFileInfo(source).size()});
             continue;
         }
         if (zk::WriteBehind* behind = zk::WriteBehind::current())
@@ -832,7 +834,7 @@ QString DetailFieldsBlock(PublishRun& run, const ProductRow& product)
         const QString unit = st.VolumeInCbm ? cap.strCbmcaption : cap.strCbfcaption;
         const QVariant& v = offer ? product.Volume : st.VolumeInCbm ? product.CBM : product.CBF;
         if (!v.isNull() && NumberInput::CellNumber(v).value_or(0) > 0)
-            out += FieldRow(run, cap.strVolumecaption, HtmlEscape(v.toString() + QStringLiteral(" ") + unit));
+            out += FieldRow(run, cap.strVolumecaption, HtmlEscape(NumberFormat::Stored(v) + QStringLiteral(" ") + unit));
     }
     const QVariant& weight = product.ItemWeight;
     if (F(run, "IShowweight") && !weight.isNull() && N(weight) > 0) {
@@ -881,7 +883,7 @@ QString DetailPurchaseRows(PublishRun& run, const ProductRow& product)
         out += QStringLiteral("<input type='hidden' name='NAME' value='") + HtmlAttr(product.ItemName)
                + QStringLiteral("'>") + CRLF;
         out += QStringLiteral("<input type='hidden' name='SHIPPING' value='")
-               + NumberFormat::General(N(product.ShippingRate)) + QStringLiteral("'>") + CRLF;
+               + NumberFormat::General(N(product.ShippingRate), QLocale::c()) + QStringLiteral("'>") + CRLF;
         const QString styles =
             run.hooks().styleInfo ? run.hooks().styleInfo(run, product.IdPict, 1) : QString();
         if (!styles.isEmpty())

@@ -316,7 +316,7 @@ void AddPurchaseBlock(QString& out, PublishRun& run, const ListingCellLook& look
                   u"/managecart.html' onSubmit='AddToCart(this);'>", CRLF});
         Add(out, {u"<input type='hidden' name='ID_NUM' value='", HtmlAttr(product.ItemCode), u"'>", CRLF});
         Add(out, {u"<input type='hidden' name='NAME' value='", HtmlAttr(product.ItemName), u"'>", CRLF});
-        Add(out, {u"<input type='hidden' name='SHIPPING' value='", NumberFormat::General(N(product.ShippingRate)),
+        Add(out, {u"<input type='hidden' name='SHIPPING' value='", NumberFormat::General(N(product.ShippingRate), QLocale::c()),
                   u"'>", CRLF});
         const QString styles = CachedStyleInfo(run, product.IdPict, 0);
         if (!styles.isEmpty())
@@ -438,7 +438,7 @@ void AddListRow(QString& out, PublishRun& run, const ListingCellLook& look, cons
         const int kind = look.catalogType;
         const QVariant& v = (kind == 2 || kind == 3) ? product.Volume : st.VolumeInCbm ? product.CBM : product.CBF;
         if (!v.isNull() && NumberInput::CellNumber(v).value_or(0) > 0)
-            Add(out, {u"<tr><td>", co, HtmlEscape(cap.strVolumecaption), cc, u"</td><td>", open, HtmlEscape(v.toString()),
+            Add(out, {u"<tr><td>", co, HtmlEscape(cap.strVolumecaption), cc, u"</td><td>", open, HtmlEscape(NumberFormat::Stored(v)),
                       u" ", HtmlEscape(st.VolumeInCbm ? cap.strCbmcaption : cap.strCbfcaption), close, u"</td></tr>",
                       CRLF});
     }
@@ -841,30 +841,42 @@ void CallWriter(PublishRun& run, const zk::Recordset& rs, const ListingArgs& a, 
 // ---- Helpers ----------------------------------------------------------------
 
 namespace {
-// A price as formatted before (the products of a run share few prices).
-QString KeptFormat(double value, const QString& pattern, QHash<quint64, QString>& kept)
+// Prices as formatted before (the products of a run share few prices), for
+// the locale they were formatted in.
+struct KeptPrices {
+    QHash<quint64, QString> texts;
+    QString marks;   // the locale's decimal and grouping marks
+};
+
+QString KeptFormat(double value, const QString& pattern, const QLocale& locale, KeptPrices& kept)
 {
+    const QString marks = locale.decimalPoint() + locale.groupSeparator();
+    if (kept.marks != marks) {
+        kept.texts.clear();
+        kept.marks = marks;
+    }
     quint64 bits;
     std::memcpy(&bits, &value, sizeof bits);
-    const auto it = kept.constFind(bits);
-    if (it != kept.constEnd())
+    const auto it = kept.texts.constFind(bits);
+    if (it != kept.texts.constEnd())
         return *it;
-    if (kept.size() > 4096)
-        kept.clear();
-    return *kept.insert(bits, NumberFormat::Format(value, pattern));
+    if (kept.texts.size() > 4096)
+        kept.texts.clear();
+    return *kept.texts.insert(bits, NumberFormat::Format(value, pattern, locale));
 }
 }  // namespace
 
 QString PriceText(double value)
 {
-    static thread_local QHash<quint64, QString> kept;
-    return KeptFormat(value, NumberFormat::PriceHtml, kept);
+    static thread_local KeptPrices kept;
+    return KeptFormat(value, NumberFormat::PriceHtml, QLocale(), kept);
 }
 QString CartPriceText(double value)
 {
-    static thread_local QHash<quint64, QString> kept;
+    // The cart's script reads the price: the point form in every locale.
+    static thread_local KeptPrices kept;
     static const QString pattern = QStringLiteral("##.00");
-    return KeptFormat(value, pattern, kept);
+    return KeptFormat(value, pattern, QLocale::c(), kept);
 }
 
 int ListingPageCount(int count, int perPage, bool singlePage)

@@ -42,9 +42,10 @@ std::shared_ptr<const QVector<ProductRow>> CatalogProductRows(PublishRun& run);
 
 // ---- Small pure helpers (exposed for tests) ---------------------------------
 
-// "#,##.00": thousands grouped, two decimals, no digit before the point below 1.
+// "#,##.00": thousands grouped, two decimals, no digit before the point below 1,
+// with the marks of the user's locale (the price a visitor reads).
 QString PriceText(double value);
-// "##.00": two decimals, no grouping (the cart price).
+// "##.00": two decimals, no grouping, in the point form (the cart's price).
 QString CartPriceText(double value);
 // Pages of a listing of `count` products at `perPage` a page (SPage -> 1).
 int ListingPageCount(int count, int perPage, bool singlePage);

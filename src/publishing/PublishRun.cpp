@@ -11,6 +11,7 @@
 #include "platform/Yield.h"
 #include "presentations/Projects.h"
 #include "publishing/Navigation.h"
+#include "publishing/OutputFolder.h"
 #include "publishing/PageFrame.h"
 #include "publishing/PageScripts.h"
 #include "publishing/PageStyles.h"
@@ -20,6 +21,7 @@
 #include "publishing/SupportFiles.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
+#include "imaging/PictureWorkPool.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -42,6 +44,7 @@ const QString kSlideShowQuestion = QStringLiteral(
 
 const QString kExecuting = QStringLiteral("Executing");
 const QString kCompleted = QStringLiteral("Completed");
+const QString kFailed = QStringLiteral("Failed");
 
 // Kinds 1 to 6: start page base name and whether root-level pages are built.
 QString startPageOfKind(int kind)
@@ -202,6 +205,7 @@ void PublishRun::measureAhead(const QStringList& paths)
         bool file = false;
         bool read = false;
         QSize size;
+        qint64 decodeBytes = 0;
     };
     std::vector<Header> headers;
     QSet<QString> seen;
@@ -223,11 +227,15 @@ void PublishRun::measureAhead(const QStringList& paths)
                 Header& h = headers[i];
                 h.file = QFileInfo(h.path).isFile();
                 h.read = h.file && PictureIO::ReadHeader(h.path, h.size) && h.size.isValid();
+                if (h.file)
+                    h.decodeBytes = PictureWorkPool::EstimateDecodeBytes(h.path);
             }
         });
     }
     RunPictureJobs(*this, jobs);
     for (const Header& h : headers) {
+        if (h.file)
+            m_decodeBytes.insert(h.path, h.decodeBytes);
         // (A picture whose header says nothing, such as a Photoshop file, is
         // measured the long way when it is asked for.)
         if (h.read)
@@ -235,6 +243,18 @@ void PublishRun::measureAhead(const QStringList& paths)
         else if (!h.file)
             m_measured.insert(h.path, Measured{});
     }
+}
+
+qint64 PublishRun::decodeEstimate(const QString& path)
+{
+    if (path.isEmpty())
+        return 0;
+    const auto it = m_decodeBytes.constFind(path);
+    if (it != m_decodeBytes.constEnd())
+        return it.value();
+    const qint64 bytes = PictureWorkPool::EstimateDecodeBytes(path);
+    m_decodeBytes.insert(path, bytes);
+    return bytes;
 }
 
 bool PublishRun::pictureFileExists(const QString& path) const
@@ -383,6 +403,8 @@ bool PublishRun::PublishPresentation()
         break;
     default: break;
     }
+    if (m_end == RunEnd::Failed)
+        showFailedRows();
     if (!line.isEmpty()) {
         m_state.log(line);
         m_view->setStatusLine(line);
@@ -437,8 +459,17 @@ bool PublishRun::runPicturesBesidePages()
         // pictures are worked.
         if (ok)
             m_outputSync->start();
-        asForeseen = waitForPictures();
+        // A run that stopped at a Stop test finishes the picture work of the
+        // steps before it, as those steps would have; otherwise a Stop while
+        // the pictures are worked ends the run after them.
+        const PictureWait waited = waitForPictures(m_end != RunEnd::Stopped);
+        asForeseen = waited.asForeseen;
         writtenAhead = written.files();
+        if (waited.stopped) {
+            if (m_end != RunEnd::Failed && m_end != RunEnd::NoUsablePicture)
+                m_end = RunEnd::Stopped;
+            return false;
+        }
     }
     if (asForeseen || m_end == RunEnd::Stopped || m_end == RunEnd::NoUsablePicture)
         return ok;
@@ -458,6 +489,7 @@ bool PublishRun::runPicturesBesidePages()
     m_end = RunEnd::NotRun;
     m_failedStep = 0;
     m_failure.clear();
+    clearRowsFromPictures();
     zk::WriteFailureWatch again;
     zk::WriteFailureWatch* const first = m_writeWatch;
     m_writeWatch = &again;
@@ -484,17 +516,61 @@ void PublishRun::completePictureRow(StatusRow row)
         setStatus(row, kCompleted);
 }
 
-bool PublishRun::waitForPictures()
+PublishRun::PictureWait PublishRun::waitForPictures(bool stopCancels)
 {
+    PictureWait result;
     if (!m_ahead)
-        return true;
-    const bool asForeseen = m_ahead->wait();
+        return result;
+    std::function<bool()> stop;
+    if (stopCancels)
+        stop = [this] { return m_state.StopRequested; };
+    const PictureWorkAhead::Outcome outcome = m_ahead->wait([this] { yieldAlways(); }, stop);
     m_ahead.reset();
     m_foreseenFiles.clear();
-    for (StatusRow row : std::as_const(m_rowsCompleteWhenDone))
-        setStatus(row, kCompleted);
+    // A picture row is Completed only when its work came out as foreseen; a
+    // failed write shows. Otherwise the row stays as it is until the steps
+    // are done again (or the run ends short of them).
+    for (StatusRow row : std::as_const(m_rowsCompleteWhenDone)) {
+        if (outcome.asForeseen)
+            setStatus(row, kCompleted);
+        else if (outcome.writeFailed)
+            setStatus(row, kFailed);
+    }
     m_rowsCompleteWhenDone.clear();
-    return asForeseen;
+    result.asForeseen = outcome.asForeseen;
+    result.stopped = outcome.stopped;
+    return result;
+}
+
+void PublishRun::clearRowsFromPictures()
+{
+    for (StatusRow row : {StatusRow::NavigationMenu, StatusRow::FullSizeGraphics, StatusRow::Thumbnails,
+                          StatusRow::ViewPages, StatusRow::DetailPages, StatusRow::SlideShow, StatusRow::SearchPage}) {
+        setStatus(row, QString());
+        setCount(row, QString());
+    }
+}
+
+void PublishRun::showFailedRows()
+{
+    // The steps that write each row's status cell.
+    struct Span {
+        StatusRow row;
+        int first, last;
+    };
+    static const Span spans[] = {{StatusRow::Validating, 7, 7},      {StatusRow::FullSizeGraphics, 18, 18},
+                                 {StatusRow::Thumbnails, 19, 19},    {StatusRow::NavigationMenu, 22, 22},
+                                 {StatusRow::ViewPages, 22, 24},     {StatusRow::DetailPages, 26, 26},
+                                 {StatusRow::SlideShow, 26, 26},     {StatusRow::SearchPage, 26, 26}};
+    for (const Span& span : spans) {
+        const QString& shown = m_rowStatus[size_t(span.row)];
+        if (m_failedStep >= span.first && m_failedStep <= span.last) {
+            if (shown == kCompleted || shown == kExecuting)
+                setStatus(span.row, kFailed);
+        } else if (m_failedStep < span.first && shown == kCompleted) {
+            setStatus(span.row, QString());
+        }
+    }
 }
 
 void PublishRun::ResetRunMarks()
@@ -616,6 +692,8 @@ void PublishRun::step11_OutputAndTheme()
         if (!QDir().mkpath(m_state.OutputPath))
             zk::throwFileError(m_state.OutputPath, QStringLiteral("create"));
         m_state.CreatedOutputFolder = true;
+    } else {
+        PrepareExistingOutput(m_state.OutputPath);
     }
     const QString target = out.filePath(PubNames::ThemeFiles);
     const QString theme = themeFolder();
@@ -773,7 +851,7 @@ bool PublishRun::step20_PictureCheck()
 {
     if (chkValidimgcount(*this))
         return true;
-    waitForPictures();   // (nothing is left to foresee: every product failed)
+    waitForPictures(true);   // (nothing is left to foresee: every product failed)
     ResetRunMarks();
     if (m_state.CreatedOutputFolder)
         QDir(m_state.OutputPath).removeRecursively();

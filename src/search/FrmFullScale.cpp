@@ -84,6 +84,9 @@ void FrmFullScale::Form_Activate()
         SetModeCaption(QStringLiteral("Full Scale View"));
         if (SearchServices().SetMenuProfile)
             SearchServices().SetMenuProfile(objectName());
+        // Back closes this window; the browser turns it off when it is active.
+        if (SearchServices().SetBackEnabled)
+            SearchServices().SetBackEnabled(true);
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
         Fill_Thumbs(CurrentCategoryTag);

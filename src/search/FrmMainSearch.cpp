@@ -171,12 +171,6 @@ void frmMainSearch::BuildLayout()
     m_basket = new BasketPanel(this, XrrLst1, std::move(basket));
     LstEnquiry = m_basket->List();
     right->addWidget(LstEnquiry, 2700);
-    // Picture-sized buttons: the row may narrow to its marks, so the
-    // maximised window fits the main window.
-    for (int i = 0; i < 5; ++i) {
-        QPushButton* b = m_basket->ToolButton(i);
-        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 16);
-    }
     m_controls << m_basket->Controls();
     right->addWidget(m_basket->Tools());
     outer->addLayout(right, 2400);
@@ -274,6 +268,7 @@ void frmMainSearch::CmdGo_Click()
 void frmMainSearch::SetDetailBlank()
 {
     WebBrowser->clear();
+    m_infoId.clear();
 }
 
 void frmMainSearch::FunFillImfo(const QString& Itemid)
@@ -288,6 +283,17 @@ void frmMainSearch::FunFillImfo(const QString& Itemid)
         return;
     WebBrowser->document()->setBaseUrl(QUrl::fromLocalFile(path));
     WebBrowser->setHtml(QString::fromUtf8(f.readAll()));
+    m_infoId = Itemid;
+}
+
+void frmMainSearch::RefreshInfoPane()
+{
+    try {
+        if (!m_infoId.isEmpty() && ProductExists(m_infoId))
+            FunFillImfo(m_infoId);
+    } catch (...) {
+        ReportError(QStringLiteral("RefreshInfoPane"), false);
+    }
 }
 
 void frmMainSearch::LstView_ItemClick(QListWidgetItem* item)

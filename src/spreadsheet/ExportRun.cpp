@@ -38,7 +38,12 @@ QString trimmedStatement(const QString& sql)
 
 QString ProposedWorkbookPath(const QString& folder, const QDateTime& when)
 {
-    const QString stamp = QLocale::system().toString(when, QStringLiteral("hh-mm-dd-MMM-yyyy"));
+    // The month as the desktop abbreviates it; the digits of the name are
+    // always 0 to 9, whatever digits the desktop's locale writes.
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    const QDate day = when.date();
+    const QString stamp = two(when.time().hour()) + u'-' + two(when.time().minute()) + u'-' + two(day.day()) + u'-'
+        + QLocale().monthName(day.month(), QLocale::ShortFormat) + u'-' + QString::number(day.year());
     return QDir(QDir(folder).filePath(QStringLiteral("Excel"))).filePath(QStringLiteral("Excel%1.xlsx").arg(stamp));
 }
 

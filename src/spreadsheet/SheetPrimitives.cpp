@@ -3,7 +3,9 @@
 #include "spreadsheet/SheetErrors.h"
 #include "spreadsheet/SheetState.h"
 
+#include "core/NumberInput.h"
 #include "imaging/FreeImageBinding.h"
+#include "imaging/PictureIO.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Workbook.h"
@@ -12,7 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 
 #include <cfenv>
 #include <cmath>
@@ -38,7 +39,7 @@ QString insertablePath(const QString& path)
         QStringLiteral("%1-%2.png").arg(qHash(QFileInfo(path).absoluteFilePath())).arg(QFileInfo(path).completeBaseName()));
     if (QFileInfo(work).isFile())
         return work;
-    QImage image(path);
+    QImage image = PictureIO::Decode(path);
     if (image.isNull())
         image = LoadWithFreeImage(path);
     if (image.isNull())
@@ -47,6 +48,22 @@ QString insertablePath(const QString& path)
     if (!image.save(work, "PNG"))
         zk::throwFileError(work, QStringLiteral("write"));
     return work;
+}
+
+// A picture goes into the workbook once the picture checks have read its
+// header (the workbook takes the file as it is); one they refuse as too large
+// or damaged is left out, with the reason the import gives kept for the run's
+// message. A format only FreeImage reads is left to the conversion.
+bool pictureAccepted(const QString& path)
+{
+    PictureIO::ClearFailure();
+    QSize size;
+    if (PictureIO::ReadHeader(path, size))
+        return true;
+    if (PictureIO::LastFailure() != PictureIO::Failure::TooLarge && PictureIO::PassesPreChecks(path))
+        return true;
+    SheetReportMessage(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), PictureIO::FailureReason(path)));
+    return false;
 }
 
 QString foundFile(const QString& path)
@@ -88,14 +105,15 @@ double AsNumber(const QVariant& value)
     if (t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Float
         || t == QMetaType::UInt || t == QMetaType::ULongLong || t == QMetaType::Bool)
         return value.toDouble();
-    const QString text = value.toString().trimmed();
-    bool ok = false;
-    double n = QLocale::c().toDouble(text, &ok);
-    if (!ok)
-        n = QLocale::system().toDouble(text, &ok);
-    if (!ok)
+    // A text holding a number: the stored point form first, then as a person
+    // types it under the desktop's locale ("2,5", "1.234,56" on a German one).
+    const QString text = value.toString();
+    std::optional<double> n = NumberInput::ReadStored(text);
+    if (!n)
+        n = NumberInput::Read(text);
+    if (!n)
         throw zk::AppError(zk::RuntimeError::TypeMismatch, zk::kRuntimeSource, QStringLiteral("Type mismatch"));
-    return n;
+    return *n;
 }
 
 bool IsNonZero(const QVariant& value)
@@ -150,7 +168,7 @@ void PutCell(SheetModule module, const QVariant& value, int row, int column, int
     SheetStep([&] {
         if (kind == 2) {
             const QString path = foundFile(value.toString());
-            if (path.isEmpty())
+            if (path.isEmpty() || !pictureAccepted(path))
                 return;
             zk::Worksheet& sheet = sheetOf(FullScaleWorksheet);
             sheet.activate();
@@ -163,7 +181,7 @@ void PutCell(SheetModule module, const QVariant& value, int row, int column, int
         sheet.activate();
         if (kind == 1) {
             const QString path = foundFile(value.toString());
-            if (path.isEmpty())
+            if (path.isEmpty() || !pictureAccepted(path))
                 return;
             const QString file = insertablePath(path);
             zk::Picture& picture = sheet.insertPicture(file, row, column);
@@ -274,9 +292,8 @@ bool FitPictureSize(int& width, int& height, const QString& path, int boxWidth, 
 {
     try {
         // The size comes from the file's header; the picture is not decoded.
-        QImageReader reader(path);
-        const QSize size = reader.size();
-        if (size.isValid() && !size.isEmpty()) {
+        QSize size;
+        if (PictureIO::ReadHeader(path, size)) {
             height = size.height();
             width = size.width();
         }

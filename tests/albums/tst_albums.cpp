@@ -42,6 +42,7 @@ private slots:
     void numberBoxesRoundTrip_data();
     void numberBoxesRoundTrip();
     void managerPagesAndClicks();
+    void managerPaneEmptyUntilPicked();
     void managerBasketAndViewer();
     void managerDeletes();
     void guestMatrix();
@@ -579,6 +580,32 @@ void TestAlbums::managerPagesAndClicks()
     QCOMPARE(w.ItemCount(), 0);
     QCOMPARE(w.ActiveItem, 0);
     QVERIFY(CurrentProductId.isEmpty());
+}
+
+void TestAlbums::managerPaneEmptyUntilPicked()
+{
+    // The album list takes the focus when the window opens and again when a
+    // dialog over it closes; neither picks an album. The keyboard does.
+    AlbumFixture f;
+    f.addProduct("p1", 1);
+    const int fair = f.addAlbum("Fair");
+    f.addItem(fair, "p1");
+    FrmAlbumAll w;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::ActiveWindowFocusReason}) {
+        w.WebBrowser->setFocus();
+        w.LstAlbum->setFocus(reason);
+        QCoreApplication::processEvents();
+        QVERIFY(w.LstAlbum->hasFocus());
+        QCOMPARE(w.AlbumId, 0);
+        QCOMPARE(w.ItemCount(), 0);
+        QVERIFY(CurrentProductId.isEmpty());
+    }
+    QTest::keyClick(w.LstAlbum, Qt::Key_Down);
+    QCOMPARE(w.AlbumId, fair);
+    QCOMPARE(w.ItemCount(), 1);
 }
 
 void TestAlbums::managerBasketAndViewer()

@@ -4,6 +4,7 @@
 // only the folder of fonts-dejavu-core, so the texts are measured in DejaVu
 // Sans whatever other fonts (Liberation, Verdana, ...) the machine holds.
 #include "BrowserFixture.h"
+#include "TextFit.h"
 
 #include "captions/FrmCaptions.h"
 #include "catalogue/FrmAdOption.h"
@@ -29,7 +30,9 @@
 #include "mainwindow/FrmClass.h"
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/frmMain.h"
+#include "platform/ErrModule.h"
 #include "platform/Prompt.h"
+#include "presentations/FrmProjActions.h"
 #include "settings/FrmMaster.h"
 #include "settings/FrmPersonInfo.h"
 #include "settings/frmCustomersMaster.h"
@@ -41,6 +44,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QTableView>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -241,7 +246,13 @@ private slots:
     void basketHeadingMarksTheAccessKey_data();
     void basketHeadingMarksTheAccessKey();
     void searchWindowFitsTheMainWindow();
+    void browsingWindowsFitASmallScreen_data();
+    void browsingWindowsFitASmallScreen();
+    void basketsShareTheBrowsersLook_data();
+    void basketsShareTheBrowsersLook();
     void advancedSearchOpensAtItsSize();
+    void modeLabelShowsTheWholeScreenName_data();
+    void modeLabelShowsTheWholeScreenName();
 };
 
 void TestTextFits::everyTextFits_data()
@@ -339,6 +350,102 @@ void TestTextFits::searchWindowFitsTheMainWindow()
     }
 }
 
+namespace {
+
+// The four windows that show the basket: 0 the catalogue browser (the frame's
+// own), 1 the search window, 2 the album manager, 3 the offer tracker.
+QWidget* OpenBrowsingWindow(int which)
+{
+    if (which == 0) {
+        LoadCatalogueBrowser();
+        ShowCatalogueBrowser();
+        return FindChildWindow(QStringLiteral("frmMain"));
+    }
+    QWidget* w = which == 1 ? MakeSearchWindow() : which == 2 ? MakeAlbumWindow() : MakeCustOfferWindow();
+    AddMdiChild(w, true);
+    return w;
+}
+
+void AddBrowsingWindowRows()
+{
+    QTest::addColumn<int>("window");
+    QTest::newRow("browser") << 0;
+    QTest::newRow("search") << 1;
+    QTest::newRow("albums") << 2;
+    QTest::newRow("offers") << 3;
+}
+
+}  // namespace
+
+void TestTextFits::browsingWindowsFitASmallScreen_data()
+{
+    AddBrowsingWindowRows();
+}
+
+void TestTextFits::browsingWindowsFitASmallScreen()
+{
+    // Maximised in the main window on a 1024 x 768 screen, each browsing window
+    // needs no more width than it gets and shows all of its basket buttons.
+    QFETCH(int, window);
+    BrowserFixture fx;
+    fx.addProducts(QStringLiteral("Root"), 2);
+    MainForm().showNormal();
+    MainForm().resize(1024, 768);
+    QWidget* w = OpenBrowsingWindow(window);
+    QVERIFY(w);
+    QCoreApplication::processEvents();
+    QWidget* area = MainForm().MdiArea()->viewport();
+    QVERIFY2(area->width() >= 1000, qPrintable(QString::number(area->width())));
+    const int needs = qMax(w->minimumSizeHint().width(), w->minimumWidth());
+    QVERIFY2(needs <= area->width(), qPrintable(QStringLiteral("%1 > %2").arg(needs).arg(area->width())));
+    int buttons = 0;
+    for (int i = 0; i < 5; ++i) {
+        QPushButton* b = w->findChild<QPushButton*>(QStringLiteral("SSCmdToolBar(%1)").arg(i));
+        if (!b)
+            continue;
+        ++buttons;
+        const QRect shown(b->mapTo(area, QPoint(0, 0)), b->size());
+        QVERIFY2(area->rect().contains(shown), qPrintable(b->objectName()));
+    }
+    QCOMPARE(buttons, window == 3 ? 4 : 5);
+}
+
+void TestTextFits::basketsShareTheBrowsersLook_data()
+{
+    AddBrowsingWindowRows();
+}
+
+void TestTextFits::basketsShareTheBrowsersLook()
+{
+    // A list without grid lines, row numbers or headings, and the browser's
+    // pictures (no captions) on the buttons.
+    QFETCH(int, window);
+    BrowserFixture fx;
+    QWidget* browser = OpenBrowsingWindow(0);
+    QWidget* w = OpenBrowsingWindow(window);
+    QVERIFY(browser && w);
+    auto* list = w->findChild<QTableView*>(QStringLiteral("LstEnquiry"));
+    QVERIFY(list);
+    QVERIFY(!list->showGrid());
+    QVERIFY(list->verticalHeader()->isHidden());
+    QVERIFY(list->horizontalHeader()->isHidden());
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QStringLiteral("SSCmdToolBar(%1)").arg(i);
+        auto* b = w->findChild<QPushButton*>(name);
+        auto* model = browser->findChild<QPushButton*>(name);
+        QVERIFY(model);
+        if (!b) {
+            QVERIFY2(window == 3 && i == 2, qPrintable(name));   // the offer tracker has no page to add
+            continue;
+        }
+        QVERIFY2(b->text().isEmpty(), qPrintable(name + QStringLiteral(": ") + b->text()));
+        QVERIFY(!b->icon().isNull());
+        QCOMPARE(b->icon().cacheKey(), model->icon().cacheKey());
+        QCOMPARE(b->iconSize(), model->iconSize());
+        QCOMPARE(b->minimumSize(), model->minimumSize());
+    }
+}
+
 void TestTextFits::advancedSearchOpensAtItsSize()
 {
     // 7125 x 6075 twips, with row 1 of the criteria at the top.
@@ -351,6 +458,42 @@ void TestTextFits::advancedSearchOpensAtItsSize()
     auto* first = dialog.findChild<QWidget*>(QStringLiteral("Combo1"));
     QVERIFY(first && first->isVisible());
     QVERIFY(first->y() < dialog.height() / 4);
+}
+
+void TestTextFits::modeLabelShowsTheWholeScreenName_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("presentation manager") << 0 << "Presentation Management";
+    QTest::newRow("quotation tracker") << 1 << "eKalto Quotation Tracker";
+    QTest::newRow("picture import") << 2 << "Add to category group";
+    QTest::newRow("catalogue browser") << 3 << "Product Show Case";
+}
+
+void TestTextFits::modeLabelShowsTheWholeScreenName()
+{
+    // Each window writes its screen name into the frame's mode label when it
+    // becomes the active one; the label keeps its designed box (5160 twips)
+    // and shows the whole name in it.
+    QFETCH(int, window);
+    QFETCH(QString, name);
+    BrowserFixture fx;
+    fx.addProducts(QStringLiteral("Root"), 2);
+    MainForm().show();
+    QWidget* w = window == 0   ? static_cast<QWidget*>(new FrmProjActions)
+                 : window == 1 ? MakeCustOfferWindow()
+                 : window == 2 ? static_cast<QWidget*>(new frmAddtoDB)
+                               : static_cast<QWidget*>(&LoadCatalogueBrowser());
+    AddMdiChild(w);
+    QCoreApplication::processEvents();
+    QLabel* label = MainForm().ModeLabel();
+    QCOMPARE(label->text(), name);
+    QCOMPARE(label->width(), 5160 / 15);
+    QVERIFY2(TextFitWidth(label->font(), name) <= label->contentsRect().width(),
+             qPrintable(QStringLiteral("%1 pixels for %2").arg(TextFitWidth(label->font(), name)).arg(label->contentsRect().width())));
+    // A shorter name that follows has the designed type again.
+    SetModeCaption(QStringLiteral("Search"));
+    QCOMPARE(label->font().pixelSize(), 24);
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "mainwindow/frmMain.h"
 #include "presentations/FrmProjActions.h"
 #include "publishing/FrmMapEditor.h"
+#include "search/FrmFullScale.h"
 #include "search/FrmItemDetail.h"
 #include "search/FrmMainSearch.h"
 #include "search/SearchDialogs.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 
@@ -154,6 +156,7 @@ private slots:
     void commandsOpenTheirWindows_data();
     void commandsOpenTheirWindows();
     void multiWordSearchFillsTheSearchWindow();
+    void fullScaleViewKeepsBack();
 };
 
 void TestWiring::commandsOpenTheirWindows_data()
@@ -206,6 +209,10 @@ void TestWiring::commandsOpenTheirWindows()
         MainForm().RunMenuCommand(QStringLiteral("CmdAlbum"));
         auto* albums = qobject_cast<FrmAlbumAll*>(ActiveChildWindow());
         QVERIFY(albums);
+        // Nothing is shown until the user picks the album.
+        QCOMPARE(albums->AlbumId, 0);
+        QCOMPARE(albums->ItemCount(), 0);
+        albums->LstAlbum->setCurrentIndex(albums->AlbumList->index(0, 0));
         QCOMPARE(albums->AlbumId, 5);
         break;
     }
@@ -263,6 +270,43 @@ void TestWiring::commandsOpenTheirWindows()
     QVERIFY(DbConnection.isOpen());
     if (auto* viewer = qobject_cast<zk::publishing::FrmMapEditor*>(FindChildWindow(QStringLiteral("FrmMapEditor"))))
         viewer->CanvasChanged = 0;
+}
+
+void TestWiring::fullScaleViewKeepsBack()
+{
+    // The expanded thumbnail pane shows the browser's category and can always
+    // be left by Back, also when the browser was active in between (the
+    // browser turns Back off).
+    BrowserFixture fx;
+    External() = WiredExternalWindows();
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    fx.addProducts(QStringLiteral("catR"), 2);
+    frmMain& browser = LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    browser.CatTree_NodeClick(FindCategoryNode(browser.CatTree, QStringLiteral("catR")));
+    QToolButton* back = MainForm().ToolButton(QStringLiteral("cmdBack"));
+    QVERIFY(back);
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY(MainForm().RunMenuCommand(QStringLiteral("MnuFSView")));
+        QCoreApplication::processEvents();
+        auto* view = qobject_cast<FrmFullScale*>(ActiveChildWindow());
+        QVERIFY2(view, qPrintable(QStringLiteral("round %1").arg(round)));
+        QCOMPARE(view->ItemCount(), 2);
+        QVERIFY2(back->isEnabled(), qPrintable(QStringLiteral("round %1").arg(round)));
+        QVERIFY(MainForm().RunMenuCommand(QStringLiteral("cmdCategoryItems")));
+        QCoreApplication::processEvents();
+        QCOMPARE(ActiveChildName(), QStringLiteral("frmMain"));
+        QVERIFY(!back->isEnabled());
+    }
+    QVERIFY(MainForm().RunMenuCommand(QStringLiteral("MnuFSView")));
+    QCoreApplication::processEvents();
+    QCOMPARE(ActiveChildName(), QStringLiteral("FrmFullScale"));
+    QVERIFY(back->isEnabled());
+    back->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QVERIFY(!FindChildWindow(QStringLiteral("FrmFullScale")));
+    QCOMPARE(ActiveChildName(), QStringLiteral("frmMain"));
 }
 
 void TestWiring::multiWordSearchFillsTheSearchWindow()

@@ -1,3 +1,4 @@
+#include "KilledWrite.h"
 #include "platform/Error.h"
 #include "platform/FileWriter.h"
 
@@ -8,14 +9,21 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace zk;
 
 class TestFileWriter : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { SetWriteFaultForTesting({}); }
+    void cleanup()
+    {
+        SetWriteFaultForTesting({});
+        SetUnnamedFilesForTesting(true);
+    }
     void writesAndReplacesWhole();
     void failedRewriteKeepsTheOldFile_data();
     void failedRewriteKeepsTheOldFile();
@@ -26,6 +34,12 @@ private slots:
     void writesBehindKeepOrderPerFile();
     void writesBehindThrowFirstFailureGiven();
     void writesBehindWithoutFinishStillReachTheWatch();
+    void producedFileReplacesOnlyWhenWhole_data();
+    void producedFileReplacesOnlyWhenWhole();
+    void partFileNames_data();
+    void partFileNames();
+    void killedReplaceLeavesOldFileAndNextReplaceClearsItsPart_data();
+    void killedReplaceLeavesOldFileAndNextReplaceClearsItsPart();
 };
 
 static QByteArray readAll(const QString& path)
@@ -266,5 +280,141 @@ void TestFileWriter::writesBehindWithoutFinishStillReachTheWatch()
     QCOMPARE(watch.count(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestFileWriter)
+void TestFileWriter::producedFileReplacesOnlyWhenWhole_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");   // "" when the write succeeds
+    for (const bool unnamed : {true, false}) {
+        const char* way = unnamed ? "unnamed file" : "part file";
+        QTest::addRow("%s: written whole", way) << unnamed << "ok" << "";
+        QTest::addRow("%s: writer reports a failure part-way", way) << unnamed << "fails" << "Disk quota exceeded";
+        QTest::addRow("%s: writer throws part-way", way) << unnamed << "throws" << "thrown";
+        QTest::addRow("%s: disk full before writing", way) << unnamed << "fault" << "No space left on device";
+    }
+}
+
+void TestFileWriter::producedFileReplacesOnlyWhenWhole()
+{
+    // A writer that writes a file by its name itself: it is given a new file
+    // beside the target, and the target is replaced only once it succeeded.
+    QFETCH(bool, unnamed);
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    QVERIFY(WriteFileReplacing(path, "old book"));
+    SetUnnamedFilesForTesting(unnamed);
+    if (how == QLatin1String("fault"))
+        SetWriteFaultForTesting([](const QString&) { return QStringLiteral("No space left on device"); });
+    QStringList given;
+    auto produce = [&](const QString& name, QString* why) {
+        given << name;
+        QFile f(name);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        f.write("new ");
+        if (how == QLatin1String("throws"))
+            throw std::runtime_error("thrown");
+        if (how == QLatin1String("fails")) {
+            *why = QStringLiteral("Disk quota exceeded");
+            return false;
+        }
+        f.write("book");
+        return f.flush();
+    };
+    QString why;
+    bool written = false;
+    try {
+        written = WriteFileReplacingWith(path, produce, &why);
+    } catch (const std::runtime_error& e) {
+        why = QString::fromLatin1(e.what());
+    }
+    QCOMPARE(written, reason.isEmpty());
+    QCOMPARE(why, reason);
+    QCOMPARE(readAll(path), QByteArray(reason.isEmpty() ? "new book" : "old book"));
+    QCOMPARE(given.size(), how == QLatin1String("fault") ? 0 : 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("book.xlsx")});
+}
+
+void TestFileWriter::partFileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("part");
+    QTest::newRow("part file") << ".~4242-17.part" << true;
+    QTest::newRow("no number") << ".~4242-.part" << false;
+    QTest::newRow("no process") << ".~-17.part" << false;
+    QTest::newRow("not digits") << ".~42x2-17.part" << false;
+    QTest::newRow("three parts") << ".~4242-17-3.part" << false;
+    QTest::newRow("not hidden") << "~4242-17.part" << false;
+    QTest::newRow("other extension") << ".~4242-17.part.htm" << false;
+    QTest::newRow("a page") << "dc1.htm" << false;
+}
+
+void TestFileWriter::partFileNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, part);
+    QCOMPARE(IsPartFileName(name), part);
+}
+
+void TestFileWriter::killedReplaceLeavesOldFileAndNextReplaceClearsItsPart_data()
+{
+    QTest::addColumn<QString>("way");   // how the child writes
+    QTest::newRow("unnamed file") << "";
+    QTest::newRow("part file") << "part-file:";
+}
+
+void TestFileWriter::killedReplaceLeavesOldFileAndNextReplaceClearsItsPart()
+{
+    // A writer killed between naming its part file and the rename leaves the
+    // old file whole and a part file beside it. The next process that
+    // replaces a file in that folder removes the part files of processes
+    // that ended (also one of its own process id, left by an earlier
+    // process), not one of a process that still runs.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.htm"));
+    {
+        QFile old(path);   // not through the writer: this process has not been in the folder yet
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old version") == 11);
+    }
+    QString error;
+    QFETCH(QString, way);
+    const QString part = killedwrite::KillBeforeRename(way + path, &error);
+    QVERIFY2(!part.isEmpty(), qPrintable(error));
+    QCOMPARE(QFileInfo(part).absolutePath(), QFileInfo(path).absolutePath());
+    QVERIFY(IsPartFileName(QFileInfo(part).fileName()));
+    QCOMPARE(readAll(part), QByteArray("new version"));
+    QCOMPARE(readAll(path), QByteArray("old version"));
+
+    const QString running = QStringLiteral(".~%1-0.part").arg(::getppid());
+    const QString earlierOfMine = QStringLiteral(".~%1-4000000000.part").arg(::getpid());
+    for (const QString& name : {running, earlierOfMine}) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(WriteFileReplacing(path, "third version"));
+    QCOMPARE(readAll(path), QByteArray("third version"));
+    QCOMPARE(leftovers(dir.path()), QStringList{running});
+}
+
+int main(int argc, char** argv)
+{
+    // The child of the killed-write test replaces the file it is given (the
+    // part-file way when asked).
+    if (killedwrite::RunChildIfAsked(argc, argv, [](QString path) {
+            const QLatin1String partFileWay("part-file:");
+            if (path.startsWith(partFileWay)) {
+                SetUnnamedFilesForTesting(false);
+                path.remove(0, partFileWay.size());
+            }
+            WriteFileReplacing(path, "new version");
+        }))
+        return 3;
+    QCoreApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestFileWriter test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_filewriter.moc"

@@ -1,10 +1,14 @@
+#include "KilledWrite.h"
 #include "TestEnv.h"
+#include "platform/FileWriter.h"
 #include "platform/Workbook.h"
 
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <locale.h>
 
 using namespace zk;
 
@@ -13,7 +17,7 @@ static QByteArray zipMember(const QString& zip, const QString& member)
 {
     QProcess p;
     p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, member});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return QByteArray();
     return p.readAllStandardOutput();
 }
@@ -42,7 +46,11 @@ private slots:
     void pictureSizeWhateverTheResolution_data();
     void pictureSizeWhateverTheResolution();
     void validationsAndFormulaResults();
+    void numbersWhateverTheLocale_data();
+    void numbersWhateverTheLocale();
     void saveFailures();
+    void saveReplacesOnlyWithAWholeWorkbook_data();
+    void saveReplacesOnlyWithAWholeWorkbook();
 };
 
 void TestWorkbook::addresses_data()
@@ -366,6 +374,62 @@ void TestWorkbook::validationsAndFormulaResults()
     QVERIFY2(sheet.contains("password=\"CF98\""), sheet.constData());
 }
 
+void TestWorkbook::numbersWhateverTheLocale_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8");
+    QTest::newRow("fr_FR") << QByteArray("fr_FR.UTF-8");
+}
+
+// A thread that formats numbers the desktop's way (a decimal comma) still
+// writes the file format's numbers: a point, no grouping.
+void TestWorkbook::numbersWhateverTheLocale()
+{
+    QFETCH(QByteArray, locale);
+    const locale_t desktop = newlocale(LC_ALL_MASK, locale.constData(), locale_t(nullptr));
+    if (desktop == locale_t(nullptr))
+        QSKIP("the locale is not generated on this machine (scripts/install-deps generates it)");
+    char probe[16];
+    const locale_t before = uselocale(desktop);
+    std::snprintf(probe, sizeof probe, "%g", 2.5);
+    TestEnv env(false);
+    Workbook book(1);
+    Worksheet& s = book.sheet(1);
+    s.setValue(1, 1, 2.5);
+    s.setValue(1, 2, 1234.56);
+    s.setValue(1, 3, -0.125);
+    s.setFormulaR1C1(1, 4, QStringLiteral("=RC[-3]*3"));
+    s.setFormulaValue(1, 4, 7.5);
+    s.setColumnWidth(2, 12.5);
+    s.setRowHeight(1, 20.25);
+    s.range(QStringLiteral("A1")).setFontSize(10.5);
+    QString written;
+    try {
+        written = book.saveAs(env.drive() + QStringLiteral("/n.xlsx"));
+    } catch (...) {
+        uselocale(before);
+        freelocale(desktop);
+        throw;
+    }
+    const bool restored = uselocale(locale_t(nullptr)) == desktop;
+    uselocale(before);
+    freelocale(desktop);
+    QCOMPARE(QByteArray(probe), QByteArray("2,5"));   // the thread did use the comma
+    QVERIFY(restored);
+    const QByteArray sheet = zipMember(written, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY2(sheet.contains("<v>2.5</v>"), sheet.constData());
+    QVERIFY2(sheet.contains("<v>1234.56</v>"), sheet.constData());
+    QVERIFY2(sheet.contains("<v>-0.125</v>"), sheet.constData());
+    QVERIFY2(sheet.contains("<f>A1*3</f><v>7.5</v>"), sheet.constData());
+    QVERIFY2(sheet.contains("ht=\"20.25\""), sheet.constData());
+    const QByteArray styles = zipMember(written, QStringLiteral("xl/styles.xml"));
+    QVERIFY2(styles.contains("<sz val=\"10.5\"/>"), styles.constData());
+    // No number anywhere in the two parts carries a comma.
+    const QRegularExpression comma(QStringLiteral("(>|=\"|\\s)-?\\d+,\\d+(<|\"|\\s)"));
+    QVERIFY2(!comma.match(QString::fromUtf8(sheet)).hasMatch(), sheet.constData());
+    QVERIFY2(!comma.match(QString::fromUtf8(styles)).hasMatch(), styles.constData());
+}
+
 void TestWorkbook::saveFailures()
 {
     TestEnv env(false);
@@ -380,5 +444,75 @@ void TestWorkbook::saveFailures()
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestWorkbook)
+// A one-sheet workbook holding `text` in A1, saved to `path`.
+static QString saveBook(const QString& path, const QString& text)
+{
+    Workbook book(1);
+    book.sheet(1).setValue(1, 1, text);
+    return book.saveAs(path);
+}
+
+void TestWorkbook::saveReplacesOnlyWithAWholeWorkbook_data()
+{
+    QTest::addColumn<QString>("way");   // how the writer makes the new file
+    QTest::newRow("unnamed file") << "";
+    QTest::newRow("part file") << "part-file:";
+}
+
+void TestWorkbook::saveReplacesOnlyWithAWholeWorkbook()
+{
+    // A save killed before the new workbook takes the name, and a save that
+    // fails, leave the old workbook whole; the next save replaces it and
+    // leaves nothing else in the folder.
+    QFETCH(QString, way);
+    TestEnv env(false);
+    QDir().mkpath(env.drive() + QStringLiteral("/out"));
+    const QString path = env.drive() + QStringLiteral("/out/book.xlsx");
+    QVERIFY(QFile::copy(saveBook(env.drive() + QStringLiteral("/old.xlsx"), QStringLiteral("old text")), path));
+    auto holds = [&](const char* text) { return zipMember(path, QStringLiteral("xl/sharedStrings.xml")).contains(text); };
+
+    QString error;
+    const QString part = killedwrite::KillBeforeRename(way + path, &error);
+    QVERIFY2(!part.isEmpty(), qPrintable(error));
+    QCOMPARE(QFileInfo(part).absolutePath(), QFileInfo(path).absolutePath());
+    QVERIFY(holds("old text"));
+    QVERIFY(zipMember(part, QStringLiteral("xl/sharedStrings.xml")).contains("new text"));
+
+    SetUnnamedFilesForTesting(way.isEmpty());
+    SetWriteFaultForTesting([](const QString&) { return QStringLiteral("No space left on device"); });
+    try {
+        saveBook(path, QStringLiteral("failed text"));
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), 1004);
+        QVERIFY2(e.description().contains(QStringLiteral("No space left on device")), qPrintable(e.description()));
+    }
+    SetWriteFaultForTesting({});
+    QVERIFY(holds("old text"));
+
+    QCOMPARE(saveBook(path, QStringLiteral("new text")), path);
+    SetUnnamedFilesForTesting(true);
+    QVERIFY(holds("new text"));
+    QCOMPARE(QDir(env.drive() + QStringLiteral("/out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("book.xlsx")});
+}
+
+int main(int argc, char** argv)
+{
+    // The child of the killed-save test saves a workbook to the path it is
+    // given (the writer's part-file way when asked).
+    if (killedwrite::RunChildIfAsked(argc, argv, [](QString path) {
+            const QLatin1String partFileWay("part-file:");
+            if (path.startsWith(partFileWay)) {
+                SetUnnamedFilesForTesting(false);
+                path.remove(0, partFileWay.size());
+            }
+            saveBook(path, QStringLiteral("new text"));
+        }))
+        return 3;
+    QCoreApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestWorkbook test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_workbook.moc"

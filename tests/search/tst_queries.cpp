@@ -314,8 +314,16 @@ void TestQueries::controlCharacters_data()
     QTest::newRow("no match across two texts") << QStringList{QStringLiteral("two bell")} << QStringList{};
     QTest::newRow("short word after NUL") << QStringList{QStringLiteral("nd")} << QStringList{"n1"};
     QTest::newRow("short word over NUL") << QStringList{QStringLiteral("t ")} << QStringList{"n1"};
+    // A word that was control characters alone is no word: it finds nothing,
+    // the other words still count. Blanks are a word like any other.
+    QTest::newRow("NUL alone") << QStringList{QString(QChar(0))} << QStringList{};
     QTest::newRow("control characters only") << QStringList{WithControl(QString(), 0, QStringLiteral("\t"))}
-                                             << QStringList{"n1", "n2", "n3"};
+                                             << QStringList{};
+    QTest::newRow("control characters beside a word")
+        << QStringList{WithControl(QString(), 0x7f, QStringLiteral("\r")), QStringLiteral("tower"), QString(QChar(0))}
+        << QStringList{"n2"};
+    QTest::newRow("spaces only") << QStringList{QStringLiteral("  ")} << QStringList{};
+    QTest::newRow("a space") << QStringList{QStringLiteral(" ")} << QStringList{"n1", "n2", "n3"};
 }
 
 void TestQueries::controlCharacters()
@@ -385,6 +393,8 @@ void TestQueries::quickSearch_data()
     QTest::newRow("category") << 2 << QStringLiteral("NECKLACES") << QStringList{"p8", "p7", "p6", "p5", "p4", "p3", "p13", "p14"};
     QTest::newRow("keyword") << 3 << QStringLiteral("silver") << QStringList{"p13"};
     QTest::newRow("percent is no wildcard") << 0 << QStringLiteral("%") << QStringList{};
+    QTest::newRow("NUL alone") << 0 << QString(QChar(0)) << QStringList{};
+    QTest::newRow("control characters only") << 1 << QStringLiteral("\t\r") << QStringList{};
 }
 
 void TestQueries::quickSearch()
@@ -418,6 +428,11 @@ void TestQueries::advancedSearch_data()
         << QStringList{"p9", "p1"};
     QTest::newRow("price at most") << QList<SearchCriterion>{{true, "Price", Op::AtMost, "3"}} << QStringList{"p9b"};
     QTest::newRow("two keywords, once") << QList<SearchCriterion>{{true, "Code", Op::Exact, "p13"}} << QStringList{"p13"};
+    QTest::newRow("any word: NUL alone") << QList<SearchCriterion>{{true, "Name", Op::AnyWord, QString(QChar(0))}}
+                                         << QStringList{};
+    QTest::newRow("any word: NUL or a word")
+        << QList<SearchCriterion>{{true, "Name", Op::AnyWord, QString(QChar(0))}, {false, "Name", Op::AnyWord, "chain"}}
+        << QStringList{"p13"};
 }
 
 void TestQueries::advancedSearch()

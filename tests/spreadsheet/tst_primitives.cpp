@@ -1,5 +1,6 @@
 // Captions, picture fitting and the cell and range primitives.
 #include "SheetFixture.h"
+#include "../support/NumberLocales.h"
 
 #include "spreadsheet/SheetCaptions.h"
 #include "spreadsheet/SheetErrors.h"
@@ -27,6 +28,8 @@ private slots:
     void frameCommentsBlock();
     void valueTests_data();
     void valueTests();
+    void numberTexts_data();
+    void numberTexts();
 };
 
 namespace {
@@ -289,6 +292,41 @@ void TestPrimitives::valueTests()
         QCOMPARE(int(IsNonZero(value)), nonZero);
     } catch (const zk::AppError& e) {
         QCOMPARE(nonZero, -1);
+        QCOMPARE(e.number(), 13);
+    }
+}
+
+void TestPrimitives::numberTexts_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");   // NaN: a type mismatch
+    const double mismatch = qQNaN();
+    QTest::newRow("de decimal comma") << "de_DE" << "2,5" << 2.5;
+    QTest::newRow("de grouped") << "de_DE" << " 1.234,56 " << 1234.56;
+    QTest::newRow("de stored point form") << "de_DE" << "7.99" << 7.99;
+    QTest::newRow("de two decimal marks") << "de_DE" << "1,2,3" << mismatch;
+    QTest::newRow("de words") << "de_DE" << "2,5 cm" << mismatch;
+    QTest::newRow("fr grouped with a space") << "fr_FR" << "1 234,56" << 1234.56;
+    QTest::newRow("fr grouped with a narrow space") << "fr_FR" << "1\u202F234,56" << 1234.56;
+    QTest::newRow("en grouped") << "en_US" << "1,234.56" << 1234.56;
+    QTest::newRow("en decimal comma") << "en_US" << "2,5" << mismatch;
+}
+
+// A text that holds a number reads as the person typed it under the
+// desktop's locale, or in the stored point form.
+void TestPrimitives::numberTexts()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    const LocaleScope scope(locale);
+    try {
+        QCOMPARE(AsNumber(text), value);
+        QVERIFY(!qIsNaN(value));
+        QCOMPARE(IsNonZero(text), true);
+    } catch (const zk::AppError& e) {
+        QVERIFY2(qIsNaN(value), qPrintable(e.description()));
         QCOMPARE(e.number(), 13);
     }
 }

@@ -1,6 +1,7 @@
 // The export run: the data folder, the hand-over row and its dispatch, the
 // query check, the save and the export dialog.
 #include "SheetFixture.h"
+#include "../support/NumberLocales.h"
 
 #include "spreadsheet/ExportRun.h"
 #include "spreadsheet/FrmDCatlog.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <optional>
+
 class TestRun : public QObject {
     Q_OBJECT
 private slots:
@@ -28,6 +31,7 @@ private slots:
     void refusedQuery();
     void existingFileKeptWhenNotReplaced();
     void failedSaveIsReported();
+    void proposedPath_data();
     void proposedPath();
     void dialogRunsOnceAndCloses();
 };
@@ -172,10 +176,24 @@ void TestRun::failedSaveIsReported()
     QVERIFY(f.openedFiles().isEmpty());
 }
 
+void TestRun::proposedPath_data()
+{
+    QTest::addColumn<QString>("locale");   // empty: the process's own
+    QTest::addColumn<QString>("month");
+    QTest::newRow("this desktop") << QString() << QLocale::system().monthName(3, QLocale::ShortFormat);
+    QTest::newRow("de_DE") << "de_DE" << QStringLiteral("M\u00e4rz");
+    // A locale with digits of its own: the month is its, the digits stay 0 to 9.
+    QTest::newRow("ar_EG") << "ar_EG" << QStringLiteral("\u0645\u0627\u0631\u0633");
+}
+
 void TestRun::proposedPath()
 {
+    QFETCH(QString, locale);
+    QFETCH(QString, month);
+    std::optional<LocaleScope> scope;
+    if (!locale.isEmpty())
+        scope.emplace(locale);
     const QDateTime when(QDate(2005, 3, 7), QTime(14, 5));
-    const QString month = QLocale::system().monthName(3, QLocale::ShortFormat);
     QCOMPARE(ProposedWorkbookPath(QStringLiteral("/d/Offers"), when),
              QStringLiteral("/d/Offers/Excel/Excel14-05-07-%1-2005.xlsx").arg(month));
 }
