@@ -24,8 +24,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 
 namespace zk::publishing {
 
@@ -471,6 +474,21 @@ void SetListingTitle(PublishRun& run, const ListingArgs& a)
     }
 }
 
+// The part of a listing page's head after its title, up to and with its body
+// tag: the same on every page of a run. Made once, as text and as UTF-8, and
+// made again should what it is made of change.
+struct ListingHeadRest {
+    int flags = -1;
+    QVector<QString> values;
+    QString text;
+    QByteArray utf8;
+};
+
+// The head of a listing page: its start up to the title (into `start`) and
+// the rest; sets the page's heading bar.
+const ListingHeadRest& ListingHead(PublishRun& run, int noPages, int currPage, const QString& CatName,
+                                   bool forRootlevel, ListingKind kind, QString* start);
+
 using ProductList = QVector<const ProductRow*>;
 
 void WriteListing(PublishRun& run, const ProductList& rows, const ListingArgs& a, bool thumbs)
@@ -533,7 +551,8 @@ void WriteListing(PublishRun& run, const ProductList& rows, const ListingArgs& a
 
     auto writePage = [&](int page, int pageCount, int limit, bool pagedForm) {
         st.ListingHeadingBar.clear();
-        const QString head = collectionCommonstr(run, pageCount, page, a.CatName, a.forRootlevel, kind);
+        QString head;
+        const ListingHeadRest& rest = ListingHead(run, pageCount, page, a.CatName, a.forRootlevel, kind, &head);
         QString content;
         content.reserve(std::max<qsizetype>(room, 4096));
         content += st.ListingHeadingBar;
@@ -550,15 +569,17 @@ void WriteListing(PublishRun& run, const ProductList& rows, const ListingArgs& a
         // Encoded and written on another thread while the next page is built
         // (the pieces are shared copies).
         const QString path = ListingFile(run, a.CatName, kind, page, a.forRootlevel);
-        auto write = [head, content, frame, path] {
+        auto write = [head, restText = rest.text, restUtf8 = rest.utf8, content, frame, path] {
             QByteArray bytes;
-            zk::DeclareUtf8Pieces({head, {frame.before, frame.beforeUtf8}, content, {frame.after, frame.afterUtf8},
-                                   {tail, tailUtf8}},
+            zk::DeclareUtf8Pieces({head, {restText, restUtf8}, {frame.before, frame.beforeUtf8}, content,
+                                   {frame.after, frame.afterUtf8}, {tail, tailUtf8}},
                                   bytes);
             zk::WriteFileOrThrow(path, bytes);
         };
         if (zk::WriteBehind* behind = zk::WriteBehind::current())
-            behind->submit(path, (head.size() + content.size()) * 2 + frame.beforeUtf8.size() + frame.afterUtf8.size(),
+            behind->submit(path,
+                           (head.size() + content.size()) * 2 + rest.utf8.size() + frame.beforeUtf8.size()
+                               + frame.afterUtf8.size(),
                            std::move(write));
         else
             write();
@@ -926,14 +947,25 @@ struct SettingRead {
     bool flag = false;
 };
 
+struct ByteArrayHash {
+    size_t operator()(const QByteArray& b) const { return qHash(b); }
+};
+
 // The builders read a few dozen settings for every cell and page: each is
-// read once and kept while the settings stay as they are.
+// read once and kept while the settings stay as they are. The names come
+// as literals: the last place each name's text was seen at is kept too, so
+// most reads find their setting without hashing the name.
 const SettingRead& ReadSetting(PublishRun& run, const char* column)
 {
+    struct Seen {
+        const char* at = nullptr;
+        const std::pair<const QByteArray, SettingRead>* read = nullptr;
+    };
     struct Memo {
         const RunSettings* owner = nullptr;
         quint64 revision = 0;
-        QHash<QByteArray, SettingRead> values;
+        std::unordered_map<QByteArray, SettingRead, ByteArrayHash> values;   // (elements stay where they are)
+        Seen seen[64];
     };
     static thread_local Memo memo;
     const RunSettings& s = run.state().Settings;
@@ -941,12 +973,19 @@ const SettingRead& ReadSetting(PublishRun& run, const char* column)
         memo.owner = &s;
         memo.revision = s.revision();
         memo.values.clear();
+        std::fill(std::begin(memo.seen), std::end(memo.seen), Seen());
     }
-    const auto it = memo.values.constFind(QByteArray::fromRawData(column, qsizetype(qstrlen(column))));
-    if (it != memo.values.constEnd())
-        return *it;
-    const QString name = QLatin1String(column);
-    return *memo.values.insert(QByteArray(column), {s.text(name), s.number(name), s.flag(name)});
+    Seen& seen = memo.seen[(quintptr(column) * 0x9E3779B97F4A7C15ull) >> 58];
+    // (The same place may hold another text by now: the text is compared.)
+    if (seen.at == column && qstrcmp(column, seen.read->first.constData()) == 0)
+        return seen.read->second;
+    auto it = memo.values.find(QByteArray::fromRawData(column, qsizetype(qstrlen(column))));
+    if (it == memo.values.end()) {
+        const QString name = QLatin1String(column);
+        it = memo.values.emplace(QByteArray(column), SettingRead{s.text(name), s.number(name), s.flag(name)}).first;
+    }
+    seen = {column, &*it};
+    return it->second;
 }
 
 }  // namespace
@@ -1114,20 +1153,46 @@ void getCatlevelstr(PublishRun& run, const QString& Catid, int Collectiontype)
 
 // ---- Listing frame ----------------------------------------------------------
 
-QString collectionCommonstr(PublishRun& run, int noPages, int currPage, const QString& CatName, bool forRootlevel,
-                            ListingKind kind)
+namespace {
+
+const ListingHeadRest& HeadRest(PublishRun& run, bool forRootlevel)
 {
     RunState& st = run.state();
     const QString prefix = forRootlevel ? PubNames::ProductPage + QLatin1Char('/') : QString();
-    QString out = st.DocTypeLine + QStringLiteral("<HTML>") + CRLF + QStringLiteral("<Head>") + CRLF
-                  + QStringLiteral("<Title>") + st.ListingTitle + QStringLiteral("</Title>") + CRLF;
-    out += st.NoRightClickScript;
-    if (F(run, "SearchPage"))
+    const bool search = F(run, "SearchPage");
+    const bool style2 = S(run, "IStyle") == QLatin1String("2");
+    const bool fullScreen = !style2 && F(run, "fullScreen");
+    // (The page's background picture is copied on first use.)
+    QString body;
+    if (I(run, "PageImgColor") == 0) {
+        body = QStringLiteral("<Body BgColor=\"") + HtmlAttr(S(run, "PBackGround")) + QStringLiteral("\"");
+    } else {
+        const QString name = CopiedBackground(run, S(run, "PBackGround"));
+        if (!name.isEmpty())
+            body = (forRootlevel ? QStringLiteral("<Body Background='t_files/") : QStringLiteral("<Body Background='../t_files/"))
+                   + HtmlAttr(name) + QStringLiteral("'");
+        else
+            body = QStringLiteral("<Body");
+    }
+    const int flags = (forRootlevel ? 1 : 0) | (search ? 2 : 0) | (style2 ? 4 : 0) | (fullScreen ? 8 : 0)
+                      | (st.CartWritten ? 16 : 0);
+    QVector<QString> values{st.NoRightClickScript,     st.CartLanguageCode,    st.FooterStyleBlock,
+                            st.SubNavigationBlockCss,  st.NavHeaderStyleBlock, st.NavContentStyleBlock,
+                            st.CollectionBorderStyle, body};
+    static thread_local ListingHeadRest kept[2];
+    ListingHeadRest& k = kept[forRootlevel ? 1 : 0];
+    bool same = k.flags == flags && k.values.size() == values.size();
+    for (qsizetype i = 0; same && i < values.size(); ++i)
+        same = (values[i].constData() == k.values[i].constData() && values[i].size() == k.values[i].size())
+               || values[i] == k.values[i];
+    if (same)
+        return k;
+    QString out = st.NoRightClickScript;
+    if (search)
         out += QStringLiteral("<script language='JavaScript1.3' type='text/javascript' src='") + prefix
                + QStringLiteral("jse_form.js'></script>") + CRLF;
     QString resize;
-    const bool style2 = S(run, "IStyle") == QLatin1String("2");
-    if (style2 || F(run, "fullScreen")) {
+    if (style2 || fullScreen) {
         resize = style2 ? QStringLiteral("newwin.resizeTo(650,550)")
                         : QStringLiteral("newwin.resizeTo(screen.availWidth,screen.availHeight)");
         out += QStringLiteral("<script>") + CRLF + QStringLiteral("function windowOpner(targeturl)") + CRLF
@@ -1150,17 +1215,34 @@ QString collectionCommonstr(PublishRun& run, int noPages, int currPage, const QS
     }
     out += st.FooterStyleBlock + st.SubNavigationBlockCss + st.NavHeaderStyleBlock + st.NavContentStyleBlock + CRLF
            + st.CollectionBorderStyle + CRLF + QStringLiteral("</Head>") + CRLF;
-    if (I(run, "PageImgColor") == 0) {
-        out += QStringLiteral("<Body BgColor=\"") + HtmlAttr(S(run, "PBackGround")) + QStringLiteral("\"");
-    } else {
-        const QString name = CopiedBackground(run, S(run, "PBackGround"));
-        if (!name.isEmpty())
-            out += (forRootlevel ? QStringLiteral("<Body Background='t_files/") : QStringLiteral("<Body Background='../t_files/"))
-                   + HtmlAttr(name) + QStringLiteral("'");
-        else
-            out += QStringLiteral("<Body");
-    }
-    out += QStringLiteral(" leftmargin=0 topmargin=0>") + CRLF;
+    out += body + QStringLiteral(" leftmargin=0 topmargin=0>") + CRLF;
+    k.flags = flags;
+    k.values = std::move(values);
+    k.text = std::move(out);
+    k.utf8 = k.text.toUtf8();
+    return k;
+}
+
+}  // namespace
+
+QString collectionCommonstr(PublishRun& run, int noPages, int currPage, const QString& CatName, bool forRootlevel,
+                            ListingKind kind)
+{
+    QString start;
+    const ListingHeadRest& rest = ListingHead(run, noPages, currPage, CatName, forRootlevel, kind, &start);
+    return start + rest.text;
+}
+
+namespace {
+
+const ListingHeadRest& ListingHead(PublishRun& run, int noPages, int currPage, const QString& CatName,
+                                   bool forRootlevel, ListingKind kind, QString* start)
+{
+    RunState& st = run.state();
+    const QString prefix = forRootlevel ? PubNames::ProductPage + QLatin1Char('/') : QString();
+    *start = st.DocTypeLine + QStringLiteral("<HTML>") + CRLF + QStringLiteral("<Head>") + CRLF
+             + QStringLiteral("<Title>") + st.ListingTitle + QStringLiteral("</Title>") + CRLF;
+    const ListingHeadRest& rest = HeadRest(run, forRootlevel);
 
     // Heading bar.
     QString& bar = st.ListingHeadingBar;
@@ -1206,8 +1288,10 @@ QString collectionCommonstr(PublishRun& run, int noPages, int currPage, const QS
         bar = QStringLiteral("<table>") + CRLF + QStringLiteral("<tr>") + CRLF;
     bar += QStringLiteral("<td width=100%>") + CRLF + st.LanguageTranslationScript + QStringLiteral("</td>") + CRLF + CRLF
            + QStringLiteral("</tr></table>") + CRLF;
-    return out;
+    return rest;
 }
+
+}  // namespace
 
 // ---- Product rows -------------------------------------------------------------
 
@@ -1282,17 +1366,28 @@ QString listviewContent(PublishRun& run, const zk::Recordset& product, bool forR
 
 // ---- Writers ----------------------------------------------------------------
 
+// The pages of a writer called on its own are written on other threads too.
 void MakeThumbViewPages(PublishRun& run, const zk::Recordset& rows, const ListingArgs& args)
 {
+    std::optional<zk::WriteBehind> pages;
+    if (!zk::WriteBehind::current())
+        pages.emplace();
     const auto table = TableOf(rows);
     WriteRows(run, ListOf(*table), args, true);
+    if (pages)
+        pages->finish();
 }
 
 void MakeListViewPages(PublishRun& run, const zk::Recordset& rows, const ListingArgs& args)
 {
     try {
+        std::optional<zk::WriteBehind> pages;
+        if (!zk::WriteBehind::current())
+            pages.emplace();
         const auto table = TableOf(rows);
         WriteRows(run, ListOf(*table), args, false);
+        if (pages)
+            pages->finish();
     } catch (...) {
         ReportError(QString(), false);
     }
@@ -1510,6 +1605,9 @@ void collectionView(PublishRun& run, int style)
             members[NoCaseKey(m.value(0).toString())].insert(NoCaseKey(m.value(1).toString()));
     const std::shared_ptr<const ProductTable> all =
         I(run, "Catalogtype") == 4 ? CollectionProducts(run, QString(), true).table : PictureProducts(run);
+    QHash<QString, QVector<int>> places;   // id -> its rows in the products' order
+    for (int i = 0; i < all->pictKeys.size(); ++i)
+        places[all->pictKeys.at(i)].append(i);
     zk::WriteBehind pages;
     for (const QVariantList& r : ids.rows()) {
         const QString c = r.value(0).toString();
@@ -1518,9 +1616,9 @@ void collectionView(PublishRun& run, int style)
             continue;
         Selection s;
         s.table = all;
-        for (int i = 0; i < all->pictKeys.size(); ++i)
-            if (found->contains(all->pictKeys.at(i)))
-                s.picked.append(i);
+        for (const QString& member : *found)
+            s.picked += places.value(member);
+        std::sort(s.picked.begin(), s.picked.end());
         if (s.isEmpty())
             continue;
         ListingArgs a;
@@ -1590,7 +1688,7 @@ QString Gatewaypagestyle3(PublishRun& run, int group)
     return out;
 }
 
-void makeProductPg(PublishRun& run)
+static void WriteGatewayPage(PublishRun& run)
 {
     RunState& st = run.state();
     const int type = I(run, "Gatewaypagetype");
@@ -1707,6 +1805,17 @@ void makeProductPg(PublishRun& run)
     QString page = head + QString(body).replace(QStringLiteral("xxxPagecontentxxx"), content) + CRLF
                    + QStringLiteral("</BODY></HTML>");
     WritePublishedFile(page, QDir(st.OutputPath).filePath(st.StartPageName + PubNames::PageExtension));
+}
+
+void makeProductPg(PublishRun& run)
+{
+    // The page is written on another thread too.
+    std::optional<zk::WriteBehind> pages;
+    if (!zk::WriteBehind::current())
+        pages.emplace();
+    WriteGatewayPage(run);
+    if (pages)
+        pages->finish();
 }
 
 void InstallListingAndDetailBuilders(PublishingHooks& h)

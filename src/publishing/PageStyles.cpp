@@ -279,20 +279,42 @@ void body_width_alignment(PublishRun& run, int pagetype)
     const RunSettings& s = st.Settings;
     if (!s.isLoaded())
         return;
-    QString width;
-    if (pagetype == 0)
-        width = s.integer(QStringLiteral("ThumbSize")) == 180 ? QStringLiteral("840") : QStringLiteral("780");
-    else if (pagetype == 1)
-        width = QStringLiteral("742");
-    else
+    if (pagetype != 0 && pagetype != 1)
         return;
-    if (s.integer(QStringLiteral("Catalogpgswidth")) == 0) {
-        st.BodyWidthAttr = QStringLiteral("width=") + width;
-        st.BodyAlignAttr = s.integer(QStringLiteral("Catalogpgsalign")) == 0 ? QStringLiteral("align='left'")
-                                                                             : QStringLiteral("align='center'");
-    } else {
-        st.BodyWidthAttr = QStringLiteral("width=100%");
+    // Worked out once per state of the settings (every listing page asks):
+    // the same texts each time.
+    struct Memo {
+        const RunSettings* owner = nullptr;
+        quint64 revision = 0;
+        bool made[2] = {};
+        QString width[2], align[2];
+        bool setsAlign[2] = {};
+    };
+    static thread_local Memo memo;
+    if (memo.owner != &s || memo.revision != s.revision()) {
+        memo = Memo();
+        memo.owner = &s;
+        memo.revision = s.revision();
     }
+    if (!memo.made[pagetype]) {
+        QString width;
+        if (pagetype == 0)
+            width = s.integer(QStringLiteral("ThumbSize")) == 180 ? QStringLiteral("840") : QStringLiteral("780");
+        else
+            width = QStringLiteral("742");
+        if (s.integer(QStringLiteral("Catalogpgswidth")) == 0) {
+            memo.width[pagetype] = QStringLiteral("width=") + width;
+            memo.align[pagetype] = s.integer(QStringLiteral("Catalogpgsalign")) == 0 ? QStringLiteral("align='left'")
+                                                                                    : QStringLiteral("align='center'");
+            memo.setsAlign[pagetype] = true;
+        } else {
+            memo.width[pagetype] = QStringLiteral("width=100%");
+        }
+        memo.made[pagetype] = true;
+    }
+    st.BodyWidthAttr = memo.width[pagetype];
+    if (memo.setsAlign[pagetype])
+        st.BodyAlignAttr = memo.align[pagetype];
 }
 
 }  // namespace zk::publishing
