@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <QElapsedTimer>
 
 namespace zk::publishing {
 
@@ -62,6 +64,13 @@ bool IsWebAddress(const QString& ref)
 }
 
 QString PictureSrc(const QString& ref) { return IsWebAddress(ref) ? UrlAttr(ref) : HtmlAttr(ref); }
+
+// Adds the parts to `out` one after the other (no strings in between).
+void Add(QString& out, std::initializer_list<QStringView> parts)
+{
+    for (QStringView p : parts)
+        out.append(p);
+}
 
 QString NavAttrs(PublishRun& run) { return fullpgContentCSSreference(run, 3, QString(), false, 0); }
 QString NavFont(PublishRun& run, const QString& text) { return fullpgContentCSSreference(run, 3, text, true, 0); }
@@ -290,19 +299,17 @@ void makeZoompg(PublishRun& run, const QString& filename, const QString& pictId)
         }
         st.Cache.zoomFolderCopied = true;
     }
-    QString page = st.DocTypeLine + QStringLiteral("<html>") + CRLF + QStringLiteral("<head>") + st.NoRightClickScript
-                   + CRLF;
-    page += QStringLiteral("<title>Zoom View - ") + HtmlEscape(Alt(run, S(run, "IPageTitle"), pictId))
-            + QStringLiteral("</title>") + CRLF;
+    QString page;
+    page.reserve(1024 + st.DocTypeLine.size() + st.NoRightClickScript.size());
+    Add(page, {st.DocTypeLine, u"<html>", CRLF, u"<head>", st.NoRightClickScript, CRLF});
+    Add(page, {u"<title>Zoom View - ", HtmlEscape(Alt(run, S(run, "IPageTitle"), pictId)), u"</title>", CRLF});
     // The zoom script works in every current browser; it is always loaded.
-    page += QStringLiteral("<script type='text/javascript' src=\"zoom.js\"></script>") + CRLF;
-    page += QStringLiteral("</head>") + CRLF + QStringLiteral("<body>") + CRLF
-            + QStringLiteral("<table border='0' width='100%'>") + CRLF + QStringLiteral("<tr>") + CRLF
-            + QStringLiteral("<td width='100%'>") + CRLF + QStringLiteral("<img border='0' src='")
-            + HtmlAttr(QStringLiteral("../") + filename) + QStringLiteral("' alt='")
-            + HtmlAttr(Alt(run, S(run, "IAddText"), pictId)) + QStringLiteral("'>") + CRLF + QStringLiteral("</td>")
-            + CRLF + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF;
-    page += putLogoImg(run, 0) + CRLF + QStringLiteral("</body>") + CRLF + QStringLiteral("</html>");
+    Add(page, {u"<script type='text/javascript' src=\"zoom.js\"></script>", CRLF});
+    Add(page, {u"</head>", CRLF, u"<body>", CRLF, u"<table border='0' width='100%'>", CRLF, u"<tr>", CRLF,
+               u"<td width='100%'>", CRLF, u"<img border='0' src='", HtmlAttr(QStringLiteral("../") + filename),
+               u"' alt='", HtmlAttr(Alt(run, S(run, "IAddText"), pictId)), u"'>", CRLF, u"</td>", CRLF, u"</tr>", CRLF,
+               u"</table>", CRLF});
+    Add(page, {putLogoImg(run, 0), CRLF, u"</body>", CRLF, u"</html>"});
     WritePublishedFile(page, QDir(zoomDir).filePath(ViewPageBase(filename) + PubNames::PageExtension));
 }
 
@@ -316,28 +323,26 @@ void ImgMappig(PublishRun& run, const QString& filename, bool MapFileExist, cons
         width = m.ok ? m.width : 0;
     }
     const QString alt = Alt(run, S(run, "IAddText"), pictId);
-    QStringList lines;
-    lines << st.DocTypeLine + QStringLiteral("<html>") << QStringLiteral("<head>")
-          << st.NoRightClickScript + QStringLiteral("<TITLE>Special Magnifying View - ")
-                 + HtmlEscape(Alt(run, S(run, "IPageTitle"), pictId)) + QStringLiteral("</TITLE>")
-          << QStringLiteral("</HEAD>")
-          << QStringLiteral("<BODY style=\"width:100%;overflow-x:hidden;overflow-y:scroll\">") << QStringLiteral("<SCRIPT>")
-          << QStringLiteral("var shrinkfactor = ") + num(MagnifierShrinkFactor(width))
-          << QStringLiteral("var thumbleft = 30") << QStringLiteral("var thumbtop = 30")
-          << QStringLiteral("var largeleft = 300") << QStringLiteral("var largetop = 30")
-          << (MapFileExist ? QStringLiteral("var clipwidth = 400") : QStringLiteral("var clipwidth = 240"))
-          << (MapFileExist ? QStringLiteral("var clipheight = 300") : QStringLiteral("var clipheight = 160"))
-          << QStringLiteral("</SCRIPT>") << QStringLiteral("<SCRIPT SRC='utilmapzoomer.js'></SCRIPT>")
-          << QStringLiteral("<DIV style='position:absolute;visibility:hidden;' ID='large'>");
+    // One line after the other, CR LF between them.
+    QString page;
+    page.reserve(1024 + st.DocTypeLine.size() + st.NoRightClickScript.size());
+    Add(page, {st.DocTypeLine, u"<html>", CRLF, u"<head>", CRLF, st.NoRightClickScript,
+               u"<TITLE>Special Magnifying View - ", HtmlEscape(Alt(run, S(run, "IPageTitle"), pictId)), u"</TITLE>",
+               CRLF, u"</HEAD>", CRLF, u"<BODY style=\"width:100%;overflow-x:hidden;overflow-y:scroll\">", CRLF,
+               u"<SCRIPT>", CRLF, u"var shrinkfactor = ", num(MagnifierShrinkFactor(width)), CRLF,
+               u"var thumbleft = 30", CRLF, u"var thumbtop = 30", CRLF, u"var largeleft = 300", CRLF,
+               u"var largetop = 30", CRLF, MapFileExist ? QStringView(u"var clipwidth = 400") : QStringView(u"var clipwidth = 240"),
+               CRLF, MapFileExist ? QStringView(u"var clipheight = 300") : QStringView(u"var clipheight = 160"), CRLF,
+               u"</SCRIPT>", CRLF, u"<SCRIPT SRC='utilmapzoomer.js'></SCRIPT>", CRLF,
+               u"<DIV style='position:absolute;visibility:hidden;' ID='large'>", CRLF});
     if (MapFileExist)
-        lines << QStringLiteral("<IMG NAME='largepic' SRC='") + HtmlAttr(filename) + QStringLiteral("' Alt=\"")
-                     + HtmlAttr(alt) + QStringLiteral("\"></DIV>");
+        Add(page, {u"<IMG NAME='largepic' SRC='", HtmlAttr(filename), u"' Alt=\"", HtmlAttr(alt), u"\"></DIV>"});
     else
-        lines << QStringLiteral("<IMG NAME='largepic' SRC='") + HtmlAttr(QStringLiteral("../") + filename)
-                     + QStringLiteral("' Alt='") + HtmlAttr(alt) + QStringLiteral("'></DIV>");
-    lines << QStringLiteral("<DIV style='position:absolute;' ID='thumb'></DIV>")
-          << QStringLiteral("<DIV style='position:absolute;' ID='dragimg'></DIV>") << QStringLiteral("</BODY></HTML>");
-    WritePublishedFile(lines.join(CRLF), dir.filePath(ViewPageBase(filename) + PubNames::PageExtension));
+        Add(page, {u"<IMG NAME='largepic' SRC='", HtmlAttr(QStringLiteral("../") + filename), u"' Alt='", HtmlAttr(alt),
+                   u"'></DIV>"});
+    Add(page, {CRLF, u"<DIV style='position:absolute;' ID='thumb'></DIV>", CRLF,
+               u"<DIV style='position:absolute;' ID='dragimg'></DIV>", CRLF, u"</BODY></HTML>"});
+    WritePublishedFile(page, dir.filePath(ViewPageBase(filename) + PubNames::PageExtension));
 }
 
 // ---- See also and attachments -----------------------------------------------
@@ -911,13 +916,6 @@ QString DetailPurchaseRows(PublishRun& run, const ProductRow& product)
 
 namespace {
 
-// Adds the parts to `out` one after the other (no strings in between).
-void Add(QString& out, std::initializer_list<QStringView> parts)
-{
-    for (QStringView p : parts)
-        out.append(p);
-}
-
 // A part that every detail page holds alike (the head's scripts and styles
 // with the page header; the footer), made once per run as text and as UTF-8,
 // and made again should a value it is made of change.
@@ -1282,7 +1280,7 @@ void Stye3(PublishRun& run)
     const QString thumbs = QDir(run.productPagePath()).filePath(PubNames::StripThumbs);
     QDir().mkpath(thumbs);
     CreateThumbnails(run, 90, thumbs);
-    run.forgetPicturePaths();
+    run.picturesWritten();
 }
 
 void MakeProductPages(PublishRun& run)
@@ -1312,7 +1310,11 @@ void MakeProductPages(PublishRun& run)
             makeFullpg(run);
         else if (style == QLatin1String("2"))
             Stye3(run);
-        pages.finish();
+        {
+            QElapsedTimer tmpT; tmpT.start();
+            pages.finish();
+            std::fprintf(stderr, "TMP detail finish wait %.3f\n", tmpT.nsecsElapsed() / 1e9);
+        }
         run.setStatus(StatusRow::DetailPages, QStringLiteral("Completed"));
         run.StepProgress(71, 75);
     } catch (...) {

@@ -188,6 +188,21 @@ QString PublishRun::specialThumbPath(const QString& additionalThumbPath)
                                                                  + additionalThumbPath)));
 }
 
+void PublishRun::picturesWritten()
+{
+    auto place = [](const QString& folder) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical;
+    };
+    const QString data = place(dataFolder());
+    const QString out = place(m_state.OutputPath);
+    auto within = [](const QString& inner, const QString& outer) {
+        return inner == outer || inner.startsWith(outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/'));
+    };
+    if (m_state.OutputPath.isEmpty() || within(data, out) || within(out, data))
+        m_picturePaths.clear();
+}
+
 PublishRun::Measured PublishRun::measurePicture(const QString& path)
 {
     const auto it = m_measured.constFind(path);
@@ -827,7 +842,7 @@ bool PublishRun::step18_FullSizeGraphics()
     if (stopTest())
         return false;
     CopyFullSizeGraphics(*this);
-    forgetPicturePaths();
+    picturesWritten();
     if (stopTest())
         return false;
     StepProgress(6, 10);
@@ -841,7 +856,7 @@ bool PublishRun::step19_Thumbnails()
     StepProgress(11, 30);
     CreateThumbnails(*this, m_state.Settings.integer(QStringLiteral("ThumbSize")),
                      QDir(productPagePath()).filePath(PubNames::ThImages));
-    forgetPicturePaths();
+    picturesWritten();
     StepProgress(31, 35);
     completePictureRow(StatusRow::Thumbnails);
     return !stopTest();

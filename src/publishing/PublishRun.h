@@ -116,7 +116,7 @@ public:
     void setDataFolder(const QString& path)
     {
         m_dataFolder = path;
-        m_picturePaths.clear();
+        m_picturePaths.clear();   // (found in another folder)
     }
     QString themeFolder() const;        // dataRoot/Template/<theme>, "" when the name is not plain
     QString supportFolder() const;      // programFolder/jsfiles
@@ -128,8 +128,9 @@ public:
     QString ownPicturePath(const QString& pictFileName);
     QString specialThumbPath(const QString& additionalThumbPath);
     // Both are found once per run (a name is looked up case-insensitively
-    // in the data folder); a step that writes pictures has them found again.
-    void forgetPicturePaths() { m_picturePaths.clear(); }
+    // in the data folder). A step that wrote pictures (below the output
+    // folder) says so: they are found again where the two folders overlap.
+    void picturesWritten();
 
     // A picture's size, measured once per run (header only where possible).
     struct Measured {
