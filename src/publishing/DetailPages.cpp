@@ -26,8 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <QElapsedTimer>
 
 namespace zk::publishing {
 
@@ -1310,11 +1308,7 @@ void MakeProductPages(PublishRun& run)
             makeFullpg(run);
         else if (style == QLatin1String("2"))
             Stye3(run);
-        {
-            QElapsedTimer tmpT; tmpT.start();
-            pages.finish();
-            std::fprintf(stderr, "TMP detail finish wait %.3f\n", tmpT.nsecsElapsed() / 1e9);
-        }
+        pages.finish();
         run.setStatus(StatusRow::DetailPages, QStringLiteral("Completed"));
         run.StepProgress(71, 75);
     } catch (...) {
