@@ -183,9 +183,10 @@ namespace {
 // state of the settings (the detail pages ask for it many times a page).
 struct BlockReference {
     QString open, close, align;
+    QList<std::pair<int, QString>> attrs;   // by cell width
 };
 
-const BlockReference& blockReference(const Block& b, int formattype, const RunSettings& s)
+BlockReference& blockReference(const Block& b, int formattype, const RunSettings& s)
 {
     struct Memo {
         const RunSettings* owner = nullptr;
@@ -204,7 +205,7 @@ const BlockReference& blockReference(const Block& b, int formattype, const RunSe
         const QString format = s.text(QLatin1String(b.fontformat));
         // (A format that cannot be read fails every time it is asked for.)
         BlockReference read{GetFFormatString(format, false), GetFFormatString(format, true),
-                            s.text(QLatin1String(b.align))};
+                            s.text(QLatin1String(b.align)), {}};
         r = std::move(read);
         memo.made[formattype] = true;
     }
@@ -218,20 +219,41 @@ QString fullpgContentCSSreference(PublishRun& run, int formattype, const QString
 {
     const Block& b = blockOf(formattype);
     const RunSettings& s = settingsOf(run);
-    const BlockReference& r = blockReference(b, formattype, s);
-    if (Onlyfontformat)
-        return r.open + content + r.close;
-    const QString& open = r.open;
-    const QString& close = r.close;
-    const QString widthPart = TdWidth > 0 ? QStringLiteral(" width=") + QString::number(TdWidth) + QLatin1Char(' ')
-                                          : QString();
-    const QString classPart =
-        b.classOnCell ? QStringLiteral(" class=") + QLatin1String(b.className) : QString();
-    const QString attrs = classPart + QStringLiteral(" align=") + r.align + QStringLiteral(" height=18 ") + widthPart;
+    BlockReference& r = blockReference(b, formattype, s);
+    QString out;
+    if (Onlyfontformat) {
+        out.reserve(r.open.size() + content.size() + r.close.size());
+        out += r.open;
+        out += content;
+        out += r.close;
+        return out;
+    }
+    // The cell's attributes, made once per width.
+    const QString* attrs = nullptr;
+    for (const auto& [width, text] : std::as_const(r.attrs))
+        if (width == TdWidth)
+            attrs = &text;
+    if (!attrs) {
+        const QString widthPart = TdWidth > 0 ? QStringLiteral(" width=") + QString::number(TdWidth) + QLatin1Char(' ')
+                                              : QString();
+        const QString classPart =
+            b.classOnCell ? QStringLiteral(" class=") + QLatin1String(b.className) : QString();
+        r.attrs.append({TdWidth, classPart + QStringLiteral(" align=") + r.align + QStringLiteral(" height=18 ") + widthPart});
+        attrs = &r.attrs.last().second;
+    }
     if (content.isEmpty())
-        return attrs;
-    return QStringLiteral("<td") + attrs + QStringLiteral(">") + CRLF + open + content + close + QStringLiteral("</td>")
-           + CRLF;
+        return *attrs;
+    out.reserve(attrs->size() + r.open.size() + content.size() + r.close.size() + 16);
+    out += QLatin1String("<td");
+    out += *attrs;
+    out += QLatin1Char('>');
+    out += CRLF;
+    out += r.open;
+    out += content;
+    out += r.close;
+    out += QLatin1String("</td>");
+    out += CRLF;
+    return out;
 }
 
 QString Navigationformatstring(PublishRun& run, int formattype, int contenttype, const QString& content, bool Rowtag)

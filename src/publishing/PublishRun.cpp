@@ -160,11 +160,10 @@ QString PublishRun::ownPicturePath(const QString& pictFileName)
         }
         return QString();
     }
-    const QString key = QLatin1Char('p') + pictFileName;
-    const auto found = m_picturePaths.constFind(key);
-    if (found != m_picturePaths.constEnd())
+    const auto found = m_ownPicturePaths.constFind(pictFileName);
+    if (found != m_ownPicturePaths.constEnd())
         return *found;
-    return *m_picturePaths.insert(key, zk::FindCaseInsensitive(QDir(dataFolder()).filePath(pictFileName)));
+    return *m_ownPicturePaths.insert(pictFileName, zk::FindCaseInsensitive(QDir(dataFolder()).filePath(pictFileName)));
 }
 
 QString PublishRun::specialThumbPath(const QString& additionalThumbPath)
@@ -178,14 +177,14 @@ QString PublishRun::specialThumbPath(const QString& additionalThumbPath)
         }
         return QString();
     }
-    const QString key = QLatin1Char('t') + additionalThumbPath;
-    const auto found = m_picturePaths.constFind(key);
-    if (found != m_picturePaths.constEnd())
+    const auto found = m_specialThumbPaths.constFind(additionalThumbPath);
+    if (found != m_specialThumbPaths.constEnd())
         return *found;
-    return *m_picturePaths.insert(
-        key, zk::FindCaseInsensitive(QDir(dataFolder()).filePath(DataNames::Thumbnails + QLatin1Char('/')
-                                                                 + DataNames::SpecialThumbnails + QLatin1Char('/')
-                                                                 + additionalThumbPath)));
+    return *m_specialThumbPaths.insert(
+        additionalThumbPath,
+        zk::FindCaseInsensitive(QDir(dataFolder()).filePath(DataNames::Thumbnails + QLatin1Char('/')
+                                                            + DataNames::SpecialThumbnails + QLatin1Char('/')
+                                                            + additionalThumbPath)));
 }
 
 void PublishRun::picturesWritten()
@@ -199,8 +198,10 @@ void PublishRun::picturesWritten()
     auto within = [](const QString& inner, const QString& outer) {
         return inner == outer || inner.startsWith(outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/'));
     };
-    if (m_state.OutputPath.isEmpty() || within(data, out) || within(out, data))
-        m_picturePaths.clear();
+    if (m_state.OutputPath.isEmpty() || within(data, out) || within(out, data)) {
+        m_ownPicturePaths.clear();
+        m_specialThumbPaths.clear();
+    }
 }
 
 PublishRun::Measured PublishRun::measurePicture(const QString& path)

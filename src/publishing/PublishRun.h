@@ -116,7 +116,8 @@ public:
     void setDataFolder(const QString& path)
     {
         m_dataFolder = path;
-        m_picturePaths.clear();   // (found in another folder)
+        m_ownPicturePaths.clear();   // (found in another folder)
+        m_specialThumbPaths.clear();
     }
     QString themeFolder() const;        // dataRoot/Template/<theme>, "" when the name is not plain
     QString supportFolder() const;      // programFolder/jsfiles
@@ -248,7 +249,7 @@ private:
     QList<StatusRow> m_rowsCompleteWhenDone;
     std::unique_ptr<zk::OutputSync> m_outputSync;   // begun while the last pictures are worked
     QSet<QString> m_loggedNames;
-    QHash<QString, QString> m_picturePaths;   // kind + stored name -> path found (ownPicturePath, specialThumbPath)
+    QHash<QString, QString> m_ownPicturePaths, m_specialThumbPaths;   // stored name -> path found
     QString m_programFolder;
 };
 
