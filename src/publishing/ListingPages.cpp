@@ -1047,8 +1047,19 @@ SqlText catalogTypesql(PublishRun& run)
             "INNER JOIN Images ON tblPictures.IDPict = Images.PictId WHERE AlbumItem.AlbumId = ?") + tail;
         return {sql, {AlbumId(run), P}};
     }
-    return {QStringLiteral("SELECT * FROM tblPictures LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
-                           "WHERE Images.ProjectId = ? AND Images.includeimage <> 0 AND tblPictures.Flag = 0 "),
+    // The columns of the album query (those the pages, the search page and
+    // the slide shows read), from the product's own row.
+    return {QStringLiteral(
+                "SELECT tblPictures.Briefnote, tblPictures.PriceInd, tblPictures.MainPrice, tblPictures.Discount, "
+                "tblPictures.notes, tblPictures.HTMLText, tblPictures.Dimension, tblPictures.PictFileName, "
+                "tblPictures.ItemCode, tblPictures.ItemName, tblPictures.Volume, tblPictures.IDPict, tblPictures.CBM, "
+                "tblPictures.CBF, tblPictures.AddInfo1, tblPictures.AddInfo2, tblPictures.AddInfo3, tblPictures.AddInfo4, "
+                "tblPictures.AddInfo5, tblPictures.ImgMapFName, tblPictures.GeneralCap, tblPictures.Buynow, "
+                "tblPictures.ThumbPath, tblPictures.AdditionalThumbPath, tblPictures.CatId, Images.fullpglink, "
+                "Images.fullpgpath, tblPictures.ShippingRate, tblPictures.ImagefilePath, tblPictures.ItemUnit, "
+                "tblPictures.ItemWeight, Images.PictId, Images.[Index] "
+                "FROM tblPictures LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
+                "WHERE Images.ProjectId = ? AND Images.includeimage <> 0 AND tblPictures.Flag = 0 "),
             {P}};
 }
 
