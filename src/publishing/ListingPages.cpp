@@ -348,18 +348,29 @@ void AddPurchaseBlock(QString& out, PublishRun& run, const ListingCellLook& look
 void AddPicture(QString& out, PublishRun& run, const ListingCellLook& look, const ProductRow& product,
                 bool forRootlevel, QString* anchorOut)
 {
+    // A product is listed several times a run: its picture is made once.
+    ProductRow::PictureCell& cell = product.pictureCells[forRootlevel ? 1 : 0];
+    if (cell.made && cell.revision == look.revision) {
+        run.state().ThumbFromWebAddress = cell.web ? 1 : 0;   // (as the thumbnail's look-up leaves it)
+        *anchorOut = cell.anchor;
+        out += cell.html;
+        return;
+    }
     const QString& id = product.IdPict;
     bool web = false;
     const QString thumb = CachedThumb(run, id, forRootlevel, &web);
     const QString anchor = DetailAnchor(product, forRootlevel);
-    *anchorOut = anchor;
-    Add(out, {anchor, u"<img src=\"", web ? UrlAttr(thumb) : HtmlAttr(thumb), u"\""});
+    QString html;
+    Add(html, {anchor, u"<img src=\"", web ? UrlAttr(thumb) : HtmlAttr(thumb), u"\""});
     if (web)
-        out += QStringLiteral(" Height='125' width='125' ");
-    Add(out, {u" Border=0 Alt=\"", HtmlAttr(CachedAlt(run, look.toolTip, id)), u"\">"});
+        html += QStringLiteral(" Height='125' width='125' ");
+    Add(html, {u" Border=0 Alt=\"", HtmlAttr(CachedAlt(run, look.toolTip, id)), u"\">"});
     if (!anchor.isEmpty())
-        out += QStringLiteral("</A>");
-    Add(out, {u"</td>", CRLF, u"</tr></table>", CRLF});
+        html += QStringLiteral("</A>");
+    Add(html, {u"</td>", CRLF, u"</tr></table>", CRLF});
+    cell = {true, look.revision, html, anchor, web};
+    *anchorOut = anchor;
+    out += html;
 }
 
 void AddThumbCell(QString& out, PublishRun& run, const ListingCellLook& look, int intTRCount, const ProductRow& product,

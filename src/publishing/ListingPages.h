@@ -33,6 +33,15 @@ struct ProductRow {
     QVariant fullpglink, MainPrice, PriceInd, Discount, ShippingRate, ItemWeight, ItemUnit, Volume, CBM, CBF;
     // Lines of offers and orders only.
     QVariant ExportName, Quantity, Amount, MOQty;
+    // The picture of its listing cells (by page level), made once per state
+    // of the design settings.
+    struct PictureCell {
+        bool made = false;
+        quint64 revision = 0;
+        QString html, anchor;
+        bool web = false;
+    };
+    mutable PictureCell pictureCells[2];
 };
 // The product of the row the recordset stands on.
 ProductRow ProductRowOf(const zk::Recordset& rs);
