@@ -40,8 +40,32 @@ int I(PublishRun& run, const char* column) { return SettingInteger(run, column);
 double N(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
 QString T(const zk::Recordset& rs, const char* name) { return Column(rs, name).toString(); }
 
+QString AltOnce(PublishRun& run, const QString& setting, const QString& id);
+
 // The alternate texts of a product, read once per run (the listings share them).
 QString Alt(PublishRun& run, const QString& setting, const QString& id)
+{
+    // A product's pages ask for the same few again: the last ones asked for
+    // are found by their texts' buffers (held here, so they are the same texts).
+    struct Recent {
+        QString setting, id, value;
+    };
+    static thread_local Recent recent[4];
+    static thread_local int next = 0;
+    auto same = [](const QString& a, const QString& b) { return a.constData() == b.constData() && a.size() == b.size(); };
+    if (!setting.isEmpty() && !id.isEmpty())
+        for (const Recent& r : recent)
+            if (same(r.setting, setting) && same(r.id, id))
+                return r.value;
+    const QString found = AltOnce(run, setting, id);
+    if (!setting.isEmpty() && !id.isEmpty()) {
+        recent[next] = {setting, id, found};
+        next = (next + 1) % 4;
+    }
+    return found;
+}
+
+QString AltOnce(PublishRun& run, const QString& setting, const QString& id)
 {
     auto& cache = run.state().Cache.altText;
     const QString key = setting + QChar(0x1f) + id;

@@ -1207,8 +1207,10 @@ const ListingHeadRest& HeadRest(PublishRun& run, bool forRootlevel)
     for (qsizetype i = 0; same && i < values.size(); ++i)
         same = (values[i].constData() == k.values[i].constData() && values[i].size() == k.values[i].size())
                || values[i] == k.values[i];
-    if (same)
+    if (same) {
+        k.values = std::move(values);   // (equal texts of a later run: the next pages find these very ones)
         return k;
+    }
     QString out = st.NoRightClickScript;
     if (search)
         out += QStringLiteral("<script language='JavaScript1.3' type='text/javascript' src='") + prefix
