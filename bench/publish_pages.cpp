@@ -34,17 +34,27 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace zk::publishing;
 
 namespace {
 
-QHash<QString, qint64> Snapshot(const QString& root)
+// Every file below `root` with what tells a new write of it: its inode (a
+// write through the program's writer makes a new one), time and size.
+QHash<QString, QByteArray> Snapshot(const QString& root)
 {
-    QHash<QString, qint64> out;
+    QHash<QString, QByteArray> out;
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        out.insert(it.filePath(), it.fileInfo().lastModified().toMSecsSinceEpoch() ^ it.fileInfo().size());
+        struct stat st {};
+        if (::stat(QFile::encodeName(it.filePath()).constData(), &st) != 0)
+            continue;
+        out.insert(it.filePath(), QByteArray::number(qulonglong(st.st_ino)) + ':'
+                                      + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.'
+                                      + QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ':'
+                                      + QByteArray::number(qlonglong(st.st_size)));
     }
     return out;
 }
@@ -200,11 +210,11 @@ double BuildPages(Catalogue& cat)
     const bool first = cat.files.isEmpty();
     QStringList files;
     QVector<QByteArray> bytes;
-    auto collect = [&](const QHash<QString, qint64>& before) {
-        const QHash<QString, qint64> after = Snapshot(st.OutputPath);
+    auto collect = [&](const QHash<QString, QByteArray>& before) {
+        const QHash<QString, QByteArray> after = Snapshot(st.OutputPath);
         QStringList changed;
         for (auto it = after.constBegin(); it != after.constEnd(); ++it)
-            if (before.value(it.key(), -1) != it.value())
+            if (before.value(it.key()) != it.value())
                 changed << it.key();
         changed.sort();
         for (const QString& f : changed) {
@@ -214,7 +224,7 @@ double BuildPages(Catalogue& cat)
             bytes << in.readAll();
         }
     };
-    QHash<QString, qint64> snap = Snapshot(st.OutputPath);
+    QHash<QString, QByteArray> snap = Snapshot(st.OutputPath);
     double ours = bench::seconds([&] { run.step22_Listings(); });
     collect(snap);
     snap = Snapshot(st.OutputPath);
