@@ -97,6 +97,29 @@ void Add(QString& out, std::initializer_list<QStringView> parts)
 QString NavAttrs(PublishRun& run) { return fullpgContentCSSreference(run, 3, QString(), false, 0); }
 QString NavFont(PublishRun& run, const QString& text) { return fullpgContentCSSreference(run, 3, text, true, 0); }
 
+// A caption in the navigation font. The views row shows the same few on every
+// page: each is made once per state of the settings (found by the caption's
+// buffer, held here, so it is the same text).
+QString NavCaption(PublishRun& run, const QString& caption)
+{
+    struct Kept {
+        const RunSettings* owner = nullptr;
+        quint64 revision = 0;
+        QString caption, made;
+    };
+    static thread_local Kept kept[8];
+    static thread_local int next = 0;
+    const RunSettings& s = run.state().Settings;
+    for (const Kept& k : kept)
+        if (k.owner == &s && k.revision == s.revision() && k.caption.constData() == caption.constData()
+            && k.caption.size() == caption.size() && !caption.isEmpty())
+            return k.made;
+    const QString made = NavFont(run, HtmlEscape(caption));
+    kept[next] = {&s, s.revision(), caption, made};
+    next = (next + 1) % 8;
+    return made;
+}
+
 QString CaptionCell(PublishRun& run, const QString& caption, int width)
 {
     return fullpgContentCSSreference(run, 0, HtmlEscape(caption), false, width);
@@ -653,7 +676,8 @@ QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a)
     const QString attrs = NavAttrs(run);
     const PageCaptions& cap = st.Captions;
     QString row;
-    auto sep = [&] { return row.isEmpty() ? QString() : QStringLiteral("|"); };
+    row.reserve(1024);
+    auto sep = [&] { return row.isEmpty() ? QStringView() : QStringView(u"|"); };
     const bool localPicture = !IsWebAddress(a.pictureRef);
     if (F(run, "Enlargeview")) {
         const QString source = run.ownPicturePath(a.enlargedFile);
@@ -662,11 +686,11 @@ QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a)
         if (m.ok) {
             st.lngPicwidth = m.width;
             st.lngPicheight = m.height;
-            row += QStringLiteral("<td ") + attrs + QStringLiteral("><a href='#' onClick=\"")
-                   + PopupCall(PubNames::FullSizeImgs + QLatin1Char('/') + makeSafeFileName(a.enlargedFile, true),
-                               m.width, m.height)
-                   + QStringLiteral("\" style='text-decoration: none'>") + NavFont(run, HtmlEscape(cap.strLargeviewcaption))
-                   + QStringLiteral("</a>&nbsp;</td>");
+            Add(row, {u"<td ", attrs, u"><a href='#' onClick=\"",
+                      PopupCall(PubNames::FullSizeImgs + QLatin1Char('/') + makeSafeFileName(a.enlargedFile, true),
+                                m.width, m.height),
+                      u"\" style='text-decoration: none'>", NavCaption(run, cap.strLargeviewcaption),
+                      u"</a>&nbsp;</td>"});
         }
     }
     // Web addresses keep their case; local names are linked as copied.
@@ -682,10 +706,10 @@ QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a)
     }
     if (F(run, "Zoomview") && localPicture && !a.pictureRef.isEmpty() && sf.zoomDir) {
         makeZoompg(run, a.pictureRef, a.productKey);
-        row += QStringLiteral("<td ") + attrs + QStringLiteral(">") + sep() + QStringLiteral("&nbsp;")
-               + WindowOpenerLink(PubNames::ZoomView + QLatin1Char('/') + ViewPageBase(a.pictureRef)
-                                  + PubNames::PageExtension)
-               + NavFont(run, HtmlEscape(cap.strZoomviewcaption)) + QStringLiteral("</a>&nbsp;</td>");
+        Add(row, {u"<td ", attrs, u">", sep(), u"&nbsp;",
+                  WindowOpenerLink(PubNames::ZoomView + QLatin1Char('/') + ViewPageBase(a.pictureRef)
+                                   + PubNames::PageExtension),
+                  NavCaption(run, cap.strZoomviewcaption), u"</a>&nbsp;</td>"});
     }
     const QString& mapJs = sf.mapJs;
     const QString& dragGif = sf.dragGif;
@@ -708,9 +732,9 @@ QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a)
         const bool mapReadable = mapExists && run.measurePicture(mapSource).ok;
         QString pageFor;
         auto cell = [&](const QString& file) {
-            row += QStringLiteral("<td ") + attrs + QStringLiteral(">") + sep() + QStringLiteral("&nbsp;")
-                   + WindowOpenerLink(PubNames::MapView + QLatin1Char('/') + ViewPageBase(file) + PubNames::PageExtension)
-                   + NavFont(run, HtmlEscape(cap.strMapviewcaption)) + QStringLiteral("</a>&nbsp;</td>");
+            Add(row, {u"<td ", attrs, u">", sep(), u"&nbsp;",
+                      WindowOpenerLink(PubNames::MapView + QLatin1Char('/') + ViewPageBase(file) + PubNames::PageExtension),
+                      NavCaption(run, cap.strMapviewcaption), u"</a>&nbsp;</td>"});
         };
         if (F(run, "IncludeOnlyMapImg")) {
             if (mapReadable) {
@@ -738,32 +762,32 @@ QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a)
         } else {
             st.strCloseout = MakeCloseOut(run, a.productKey, a.closeoutHeading, false);
             if (!st.strCloseout.trimmed().isEmpty())
-                row += QStringLiteral("<td ") + attrs + QStringLiteral(">") + sep()
-                       + QStringLiteral("&nbsp;<a href='#additionalimgs' style='text-decoration: none'>")
-                       + NavFont(run, HtmlEscape(cap.strCloseoutscaption)) + QStringLiteral("</a></td>") + CRLF;
+                Add(row, {u"<td ", attrs, u">", sep(), u"&nbsp;<a href='#additionalimgs' style='text-decoration: none'>",
+                          NavCaption(run, cap.strCloseoutscaption), u"</a></td>", CRLF});
         }
     }
-    auto section = [&](bool on, QString& field, const QString& value, const char* anchor, const QString& caption) {
+    auto section = [&](bool on, QString& field, const QString& value, QStringView anchor, const QString& caption) {
         if (!on)
             return;
         field = value;
         if (!field.isEmpty())
-            row += QStringLiteral("<td ") + attrs + QStringLiteral(">") + sep() + QStringLiteral("&nbsp;<a href='#")
-                   + QLatin1String(anchor) + QStringLiteral("' style='text-decoration: none'>")
-                   + NavFont(run, HtmlEscape(caption)) + QStringLiteral("</a></td>") + CRLF;
+            Add(row, {u"<td ", attrs, u">", sep(), u"&nbsp;<a href='#", anchor, u"' style='text-decoration: none'>",
+                      NavCaption(run, caption), u"</a></td>", CRLF});
     };
     if (F(run, "Seealso")) {
         st.strSeealso.clear();
-        section(true, st.strSeealso, seeAlsoString(run, a.productKey), "seealso", cap.strSeealsocaption);
+        section(true, st.strSeealso, seeAlsoString(run, a.productKey), u"seealso", cap.strSeealsocaption);
     }
     if (F(run, "Externalfiles"))
-        section(true, st.strExternalfiles, Filelinks(run, a.productKey, 0), "externalfiles", cap.strExternalfilescaption);
+        section(true, st.strExternalfiles, Filelinks(run, a.productKey, 0), u"externalfiles", cap.strExternalfilescaption);
     if (F(run, "Annexure"))
-        section(true, st.strAnnexures, Filelinks(run, a.productKey, 1), "annexures", cap.strAnnexurescaption);
+        section(true, st.strAnnexures, Filelinks(run, a.productKey, 1), u"annexures", cap.strAnnexurescaption);
     if (row.isEmpty())
         return QString();
-    return QStringLiteral("<table>") + CRLF + QStringLiteral("<tr>") + row + CRLF + QStringLiteral("</tr>") + CRLF
-           + QStringLiteral("</table>");
+    QString out;
+    out.reserve(row.size() + 32);
+    Add(out, {u"<table>", CRLF, u"<tr>", row, CRLF, u"</tr>", CRLF, u"</table>"});
+    return out;
 }
 
 // ---- Fields of offers and orders, foot block --------------------------------
