@@ -350,7 +350,7 @@ void AddPicture(QString& out, PublishRun& run, const ListingCellLook& look, cons
 {
     // A product is listed several times a run: its picture is made once.
     ProductRow::PictureCell& cell = product.pictureCells[forRootlevel ? 1 : 0];
-    if (cell.made && cell.revision == look.revision) {
+    if (cell.made && cell.toolTip == look.toolTip) {
         run.state().ThumbFromWebAddress = cell.web ? 1 : 0;   // (as the thumbnail's look-up leaves it)
         *anchorOut = cell.anchor;
         out += cell.html;
@@ -368,7 +368,7 @@ void AddPicture(QString& out, PublishRun& run, const ListingCellLook& look, cons
     if (!anchor.isEmpty())
         html += QStringLiteral("</A>");
     Add(html, {u"</td>", CRLF, u"</tr></table>", CRLF});
-    cell = {true, look.revision, html, anchor, web};
+    cell = {true, look.toolTip, html, anchor, web};
     *anchorOut = anchor;
     out += html;
 }

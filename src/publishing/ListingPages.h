@@ -33,11 +33,11 @@ struct ProductRow {
     QVariant fullpglink, MainPrice, PriceInd, Discount, ShippingRate, ItemWeight, ItemUnit, Volume, CBM, CBF;
     // Lines of offers and orders only.
     QVariant ExportName, Quantity, Amount, MOQty;
-    // The picture of its listing cells (by page level), made once per state
-    // of the design settings.
+    // The picture of its listing cells (by page level), made once per run
+    // and tool-tip setting.
     struct PictureCell {
         bool made = false;
-        quint64 revision = 0;
+        QString toolTip;
         QString html, anchor;
         bool web = false;
     };
