@@ -160,7 +160,10 @@ QString PublishRun::ownPicturePath(const QString& pictFileName)
         }
         return QString();
     }
-    return zk::FindCaseInsensitive(QDir(dataFolder()).filePath(pictFileName));
+    const auto found = m_ownPicturePaths.constFind(pictFileName);
+    if (found != m_ownPicturePaths.constEnd())
+        return *found;
+    return *m_ownPicturePaths.insert(pictFileName, zk::FindCaseInsensitive(QDir(dataFolder()).filePath(pictFileName)));
 }
 
 QString PublishRun::specialThumbPath(const QString& additionalThumbPath)
@@ -174,9 +177,31 @@ QString PublishRun::specialThumbPath(const QString& additionalThumbPath)
         }
         return QString();
     }
-    return zk::FindCaseInsensitive(QDir(dataFolder()).filePath(
-        DataNames::Thumbnails + QLatin1Char('/') + DataNames::SpecialThumbnails + QLatin1Char('/')
-        + additionalThumbPath));
+    const auto found = m_specialThumbPaths.constFind(additionalThumbPath);
+    if (found != m_specialThumbPaths.constEnd())
+        return *found;
+    return *m_specialThumbPaths.insert(
+        additionalThumbPath,
+        zk::FindCaseInsensitive(QDir(dataFolder()).filePath(DataNames::Thumbnails + QLatin1Char('/')
+                                                            + DataNames::SpecialThumbnails + QLatin1Char('/')
+                                                            + additionalThumbPath)));
+}
+
+void PublishRun::picturesWritten()
+{
+    auto place = [](const QString& folder) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical;
+    };
+    const QString data = place(dataFolder());
+    const QString out = place(m_state.OutputPath);
+    auto within = [](const QString& inner, const QString& outer) {
+        return inner == outer || inner.startsWith(outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/'));
+    };
+    if (m_state.OutputPath.isEmpty() || within(data, out) || within(out, data)) {
+        m_ownPicturePaths.clear();
+        m_specialThumbPaths.clear();
+    }
 }
 
 PublishRun::Measured PublishRun::measurePicture(const QString& path)
@@ -823,6 +848,7 @@ bool PublishRun::step18_FullSizeGraphics()
     if (stopTest())
         return false;
     CopyFullSizeGraphics(*this);
+    picturesWritten();
     if (stopTest())
         return false;
     StepProgress(6, 10);
@@ -836,6 +862,7 @@ bool PublishRun::step19_Thumbnails()
     StepProgress(11, 30);
     CreateThumbnails(*this, m_state.Settings.integer(QStringLiteral("ThumbSize")),
                      QDir(productPagePath()).filePath(PubNames::ThImages));
+    picturesWritten();
     StepProgress(31, 35);
     completePictureRow(StatusRow::Thumbnails);
     return !stopTest();

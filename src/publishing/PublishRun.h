@@ -113,7 +113,12 @@ public:
     QString dataRoot() const;
     QString programFolder() const;
     QString dataFolder() const;         // the data folder (pictures), DataFolderPath unless set
-    void setDataFolder(const QString& path) { m_dataFolder = path; }
+    void setDataFolder(const QString& path)
+    {
+        m_dataFolder = path;
+        m_ownPicturePaths.clear();   // (found in another folder)
+        m_specialThumbPaths.clear();
+    }
     QString themeFolder() const;        // dataRoot/Template/<theme>, "" when the name is not plain
     QString supportFolder() const;      // programFolder/jsfiles
     QString productPagePath() const;    // OutputPath/product_page
@@ -123,6 +128,10 @@ public:
     // stored name is empty or not a plain file name (then logged once).
     QString ownPicturePath(const QString& pictFileName);
     QString specialThumbPath(const QString& additionalThumbPath);
+    // Both are found once per run (a name is looked up case-insensitively
+    // in the data folder). A step that wrote pictures (below the output
+    // folder) says so: they are found again where the two folders overlap.
+    void picturesWritten();
 
     // A picture's size, measured once per run (header only where possible).
     struct Measured {
@@ -240,6 +249,7 @@ private:
     QList<StatusRow> m_rowsCompleteWhenDone;
     std::unique_ptr<zk::OutputSync> m_outputSync;   // begun while the last pictures are worked
     QSet<QString> m_loggedNames;
+    QHash<QString, QString> m_ownPicturePaths, m_specialThumbPaths;   // stored name -> path found
     QString m_programFolder;
 };
 

@@ -56,6 +56,8 @@ private slots:
     void pictureJobsShareOneBudgetAndPool();
     void hooksAreCalledInStepOrder();
     void unsafeThemeNameIsSkipped();
+    void pictureWrittenIntoDataFolderIsFound_data();
+    void pictureWrittenIntoDataFolderIsFound();
     void logGoesToWorkFolderWhenOutputIsGone();
 };
 
@@ -524,6 +526,29 @@ void TestPublishRun::hooksAreCalledInStepOrder()
                                  "newitemCollection", "responseSheet", "SearchPage:1"}));
     QCOMPARE(run->state().ListingNames.pageFile(QStringLiteral("All items"), ListingKind::Caption),
              QStringLiteral("allitems.htm"));
+}
+
+void TestPublishRun::pictureWrittenIntoDataFolderIsFound_data()
+{
+    QTest::addColumn<QString>("output");   // relative to the data folder
+    QTest::newRow("output is the data folder") << QStringLiteral(".");
+    QTest::newRow("data folder inside the output") << QStringLiteral("..");
+}
+
+void TestPublishRun::pictureWrittenIntoDataFolderIsFound()
+{
+    // A picture's path is found once per run; where the run writes its
+    // pictures into the data folder, a picture written after the first look
+    // is found afterwards (under the name it was written with).
+    QFETCH(QString, output);
+    PublishFixture fx(1);
+    auto run = fx.makeRun();
+    const QDir data(DataFolderPath);
+    run->state().OutputPath = QDir::cleanPath(data.filePath(output));
+    QCOMPARE(run->ownPicturePath(QStringLiteral("late.jpg")), data.filePath(QStringLiteral("late.jpg")));
+    fx.writePicture(data.filePath(QStringLiteral("LATE.JPG")), 20, 10);
+    run->picturesWritten();
+    QCOMPARE(run->ownPicturePath(QStringLiteral("late.jpg")), data.filePath(QStringLiteral("LATE.JPG")));
 }
 
 void TestPublishRun::unsafeThemeNameIsSkipped()
