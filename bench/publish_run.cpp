@@ -205,7 +205,7 @@ int main(int argc, char** argv)
     };
     const bench::PairFigures f = bench::RunPairs(wholeRun, pictureWork);
     std::printf("%.2f ratio run/picture work (median of %d pairs; run %.2f s, picture work %.2f s; %d products, "
-                "%d threads; target <= 1.3)\n",
+                "%d threads; target <= 1.05)\n",
                 f.ratio, f.pairs, f.ours, f.baseline, n, threads);
     return 0;
 }
