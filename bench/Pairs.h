@@ -61,4 +61,37 @@ inline PairFigures RunPairs(const std::function<double()>& ours, const std::func
     return {median(ratios), median(oursTimes), median(baseTimes), int(ratios.size())};
 }
 
+// More than two sides (ours against two baselines, two settings of ours, a
+// reference beside several routines): every side once per round, the order
+// rotating from round to round so that a drift of the load hits every side
+// alike. The result holds each side's seconds of every round, in round order,
+// for ratios taken per round. At least five rounds, at least nine where a side
+// takes under 100 ms.
+inline std::vector<std::vector<double>> RunRounds(const std::vector<std::function<double()>>& sides, int minRounds = 5)
+{
+    const size_t n = sides.size();
+    std::vector<std::vector<double>> times(n);
+    int wanted = std::max(5, minRounds);
+    for (int i = 0; i < wanted; ++i) {
+        for (size_t k = 0; k < n; ++k) {
+            const size_t side = (size_t(i) + k) % n;
+            times[side].push_back(sides[side]());
+        }
+        if (i == 0)
+            for (const std::vector<double>& t : times)
+                if (t.front() < 0.1)
+                    wanted = std::max(wanted, 9);
+    }
+    return times;
+}
+
+// The median over the rounds of a[i] / b[i].
+inline double MedianRatio(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        ratios.push_back(b[i] > 0 ? a[i] / b[i] : 0);
+    return median(ratios);
+}
+
 }  // namespace bench

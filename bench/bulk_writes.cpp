@@ -2,10 +2,12 @@
 // 2,000 offer lines): the price update, the currency change and the
 // renumbering of a category, each through the program's own routine with its
 // refresh of every copy, in products per second. Beside them, the plain price
-// UPDATE loop alone (no refresh) as the reference. Each figure is the median of
-// three runs on a fresh catalogue, after a first run that is not counted. The
-// detail texts are checked outside the timed part. The last line is the slowest of the three
-// routines.
+// UPDATE loop alone (no refresh) as the reference. Every run is on a fresh
+// catalogue; after a first run of each that is not counted, rounds of the
+// four interleaved, the order rotating, and each figure is the median over the
+// rounds. The detail texts are checked outside the timed part. The last line
+// is the slowest of the three routines.
+#include "Pairs.h"
 #include "captions/Captions.h"
 #include "catalogue/CurrencyChange.h"
 #include "catalogue/PriceUpdate.h"
@@ -23,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -69,8 +72,8 @@ void generate(int products, int albumLines, int offerLines)
     tx.commit();
 }
 
-// Runs `work` on a fresh catalogue; products per second.
-double rate(const std::function<bool(const QStringList& ids)>& work, bool refreshes)
+// Runs `work` on a fresh catalogue; the seconds of `work`.
+double timed(const std::function<bool(const QStringList& ids)>& work, bool refreshes)
 {
     QTemporaryDir dir;
     const QString db = QDir(dir.path()).filePath(QStringLiteral("thumbs.mdb"));
@@ -113,15 +116,7 @@ double rate(const std::function<bool(const QStringList& ids)>& work, bool refres
         std::fprintf(stderr, "a routine failed\n");
         std::exit(1);
     }
-    return kProducts / seconds;
-}
-
-double median3(const std::function<bool(const QStringList& ids)>& work, bool refreshes = true)
-{
-    rate(work, refreshes);   // warm-up: the process's first catalogue, not counted
-    std::vector<double> r{rate(work, refreshes), rate(work, refreshes), rate(work, refreshes)};
-    std::sort(r.begin(), r.end());
-    return r[1];
+    return seconds;
 }
 
 }  // namespace
@@ -131,6 +126,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     CaptionItemCode = QStringLiteral("Code");
     CaptionItemName = QStringLiteral("Name");
     CaptionPrice = QStringLiteral("Price");
@@ -143,40 +139,47 @@ int main(int argc, char** argv)
     CaptionBriefNotes = QStringLiteral("Notes");
     AdminMode = true;
 
-    const double plain = median3([](const QStringList& ids) {
+    using Work = std::function<bool(const QStringList& ids)>;
+    const Work plainLoop = [](const QStringList& ids) {
         zk::Transaction tx(DbConnection);
         for (const QString& id : ids)
             DbConnection.execute(QStringLiteral("UPDATE tblPictures SET PriceInd = PriceInd * 1.1 WHERE IDPict = ?"),
                                  {id});
         tx.commit();
         return true;
-    }, false);
-    std::printf("%.0f products/s plain price UPDATE loop, no refresh (reference)\n", plain);
-    std::fflush(stdout);
-
-    const double price = median3([](const QStringList& ids) {
+    };
+    const Work priceUpdate = [](const QStringList& ids) {
         PriceUpdate::Apply(10, PriceUpdate::Direction::Increase, ids);
         return true;
-    });
-    std::printf("%.0f products/s price update (10 %% up, every copy refreshed)\n", price);
-    std::fflush(stdout);
-
-    const double currency = median3([](const QStringList&) {
+    };
+    const Work currencyChange = [](const QStringList&) {
         return CurrencyChange::Apply(QStringLiteral("$"), QStringLiteral("EUR"), false, 0.9);
-    });
-    std::printf("%.0f products/s currency change (UpdateAllContents with its progress window)\n", currency);
-    std::fflush(stdout);
-
-    const double renumber = median3([](const QStringList&) {
+    };
+    const Work renumbering = [](const QStringList&) {
         int counter = 1;
         return RenumberCategoryProducts(QStringLiteral("RG"), counter, QStringLiteral("Cat1"), true)
             && counter == kProducts + 1;
+    };
+    // Warm-up: the process's first catalogue for each, not counted.
+    timed(plainLoop, false);
+    for (const Work* w : {&priceUpdate, &currencyChange, &renumbering})
+        timed(*w, true);
+    const std::vector<std::vector<double>> times = bench::RunRounds({
+        [&] { return timed(plainLoop, false); },
+        [&] { return timed(priceUpdate, true); },
+        [&] { return timed(currencyChange, true); },
+        [&] { return timed(renumbering, true); },
     });
+    const auto rate = [&times](size_t side) { return kProducts / bench::median(times[side]); };
+    const double plain = rate(0), price = rate(1), currency = rate(2), renumber = rate(3);
+    std::printf("%.0f products/s plain price UPDATE loop, no refresh (reference)\n", plain);
+    std::printf("%.0f products/s price update (10 %% up, every copy refreshed)\n", price);
+    std::printf("%.0f products/s currency change (UpdateAllContents with its progress window)\n", currency);
     std::printf("%.0f products/s renumbering a category of 10,000\n", renumber);
 
     const double slowest = std::min({price, currency, renumber});
     std::printf("%.0f products/s slowest of price update, currency change and renumbering over 10,000 products "
-                "(price %.0f, currency %.0f, renumber %.0f; plain loop %.0f; target >= 20000)\n",
-                slowest, price, currency, renumber, plain);
+                "(medians of %zu rounds: price %.0f, currency %.0f, renumber %.0f; plain loop %.0f; target >= 25000)\n",
+                slowest, times[0].size(), price, currency, renumber, plain);
     return 0;
 }

@@ -1,8 +1,9 @@
 // The e-mail campaign page of 2,000 products (thumbnail view, alt texts from
 // the category and name, prices, buy-now links): writing the page with the
 // campaign builder against running the same product query and writing a file
-// of the page's size, side by side in one run, three rounds each; the medians
-// are compared. Prints the ratio last.
+// of the page's size, side by side in one run: rounds of the two interleaved,
+// the ratio taken per round. Prints the median of the ratios last.
+#include "Pairs.h"
 #include "mail/Campaign.h"
 
 #include "core/SharedState.h"
@@ -15,14 +16,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
+#include <clocale>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
 constexpr int kProducts = 2000;
-constexpr int kRounds = 3;
 
 void fill(zk::Connection& db, const QString& project, const QString& output)
 {
@@ -57,18 +56,13 @@ void fill(zk::Connection& db, const QString& project, const QString& output)
     t.commit();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     zk::ScriptedPrompts prompts;
     QTemporaryDir dir;
     const QString dbPath = dir.filePath(QStringLiteral("thumbs.mdb"));
@@ -94,36 +88,37 @@ int main(int argc, char** argv)
         return 1;
     }
     const zk::Recordset rs1 = DbConnection.query(QStringLiteral("SELECT * FROM CustomCD WHERE ProjectId = ?"), {project});
-    std::vector<double> oursRuns, baseRuns;
-    qint64 pageSize = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer t;
-        t.start();
-        if (c.makeProductPg(rs1) != zk::mail::PageResult::Written)
-            return 1;
-        oursRuns.push_back(t.nsecsElapsed() / 1e9);
+    qint64 pageSize = QFileInfo(c.pagePath()).size();
+    auto ours = [&] {
+        zk::mail::PageResult result{};
+        const double seconds = bench::seconds([&] { result = c.makeProductPg(rs1); });
+        if (result != zk::mail::PageResult::Written) {
+            std::fprintf(stderr, "the campaign page was not written\n");
+            std::exit(1);
+        }
         pageSize = QFileInfo(c.pagePath()).size();
-
-        // The baseline: the same product query, and a file of the page's size.
-        t.restart();
-        const zk::Recordset rs = DbConnection.query(zk::mail::SalesCampaign::ProductSql(0), {project});
-        QByteArray bytes;
-        bytes.reserve(pageSize);
-        for (const QVariantList& row : rs.rows())
-            for (const QVariant& v : row)
-                bytes += v.toString().toUtf8();
-        bytes.resize(pageSize, ' ');
-        QFile out(dir.filePath(QStringLiteral("plain.htm")));
-        out.open(QIODevice::WriteOnly);
-        out.write(bytes);
-        out.close();
-        baseRuns.push_back(t.nsecsElapsed() / 1e9);
-        std::printf("round %d: ours %.3f s, query+write %.3f s\n", round + 1, oursRuns.back(), baseRuns.back());
-    }
-    const double ours = median(oursRuns), base = median(baseRuns);
+        return seconds;
+    };
+    // The baseline: the same product query, and a file of the page's size.
+    auto base = [&] {
+        return bench::seconds([&] {
+            const zk::Recordset rs = DbConnection.query(zk::mail::SalesCampaign::ProductSql(0), {project});
+            QByteArray bytes;
+            bytes.reserve(pageSize);
+            for (const QVariantList& row : rs.rows())
+                for (const QVariant& v : row)
+                    bytes += v.toString().toUtf8();
+            bytes.resize(pageSize, ' ');
+            QFile out(dir.filePath(QStringLiteral("plain.htm")));
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes);
+            out.close();
+        });
+    };
+    const bench::PairFigures f = bench::RunPairs(ours, base);
     std::printf("whole run with the address checks: %.3f s\n", run);
     std::printf("page: %d products, %lld bytes\n", kProducts, static_cast<long long>(pageSize));
-    std::printf("%.2f ratio ours/query+write (ours %.3f s, query+write %.3f s; target <= 2)\n", ours / std::max(base, 1e-6),
-                ours, base);
+    std::printf("%.2f ratio ours/query+write (median of %d pairs; ours %.3f s, query+write %.3f s; target <= 2)\n", f.ratio,
+                f.pairs, f.ours, f.baseline);
     return 0;
 }

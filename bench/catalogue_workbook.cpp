@@ -1,7 +1,10 @@
 // The catalogue workbook of 1,000 generated products (700-px JPEG pictures,
 // 105-px thumbnails): the whole export run of the spreadsheet program against
 // a plain libxlsxwriter program that writes the same cells and pictures at the
-// same anchors and scales, side by side in one run. Prints the ratio last.
+// same anchors and scales, side by side in one run: rounds of the two
+// interleaved, each into a new file. Prints the median of the per-round
+// ratios last.
+#include "Pairs.h"
 #include "spreadsheet/ExportRun.h"
 #include "spreadsheet/SheetErrors.h"
 #include "spreadsheet/SheetPrimitives.h"
@@ -20,6 +23,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <clocale>
 #include <cstdio>
 #include <vector>
 
@@ -128,6 +132,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral(".config")).toUtf8());
     qputenv("ZOMELEKALTO_PROGRAM_DIR", program.toUtf8());
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     zk::ScriptedPrompts prompts;
     zk::SetShellHook(noShell);
 
@@ -173,24 +178,24 @@ int main(int argc, char** argv)
         tx.commit();
     }
 
-    double ours = 1e9, plain = 1e9;
-    for (int round = 0; round < 2; ++round) {
-        plain = qMin(plain, plainRun(products, root.filePath(QStringLiteral("out/plain%1.xlsx").arg(round))));
+    int oursRound = 0, plainRound = 0;
+    auto ours = [&] {
         ResetSheetState();
-        WorkbookPath = root.filePath(QStringLiteral("out/Excel/Book%1.xlsx").arg(round));
-        QElapsedTimer t;
-        t.start();
-        const QString saved = RunExport();
-        const double seconds = t.nsecsElapsed() / 1e9;
+        WorkbookPath = root.filePath(QStringLiteral("out/Excel/Book%1.xlsx").arg(oursRound++));
+        QString saved;
+        const double seconds = bench::seconds([&] { saved = RunExport(); });
         if (saved.isEmpty()) {
             std::fprintf(stderr, "the export wrote nothing\n");
             for (const zk::PromptRecord& r : prompts.records())
                 std::fprintf(stderr, "%s\n", qPrintable(r.text));
-            return 1;
+            std::exit(1);
         }
-        ours = qMin(ours, seconds);
-    }
-    std::printf("%.2f ratio ours/libxlsxwriter (ours %.2f s, plain libxlsxwriter %.2f s, %d products; target <= 2)\n",
-                ours / plain, ours, plain, kProducts);
+        return seconds;
+    };
+    auto plain = [&] { return plainRun(products, root.filePath(QStringLiteral("out/plain%1.xlsx").arg(plainRound++))); };
+    const bench::PairFigures f = bench::RunPairs(ours, plain);
+    std::printf("%.2f ratio ours/libxlsxwriter (median of %d pairs; ours %.2f s, plain libxlsxwriter %.2f s, "
+                "%d products; target <= 2)\n",
+                f.ratio, f.pairs, f.ours, f.baseline, kProducts);
     return 0;
 }

@@ -4,13 +4,16 @@
 // thumbnails. The import runs with 4 picture threads and with 1; beside them,
 // in the same run, libvips called in this process on one thread makes the same
 // two outputs (the 700 px fit of the source, then the 105 px fit of that
-// picture; quality 100, 4:2:0). Last line: the speed-up of 4 threads over 1.
+// picture; quality 100, 4:2:0). Rounds of the three interleaved, the order
+// rotating, each into empty folders; the ratios are taken per round and their
+// medians printed. Last line: the speed-up of 4 threads over 1.
 //
 //     import_folder [files]        (default 300)
 
 // libvips (through glib) comes before Qt, whose keyword macros clash with glib's fields.
 #include <vips/vips.h>
 
+#include "Pairs.h"
 #include "catalogue/CategoryRecords.h"
 #include "catalogue/ImportEngine.h"
 #include "captions/Seeding.h"
@@ -29,6 +32,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <clocale>
 #include <cstdio>
 #include <tuple>
 
@@ -104,6 +108,8 @@ double runVips(const QStringList& files, const QString& outFolder)
 {
     vips_concurrency_set(1);
     vips_cache_set_max(0);
+    QDir(outFolder).removeRecursively();
+    QDir().mkpath(outFolder);
     QElapsedTimer timer;
     timer.start();
     for (const QString& file : files) {
@@ -179,6 +185,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     if (VIPS_INIT(argv[0])) fail(QStringLiteral("libvips does not start (Debian package libvips-dev)"));
     zk::ScriptedPrompts prompts;   // no question may wait for an answer
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
@@ -192,21 +199,27 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     const QStringList files = generate(pictures, count);
 
-    const double vips = runVips(files, vipsOut);
-    std::printf("libvips:            %.1f s, %.1f pictures/s (700 px and 105 px, one thread, in process)\n", vips,
-                count / vips);
-    std::fflush(stdout);
-    const double one = runImport(pictures, count, 1);
-    std::printf("import, 1 thread:   %.1f s, %.1f pictures/s (rows, 700 px pictures, 105 px thumbnails)\n", one,
-                count / one);
-    std::fflush(stdout);
-    const double four = runImport(pictures, count, 4);
-    std::printf("import, 4 threads:  %.1f s, %.1f pictures/s\n", four, count / four);
-    std::printf("%.2f ratio import on 1 thread/libvips on 1 thread (ours %.1f s, libvips %.1f s; target <= 1.0)\n",
-                one / vips, one, vips);
-    std::printf("%.2f x speed-up of the import on 4 threads over 1 thread (4 threads %.1f s, 1 thread %.1f s, "
-                "%d files into 50,000 products; target >= 3)\n",
-                one / four, four, one, count);
+    const std::vector<std::vector<double>> times = bench::RunRounds({
+        [&] { return runImport(pictures, count, 1); },
+        [&] { return runImport(pictures, count, 4); },
+        [&] { return runVips(files, vipsOut); },
+    });
+    const std::vector<double>& one = times[0];
+    const std::vector<double>& four = times[1];
+    const std::vector<double>& vips = times[2];
+    for (size_t i = 0; i < one.size(); ++i)
+        std::printf("round %zu: import 1 thread %.1f s, 4 threads %.1f s, libvips %.1f s\n", i + 1, one[i], four[i],
+                    vips[i]);
+    const double o = bench::median(one), f = bench::median(four), v = bench::median(vips);
+    std::printf("libvips:            %.1f s, %.1f pictures/s (700 px and 105 px, one thread, in process)\n", v, count / v);
+    std::printf("import, 1 thread:   %.1f s, %.1f pictures/s (rows, 700 px pictures, 105 px thumbnails)\n", o, count / o);
+    std::printf("import, 4 threads:  %.1f s, %.1f pictures/s\n", f, count / f);
+    std::printf("%.2f ratio import on 1 thread/libvips on 1 thread (median of %zu rounds; ours %.1f s, libvips %.1f s; "
+                "target <= 1.0)\n",
+                bench::MedianRatio(one, vips), one.size(), o, v);
+    std::printf("%.2f x speed-up of the import on 4 threads over 1 thread (median of %zu rounds; 4 threads %.1f s, "
+                "1 thread %.1f s, %d files into 50,000 products; target >= 3)\n",
+                bench::MedianRatio(one, four), one.size(), f, o, count);
     vips_shutdown();
     return 0;
 }

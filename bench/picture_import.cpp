@@ -3,13 +3,17 @@
 // for 20 generated JPEGs of 12 MP and 20 of 24 MP, side by side with libvips
 // called in this process on one thread making the same two outputs (same
 // boxes, quality 100, 4:2:0 chroma like ours), and with libjpeg-turbo's scaled
-// decode of the source alone (the floor: no fitting, no encoding).
+// decode of the source alone (the floor: no fitting, no encoding). A round
+// runs each of the three over every picture, into emptied folders; rounds are
+// interleaved, the order rotating, and the ratios taken per round. Each
+// figure is the median over the rounds.
 //
 //   picture_import [--keep <folder>] [--count N]
 // The last line is the headline: "<ratio> ratio ours/vips (...)".
 // libvips (through glib) comes before Qt, whose keyword macros clash with glib's fields.
 #include <vips/vips.h>
 
+#include "Pairs.h"
 #include "core/SharedState.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
@@ -24,6 +28,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <clocale>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -63,12 +68,6 @@ void GenerateJpeg(const QString& path, int width, int height, quint32 seed)
     writer.setQuality(90);
     writer.write(image);
 }
-
-struct Timing {
-    double ours = 0;
-    double vips = 0;
-    double floor = 0;
-};
 
 // One output through libvips: shrink-on-load thumbnail into the box, then a
 // JPEG of quality 100 with 4:2:0 chroma.
@@ -140,6 +139,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     int count = 20;
     QString keep;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -183,55 +183,65 @@ int main(int argc, char** argv)
         }
     }
 
-    Timing total;
-    for (int s = 0; s < 2; ++s) {
-        Timing set;
-        for (int i = 0; i < files[s].size(); ++i) {
-            const QString& source = files[s][i];
-            const QString base = QFileInfo(source).completeBaseName();
-            // Rotate who goes first so that file caching favours no one.
-            for (int turn = 0; turn < 3; ++turn) {
-                const int who = (turn + i) % 3;
-                QElapsedTimer timer;
-                timer.start();
-                if (who == 2) {
-                    if (!ScaledDecode(source, kProductPictureBox)) {
-                        std::printf("scaled decode failed: %s\n", qPrintable(source));
-                        return 1;
-                    }
-                    set.floor += timer.nsecsElapsed() / 1e9;
-                } else if (who == 0) {
-                    const QString picture = QDir(ours).filePath(base + QStringLiteral(".jpg"));
-                    const QString thumb = QDir(ours).filePath(QStringLiteral("th_") + base + QStringLiteral(".jpg"));
-                    if (!ImportProductPicture(source, picture, nullptr, nullptr) ||
-                        !CopyResizedPicture(picture, thumb, nullptr, true, kThumbnailBox, kThumbnailBox, true, nullptr)) {
-                        std::printf("import failed: %s\n", qPrintable(source));
-                        return 1;
-                    }
-                    set.ours += timer.nsecsElapsed() / 1e9;
-                } else {
-                    const QString picture = QDir(theirs).filePath(base + QStringLiteral(".jpg"));
-                    const QString thumb = QDir(theirs).filePath(QStringLiteral("th_") + base + QStringLiteral(".jpg"));
-                    if (!VipsThumbnail(source, picture, kProductPictureBox) || !VipsThumbnail(picture, thumb, kThumbnailBox)) {
-                        std::printf("libvips failed: %s: %s\n", qPrintable(source), vips_error_buffer());
-                        return 1;
-                    }
-                    set.vips += timer.nsecsElapsed() / 1e9;
+    // Each side's seconds per set, round by round; a side returns its total.
+    std::vector<double> oursSet[2], vipsSet[2], floorSet[2];
+    auto side = [&](std::vector<double>* perSet, const QString& folder,
+                    const std::function<bool(const QString& source, const QString& base)>& work) {
+        if (!folder.isEmpty()) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+        double total = 0;
+        for (int s = 0; s < 2; ++s) {
+            QElapsedTimer timer;
+            timer.start();
+            for (const QString& source : files[s]) {
+                if (!work(source, QFileInfo(source).completeBaseName())) {
+                    std::printf("failed: %s: %s\n", qPrintable(source), vips_error_buffer());
+                    std::exit(1);
                 }
             }
+            perSet[s].push_back(timer.nsecsElapsed() / 1e9);
+            total += perSet[s].back();
         }
+        return total;
+    };
+    const std::vector<std::vector<double>> times = bench::RunRounds({
+        [&] {
+            return side(oursSet, ours, [&](const QString& source, const QString& base) {
+                const QString picture = QDir(ours).filePath(base + QStringLiteral(".jpg"));
+                const QString thumb = QDir(ours).filePath(QStringLiteral("th_") + base + QStringLiteral(".jpg"));
+                return ImportProductPicture(source, picture, nullptr, nullptr) &&
+                       CopyResizedPicture(picture, thumb, nullptr, true, kThumbnailBox, kThumbnailBox, true, nullptr);
+            });
+        },
+        [&] {
+            return side(vipsSet, theirs, [&](const QString& source, const QString& base) {
+                const QString picture = QDir(theirs).filePath(base + QStringLiteral(".jpg"));
+                const QString thumb = QDir(theirs).filePath(QStringLiteral("th_") + base + QStringLiteral(".jpg"));
+                return VipsThumbnail(source, picture, kProductPictureBox) && VipsThumbnail(picture, thumb, kThumbnailBox);
+            });
+        },
+        [&] {
+            return side(floorSet, QString(),
+                        [](const QString& source, const QString&) { return ScaledDecode(source, kProductPictureBox); });
+        },
+    });
+    for (int s = 0; s < 2; ++s) {
         const int n = int(files[s].size());
         std::printf("%s: ours %.3f s/picture, vips %.3f s/picture, scaled decode %.3f s/picture, ratio %.2f\n",
-                    sets[s].name, set.ours / n, set.vips / n, set.floor / n, set.ours / set.vips);
-        total.ours += set.ours;
-        total.vips += set.vips;
-        total.floor += set.floor;
+                    sets[s].name, bench::median(oursSet[s]) / n, bench::median(vipsSet[s]) / n,
+                    bench::median(floorSet[s]) / n, bench::MedianRatio(oursSet[s], vipsSet[s]));
     }
     const int pictures = int(files[0].size() + files[1].size());
-    std::printf("%.2f ratio ours/scaled decode (ours %.3f s, libjpeg-turbo scaled decode %.3f s per picture; "
-                "target <= 1.3)\n", total.ours / total.floor, total.ours / pictures, total.floor / pictures);
-    std::printf("%.2f ratio ours/vips (ours %.3f s, libvips in-process %.3f s per picture, one thread each; "
-                "target <= 0.8)\n", total.ours / total.vips, total.ours / pictures, total.vips / pictures);
+    const double o = bench::median(times[0]) / pictures, v = bench::median(times[1]) / pictures,
+                 f = bench::median(times[2]) / pictures;
+    std::printf("%.2f ratio ours/scaled decode (median of %zu rounds; ours %.3f s, libjpeg-turbo scaled decode %.3f s "
+                "per picture; target <= 1.3)\n",
+                bench::MedianRatio(times[0], times[2]), times[0].size(), o, f);
+    std::printf("%.2f ratio ours/vips (median of %zu rounds; ours %.3f s, libvips in-process %.3f s per picture, one "
+                "thread each; target <= 0.8)\n",
+                bench::MedianRatio(times[0], times[1]), times[0].size(), o, v);
     vips_shutdown();
     return 0;
 }

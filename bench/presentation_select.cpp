@@ -6,8 +6,10 @@
 // 10,000 of them with a few special collections. "select": a click on the
 // presentation (path and theme labels, product list refresh, category and
 // collection trees) and then on "All Items" (page 1 of 200 thumbnails).
-// "page fill": the same "All Items" page fill alone. Five rounds each, in
-// turn; the best times are compared. The last line is the headline.
+// "page fill": the same "All Items" page fill alone. Rounds of the two
+// interleaved, the ratio taken per round; the median of the ratios is the
+// headline, printed last.
+#include "Pairs.h"
 #include "core/SharedState.h"
 #include "core/ThumbPane.h"
 #include "platform/Database.h"
@@ -15,19 +17,18 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include <algorithm>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 constexpr int kProducts = 20000;
-constexpr int kRounds = 5;
 const QString kProject = QStringLiteral("icatalogdc1");
 
 QString emptyDatabase()
@@ -112,6 +113,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir dir;
     const QString data = QDir(dir.path()).filePath(QStringLiteral("Data/Images"));
     QDir().mkpath(data);
@@ -127,32 +129,28 @@ int main(int argc, char** argv)
     const int categories = int(generate(data).size());
 
     FrmProjActions w;
-    double bestSelect = 1e9, bestFill = 1e9;
     int shown = 0, nodes = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer t;
+    auto select = [&] {
         // A kind folder first, so that the click selects afresh.
         w.treeviewCatalogs_NodeClick(w.treeviewCatalogs->topLevelItem(0));
-        t.start();
-        if (!w.SelectPresentation(kProject) || !clickAllItems(w)) {
+        bool ok = false;
+        const double seconds = bench::seconds([&] { ok = w.SelectPresentation(kProject) && clickAllItems(w); });
+        if (!ok) {
             std::fprintf(stderr, "the presentation could not be selected\n");
-            return 1;
+            std::exit(1);
         }
-        const double select = t.nsecsElapsed() / 1e9;
         shown = w.Pane->ItemCount();
         nodes = 0;
         for (QTreeWidgetItemIterator it(w.TVCategory); *it; ++it)
             ++nodes;
-        t.restart();
-        w.Main_Thumbs(QStringLiteral("allimgs"), false);
-        const double fill = t.nsecsElapsed() / 1e9;
-        std::printf("round %d: select %.3f s, page fill %.3f s\n", round + 1, select, fill);
-        bestSelect = std::min(bestSelect, select);
-        bestFill = std::min(bestFill, fill);
-    }
+        return seconds;
+    };
+    // The first round's select comes first: the page fill shows the selected presentation.
+    auto fill = [&] { return bench::seconds([&] { w.Main_Thumbs(QStringLiteral("allimgs"), false); }); };
+    const bench::PairFigures f = bench::RunPairs(select, fill);
     DbConnection.close();
-    std::printf("%.2f ratio select/page fill (select %.3f s, page fill %.3f s; %d products, %d categories, %d tree nodes, "
-                "%d thumbnails; target <= 1.5)\n",
-                bestSelect / bestFill, bestSelect, bestFill, kProducts, categories, nodes, shown);
+    std::printf("%.2f ratio select/page fill (median of %d pairs; select %.3f s, page fill %.3f s; %d products, "
+                "%d categories, %d tree nodes, %d thumbnails; target <= 1.5)\n",
+                f.ratio, f.pairs, f.ours, f.baseline, kProducts, categories, nodes, shown);
     return 0;
 }

@@ -6,8 +6,9 @@
 // code, design settings record, options, gateway clean-up; one transaction).
 // "set-based": one INSERT ... SELECT of the same products and one ROW_NUMBER()
 // update ordered by category, text part and trailing number, in one
-// transaction. Each side runs three times in turn; the medians are compared.
-// The last line is the headline.
+// transaction. Rounds of the two interleaved, the ratio taken per round; the
+// median of the ratios is the headline, printed last.
+#include "Pairs.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "presentations/ProjectFinish.h"
@@ -20,14 +21,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
+#include <clocale>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
 constexpr int kProducts = 20000;
-constexpr int kRounds = 3;
 
 QString emptyDatabase()
 {
@@ -107,17 +106,12 @@ double setBased(int round, QStringList& order)
     return s;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir dir;
     const QString data = QDir(dir.path()).filePath(QStringLiteral("Data/Images"));
     QDir().mkpath(data);
@@ -132,20 +126,14 @@ int main(int argc, char** argv)
     NewProjectMode = true;
     generate();
 
-    std::vector<double> oursRuns, baseRuns;
     QStringList a, b;
-    for (int round = 0; round < kRounds; ++round) {
-        const double o = ours(a);
-        const double s = setBased(round, b);
-        std::printf("round %d: ours %.3f s, set-based %.3f s\n", round + 1, o, s);
-        oursRuns.push_back(o);
-        baseRuns.push_back(s);
-    }
+    int round = 0;
+    const bench::PairFigures f = bench::RunPairs([&] { return ours(a); }, [&] { return setBased(round++, b); });
     if (a.size() != kProducts || a != b)
         std::printf("warning: the two orders differ (%lld and %lld rows)\n", qlonglong(a.size()), qlonglong(b.size()));
     DbConnection.close();
-    const double ours = median(oursRuns), base = median(baseRuns);
-    std::printf("%.2f ratio ours/set-based (ours %.3f s, set-based %.3f s; %d products; target <= 2.5)\n", ours / base, ours,
-                base, kProducts);
+    std::printf("%.2f ratio ours/set-based (median of %d pairs; ours %.3f s, set-based %.3f s; %d products; "
+                "target <= 2.5)\n",
+                f.ratio, f.pairs, f.ours, f.baseline, kProducts);
     return 0;
 }

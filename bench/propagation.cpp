@@ -1,7 +1,10 @@
 // UpdateAllContents over a generated catalogue: every product's display name,
 // detail texts and copies refreshed in one walk. Runs at 5,000 and 10,000
-// products, each with 2,000 album lines and 2,000 offer lines, and prints the
-// time of each; the last line is the 10,000-product time.
+// products, each with 2,000 album lines and 2,000 offer lines, each run on a
+// fresh catalogue; runs of the two sizes interleaved, the ratio of the two
+// taken per pair. Prints the median time of each; the last line is the
+// 10,000-product time, with the median of the ratios.
+#include "Pairs.h"
 #include "captions/Captions.h"
 #include "catalogue/ProductUpkeep.h"
 #include "core/SharedState.h"
@@ -14,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <clocale>
 #include <cstdio>
 
 namespace {
@@ -83,6 +87,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     CaptionItemCode = QStringLiteral("Code");
     CaptionItemName = QStringLiteral("Name");
     CaptionPrice = QStringLiteral("Price");
@@ -96,12 +101,11 @@ int main(int argc, char** argv)
     CurrencySymbol = QStringLiteral("$");
     AdminMode = true;
 
-    const double half = run(5000);
-    std::printf("%.2f s UpdateAllContents, 5,000 products (2,000 album and 2,000 offer lines)\n", half);
-    std::fflush(stdout);
-    const double full = run(10000);
-    std::printf("%.2f s UpdateAllContents, 10,000 products (2,000 album and 2,000 offer lines)\n", full);
-    std::printf("%.2f s UpdateAllContents over 10,000 products (5,000: %.2f s; ratio %.2f, linear 2.00; target < 10 s)\n",
-                full, half, half > 0 ? full / half : 0.0);
+    const bench::PairFigures f = bench::RunPairs([] { return run(10000); }, [] { return run(5000); });
+    std::printf("%.2f s UpdateAllContents, 5,000 products (2,000 album and 2,000 offer lines)\n", f.baseline);
+    std::printf("%.2f s UpdateAllContents, 10,000 products (2,000 album and 2,000 offer lines)\n", f.ours);
+    std::printf("%.2f s UpdateAllContents over 10,000 products (medians of %d pairs; 5,000: %.2f s; ratio %.2f, "
+                "linear 2.00; target < 10 s)\n",
+                f.ours, f.pairs, f.baseline, f.ratio);
     return 0;
 }

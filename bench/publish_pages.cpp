@@ -1,6 +1,6 @@
 // The listing and detail-page builders against a plain write of their files.
 //
-//     publish_pages [products=1000,10000] [categories=200]
+//     publish_pages [products=1000,10000] [categories=200] [pairs=5]
 //
 // For each number of products N: generates N products (small pictures, made
 // beforehand) in C categories with groups, collections, see-also pairs and
@@ -8,8 +8,11 @@
 // page builders: both listing views by category, the collections, the four
 // groups, the start page and the detail pages with every view. The baseline
 // writes the very same files' bytes with one plain write each (no sync, the
-// folders made once beforehand). Three rounds each, medians; prints the larger
+// folders made once beforehand). The two sides run in interleaved pairs (the
+// data is made once per N; each build of ours starts from an empty output
+// folder); the figure is the median of the pairs' ratios. Prints the larger
 // ratio last, number first.
+#include "Pairs.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
@@ -18,7 +21,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -29,33 +31,51 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace zk::publishing;
 
 namespace {
 
-QHash<QString, qint64> Snapshot(const QString& root)
+// Every file below `root` with what tells a new write of it: its inode (a
+// write through the program's writer makes a new one), time and size.
+QHash<QString, QByteArray> Snapshot(const QString& root)
 {
-    QHash<QString, qint64> out;
+    QHash<QString, QByteArray> out;
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        out.insert(it.filePath(), it.fileInfo().lastModified().toMSecsSinceEpoch() ^ it.fileInfo().size());
+        struct stat st {};
+        if (::stat(QFile::encodeName(it.filePath()).constData(), &st) != 0)
+            continue;
+        out.insert(it.filePath(), QByteArray::number(qulonglong(st.st_ino)) + ':'
+                                      + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.'
+                                      + QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ':'
+                                      + QByteArray::number(qlonglong(st.st_size)));
     }
     return out;
 }
 
-struct Round {
-    double builders = 0, plain = 0;
-    int pages = 0, files = 0;
-    qint64 bytes = 0;
+// One data folder of n products in c categories, kept for every pair.
+struct Catalogue {
+    QTemporaryDir drive;
+    QString pid = QStringLiteral("icatalogdc1");
+    int builds = 0;   // outputs made so far (each side writes into new folders)
+    // The files of the first build below its output folder, in the order
+    // written (a listing name that both views write appears twice), and
+    // their bytes.
+    QStringList files;
+    QVector<QByteArray> bytes;
+    qint64 total = 0;
+    int pages = 0;
 };
 
-// One round at n products in a fresh data folder; false when a step failed.
-bool Measure(int n, int cats, Round& r)
+bool Generate(Catalogue& cat, int n, int cats)
 {
-    QTemporaryDir drive;
+    QTemporaryDir& drive = cat.drive;
     qputenv("ZOMELEKALTO_DRIVE", QFile::encodeName(drive.path()));
     const QString programBin = QDir(QCoreApplication::applicationDirPath()).filePath("../bin");
     qputenv("ZOMELEKALTO_PROGRAM_DIR", QFile::encodeName(programBin));
@@ -66,8 +86,6 @@ bool Measure(int n, int cats, Round& r)
     QDir().mkpath(DataFolderPath + "/EFA");
     QFile::copy(QDir(programBin).filePath("Thumbs.mdb"), DataFolderPath + "/thumbs.mdb");
     DbConnection.open(DataFolderPath + "/thumbs.mdb");
-    zk::ScriptedPrompts prompts;
-    prompts.setDefaultAnswer(zk::MsgResult::Yes);
 
     std::fprintf(stderr, "generating %d products...\n", n);
     {
@@ -80,11 +98,10 @@ bool Measure(int n, int cats, Round& r)
         f.open(QIODevice::WriteOnly);
         f.write("%PDF-1.4\n");
     }
-    const QString pid = QStringLiteral("icatalogdc1");
-    const QString out = drive.filePath("out");
+    const QString& pid = cat.pid;
     const QString font = QStringLiteral("<font face=Verdana size=2>quisp</font>^x");
     DbConnection.beginTransaction();
-    DbConnection.execute("INSERT INTO Project (IdProject, Path, Created) VALUES (?, ?, 0)", {pid, out});
+    DbConnection.execute("INSERT INTO Project (IdProject, Path, Created) VALUES (?, ?, 0)", {pid, drive.filePath("out")});
     DbConnection.execute(
         "INSERT INTO CustomCD (ProjectId, Catalogtype, PStyle, Pview, Template, CreateFullPage, Fittoscreen, ThumbSize,"
         " IStyle, Categorywise, Collectionwise, Allimages, Newitem, Hotitem, Specialty, Specialoffer, ShopCart,"
@@ -127,110 +144,139 @@ bool Measure(int n, int cats, Round& r)
     CurrentProjectId = pid;
     CurrencySymbol = "US$";
     FullPageLinkSetting = 1;
+    return true;
+}
 
-    // Everything before the listings (pictures, thumbnails, frame, menus).
+// A folder of its own for each build of either side. Nothing is removed
+// while the pairs run: the file system may pass over the inodes of files it
+// freed in the last minutes when it makes new ones, which would charge one
+// side for the other's clean-up.
+QString NewOutput(Catalogue& cat, const char* side)
+{
+    return cat.drive.filePath(QStringLiteral("%1-%2").arg(QLatin1String(side)).arg(++cat.builds));
+}
+
+// Our side: a new output folder, the publishing steps up to the listings
+// (not timed), then the page builders (timed): both listing views by
+// category, the collections, the four groups, the start page and the detail
+// pages with every view. The first build keeps its files' bytes for the
+// baseline; every later build must write the same files. -1 when a step failed.
+double BuildPages(Catalogue& cat)
+{
+    const QString out = NewOutput(cat, "ours");
+    DbConnection.execute("UPDATE Project SET Path = ? WHERE IdProject = ?", {out, cat.pid});
+    zk::ScriptedPrompts prompts;
+    prompts.setDefaultAnswer(zk::MsgResult::Yes);
     PublishRun run(DbConnection);
     PublishingHooks& h = run.hooks();
-    run.state().RunProjectId = pid;
+    run.state().RunProjectId = cat.pid;
     run.step01_FormatsAndStyles();
     run.step02_CompanyName();
     run.step03_GatewayPicks();
     if (!run.step04_ReadSettings())
-        return false;
+        return -1;
     run.step05_SingleListing();
     run.step06_CurrencyTranslationInclusion();
     if (!run.step07_Validate())
-        return false;
+        return -1;
     run.step08_Rules();
     if (!run.step09_ProjectRow())
-        return false;
+        return -1;
     run.step10_Captions();
     run.step11_OutputAndTheme();
     if (!run.step12_SupportFiles())
-        return false;
+        return -1;
     run.step13_SlideShowQuestion();
     run.step14_PageFolders();
     run.step15_ThemeForms();
     run.step16_CdFiles();
     run.step17_HeaderCartBodyFooter();
     if (!run.step18_FullSizeGraphics() || !run.step19_Thumbnails() || !run.step20_PictureCheck())
-        return false;
+        return -1;
     run.step21_Scripts();
     RunState& st = run.state();
     if (st.strAllimagescaption.isEmpty())
         st.strAllimagescaption = "All Items";
-    for (QString* c : {&st.PubCaptionEntireCatalog, &st.PubCaptionNewItems, &st.PubCaptionHotItems,
-                       &st.PubCaptionSpeciality, &st.PubCaptionSpecialOffers})
-        if (c->isEmpty())
-            *c = QStringLiteral("Group caption %1").arg(quintptr(c) % 97);
+    const QString* captions[] = {&st.PubCaptionEntireCatalog, &st.PubCaptionNewItems, &st.PubCaptionHotItems,
+                                 &st.PubCaptionSpeciality, &st.PubCaptionSpecialOffers};
+    QString* fill[] = {&st.PubCaptionEntireCatalog, &st.PubCaptionNewItems, &st.PubCaptionHotItems,
+                       &st.PubCaptionSpeciality, &st.PubCaptionSpecialOffers};
+    for (int i = 0; i < 5; ++i)
+        if (captions[i]->isEmpty())
+            *fill[i] = QStringLiteral("Group caption %1").arg(i + 1);
 
     // Each phase's files are read back (outside the timing) before the next
     // phase may overwrite them (both views write the same listing names).
+    const bool first = cat.files.isEmpty();
     QStringList files;
     QVector<QByteArray> bytes;
-    qint64 total = 0;
-    int pages = 0;
-    auto collect = [&](const QHash<QString, qint64>& before) {
-        const QHash<QString, qint64> after = Snapshot(st.OutputPath);
-        for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
-            if (before.value(it.key(), -1) == it.value())
-                continue;
-            QFile in(it.key());
+    auto collect = [&](const QHash<QString, QByteArray>& before) {
+        const QHash<QString, QByteArray> after = Snapshot(st.OutputPath);
+        QStringList changed;
+        for (auto it = after.constBegin(); it != after.constEnd(); ++it)
+            if (before.value(it.key()) != it.value())
+                changed << it.key();
+        changed.sort();
+        for (const QString& f : changed) {
+            QFile in(f);
             in.open(QIODevice::ReadOnly);
-            files << it.key();
+            files << QDir(out).relativeFilePath(f);
             bytes << in.readAll();
-            total += bytes.last().size();
-            if (it.key().endsWith(QLatin1String(".htm")))
-                ++pages;
         }
     };
-    std::fprintf(stderr, "building pages...\n");
-    QElapsedTimer t;
-    QHash<QString, qint64> snap = Snapshot(st.OutputPath);
-    t.start();
-    if (!run.step22_Listings())
-        return false;
-    double ours = t.elapsed() / 1000.0;
+    QHash<QString, QByteArray> snap = Snapshot(st.OutputPath);
+    double ours = bench::seconds([&] { run.step22_Listings(); });
     collect(snap);
     snap = Snapshot(st.OutputPath);
-    t.restart();
-    st.Settings.set("Pview", "1");
-    if (h.categoryListView)
-        h.categoryListView(run);
-    if (h.collectionView)
-        h.collectionView(run, 1);
-    st.Settings.set("Pview", "0");
-    run.step23_GatewayPage();
-    run.step26_DetailsAndExtras();
-    ours += t.elapsed() / 1000.0;
+    ours += bench::seconds([&] {
+        st.Settings.set("Pview", "1");
+        if (h.categoryListView)
+            h.categoryListView(run);
+        if (h.collectionView)
+            h.collectionView(run, 1);
+        st.Settings.set("Pview", "0");
+        run.step23_GatewayPage();
+        run.step26_DetailsAndExtras();
+    });
     collect(snap);
-    for (const QString& f : files)
-        QFile::remove(f);
-    // The plain write: the folders are made once, then one write per file.
-    QSet<QString> folders;
-    for (const QString& f : files)
-        folders.insert(QFileInfo(f).absolutePath());
-    for (const QString& d : folders)
-        QDir().mkpath(d);
-    t.restart();
-    for (int i = 0; i < files.size(); ++i) {
-        QFile o(files[i]);
-        if (!o.open(QIODevice::WriteOnly | QIODevice::Truncate) || o.write(bytes[i]) != bytes[i].size())
-            return false;
+    run.ResetRunMarks();
+    if (first) {
+        cat.files = files;
+        cat.bytes = bytes;
+        for (int i = 0; i < files.size(); ++i) {
+            cat.total += bytes[i].size();
+            if (files[i].endsWith(QLatin1String(".htm")))
+                ++cat.pages;
+        }
+    } else if (files != cat.files || bytes != cat.bytes) {
+        std::fprintf(stderr, "a later build wrote other files than the first\n");
+        return -1;
     }
-    r.plain = t.elapsed() / 1000.0;
-    r.builders = ours;
-    r.pages = pages;
-    r.files = int(files.size());
-    r.bytes = total;
-    DbConnection.close();
-    return true;
+    return ours;
 }
 
-double Median(std::vector<double> v)
+// The baseline: the very same files' bytes, one plain write each (no sync)
+// into a new output folder, its folders made beforehand (not timed).
+double PlainWrite(Catalogue& cat)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const QDir out(NewOutput(cat, "plain"));
+    QStringList paths;
+    QSet<QString> folders;
+    for (const QString& f : cat.files) {
+        paths << out.filePath(f);
+        folders.insert(QFileInfo(paths.last()).absolutePath());
+    }
+    for (const QString& d : folders)
+        QDir().mkpath(d);
+    bool ok = true;
+    const double s = bench::seconds([&] {
+        for (int i = 0; i < paths.size(); ++i) {
+            QFile o(paths[i]);
+            if (!o.open(QIODevice::WriteOnly | QIODevice::Truncate) || o.write(cat.bytes[i]) != cat.bytes[i].size())
+                ok = false;
+        }
+    });
+    return ok ? s : -1;
 }
 
 }  // namespace
@@ -241,30 +287,47 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList sizes = QString::fromLocal8Bit(argc > 1 ? argv[1] : "1000,10000").split(',');
     const int cats = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 200;
-    double worst = 0;
+    const int pairs = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 5;
+    double worst = -1;
     QString worstLine;
+    // Every data folder stays until the end (see NewOutput).
+    std::vector<std::unique_ptr<Catalogue>> kept;
     for (const QString& size : sizes) {
         const int n = size.toInt();
-        std::vector<double> builders, plain, ratios;
-        Round r;
-        for (int round = 0; round < 3; ++round) {
-            if (!Measure(n, cats, r)) {
-                std::printf("the run failed at %d products\n", n);
-                return 1;
-            }
-            builders.push_back(r.builders);
-            plain.push_back(r.plain);
-            ratios.push_back(r.plain > 0 ? r.builders / r.plain : 0);
+        kept.push_back(std::make_unique<Catalogue>());
+        Catalogue& cat = *kept.back();
+        bool failed = !Generate(cat, n, cats);
+        // The first build (not counted) gives the baseline its files.
+        failed = failed || BuildPages(cat) < 0;
+        std::fprintf(stderr, "building pages in pairs...\n");
+        const bench::PairFigures f = failed ? bench::PairFigures{}
+                                            : bench::RunPairs(
+                                                  [&] {
+                                                      const double s = BuildPages(cat);
+                                                      failed = failed || s < 0;
+                                                      return s;
+                                                  },
+                                                  [&] {
+                                                      const double s = PlainWrite(cat);
+                                                      failed = failed || s < 0;
+                                                      return s;
+                                                  },
+                                                  pairs);
+        DbConnection.close();
+        if (failed) {
+            std::printf("the run failed at %d products\n", n);
+            return 1;
         }
-        const double ours = Median(builders), base = Median(plain), ratio = Median(ratios);
         const QString line = QString::asprintf(
-            "%.2f ratio builders/plain write at %d products (builders %.2f s, %.0f pages/s; plain %.3f s; %d pages, "
-            "%d files, %.1f MB; medians of 3; target <= 3)",
-            ratio, n, ours, ours > 0 ? r.pages / ours : 0.0, base, r.pages, r.files, r.bytes / 1048576.0);
+            "%.2f ratio builders/plain write at %d products (builders %.3f s, %.0f pages/s; plain %.3f s; %d pages, "
+            "%d files, %.1f MB; median of %d interleaved pairs; target <= 1.8)",
+            f.ratio, n, f.ours, f.ours > 0 ? cat.pages / f.ours : 0.0, f.baseline, cat.pages, int(cat.files.size()),
+            cat.total / 1048576.0, f.pairs);
         std::printf("%s\n", qPrintable(line));
         std::fflush(stdout);
-        if (ratio >= worst) {
-            worst = ratio;
+        cat.bytes.clear();
+        if (f.ratio >= worst) {
+            worst = f.ratio;
             worstLine = line;
         }
     }

@@ -11,9 +11,10 @@
 // untouched copy the enlarged view shows). The run ends once its output is
 // synced to disk (one closing sync, begun while its last pictures are
 // worked), so the picture work ends with a single sync of its folder: both
-// sides time output that is on the disk. Three rounds, baseline
-// and run interleaved, each into an empty folder; the medians are compared.
-// Prints the ratio last, number first.
+// sides time output that is on the disk. Rounds of the baseline and the run
+// interleaved, each into an empty folder, the ratio taken per round. Prints
+// the median of the ratios last, number first.
+#include "Pairs.h"
 #include "core/SharedState.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
@@ -32,11 +33,10 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
-#include <vector>
 
 using namespace zk::publishing;
 
@@ -68,6 +68,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     const int n = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
     int threads = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
     if (threads <= 0)
@@ -202,17 +203,9 @@ int main(int argc, char** argv)
         }
         return seconds;
     };
-    std::vector<double> baseline, ours;
-    for (int round = 0; round < 3; ++round) {
-        baseline.push_back(pictureWork());
-        ours.push_back(wholeRun());
-        std::fprintf(stderr, "round %d: run %.2f s, picture work %.2f s\n", round + 1, ours.back(), baseline.back());
-    }
-    std::sort(baseline.begin(), baseline.end());
-    std::sort(ours.begin(), ours.end());
-    const double b = baseline[1], o = ours[1];
-    std::printf("%.2f ratio run/picture work (medians of 3: run %.2f s, picture work %.2f s; %d products, %d threads; "
-                "target <= 1.3)\n",
-                o / b, o, b, n, threads);
+    const bench::PairFigures f = bench::RunPairs(wholeRun, pictureWork);
+    std::printf("%.2f ratio run/picture work (median of %d pairs; run %.2f s, picture work %.2f s; %d products, "
+                "%d threads; target <= 1.3)\n",
+                f.ratio, f.pairs, f.ours, f.baseline, n, threads);
     return 0;
 }

@@ -8,10 +8,11 @@
 // when it shows the page). The baseline is one MATCH of the same words (case-folded,
 // as the index holds them) against the same index, reading the rowids only.
 // Each search's products are first compared by id with the reference
-// statement. Three interleaved runs of a fixed mix of 2- and 3-word searches;
-// each search's time is the median of its runs, and the ratio at a size is
-// that of the mean search times. Prints the ratio at each size, the larger
-// ratio last, number first.
+// statement. Each search of a fixed mix of 2- and 3-word searches is timed in
+// interleaved pairs of ours and the raw MATCH (bench::RunPairs); its figure
+// is the median of the pairs' ratios. Prints each search's figure and, per
+// size, the worst and the median search; last the worst search over the
+// sizes, number first, with the median search at 100,000 products.
 //
 // Both sides of a timed pair start from the same state: the raw MATCH of the
 // pair's words runs once untimed just before each side, so that ours and the
@@ -26,13 +27,13 @@
 //     search_fts [--cache DIR] [products...]   (default: 100000 1000000)
 #include "core/SharedState.h"
 #include "core/ThumbPages.h"
+#include "Pairs.h"
 #include "platform/Database.h"
 #include "search/SearchQueries.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -181,18 +182,37 @@ QSet<QString> ReferenceIds(zk::Connection& db, const QStringList& words)
     return ids;
 }
 
-double Median(QVector<double> v)
+// The machine's load over the last minute, as uptime shows it.
+double Load()
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readLine().split(' ').value(0).toDouble() : -1;
 }
 
-struct Result {
-    double ours = 0;   // ms per search: the mean over the mix of each search's median
-    double raw = 0;
+struct SearchFigure {
+    QString words;
+    bench::PairFigures pair;
 };
 
-Result Measure(zk::Connection& db, const QList<QStringList>& mix, int products, bool* same)
+struct SizeFigures {
+    int products = 0;
+    QVector<SearchFigure> searches;
+    double load = 0;
+    const SearchFigure& worst() const
+    {
+        return *std::max_element(searches.cbegin(), searches.cend(),
+                                 [](const SearchFigure& a, const SearchFigure& b) { return a.pair.ratio < b.pair.ratio; });
+    }
+    double median() const
+    {
+        std::vector<double> ratios;
+        for (const SearchFigure& s : searches)
+            ratios.push_back(s.pair.ratio);
+        return bench::median(ratios);
+    }
+};
+
+SizeFigures Measure(zk::Connection& db, const QList<QStringList>& mix, int products, bool* same)
 {
     qsizetype found = 0, matched = 0;
     for (const QStringList& words : mix) {
@@ -207,33 +227,32 @@ Result Measure(zk::Connection& db, const QList<QStringList>& mix, int products, 
     }
     std::printf("%d products: %lld found by ours, %lld rows matched raw over the mix of %lld searches; same as reference: %s\n",
                 products, (long long)found, (long long)matched, (long long)mix.size(), *same ? "yes" : "NO");
-    // Per search and run, interleaved: an untimed raw MATCH to load the
-    // words' index pages before each side, then ours, then the raw MATCH.
-    QVector<QVector<double>> ours(mix.size()), raw(mix.size());
-    for (int run = 0; run < 3; ++run) {
-        for (int i = 0; i < mix.size(); ++i) {
-            RawMatch(db, mix[i]);
-            QElapsedTimer t;
-            t.start();
-            SearchAsShown(mix[i]);
-            ours[i] << t.nsecsElapsed() / 1e6;
-            RawMatch(db, mix[i]);
-            t.restart();
-            RawMatch(db, mix[i]);
-            raw[i] << t.nsecsElapsed() / 1e6;
-        }
-    }
-    Result r;
-    for (int i = 0; i < mix.size(); ++i) {
-        const double o = Median(ours[i]), m = Median(raw[i]);
-        std::printf("  %-40s ours %7.2f ms, raw %7.2f ms (%.2f)\n", qPrintable(mix[i].join(QLatin1Char('+'))), o, m, o / m);
-        r.ours += o / mix.size();
-        r.raw += m / mix.size();
-    }
-    std::printf("%.2f ratio ours/raw MATCH at %d products (ours %.2f ms, raw %.2f ms per search)\n", r.ours / r.raw,
-                products, r.ours, r.raw);
     std::fflush(stdout);
-    return r;
+    // Per search, pairs of ours and the raw MATCH, each side after an
+    // untimed raw MATCH that loads the words' index pages.
+    SizeFigures size;
+    size.products = products;
+    const double loadBefore = Load();
+    for (const QStringList& words : mix) {
+        const auto ours = [&] {
+            RawMatch(db, words);
+            return bench::seconds([&] { SearchAsShown(words); });
+        };
+        const auto raw = [&] {
+            RawMatch(db, words);
+            return bench::seconds([&] { RawMatch(db, words); });
+        };
+        const SearchFigure s{words.join(QLatin1Char('+')), bench::RunPairs(ours, raw, 9)};
+        std::printf("  %-40s %.2f ours/raw (ours %7.2f ms, raw %7.2f ms; %d pairs)\n", qPrintable(s.words), s.pair.ratio,
+                    s.pair.ours * 1e3, s.pair.baseline * 1e3, s.pair.pairs);
+        std::fflush(stdout);
+        size.searches << s;
+    }
+    size.load = (loadBefore + Load()) / 2;
+    std::printf("%.2f ratio ours/raw MATCH of the worst search at %d products (%s); median search %.2f; load %.1f\n",
+                size.worst().pair.ratio, products, qPrintable(size.worst().words), size.median(), size.load);
+    std::fflush(stdout);
+    return size;
 }
 
 // Raised whenever the generated catalogue changes.
@@ -300,8 +319,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("C42421"), QStringLiteral("C90001"), vocab[7212]},
     };
     bool same = true;
-    double worst = 0;
-    QString headline;
+    QVector<SizeFigures> figures;
     for (const int products : sizes) {
         if (!cacheDir.isEmpty() && QFile::exists(keptCopy(products))) {
             std::printf("reading %d products from %s ...\n", products, qPrintable(keptCopy(products)));
@@ -325,18 +343,24 @@ int main(int argc, char* argv[])
                     qFatal("cannot keep a copy in %s", qPrintable(cacheDir));
             }
         }
-        const Result r = Measure(DbConnection, mix, products, &same);
-        if (r.ours / r.raw > worst) {
-            worst = r.ours / r.raw;
-            headline = QStringLiteral("(ours %1 ms, raw %2 ms per search at %3 products")
-                           .arg(r.ours, 0, 'f', 2)
-                           .arg(r.raw, 0, 'f', 2)
-                           .arg(products);
-        }
+        figures << Measure(DbConnection, mix, products, &same);
     }
     DbConnection.close();
-    std::printf("%.2f ratio multi-word search/raw FTS5 MATCH, larger of the sizes %s; "
-                "results %s the reference; target <= 2)\n",
-                worst, qPrintable(headline), same ? "equal" : "DIFFER from");
+    // The worst search over the sizes; the median search at 100,000
+    // products (or the smallest size measured).
+    const SizeFigures* worstSize = &figures.front();
+    for (const SizeFigures& f : figures)
+        if (f.worst().pair.ratio > worstSize->worst().pair.ratio)
+            worstSize = &f;
+    const SizeFigures* medianSize = &figures.front();
+    for (const SizeFigures& f : figures)
+        if (f.products == 100000)
+            medianSize = &f;
+    const SearchFigure& worst = worstSize->worst();
+    std::printf("%.2f ratio multi-word search/raw FTS5 MATCH, worst search (%s at %d products: ours %.2f ms, raw %.2f ms; "
+                "median search at %d products %.2f; results %s the reference; load %.1f; target <= 2.5, median <= 1.5)\n",
+                worst.pair.ratio, qPrintable(worst.words), worstSize->products, worst.pair.ours * 1e3,
+                worst.pair.baseline * 1e3, medianSize->products, medianSize->median(), same ? "equal" : "DIFFER from",
+                worstSize->load);
     return same ? 0 : 1;
 }

@@ -6,8 +6,9 @@
 // tree, and times the search step (index rows, engine, form, results and
 // contact pages) against reading the same product rows and, per product, its
 // keyword rows through the same connection. Times are the process's CPU
-// time (the machine may be shared), best of five runs each. Prints the ratio
-// last, number first.
+// time (the machine may be shared); rounds of the two interleaved, the ratio
+// taken per round. Prints the median of the ratios last, number first.
+#include "Pairs.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <clocale>
 #include <cstdio>
 #include <ctime>
 
@@ -41,6 +43,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     const int n = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
 
     QTemporaryDir drive;
@@ -150,13 +153,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "no keywords read\n");
         return cpuSeconds() - start;
     };
-    double best = 1e9, base = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        best = qMin(best, ours());
-        base = qMin(base, rows());
-    }
+    const bench::PairFigures f = bench::RunPairs(ours, rows);
     const QString index = QDir(output).filePath("product_page/jse_search.js");
     std::fprintf(stderr, "%d products, index %lld bytes\n", n, QFileInfo(index).size());
-    std::printf("%.2f ratio ours/rows (ours %.3f s, rows %.3f s CPU; target <= 3)\n", best / base, best, base);
+    std::printf("%.2f ratio ours/rows (median of %d pairs; ours %.3f s, rows %.3f s CPU; target <= 3)\n", f.ratio, f.pairs,
+                f.ours, f.baseline);
     return 0;
 }

@@ -1,8 +1,11 @@
 // Multi-word search over a generated catalogue of 100,000 products (categories,
 // keywords, collections and descriptive texts): the shipped search against a
 // plain LIKE scan of the same searches over the five-table join, both run on
-// the same fixed mix of 2- and 3-word searches in this run. Prints the median
-// time of the mix for each; the last line is the headline.
+// the same fixed mix of 2- and 3-word searches in this run: rounds of the two
+// over the mix interleaved, the ratio taken per round. Prints the median time
+// of a search for each and the median of the ratios; the last line is the
+// headline.
+#include "Pairs.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "search/SearchQueries.h"
@@ -15,7 +18,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <algorithm>
+#include <clocale>
 #include <cstdio>
 
 namespace {
@@ -115,17 +118,12 @@ QStringList LikeScan(zk::Connection& db, const QStringList& words)
     return ids;
 }
 
-double Median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir root;
     const QString empty = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/Thumbs.mdb"));
     const QString path = root.filePath(QStringLiteral("thumbs.mdb"));
@@ -148,27 +146,28 @@ int main(int argc, char* argv[])
     for (const QStringList& words : mix)
         if (MultiWordSearchIds(words).size() == 0)
             std::printf("note: no result for %s\n", qPrintable(words.join(QLatin1Char('+'))));
-    const int rounds = 7;
-    QVector<double> ours, scan;
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer t;
-        t.start();
-        qsizetype a = 0;
-        for (const QStringList& words : mix)
-            a += MultiWordSearchIds(words).size();
-        ours << t.nsecsElapsed() / 1e6 / mix.size();
-        t.restart();
-        qsizetype b = 0;
-        for (const QStringList& words : mix)
-            b += LikeScan(DbConnection, words).size();
-        scan << t.nsecsElapsed() / 1e6 / mix.size();
-        if (r == 0)
-            std::printf("results: ours %lld, scan %lld products over the mix\n", (long long)a, (long long)b);
-    }
-    const double o = Median(ours);
-    const double s = Median(scan);
-    std::printf("%.2f ratio ours/LIKE scan (ours %.1f ms, scan %.1f ms median, 100,000 products; target <= 0.3)\n",
-                o / s, o, s);
+    qsizetype a = 0, b = 0;
+    auto ours = [&] {
+        return bench::seconds([&] {
+            a = 0;
+            for (const QStringList& words : mix)
+                a += MultiWordSearchIds(words).size();
+        });
+    };
+    auto scan = [&] {
+        return bench::seconds([&] {
+            b = 0;
+            for (const QStringList& words : mix)
+                b += LikeScan(DbConnection, words).size();
+        });
+    };
+    const bench::PairFigures f = bench::RunPairs(ours, scan);
+    std::printf("results: ours %lld, scan %lld products over the mix\n", (long long)a, (long long)b);
+    const double o = f.ours * 1000 / mix.size();
+    const double s = f.baseline * 1000 / mix.size();
+    std::printf("%.2f ratio ours/LIKE scan (median of %d pairs; ours %.1f ms, scan %.1f ms median, 100,000 products; "
+                "target <= 0.3)\n",
+                f.ratio, f.pairs, o, s);
     DbConnection.close();
     return 0;
 }

@@ -148,8 +148,9 @@ void frmCaptions::Form_Load()
         ApplyFormStyle(this);
         // The warning stands out in dark red over the common look.
         Label2->setStyleSheet(QStringLiteral("color: #800000;"));
-        const zk::Recordset rs = DbConnection.query(
-            QStringLiteral("select Captiontext,Captioncode,Captionlength from tblCaption ORDER BY Captiontext"));
+        // In the order of the descriptions without regard to case ("iCatalog" among the I's).
+        const zk::Recordset rs = DbConnection.query(QStringLiteral(
+            "select Captiontext,Captioncode,Captionlength from tblCaption ORDER BY foldcase(Captiontext), Captiontext"));
         CaptionRows.ReDim(0, -1, 0, 3);
         for (const QVariantList& row : rs.rows())
             CaptionRows.AppendRow({row.value(0).toString().trimmed(), QString(), row.value(1).toString().trimmed(),

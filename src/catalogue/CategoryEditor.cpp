@@ -1,8 +1,10 @@
 #include "catalogue/CategoryEditor.h"
 
 #include "catalogue/CategoryRecords.h"
+#include "catalogue/ProductFiles.h"
 #include "catalogue/ProductUpkeep.h"
 #include "core/DataHelpers.h"
+#include "core/NumberInput.h"
 #include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/Cursor.h"
@@ -139,8 +141,9 @@ QString CheckNewCategory(const NewCategoryRequest& request, QString* field, qint
     if (numberText.isEmpty())
         return refuse(QStringLiteral("number"),
                       QStringLiteral("Fill category code begin number, and then click Ok"));
-    bool ok = false;
-    const double value = QLocale::c().toDouble(numberText, &ok);
+    const std::optional<double> typed = NumberInput::Read(numberText);
+    const bool ok = typed.has_value();
+    const double value = typed.value_or(0);
     const qint64 rounded = ok ? qint64(std::nearbyint(value)) : 0;
     if (number) *number = rounded;
     if (!ok || value == 0)
@@ -377,8 +380,9 @@ bool categoryProductsInUse(const QString& catId)
                 .isEmpty();
 }
 
-// Logs and deletes every product of one category with its files.
-void deleteCategoryProducts(const QString& catId)
+// Logs and deletes every product of one category. Its files are moved aside
+// into `files`, which the caller deletes once its transaction has committed.
+void deleteCategoryProducts(const QString& catId, ProductFiles::FileRemoval& files)
 {
     DbConnection.execute(QStringLiteral("insert into DeleteI (Id, Dated) select IDPict, now() from tblPictures "
                                         "where CatId = ?"),
@@ -390,7 +394,7 @@ void deleteCategoryProducts(const QString& catId)
     for (; !rs.eof(); rs.moveNext()) {
         if (!DeleteProductWithFiles(rs.text(QStringLiteral("PictFileName")), rs.text(QStringLiteral("OFileName")),
                                     rs.text(QStringLiteral("IDPict")), rs.text(QStringLiteral("ImgMapFName")),
-                                    rs.text(QStringLiteral("AdditionalThumbPath"))))
+                                    rs.text(QStringLiteral("AdditionalThumbPath")), &files))
             throw AlreadyReported{};
     }
 }
@@ -435,15 +439,19 @@ bool DeleteCategory(const QString& catId, bool hasChildNodes)
         }
 
         zk::WaitCursor wait;
+        // The products' files are deleted only once every row is gone; when
+        // the deletion fails they go back with the rows.
+        ProductFiles::FileRemoval files;
         zk::Transaction tx(DbConnection);
         const QStringList subtree = CategorySubtree(catId);
         // Deepest categories first, the selected one last.
         for (auto it = subtree.crbegin(); it != subtree.crend(); ++it) {
-            deleteCategoryProducts(*it);
+            deleteCategoryProducts(*it, files);
             DbConnection.execute(QStringLiteral("delete from tblCategories where IDCat = ?"), {*it});
         }
         PurgeEmptyDocuments();
         tx.commit();
+        files.commit();
         CategoriesChanged = true;
         return true;
     } catch (const AlreadyReported&) {

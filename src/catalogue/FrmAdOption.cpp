@@ -4,6 +4,7 @@
 #include "catalogue/FrmCategory.h"
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
+#include "core/NumberInput.h"
 #include "platform/Prompt.h"
 
 #include <QEvent>
@@ -45,9 +46,7 @@ int TextBoxWidth(const QLineEdit* box, int characters)
 
 bool isNumberText(const QString& text)
 {
-    bool ok = false;
-    QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok;
+    return NumberInput::Read(text).has_value();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/NumberInput.h"
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
+#include "core/FrameServices.h"
 #include "core/SharedState.h"
 #include "catalogue/CategoryTree.h"
 #include "platform/Cursor.h"
@@ -290,6 +291,9 @@ void FrmUpdatePrice::CmdSave_Click()
         return;
     }
     wait.restore();
+    // The browsing windows' information panes show the new prices.
+    if (FrameServices* frame = Frame())
+        frame->RefreshInfoPanes();
     accept();
 }
 

@@ -7,6 +7,7 @@
 #include "core/DataHelpers.h"
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
+#include "core/FrameServices.h"
 #include "core/SharedState.h"
 #include "platform/Prompt.h"
 
@@ -108,8 +109,12 @@ void FrmUpdatePriceCurrency::CmdOk_Click()
         return;
     }
     const bool divide = m_form.get<QRadioButton>(QStringLiteral("SSOptionExRate(1)"))->isChecked();
-    if (CurrencyChange::Apply(m_form.get<QLineEdit>(QStringLiteral("TxtOldCurrency"))->text(), newCurrency, divide, r))
+    if (CurrencyChange::Apply(m_form.get<QLineEdit>(QStringLiteral("TxtOldCurrency"))->text(), newCurrency, divide, r)) {
+        // The browsing windows' information panes show the converted prices.
+        if (FrameServices* frame = Frame())
+            frame->RefreshInfoPanes();
         accept();
+    }
 }
 
 void FrmUpdatePriceCurrency::CmdCancel_Click()

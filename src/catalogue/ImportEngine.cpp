@@ -382,7 +382,7 @@ bool ProductInsertion::InsertPictureAsProduct()
         m_thumbnailPath = zk::JoinPath(thumbFolder, thumbName);
 
         const qint64 kilobytes = QFileInfo(FilePath).size() / 1024;
-        // A stored text: the point form of the formatter, whatever the desktop's locale.
+        // The size as people read it, with the user's group mark (as the product editor stores it).
         const QString properties = NumberFormat::Format(double(kilobytes), NumberFormat::FileSizeKb);
 
         DbConnection.execute(
@@ -451,15 +451,7 @@ void ProductInsertion::rbackInsertion()
 
 QString ImportFailureReason(const QString& path)
 {
-    if (!path.isEmpty() && !QFileInfo(path).isFile()) return QStringLiteral("the file is no longer there");
-    switch (PictureIO::LastFailure()) {
-    case PictureIO::Failure::Missing: return QStringLiteral("the file is no longer there");
-    case PictureIO::Failure::TooLarge: return QStringLiteral("the picture is too large to import");
-    case PictureIO::Failure::NotWritten: return QStringLiteral("the picture could not be written to the data folder");
-    case PictureIO::Failure::Unreadable:
-    case PictureIO::Failure::None: break;
-    }
-    return QStringLiteral("the file is not a readable picture");
+    return PictureIO::FailureReason(path);
 }
 
 QString ImportFailureMessage(const QList<ImportFailure>& failures)

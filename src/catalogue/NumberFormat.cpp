@@ -1,5 +1,6 @@
 #include "catalogue/NumberFormat.h"
 
+#include "core/NumberInput.h"
 #include "platform/Database.h"
 
 #include <QStringList>
@@ -8,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace NumberFormat {
 
@@ -191,20 +193,20 @@ Section parseSection(const QString& s)
     return sec;
 }
 
-QString group(const QString& digits)
+QString group(const QString& digits, const QString& mark)
 {
     QString out;
     const int n = int(digits.size());
     for (int i = 0; i < n; ++i) {
         if (i > 0 && (n - i) % 3 == 0)
-            out += QLatin1Char(',');
+            out += mark;
         out += digits[i];
     }
     return out;
 }
 
 // `d`: the value's digits rounded to sec.decimals.
-QString formatDigits(const Digits& d, const Section& sec)
+QString formatDigits(const Digits& d, const Section& sec, const Marks& marks)
 {
     if (!sec.hasDigits)
         return sec.prefix + sec.suffix;
@@ -212,23 +214,24 @@ QString formatDigits(const Digits& d, const Section& sec)
     if (integer.size() < sec.minInteger)
         integer = QString(sec.minInteger - int(integer.size()), QLatin1Char('0')) + integer;
     if (sec.grouping)
-        integer = group(integer);
+        integer = group(integer, marks.group);
     QString fraction = d.fraction;
     while (fraction.size() > sec.minDecimals && fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
     QString out = sec.prefix + integer;
     if (!fraction.isEmpty() || sec.minDecimals > 0)
-        out += QLatin1Char('.') + fraction;
+        out += marks.decimal + fraction;
     return out + sec.suffix;
 }
 
-QString formatWith(double absValue, const Section& sec)
+QString formatWith(double absValue, const Section& sec, const Marks& marks)
 {
-    return formatDigits(roundedDigits(absValue, sec.decimals), sec);
+    return formatDigits(roundedDigits(absValue, sec.decimals), sec, marks);
 }
 
 // A pattern split into its sections and the first one parsed; the last
-// pattern used on the thread is kept (prices are formatted many at a time).
+// few patterns used on the thread are kept (prices are formatted many at a
+// time, as a detail text does, in two patterns by turns).
 struct ParsedPattern {
     QString pattern;
     QStringList sections;
@@ -237,20 +240,37 @@ struct ParsedPattern {
 
 const ParsedPattern& parsed(const QString& pattern)
 {
-    thread_local ParsedPattern last;
-    thread_local bool filled = false;
-    if (!filled || last.pattern != pattern) {
-        last.pattern = pattern;
-        last.sections = splitSections(pattern);
-        last.first = parseSection(last.sections[0]);
-        filled = true;
-    }
-    return last;
+    constexpr int kKept = 4;
+    thread_local ParsedPattern kept[kKept];
+    thread_local int filled = 0;
+    thread_local int oldest = 0;
+    for (int i = 0; i < filled; ++i)
+        if (kept[i].pattern == pattern)
+            return kept[i];
+    const int slot = filled < kKept ? filled++ : std::exchange(oldest, (oldest + 1) % kKept);
+    ParsedPattern& entry = kept[slot];
+    entry.pattern = pattern;
+    entry.sections = splitSections(pattern);
+    entry.first = parseSection(entry.sections[0]);
+    return entry;
 }
 
 }  // namespace
 
-QString Format(double value, const QString& pattern)
+Marks::Marks(const QLocale& locale)
+    : group(locale.groupSeparator())
+    , decimal(locale.decimalPoint())
+{
+    if (decimal.isEmpty())
+        decimal = QStringLiteral(".");
+}
+
+QString Format(double value, const QString& pattern, const QLocale& locale)
+{
+    return Format(value, pattern, Marks(locale));
+}
+
+QString Format(double value, const QString& pattern, const Marks& marks)
 {
     QString p = pattern;
     if (p.compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0)
@@ -258,7 +278,7 @@ QString Format(double value, const QString& pattern)
     else if (p.compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0)
         p = QStringLiteral("0.00");
     else if (p.isEmpty() || p.compare(QLatin1String("General Number"), Qt::CaseInsensitive) == 0)
-        return General(value);
+        return General(value, marks);
 
     const ParsedPattern& pp = parsed(p);
     const QStringList sections = pp.sections;
@@ -267,10 +287,10 @@ QString Format(double value, const QString& pattern)
     const bool zero = rounded.isZero();
     const bool negative = value < 0 && !zero;
     if (zero && sections.size() >= 3)
-        return formatWith(0, parseSection(sections[2]));
+        return formatWith(0, parseSection(sections[2]), marks);
     if (negative && sections.size() >= 2 && !sections[1].isEmpty())
-        return formatWith(std::fabs(value), parseSection(sections[1]));
-    const QString body = formatDigits(rounded, first);
+        return formatWith(std::fabs(value), parseSection(sections[1]), marks);
+    const QString body = formatDigits(rounded, first, marks);
     if (!negative)
         return body;
     // One section: the minus sign goes before the digits, after a literal prefix.
@@ -294,11 +314,87 @@ double LeadingNumber(const QString& text)
     return zk::JetVal(text);
 }
 
-QString General(double value)
+QString General(double value, const QLocale& locale)
 {
     if (value == 0)
         return QStringLiteral("0");
-    return QString::number(value, 'g', 15);
+    return General(value, Marks(locale));
+}
+
+QString General(double value, const Marks& marks)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    // The point form, then the locale's decimal mark (the form has no grouping).
+    QString text = QString::number(value, 'g', 15);
+    const QString& decimal = marks.decimal;
+    if (decimal != QLatin1String("."))
+        text.replace(QLatin1Char('.'), decimal);
+    return text;
+}
+
+QString Stored(const QVariant& value, const QLocale& locale)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    return Stored(value, Marks(locale));
+}
+
+QString Stored(const QVariant& value, const Marks& marks)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    const QString text = value.toString();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        break;
+    default:
+        if (!NumberInput::ReadStored(text))
+            return text;
+    }
+    // The stored digits kept, each mark written as the locale writes it.
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('.'))
+            out += marks.decimal;
+        else if (c == QLatin1Char(','))
+            out += marks.group;
+        else
+            out += c;
+    }
+    return out;
+}
+
+namespace {
+
+// Day, month name and year joined by hyphens; the month's name as it stands
+// alone ("Dez", not "Dez.").
+QString HyphenDate(const QDate& date, bool fourDigitYear, const QLocale& locale)
+{
+    if (!date.isValid())
+        return QString();
+    const int year = fourDigitYear ? date.year() : ((date.year() % 100) + 100) % 100;
+    return QString::number(date.day()).rightJustified(2, QLatin1Char('0')) + QLatin1Char('-')
+           + locale.standaloneMonthName(date.month(), QLocale::ShortFormat) + QLatin1Char('-')
+           + QString::number(year).rightJustified(fourDigitYear ? 4 : 2, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString MediumDate(const QDate& date, const QLocale& locale)
+{
+    return HyphenDate(date, false, locale);
+}
+
+QString DayMonthYear(const QDate& date, const QLocale& locale)
+{
+    return HyphenDate(date, true, locale);
 }
 
 }  // namespace NumberFormat

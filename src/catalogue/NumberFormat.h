@@ -7,17 +7,36 @@
 // placeholders 0 and #, one decimal point, thousands separators, literal text
 // (quoted, or escaped with a backslash) before and after the digits.
 //
-// Separators are always "," for thousands and "." for decimals: these texts are
-// the stored and published forms (detail texts, pages, file sizes). What a
-// user sees in a number box or grid and types there goes through NumberInput
-// (core/NumberInput.h) under the desktop's locale. Rounding is half away from
-// zero on the value's 15 significant decimal digits.
+// Two audiences. The texts a person reads (detail texts and the information
+// pane, pages, offer sheets, the printed catalogue, mails) take the grouping
+// and decimal marks and the month names of the user's locale: QLocale(), the
+// desktop's (LANG, LC_ALL, LC_NUMERIC, LC_TIME) unless a default was set. What
+// a program reads next to them (the cart's prices and rates, hidden form
+// fields, script values, stored volume texts, SQL, file names) is formatted
+// with QLocale::c(): "," for thousands and "." for decimals, whatever the
+// desktop. What a user types goes through NumberInput (core/NumberInput.h)
+// with the same locale. Rounding is half away from zero on the value's 15
+// significant decimal digits; the digits are ASCII and a negative value gets
+// "-" in every locale.
+#include <QDate>
+#include <QLocale>
 #include <QString>
+#include <QVariant>
 
 namespace NumberFormat {
 
-// The value formatted by `pattern`.
-QString Format(double value, const QString& pattern);
+// The grouping and decimal marks of a locale, looked up once for many numbers
+// (each lookup in the user's locale takes a process-wide lock). The forms
+// below that take them give what the same forms give for their locale.
+struct Marks {
+    QString group;
+    QString decimal;
+    explicit Marks(const QLocale& locale);
+};
+
+// The value formatted by `pattern` with the marks of `locale`.
+QString Format(double value, const QString& pattern, const QLocale& locale = QLocale());
+QString Format(double value, const QString& pattern, const Marks& marks);
 
 // The value rounded to `decimals` places, half away from zero (as formatting
 // and reading back would give).
@@ -28,8 +47,26 @@ double Round(double value, int decimals);
 double LeadingNumber(const QString& text);
 
 // The general number form: as many decimals as the value needs, no thousands
-// separators, no exponent for ordinary magnitudes (2.5, 0.04, 12).
-QString General(double value);
+// separators, no exponent for ordinary magnitudes (2.5, 0.04, 12; 2,5 under
+// de_DE).
+QString General(double value, const QLocale& locale = QLocale());
+QString General(double value, const Marks& marks);
+
+// A stored measure, volume or quantity as a person reads it: its text as
+// stored with the locale's marks when it is a number or a text that is one
+// number in the stored "." form (the digits as stored: "0.3600" gives "0,3600"
+// under de_DE), any other text as it is; Null gives "".
+QString Stored(const QVariant& value, const QLocale& locale = QLocale());
+QString Stored(const QVariant& value, const Marks& marks);
+
+// The "Medium Date" form: two-digit day, the month's abbreviated name in the
+// locale's language and two-digit year, joined by hyphens (14-Dec-26,
+// 14-Dez-26 under de_DE). An invalid date gives "".
+QString MediumDate(const QDate& date, const QLocale& locale = QLocale());
+
+// The "dd-mmm-yyyy" form of the tree and list captions: as MediumDate with a
+// four-digit year (14-Dec-2026, 14-Dez-2026 under de_DE).
+QString DayMonthYear(const QDate& date, const QLocale& locale = QLocale());
 
 // Common patterns of the Parts.
 inline const QString Price = QStringLiteral("#,##.00;-#,##.00");

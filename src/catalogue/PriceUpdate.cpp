@@ -74,6 +74,10 @@ void Apply(double percent, Direction direction, const QStringList& productIds)
     DbConnection.execute(QStringLiteral("UPDATE CostInfo SET PercentMarzin = 0 WHERE PercentMarzin IS NULL OR PercentMarzin < 0"));
     // Every step runs once over the chosen products.
     const QString chosen = ProductUpkeepDetail::FillIdSet(productIds);
+    // Whether the id set still holds every chosen product at the end: not when
+    // a product is listed twice (a later pass fills it with the products
+    // listed more often).
+    bool setHoldsChosen = true;
     if (direction == Direction::None) {
         DbConnection.execute(QStringLiteral("UPDATE CostInfo SET TotSellingPrice = TotCost + ProfitMargin WHERE MarginOpt = 0"));
         // A cost sheet nobody filled in (every amount still 0 or blank) is
@@ -100,6 +104,7 @@ void Apply(double percent, Direction direction, const QStringList& productIds)
         int passes = 0;
         for (const QString& id : productIds)
             passes = std::max(passes, ++times[id.toLower()]);
+        setHoldsChosen = passes <= 1;
         for (int pass = 0; pass < passes; ++pass) {
             QStringList listed;
             for (auto it = times.cbegin(); it != times.cend(); ++it)
@@ -109,7 +114,7 @@ void Apply(double percent, Direction direction, const QStringList& productIds)
                                  {QDate::currentDate(), factor});
         }
     }
-    PropagateProductChanges(productIds);
+    PropagateProductChanges(productIds, setHoldsChosen);
     tx.commit();
 }
 

@@ -60,14 +60,23 @@ double numberOf(const QVariant& v)
 }
 
 // The value as it would be written into the text: a stored text as it is, a
-// stored number in the general number form.
-QString textOf(const QVariant& v)
+// stored number in the general number form with `marks` (the user's).
+QString textOf(const QVariant& v, const NumberFormat::Marks& marks)
 {
     if (v.isNull())
         return QString();
     if (v.typeId() == QMetaType::QString)
         return v.toString();
-    return NumberFormat::General(v.toDouble());
+    return NumberFormat::General(v.toDouble(), marks);
+}
+
+// A measure or volume as written into the text: a stored number text with the
+// locale's marks (its digits as stored), a stored number in the general form.
+QString numberText(const QVariant& v, const NumberFormat::Marks& marks)
+{
+    if (v.typeId() == QMetaType::QString)
+        return NumberFormat::Stored(v, marks);
+    return textOf(v, marks);
 }
 
 struct Line {
@@ -134,6 +143,9 @@ void buildFromRow(const QVariantList& row, const DetailColumns& cols, const QVar
     if (!albumPrice)
         price = numberOf(col(DetailColumns::Price));
     price = NumberFormat::Round(price, 2);
+    // The marks of the user's locale, looked up once for the row (each lookup
+    // takes a process-wide lock that the threads building rows side by side share).
+    const NumberFormat::Marks marks{QLocale()};
     QString html;
     html.reserve(3072);
     html += QLatin1String("<html><head><title>Comments</title></head><body topmargin=0>\r\n"
@@ -154,21 +166,21 @@ void buildFromRow(const QVariantList& row, const DetailColumns& cols, const QVar
     // Code and name.
     const QVariant code = col(DetailColumns::Code);
     const QVariant name = col(DetailColumns::Name);
-    const QString codeText = textOf(code);
-    const QString nameText = textOf(name);
+    const QString codeText = textOf(code, marks);
+    const QString nameText = textOf(name, marks);
     add(CaptionItemCode, !isBlank(code), codeText, true, CaptionItemCode + QLatin1String(":- ") + codeText);
     add(CaptionItemName, !isBlank(name), nameText, true, CaptionItemName + QLatin1String(" :- ") + nameText);
 
     // Price.
     if (price != 0)
-        add(CaptionPrice, true, CurrencySymbol + NumberFormat::Format(price, NumberFormat::PriceHtml), true,
+        add(CaptionPrice, true, CurrencySymbol + NumberFormat::Format(price, NumberFormat::PriceHtml, marks), true,
             QLatin1Char(' ') + CaptionPrice + QLatin1String(" :- ") + CurrencySymbol
-                + NumberFormat::Format(price, NumberFormat::PricePlain));
+                + NumberFormat::Format(price, NumberFormat::PricePlain, marks));
 
     // Dimension text.
     const QVariant dimension = col(DetailColumns::Dimension);
     if (!isBlank(dimension)) {
-        const QString t = textOf(dimension);
+        const QString t = textOf(dimension, marks);
         add(CaptionDimension, true, t, true, CaptionDimension + QLatin1String("  :- ") + t);
     }
 
@@ -182,7 +194,7 @@ void buildFromRow(const QVariantList& row, const DetailColumns& cols, const QVar
         const QVariant v = col(m.column);
         const bool present = !isBlank(v) && numberOf(v) != 0;
         if (present) {
-            const QString value = textOf(v).trimmed() + measureSuffix;
+            const QString value = numberText(v, marks).trimmed() + measureSuffix;
             add(m.caption, true, value, true, m.caption + QLatin1String(" :- ") + value);
         }
     }
@@ -192,7 +204,7 @@ void buildFromRow(const QVariantList& row, const DetailColumns& cols, const QVar
         const QVariant v = col(VolumeUnit == 0 ? DetailColumns::Cbm : DetailColumns::Cbf);
         const double amount = numberOf(v);
         if (amount != 0) {
-            const QString value = textOf(v) + QLatin1String(VolumeUnit == 0 ? " M" : " F");
+            const QString value = numberText(v, marks) + QLatin1String(VolumeUnit == 0 ? " M" : " F");
             add(CaptionVolume, amount > 0, value, true, CaptionVolume + QLatin1String(" :- ") + value);
         }
     }
@@ -202,14 +214,14 @@ void buildFromRow(const QVariantList& row, const DetailColumns& cols, const QVar
     if (weight > 0) {
         const QVariant unit = col(DetailColumns::Unit);
         const QString weightText =
-            NumberFormat::General(weight) + QLatin1Char(' ') + (unit.isNull() ? QString() : unit.toString());
+            NumberFormat::General(weight, marks) + QLatin1Char(' ') + (unit.isNull() ? QString() : unit.toString());
         add(CaptionWeight, true, weightText, true, CaptionWeight + QLatin1String(" :- ") + weightText);
     }
 
     // Shipping rate, without the currency symbol.
     const double rate = numberOf(col(DetailColumns::Rate));
     if (rate > 0) {
-        const QString rateText = NumberFormat::General(rate);
+        const QString rateText = NumberFormat::General(rate, marks);
         add(CaptionShippingRate, true, rateText, true, CaptionShippingRate + QLatin1String(" :- ") + rateText);
     }
 
@@ -219,7 +231,7 @@ void buildFromRow(const QVariantList& row, const DetailColumns& cols, const QVar
     for (int i = 0; i < 5; ++i) {
         const QVariant v = col(DetailColumns::Add1 + i);
         if (!isBlank(v)) {
-            const QString t = textOf(v);
+            const QString t = textOf(v, marks);
             add(*customCaptions[i], true, t, true, QLatin1Char(' ') + *customCaptions[i] + QLatin1String(":- ") + t);
         }
     }
@@ -227,7 +239,7 @@ void buildFromRow(const QVariantList& row, const DetailColumns& cols, const QVar
     // Brief note.
     const QVariant brief = col(DetailColumns::Brief);
     if (!isBlank(brief)) {
-        const QString t = textOf(brief);
+        const QString t = textOf(brief, marks);
         add(CaptionBriefNotes, true, t, true, CaptionBriefNotes + QLatin1String(" :- ") + t);
     }
 

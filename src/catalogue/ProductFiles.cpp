@@ -82,6 +82,12 @@ void FileRemoval::add(const QString& path, bool force)
     m_staged.append({info.absoluteFilePath(), aside});
 }
 
+void FileRemoval::takeOver(FileRemoval& other)
+{
+    m_staged.append(other.m_staged);
+    other.m_staged.clear();
+}
+
 void FileRemoval::commit()
 {
     for (const Staged& s : m_staged) {
@@ -145,7 +151,7 @@ void FileReplacement::rollback()
 
 // ---------------------------------------------------------------- deletion
 
-void DeleteProductOrThrow(const Deletion& d)
+void DeleteProductOrThrow(const Deletion& d, FileRemoval* afterCommit)
 {
     FileRemoval removal;
     if (!d.pictureFileName.isEmpty()) {
@@ -201,7 +207,10 @@ void DeleteProductOrThrow(const Deletion& d)
     for (const char* sql : kRows)
         DbConnection.execute(QString::fromLatin1(sql), {d.productId});
     tx.commit();
-    removal.commit();
+    if (afterCommit)
+        afterCommit->takeOver(removal);
+    else
+        removal.commit();
 }
 
 bool MultimediaFileInUse(const QString& fileName, qint64 exceptId)

@@ -37,6 +37,8 @@ public:
     // read-only file is refused with run-time error 70 (permission denied); a
     // file that cannot be moved aside raises the file error.
     void add(const QString& path, bool force);
+    // Takes over the files `other` has moved aside (it is left empty).
+    void takeOver(FileRemoval& other);
     void commit();
     void rollback();
     int count() const { return int(m_staged.size()); }
@@ -90,8 +92,10 @@ struct Deletion {
 };
 
 // Deletes the product's files and rows (see DeleteProductWithFiles), all or
-// nothing; throws the error that stopped it.
-void DeleteProductOrThrow(const Deletion& deletion);
+// nothing; throws the error that stopped it. With `afterCommit`, the files
+// moved aside are handed to it instead of being deleted: a caller that runs
+// the deletion inside its own transaction commits them after that.
+void DeleteProductOrThrow(const Deletion& deletion, FileRemoval* afterCommit = nullptr);
 
 // True when a row of TblDisplayBigSizeNote other than `exceptId` (0: none)
 // names `fileName` (compared without regard to case).

@@ -213,7 +213,13 @@ void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int w
 {
     if (ids.isEmpty())
         return;
-    const QString inSet = FillIdSet(ids);
+    FillIdSet(ids);
+    PropagateIdSetOrThrow(written);
+}
+
+void PropagateIdSetOrThrow(const std::function<void(int written, const QString& code)>& written)
+{
+    const QString inSet = QStringLiteral(" IN (SELECT Id FROM ") + kIdTable + QStringLiteral(")");
 
     // 1. The products' own detail texts from one read, then 5-6 their display
     // names and texts through one statement.
@@ -222,10 +228,14 @@ void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int w
             QStringLiteral("SELECT p.rowid AS DetailRowId, ") + ProductDetailColumns()
             + QStringLiteral(" FROM tblPictures p LEFT JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit "
                              "WHERE p.IDPict") + inSet + QStringLiteral(" ORDER BY p.IDPict"));
-        // Each row is found again by its row number, not by a search of its id.
+        // Each row is found again by its row number, not by a search of its id;
+        // a row that already holds these very texts and display name is left
+        // as it is (nothing of it would change).
         const QString write = QStringLiteral(
             "UPDATE tblPictures SET CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, ''), "
-            "Comments = ?2, [File] = ?3 WHERE rowid = ?1");
+            "Comments = ?2, [File] = ?3 WHERE rowid = ?1 AND (Comments IS NOT ?2 COLLATE BINARY "
+            "OR [File] IS NOT ?3 COLLATE BINARY "
+            "OR CoName IS NOT (ifnull(ItemCode, '') || '-' || ifnull(ItemName, '')) COLLATE BINARY)");
         const int idColumn = rs.fieldIndex(QStringLiteral("DetailPictId"));
         const int rowIdColumn = rs.fieldIndex(QStringLiteral("DetailRowId"));
         const QVector<QVariantList>& rows = rs.rows();
@@ -239,7 +249,10 @@ void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int w
     }
 
     // 2-4. Weights of the supplier order and customer offer lines, and their
-    // volumes in the shown unit where the product has one: one statement per table.
+    // volumes in the shown unit where the product has one: one statement per
+    // table, which visits the table's lines of the chosen products (through its
+    // PictId index) and looks each one's product up, never every chosen
+    // product in search of lines.
     for (const char* table : {"SupplierOfferItem", "OfferItem"}) {
         const QString weight = QLatin1String(table) == QLatin1String("OfferItem")
             ? QStringLiteral("p.ItemWeight * %1.Quantity")
@@ -247,8 +260,10 @@ void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int w
         const QString volume = VolumeUnit == 0
             ? QStringLiteral("CASE WHEN p.CBM <> '' AND p.CBM <> '0.0000' THEN %1.Quantity * val(p.CBM) ELSE %1.Volume END")
             : QStringLiteral("CASE WHEN p.CBF <> 0 THEN %1.Quantity * val(p.CBF) ELSE %1.Volume END");
-        DbConnection.execute((QStringLiteral("UPDATE %1 SET ProductWeight = ") + weight + QStringLiteral(", Volume = ")
-                              + volume + QStringLiteral(" FROM tblPictures p WHERE p.IDPict = %1.PictId AND %1.PictId"))
+        DbConnection.execute((QStringLiteral("UPDATE %1 SET (ProductWeight, Volume) = (SELECT ") + weight
+                              + QStringLiteral(", ") + volume
+                              + QStringLiteral(" FROM tblPictures p WHERE p.IDPict = %1.PictId) WHERE EXISTS "
+                                               "(SELECT 1 FROM tblPictures p WHERE p.IDPict = %1.PictId) AND %1.PictId"))
                                  .arg(QLatin1String(table))
                              + inSet);
     }
@@ -276,10 +291,11 @@ void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int w
         });
     }
 
-    // 9. The basket rows.
+    // 9. The basket rows, visited as the lines above.
     DbConnection.execute(QStringLiteral(
-        "UPDATE Enquiry SET EnName = ifnull(p.ItemCode, '') || '-' || ifnull(p.ItemName, ''), Content = p.Comments "
-        "FROM tblPictures p WHERE p.IDPict = Enquiry.PictId AND Enquiry.PictId") + inSet);
+        "UPDATE Enquiry SET (EnName, Content) = (SELECT ifnull(p.ItemCode, '') || '-' || ifnull(p.ItemName, ''), "
+        "p.Comments FROM tblPictures p WHERE p.IDPict = Enquiry.PictId) WHERE EXISTS "
+        "(SELECT 1 FROM tblPictures p WHERE p.IDPict = Enquiry.PictId) AND Enquiry.PictId") + inSet);
     DbConnection.execute(QStringLiteral("DELETE FROM ") + kIdTable);
 }
 
@@ -325,7 +341,7 @@ void PropagateProductChanges(const QString& productId)
     }
 }
 
-void PropagateProductChanges(const QStringList& productIds)
+void PropagateProductChanges(const QStringList& productIds, bool idSetFilled)
 {
     QStringList ids;
     ids.reserve(productIds.size());
@@ -335,7 +351,10 @@ void PropagateProductChanges(const QStringList& productIds)
     if (ids.isEmpty())
         return;
     try {
-        ProductUpkeepDetail::PropagateManyOrThrow(ids);
+        if (idSetFilled && ids.size() == productIds.size())
+            ProductUpkeepDetail::PropagateIdSetOrThrow();
+        else
+            ProductUpkeepDetail::PropagateManyOrThrow(ids);
         return;
     } catch (...) {
         // Each product on its own reports its own failure and leaves the
@@ -410,7 +429,7 @@ bool DeleteProducts(const QString& productId)
 
 bool DeleteProductWithFiles(const QString& pictureFileName, const QString& thumbnailFileName,
                             const QString& productId, const QString& mapFileName,
-                            const QString& specialThumbnailFileName)
+                            const QString& specialThumbnailFileName, ProductFiles::FileRemoval* afterCommit)
 {
     try {
         ProductFiles::Deletion deletion;
@@ -419,7 +438,7 @@ bool DeleteProductWithFiles(const QString& pictureFileName, const QString& thumb
         deletion.thumbnailFileName = thumbnailFileName;
         deletion.mapFileName = mapFileName;
         deletion.specialThumbnailFileName = specialThumbnailFileName;
-        ProductFiles::DeleteProductOrThrow(deletion);
+        ProductFiles::DeleteProductOrThrow(deletion, afterCommit);
         return true;
     } catch (...) {
         ReportError(QString(), false);
@@ -597,7 +616,7 @@ void computeItemVolumeOrThrow(bool toCentimetres, const QString& productId)
         const double v = m[0] * m[1] * m[2];
         const double cubicMetres = NumberFormat::Round(DimensionUnit == 0 ? v / 1000000.0 : v / 61023.7440947323, 2);
         const double cubicFeet = NumberFormat::Round(DimensionUnit == 0 ? v / 28316.846592 : v / 1728.0, 2);
-        cbm = NumberFormat::General(cubicMetres);
+        cbm = NumberFormat::General(cubicMetres, QLocale::c());   // stored: the point form
         cbf = cubicFeet;
     } else {
         cbm = QStringLiteral("0");

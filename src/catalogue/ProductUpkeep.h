@@ -16,6 +16,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace ProductFiles {
+class FileRemoval;
+}
+
 // ---------------------------------------------------------------------------
 // Deletion and document purge
 
@@ -36,9 +40,13 @@ bool DeleteProducts(const QString& productId);
 // Writes no DeleteI row. All or nothing: when a file cannot be removed or a
 // statement fails, the files are put back, the rows stay, the error is reported
 // and the result is false. Callers that need no result may ignore it.
+// A caller that deletes several products in one transaction passes
+// `afterCommit`: the files are then moved aside into it, and the caller
+// deletes them once its transaction has committed (or puts them back).
 bool DeleteProductWithFiles(const QString& pictureFileName, const QString& thumbnailFileName,
                             const QString& productId, const QString& mapFileName,
-                            const QString& specialThumbnailFileName);
+                            const QString& specialThumbnailFileName,
+                            ProductFiles::FileRemoval* afterCommit = nullptr);
 
 // True when a product of the category (otherCategories false) or of any other
 // category (true) has `picturePath` as its Path, compared without regard to
@@ -90,7 +98,9 @@ void PropagateProductChanges(const QString& productId);
 // own (each step recomputes its rows from the product, so what the set had
 // already written is simply written again), so that a failing product is
 // reported and the others are still refreshed. Reports its own errors.
-void PropagateProductChanges(const QStringList& productIds);
+// `idSetFilled`: the caller has just filled the connection's id set with
+// exactly `productIds` (ProductUpkeepDetail::FillIdSet), and it is used as it is.
+void PropagateProductChanges(const QStringList& productIds, bool idSetFilled = false);
 
 // Sets Null album item prices to 0 and propagates every product, showing the
 // progress window FrmUpdateContentProgress. One transaction: all or nothing.

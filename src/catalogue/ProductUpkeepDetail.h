@@ -20,9 +20,12 @@ void PropagateOrThrow(const QString& productId);
 void PropagateManyOrThrow(const QStringList& ids,
                           const std::function<void(int written, const QString& code)>& written = {});
 
+// PropagateManyOrThrow for the products of the id set as FillIdSet left it.
+void PropagateIdSetOrThrow(const std::function<void(int written, const QString& code)>& written = {});
+
 // Fills the connection's temporary id set (duplicates kept once) and returns
 // the condition " IN (SELECT Id FROM …)" that selects it. PropagateManyOrThrow
-// refills it for its own use.
+// refills it for its own use; PropagateIdSetOrThrow uses it and empties it.
 QString FillIdSet(const QStringList& ids);
 
 // The statement copying the album snapshot columns of the products that

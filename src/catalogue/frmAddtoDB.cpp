@@ -9,6 +9,7 @@
 #include "core/SharedState.h"
 #include "imaging/FreeImageBinding.h"
 #include "platform/IconStore.h"
+#include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
 #include "catalogue/CategoryTree.h"
 #include "core/FrameServices.h"
@@ -634,10 +635,12 @@ void frmAddtoDB::FillFileView()
             LstDetail->setColumnWidth(3, 167);
             LstDetail->headerItem()->setTextAlignment(2, Qt::AlignRight);
             LstDetail->headerItem()->setTextAlignment(3, Qt::AlignRight);
+            // The pages first: they enable the select-all box, which then
+            // stays locked with the rest of the window until every row is in.
+            BuildPages(int(files.size()));
             ProcessRunning = true;
             Enable_Diable(false);
             LstView->hide();
-            BuildPages(int(files.size()));
             QMimeDatabase mime;
             const QLocale locale = QLocale::system();
             const int n = int(files.size());
@@ -692,7 +695,7 @@ void frmAddtoDB::ShowFilePreview(const QString& path)
 {
     try {
         const QString preview = MakePreviewPicture(nullptr, path, Thumb->height(), Thumb->width(), this);
-        Thumb->setPixmap(preview.isEmpty() ? QPixmap() : QPixmap(preview));
+        Thumb->setPixmap(preview.isEmpty() ? QPixmap() : QPixmap::fromImage(PictureIO::Decode(preview)));
         Thumb->setVisible(true);
     } catch (...) {
         zk::MsgBox(QStringLiteral("System unable to read ") + FileNameOfPath(path) + QStringLiteral(" file"),

@@ -1309,7 +1309,7 @@ bool frmNewItem::saveProduct()
         columns[QStringLiteral("ItemH")] = leadingNumberIn(m_form.get<QLineEdit>(QStringLiteral("TxtHeight"))).value_or(0);
         // Volumes are stored as plain numbers with four decimals (no thousands separator).
         columns[QStringLiteral("CBM")] = NumberFormat::Format(numberIn(m_form.get<QLineEdit>(QStringLiteral("NumCBM"))),
-                                                              QStringLiteral("0.0000"));
+                                                              QStringLiteral("0.0000"), QLocale::c());
         columns[QStringLiteral("CBF")] =
             NumberFormat::Round(numberIn(m_form.get<QLineEdit>(QStringLiteral("NumCBF"))), 4);
 

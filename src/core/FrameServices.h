@@ -35,6 +35,11 @@ public:
     // a category (an empty tag as the browser's own Fill_Thumbs takes it).
     virtual void RefreshCategoryTree(QWidget* browser) = 0;
     virtual void RefreshBrowser(QWidget* browser, const QString& categoryTag) = 0;
+    // After a command that changed the data of many products at once (the
+    // bulk price update, the currency change): each open browsing window
+    // shows the stored page of the product on show in its information pane
+    // again, so the pane shows the new prices.
+    virtual void RefreshInfoPanes() = 0;
 };
 
 // Installs the frame's services (nullptr removes them).

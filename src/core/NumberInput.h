@@ -31,10 +31,11 @@
 //           value back exactly. ShowGrouped adds the locale's grouping mark
 //           (totals, amounts in grids); Read reads that back too.
 //
-// Stored values stay numbers. Texts that are stored or exported (SQL, HTML,
-// files, CBM/CBF texts) keep the "." form of the catalogue's number formatter
-// whatever the locale; this rule is only for what users type and see. A
-// stored text is read with ReadStored (the same rule under the C locale).
+// Stored values stay numbers. Texts a program reads (SQL, script values, form
+// fields, CBM/CBF texts, file names) keep the "." form whatever the locale;
+// texts a person reads (pages, sheets, mails) are written by the catalogue's
+// number formatter with the same locale as this rule. A stored text is read
+// with ReadStored (the same rule under the C locale).
 //
 // Number boxes: Bind(box, decimals) gives a line edit the rule - a validator
 // that lets through only what can become a number, and, when the box is left

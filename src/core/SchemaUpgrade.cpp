@@ -58,9 +58,13 @@ const Step kSteps[] = {
     // weight, the same text written again) marks nothing stale.
     {10, "DROP TRIGGER IF EXISTS SearchText_update;\n"
          "CREATE TRIGGER IF NOT EXISTS SearchText_update AFTER UPDATE OF IDPict, Comments, Properties, ItemCode, ItemName, Dimension, AddInfo1, AddInfo2, AddInfo3, AddInfo4, AddInfo5, Notes, Remember, CheckList, RevNotes, Memo ON tblPictures WHEN old.IDPict IS NOT new.IDPict COLLATE BINARY OR old.Comments IS NOT new.Comments COLLATE BINARY OR old.Properties IS NOT new.Properties COLLATE BINARY OR old.ItemCode IS NOT new.ItemCode COLLATE BINARY OR old.ItemName IS NOT new.ItemName COLLATE BINARY OR old.Dimension IS NOT new.Dimension COLLATE BINARY OR old.AddInfo1 IS NOT new.AddInfo1 COLLATE BINARY OR old.AddInfo2 IS NOT new.AddInfo2 COLLATE BINARY OR old.AddInfo3 IS NOT new.AddInfo3 COLLATE BINARY OR old.AddInfo4 IS NOT new.AddInfo4 COLLATE BINARY OR old.AddInfo5 IS NOT new.AddInfo5 COLLATE BINARY OR old.Notes IS NOT new.Notes COLLATE BINARY OR old.Remember IS NOT new.Remember COLLATE BINARY OR old.CheckList IS NOT new.CheckList COLLATE BINARY OR old.RevNotes IS NOT new.RevNotes COLLATE BINARY OR old.Memo IS NOT new.Memo COLLATE BINARY BEGIN INSERT OR IGNORE INTO SearchStale (IDPict) VALUES (old.IDPict); INSERT OR IGNORE INTO SearchStale (IDPict) SELECT new.IDPict WHERE new.IDPict IS NOT old.IDPict COLLATE NOCASE; END"},
-    // 11: the number of products each category lists (CatId = ? AND Flag = 0),
+    // 11: SearchKey keeps a copy of each product's Flag, SequenceI and CatId,
+    // so that the multi-word search tests and orders what its text index
+    // finds with one look-up by the index's row number.
+    {11, nullptr, SearchKeyListingStep},
+    // 12: the number of products each category lists (CatId = ? AND Flag = 0),
     // kept by triggers, so that the browser learns it without counting them.
-    {11,
+    {12,
      "CREATE TABLE IF NOT EXISTS CategoryListed (CatId TEXT PRIMARY KEY COLLATE NOCASE, Products INTEGER NOT NULL) WITHOUT ROWID;\n"
      "CREATE TRIGGER IF NOT EXISTS CategoryListed_insert AFTER INSERT ON tblPictures WHEN new.CatId IS NOT NULL AND new.Flag = 0 BEGIN INSERT INTO CategoryListed (CatId, Products) VALUES (new.CatId, 1) ON CONFLICT (CatId) DO UPDATE SET Products = Products + 1; END;\n"
      "CREATE TRIGGER IF NOT EXISTS CategoryListed_delete AFTER DELETE ON tblPictures WHEN old.CatId IS NOT NULL AND old.Flag = 0 BEGIN UPDATE CategoryListed SET Products = Products - 1 WHERE CatId = old.CatId; END;\n"

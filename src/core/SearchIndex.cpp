@@ -119,19 +119,54 @@ QString SearchIndexObjectsSql()
 {
     return QStringLiteral("CREATE VIEW SearchBody AS SELECT tblPictures.IDPict AS IDPict, %1 AS body FROM tblPictures;\n"
                           "CREATE TRIGGER SearchText_insert AFTER INSERT ON tblPictures BEGIN "
-                          "INSERT OR REPLACE INTO SearchKey (IDPict) VALUES (new.IDPict); "
+                          "INSERT OR REPLACE INTO SearchKey (IDPict, Flag, SequenceI, CatId) "
+                          "VALUES (new.IDPict, new.Flag, new.SequenceI, new.CatId); "
                           "INSERT INTO SearchText (rowid, body) SELECT SearchKey.KeyId, SearchBody.body FROM SearchKey, SearchBody "
-                          "WHERE SearchKey.IDPict = new.IDPict AND SearchBody.IDPict = new.IDPict; END;\n")
+                          "WHERE SearchKey.IDPict = new.IDPict AND SearchBody.IDPict = new.IDPict; END;\n"
+                          // A renamed product is stale (SearchText_update): its
+                          // row here waits for the catch-up under the old name.
+                          "CREATE TRIGGER SearchKey_listing AFTER UPDATE OF Flag, SequenceI, CatId ON tblPictures "
+                          "WHEN old.Flag IS NOT new.Flag OR old.SequenceI IS NOT new.SequenceI "
+                          "OR old.CatId IS NOT new.CatId COLLATE BINARY BEGIN "
+                          "UPDATE SearchKey SET Flag = new.Flag, SequenceI = new.SequenceI, CatId = new.CatId "
+                          "WHERE IDPict = new.IDPict; END;\n")
         .arg(SearchIndexBodySql(QStringLiteral("tblPictures")));
 }
+
+namespace {
+
+// Drops what SearchIndexObjectsSql creates, so that it can run again.
+QString DropSearchIndexObjectsSql()
+{
+    return QStringLiteral("DROP VIEW IF EXISTS SearchBody;\nDROP TRIGGER IF EXISTS SearchText_insert;\n"
+                          "DROP TRIGGER IF EXISTS SearchKey_listing;\n");
+}
+
+}  // namespace
 
 QString SearchIndexControlTextStep()
 {
     const QStringList columns = ColumnsOf(QStringLiteral("tblPictures"));
-    return QStringLiteral("DROP VIEW IF EXISTS SearchBody;\nDROP TRIGGER IF EXISTS SearchText_insert;\n")
+    return DropSearchIndexObjectsSql()
         + SearchIndexObjectsSql()
         + QStringLiteral("INSERT OR IGNORE INTO SearchStale (IDPict) SELECT IDPict FROM tblPictures WHERE %1 IS NOT %2;\n")
               .arg(SearchableTextSql(columns), PlainTextSql(columns));
+}
+
+QString SearchKeyListingStep()
+{
+    // The keys stay: they are the index's row numbers.
+    return DropSearchIndexObjectsSql()
+        + QStringLiteral("DROP TABLE IF EXISTS temp.SearchKeyOld;\n"
+                         "CREATE TEMP TABLE SearchKeyOld AS SELECT KeyId, IDPict FROM SearchKey;\n"
+                         "DROP TABLE SearchKey;\n"
+                         "CREATE TABLE SearchKey (KeyId INTEGER PRIMARY KEY, IDPict TEXT NOT NULL UNIQUE COLLATE NOCASE, "
+                         "Flag INTEGER, SequenceI INTEGER, CatId TEXT COLLATE NOCASE);\n"
+                         "INSERT INTO SearchKey (KeyId, IDPict, Flag, SequenceI, CatId) "
+                         "SELECT o.KeyId, coalesce(p.IDPict, o.IDPict), p.Flag, p.SequenceI, p.CatId "
+                         "FROM temp.SearchKeyOld o LEFT JOIN tblPictures p ON p.IDPict = o.IDPict ORDER BY o.KeyId;\n"
+                         "DROP TABLE temp.SearchKeyOld;\n")
+        + SearchIndexObjectsSql();
 }
 
 int StaleSearchProducts(Connection& db)
@@ -152,7 +187,8 @@ void CatchUpSearchIndex(Connection& db)
     db.execute(QStringLiteral("DELETE FROM SearchText WHERE rowid IN (SELECT KeyId FROM SearchKey WHERE IDPict")
                + stale + QLatin1Char(')'));
     db.execute(QStringLiteral("DELETE FROM SearchKey WHERE IDPict") + stale);
-    db.execute(QStringLiteral("INSERT INTO SearchKey (IDPict) SELECT IDPict FROM tblPictures WHERE IDPict") + stale);
+    db.execute(QStringLiteral("INSERT INTO SearchKey (IDPict, Flag, SequenceI, CatId) "
+                              "SELECT IDPict, Flag, SequenceI, CatId FROM tblPictures WHERE IDPict") + stale);
     db.execute(QStringLiteral("INSERT INTO SearchText (rowid, body) SELECT k.KeyId, ") + SearchIndexBodySql(QStringLiteral("p"))
                + QStringLiteral(" FROM tblPictures p INNER JOIN SearchKey k ON k.IDPict = p.IDPict WHERE p.IDPict")
                + stale);

@@ -33,13 +33,23 @@ QString SearchableWord(const QString& typed);
 QString SearchIndexBodySql(const QString& alias);
 
 // The statements that create the view SearchBody (each product's indexed
-// text) and the trigger that indexes a new product, as the newest schema has
+// text), the trigger that indexes a new product and the trigger that keeps
+// SearchKey's copy of a product's listing columns, as the newest schema has
 // them (each statement ends with ";\n").
+//
+// SearchKey holds, beside each indexed product's key, its Flag, SequenceI and
+// CatId as tblPictures holds them: the search tests and orders what the
+// index finds from SearchKey alone. A stale product's copy may be behind; the
+// search leaves stale products to their own test.
 QString SearchIndexObjectsSql();
 
 // The schema step that brings an older index to the text above: the view and
 // trigger anew, and every product whose indexed text changes marked stale.
 QString SearchIndexControlTextStep();
+
+// The schema step that gives SearchKey the listing columns: the table rebuilt
+// with each product's values, the view and triggers anew.
+QString SearchKeyListingStep();
 
 // How many products wait for re-indexing (0 where the database has no index).
 int StaleSearchProducts(Connection& db);

@@ -2,6 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
+#include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
 #include "platform/Cursor.h"
 #include "platform/IconStore.h"
@@ -14,7 +15,6 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -341,9 +341,7 @@ bool ThumbPane::AddStoredThumbnail(const QString& path, const QString& id)
     const QString key = path.toLower();
     if (ImgList.contains(key))
         return false;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage picture = reader.read();
+    QImage picture = PictureIO::Decode(path);
     if (picture.width() > 105 || picture.height() > 105)
         picture = picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (picture.isNull()) {

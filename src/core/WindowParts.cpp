@@ -2,6 +2,7 @@
 
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
+#include "imaging/PictureDocument.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -26,6 +27,7 @@ QLabel* HeadingLabel(QWidget* parent, const QString& name, const QString& text, 
 QTextBrowser* DetailBrowser(QWidget* parent)
 {
     auto* browser = new QTextBrowser(parent);
+    UseGuardedPictures(browser);
     browser->setObjectName(QStringLiteral("WebBrowser"));
     browser->setOpenLinks(false);
     return browser;

@@ -6,6 +6,7 @@
 #include "core/ListBinding.h"
 #include "core/NumberInput.h"
 #include "core/SharedState.h"
+#include "imaging/PictureIO.h"
 #include "core/WindowParts.h"
 #include "documents/FrmOfferSheet.h"
 #include "documents/FrmSelTemplate.h"
@@ -39,6 +40,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -195,6 +198,9 @@ void FrmCustOffer::BuildLayout()
     }
     LstView->setRootIsDecorated(false);
     LstView->setIconSize(QSize(105, 105));
+    // The item's picture stands beside its code in the first column, which
+    // holds both.
+    LstView->setColumnWidth(0, LstView->iconSize().width() + widths[0] / 15);
     LstView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LstView->setDragEnabled(true);
     LstView->setDragDropMode(QAbstractItemView::DragOnly);
@@ -341,11 +347,11 @@ void FrmCustOffer::LoadOffers(int customerId)
     if (rs.recordCount() > 0) {
         XrrOffer->ReDim(0, rs.recordCount() - 1, 0, 1);
         int i = 0;
-        const QLocale english(QLocale::English);
+        const QLocale shown;   // the user's month names
         for (const QVariantList& r : rs.rows()) {
             XrrOffer->SetValue(i, 0, r.value(0).toString().trimmed());
             const QDate d = QDate::fromString(r.value(1).toString().left(10), Qt::ISODate);
-            XrrOffer->SetValue(i, 1, d.isValid() ? english.toString(d, QStringLiteral("dd-MMM,yyyy")) : QString());
+            XrrOffer->SetValue(i, 1, d.isValid() ? shown.toString(d, QStringLiteral("dd-MMM,yyyy")) : QString());
             ++i;
         }
     }
@@ -415,9 +421,16 @@ void FrmCustOffer::Fill_Thumbs(const QString& offerId)
             item->setData(0, Qt::UserRole, r.value(0).toString().trimmed());
             item->setData(1, Qt::UserRole, QDir(DataFolderPath).filePath(r.value(1).toString()));
             const QString thumb = thumbs.filePath(r.value(2).toString());
-            if (!r.value(2).toString().isEmpty() && QFileInfo(thumb).isFile())
-                item->setIcon(0, QIcon(thumb));
+            if (!r.value(2).toString().isEmpty() && QFileInfo(thumb).isFile()) {
+                const QImage icon = PictureIO::Decode(thumb);
+                if (!icon.isNull())
+                    item->setIcon(0, QIcon(QPixmap::fromImage(icon)));
+            }
         }
+        // A code longer than the room widens the column: codes are never cut.
+        const int room = LstView->columnWidth(0);
+        LstView->resizeColumnToContents(0);
+        LstView->setColumnWidth(0, std::max(room, LstView->columnWidth(0)));
         if (QTreeWidgetItem* first = LstView->topLevelItem(0)) {
             LstView->setCurrentItem(first);
             Select_Thumb(first->data(0, Qt::UserRole).toString());

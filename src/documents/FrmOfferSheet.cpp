@@ -4,6 +4,7 @@
 #include "core/FormStyle.h"
 #include "core/NumberInput.h"
 #include "core/SharedState.h"
+#include "imaging/PictureIO.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 #include "platform/XArray.h"
@@ -17,7 +18,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -484,13 +484,12 @@ void FrmOfferSheet::ShowPreview(int row)
                                                     {OfferItemArray->Value(row, OfferCol::PictId)});
         if (rs.isEmpty())
             return;
-        QImageReader reader(QDir(DataFolderPath).filePath(rs.text(QStringLiteral("PictFileName"))));
+        const QString path = QDir(DataFolderPath).filePath(rs.text(QStringLiteral("PictFileName")));
         QPixmap pixmap;
-        if (reader.canRead()) {
-            QSize size = reader.size();
-            if (size.isValid() && (size.width() > Thumb->width() || size.height() > Thumb->height()))
-                reader.setScaledSize(size.scaled(Thumb->size(), Qt::KeepAspectRatio));
-            pixmap = QPixmap::fromImage(reader.read());
+        QSize size;
+        if (PictureIO::ReadHeader(path, size)) {
+            const bool larger = size.width() > Thumb->width() || size.height() > Thumb->height();
+            pixmap = QPixmap::fromImage(PictureIO::Decode(path, larger ? size.scaled(Thumb->size(), Qt::KeepAspectRatio) : QSize()));
         }
         Thumb->setPixmap(pixmap);
     } catch (...) {

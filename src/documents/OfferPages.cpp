@@ -55,7 +55,7 @@ QString MediumDate(const QVariant& v)
     QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
     if (!d.isValid())
         return HtmlEscape(v.toString());
-    return QLocale(QLocale::English).toString(d, QStringLiteral("dd-MMM-yy"));
+    return NumberFormat::MediumDate(d);
 }
 
 // The file name part of a stored picture name; empty when it is no plain name.

@@ -188,9 +188,10 @@ void ColorPickerClient::drawTabStrip(QPainter& p)
             p.setPen(sys(OleColor::Highlight));
             p.drawText(hint, Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kCredit));
         } else {
+            // The whole line's room: the text is drawn over the current-colour
+            // box should the font need it, never cut.
             p.setPen(light);
-            p.drawText(QRect(hint.topLeft(), QPoint(m_x0 + 101, 168)), Qt::AlignLeft | Qt::AlignVCenter,
-                       QStringLiteral("Right Click for More"));
+            p.drawText(hint, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Right Click for More"));
             drawEyedropperIcon(p, m_x0 + 120, 148);
         }
     }

@@ -198,7 +198,7 @@ QSize HeaderSize(const QString& path, FREE_IMAGE_FORMAT fif)
         QSize size;
         return PsdHeaderIsSane(path, &size, true) ? size : QSize();
     }
-    if (fif == FIF_PNG && PictureIO::AncillaryBytes(path) < 0)
+    if (!PictureIO::PassesPreChecks(path))
         return QSize();
     for (const QByteArray& format : QtFormatsOf(fif)) {
         QImageReader reader(path, format);
@@ -463,11 +463,18 @@ QByteArray JpegWithoutMetadata(const QString& path)
 // Loads `path` of library format `fif` after checking its size; null on failure.
 FIBITMAP* LoadChecked(const QString& path, FREE_IMAGE_FORMAT fif)
 {
-    if (!SizeAllowed(HeaderSize(path, fif))) {
+    const QSize size = HeaderSize(path, fif);
+    if (!SizeAllowed(size)) {
         PictureIO::NoteFailure(QFileInfo::exists(path) ? PictureIO::Failure::Unreadable : PictureIO::Failure::Missing);
         return nullptr;
     }
-    if (fif == FIF_PSD && PsdLoadPeakBytes(path) > PictureIO::kDecodeBudgetBytes) {
+    // The library's bitmap (up to 64 bits a pixel), its 24-bit copy and the
+    // picture handed over; a progressive JPEG's coefficients besides.
+    const qint64 pixels = qint64(size.width()) * size.height();
+    qint64 peak = fif == FIF_PSD ? PsdLoadPeakBytes(path) : pixels * (8 + 3 + 3);
+    if (fif == FIF_JPEG && PictureIO::JpegIsProgressive(path))
+        peak += pixels * 2 * 3;
+    if (peak > PictureIO::kDecodeBudgetBytes) {
         PictureIO::NoteFailure(PictureIO::Failure::TooLarge);
         return nullptr;
     }

@@ -101,6 +101,10 @@ void ImageProperties::ensureDecodedInfo() const
     if (m_resolutionRead)
         return;
     m_resolutionRead = true;
+    // A progressive JPEG's decoder holds the whole picture's coefficients,
+    // even for one pixel.
+    if (PictureIO::JpegIsProgressive(m_path) && qint64(m_width) * m_height * 2 * 3 > PictureIO::kDecodeBudgetBytes)
+        return;
     QImageReader reader(m_path);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(PictureIO::kAllocationLimitMb);

@@ -7,6 +7,8 @@
 #include "platform/Prompt.h"
 
 #include "imaging/ImageProperties.h"
+#include "imaging/PictureIO.h"
+#include "imaging/cGDIP.h"
 #include "imaging/cDIBSection.h"
 #include "imaging/cThumbnailGenerator.h"
 
@@ -14,7 +16,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QBuffer>
 
@@ -31,25 +32,37 @@ const QString kJpegSource = QStringLiteral("ZomeleKalto.mIntelJPEGLibrary");
 
 bool ReadJpeg(cDIBSection& picture, const QString& fileName)
 {
-    QImageReader reader(fileName, "jpeg");
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(true);   // the picture upright, as its orientation tag says
-    if (!reader.canRead() || !reader.size().isValid()) {
-        zk::MsgBox(QStringLiteral("This is not a valid JPG file."), zk::MsgButtons::OK, zk::MsgIcon::Exclamation, zk::kAppTitle);
+    // Through the picture reader's checks; a picture they refuse as too large
+    // or damaged says so as the import does.
+    PictureIO::ClearFailure();
+    if (!PictureIO::PassesPreChecks(fileName)) {
+        ShowPictureRefusal(fileName);
         return false;
     }
-    QSize size = reader.size();
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        size.transpose();
-    if (!picture.Create(size.width(), size.height()))
+    QSize size;
+    QByteArray format;
+    if (!PictureIO::ReadHeader(fileName, size, &format) || format != "jpeg") {
+        if (PictureIO::LastFailure() == PictureIO::Failure::TooLarge)
+            ShowPictureRefusal(fileName);
+        else
+            zk::MsgBox(QStringLiteral("This is not a valid JPG file."), zk::MsgButtons::OK, zk::MsgIcon::Exclamation,
+                       zk::kAppTitle);
         return false;
-    const QImage image = reader.read();
+    }
+    int status = GdipStatus::Ok;
+    const QImage image = PictureIO::Decode(fileName, QSize(), &status);   // upright, as its orientation tag says
+    if (image.isNull() && status == GdipStatus::OutOfMemory) {
+        ShowPictureRefusal(fileName);
+        return false;
+    }
     if (image.isNull() || image.size() != size) {
         zk::MsgBox(QStringLiteral("Program is unable to read graphic file. It seems that graphic file is either corrupted "
                                   "or does not exist "),
                    zk::MsgButtons::OK, zk::MsgIcon::Exclamation, zk::kAppTitle);
         return false;
     }
+    if (!picture.Create(size.width(), size.height()))
+        return false;
     // Into the picture's memory: blue, green, red, bottom row first.
     uchar* bits = picture.DIBSectionBitsPtr();
     const int stride = picture.BytesPerScanLine();
@@ -140,6 +153,12 @@ std::unique_ptr<pcMemDC> MakeThumbnail(const QString& fileName, int height, int 
         ReportError(QString(), false);
         return nullptr;
     }
+}
+
+void ShowPictureRefusal(const QString& path)
+{
+    zk::MsgBox(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), PictureIO::FailureReason(path)),
+               zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
 }
 
 bool GetImageSize(const QString& fileName, int& height, int& width)

@@ -19,3 +19,6 @@ bool WriteJpeg(cDIBSection& picture, const QString& fileName, int quality);
 std::unique_ptr<pcMemDC> MakeThumbnail(const QString& fileName, int height, int width);
 // Height and width of a picture file; written only when it opens (true).
 bool GetImageSize(const QString& fileName, int& height, int& width);
+// Tells the user why the picture at `path` could not be read, as the import's
+// list of failed files says it: "<file name>: <PictureIO::FailureReason>".
+void ShowPictureRefusal(const QString& path);

@@ -69,6 +69,10 @@ bool openReader(QImageReader& reader, const QString& path, int* status)
         setStatus(status, GdipStatus::OutOfMemory);
         return false;
     }
+    if (JpegScanCount(path) > kMaxJpegScans) {
+        setStatus(status, GdipStatus::UnknownImageFormat);
+        return false;
+    }
     reader.setFileName(path);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(kAllocationLimitMb);
@@ -121,7 +125,9 @@ qint64 DecodePeakBytes(const QSize& size, int qimageFormat)
     return peak;
 }
 
-bool ReadHeader(const QString& path, QSize& size, QByteArray* format)
+namespace {
+
+bool readHeader(const QString& path, QSize& size, QByteArray* format, HeaderInfo* info)
 {
     QImageReader reader;
     int status = GdipStatus::Ok;
@@ -143,7 +149,24 @@ bool ReadHeader(const QString& path, QSize& size, QByteArray* format)
     size = s;
     if (format)
         *format = reader.format();
+    if (info) {
+        info->storedSize = reader.size();
+        info->format = reader.format();
+        info->imageFormat = int(reader.imageFormat());
+    }
     return true;
+}
+
+}  // namespace
+
+bool ReadHeader(const QString& path, QSize& size, QByteArray* format)
+{
+    return readHeader(path, size, format, nullptr);
+}
+
+bool ReadHeader(const QString& path, QSize& size, HeaderInfo& info)
+{
+    return readHeader(path, size, nullptr, &info);
 }
 
 QSize FittedSize(const QSize& size, int boxWidth, int boxHeight)
@@ -220,6 +243,77 @@ bool jpegProgressive(const uchar* data, qint64 n)
         pos += 2 + ((data[pos + 2] << 8) | data[pos + 3]);
     }
     return false;
+}
+
+// The scans of the JPEG in [d, d + n), walked as the decoders walk them: the
+// marker segments, and after each start-of-scan its entropy-coded data up to
+// the next marker. `more` says the file goes on past n (only its head is at
+// hand): -1 when the head ends before the count is known. Stops one past
+// kMaxJpegScans, and after the first scan of a sequential picture that holds
+// every component (the decoders refuse a second scan of such a picture).
+int jpegScansIn(const uchar* d, qint64 n, bool more)
+{
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        return 0;
+    int scans = 0, components = 0;
+    bool progressive = false;
+    qint64 pos = 2;
+    while (pos + 1 < n) {
+        if (d[pos] != 0xFF) {   // stray bytes between segments: skipped
+            ++pos;
+            continue;
+        }
+        const uchar marker = d[pos + 1];
+        if (marker == 0xFF) {   // fill byte
+            ++pos;
+            continue;
+        }
+        if (marker == 0xD9)
+            return scans;
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        if (pos + 4 > n)
+            break;
+        const qint64 length = (d[pos + 2] << 8) | d[pos + 3];
+        if (length < 2)
+            return scans;   // the decoders stop here
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (pos + 10 > n)
+                break;
+            components = d[pos + 9];
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        } else if (marker == 0xDA) {
+            if (pos + 5 > n)
+                break;
+            if (++scans > kMaxJpegScans)
+                return scans;
+            if (scans == 1 && !progressive && d[pos + 4] >= components)
+                return scans;
+            pos += 2 + length;
+            while (pos + 1 < n) {
+                const void* ff = std::memchr(d + pos, 0xFF, size_t(n - pos));
+                if (!ff) {
+                    pos = n;
+                    break;
+                }
+                pos = static_cast<const uchar*>(ff) - d;
+                if (pos + 1 >= n)
+                    break;
+                const uchar next = d[pos + 1];
+                if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
+                    pos += 2;   // a stuffed 0xFF byte, a restart marker: still the scan's data
+                else if (next == 0xFF)
+                    ++pos;
+                else
+                    break;      // the marker after the scan
+            }
+            continue;
+        }
+        pos += 2 + length;
+    }
+    return more ? -1 : scans;
 }
 
 bool bmpComplete(const uchar* p, qint64 n)
@@ -631,6 +725,88 @@ qint64 AncillaryBytes(const QByteArray& bytes)
     });
 }
 
+int JpegScanCount(const QByteArray& bytes)
+{
+    return qMax(0, jpegScansIn(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), false));
+}
+
+int JpegScanCount(const QString& path)
+{
+    // The head first (no mapping, no kept buffer: callers may hold the
+    // thread's FileBytes); the whole file only when the head leaves the count
+    // open, as for a progressive picture.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    int scans = 0;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 4) {
+        const qint64 size = st.st_size;
+        QByteArray head(int(qMin<qint64>(size, 65536)), Qt::Uninitialized);
+        qint64 got = 0;
+        while (got < head.size()) {
+            const ssize_t n = ::pread(fd, head.data() + got, size_t(head.size() - got), off_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        scans = jpegScansIn(reinterpret_cast<const uchar*>(head.constData()), got, got < size);
+        if (scans < 0) {
+            void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (map != MAP_FAILED) {
+                scans = jpegScansIn(static_cast<const uchar*>(map), size, false);
+                ::munmap(map, size_t(size));
+            } else {
+                QFile file;
+                if (file.open(fd, QIODevice::ReadOnly) && file.seek(0))
+                    scans = JpegScanCount(file.readAll());
+            }
+        }
+    }
+    ::close(fd);
+    return qMax(0, scans);
+}
+
+bool PassesPreChecks(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return true;   // the reader reports it
+    if (AncillaryBytes(path) < 0)
+        return false;
+    if (JpegScanCount(path) > kMaxJpegScans) {
+        NoteFailure(Failure::Unreadable);
+        return false;
+    }
+    return true;
+}
+
+bool PassesPreChecks(const QByteArray& bytes)
+{
+    if (AncillaryBytes(bytes) < 0)
+        return false;
+    if (JpegScanCount(bytes) > kMaxJpegScans) {
+        NoteFailure(Failure::Unreadable);
+        return false;
+    }
+    return true;
+}
+
+QString FailureReason(const QString& path)
+{
+    if (!path.isEmpty() && !QFileInfo(path).isFile())
+        return QStringLiteral("the file is no longer there");
+    switch (LastFailure()) {
+    case Failure::Missing: return QStringLiteral("the file is no longer there");
+    case Failure::TooLarge: return QStringLiteral("the picture is too large to import");
+    case Failure::NotWritten: return QStringLiteral("the picture could not be written to the data folder");
+    case Failure::Unreadable:
+    case Failure::None: break;
+    }
+    return QStringLiteral("the file is not a readable picture");
+}
+
 bool JpegIsProgressive(const QString& path)
 {
     return onFileBytes(path, jpegProgressive);
@@ -663,6 +839,76 @@ QList<QImage> Decode(const QString& path, const QList<QSize>& targets, int* stat
     return decodeAll(
         reader, targets, status, [&](const QByteArray& format) { return IsComplete(path, format); },
         [&] { return JpegIsProgressive(path); });
+}
+
+QImage DecodeRegion(const QString& path, const QRect& region, int* status)
+{
+    setStatus(status, GdipStatus::Ok);
+    QImageReader reader;
+    if (!openReader(reader, path, status))
+        return QImage();
+    const QSize size = reader.size();
+    const QByteArray format = reader.format();
+    if (!size.isValid() || size.isEmpty() || format.isEmpty()) {
+        setStatus(status, GdipStatus::UnknownImageFormat);
+        return QImage();
+    }
+    if (qint64(size.width()) * size.height() > kMaxPixels) {
+        setStatus(status, GdipStatus::OutOfMemory);
+        return QImage();
+    }
+    if (!IsComplete(path, format)) {
+        setStatus(status, GdipStatus::UnknownImageFormat);
+        return QImage();
+    }
+    const QRect part = region.intersected(QRect(QPoint(0, 0), OrientedSize(reader)));
+    if (part.isEmpty()) {
+        setStatus(status, GdipStatus::InvalidParameter);
+        return QImage();
+    }
+    // The reader cuts before it turns: a turned picture is decoded whole.
+    const bool clip = reader.supportsOption(QImageIOHandler::ClipRect)
+                      && reader.transformation() == QImageIOHandler::TransformationNone;
+    qint64 peak = DecodePeakBytes(clip ? part.size() : size, int(reader.imageFormat()));
+    if (format == "jpeg" && JpegIsProgressive(path))
+        peak += qint64(size.width()) * size.height() * 2 * 3;   // the whole coefficient buffer
+    if (peak > kDecodeBudgetBytes) {
+        setStatus(status, GdipStatus::OutOfMemory);
+        return QImage();
+    }
+    if (clip)
+        reader.setClipRect(part);
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        setStatus(status, GdipStatus::UnknownImageFormat);
+        return QImage();
+    }
+    return clip ? image : image.copy(part);
+}
+
+QImage DecodeBytes(const QByteArray& bytes, const QSize& target, int* status)
+{
+    setStatus(status, GdipStatus::Ok);
+    if (bytes.isEmpty()) {
+        setStatus(status, GdipStatus::UnknownImageFormat);
+        return QImage();
+    }
+    if (!PassesPreChecks(bytes)) {
+        setStatus(status, LastFailure() == Failure::TooLarge ? GdipStatus::OutOfMemory : GdipStatus::UnknownImageFormat);
+        return QImage();
+    }
+    const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 n = bytes.size();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(kAllocationLimitMb);
+    reader.setAutoTransform(true);
+    return decodeWith(
+        reader, target, status, [&](const QByteArray& format) { return completeBytes(d, n, format); },
+        [&] { return jpegProgressive(d, n); });
 }
 
 bool FileBytes::open(const QString& path)
@@ -744,7 +990,7 @@ bool BytesAreReadable(const QByteArray& bytes, bool decode)
         NoteFailure(Failure::Unreadable);
         return false;
     }
-    if (AncillaryBytes(bytes) < 0)
+    if (!PassesPreChecks(bytes))
         return false;
     // A JPEG (the image readers take every file that starts with its
     // start-of-image marker for one): its frame header and completeness.

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -31,6 +32,12 @@ constexpr qint64 kDecodeBudgetBytes = 384LL * 1024 * 1024;
 // file of a few bytes can declare gigabytes.
 constexpr qint64 kMaxAncillaryBytes = 8'000'000;
 
+// Most scans a JPEG may have. A decoder goes through the whole picture once
+// for every scan of a progressive JPEG, so a small file of thousands of tiny
+// scans keeps it busy for minutes; such a file is refused as damaged before
+// any decoder sees it (libjpeg-turbo's own tools refuse past the same count).
+constexpr int kMaxJpegScans = 500;
+
 // Why the last picture routine of this thread failed, for callers that tell
 // the user (the import's list of files that failed).
 enum class Failure { None, Missing, Unreadable, TooLarge, NotWritten };
@@ -50,15 +57,53 @@ qint64 DecodePeakBytes(const QSize& size, int qimageFormat);
 qint64 AncillaryBytes(const QString& path);
 qint64 AncillaryBytes(const QByteArray& bytes);
 
+// The scans a decoder of a JPEG goes through (its start-of-scan markers before
+// the end marker), counted without decoding and no further than one past
+// kMaxJpegScans; 0 for any other file. A sequential JPEG whose first scan
+// holds every component counts 1 after a look at its head alone: the
+// decoders take no second scan of it.
+int JpegScanCount(const QString& path);
+int JpegScanCount(const QByteArray& bytes);
+
+// The checks every picture passes before any decoder sees it: a PNG's
+// ancillary chunks within kMaxAncillaryBytes (else noted as too large) and a
+// JPEG's scans within kMaxJpegScans (else noted as unreadable). A file that
+// cannot be opened passes: the reader that opens it reports it.
+bool PassesPreChecks(const QString& path);
+bool PassesPreChecks(const QByteArray& bytes);
+
+// Why the picture at `path` could not be read, as the import's list of failed
+// files says it ("the picture is too large to import", ...): from the last
+// failure of this thread (a path that is no file is "no longer there").
+QString FailureReason(const QString& path = QString());
+
 // The size a reader's picture has as it is meant to be seen: its stored size,
 // turned when the picture's orientation tag (applied by the reader when it
 // transforms automatically) turns it by a quarter.
 QSize OrientedSize(QImageReader& reader);
 
+// Every read of a picture file in the program goes through ReadHeader (its
+// size), Decode, DecodeRegion or DecodeBytes (its pixels), the FreeImage
+// binding's loaders, or a text document of PictureDocument.h (the pictures a
+// page names): each passes PassesPreChecks before a decoder sees the file, and
+// a decode is refused as too large before it starts when the memory it needs
+// exceeds kDecodeBudgetBytes.
+
 // Size from the file's header, in the picture's upright orientation (its
 // orientation tag applied). False for a folder, an empty, unreadable or
-// incomplete file, and a picture above kMaxPixels. `format` gets Qt's format name.
+// incomplete file, a file PassesPreChecks refuses and a picture above
+// kMaxPixels. `format` gets Qt's format name.
 bool ReadHeader(const QString& path, QSize& size, QByteArray* format = nullptr);
+
+// What the header tells besides the upright size: the size as stored, Qt's
+// format name and the QImage format the decoder gives.
+struct HeaderInfo {
+    QSize storedSize;
+    QByteArray format;
+    int imageFormat = 0;   // QImage::Format
+};
+// ReadHeader that also fills `info` (when it returns true), from the same reader.
+bool ReadHeader(const QString& path, QSize& size, HeaderInfo& info);
 
 // Decodes the picture upright (its orientation tag applied); with a valid `target` size the result has exactly that
 // size (a JPEG is decoded at 1/2, 1/4 or 1/8 first when that still covers the
@@ -70,6 +115,16 @@ QImage Decode(const QString& path, const QSize& target = QSize(), int* status = 
 // still covers every target, each result then scaled from those same pixels
 // (an invalid target gets the whole upright picture). Empty on failure.
 QList<QImage> Decode(const QString& path, const QList<QSize>& targets, int* status = nullptr);
+
+// The part `region` (in the upright picture's pixels) of the picture at its
+// own scale: only that part is decoded where the reader can (a JPEG without
+// an orientation tag), else the whole picture within the budget and the part
+// cut from it. Null on failure, as Decode.
+QImage DecodeRegion(const QString& path, const QRect& region, int* status = nullptr);
+
+// Decode for a picture held in memory (a text document's picture, a data
+// address): the same checks and the same result as Decode of a file.
+QImage DecodeBytes(const QByteArray& bytes, const QSize& target = QSize(), int* status = nullptr);
 
 // The size a picture of `size` gets fitted into the box (never enlarged,
 // each side at least 1 pixel); invalid when the box has a zero side.

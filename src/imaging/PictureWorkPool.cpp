@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -71,7 +72,8 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
     // The chunk walk comes first, so that no reader allocates what a chunk
     // merely declares.
     const qint64 ancillary = PictureIO::AncillaryBytes(path);
-    if (ancillary < 0) return 0;   // refused before it is decoded
+    if (ancillary < 0 || PictureIO::JpegScanCount(path) > PictureIO::kMaxJpegScans)
+        return 0;   // refused before it is decoded
     const qint64 fileBytes = QFileInfo(path).size();
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
@@ -83,6 +85,20 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
     // The decoder's copy of the chunks and the picture's texts made from them.
     qint64 bytes = fileBytes + PictureIO::DecodePeakBytes(size, int(reader.imageFormat())) + 3 * ancillary;
     if (reader.format() == "jpeg" && PictureIO::JpegIsProgressive(path))
+        bytes += qint64(size.width()) * size.height() * 2 * 3;   // the coefficient buffer
+    return bytes;
+}
+
+qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path, const PictureIO::HeaderInfo& header)
+{
+    // The header was read: the file passed the checks before the reader and
+    // its size is valid.
+    const qint64 ancillary = PictureIO::AncillaryBytes(path);
+    if (ancillary < 0 || !header.storedSize.isValid() || header.storedSize.isEmpty())
+        return EstimateDecodeBytes(path);
+    const QSize size = header.storedSize;
+    qint64 bytes = QFileInfo(path).size() + PictureIO::DecodePeakBytes(size, header.imageFormat) + 3 * ancillary;
+    if (header.format == "jpeg" && PictureIO::JpegIsProgressive(path))
         bytes += qint64(size.width()) * size.height() * 2 * 3;   // the coefficient buffer
     return bytes;
 }
@@ -215,5 +231,198 @@ PictureWorkPool::Summary PictureWorkPool::run(QVector<Job>& jobs, const std::fun
     workers.waitForDone();
     summary.stopped = stopped;
     summary.notStarted = n - next;
+    return summary;
+}
+
+struct PictureWorkPool::Feed::State {
+    struct Entry {
+        Job job;
+        size_t group = 0;
+        bool done = false;   // guarded by mutex
+        bool ok = false;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::shared_ptr<Entry>> pending;   // not started: the latest group first
+    size_t groups = 0;
+    int running = 0;
+    quint64 changes = 0;   // jobs added, jobs done, the close
+    bool closed = false;
+};
+
+PictureWorkPool::Feed::Feed() : m(std::make_unique<State>()) {}
+
+PictureWorkPool::Feed::~Feed() = default;
+
+void PictureWorkPool::Feed::add(QVector<Job> jobs)
+{
+    if (jobs.isEmpty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m->mutex);
+        std::vector<std::shared_ptr<State::Entry>> entries;
+        entries.reserve(size_t(jobs.size()));
+        for (Job& job : jobs) {
+            auto entry = std::make_shared<State::Entry>();
+            entry->job = std::move(job);
+            entry->group = m->groups;
+            entries.push_back(std::move(entry));
+        }
+        ++m->groups;
+        m->pending.insert(m->pending.begin(), entries.begin(), entries.end());
+        ++m->changes;
+    }
+    m->changed.notify_all();
+}
+
+void PictureWorkPool::Feed::close()
+{
+    {
+        std::lock_guard<std::mutex> lock(m->mutex);
+        m->closed = true;
+        ++m->changes;
+    }
+    m->changed.notify_all();
+}
+
+PictureWorkPool::Summary PictureWorkPool::run(Feed& feed, const std::function<bool()>& stop,
+                                              const std::function<void()>& yield)
+{
+    using Entry = Feed::State::Entry;
+    Summary summary;
+    m_peak = 0;
+    Feed::State* const fs = feed.m.get();
+
+    QThreadPool workers;
+    workers.setMaxThreadCount(m_threads);
+    workers.setExpiryTimeout(-1);
+
+    auto doYield = [&] {
+        if (yield)
+            yield();
+        else if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    };
+    QElapsedTimer sinceYield;
+    sinceYield.start();
+    auto yieldIfDue = [&] {
+        if (sinceYield.elapsed() >= kYieldEveryMs) {
+            doYield();
+            sinceYield.restart();
+        }
+    };
+
+    // Started jobs not yet handed to finish, per group in their order; as in
+    // run(jobs), at most this many of a group.
+    const size_t maxAhead = size_t(std::max(2, 2 * m_threads));
+    std::vector<std::deque<std::shared_ptr<Entry>>> started;
+    size_t inWork = 0;   // entries in `started`
+    bool stopped = false;
+
+    for (;;) {
+        quint64 seen;
+        {
+            std::lock_guard<std::mutex> lock(fs->mutex);
+            seen = fs->changes;
+        }
+        if (!stopped && stop && stop()) stopped = true;
+
+        // Start what the thread count, the look-ahead and the budget allow.
+        while (!stopped) {
+            std::shared_ptr<Entry> entry;
+            qint64 cost = 0;
+            {
+                std::lock_guard<std::mutex> lock(fs->mutex);
+                if (fs->pending.empty())
+                    break;
+                const std::shared_ptr<Entry>& next = fs->pending.front();
+                if (next->group < started.size() && started[next->group].size() >= maxAhead)
+                    break;
+                cost = std::max<qint64>(0, next->job.decodeBytes);
+                std::lock_guard<std::mutex> held(gHeldMutex);
+                if (fs->running >= m_threads) break;
+                if (fs->running > 0 && gHeldBytes + cost > m_budget) break;
+                gHeldBytes += cost;
+                ++fs->running;
+                m_peak = std::max(m_peak, gHeldBytes);
+                entry = next;
+                fs->pending.pop_front();
+            }
+            if (entry->group >= started.size())
+                started.resize(entry->group + 1);
+            started[entry->group].push_back(entry);
+            ++inWork;
+            workers.start([entry, cost, fs] {
+                bool good = true;
+                try {
+                    if (entry->job.work) entry->job.work();
+                } catch (...) {
+                    good = false;
+                }
+                {
+                    std::lock_guard<std::mutex> held(gHeldMutex);
+                    gHeldBytes -= cost;
+                }
+                {
+                    std::lock_guard<std::mutex> lock(fs->mutex);
+                    entry->done = true;
+                    entry->ok = good;
+                    --fs->running;
+                    ++fs->changes;
+                }
+                fs->changed.notify_all();
+            });
+        }
+
+        // Hand over, in each group's order, whatever is ready.
+        bool handed = false;
+        for (auto& group : started) {
+            while (!group.empty()) {
+                bool ready, good;
+                {
+                    std::lock_guard<std::mutex> lock(fs->mutex);
+                    ready = group.front()->done;
+                    good = group.front()->ok;
+                }
+                if (!ready) break;
+                const std::shared_ptr<Entry> entry = group.front();
+                group.pop_front();
+                --inWork;
+                if (stopped) {
+                    if (entry->job.discard) entry->job.discard();
+                    ++summary.discarded;
+                } else {
+                    if (entry->job.finish) entry->job.finish(good);
+                    ++summary.finished;
+                    if (!good) ++summary.failed;
+                }
+                handed = true;
+                yieldIfDue();
+                if (!stopped && stop && stop()) stopped = true;
+            }
+        }
+        bool more, closed;
+        {
+            std::lock_guard<std::mutex> lock(fs->mutex);
+            more = !fs->pending.empty();
+            closed = fs->closed;
+        }
+        if (inWork == 0 && (stopped || (closed && !more))) break;
+        if (handed && !stopped && more) continue;   // room to start more
+
+        // Wait for a worker or the feed, but never longer than the yield interval.
+        {
+            std::unique_lock<std::mutex> lock(fs->mutex);
+            const qint64 left = std::max<qint64>(1, kYieldEveryMs - sinceYield.elapsed());
+            fs->changed.wait_for(lock, std::chrono::milliseconds(left), [&] { return fs->changes != seen; });
+        }
+        yieldIfDue();
+    }
+    workers.waitForDone();
+    summary.stopped = stopped;
+    {
+        std::lock_guard<std::mutex> lock(fs->mutex);
+        summary.notStarted = int(fs->pending.size());
+    }
     return summary;
 }

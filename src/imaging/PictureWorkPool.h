@@ -36,6 +36,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class PictureWorkPool {
 public:
@@ -68,6 +69,29 @@ public:
     Summary run(QVector<Job>& jobs, const std::function<bool()>& stop = {},
                 const std::function<void()>& yield = {});
 
+    // Jobs handed in from other threads while run(Feed&) goes on. The jobs
+    // of one add() form a group: they start in their order, and `finish`
+    // runs in their order. A group added later starts before the jobs of
+    // earlier groups that have not started yet.
+    class Feed {
+    public:
+        Feed();
+        ~Feed();
+        Feed(const Feed&) = delete;
+        Feed& operator=(const Feed&) = delete;
+        void add(QVector<Job> jobs);
+        // No more jobs: run(Feed&) returns once the jobs added are done.
+        void close();
+
+    private:
+        friend class PictureWorkPool;
+        struct State;
+        std::unique_ptr<State> m;
+    };
+    // As run(jobs, ...), for the jobs of `feed` until it is closed (or a stop
+    // leaves the jobs not yet started in it: they count as notStarted).
+    Summary run(Feed& feed, const std::function<bool()>& stop = {}, const std::function<void()>& yield = {});
+
     // Largest decode memory seen at once during the last run (bytes).
     qint64 peakDecodeBytes() const { return m_peak; }
 
@@ -86,6 +110,9 @@ public:
     // (the decoder's copy and the picture's texts). 0 when the header cannot
     // be read or the file is refused before decoding.
     static qint64 EstimateDecodeBytes(const QString& path);
+    // The same for a picture whose header PictureIO::ReadHeader has just read
+    // (and told `header`), without reading the header again.
+    static qint64 EstimateDecodeBytes(const QString& path, const PictureIO::HeaderInfo& header);
 
 private:
     struct Shared;

@@ -118,20 +118,10 @@ int cBitmap::CreateFromScan0(int w, int h, int stride, int ePixelFormat, uchar* 
 
 int cBitmap::loadFromBytes(const QByteArray& bytes)
 {
-    if (PictureIO::AncillaryBytes(bytes) < 0)
-        return GdipStatus::OutOfMemory;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(PictureIO::kAllocationLimitMb);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > PictureIO::kMaxPixels)
-        return GdipStatus::OutOfMemory;
-    QImage image;
-    if (!reader.read(&image))
-        return GdipStatus::UnknownImageFormat;
+    int s = GdipStatus::Ok;
+    QImage image = PictureIO::DecodeBytes(bytes, QSize(), &s);
+    if (image.isNull())
+        return s == GdipStatus::Ok ? GdipStatus::UnknownImageFormat : s;
     delete m_image;
     m_image = new QImage(std::move(image));
     m_currentFrame = 0;
@@ -382,6 +372,8 @@ int cBitmap::SelectActiveFrame(int lFrame, bool lIsGIF)
     Q_UNUSED(lIsGIF);
     if (m_sourcePath.isEmpty() && m_stream.isEmpty())
         return status(GdipStatus::InvalidParameter);
+    if (m_sourcePath.isEmpty() && !PictureIO::PassesPreChecks(m_stream))
+        return status(GdipStatus::UnknownImageFormat);
     QBuffer buffer;
     QImageReader reader;
     if (!m_sourcePath.isEmpty()) {

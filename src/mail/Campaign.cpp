@@ -1072,7 +1072,7 @@ void SalesCampaign::appendListRow(QByteArray& out, const CellContext& cx, const 
                 captionCell(cx.volumeCaption);
                 out += "<td>";
                 out += cx.valueStart;
-                put(out, cleaned);
+                put(out, NumberFormat::Stored(cleaned));
                 out += ' ';
                 out += cx.unitCaption;
                 out += cx.valueEnd;

@@ -2,6 +2,9 @@
 
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
+#include "imaging/PictureDocument.h"
+#include "imaging/PictureHelpers.h"
+#include "imaging/PictureIO.h"
 #include "mail/MailClient.h"
 #include "platform/FileWriter.h"
 #include "platform/Mail.h"
@@ -183,6 +186,7 @@ FrmEditor::FrmEditor(QWidget* parent)
     auto* tools = new QToolBar;
     tools->setObjectName(QStringLiteral("Toolbar1"));
     m_editor = new QTextEdit;
+    UseGuardedPictures(m_editor);
     m_editor->setObjectName(QStringLiteral("Editor"));
     m_editor->setAcceptRichText(true);
     m_source = new QPlainTextEdit;
@@ -424,8 +428,15 @@ void FrmEditor::editingCommand(const QString& key)
     } else if (key == QLatin1String("image")) {
         const QString picture = zk::Prompts().openFile(QStringLiteral("Insert Picture"), QString(),
                                                        QStringLiteral("Pictures|*.jpg;*.jpeg;*.gif;*.png|All Files|*.*"));
-        if (!picture.isEmpty())
-            cursor.insertImage(picture);
+        if (!picture.isEmpty()) {
+            // Read through the picture checks; a refused picture says why, as the import does.
+            PictureIO::ClearFailure();
+            const QImage image = PictureIO::Decode(picture);
+            if (image.isNull())
+                ShowPictureRefusal(picture);
+            else
+                cursor.insertImage(image, picture);
+        }
     } else if (key == QLatin1String("bold")) {
         mergeChar([&current](QTextCharFormat& f) {
             f.setFontWeight(current.fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLinearGradient>
@@ -36,6 +37,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -88,10 +91,26 @@ protected:
     }
 };
 
+// The mode label's type: 18 points (24 pixels) as designed.
+constexpr int kModeLabelPixels = 24;
+
 void WriteModeLabel(const QString& text)
 {
-    if (g_frame && g_frame->ModeLabel())
-        g_frame->ModeLabel()->setText(text);
+    if (!g_frame || !g_frame->ModeLabel())
+        return;
+    QLabel* label = g_frame->ModeLabel();
+    // The label keeps its box; a screen name wider than the box in the
+    // desktop's font is set in smaller type, never cut.
+    QFont font = label->font();
+    font.setPixelSize(kModeLabelPixels);
+    const int room = label->contentsRect().width();
+    for (; font.pixelSize() > 8; font.setPixelSize(font.pixelSize() - 1)) {
+        const QFontMetricsF metrics(font);
+        if (std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right()) <= room)
+            break;
+    }
+    label->setFont(font);
+    label->setText(text);
 }
 
 // The error reporter's "close the window loaded last".
@@ -315,7 +334,7 @@ void MDIFormCat::BuildToolStrip()
     m_lblmode->setGeometry(180 / 15, 75 / 15, 5160 / 15, 405 / 15);
     m_lblmode->setAttribute(Qt::WA_TranslucentBackground);
     QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(24);
+    f.setPixelSize(kModeLabelPixels);
     f.setBold(true);
     m_lblmode->setFont(f);
     QPalette pal = m_lblmode->palette();
@@ -906,6 +925,13 @@ public:
     {
         if (auto* b = qobject_cast<frmMain*>(browser))
             b->Fill_Thumbs(categoryTag);
+    }
+    void RefreshInfoPanes() override
+    {
+        if (!g_frame)
+            return;
+        for (QMdiSubWindow* sub : g_frame->MdiArea()->subWindowList())
+            CallMember(sub->widget(), "RefreshInfoPane");
     }
 };
 

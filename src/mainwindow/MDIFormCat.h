@@ -14,6 +14,8 @@
 //                              the basket protocol (frmMain, frmMainSearch,
 //                              FrmAlbumAll, FrmCustOffer)
 //   LstView_DblClick()         frmAddtoDB's full view of its selected file
+//   RefreshInfoPane()          the information pane shows its product's stored
+//                              page again (frmMain, frmMainSearch)
 //   New_Album(), Create_eAlbum(), Edit_Detail()          FrmAlbumAll
 //   New_Offer(), Create_eOffer(), Print_Offer()          FrmCustOffer
 //   CmdAction_Click(int index)                           FrmProjActions

@@ -311,7 +311,12 @@ void MailBasketProducts(MailSession& session, const QString& table)
             a.path = External().ShrinkJpegForMail ? External().ShrinkJpegForMail(picture) : picture;
             if (a.path.isEmpty())
                 a.path = picture;
+            // Code and name, ending in the attached file's suffix so that the
+            // receiver's mail program knows how to open it.
             a.name = field("ItemCode") + QLatin1Char('-') + field("ItemName");
+            const QString suffix = QFileInfo(a.path).suffix();
+            if (!suffix.isEmpty() && !a.name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
+                a.name += QLatin1Char('.') + suffix;
             a.contentType = mime.mimeTypeForFile(a.path).name();
             message.attachments.append(a);
             ++n;

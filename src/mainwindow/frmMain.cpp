@@ -633,6 +633,7 @@ void frmMain::cmdNavigation_Click(int index)
 void frmMain::SetDetailBlank()
 {
     WebBrowser->clear();
+    m_infoId.clear();
 }
 
 void frmMain::ShowDetailFile()
@@ -648,8 +649,20 @@ void frmMain::ShowDetailFile()
 void frmMain::FunFillImfo(const QString& Itemid)
 {
     WriteProductDetailPage(Itemid, 0, QStringLiteral("tblPictures"));
-    if (QFileInfo(ProductDetailPagePath()).isFile())
+    if (QFileInfo(ProductDetailPagePath()).isFile()) {
         ShowDetailFile();
+        m_infoId = Itemid;
+    }
+}
+
+void frmMain::RefreshInfoPane()
+{
+    try {
+        if (!m_infoId.isEmpty() && ProductExists(m_infoId))
+            FunFillImfo(m_infoId);
+    } catch (...) {
+        ReportError(QStringLiteral("RefreshInfoPane"), false);
+    }
 }
 
 void frmMain::Xgdip_Error(int, const QString&, const QString&)

@@ -123,6 +123,8 @@ public slots:
     void LstView_DblClick();
     void Enable_Diable(bool blnEnabled);
     void FunFillImfo(const QString& Itemid);
+    // The detail pane shows the page of its product again, as stored now.
+    void RefreshInfoPane();
     void Xgdip_Error(int number, const QString& description, const QString& className);
 
 protected:
@@ -144,6 +146,7 @@ private:
     BasketPanel* m_basket = nullptr;
     QList<QWidget*> m_controls;   // every named control, for Enable_Diable
     bool m_allowClose = false;
+    QString m_infoId;             // the product whose page the detail pane shows, "" when blank
 };
 
 // ---- The hand-over from the start-up window

@@ -659,7 +659,11 @@ void Connection::release(const QString& sql, sqlite3_stmt* st)
 {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    if (!m_cache || m_cache->idle.contains(sql) || m_cache->idle.size() >= kStatementCacheSize) {
+    // A statement of a handle that has been closed since it was prepared (or
+    // of a failed open) is finalized: kept, it would hold that handle open
+    // and run against it on the next use of the same text.
+    if (!m_cache || !m_db || sqlite3_db_handle(st) != m_db || m_cache->idle.contains(sql)
+        || m_cache->idle.size() >= kStatementCacheSize) {
         sqlite3_finalize(st);
         return;
     }
@@ -721,6 +725,9 @@ void Connection::openWith(const QString& path, int flags)
             sqlite3_wal_hook(m_db, &Connection::logWritten, this);
         }
     } catch (...) {
+        // The failed pragma's statement is back in the cache: finalized with
+        // the others, the handle really closes and the file is let go.
+        clearStatements();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         m_path.clear();
@@ -730,9 +737,9 @@ void Connection::openWith(const QString& path, int flags)
 
 void Connection::close()
 {
+    clearStatements();
     if (!m_db)
         return;
-    clearStatements();
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     // Lets the planner's statistics follow the data as catalogues grow (cheap:
@@ -877,8 +884,13 @@ Recordset Connection::run(const QString& sql, const P& params, bool collect, int
             rs.m_fields.append(QString::fromUtf8(sqlite3_column_name(st, c)));
     }
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (onRow)
+        if (onRow) {
             (*onRow)(st);
+            // The row's handler closed (or reopened) the connection: the
+            // statement's handle is closing and is not stepped again.
+            if (sqlite3_db_handle(st) != m_db)
+                throw AppError(3704, kDatabaseSource, QStringLiteral("Operation is not allowed when the object is closed."));
+        }
         if (!collect)
             continue;
         QVariantList row;
@@ -907,7 +919,7 @@ Recordset Connection::run(const QString& sql, const P& params, bool collect, int
     if (rc != SQLITE_DONE) {
         if (m_depth > 0 && sqlite3_get_autocommit(m_db))
             m_depth = 0;  // the engine rolled the whole transaction back
-        throwDb(m_db, rc, sql);
+        throwDb(sqlite3_db_handle(st), rc, sql);
     }
     if (changes)
         *changes = sqlite3_changes(m_db);

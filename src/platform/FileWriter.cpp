@@ -713,6 +713,8 @@ void WriteBehind::Shared::work(std::size_t lane)
 {
     t_behindThread = true;
     Lane& mine = *lanes[lane];
+    std::vector<Job> batch;
+    std::vector<std::exception_ptr> failed;
     std::unique_lock lock(mutex);
     for (;;) {
         if (!closing && mine.jobs.empty()) {
@@ -722,24 +724,35 @@ void WriteBehind::Shared::work(std::size_t lane)
         }
         if (mine.jobs.empty())
             return;   // closing, and nothing left
-        Job job = std::move(mine.jobs.front());
-        mine.jobs.pop_front();
-        lock.unlock();
-        std::exception_ptr failure;
-        try {
-            job.work();
-        } catch (...) {
-            failure = std::current_exception();
+        // The jobs waiting for this thread are taken a few at a time and
+        // given back done together: the lock that the thread handing them
+        // over takes for every job is taken here twice a turn, not a job.
+        batch.clear();
+        while (!mine.jobs.empty() && batch.size() < kJobsPerWake) {
+            batch.push_back(std::move(mine.jobs.front()));
+            mine.jobs.pop_front();
         }
-        job.work = nullptr;
+        lock.unlock();
+        failed.assign(batch.size(), nullptr);
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            try {
+                batch[i].work();
+            } catch (...) {
+                failed[i] = std::current_exception();
+            }
+            batch[i].work = nullptr;
+        }
         lock.lock();
-        if (failure)
-            failures.emplace(job.number, failure);
-        auto it = pendingTargets.find(job.target);
-        if (it != pendingTargets.end() && --it.value() == 0)
-            pendingTargets.erase(it);
-        pendingBytes -= job.bytes;
-        --pendingJobs;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const Job& job = batch[i];
+            if (failed[i])
+                failures.emplace(job.number, failed[i]);
+            auto it = pendingTargets.find(job.target);
+            if (it != pendingTargets.end() && --it.value() == 0)
+                pendingTargets.erase(it);
+            pendingBytes -= job.bytes;
+            --pendingJobs;
+        }
         done.notify_all();
     }
 }

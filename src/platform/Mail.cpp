@@ -110,7 +110,9 @@ QByteArray base64Lines(const QByteArray& data)
     return out;
 }
 
-// A parameter value in quotes (file names): quotes and line breaks dropped.
+// A parameter value in quotes (file names): quotes and line breaks dropped;
+// a name that is not plain ASCII as RFC 2047 words, the form mail readers
+// take in Content-Type's name.
 QByteArray quotedParam(const QString& value)
 {
     QString s = value;
@@ -119,6 +121,41 @@ QByteArray quotedParam(const QString& value)
     s.remove(QLatin1Char('\r'));
     s.remove(QLatin1Char('\n'));
     return "\"" + headerText(s) + "\"";
+}
+
+// The file name parameter of Content-Disposition, with the white space that
+// leads it after the ";". A plain ASCII name goes in quotes; any other is
+// written as RFC 2231 says: UTF-8, percent-encoded, on lines of its own,
+// split into numbered sections where it would make a long line.
+QByteArray fileNameParam(const QString& value)
+{
+    QString s = value;
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\n'));
+    if (isAscii(s))
+        return " filename=" + quotedParam(s);
+    static const QByteArray plain("!#$&+-.^_`|~");
+    QList<QByteArray> sections;
+    QByteArray current = "UTF-8''";
+    for (const char c : s.toUtf8()) {
+        const uchar u = uchar(c);
+        const bool keep =
+            (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || plain.contains(c);
+        const QByteArray piece =
+            keep ? QByteArray(1, c) : "%" + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
+        if (current.size() + piece.size() > 60) {
+            sections << current;
+            current.clear();
+        }
+        current += piece;
+    }
+    sections << current;
+    if (sections.size() == 1)
+        return "\r\n filename*=" + sections.first();
+    QByteArray out;
+    for (int i = 0; i < sections.size(); ++i)
+        out += (i > 0 ? ";\r\n filename*" : "\r\n filename*") + QByteArray::number(i) + "*=" + sections.at(i);
+    return out;
 }
 
 QByteArray textPart(const QString& body, const char* subtype)
@@ -157,9 +194,9 @@ QByteArray attachmentPart(const MailAttachment& a)
         QString cid = a.contentId;
         cid.remove(QRegularExpression(QStringLiteral("[<>\\r\\n\\s]")));
         part += "Content-ID: <" + cid.toLatin1() + ">\r\n";
-        part += "Content-Disposition: inline; filename=" + quotedParam(name) + "\r\n\r\n";
+        part += "Content-Disposition: inline;" + fileNameParam(name) + "\r\n\r\n";
     } else {
-        part += "Content-Disposition: attachment; filename=" + quotedParam(name) + "\r\n\r\n";
+        part += "Content-Disposition: attachment;" + fileNameParam(name) + "\r\n\r\n";
     }
     part += base64Lines(data);
     return part;

@@ -85,6 +85,16 @@ void runIfWired(const std::function<void()>& entry)
         entry();
 }
 
+// The path label's caption for a presentation's output folder.
+QString projectPathCaption(const QString& path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("Not Created");
+    if (QFileInfo::exists(path))
+        return QStringLiteral("Catalog Path - ") + path;
+    return QStringLiteral("Folder not exist ");
+}
+
 }  // namespace
 
 std::function<void(const QString&, const QString&)> FrmProjActions::ShowPicture;
@@ -552,8 +562,9 @@ void FrmProjActions::publishCatalog()
     }
     publisher();
     // The label, its tag and the preview button follow the folder just built
-    // (a CD build after a web build previews the CD build).
-    LblCataLogPath->setText(output);
+    // (a CD build after a web build previews the CD build); the label reads
+    // as it does when the presentation is selected.
+    LblCataLogPath->setText(projectPathCaption(output));
     if (QFileInfo::exists(output)) {
         LblCataLogPathTag = output;
         CmdPrjPreview->setEnabled(true);
@@ -678,15 +689,11 @@ void FrmProjActions::setProjectPath()
     const zk::Recordset rs = DbConnection.query(QStringLiteral("select Path from Project where IdProject = ?"), {Projectid});
     if (!rs.isEmpty()) {
         const QString path = rs.text(QStringLiteral("Path"));
-        if (path.isEmpty()) {
-            LblCataLogPath->setText(QStringLiteral("Not Created"));
-            CmdPrjPreview->setEnabled(false);
-        } else if (QFileInfo::exists(path)) {
-            LblCataLogPath->setText(QStringLiteral("Catalog Path - ") + path);
+        LblCataLogPath->setText(projectPathCaption(path));
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
             LblCataLogPathTag = path;
             CmdPrjPreview->setEnabled(true);
         } else {
-            LblCataLogPath->setText(QStringLiteral("Folder not exist "));
             CmdPrjPreview->setEnabled(false);
         }
     }

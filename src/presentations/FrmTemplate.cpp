@@ -5,6 +5,7 @@
 #include "core/FormStyle.h"
 #include "core/HtmlText.h"
 #include "core/SharedState.h"
+#include "imaging/PictureDocument.h"
 #include "platform/Prompt.h"
 #include "presentations/FrmProjActions.h"
 #include "presentations/Themes.h"
@@ -38,6 +39,7 @@ FrmTemplate::FrmTemplate(QWidget* parent)
     LstFiles->setObjectName(QStringLiteral("LstFiles"));
     // A plain HTML view: no scripts run and nothing is fetched from the network.
     WebBrowser1 = new QTextBrowser(this);
+    UseGuardedPictures(WebBrowser1);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setOpenLinks(false);
     WebBrowser1->setMinimumSize(360, 280);

@@ -1,13 +1,13 @@
 #include "presentations/WizardLogic.h"
 
 #include "core/SharedState.h"
+#include "imaging/PictureIO.h"
 #include "platform/Database.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSet>
 
 namespace Wizard {
@@ -213,9 +213,9 @@ int CustomThumbSize(const QString& projectId, int kind)
         if (seen.contains(name) || !zk::IsSafeFileName(name))
             continue;
         seen.insert(name);
-        QImageReader reader(zk::FindCaseInsensitive(QDir(folder).filePath(name)));
-        const QSize size = reader.size();
-        if (!size.isValid())
+        // Measured through the picture checks: a refused picture counts for nothing.
+        QSize size;
+        if (!PictureIO::ReadHeader(zk::FindCaseInsensitive(QDir(folder).filePath(name)), size))
             continue;
         height = qMax(height, size.height());
         width = qMax(width, size.width());

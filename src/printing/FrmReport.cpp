@@ -4,6 +4,7 @@
 #include "core/FormStyle.h"
 #include "core/NumberInput.h"
 #include "core/SharedState.h"
+#include "imaging/PictureDocument.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
@@ -69,6 +70,7 @@ FrmReport::FrmReport(QWidget* parent)
     lblPage = new QLabel(QStringLiteral("1 of 1"), this);
     lblPage->setObjectName(QStringLiteral("lblPage"));
     WebBrowser = new QTextBrowser(this);
+    UseGuardedPictures(WebBrowser);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
     WebBrowser->setOpenLinks(false);
     WebBrowser->document()->setDefaultStyleSheet(PageStyleSheet());

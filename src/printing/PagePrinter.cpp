@@ -1,6 +1,7 @@
 #include "printing/PagePrinter.h"
 
 #include "core/SharedState.h"
+#include "imaging/PictureDocument.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 #include "printing/CatalogWriter.h"
@@ -50,7 +51,7 @@ bool PrintPageFiles(QPrinter& printer, const QStringList& files)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;   // a missing page prints as a blank page
-        QTextDocument doc;
+        GuardedTextDocument doc;
         doc.setDefaultStyleSheet(css);
         doc.setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath() + u'/'));
         doc.setHtml(QString::fromUtf8(file.readAll()));

@@ -104,7 +104,7 @@ QList<Line> Lines(const zk::Recordset& r, const FieldChoices& f, bool single)
         const QVariant v = r.value(VolumeUnit == 0 ? QStringLiteral("CBM") : QStringLiteral("CBF"));
         const QString s = v.toString();
         if (!v.isNull() && s != QLatin1String("0") && s != QLatin1String("0.0000") && !s.isEmpty())
-            add(Line::Volume, CaptionVolume, Text(v), Text(v));
+            add(Line::Volume, CaptionVolume, HtmlEscape(NumberFormat::Stored(v)), HtmlEscape(NumberFormat::Stored(v)));
     }
     if (f[13]) {
         const double rate = NumberOf(r.value(QStringLiteral("ShippingRate")));

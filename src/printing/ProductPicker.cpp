@@ -1,5 +1,6 @@
 #include "printing/ProductPicker.h"
 
+#include "catalogue/NumberFormat.h"
 #include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/Error.h"
@@ -44,7 +45,7 @@ QString NodeDate(const QVariant& value)
         d = QDateTime::fromString(value.toString(), Qt::ISODate).date();
     if (!d.isValid())
         d = QDate::fromString(value.toString().left(10), Qt::ISODate);
-    return d.isValid() ? QLocale::c().toString(d, QStringLiteral("dd-MMM-yyyy")) : value.toString();
+    return d.isValid() ? NumberFormat::DayMonthYear(d) : value.toString();
 }
 
 void SetupList(QTableView* view, zk::XArray* table)

@@ -420,12 +420,13 @@ QString CartSettingsBlock(const CartSettingsInput& in, QStringList* log)
     lines << pad("DisplayShippingColumn") + flag(in.shippingColumn) + QStringLiteral(";");
     lines << pad("DisplayShippingRow") + flag(in.shippingRow) + QStringLiteral(";");
     lines << pad("DisplayTaxRow") + flag(in.taxRow) + QStringLiteral(";");
-    lines << pad("TaxRate") + NumberFormat::General(rate) + QStringLiteral(";");
+    // Script values: the point form in every locale.
+    lines << pad("TaxRate") + NumberFormat::General(rate, QLocale::c()) + QStringLiteral(";");
     lines << pad("TaxByRegion") + flag(byRegion) + QStringLiteral(";");
     lines << pad("TaxPrompt") + quoted(in.taxPromptCaption) + QStringLiteral(";");
     lines << pad("TaxablePrompt") + quoted(taxableText) + QStringLiteral(";");
     lines << pad("NonTaxablePrompt") + quoted(nonTaxableText) + QStringLiteral(";");
-    lines << pad("MinimumOrder") + NumberFormat::Format(minimum, QStringLiteral("##.00")) + QStringLiteral(";");
+    lines << pad("MinimumOrder") + NumberFormat::Format(minimum, QStringLiteral("##.00"), QLocale::c()) + QStringLiteral(";");
     lines << pad("MinimumOrderPrompt") + quoted(in.minimumOrderPromptCaption) + QStringLiteral(";");
     lines << QString() << QString();
     lines << QStringLiteral("PaymentProcessor      ='") + processor + QStringLiteral("';");

@@ -40,8 +40,32 @@ int I(PublishRun& run, const char* column) { return SettingInteger(run, column);
 double N(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
 QString T(const zk::Recordset& rs, const char* name) { return Column(rs, name).toString(); }
 
+QString AltOnce(PublishRun& run, const QString& setting, const QString& id);
+
 // The alternate texts of a product, read once per run (the listings share them).
 QString Alt(PublishRun& run, const QString& setting, const QString& id)
+{
+    // A product's pages ask for the same few again: the last ones asked for
+    // are found by their texts' buffers (held here, so they are the same texts).
+    struct Recent {
+        QString setting, id, value;
+    };
+    static thread_local Recent recent[4];
+    static thread_local int next = 0;
+    auto same = [](const QString& a, const QString& b) { return a.constData() == b.constData() && a.size() == b.size(); };
+    if (!setting.isEmpty() && !id.isEmpty())
+        for (const Recent& r : recent)
+            if (same(r.setting, setting) && same(r.id, id))
+                return r.value;
+    const QString found = AltOnce(run, setting, id);
+    if (!setting.isEmpty() && !id.isEmpty()) {
+        recent[next] = {setting, id, found};
+        next = (next + 1) % 4;
+    }
+    return found;
+}
+
+QString AltOnce(PublishRun& run, const QString& setting, const QString& id)
 {
     auto& cache = run.state().Cache.altText;
     const QString key = setting + QChar(0x1f) + id;
@@ -63,8 +87,38 @@ bool IsWebAddress(const QString& ref)
 
 QString PictureSrc(const QString& ref) { return IsWebAddress(ref) ? UrlAttr(ref) : HtmlAttr(ref); }
 
+// Adds the parts to `out` one after the other (no strings in between).
+void Add(QString& out, std::initializer_list<QStringView> parts)
+{
+    for (QStringView p : parts)
+        out.append(p);
+}
+
 QString NavAttrs(PublishRun& run) { return fullpgContentCSSreference(run, 3, QString(), false, 0); }
 QString NavFont(PublishRun& run, const QString& text) { return fullpgContentCSSreference(run, 3, text, true, 0); }
+
+// A caption in the navigation font. The views row shows the same few on every
+// page: each is made once per state of the settings (found by the caption's
+// buffer, held here, so it is the same text).
+QString NavCaption(PublishRun& run, const QString& caption)
+{
+    struct Kept {
+        const RunSettings* owner = nullptr;
+        quint64 revision = 0;
+        QString caption, made;
+    };
+    static thread_local Kept kept[8];
+    static thread_local int next = 0;
+    const RunSettings& s = run.state().Settings;
+    for (const Kept& k : kept)
+        if (k.owner == &s && k.revision == s.revision() && k.caption.constData() == caption.constData()
+            && k.caption.size() == caption.size() && !caption.isEmpty())
+            return k.made;
+    const QString made = NavFont(run, HtmlEscape(caption));
+    kept[next] = {&s, s.revision(), caption, made};
+    next = (next + 1) % 8;
+    return made;
+}
 
 QString CaptionCell(PublishRun& run, const QString& caption, int width)
 {
@@ -80,9 +134,9 @@ QString FieldRow(PublishRun& run, const QString& caption, const QString& valueHt
            + CRLF;
 }
 
-bool HasDiscount(PublishRun& run, const zk::Recordset& product)
+bool HasDiscount(PublishRun& run, const ProductRow& product)
 {
-    return F(run, "Discount") && N(Column(product, "Discount")) != 0 && !Column(product, "PriceInd").isNull();
+    return F(run, "Discount") && N(product.Discount) != 0 && !product.PriceInd.isNull();
 }
 
 QString PopupCall(const QString& ref, int w, int h)
@@ -129,14 +183,14 @@ void CopyIntoOutput(const QString& source, const QString& target)
 
 // The local picture reference of a product in product_page (own copy or the
 // fitted copy), or its web address; makes sure a local copy exists.
-QString DetailPicture(PublishRun& run, const zk::Recordset& product)
+QString DetailPicture(PublishRun& run, const ProductRow& product)
 {
     RunState& st = run.state();
-    const QString web = T(product, "ImagefilePath");
+    const QString& web = product.ImagefilePath;
     if (I(run, "Imgspickfrom") == 1 && !web.isEmpty() && !SafeUrl(web).isEmpty())
         return web;
-    const QString id = T(product, "IdPict");
-    const QString fileName = T(product, "PictFileName");
+    const QString& id = product.IdPict;
+    const QString& fileName = product.PictFileName;
     const QString source = run.ownPicturePath(fileName);
     if (source.isEmpty())
         return fileName;
@@ -246,7 +300,7 @@ void CopyFullSizeImgs(PublishRun& run)
     const QDir folder(QDir(run.productPagePath()).filePath(PubNames::FullSizeImgs));
     QDir().mkpath(folder.path());
     PictureWorkAhead* ahead = run.pictureWorkAhead();
-    std::vector<std::function<bool()>> copies;
+    std::vector<PictureWorkAhead::Job> copies;
     for (const QVariantList& r : rs.rows()) {
         const QString name = r.value(0).toString();
         const QString source = run.ownPicturePath(name);
@@ -256,10 +310,12 @@ void CopyFullSizeImgs(PublishRun& run)
         if (ahead) {
             // Copied beside the pages; a copy that fails has the run
             // worked again one step after the other.
-            copies.push_back([source, target] {
-                CopyReplacing(source, target);
-                return true;
-            });
+            // (A copy holds the file's bytes, nothing decoded.)
+            copies.push_back({[source, target] {
+                                  CopyReplacing(source, target);
+                                  return true;
+                              },
+                              QFileInfo(source).size()});
             continue;
         }
         if (zk::WriteBehind* behind = zk::WriteBehind::current())
@@ -288,19 +344,17 @@ void makeZoompg(PublishRun& run, const QString& filename, const QString& pictId)
         }
         st.Cache.zoomFolderCopied = true;
     }
-    QString page = st.DocTypeLine + QStringLiteral("<html>") + CRLF + QStringLiteral("<head>") + st.NoRightClickScript
-                   + CRLF;
-    page += QStringLiteral("<title>Zoom View - ") + HtmlEscape(Alt(run, S(run, "IPageTitle"), pictId))
-            + QStringLiteral("</title>") + CRLF;
+    QString page;
+    page.reserve(1024 + st.DocTypeLine.size() + st.NoRightClickScript.size());
+    Add(page, {st.DocTypeLine, u"<html>", CRLF, u"<head>", st.NoRightClickScript, CRLF});
+    Add(page, {u"<title>Zoom View - ", HtmlEscape(Alt(run, S(run, "IPageTitle"), pictId)), u"</title>", CRLF});
     // The zoom script works in every current browser; it is always loaded.
-    page += QStringLiteral("<script type='text/javascript' src=\"zoom.js\"></script>") + CRLF;
-    page += QStringLiteral("</head>") + CRLF + QStringLiteral("<body>") + CRLF
-            + QStringLiteral("<table border='0' width='100%'>") + CRLF + QStringLiteral("<tr>") + CRLF
-            + QStringLiteral("<td width='100%'>") + CRLF + QStringLiteral("<img border='0' src='")
-            + HtmlAttr(QStringLiteral("../") + filename) + QStringLiteral("' alt='")
-            + HtmlAttr(Alt(run, S(run, "IAddText"), pictId)) + QStringLiteral("'>") + CRLF + QStringLiteral("</td>")
-            + CRLF + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF;
-    page += putLogoImg(run, 0) + CRLF + QStringLiteral("</body>") + CRLF + QStringLiteral("</html>");
+    Add(page, {u"<script type='text/javascript' src=\"zoom.js\"></script>", CRLF});
+    Add(page, {u"</head>", CRLF, u"<body>", CRLF, u"<table border='0' width='100%'>", CRLF, u"<tr>", CRLF,
+               u"<td width='100%'>", CRLF, u"<img border='0' src='", HtmlAttr(QStringLiteral("../") + filename),
+               u"' alt='", HtmlAttr(Alt(run, S(run, "IAddText"), pictId)), u"'>", CRLF, u"</td>", CRLF, u"</tr>", CRLF,
+               u"</table>", CRLF});
+    Add(page, {putLogoImg(run, 0), CRLF, u"</body>", CRLF, u"</html>"});
     WritePublishedFile(page, QDir(zoomDir).filePath(ViewPageBase(filename) + PubNames::PageExtension));
 }
 
@@ -314,28 +368,26 @@ void ImgMappig(PublishRun& run, const QString& filename, bool MapFileExist, cons
         width = m.ok ? m.width : 0;
     }
     const QString alt = Alt(run, S(run, "IAddText"), pictId);
-    QStringList lines;
-    lines << st.DocTypeLine + QStringLiteral("<html>") << QStringLiteral("<head>")
-          << st.NoRightClickScript + QStringLiteral("<TITLE>Special Magnifying View - ")
-                 + HtmlEscape(Alt(run, S(run, "IPageTitle"), pictId)) + QStringLiteral("</TITLE>")
-          << QStringLiteral("</HEAD>")
-          << QStringLiteral("<BODY style=\"width:100%;overflow-x:hidden;overflow-y:scroll\">") << QStringLiteral("<SCRIPT>")
-          << QStringLiteral("var shrinkfactor = ") + num(MagnifierShrinkFactor(width))
-          << QStringLiteral("var thumbleft = 30") << QStringLiteral("var thumbtop = 30")
-          << QStringLiteral("var largeleft = 300") << QStringLiteral("var largetop = 30")
-          << (MapFileExist ? QStringLiteral("var clipwidth = 400") : QStringLiteral("var clipwidth = 240"))
-          << (MapFileExist ? QStringLiteral("var clipheight = 300") : QStringLiteral("var clipheight = 160"))
-          << QStringLiteral("</SCRIPT>") << QStringLiteral("<SCRIPT SRC='utilmapzoomer.js'></SCRIPT>")
-          << QStringLiteral("<DIV style='position:absolute;visibility:hidden;' ID='large'>");
+    // One line after the other, CR LF between them.
+    QString page;
+    page.reserve(1024 + st.DocTypeLine.size() + st.NoRightClickScript.size());
+    Add(page, {st.DocTypeLine, u"<html>", CRLF, u"<head>", CRLF, st.NoRightClickScript,
+               u"<TITLE>Special Magnifying View - ", HtmlEscape(Alt(run, S(run, "IPageTitle"), pictId)), u"</TITLE>",
+               CRLF, u"</HEAD>", CRLF, u"<BODY style=\"width:100%;overflow-x:hidden;overflow-y:scroll\">", CRLF,
+               u"<SCRIPT>", CRLF, u"var shrinkfactor = ", num(MagnifierShrinkFactor(width)), CRLF,
+               u"var thumbleft = 30", CRLF, u"var thumbtop = 30", CRLF, u"var largeleft = 300", CRLF,
+               u"var largetop = 30", CRLF, MapFileExist ? QStringView(u"var clipwidth = 400") : QStringView(u"var clipwidth = 240"),
+               CRLF, MapFileExist ? QStringView(u"var clipheight = 300") : QStringView(u"var clipheight = 160"), CRLF,
+               u"</SCRIPT>", CRLF, u"<SCRIPT SRC='utilmapzoomer.js'></SCRIPT>", CRLF,
+               u"<DIV style='position:absolute;visibility:hidden;' ID='large'>", CRLF});
     if (MapFileExist)
-        lines << QStringLiteral("<IMG NAME='largepic' SRC='") + HtmlAttr(filename) + QStringLiteral("' Alt=\"")
-                     + HtmlAttr(alt) + QStringLiteral("\"></DIV>");
+        Add(page, {u"<IMG NAME='largepic' SRC='", HtmlAttr(filename), u"' Alt=\"", HtmlAttr(alt), u"\"></DIV>"});
     else
-        lines << QStringLiteral("<IMG NAME='largepic' SRC='") + HtmlAttr(QStringLiteral("../") + filename)
-                     + QStringLiteral("' Alt='") + HtmlAttr(alt) + QStringLiteral("'></DIV>");
-    lines << QStringLiteral("<DIV style='position:absolute;' ID='thumb'></DIV>")
-          << QStringLiteral("<DIV style='position:absolute;' ID='dragimg'></DIV>") << QStringLiteral("</BODY></HTML>");
-    WritePublishedFile(lines.join(CRLF), dir.filePath(ViewPageBase(filename) + PubNames::PageExtension));
+        Add(page, {u"<IMG NAME='largepic' SRC='", HtmlAttr(QStringLiteral("../") + filename), u"' Alt='", HtmlAttr(alt),
+                   u"'></DIV>"});
+    Add(page, {CRLF, u"<DIV style='position:absolute;' ID='thumb'></DIV>", CRLF,
+               u"<DIV style='position:absolute;' ID='dragimg'></DIV>", CRLF, u"</BODY></HTML>"});
+    WritePublishedFile(page, dir.filePath(ViewPageBase(filename) + PubNames::PageExtension));
 }
 
 // ---- See also and attachments -----------------------------------------------
@@ -420,6 +472,8 @@ QString Filelinks(PublishRun& run, const QString& pictureId, int linkType)
         for (const QVariantList& r : all.rows())
             if (!r.value(0).isNull())
                 byProduct[NoCaseKey(r.value(0).toString())].append(r);
+        st.Cache.fileLinkSources[ext ? 0 : 1].clear();
+        st.Cache.fileLinkFolderMade[ext ? 0 : 1] = false;
         st.Cache.fileLinksLoaded[ext ? 0 : 1] = true;
     }
     const auto found = byProduct.constFind(NoCaseKey(pictureId));
@@ -430,6 +484,8 @@ QString Filelinks(PublishRun& run, const QString& pictureId, int linkType)
     const QString published = ext ? PubNames::ExternalFiles : PubNames::Annexures;
     const QString rowClass = ext ? QStringLiteral("class=fullpgcontentformat") : QStringLiteral("class='fullpgcontentformat'");
     const QDir outDir(QDir(run.productPagePath()).filePath(published));
+    auto& sources = st.Cache.fileLinkSources[ext ? 0 : 1];
+    bool& folderMade = st.Cache.fileLinkFolderMade[ext ? 0 : 1];
     QString rows;
     int n = 0;
     for (const QVariantList& r : fileRows) {
@@ -437,20 +493,34 @@ QString Filelinks(PublishRun& run, const QString& pictureId, int linkType)
         const QString fileName = r.value(3).toString();
         const QString desName = fullpgContentCSSreference(run, 1, HtmlEscape(r.value(1).toString()), true, 0);
         QString href;
-        if (copied)
+        if (copied && !folderMade) {
             QDir().mkpath(outDir.path());
+            folderMade = true;
+        }
         if (copied && !fileName.isEmpty()) {
             if (!IsPlainFileName(fileName))
                 continue;
-            const QString source =
-                zk::FindCaseInsensitive(QDir(QDir(run.dataFolder()).filePath(dataSub)).filePath(fileName));
-            if (!QFileInfo(source).isFile())
+            auto found = sources.constFind(fileName);
+            if (found == sources.constEnd()) {
+                const QString path =
+                    zk::FindCaseInsensitive(QDir(QDir(run.dataFolder()).filePath(dataSub)).filePath(fileName));
+                const QFileInfo info(path);
+                found = sources.insert(fileName, info.isFile() ? std::pair(path, info.size()) : std::pair(QString(), qint64(0)));
+            }
+            const QString source = found->first;
+            if (source.isEmpty())
                 continue;
             const QString ext2 = PlainExtension(fileName);
             // id, "_", counter: two products' copies can never share a name.
             const QString name = SafeProductId(pictureId) + QLatin1Char('_') + num(n)
                                  + (ext2.isEmpty() ? QString() : QLatin1Char('.') + ext2.toLower());
-            CopyIntoOutput(source, outDir.filePath(name));
+            // Copied on another thread while the pages go on (a copy that
+            // fails ends the detail pages with its error once they are done).
+            const QString target = outDir.filePath(name);
+            if (zk::WriteBehind* behind = zk::WriteBehind::current())
+                behind->submit(target, found->second, [source, target] { CopyIntoOutput(source, target); });
+            else
+                CopyIntoOutput(source, target);
             href = HtmlAttr(published + QLatin1Char('/') + name);
         } else if (!copied && !r.value(2).toString().isEmpty()) {
             href = UrlAttr(r.value(2).toString());
@@ -606,7 +676,8 @@ QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a)
     const QString attrs = NavAttrs(run);
     const PageCaptions& cap = st.Captions;
     QString row;
-    auto sep = [&] { return row.isEmpty() ? QString() : QStringLiteral("|"); };
+    row.reserve(1024);
+    auto sep = [&] { return row.isEmpty() ? QStringView() : QStringView(u"|"); };
     const bool localPicture = !IsWebAddress(a.pictureRef);
     if (F(run, "Enlargeview")) {
         const QString source = run.ownPicturePath(a.enlargedFile);
@@ -615,11 +686,11 @@ QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a)
         if (m.ok) {
             st.lngPicwidth = m.width;
             st.lngPicheight = m.height;
-            row += QStringLiteral("<td ") + attrs + QStringLiteral("><a href='#' onClick=\"")
-                   + PopupCall(PubNames::FullSizeImgs + QLatin1Char('/') + makeSafeFileName(a.enlargedFile, true),
-                               m.width, m.height)
-                   + QStringLiteral("\" style='text-decoration: none'>") + NavFont(run, HtmlEscape(cap.strLargeviewcaption))
-                   + QStringLiteral("</a>&nbsp;</td>");
+            Add(row, {u"<td ", attrs, u"><a href='#' onClick=\"",
+                      PopupCall(PubNames::FullSizeImgs + QLatin1Char('/') + makeSafeFileName(a.enlargedFile, true),
+                                m.width, m.height),
+                      u"\" style='text-decoration: none'>", NavCaption(run, cap.strLargeviewcaption),
+                      u"</a>&nbsp;</td>"});
         }
     }
     // Web addresses keep their case; local names are linked as copied.
@@ -635,10 +706,10 @@ QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a)
     }
     if (F(run, "Zoomview") && localPicture && !a.pictureRef.isEmpty() && sf.zoomDir) {
         makeZoompg(run, a.pictureRef, a.productKey);
-        row += QStringLiteral("<td ") + attrs + QStringLiteral(">") + sep() + QStringLiteral("&nbsp;")
-               + WindowOpenerLink(PubNames::ZoomView + QLatin1Char('/') + ViewPageBase(a.pictureRef)
-                                  + PubNames::PageExtension)
-               + NavFont(run, HtmlEscape(cap.strZoomviewcaption)) + QStringLiteral("</a>&nbsp;</td>");
+        Add(row, {u"<td ", attrs, u">", sep(), u"&nbsp;",
+                  WindowOpenerLink(PubNames::ZoomView + QLatin1Char('/') + ViewPageBase(a.pictureRef)
+                                   + PubNames::PageExtension),
+                  NavCaption(run, cap.strZoomviewcaption), u"</a>&nbsp;</td>"});
     }
     const QString& mapJs = sf.mapJs;
     const QString& dragGif = sf.dragGif;
@@ -661,9 +732,9 @@ QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a)
         const bool mapReadable = mapExists && run.measurePicture(mapSource).ok;
         QString pageFor;
         auto cell = [&](const QString& file) {
-            row += QStringLiteral("<td ") + attrs + QStringLiteral(">") + sep() + QStringLiteral("&nbsp;")
-                   + WindowOpenerLink(PubNames::MapView + QLatin1Char('/') + ViewPageBase(file) + PubNames::PageExtension)
-                   + NavFont(run, HtmlEscape(cap.strMapviewcaption)) + QStringLiteral("</a>&nbsp;</td>");
+            Add(row, {u"<td ", attrs, u">", sep(), u"&nbsp;",
+                      WindowOpenerLink(PubNames::MapView + QLatin1Char('/') + ViewPageBase(file) + PubNames::PageExtension),
+                      NavCaption(run, cap.strMapviewcaption), u"</a>&nbsp;</td>"});
         };
         if (F(run, "IncludeOnlyMapImg")) {
             if (mapReadable) {
@@ -691,57 +762,62 @@ QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a)
         } else {
             st.strCloseout = MakeCloseOut(run, a.productKey, a.closeoutHeading, false);
             if (!st.strCloseout.trimmed().isEmpty())
-                row += QStringLiteral("<td ") + attrs + QStringLiteral(">") + sep()
-                       + QStringLiteral("&nbsp;<a href='#additionalimgs' style='text-decoration: none'>")
-                       + NavFont(run, HtmlEscape(cap.strCloseoutscaption)) + QStringLiteral("</a></td>") + CRLF;
+                Add(row, {u"<td ", attrs, u">", sep(), u"&nbsp;<a href='#additionalimgs' style='text-decoration: none'>",
+                          NavCaption(run, cap.strCloseoutscaption), u"</a></td>", CRLF});
         }
     }
-    auto section = [&](bool on, QString& field, const QString& value, const char* anchor, const QString& caption) {
+    auto section = [&](bool on, QString& field, const QString& value, QStringView anchor, const QString& caption) {
         if (!on)
             return;
         field = value;
         if (!field.isEmpty())
-            row += QStringLiteral("<td ") + attrs + QStringLiteral(">") + sep() + QStringLiteral("&nbsp;<a href='#")
-                   + QLatin1String(anchor) + QStringLiteral("' style='text-decoration: none'>")
-                   + NavFont(run, HtmlEscape(caption)) + QStringLiteral("</a></td>") + CRLF;
+            Add(row, {u"<td ", attrs, u">", sep(), u"&nbsp;<a href='#", anchor, u"' style='text-decoration: none'>",
+                      NavCaption(run, caption), u"</a></td>", CRLF});
     };
     if (F(run, "Seealso")) {
         st.strSeealso.clear();
-        section(true, st.strSeealso, seeAlsoString(run, a.productKey), "seealso", cap.strSeealsocaption);
+        section(true, st.strSeealso, seeAlsoString(run, a.productKey), u"seealso", cap.strSeealsocaption);
     }
     if (F(run, "Externalfiles"))
-        section(true, st.strExternalfiles, Filelinks(run, a.productKey, 0), "externalfiles", cap.strExternalfilescaption);
+        section(true, st.strExternalfiles, Filelinks(run, a.productKey, 0), u"externalfiles", cap.strExternalfilescaption);
     if (F(run, "Annexure"))
-        section(true, st.strAnnexures, Filelinks(run, a.productKey, 1), "annexures", cap.strAnnexurescaption);
+        section(true, st.strAnnexures, Filelinks(run, a.productKey, 1), u"annexures", cap.strAnnexurescaption);
     if (row.isEmpty())
         return QString();
-    return QStringLiteral("<table>") + CRLF + QStringLiteral("<tr>") + row + CRLF + QStringLiteral("</tr>") + CRLF
-           + QStringLiteral("</table>");
+    QString out;
+    out.reserve(row.size() + 32);
+    Add(out, {u"<table>", CRLF, u"<tr>", row, CRLF, u"</tr>", CRLF, u"</table>"});
+    return out;
 }
 
 // ---- Fields of offers and orders, foot block --------------------------------
 
 QString extraFieldsString(PublishRun& run, const zk::Recordset& product)
 {
+    return extraFieldsString(run, ProductRowOf(product));
+}
+
+QString extraFieldsString(PublishRun& run, const ProductRow& product)
+{
     const RunState& st = run.state();
     const PageCaptions& cap = st.Captions;
     const QString cur = st.PageCurrency;
     QString out;
-    const QVariant exportName = Column(product, "ExportName");
+    const QVariant& exportName = product.ExportName;
     if (F(run, "IShowExportName") && !exportName.isNull() && !exportName.toString().trimmed().isEmpty())
         out += FieldRow(run, cap.strCommentscaption, HtmlEscape(exportName.toString()));
-    const QVariant qty = Column(product, "Quantity");
+    const QVariant& qty = product.Quantity;
     if (F(run, "IShowQuantity") && Present(qty))
         out += FieldRow(run, cap.strQuantitycaption, HtmlEscape(NumberFormat::General(qty.toDouble())));
-    const QVariant rate = Column(product, "MainPrice");
+    const QVariant& rate = product.MainPrice;
     if (F(run, "IShowPrice") && !rate.isNull() && rate.toDouble() > 0)
         out += FieldRow(run, cap.strRatecaption + QStringLiteral(" (") + cur + QStringLiteral("):-"),
                         NumberFormat::Format(rate.toDouble(), QStringLiteral("##,###.00")));
-    const QVariant amount = Column(product, "Amount");
+    const QVariant& amount = product.Amount;
     if (F(run, "IShowAmount") && !amount.isNull() && amount.toDouble() > 0)
         out += FieldRow(run, cap.strAmountcaption + QStringLiteral(" (") + cur + QStringLiteral("):-"),
                         NumberFormat::Format(amount.toDouble(), QStringLiteral("##,###.00")));
-    const QVariant moq = Column(product, "MOQty");
+    const QVariant& moq = product.MOQty;
     if (F(run, "IShowMOQty") && Present(moq) && moq.toDouble() != 0)
         out += FieldRow(run, cap.strMinorderquantitycaption, HtmlEscape(NumberFormat::General(moq.toDouble())));
     return out;
@@ -777,6 +853,11 @@ QString Additionallinkcontent(PublishRun& run)
 
 QString DetailFieldsBlock(PublishRun& run, const zk::Recordset& product)
 {
+    return DetailFieldsBlock(run, ProductRowOf(product));
+}
+
+QString DetailFieldsBlock(PublishRun& run, const ProductRow& product)
+{
     const RunState& st = run.state();
     const PageCaptions& cap = st.Captions;
     const int kind = I(run, "Catalogtype");
@@ -786,29 +867,29 @@ QString DetailFieldsBlock(PublishRun& run, const zk::Recordset& product)
         out += QStringLiteral("<tr><td colspan=2>") + st.LanguageTranslationScript + QStringLiteral("</td></tr>") + CRLF;
     if (offer)
         out += extraFieldsString(run, product);
-    if (F(run, "IShowCode") && Present(Column(product, "ItemCode")))
-        out += FieldRow(run, cap.strItemcodecaption, HtmlEscape(T(product, "ItemCode")));
-    const QVariant main = Column(product, "MainPrice");
+    if (F(run, "IShowCode") && !product.ItemCode.isEmpty())
+        out += FieldRow(run, cap.strItemcodecaption, HtmlEscape(product.ItemCode));
+    const QVariant& main = product.MainPrice;
     if (!offer && F(run, "IShowPrice") && !main.isNull() && N(main) > 0) {
         QString value;
         if (HasDiscount(run, product))
             value = QStringLiteral("<strike> ") + PriceText(N(main)) + QStringLiteral("</strike><br>(")
-                    + HtmlEscape(cap.strPricecaption) + QStringLiteral(") ") + PriceText(N(Column(product, "PriceInd")));
+                    + HtmlEscape(cap.strPricecaption) + QStringLiteral(") ") + PriceText(N(product.PriceInd));
         else
             value = PriceText(N(main));
         out += FieldRow(run, cap.strPricecaption + QStringLiteral(" (") + st.PageCurrency + QStringLiteral(")"), value);
     }
-    if (F(run, "IShowDimen") && Present(Column(product, "Dimension")))
-        out += FieldRow(run, cap.strDimensioncaption, HtmlEscape(T(product, "Dimension")));
+    if (F(run, "IShowDimen") && !product.Dimension.isEmpty())
+        out += FieldRow(run, cap.strDimensioncaption, HtmlEscape(product.Dimension));
     if (F(run, "IShowVolume")) {
         const QString unit = st.VolumeInCbm ? cap.strCbmcaption : cap.strCbfcaption;
-        const QVariant v = offer ? Column(product, "Volume") : st.VolumeInCbm ? Column(product, "CBM") : Column(product, "CBF");
+        const QVariant& v = offer ? product.Volume : st.VolumeInCbm ? product.CBM : product.CBF;
         if (!v.isNull() && NumberInput::CellNumber(v).value_or(0) > 0)
-            out += FieldRow(run, cap.strVolumecaption, HtmlEscape(v.toString() + QStringLiteral(" ") + unit));
+            out += FieldRow(run, cap.strVolumecaption, HtmlEscape(NumberFormat::Stored(v) + QStringLiteral(" ") + unit));
     }
-    const QVariant weight = Column(product, "ItemWeight");
+    const QVariant& weight = product.ItemWeight;
     if (F(run, "IShowweight") && !weight.isNull() && N(weight) > 0) {
-        const QVariant unit = Column(product, "ItemUnit");
+        const QVariant& unit = product.ItemUnit;
         QString symbol;
         if (!unit.isNull()) {
             try {
@@ -821,7 +902,7 @@ QString DetailFieldsBlock(PublishRun& run, const zk::Recordset& product)
                         NumberFormat::General(N(weight)));
     }
     out += QStringLiteral("</table>") + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF;
-    const QString note = T(product, "Briefnote");
+    const QString& note = product.Briefnote;
     if (F(run, "IShowBriefnotes") && !note.trimmed().isEmpty())
         out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td>") + CRLF
                + QStringLiteral("<Table width=100% align=left cellspacing=7 bgcolor=")
@@ -834,23 +915,28 @@ QString DetailFieldsBlock(PublishRun& run, const zk::Recordset& product)
 
 QString DetailPurchaseRows(PublishRun& run, const zk::Recordset& product)
 {
+    return DetailPurchaseRows(run, ProductRowOf(product));
+}
+
+QString DetailPurchaseRows(PublishRun& run, const ProductRow& product)
+{
     const RunState& st = run.state();
     const QString align = HtmlAttr(S(run, "CellHAlign"));
     if (st.CartWritten) {
-        const QVariant main = Column(product, "MainPrice");
+        const QVariant& main = product.MainPrice;
         QString price;
         if ((F(run, "IShowPrice") || F(run, "ShowPrice")) && !main.isNull() && N(main) > 0)
-            price = HasDiscount(run, product) ? CartPriceText(N(Column(product, "PriceInd"))) : CartPriceText(N(main));
+            price = HasDiscount(run, product) ? CartPriceText(N(product.PriceInd)) : CartPriceText(N(main));
         QString out = QStringLiteral("<form name='order' action='") + PubNames::ShoppingCart
                       + QStringLiteral("/managecart.html' onSubmit='AddToCart(this);'>") + CRLF;
-        out += QStringLiteral("<input type='hidden' name='ID_NUM' value='") + HtmlAttr(T(product, "ItemCode"))
+        out += QStringLiteral("<input type='hidden' name='ID_NUM' value='") + HtmlAttr(product.ItemCode)
                + QStringLiteral("'>") + CRLF;
-        out += QStringLiteral("<input type='hidden' name='NAME' value='") + HtmlAttr(T(product, "ItemName"))
+        out += QStringLiteral("<input type='hidden' name='NAME' value='") + HtmlAttr(product.ItemName)
                + QStringLiteral("'>") + CRLF;
         out += QStringLiteral("<input type='hidden' name='SHIPPING' value='")
-               + NumberFormat::General(N(Column(product, "ShippingRate"))) + QStringLiteral("'>") + CRLF;
+               + NumberFormat::General(N(product.ShippingRate), QLocale::c()) + QStringLiteral("'>") + CRLF;
         const QString styles =
-            run.hooks().styleInfo ? run.hooks().styleInfo(run, T(product, "IdPict"), 1) : QString();
+            run.hooks().styleInfo ? run.hooks().styleInfo(run, product.IdPict, 1) : QString();
         if (!styles.isEmpty())
             out += QStringLiteral("<tr><td align=") + align + QStringLiteral(">") + styles + QStringLiteral("</td></tr>")
                    + CRLF;
@@ -864,7 +950,7 @@ QString DetailPurchaseRows(PublishRun& run, const zk::Recordset& product)
                + CRLF;
         return out + QStringLiteral("</form>");
     }
-    const QString buy = SafeUrl(T(product, "Buynow"));
+    const QString buy = SafeUrl(product.Buynow);
     if (F(run, "Buynow") && !buy.isEmpty())
         return QStringLiteral("<tr><td align=") + align + QStringLiteral(">") + QStringLiteral("<a href='") + HtmlAttr(buy)
                + QStringLiteral("' target=_blank style='text-decoration: none'>") + st.ListValueFontOpen
@@ -874,134 +960,181 @@ QString DetailPurchaseRows(PublishRun& run, const zk::Recordset& product)
 
 // ---- Standard detail pages --------------------------------------------------
 
+namespace {
+
+// A part that every detail page holds alike (the head's scripts and styles
+// with the page header; the footer), made once per run as text and as UTF-8,
+// and made again should a value it is made of change.
+struct FixedPart {
+    QVector<QString> values;
+    QString text;
+    QByteArray utf8;
+    bool made = false;
+
+    // Made of these values (the very same texts, else equal ones).
+    bool madeOf(const QVector<QString>& now) const
+    {
+        if (!made || now.size() != values.size())
+            return false;
+        for (qsizetype i = 0; i < now.size(); ++i)
+            if ((now[i].constData() != values[i].constData() || now[i].size() != values[i].size())
+                && now[i] != values[i])
+                return false;
+        return true;
+    }
+    void make(QVector<QString> now, QString composed)
+    {
+        values = std::move(now);
+        text = std::move(composed);
+        utf8 = text.toUtf8();
+        made = true;
+    }
+};
+
+}  // namespace
+
 void makeFullpg(PublishRun& run)
 {
     RunState& st = run.state();
-    const SqlText q = catalogTypesql(run);
-    zk::Recordset rs = run.db().query(q.sql + QStringLiteral(" ORDER BY [Index]"), q.params);
+    const std::shared_ptr<const QVector<ProductRow>> products = CatalogProductRows(run);
+    const QVector<ProductRow>& rows = *products;
     if (F(run, "Additionalimgs") && st.EnlargeViewScript.isEmpty())
         st.EnlargeViewScript = AddLgViewScript(run);
     body_width_alignment(run, 1);
     const QString style = S(run, "IStyle");
     const QString bgColour = HtmlAttr(S(run, "FullContentcontainerbgcolor"));
     const QString navAttrs = NavAttrs(run);
-    const int count = rs.recordCount();
+    const int count = int(rows.size());
     QVector<QString> pageNames;
     pageNames.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        rs.move(i);
-        pageNames.append(DetailPageName(T(rs, "IdPict")));
-    }
+    for (const ProductRow& p : rows)
+        pageNames.append(DetailPageName(p.IdPict));
+    const QString cartScripts = CartScripts(run);
+    const QDir pageFolder(run.productPagePath());
+    QString backFont, nextFont;   // the links to the neighbours (made at the first page that has them)
+    FixedPart head, foot;
+    qsizetype room = 0;
     int written = 0;
     for (int i = 0; i < count; ++i) {
-        rs.move(i);
+        const ProductRow& rs = rows.at(i);
         st.strCloseout.clear();
-        const QString id = T(rs, "IdPict");
-        QString heading = T(rs, "GeneralCap");
+        const QString& id = rs.IdPict;
+        QString heading = rs.GeneralCap;
         if (heading.isEmpty())
             heading = st.Captions.strCloseoutscaption;
         QString picture = DetailPicture(run, rs);
-        QString prevLink, nextLink;
-        if (count > 1) {
-            const QString prev = pageNames[(i + count - 1) % count];
-            const QString next = pageNames[(i + 1) % count];
-            prevLink = QStringLiteral("<a href=\"") + HtmlAttr(prev) + QStringLiteral("\" style='text-decoration: none'>")
-                       + NavFont(run, HtmlEscape(st.Captions.strBackcaption)) + QStringLiteral("</a>");
-            nextLink = QStringLiteral("<a href=\"") + HtmlAttr(next) + QStringLiteral("\" style='text-decoration: none'>")
-                       + NavFont(run, HtmlEscape(st.Captions.strNextcaption)) + QStringLiteral("</a>");
+        if (count > 1 && backFont.isNull()) {
+            backFont = NavFont(run, HtmlEscape(st.Captions.strBackcaption));
+            nextFont = NavFont(run, HtmlEscape(st.Captions.strNextcaption));
         }
         const QString alt = HtmlAttr(Alt(run, S(run, "IAddText"), id));
-        QString page = st.DocTypeLine + QStringLiteral("<html>") + CRLF + QStringLiteral("<head>") + CRLF
-                       + QStringLiteral("<title>") + HtmlEscape(Alt(run, S(run, "IPageTitle"), id))
-                       + QStringLiteral("</title>") + CRLF;
-        page += CartScripts(run) + st.NoRightClickScript + CRLF + WindowOpenerScript();
-        page += st.EnlargeViewScript + CRLF + st.DetailCaptionCss + CRLF + st.DetailValueCss + CRLF + st.DetailHeaderCss
-                + CRLF + st.DetailNavigationCss + CRLF + st.FooterStyleBlock + CRLF + QStringLiteral("</head>") + CRLF
-                + st.BodyTag + CRLF;
-        page += QStringLiteral("<table  cellpadding=0 cellspacing=2 ") + st.BodyWidthAttr + QStringLiteral(" ")
-                + st.BodyAlignAttr + QStringLiteral("><tr><td>") + CRLF + st.FullPageHeader + QStringLiteral("</td></tr>")
-                + CRLF;
-        page += QStringLiteral("<tr><td>") + CRLF + QStringLiteral("<table width=100% class=fullpgnavigationformat>") + CRLF
-                + QStringLiteral("<tr><td>");
-        if (F(run, "IShowName") && Present(Column(rs, "ItemName")))
+        const QString top = st.DocTypeLine + QStringLiteral("<html>") + CRLF + QStringLiteral("<head>") + CRLF
+                            + QStringLiteral("<title>") + HtmlEscape(Alt(run, S(run, "IPageTitle"), id))
+                            + QStringLiteral("</title>") + CRLF;
+        QVector<QString> headValues{cartScripts,          st.NoRightClickScript, st.EnlargeViewScript,
+                                    st.DetailCaptionCss,  st.DetailValueCss,     st.DetailHeaderCss,
+                                    st.DetailNavigationCss, st.FooterStyleBlock, st.BodyTag,
+                                    st.BodyWidthAttr,     st.BodyAlignAttr,      st.FullPageHeader};
+        if (!head.madeOf(headValues)) {
+            QString text;
+            Add(text, {cartScripts, st.NoRightClickScript, CRLF, WindowOpenerScript(), st.EnlargeViewScript, CRLF,
+                       st.DetailCaptionCss, CRLF, st.DetailValueCss, CRLF, st.DetailHeaderCss, CRLF,
+                       st.DetailNavigationCss, CRLF, st.FooterStyleBlock, CRLF, u"</head>", CRLF, st.BodyTag, CRLF,
+                       u"<table  cellpadding=0 cellspacing=2 ", st.BodyWidthAttr, u" ", st.BodyAlignAttr,
+                       u"><tr><td>", CRLF, st.FullPageHeader, u"</td></tr>", CRLF, u"<tr><td>", CRLF,
+                       u"<table width=100% class=fullpgnavigationformat>", CRLF, u"<tr><td>"});
+            head.make(std::move(headValues), std::move(text));
+        }
+        QString page;
+        page.reserve(std::max<qsizetype>(room, 4096));
+        if (F(run, "IShowName") && !rs.ItemName.isEmpty())
             page += fullpgContentCSSreference(
-                run, 0, QStringLiteral("<font size=4>") + HtmlEscape(T(rs, "ItemName")) + QStringLiteral("</font>"), true, 0);
-        page += QStringLiteral("</td>") + CRLF + QStringLiteral("<td>") + CRLF + QStringLiteral("<table align=right><tr>")
-                + CRLF + QStringLiteral("<td ") + navAttrs + QStringLiteral(">") + prevLink
-                + QStringLiteral("&nbsp;&nbsp;</td>") + CRLF + QStringLiteral("<td ") + navAttrs + QStringLiteral(">")
-                + nextLink + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr></table>") + CRLF
-                + QStringLiteral("</td></tr>") + CRLF;
+                run, 0, QStringLiteral("<font size=4>") + HtmlEscape(rs.ItemName) + QStringLiteral("</font>"), true, 0);
+        Add(page, {u"</td>", CRLF, u"<td>", CRLF, u"<table align=right><tr>", CRLF, u"<td ", navAttrs, u">"});
+        if (count > 1)
+            Add(page, {u"<a href=\"", HtmlAttr(pageNames[(i + count - 1) % count]),
+                       u"\" style='text-decoration: none'>", backFont, u"</a>"});
+        Add(page, {u"&nbsp;&nbsp;</td>", CRLF, u"<td ", navAttrs, u">"});
+        if (count > 1)
+            Add(page, {u"<a href=\"", HtmlAttr(pageNames[(i + 1) % count]), u"\" style='text-decoration: none'>",
+                       nextFont, u"</a>"});
+        Add(page, {u"</td>", CRLF, u"</tr></table>", CRLF, u"</td></tr>", CRLF});
         ViewsRowArgs va;
         va.pictureRef = picture;
-        va.enlargedFile = T(rs, "PictFileName");
-        va.mapPictureFile = T(rs, "ImgMapFName");
+        va.enlargedFile = rs.PictFileName;
+        va.mapPictureFile = rs.ImgMapFName;
         va.productKey = id;
         va.closeoutsOnOwnPage = false;
         va.closeoutHeading = heading;
         const QString views = run.hooks().AddLg_Zm_Sv_CloutRf ? run.hooks().AddLg_Zm_Sv_CloutRf(run, va) : QString();
-        page += CRLF + QStringLiteral("<tr>") + CRLF + QStringLiteral("<td colspan=2>") + CRLF + views
-                + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF
-                + QStringLiteral("</td></tr>") + CRLF + QStringLiteral("<tr><td height=10>") + CRLF
-                + QStringLiteral("</td></tr>") + CRLF;
+        Add(page, {CRLF, u"<tr>", CRLF, u"<td colspan=2>", CRLF, views, u"</td>", CRLF, u"</tr>", CRLF, u"</table>", CRLF,
+                   u"</td></tr>", CRLF, u"<tr><td height=10>", CRLF, u"</td></tr>", CRLF});
         if (style == QLatin1String("0") && !st.LanguageTranslationScript.isEmpty())
-            page += QStringLiteral("<tr><td>") + st.LanguageTranslationScript + QStringLiteral("</td></tr>") + CRLF;
-        page += QStringLiteral("<tr><td>") + CRLF;
+            Add(page, {u"<tr><td>", st.LanguageTranslationScript, u"</td></tr>", CRLF});
+        Add(page, {u"<tr><td>", CRLF});
         const QString fields = DetailFieldsBlock(run, rs);
         const QString purchase = DetailPurchaseRows(run, rs);
         const QString src = PictureSrc(picture);
         if (style == QLatin1String("1")) {
-            page += QStringLiteral("<table width=100% align=left><tr valign=middle>") + CRLF
-                    + QStringLiteral("<td width=400 height=300 align=center><img border=0 src=\"") + src
-                    + QStringLiteral("\" Alt=\"") + alt + QStringLiteral("\">") + CRLF;
+            Add(page, {u"<table width=100% align=left><tr valign=middle>", CRLF,
+                       u"<td width=400 height=300 align=center><img border=0 src=\"", src, u"\" Alt=\"", alt, u"\">",
+                       CRLF});
             if (!purchase.isEmpty())
-                page += QStringLiteral("<table>") + CRLF + purchase + CRLF + QStringLiteral("</table></td>") + CRLF;
+                Add(page, {u"<table>", CRLF, purchase, CRLF, u"</table></td>", CRLF});
             else
-                page += QStringLiteral("</td>") + CRLF;
-            page += QStringLiteral("<td valign=top >") + CRLF + QStringLiteral("<Table cellspacing=0 cellpadding=0>") + CRLF
-                    + QStringLiteral("<tr>") + QStringLiteral("<td>") + CRLF
-                    + QStringLiteral("<Table  width=100% align=left cellspacing=7 bgcolor=") + bgColour
-                    + QStringLiteral(">") + CRLF + fields + CRLF + QStringLiteral("</table>") + CRLF
-                    + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + QStringLiteral("</table>")
-                    + QStringLiteral("</td></tr>") + CRLF;
+                Add(page, {u"</td>", CRLF});
+            Add(page, {u"<td valign=top >", CRLF, u"<Table cellspacing=0 cellpadding=0>", CRLF, u"<tr><td>", CRLF,
+                       u"<Table  width=100% align=left cellspacing=7 bgcolor=", bgColour, u">", CRLF, fields, CRLF,
+                       u"</table>", CRLF, u"</td>", CRLF, u"</tr></table></td></tr>", CRLF});
         } else {
-            page += QStringLiteral("<table align=center><tr valign=middle><td height=300 >") + QStringLiteral("<img src=\"")
-                    + src + QStringLiteral("\" border='0' Alt=\"") + alt + QStringLiteral("\">") + CRLF
-                    + QStringLiteral("</td></tr>") + CRLF + purchase + CRLF + QStringLiteral("</table>")
-                    + QStringLiteral("</td></tr>") + QStringLiteral("<tr><td>") + CRLF + QStringLiteral("<Table>") + CRLF
-                    + QStringLiteral("<tr>") + QStringLiteral("<td>") + CRLF + CRLF
-                    + QStringLiteral("<table width=100% cellpadding=7 align=left bgcolor=") + bgColour
-                    + QStringLiteral(">") + CRLF + fields + CRLF + QStringLiteral("</table>") + CRLF
-                    + QStringLiteral("</td></tr>");
+            Add(page, {u"<table align=center><tr valign=middle><td height=300 ><img src=\"", src, u"\" border='0' Alt=\"",
+                       alt, u"\">", CRLF, u"</td></tr>", CRLF, purchase, CRLF, u"</table></td></tr><tr><td>", CRLF,
+                       u"<Table>", CRLF, u"<tr><td>", CRLF, CRLF, u"<table width=100% cellpadding=7 align=left bgcolor=",
+                       bgColour, u">", CRLF, fields, CRLF, u"</table>", CRLF, u"</td></tr>"});
         }
         // Custom fields.
-        page += QStringLiteral("<tr><td>") + CRLF + QStringLiteral("<table width=100% cellpadding=7 align=left bgcolor=")
-                + bgColour + QStringLiteral(">") + CRLF;
+        Add(page, {u"<tr><td>", CRLF, u"<table width=100% cellpadding=7 align=left bgcolor=", bgColour, u">", CRLF});
         const PageCaptions& cap = st.Captions;
         const QString* customCaptions[] = {&cap.strCustomfield1caption, &cap.strCustomfield2caption,
                                            &cap.strCustomfield3caption, &cap.strCustomfield4caption,
                                            &cap.strCustomfield5caption};
-        for (int k = 1; k <= 5; ++k) {
-            const QByteArray sw = "IShowAdditioninfo" + QByteArray::number(k);
-            const QByteArray col = "AddInfo" + QByteArray::number(k);
-            const QVariant v = Column(rs, col.constData());
-            if (F(run, sw.constData()) && Present(v))
-                page += FieldRow(run, *customCaptions[k - 1], HtmlEscape(v.toString()), 150);
-        }
-        page += QStringLiteral("</table>") + QStringLiteral("</td></tr>");
-        const QVariant notes = Column(rs, "htmlText");
-        if (F(run, "IShowNotes") && Present(notes))
-            page += QStringLiteral("<tr><td>") + QStringLiteral("<table bgcolor=") + bgColour + QStringLiteral(">") + CRLF
-                    + QStringLiteral("<tr><td colspan=2 class='fullpgcontentformat'>")
-                    + fullpgContentCSSreference(run, 1, SanitizeHtml(notes.toString()), true, 0)
-                    + QStringLiteral("</td></tr>") + CRLF + QStringLiteral("</table>") + QStringLiteral("</td></tr>");
+        static const char* const customSwitches[] = {"IShowAdditioninfo1", "IShowAdditioninfo2", "IShowAdditioninfo3",
+                                                     "IShowAdditioninfo4", "IShowAdditioninfo5"};
+        for (int k = 0; k < 5; ++k)
+            if (F(run, customSwitches[k]) && !rs.AddInfo[k].isEmpty())
+                page += FieldRow(run, *customCaptions[k], HtmlEscape(rs.AddInfo[k]), 150);
+        page += QStringLiteral("</table></td></tr>");
+        if (F(run, "IShowNotes") && !rs.htmlText.isEmpty())
+            Add(page, {u"<tr><td><table bgcolor=", bgColour, u">", CRLF, u"<tr><td colspan=2 class='fullpgcontentformat'>",
+                       fullpgContentCSSreference(run, 1, SanitizeHtml(rs.htmlText), true, 0), u"</td></tr>", CRLF,
+                       u"</table></td></tr>"});
         if (F(run, "Additionalimgs"))
             page += st.strCloseout;
         if (run.hooks().Additionallinkcontent)
             page += run.hooks().Additionallinkcontent(run);
-        page += CRLF + QStringLiteral("<tr><td>") + CRLF + st.FooterTable + QStringLiteral("</td></tr>") + CRLF
-                + QStringLiteral("<tr><td>") + CRLF + putLogoImg(run, 0) + QStringLiteral("</td></tr></table>") + CRLF
-                + CRLF + QStringLiteral("</body>") + CRLF + QStringLiteral("</html>");
-        WritePublishedFile(page, QDir(run.productPagePath()).filePath(pageNames[i]));
+        room = std::max(room, page.size() + page.size() / 8);
+        const QString logo = putLogoImg(run, 0);
+        QVector<QString> footValues{st.FooterTable, logo};
+        if (!foot.madeOf(footValues)) {
+            QString text;
+            Add(text, {CRLF, u"<tr><td>", CRLF, st.FooterTable, u"</td></tr>", CRLF, u"<tr><td>", CRLF, logo,
+                       u"</td></tr></table>", CRLF, CRLF, u"</body>", CRLF, u"</html>"});
+            foot.make(std::move(footValues), std::move(text));
+        }
+        // Encoded and written on another thread while the next page is
+        // built (the pieces are shared copies); the parts every page holds
+        // alike are encoded once.
+        const QString path = pageFolder.filePath(pageNames[i]);
+        auto write = [top, headText = head.text, headUtf8 = head.utf8, page, footText = foot.text,
+                      footUtf8 = foot.utf8, path] {
+            QByteArray bytes;
+            zk::DeclareUtf8Pieces({top, {headText, headUtf8}, page, {footText, footUtf8}}, bytes);
+            zk::WriteFileOrThrow(path, bytes);
+        };
+        if (zk::WriteBehind* behind = zk::WriteBehind::current())
+            behind->submit(path, (top.size() + page.size()) * 2 + head.utf8.size() + foot.utf8.size(), std::move(write));
+        else
+            write();
         ++written;
         run.setCount(StatusRow::DetailPages, QString::number(written) + QStringLiteral(" Created"));
         run.yieldNow();
@@ -1119,7 +1252,7 @@ void Stye3(PublishRun& run)
                 rs.move(j);
                 const QString id = T(rs, "IdPict");
                 // The picture of the page.
-                const QString picture = DetailPicture(run, rs);
+                const QString picture = DetailPicture(run, ProductRowOf(rs));
                 QString page = QStringLiteral("<HTML>") + CRLF + QStringLiteral("<head>") + CRLF + st.NoRightClickScript
                                + CRLF + WindowOpenerScript() + CRLF;
                 page += st.EnlargeViewScript + CRLF + QStringLiteral("</head>") + CRLF;
@@ -1193,6 +1326,7 @@ void Stye3(PublishRun& run)
     const QString thumbs = QDir(run.productPagePath()).filePath(PubNames::StripThumbs);
     QDir().mkpath(thumbs);
     CreateThumbnails(run, 90, thumbs);
+    run.picturesWritten();
 }
 
 void MakeProductPages(PublishRun& run)
@@ -1236,7 +1370,7 @@ void InstallDetailBuilders(PublishingHooks& h)
     h.AddLgViewScript = AddLgViewScript;
     h.CopyFullSizeImgs = CopyFullSizeImgs;
     h.AddLg_Zm_Sv_CloutRf = AddLg_Zm_Sv_CloutRf;
-    h.extraFieldsString = extraFieldsString;
+    h.extraFieldsString = [](PublishRun& run, const zk::Recordset& product) { return extraFieldsString(run, product); };
     h.Additionallinkcontent = Additionallinkcontent;
 }
 

@@ -3,6 +3,7 @@
 // the thumbnail-strip style, close-out pages and sections, the enlarged view,
 // the zoom and magnifier pages, the see-also and attachment sections and the
 // fields and purchase rows of a product.
+#include "publishing/ListingPages.h"
 #include "publishing/PublishingHooks.h"
 
 #include <QString>
@@ -29,11 +30,14 @@ QString seeAlsoString(PublishRun& run, const QString& pictureId);
 QString Filelinks(PublishRun& run, const QString& pictureId, int linkType);
 QString AddLg_Zm_Sv_CloutRf(PublishRun& run, ViewsRowArgs& a);
 QString extraFieldsString(PublishRun& run, const zk::Recordset& product);
+QString extraFieldsString(PublishRun& run, const ProductRow& product);
 QString Additionallinkcontent(PublishRun& run);
 // The fields block (from the translation row to the brief notes) and the
 // purchase rows of a standard detail page.
 QString DetailFieldsBlock(PublishRun& run, const zk::Recordset& product);
 QString DetailPurchaseRows(PublishRun& run, const zk::Recordset& product);
+QString DetailFieldsBlock(PublishRun& run, const ProductRow& product);
+QString DetailPurchaseRows(PublishRun& run, const ProductRow& product);
 
 // Small pure helpers (exposed for tests).
 int MagnifierShrinkFactor(int width);

@@ -66,7 +66,7 @@ QString mediumDate(const QVariant& v)
     }
     if (!d.isValid())
         return v.toString();
-    return QLocale(QLocale::English).toString(d, QStringLiteral("dd-MMM-yy"));
+    return NumberFormat::MediumDate(d);
 }
 
 // One document page; `order` picks the order page's sources and markup.

@@ -2,7 +2,9 @@
 
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
+#include "core/NumberInput.h"
 #include "core/SharedState.h"
+#include "imaging/PictureIO.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -23,7 +25,6 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
 #include <QMenu>
@@ -328,12 +329,13 @@ QImage FrmMapEditor::preview(const QString& path)
     const auto it = m_previews.constFind(key);
     if (it != m_previews.constEnd())
         return it.value();
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (size.isValid() && (size.width() > kThumbBox || size.height() > kThumbBox))
-        reader.setScaledSize(size.scaled(kThumbBox, kThumbBox, Qt::KeepAspectRatio));
-    QImage image = reader.read();
+    QImage image;
+    QSize size;
+    if (PictureIO::ReadHeader(path, size)) {
+        const bool larger = size.width() > kThumbBox || size.height() > kThumbBox;
+        image = PictureIO::Decode(path, larger ? size.scaled(kThumbBox, kThumbBox, Qt::KeepAspectRatio).expandedTo(QSize(1, 1))
+                                               : QSize());
+    }
     if (!image.isNull() && (image.width() > kThumbBox || image.height() > kThumbBox))
         image = image.scaled(kThumbBox, kThumbBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     m_previews.insert(key, image);
@@ -463,9 +465,7 @@ void FrmMapEditor::StripPress(Qt::MouseButton button, int x, int y)
 
 bool FrmMapEditor::loadPictureFile(const QString& path, QImage& into)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    into = reader.read();
+    into = PictureIO::Decode(path);
     return !into.isNull();
 }
 
@@ -639,9 +639,9 @@ void FrmMapEditor::ExportCommand(const QString& key)
             const QString answer = zk::Prompts().inputText(
                 QStringLiteral("Compression"), QStringLiteral("Compression Ratio(Between 20 to 130):"),
                 QStringLiteral("65"), &ok);
-            bool number = false;
-            const double value = answer.trimmed().toDouble(&number);
-            if (!ok || !number)
+            const std::optional<double> typed = NumberInput::Read(answer);
+            const double value = typed.value_or(0);
+            if (!ok || !typed)
                 throw zk::AppError(13, QStringLiteral("FrmMapEditor"), QStringLiteral("Type mismatch"));
             if (std::nearbyint(value) < 0 || std::nearbyint(value) > 255)
                 throw zk::AppError(6, QStringLiteral("FrmMapEditor"), QStringLiteral("Overflow"));

@@ -7,6 +7,7 @@
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
+#include "platform/Prompt.h"
 #include "platform/Shell.h"
 #include "platform/Yield.h"
 #include "presentations/StartPage.h"
@@ -189,7 +190,10 @@ void FrmProgress::CmdStop_Click(int index)
         switch (index) {
         case 0: m_run->requestStop(); break;
         case 1: {
-            const QString path = WriteRunLog(m_run->state());
+            QString note;
+            const QString path = WriteRunLog(m_run->state(), &note);
+            if (!note.isEmpty())
+                zk::MsgBox(note, zk::MsgButtons::OK, path.isEmpty() ? zk::MsgIcon::Exclamation : zk::MsgIcon::Information);
             if (!path.isEmpty())
                 zk::ShellOpen(path);
             break;
@@ -246,24 +250,45 @@ void FrmProgress::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-QString WriteRunLog(const RunState& state)
+QString WriteRunLog(const RunState& state, QString* note)
 {
+    if (note)
+        note->clear();
     if (state.LogText.isEmpty())
         return QString();
-    QString folder = state.OutputPath;
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = WorkFolderPath.isEmpty() ? TempFolderPath : WorkFolderPath;
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(PubNames::LogFile);
-    QString reason;
-    if (!zk::WriteFileReplacing(path, state.LogText.toUtf8(), &reason)) {
-        ReportError(zk::AppError(zk::RuntimeError::PathFileAccess, zk::kRuntimeSource,
-                                 QStringLiteral("The log file could not be written: ") + path + QStringLiteral(": ")
-                                     + reason),
-                    QStringLiteral("FrmProgress"), false);
-        return QString();
+    const QByteArray bytes = state.LogText.toUtf8();
+    const QString output = state.OutputPath;
+    QString outputReason;
+    if (!output.isEmpty()) {
+        if (QFileInfo(output).isDir()) {
+            const QString path = QDir(output).filePath(PubNames::LogFile);
+            if (zk::WriteFileReplacing(path, bytes, &outputReason))
+                return path;
+            outputReason = QDir::toNativeSeparators(path) + QStringLiteral(": ") + outputReason;
+        } else {
+            outputReason = QDir::toNativeSeparators(output) + QStringLiteral(": the folder does not exist");
+        }
     }
-    return path;
+    const QString work = WorkFolderPath.isEmpty() ? TempFolderPath : WorkFolderPath;
+    const QString path = QDir(work).filePath(PubNames::LogFile);
+    QString reason;
+    bool written = false;
+    if (QDir().mkpath(work))
+        written = zk::WriteFileReplacing(path, bytes, &reason);
+    else
+        reason = QStringLiteral("the folder cannot be created");
+    if (note) {
+        const QString there = QDir::toNativeSeparators(path);
+        if (written && outputReason.isEmpty())
+            *note = QStringLiteral("The log file was written to %1.").arg(there);
+        else if (written)
+            *note = QStringLiteral("The log file could not be written to %1.\nIt was written to %2.").arg(outputReason, there);
+        else if (outputReason.isEmpty())
+            *note = QStringLiteral("The log file could not be written to %1: %2.").arg(there, reason);
+        else
+            *note = QStringLiteral("The log file could not be written to %1,\nnor to %2: %3.").arg(outputReason, there, reason);
+    }
+    return written ? path : QString();
 }
 
 }  // namespace zk::publishing

@@ -9,28 +9,35 @@ void ListingPageNames::clear()
 {
     m_byKey.clear();
     m_taken.clear();
+    m_pageBases.clear();
 }
 
-static bool splitsAsPageOf(const QString& candidate, const QString& base)
+// Calls `base` with every name that `name` is a page of: `name` is that base
+// followed by one or more digits (page numbers 1, 2, ... never start with 0).
+template <class F>
+static void forEachPageBase(const QString& name, F&& base)
 {
-    // candidate == base followed by one or more digits
-    // Page numbers 1, 2, ... never start with 0.
-    if (candidate.size() <= base.size() || !candidate.startsWith(base) || candidate.at(base.size()) == QLatin1Char('0'))
-        return false;
-    for (qsizetype i = base.size(); i < candidate.size(); ++i)
-        if (!candidate.at(i).isDigit())
-            return false;
-    return true;
+    for (qsizetype at = name.size() - 1; at >= 0 && name.at(at).isDigit(); --at)
+        if (name.at(at) != QLatin1Char('0'))
+            base(QStringView(name).left(at));
+}
+
+void ListingPageNames::take(const QString& name)
+{
+    if (m_taken.contains(name))
+        return;
+    m_taken.insert(name);
+    forEachPageBase(name, [this](QStringView base) { m_pageBases.insert(base.toString()); });
 }
 
 bool ListingPageNames::clashes(const QString& candidate) const
 {
-    if (m_taken.contains(candidate))
+    // Taken, a page of a taken name, or a taken name is one of its pages.
+    if (m_taken.contains(candidate) || m_pageBases.contains(candidate))
         return true;
-    for (const QString& t : m_taken)
-        if (splitsAsPageOf(candidate, t) || splitsAsPageOf(t, candidate))
-            return true;
-    return false;
+    bool clash = false;
+    forEachPageBase(candidate, [&](QStringView base) { clash = clash || m_taken.contains(base.toString()); });
+    return clash;
 }
 
 QString ListingPageNames::add(const QString& key, ListingKind kind)
@@ -50,7 +57,7 @@ QString ListingPageNames::add(const QString& key, ListingKind kind)
                 break;
         }
     }
-    m_taken.insert(name);
+    take(name);
     m_byKey.insert(id, name);
     return name;
 }

@@ -36,12 +36,14 @@ public:
     int size() const { return int(m_byKey.size()); }
     // Keeps a page name of another writer (product pages, the enquiry page) from
     // being given to a listing.
-    void reserve(const QString& pageName) { m_taken.insert(pageName); }
+    void reserve(const QString& pageName) { take(pageName); }
 
 private:
     bool clashes(const QString& candidate) const;
+    void take(const QString& name);
     QHash<QString, QString> m_byKey;   // kind digit + key -> name
     QSet<QString> m_taken;
+    QSet<QString> m_pageBases;         // the names a taken name is a page of (name + page number)
 };
 
 }  // namespace zk::publishing

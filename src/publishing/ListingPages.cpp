@@ -24,7 +24,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
 namespace zk::publishing {
 
@@ -40,7 +44,6 @@ bool F(PublishRun& run, const char* column) { return SettingFlag(run, column); }
 int I(PublishRun& run, const char* column) { return SettingInteger(run, column); }
 
 double N(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
-QString T(const zk::Recordset& rs, const char* name) { return Column(rs, name).toString(); }
 
 // The album id of the presentation, compared as a number.
 qint64 AlbumId(PublishRun& run)
@@ -73,6 +76,13 @@ QString CopiedBackground(PublishRun& run, const QString& storedPath)
     }
     st.Cache.copiedBackgrounds.insert(name);
     return name;
+}
+
+// Appends the parts to `out` one after the other (no strings in between).
+void Add(QString& out, std::initializer_list<QStringView> parts)
+{
+    for (QStringView p : parts)
+        out.append(p);
 }
 
 // The background part of a product cell's opening tag (after "<td ... align=x").
@@ -151,16 +161,101 @@ QString CachedStyleInfo(PublishRun& run, const QString& id, int pageType)
     return v;
 }
 
-// The opening detail anchor of a product cell, or "".
-QString DetailAnchor(const zk::Recordset& product, bool forRootlevel)
+}  // namespace
+
+// The design settings a listing cell reads, made once per state of the
+// settings; the cell backgrounds with them (a background picture is copied
+// when they are made, at the first cell).
+struct ListingCellLook {
+    const RunSettings* owner = nullptr;
+    quint64 revision = 0;
+    QString align;           // CellHAlign, as an attribute
+    QString alignStored;     // CellHAlign as stored (the purchase rows)
+    QString toolTip;
+    // By forRootlevel: the opening of a thumbnail cell up to its picture
+    // cell, and the same of a list row.
+    QString thumbCellOpen[2], listRowOpen[2];
+    QString listFieldsOpen;  // the fields cell of a list row
+    QString rule;            // the rule around a list row
+    bool showCode = false, showName = false, showDimen = false, showPrice = false, iShowPrice = false,
+         discount = false, buynow = false, showVolume = false, showWeight = false, showNotes = false,
+         fieldCell = false;
+    int catalogType = 0;
+};
+
+namespace {
+
+std::shared_ptr<const ListingCellLook> CellLook(PublishRun& run)
 {
-    const int link = int(N(Column(product, "fullpglink")));
+    RunState& st = run.state();
+    const RunSettings& s = st.Settings;
+    std::shared_ptr<const ListingCellLook>& held = st.Cache.cellLook;
+    if (held && held->owner == &s && held->revision == s.revision())
+        return held;
+    auto look = std::make_shared<ListingCellLook>();
+    look->owner = &s;
+    look->revision = s.revision();
+    look->align = HtmlAttr(S(run, "CellHAlign"));
+    look->alignStored = S(run, "CellHAlign");
+    look->toolTip = S(run, "ToolTip");
+    look->showCode = F(run, "ShowCode");
+    look->showName = F(run, "ShowName");
+    look->showDimen = F(run, "ShowDimen");
+    look->showPrice = F(run, "ShowPrice");
+    look->iShowPrice = F(run, "IShowPrice");
+    look->discount = F(run, "Discount");
+    look->buynow = F(run, "Buynow");
+    look->showVolume = F(run, "ShowVolume");
+    look->showWeight = F(run, "Showweight");
+    look->showNotes = F(run, "Shownotes");
+    look->catalogType = I(run, "Catalogtype");
+    look->fieldCell = look->showName || look->showCode || look->showDimen || look->showPrice || look->showVolume;
+    const int ts = I(run, "ThumbSize");
+    // The picture box of a cell (steps 2 to 5 of the thumbnail cell), `grow`
+    // pixels larger than the thumbnail, up to its picture.
+    auto pictureBox = [&](int grow) {
+        QString out = QStringLiteral("<table width=") + num(ts + grow) + QStringLiteral(" height=") + num(ts + grow)
+                      + QStringLiteral(" bgcolor='") + HtmlAttr(S(run, "TDBgColor")) + QStringLiteral("'");
+        if (F(run, "TDBorder"))
+            out += QStringLiteral(" border=") + HtmlAttr(S(run, "TDBdWidth")) + QStringLiteral(" bordercolor='")
+                   + HtmlAttr(S(run, "TDBdColor")) + QStringLiteral("' style='border-collapse: collapse' ");
+        out += QStringLiteral(">") + CRLF;
+        out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td align=center height=") + num(ts) + QStringLiteral(">");
+        return out;
+    };
+    const QString cellpad = HtmlAttr(S(run, "cellpad")), cellspace = HtmlAttr(S(run, "cellspace"));
+    look->rule = F(run, "TableBorder") ? QStringLiteral("<hr color='") + HtmlAttr(S(run, "TableBdrColor"))
+                                             + QStringLiteral("' size=") + HtmlAttr(S(run, "TableBdrWidth"))
+                                             + QStringLiteral(">") + CRLF
+                                       : QString();
+    const QString valign = HtmlAttr(S(run, "CellVAlign"));
+    for (int root = 0; root < 2; ++root) {
+        const QString background = CellBackground(run, root == 1);
+        look->thumbCellOpen[root] = QStringLiteral("<td width=") + num(ts + 30)
+                                    + QStringLiteral(" class=collectionBorder align=") + look->align + background
+                                    + pictureBox(15);
+        look->listRowOpen[root] = QStringLiteral("<tr valign='") + valign + QStringLiteral("'>") + CRLF
+                                  + QStringLiteral("<td ") + background + look->rule
+                                  + QStringLiteral("<table cellpadding='") + cellpad + QStringLiteral("' cellspacing='")
+                                  + cellspace + QStringLiteral("'>") + CRLF + QStringLiteral("<tr>")
+                                  + QStringLiteral("<td align='") + look->align + QStringLiteral("'>") + pictureBox(25);
+    }
+    look->listFieldsOpen = QStringLiteral("<td align=") + look->align + QStringLiteral(">") + CRLF
+                           + QStringLiteral("<table cellpadding='") + cellpad + QStringLiteral("' cellspacing='")
+                           + cellspace + QStringLiteral("'>") + CRLF;
+    held = std::move(look);
+    return held;
+}
+
+// The opening detail anchor of a product cell, or "".
+QString DetailAnchor(const ProductRow& product, bool forRootlevel)
+{
+    const int link = int(N(product.fullpglink));
     QString target;
     if (link == 1) {
-        target = (forRootlevel ? PubNames::ProductPage + QLatin1Char('/') : QString())
-                 + DetailPageName(T(product, "IdPict"));
+        target = (forRootlevel ? PubNames::ProductPage + QLatin1Char('/') : QString()) + DetailPageName(product.IdPict);
     } else if (link == 2) {
-        target = SafeUrl(T(product, "fullpgpath"));
+        target = SafeUrl(product.fullpgpath);
     }
     if (target.isEmpty())
         return QString();
@@ -169,104 +264,204 @@ QString DetailAnchor(const zk::Recordset& product, bool forRootlevel)
 }
 
 struct Prices {
-    QString row;        // the shown price (inside the value font), "" for none
+    bool shown = false;       // a price is shown (inside the value font)
     bool counted = false;
     bool discounted = false;
-    QString cartPrice;  // "" when none
+    double main = 0, net = 0;
+    QString cartPrice;        // "" when none
 };
 
-Prices ListingPrice(PublishRun& run, const zk::Recordset& product)
+Prices ListingPrice(const ListingCellLook& look, const ProductRow& product)
 {
     Prices p;
-    const RunState& st = run.state();
-    const QVariant main = Column(product, "MainPrice");
-    const QVariant priceInd = Column(product, "PriceInd");
-    const bool discount = F(run, "Discount") && N(Column(product, "Discount")) != 0 && !priceInd.isNull();
-    if (F(run, "ShowPrice") && !main.isNull()) {
+    const QVariant& main = product.MainPrice;
+    const QVariant& priceInd = product.PriceInd;
+    const bool discount = look.discount && N(product.Discount) != 0 && !priceInd.isNull();
+    if (look.showPrice && !main.isNull()) {
         p.counted = true;
         if (N(main) > 0) {
-            const QString cur = HtmlEscape(st.PageCurrency);
+            p.shown = true;
+            p.main = N(main);
             if (discount) {
                 p.discounted = true;
-                p.row = cur + QStringLiteral("<strike> ") + PriceText(N(main)) + QStringLiteral("</strike><br>(")
-                        + HtmlEscape(st.Captions.strPricecaption) + QStringLiteral(") ") + cur + PriceText(N(priceInd));
-                p.cartPrice = CartPriceText(N(priceInd));
+                p.net = N(priceInd);
+                p.cartPrice = CartPriceText(p.net);
             } else {
-                p.row = cur + QStringLiteral(" ") + PriceText(N(main));
-                p.cartPrice = CartPriceText(N(main));
+                p.cartPrice = CartPriceText(p.main);
             }
         }
-    } else if (F(run, "IShowPrice") && !main.isNull() && N(main) > 0) {
+    } else if (look.iShowPrice && !main.isNull() && N(main) > 0) {
         p.cartPrice = CartPriceText(N(main));
     }
     return p;
 }
 
-// The add-to-cart form or the buy-now row of a listing cell.
-QString PurchaseBlock(PublishRun& run, const zk::Recordset& product, bool forRootlevel, const QString& cartPrice,
-                      bool listView)
+// The shown price of a cell (inside the value font).
+void AddShownPrice(QString& out, const RunState& st, const Prices& p)
 {
-    const RunState& st = run.state();
-    const QString align = S(run, "CellHAlign");
-    if (st.CartWritten) {
-        QString out = QStringLiteral("<form name='order' action='")
-                      + (forRootlevel ? PubNames::ProductPage + QLatin1Char('/') : QString())
-                      + PubNames::ShoppingCart + QStringLiteral("/managecart.html' onSubmit='AddToCart(this);'>") + CRLF;
-        out += QStringLiteral("<input type='hidden' name='ID_NUM' value='") + HtmlAttr(T(product, "ItemCode"))
-               + QStringLiteral("'>") + CRLF;
-        out += QStringLiteral("<input type='hidden' name='NAME' value='") + HtmlAttr(T(product, "ItemName"))
-               + QStringLiteral("'>") + CRLF;
-        out += QStringLiteral("<input type='hidden' name='SHIPPING' value='")
-               + NumberFormat::General(N(Column(product, "ShippingRate"))) + QStringLiteral("'>") + CRLF;
-        const QString styles = CachedStyleInfo(run, T(product, "IdPict"), 0);
-        if (!styles.isEmpty())
-            out += QStringLiteral("<tr><td align=") + align + QStringLiteral(">") + styles + QStringLiteral("</td></tr>")
-                   + CRLF;
-        out += QStringLiteral("<input type='hidden' size=2 maxlength=3 name=QUANTITY "
-                              "onChange='this.value=CKquantity(this.value)' value='1'>")
-               + CRLF;
-        out += QStringLiteral("<input type='hidden' size='5' name='PRICE' value=")
-               + (cartPrice.isEmpty() ? QStringLiteral("0") : cartPrice) + QStringLiteral(">") + CRLF;
-        out += QStringLiteral("<tr><td align=") + align + QStringLiteral("><input type='image' src='")
-               + (forRootlevel ? QStringLiteral("t_files/") : QStringLiteral("../t_files/"))
-               + QStringLiteral("addtocart.gif' border=0 value='Add to Cart' align=top")
-               + (listView ? QStringLiteral(" ") : QString()) + QStringLiteral("></td></tr>") + CRLF;
-        out += QStringLiteral("</form>");
-        return out;
-    }
-    const QString buy = SafeUrl(T(product, "Buynow"));
-    if (F(run, "Buynow") && !buy.isEmpty())
-        return QStringLiteral("<tr><td align=") + align + QStringLiteral("><a href='") + HtmlAttr(buy)
-               + QStringLiteral("' target=_blank style='text-decoration: none'>") + st.ListValueFontOpen
-               + HtmlEscape(st.Captions.strBuynowcaption) + st.ListValueFontClose + QStringLiteral("</a></td></tr>");
-    return QString();
+    const QString cur = HtmlEscape(st.PageCurrency);
+    if (p.discounted)
+        Add(out, {cur, u"<strike> ", PriceText(p.main), u"</strike><br>(", HtmlEscape(st.Captions.strPricecaption),
+                  u") ", cur, PriceText(p.net)});
+    else
+        Add(out, {cur, u" ", PriceText(p.main)});
 }
 
-// The picture box of a cell (steps 2 to 5 of the thumbnail cell), `grow`
-// pixels larger than the thumbnail.
-QString PictureBox(PublishRun& run, const zk::Recordset& product, bool forRootlevel, int grow, QString* anchorOut)
+// The add-to-cart form or the buy-now row of a listing cell.
+void AddPurchaseBlock(QString& out, PublishRun& run, const ListingCellLook& look, const ProductRow& product,
+                      bool forRootlevel, const QString& cartPrice, bool listView)
 {
-    const int ts = I(run, "ThumbSize");
-    QString out = QStringLiteral("<table width=") + num(ts + grow) + QStringLiteral(" height=") + num(ts + grow)
-                  + QStringLiteral(" bgcolor='") + HtmlAttr(S(run, "TDBgColor")) + QStringLiteral("'");
-    if (F(run, "TDBorder"))
-        out += QStringLiteral(" border=") + HtmlAttr(S(run, "TDBdWidth")) + QStringLiteral(" bordercolor='")
-               + HtmlAttr(S(run, "TDBdColor")) + QStringLiteral("' style='border-collapse: collapse' ");
-    out += QStringLiteral(">") + CRLF;
-    const QString id = T(product, "IdPict");
+    const RunState& st = run.state();
+    const QString& align = look.alignStored;
+    if (st.CartWritten) {
+        Add(out, {u"<form name='order' action='",
+                  forRootlevel ? QString(PubNames::ProductPage + QLatin1Char('/')) : QString(), PubNames::ShoppingCart,
+                  u"/managecart.html' onSubmit='AddToCart(this);'>", CRLF});
+        Add(out, {u"<input type='hidden' name='ID_NUM' value='", HtmlAttr(product.ItemCode), u"'>", CRLF});
+        Add(out, {u"<input type='hidden' name='NAME' value='", HtmlAttr(product.ItemName), u"'>", CRLF});
+        Add(out, {u"<input type='hidden' name='SHIPPING' value='", NumberFormat::General(N(product.ShippingRate), QLocale::c()),
+                  u"'>", CRLF});
+        const QString styles = CachedStyleInfo(run, product.IdPict, 0);
+        if (!styles.isEmpty())
+            Add(out, {u"<tr><td align=", align, u">", styles, u"</td></tr>", CRLF});
+        Add(out, {u"<input type='hidden' size=2 maxlength=3 name=QUANTITY "
+                  u"onChange='this.value=CKquantity(this.value)' value='1'>",
+                  CRLF});
+        Add(out, {u"<input type='hidden' size='5' name='PRICE' value=", cartPrice.isEmpty() ? QStringView(u"0") : cartPrice,
+                  u">", CRLF});
+        Add(out, {u"<tr><td align=", align, u"><input type='image' src='",
+                  forRootlevel ? QStringView(u"t_files/") : QStringView(u"../t_files/"),
+                  u"addtocart.gif' border=0 value='Add to Cart' align=top", listView ? QStringView(u" ") : QStringView(),
+                  u"></td></tr>", CRLF});
+        out += QStringLiteral("</form>");
+        return;
+    }
+    const QString buy = SafeUrl(product.Buynow);
+    if (look.buynow && !buy.isEmpty())
+        Add(out, {u"<tr><td align=", align, u"><a href='", HtmlAttr(buy), u"' target=_blank style='text-decoration: none'>",
+                  st.ListValueFontOpen, HtmlEscape(st.Captions.strBuynowcaption), st.ListValueFontClose,
+                  u"</a></td></tr>"});
+}
+
+// The picture of a cell, from its picture box on (steps 2 to 5 of the
+// thumbnail cell); the detail anchor goes to `anchorOut`.
+void AddPicture(QString& out, PublishRun& run, const ListingCellLook& look, const ProductRow& product,
+                bool forRootlevel, QString* anchorOut)
+{
+    // A product is listed several times a run: its picture is made once.
+    ProductRow::PictureCell& cell = product.pictureCells[forRootlevel ? 1 : 0];
+    if (cell.made && cell.toolTip == look.toolTip) {
+        run.state().ThumbFromWebAddress = cell.web ? 1 : 0;   // (as the thumbnail's look-up leaves it)
+        *anchorOut = cell.anchor;
+        out += cell.html;
+        return;
+    }
+    const QString& id = product.IdPict;
     bool web = false;
     const QString thumb = CachedThumb(run, id, forRootlevel, &web);
     const QString anchor = DetailAnchor(product, forRootlevel);
-    *anchorOut = anchor;
-    out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td align=center height=") + num(ts) + QStringLiteral(">")
-           + anchor + QStringLiteral("<img src=\"") + (web ? UrlAttr(thumb) : HtmlAttr(thumb)) + QStringLiteral("\"");
+    QString html;
+    Add(html, {anchor, u"<img src=\"", web ? UrlAttr(thumb) : HtmlAttr(thumb), u"\""});
     if (web)
-        out += QStringLiteral(" Height='125' width='125' ");
-    out += QStringLiteral(" Border=0 Alt=\"") + HtmlAttr(CachedAlt(run, S(run, "ToolTip"), id)) + QStringLiteral("\">");
+        html += QStringLiteral(" Height='125' width='125' ");
+    Add(html, {u" Border=0 Alt=\"", HtmlAttr(CachedAlt(run, look.toolTip, id)), u"\">"});
     if (!anchor.isEmpty())
-        out += QStringLiteral("</A>");
-    out += QStringLiteral("</td>") + CRLF + QStringLiteral("</tr></table>") + CRLF;
-    return out;
+        html += QStringLiteral("</A>");
+    Add(html, {u"</td>", CRLF, u"</tr></table>", CRLF});
+    cell = {true, look.toolTip, html, anchor, web};
+    *anchorOut = anchor;
+    out += html;
+}
+
+void AddThumbCell(QString& out, PublishRun& run, const ListingCellLook& look, int intTRCount, const ProductRow& product,
+                  bool forRootlevel)
+{
+    const RunState& st = run.state();
+    const QString& align = look.align;
+    out += look.thumbCellOpen[forRootlevel ? 1 : 0];
+    QString anchor;
+    AddPicture(out, run, look, product, forRootlevel, &anchor);
+    out += QStringLiteral("<table align='center'>");
+    int counter = 0;
+    const QString& open = st.ListValueFontOpen;
+    const QString& close = st.ListValueFontClose;
+    auto row = [&](const QString& value, bool lineBreak) {
+        Add(out, {u"<tr><td align=", align, u">", lineBreak ? QStringView(CRLF) : QStringView(), open, value, close,
+                  u"</td></tr>", CRLF});
+        ++counter;
+    };
+    if (look.showCode && !product.ItemCode.isEmpty())
+        row(HtmlEscape(product.ItemCode), false);
+    if (look.showName && !product.ItemName.isEmpty())
+        row(HtmlEscape(product.ItemName), true);
+    if (look.showDimen && !product.Dimension.isEmpty())
+        row(HtmlEscape(product.Dimension), true);
+    const Prices p = ListingPrice(look, product);
+    if (p.counted) {
+        if (p.shown) {
+            Add(out, {u"<tr><td align=", align, u">", CRLF, open});
+            AddShownPrice(out, st, p);
+            Add(out, {close, u"</td></tr>", CRLF});
+        }
+        ++counter;
+    }
+    AddPurchaseBlock(out, run, look, product, forRootlevel, p.cartPrice, false);
+    for (int i = counter; i < intTRCount; ++i)
+        Add(out, {u"<tr><td height=12></td></tr>", CRLF});
+    out += QStringLiteral("</table></td>");
+}
+
+void AddListRow(QString& out, PublishRun& run, const ListingCellLook& look, const ProductRow& product, bool forRootlevel)
+{
+    const RunState& st = run.state();
+    out += look.listRowOpen[forRootlevel ? 1 : 0];
+    QString anchor;
+    AddPicture(out, run, look, product, forRootlevel, &anchor);
+    Add(out, {u"</td>", CRLF});
+    if (look.fieldCell)
+        out += look.listFieldsOpen;
+    const QString& co = st.ListCaptionFontOpen;
+    const QString& cc = st.ListCaptionFontClose;
+    const QString& open = st.ListValueFontOpen;
+    const QString& close = st.ListValueFontClose;
+    const PageCaptions& cap = st.Captions;
+    auto field = [&](const QString& c, const QString& value) {
+        Add(out, {u"<tr>", CRLF, u"<td>", co, HtmlEscape(c), cc, u"</td>", CRLF, u"<td>", open, value, close, u"</td>",
+                  CRLF, u"</tr>", CRLF});
+    };
+    if (look.showName && !product.ItemName.isEmpty())
+        Add(out, {u"<tr>", CRLF, u"<td>", co, HtmlEscape(cap.strItemnamecaption), cc, u"</td>", CRLF, u"<td>", open,
+                  anchor, HtmlEscape(product.ItemName), anchor.isEmpty() ? QStringView() : QStringView(u"</A>"), CRLF,
+                  close, u"</td>", CRLF, u"</tr>", CRLF});
+    if (look.showCode && !product.ItemCode.isEmpty())
+        field(cap.strItemcodecaption, HtmlEscape(product.ItemCode));
+    if (look.showDimen && !product.Dimension.isEmpty())
+        field(cap.strDimensioncaption, HtmlEscape(product.Dimension));
+    const QVariant& weight = product.ItemWeight;
+    if (look.showWeight && !weight.isNull() && N(weight) > 0)
+        Add(out, {u"<tr><td>", co, HtmlEscape(cap.strWeightcaption), u" (",
+                  HtmlEscape(CachedWeightSymbol(run, product.ItemUnit)), u")", cc, u"</td><td>", open,
+                  NumberFormat::General(N(weight)), close, u"</td></tr>", CRLF});
+    const Prices p = ListingPrice(look, product);
+    if (p.shown) {
+        Add(out, {u"<tr><td>", co, HtmlEscape(cap.strPricecaption), cc, u"</td><td>", CRLF, open});
+        AddShownPrice(out, st, p);
+        Add(out, {close, u"</td></tr>", CRLF});
+    }
+    if (look.showVolume) {
+        const int kind = look.catalogType;
+        const QVariant& v = (kind == 2 || kind == 3) ? product.Volume : st.VolumeInCbm ? product.CBM : product.CBF;
+        if (!v.isNull() && NumberInput::CellNumber(v).value_or(0) > 0)
+            Add(out, {u"<tr><td>", co, HtmlEscape(cap.strVolumecaption), cc, u"</td><td>", open, HtmlEscape(NumberFormat::Stored(v)),
+                      u" ", HtmlEscape(st.VolumeInCbm ? cap.strCbmcaption : cap.strCbfcaption), close, u"</td></tr>",
+                      CRLF});
+    }
+    AddPurchaseBlock(out, run, look, product, forRootlevel, p.cartPrice, true);
+    if (look.fieldCell)
+        Add(out, {CRLF, u"</table>", CRLF, u"</td>", CRLF});
+    if (look.showNotes && !product.Briefnote.trimmed().isEmpty())
+        Add(out, {u"<td>", open, HtmlEscape(product.Briefnote), close, u"</td>", CRLF});
+    Add(out, {u"</tr>", CRLF, u"</table>", CRLF, look.rule, u"</td>", CRLF, u"</tr>"});
 }
 
 QString ListingFile(PublishRun& run, const QString& key, ListingKind kind, int page, bool forRootlevel)
@@ -290,14 +485,31 @@ void SetListingTitle(PublishRun& run, const ListingArgs& a)
     }
 }
 
-void WriteListing(PublishRun& run, const zk::Recordset& rows, const ListingArgs& a, bool thumbs)
+// The part of a listing page's head after its title, up to and with its body
+// tag: the same on every page of a run. Made once, as text and as UTF-8, and
+// made again should what it is made of change.
+struct ListingHeadRest {
+    int flags = -1;
+    QVector<QString> values;
+    QString text;
+    QByteArray utf8;
+};
+
+// The head of a listing page: its start up to the title (into `start`) and
+// the rest; sets the page's heading bar.
+const ListingHeadRest& ListingHead(PublishRun& run, int noPages, int currPage, const QString& CatName,
+                                   bool forRootlevel, ListingKind kind, QString* start);
+
+using ProductList = QVector<const ProductRow*>;
+
+void WriteListing(PublishRun& run, const ProductList& rows, const ListingArgs& a, bool thumbs)
 {
     RunState& st = run.state();
     const int rowPage = std::max(1, I(run, "RowPage"));
     const int colPage = std::max(1, I(run, "ColPage"));
     const bool sPage = F(run, "SPage");
     const int perPage = thumbs ? rowPage * colPage : rowPage;
-    const int pages = ListingPageCount(rows.recordCount(), perPage, sPage);
+    const int pages = ListingPageCount(int(rows.size()), perPage, sPage);
     const int info = thumbs ? getDisplayInfoCount(run) : 0;
     const ListingKind kind = ListingKindOf(a.Collectiontype, a.blnCaption);
     st.CurrentListingKind = kind;
@@ -305,7 +517,7 @@ void WriteListing(PublishRun& run, const zk::Recordset& rows, const ListingArgs&
     if (thumbs)
         st.ListingHeading = QStringLiteral("&nbsp;") + st.ListingHeading;
 
-    zk::Recordset rs = rows;
+    qsizetype next = 0;   // the product in hand
     const QString cellpad = HtmlAttr(S(run, "cellpad")), cellspace = HtmlAttr(S(run, "cellspace"));
     const QString valign = HtmlAttr(S(run, "CellVAlign"));
     const bool paged = !a.CatName.isEmpty() && !sPage;
@@ -325,35 +537,40 @@ void WriteListing(PublishRun& run, const zk::Recordset& rows, const ListingArgs&
     const QString tableEnd = (thumbs ? QStringLiteral("</Table>") : QStringLiteral("</table>")) + CRLF
                              + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>");
 
-    auto products = [&](int limit, bool pagedForm) {
-        QString body;
+    // The cells are written into the page's content, made room for once
+    // (from the largest page so far).
+    qsizetype room = 0;
+    auto products = [&](QString& body, int limit, bool pagedForm) {
+        if (next >= rows.size())
+            return;
+        const std::shared_ptr<const ListingCellLook> look = CellLook(run);
         if (thumbs) {
-            for (int r = 0; (limit < 0 || r < limit) && !rs.eof(); ++r) {
+            for (int r = 0; (limit < 0 || r < limit) && next < rows.size(); ++r) {
                 run.yieldNow();
-                body += (pagedForm ? QStringLiteral("<tr valign=") : QStringLiteral("<tr Valign=")) + valign
-                        + QStringLiteral(">") + CRLF;
-                for (int c = 0; c < colPage && !rs.eof(); ++c) {
-                    body += thumbviewContent(run, info, rs, a.forRootlevel);
-                    rs.moveNext();
-                }
-                body += QStringLiteral("</tr>") + CRLF;
+                Add(body, {pagedForm ? QStringView(u"<tr valign=") : QStringView(u"<tr Valign="), valign, u">", CRLF});
+                for (int c = 0; c < colPage && next < rows.size(); ++c)
+                    AddThumbCell(body, run, *look, info, *rows.at(next++), a.forRootlevel);
+                Add(body, {u"</tr>", CRLF});
             }
         } else {
-            for (int r = 0; (limit < 0 || r < limit) && !rs.eof(); ++r) {
-                body += listviewContent(run, rs, a.forRootlevel) + CRLF;
-                rs.moveNext();
+            for (int r = 0; (limit < 0 || r < limit) && next < rows.size(); ++r) {
+                AddListRow(body, run, *look, *rows.at(next++), a.forRootlevel);
+                body += CRLF;
             }
         }
-        return body;
     };
 
     auto writePage = [&](int page, int pageCount, int limit, bool pagedForm) {
         st.ListingHeadingBar.clear();
-        const QString head = collectionCommonstr(run, pageCount, page, a.CatName, a.forRootlevel, kind);
-        QString content = st.ListingHeadingBar;
+        QString head;
+        const ListingHeadRest& rest = ListingHead(run, pageCount, page, a.CatName, a.forRootlevel, kind, &head);
+        QString content;
+        content.reserve(std::max<qsizetype>(room, 4096));
+        content += st.ListingHeadingBar;
         content += tableStart(pagedForm);
-        content += products(limit, pagedForm);
+        products(content, limit, pagedForm);
         content += tableEnd;
+        room = std::max(room, content.size() + content.size() / 8);
         // The frame (menu, header, footer) is the bulk of the page and the
         // same on every page: it comes as UTF-8 made once. One byte buffer
         // for the whole run: its room is kept from page to page.
@@ -363,15 +580,17 @@ void WriteListing(PublishRun& run, const zk::Recordset& rows, const ListingArgs&
         // Encoded and written on another thread while the next page is built
         // (the pieces are shared copies).
         const QString path = ListingFile(run, a.CatName, kind, page, a.forRootlevel);
-        auto write = [head, content, frame, path] {
+        auto write = [head, restText = rest.text, restUtf8 = rest.utf8, content, frame, path] {
             QByteArray bytes;
-            zk::DeclareUtf8Pieces({head, {frame.before, frame.beforeUtf8}, content, {frame.after, frame.afterUtf8},
-                                   {tail, tailUtf8}},
+            zk::DeclareUtf8Pieces({head, {restText, restUtf8}, {frame.before, frame.beforeUtf8}, content,
+                                   {frame.after, frame.afterUtf8}, {tail, tailUtf8}},
                                   bytes);
             zk::WriteFileOrThrow(path, bytes);
         };
         if (zk::WriteBehind* behind = zk::WriteBehind::current())
-            behind->submit(path, (head.size() + content.size()) * 2 + frame.beforeUtf8.size() + frame.afterUtf8.size(),
+            behind->submit(path,
+                           (head.size() + content.size()) * 2 + rest.utf8.size() + frame.beforeUtf8.size()
+                               + frame.afterUtf8.size(),
                            std::move(write));
         else
             write();
@@ -389,6 +608,20 @@ void WriteListing(PublishRun& run, const zk::Recordset& rows, const ListingArgs&
     }
 }
 
+// A listing writer that is ours: the products go to it as they are.
+void WriteRows(PublishRun& run, const ProductList& rows, const ListingArgs& a, bool thumbs)
+{
+    if (thumbs) {
+        WriteListing(run, rows, a, true);
+        return;
+    }
+    try {
+        WriteListing(run, rows, a, false);
+    } catch (...) {
+        ReportError(QString(), false);
+    }
+}
+
 const struct Group {
     const char* switchCol;
     const char* productCol;
@@ -398,47 +631,284 @@ const struct Group {
                {"Specialty", "ChkSpeciality", &RunState::PubCaptionSpeciality},
                {"Specialoffer", "SpecialOffer", &RunState::PubCaptionSpecialOffers}};
 
-void CallWriter(PublishRun& run, const zk::Recordset& rs, const ListingArgs& a, bool thumbs)
-{
-    auto& hook = thumbs ? run.hooks().MakeThumbViewPages : run.hooks().MakeListViewPages;
-    if (hook)
-        hook(run, rs, a);
-}
-
 // The album columns of the gateway and collection queries: the album's own
 // prices first, so they win over the product's columns of the same name.
 const QString kAlbumPrices = QStringLiteral("AlbumItem.PriceInd AS PriceInd, AlbumItem.Discount AS Discount, "
                                             "AlbumItem.MainPrice AS MainPrice, ");
 
+// The columns of a product that the pages read (see ProductRow), and where it
+// belongs: its categories and collections by id, and its groups.
+const QString kProductColumns = QStringLiteral(
+    "tblPictures.IDPict, tblPictures.CatId, tblPictures.ItemCode, tblPictures.ItemName, tblPictures.Dimension, "
+    "tblPictures.Briefnote, tblPictures.Buynow, tblPictures.PictFileName, tblPictures.ImagefilePath, "
+    "tblPictures.ImgMapFName, tblPictures.GeneralCap, tblPictures.htmlText, tblPictures.AddInfo1, "
+    "tblPictures.AddInfo2, tblPictures.AddInfo3, tblPictures.AddInfo4, tblPictures.AddInfo5, tblPictures.MainPrice, "
+    "tblPictures.PriceInd, tblPictures.Discount, tblPictures.ShippingRate, tblPictures.ItemWeight, "
+    "tblPictures.ItemUnit, tblPictures.Volume, tblPictures.CBM, tblPictures.CBF, Images.fullpglink, "
+    "Images.fullpgpath, Images.PictId, Images.[Index]");
+const QString kGroupColumns = QStringLiteral(
+    "(tblPictures.ChkNew <> 0) AS zkGroup1, (tblPictures.ChkHote <> 0) AS zkGroup2, "
+    "(tblPictures.ChkSpeciality <> 0) AS zkGroup3, (tblPictures.SpecialOffer <> 0) AS zkGroup4");
+
+// The connection's count of changed rows: the run's reads of products stand
+// while it stays.
+qint64 ChangesSoFar(PublishRun& run)
+{
+    return run.db().scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
+}
+
+}  // namespace
+
+// The products of one query as the pages read them, and where each belongs.
+struct ProductTable {
+    QStringList fields;
+    QVector<QVariantList> rows;
+    QVector<ProductRow> products;
+    QVector<QString> pictKeys;                  // the PictId column as NOCASE compares it
+    QHash<QString, QVector<int>> byCategory;    // the CatId column as NOCASE compares it -> places
+    QVector<quint8> groups;                     // bit g - 1: in group g (the table of every product)
+    qint64 changes = -1;                        // ChangesSoFar() when read
+};
+
+namespace {
+
+// The places of the rows whose columns hold the named fields (the first
+// of equal names, as Column() finds them).
+struct ProductColumns {
+    explicit ProductColumns(const QStringList& fields)
+    {
+        QHash<QString, int> at;
+        for (int i = int(fields.size()) - 1; i >= 0; --i)
+            at.insert(fields[i].toLower(), i);
+        auto find = [&](const char* name) { return at.value(QString::fromLatin1(name).toLower(), -1); };
+        IdPict = find("IdPict");
+        CatId = find("CatId");
+        ItemCode = find("ItemCode");
+        ItemName = find("ItemName");
+        Dimension = find("Dimension");
+        Briefnote = find("Briefnote");
+        Buynow = find("Buynow");
+        fullpgpath = find("fullpgpath");
+        PictFileName = find("PictFileName");
+        ImagefilePath = find("ImagefilePath");
+        ImgMapFName = find("ImgMapFName");
+        GeneralCap = find("GeneralCap");
+        htmlText = find("htmlText");
+        for (int k = 0; k < 5; ++k)
+            AddInfo[k] = find(QByteArray("AddInfo" + QByteArray::number(k + 1)).constData());
+        fullpglink = find("fullpglink");
+        MainPrice = find("MainPrice");
+        PriceInd = find("PriceInd");
+        Discount = find("Discount");
+        ShippingRate = find("ShippingRate");
+        ItemWeight = find("ItemWeight");
+        ItemUnit = find("ItemUnit");
+        Volume = find("Volume");
+        CBM = find("CBM");
+        CBF = find("CBF");
+        ExportName = find("ExportName");
+        Quantity = find("Quantity");
+        Amount = find("Amount");
+        MOQty = find("MOQty");
+    }
+    ProductRow read(const QVariantList& row) const
+    {
+        auto v = [&row](int i) { return i < 0 ? QVariant() : row.value(i); };
+        auto t = [&row](int i) { return i < 0 ? QString() : row.value(i).toString(); };
+        ProductRow p;
+        p.IdPict = t(IdPict);
+        p.CatId = t(CatId);
+        p.ItemCode = t(ItemCode);
+        p.ItemName = t(ItemName);
+        p.Dimension = t(Dimension);
+        p.Briefnote = t(Briefnote);
+        p.Buynow = t(Buynow);
+        p.fullpgpath = t(fullpgpath);
+        p.PictFileName = t(PictFileName);
+        p.ImagefilePath = t(ImagefilePath);
+        p.ImgMapFName = t(ImgMapFName);
+        p.GeneralCap = t(GeneralCap);
+        p.htmlText = t(htmlText);
+        for (int k = 0; k < 5; ++k)
+            p.AddInfo[k] = t(AddInfo[k]);
+        p.fullpglink = v(fullpglink);
+        p.MainPrice = v(MainPrice);
+        p.PriceInd = v(PriceInd);
+        p.Discount = v(Discount);
+        p.ShippingRate = v(ShippingRate);
+        p.ItemWeight = v(ItemWeight);
+        p.ItemUnit = v(ItemUnit);
+        p.Volume = v(Volume);
+        p.CBM = v(CBM);
+        p.CBF = v(CBF);
+        p.ExportName = v(ExportName);
+        p.Quantity = v(Quantity);
+        p.Amount = v(Amount);
+        p.MOQty = v(MOQty);
+        return p;
+    }
+    int IdPict, CatId, ItemCode, ItemName, Dimension, Briefnote, Buynow, fullpgpath, PictFileName, ImagefilePath,
+        ImgMapFName, GeneralCap, htmlText, AddInfo[5], fullpglink, MainPrice, PriceInd, Discount, ShippingRate,
+        ItemWeight, ItemUnit, Volume, CBM, CBF, ExportName, Quantity, Amount, MOQty;
+};
+
+std::shared_ptr<ProductTable> TableOf(const zk::Recordset& rs)
+{
+    auto t = std::make_shared<ProductTable>();
+    t->fields = rs.fields();
+    t->rows = rs.rows();
+    const ProductColumns columns(t->fields);
+    const int pict = rs.fieldIndex(QStringLiteral("PictId"));
+    const int cat = rs.fieldIndex(QStringLiteral("CatId"));
+    int group[4];
+    for (int g = 0; g < 4; ++g)
+        group[g] = rs.fieldIndex(QStringLiteral("zkGroup%1").arg(g + 1));
+    const qsizetype n = t->rows.size();
+    t->products.reserve(n);
+    t->pictKeys.reserve(n);
+    t->groups.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QVariantList& row = t->rows.at(i);
+        t->products.append(columns.read(row));
+        t->pictKeys.append(pict < 0 ? QString() : NoCaseKey(row.value(pict).toString()));
+        if (cat >= 0 && !row.value(cat).isNull())
+            t->byCategory[NoCaseKey(row.value(cat).toString())].append(int(i));
+        quint8 bits = 0;
+        for (int g = 0; g < 4; ++g)
+            if (group[g] >= 0 && row.value(group[g]).toInt() != 0)
+                bits |= quint8(1u << g);
+        t->groups.append(bits);
+    }
+    return t;
+}
+
+// Every included, usable product of the presentation (tblPictures with its
+// Images row), in the presentation's order.
+std::shared_ptr<const ProductTable> PictureProducts(PublishRun& run)
+{
+    auto& held = run.state().Cache.pictureProducts;
+    const qint64 changes = ChangesSoFar(run);
+    if (held && held->changes == changes)
+        return held;
+    auto t = TableOf(run.db().query(
+        QStringLiteral("SELECT ") + kProductColumns + QStringLiteral(", ") + kGroupColumns
+            + QStringLiteral(" FROM tblPictures LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
+                             "WHERE Images.ProjectId = ? AND Images.includeimage <> 0 AND tblPictures.Flag = 0 "
+                             "ORDER BY [Index]"),
+        {run.state().RunProjectId}));
+    t->changes = changes;
+    held = std::move(t);
+    return held;
+}
+
+// A choice of a table's products for a listing writer.
+struct Selection {
+    std::shared_ptr<const ProductTable> table;
+    QVector<int> picked;
+    bool isEmpty() const { return picked.isEmpty(); }
+};
+
+Selection Everything(std::shared_ptr<const ProductTable> table)
+{
+    Selection s;
+    s.picked.reserve(table->products.size());
+    for (int i = 0; i < table->products.size(); ++i)
+        s.picked.append(i);
+    s.table = std::move(table);
+    return s;
+}
+
+Selection OfCategory(std::shared_ptr<const ProductTable> table, const QVariant& id)
+{
+    Selection s;
+    if (!id.isNull())
+        s.picked = table->byCategory.value(NoCaseKey(id.toString()));
+    s.table = std::move(table);
+    return s;
+}
+
+bool IsOwnWriter(const std::function<void(PublishRun&, const zk::Recordset&, const ListingArgs&)>& hook, bool thumbs)
+{
+    using Writer = void (*)(PublishRun&, const zk::Recordset&, const ListingArgs&);
+    const Writer* w = hook.target<Writer>();
+    return w && *w == (thumbs ? &MakeThumbViewPages : &MakeListViewPages);
+}
+
+// Hands the products to the listing writer in use: ours takes them as they
+// are; another one gets them as a recordset of the query's columns.
+void CallWriter(PublishRun& run, const Selection& s, const ListingArgs& a, bool thumbs)
+{
+    auto& hook = thumbs ? run.hooks().MakeThumbViewPages : run.hooks().MakeListViewPages;
+    if (!hook)
+        return;
+    if (IsOwnWriter(hook, thumbs)) {
+        ProductList rows;
+        rows.reserve(s.picked.size());
+        for (int i : s.picked)
+            rows.append(&s.table->products.at(i));
+        WriteRows(run, rows, a, thumbs);
+        return;
+    }
+    if (!s.table) {
+        hook(run, zk::Recordset(), a);
+        return;
+    }
+    QVector<QVariantList> picked;
+    picked.reserve(s.picked.size());
+    for (int i : s.picked)
+        picked.append(s.table->rows.at(i));
+    hook(run, zk::Recordset(s.table->fields, std::move(picked)), a);
+}
+
+void CallWriter(PublishRun& run, const zk::Recordset& rs, const ListingArgs& a, bool thumbs)
+{
+    auto& hook = thumbs ? run.hooks().MakeThumbViewPages : run.hooks().MakeListViewPages;
+    if (hook && IsOwnWriter(hook, thumbs))
+        CallWriter(run, Everything(TableOf(rs)), a, thumbs);
+    else if (hook)
+        hook(run, rs, a);
+}
 }  // namespace
 
 // ---- Helpers ----------------------------------------------------------------
 
 namespace {
-// A price as formatted before (the products of a run share few prices).
-QString KeptFormat(double value, const QString& pattern, QHash<quint64, QString>& kept)
+// Prices as formatted before (the products of a run share few prices), for
+// the locale they were formatted in.
+struct KeptPrices {
+    QHash<quint64, QString> texts;
+    QString marks;   // the locale's decimal and grouping marks
+};
+
+QString KeptFormat(double value, const QString& pattern, const QLocale& locale, KeptPrices& kept)
 {
+    const QString marks = locale.decimalPoint() + locale.groupSeparator();
+    if (kept.marks != marks) {
+        kept.texts.clear();
+        kept.marks = marks;
+    }
     quint64 bits;
     std::memcpy(&bits, &value, sizeof bits);
-    const auto it = kept.constFind(bits);
-    if (it != kept.constEnd())
+    const auto it = kept.texts.constFind(bits);
+    if (it != kept.texts.constEnd())
         return *it;
-    if (kept.size() > 4096)
-        kept.clear();
-    return *kept.insert(bits, NumberFormat::Format(value, pattern));
+    if (kept.texts.size() > 4096)
+        kept.texts.clear();
+    return *kept.texts.insert(bits, NumberFormat::Format(value, pattern, locale));
 }
 }  // namespace
 
 QString PriceText(double value)
 {
-    static thread_local QHash<quint64, QString> kept;
-    return KeptFormat(value, NumberFormat::PriceHtml, kept);
+    static thread_local KeptPrices kept;
+    return KeptFormat(value, NumberFormat::PriceHtml, QLocale(), kept);
 }
 QString CartPriceText(double value)
 {
-    static thread_local QHash<quint64, QString> kept;
+    // The cart's script reads the price: the point form in every locale.
+    static thread_local KeptPrices kept;
     static const QString pattern = QStringLiteral("##.00");
-    return KeptFormat(value, pattern, kept);
+    return KeptFormat(value, pattern, QLocale::c(), kept);
 }
 
 int ListingPageCount(int count, int perPage, bool singlePage)
@@ -488,14 +958,25 @@ struct SettingRead {
     bool flag = false;
 };
 
+struct ByteArrayHash {
+    size_t operator()(const QByteArray& b) const { return qHash(b); }
+};
+
 // The builders read a few dozen settings for every cell and page: each is
-// read once and kept while the settings stay as they are.
+// read once and kept while the settings stay as they are. The names come
+// as literals: the last place each name's text was seen at is kept too, so
+// most reads find their setting without hashing the name.
 const SettingRead& ReadSetting(PublishRun& run, const char* column)
 {
+    struct Seen {
+        const char* at = nullptr;
+        const std::pair<const QByteArray, SettingRead>* read = nullptr;
+    };
     struct Memo {
         const RunSettings* owner = nullptr;
         quint64 revision = 0;
-        QHash<QByteArray, SettingRead> values;
+        std::unordered_map<QByteArray, SettingRead, ByteArrayHash> values;   // (elements stay where they are)
+        Seen seen[64];
     };
     static thread_local Memo memo;
     const RunSettings& s = run.state().Settings;
@@ -503,12 +984,19 @@ const SettingRead& ReadSetting(PublishRun& run, const char* column)
         memo.owner = &s;
         memo.revision = s.revision();
         memo.values.clear();
+        std::fill(std::begin(memo.seen), std::end(memo.seen), Seen());
     }
-    const auto it = memo.values.constFind(QByteArray::fromRawData(column, qsizetype(qstrlen(column))));
-    if (it != memo.values.constEnd())
-        return *it;
-    const QString name = QLatin1String(column);
-    return *memo.values.insert(QByteArray(column), {s.text(name), s.number(name), s.flag(name)});
+    Seen& seen = memo.seen[(quintptr(column) * 0x9E3779B97F4A7C15ull) >> 58];
+    // (The same place may hold another text by now: the text is compared.)
+    if (seen.at == column && qstrcmp(column, seen.read->first.constData()) == 0)
+        return seen.read->second;
+    auto it = memo.values.find(QByteArray::fromRawData(column, qsizetype(qstrlen(column))));
+    if (it == memo.values.end()) {
+        const QString name = QLatin1String(column);
+        it = memo.values.emplace(QByteArray(column), SettingRead{s.text(name), s.number(name), s.flag(name)}).first;
+    }
+    seen = {column, &*it};
+    return it->second;
 }
 
 }  // namespace
@@ -570,8 +1058,19 @@ SqlText catalogTypesql(PublishRun& run)
             "INNER JOIN Images ON tblPictures.IDPict = Images.PictId WHERE AlbumItem.AlbumId = ?") + tail;
         return {sql, {AlbumId(run), P}};
     }
-    return {QStringLiteral("SELECT * FROM tblPictures LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
-                           "WHERE Images.ProjectId = ? AND Images.includeimage <> 0 AND tblPictures.Flag = 0 "),
+    // The columns of the album query (those the pages, the search page and
+    // the slide shows read), from the product's own row.
+    return {QStringLiteral(
+                "SELECT tblPictures.Briefnote, tblPictures.PriceInd, tblPictures.MainPrice, tblPictures.Discount, "
+                "tblPictures.notes, tblPictures.HTMLText, tblPictures.Dimension, tblPictures.PictFileName, "
+                "tblPictures.ItemCode, tblPictures.ItemName, tblPictures.Volume, tblPictures.IDPict, tblPictures.CBM, "
+                "tblPictures.CBF, tblPictures.AddInfo1, tblPictures.AddInfo2, tblPictures.AddInfo3, tblPictures.AddInfo4, "
+                "tblPictures.AddInfo5, tblPictures.ImgMapFName, tblPictures.GeneralCap, tblPictures.Buynow, "
+                "tblPictures.ThumbPath, tblPictures.AdditionalThumbPath, tblPictures.CatId, Images.fullpglink, "
+                "Images.fullpgpath, tblPictures.ShippingRate, tblPictures.ImagefilePath, tblPictures.ItemUnit, "
+                "tblPictures.ItemWeight, Images.PictId, Images.[Index] "
+                "FROM tblPictures LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
+                "WHERE Images.ProjectId = ? AND Images.includeimage <> 0 AND tblPictures.Flag = 0 "),
             {P}};
 }
 
@@ -586,53 +1085,83 @@ int getDisplayInfoCount(PublishRun& run)
     return count;
 }
 
+namespace {
+
+// The category (0) or collection (1) tree, read whole once per run (the run
+// changes neither): NOCASE id -> its row.
+const QHash<QString, RunState::Lookups::TreeNode>& Tree(PublishRun& run, int collection)
+{
+    auto& c = run.state().Cache;
+    QHash<QString, RunState::Lookups::TreeNode>& tree = c.tree[collection];
+    if (!c.treeLoaded[collection]) {
+        tree.clear();
+        const zk::Recordset rs = run.db().query(
+            collection ? QStringLiteral("SELECT IdCat, Category, ParentId FROM tblCollection")
+                       : QStringLiteral("SELECT IdCat, Category, ParentId FROM tblCategories"));
+        for (const QVariantList& r : rs.rows())
+            if (!r.value(0).isNull())
+                tree.insert(NoCaseKey(r.value(0).toString()), {r.value(0).toString(), r.value(1).toString(), r.value(2)});
+        c.treeLoaded[collection] = true;
+    }
+    return tree;
+}
+
+}  // namespace
+
 QString getCategoryName(PublishRun& run, const QString& Catid, int Collectiontype)
 {
     auto& names = run.state().Cache.categoryName;
     const QString key = QString::number(Collectiontype == 1 ? 1 : 0) + QLatin1Char('\x1f') + Catid;
     auto it = names.constFind(key);
-    if (it == names.constEnd()) {
-        const QString table = Collectiontype == 1 ? QStringLiteral("tblCollection") : QStringLiteral("tblCategories");
-        it = names.insert(
-            key, run.db().scalar(QStringLiteral("SELECT Category FROM %1 WHERE IdCat = ?").arg(table), {Catid}).toString());
-    }
+    if (it == names.constEnd())
+        it = names.insert(key, Tree(run, Collectiontype == 1 ? 1 : 0).value(NoCaseKey(Catid)).name);
     return *it;
 }
 
 void getCatlevelstr(PublishRun& run, const QString& Catid, int Collectiontype)
 {
     RunState& st = run.state();
-    const QString table = Collectiontype == 1 ? QStringLiteral("tblCollection") : QStringLiteral("tblCategories");
+    const int collection = Collectiontype == 1 ? 1 : 0;
     const ListingKind kind = Collectiontype == 1 ? ListingKind::Collection : ListingKind::Category;
+    const QHash<QString, RunState::Lookups::TreeNode>& tree = Tree(run, collection);
     QSet<QString> seen{Catid.toLower()};
     QString id = Catid;
     for (;;) {
-        const zk::Recordset parent = run.db().query(
-            QStringLiteral("SELECT Category, IdCat FROM %1 WHERE IdCat = (SELECT ParentId FROM %1 WHERE IdCat = ?)")
-                .arg(table),
-            {id});
-        if (parent.isEmpty())
+        // The row of the parent (the ids compared as the NOCASE column does).
+        const auto self = tree.constFind(NoCaseKey(id));
+        if (self == tree.constEnd() || self->parent.isNull())
             return;
-        const QString pid = parent.text(QStringLiteral("IdCat"));
+        const auto parent = tree.constFind(NoCaseKey(self->parent.toString()));
+        if (parent == tree.constEnd())
+            return;
+        const QString pid = parent->id;
         if (pid.compare(QLatin1String("Root"), Qt::CaseInsensitive) == 0 || seen.contains(pid.toLower()))
             return;   // top reached (or a damaged tree looping back)
         seen.insert(pid.toLower());
-        const QString name = HtmlEscape(parent.text(QStringLiteral("Category")));
-        bool holds = false;
-        if (Collectiontype == 1)
-            holds = !run.db()
-                         .query(QStringLiteral("SELECT 1 FROM tblProjectCollection INNER JOIN Images ON "
-                                               "tblProjectCollection.Pictid = Images.PictId WHERE "
-                                               "tblProjectCollection.CollectionId = ? AND tblProjectCollection.ProjectId = ? "
-                                               "AND Images.ProjectId = ? LIMIT 1"),
-                                {pid, st.RunProjectId, st.RunProjectId})
-                         .isEmpty();
-        else
-            holds = !run.db()
-                         .query(QStringLiteral("SELECT 1 FROM tblPictures INNER JOIN Images ON tblPictures.IDPict = "
-                                               "Images.PictId WHERE tblPictures.CatId = ? AND Images.ProjectId = ? LIMIT 1"),
-                                {pid, st.RunProjectId})
-                         .isEmpty();
+        const QString name = HtmlEscape(parent->name);
+        // Whether the run lists a product of it (asked once per run).
+        const QString holdsKey = QString::number(collection) + QLatin1Char('\x1f') + pid;
+        auto known = st.Cache.holdsProducts.constFind(holdsKey);
+        if (known == st.Cache.holdsProducts.constEnd()) {
+            bool found = false;
+            if (Collectiontype == 1)
+                found = !run.db()
+                             .query(QStringLiteral("SELECT 1 FROM tblProjectCollection INNER JOIN Images ON "
+                                                   "tblProjectCollection.Pictid = Images.PictId WHERE "
+                                                   "tblProjectCollection.CollectionId = ? AND "
+                                                   "tblProjectCollection.ProjectId = ? AND Images.ProjectId = ? LIMIT 1"),
+                                    {pid, st.RunProjectId, st.RunProjectId})
+                             .isEmpty();
+            else
+                found = !run.db()
+                             .query(QStringLiteral("SELECT 1 FROM tblPictures INNER JOIN Images ON tblPictures.IDPict = "
+                                                   "Images.PictId WHERE tblPictures.CatId = ? AND Images.ProjectId = ? "
+                                                   "LIMIT 1"),
+                                    {pid, st.RunProjectId})
+                             .isEmpty();
+            known = st.Cache.holdsProducts.insert(holdsKey, found);
+        }
+        const bool holds = *known;
         if (holds)
             st.ListingHeading = QStringLiteral("<a href='") + HtmlAttr(st.ListingNames.pageFile(pid, kind))
                                 + QStringLiteral("' style='text-decoration: none'>") + name + QStringLiteral("</a>>")
@@ -646,20 +1175,48 @@ void getCatlevelstr(PublishRun& run, const QString& Catid, int Collectiontype)
 
 // ---- Listing frame ----------------------------------------------------------
 
-QString collectionCommonstr(PublishRun& run, int noPages, int currPage, const QString& CatName, bool forRootlevel,
-                            ListingKind kind)
+namespace {
+
+const ListingHeadRest& HeadRest(PublishRun& run, bool forRootlevel)
 {
     RunState& st = run.state();
     const QString prefix = forRootlevel ? PubNames::ProductPage + QLatin1Char('/') : QString();
-    QString out = st.DocTypeLine + QStringLiteral("<HTML>") + CRLF + QStringLiteral("<Head>") + CRLF
-                  + QStringLiteral("<Title>") + st.ListingTitle + QStringLiteral("</Title>") + CRLF;
-    out += st.NoRightClickScript;
-    if (F(run, "SearchPage"))
+    const bool search = F(run, "SearchPage");
+    const bool style2 = S(run, "IStyle") == QLatin1String("2");
+    const bool fullScreen = !style2 && F(run, "fullScreen");
+    // (The page's background picture is copied on first use.)
+    QString body;
+    if (I(run, "PageImgColor") == 0) {
+        body = QStringLiteral("<Body BgColor=\"") + HtmlAttr(S(run, "PBackGround")) + QStringLiteral("\"");
+    } else {
+        const QString name = CopiedBackground(run, S(run, "PBackGround"));
+        if (!name.isEmpty())
+            body = (forRootlevel ? QStringLiteral("<Body Background='t_files/") : QStringLiteral("<Body Background='../t_files/"))
+                   + HtmlAttr(name) + QStringLiteral("'");
+        else
+            body = QStringLiteral("<Body");
+    }
+    const int flags = (forRootlevel ? 1 : 0) | (search ? 2 : 0) | (style2 ? 4 : 0) | (fullScreen ? 8 : 0)
+                      | (st.CartWritten ? 16 : 0);
+    QVector<QString> values{st.NoRightClickScript,     st.CartLanguageCode,    st.FooterStyleBlock,
+                            st.SubNavigationBlockCss,  st.NavHeaderStyleBlock, st.NavContentStyleBlock,
+                            st.CollectionBorderStyle, body};
+    static thread_local ListingHeadRest kept[2];
+    ListingHeadRest& k = kept[forRootlevel ? 1 : 0];
+    bool same = k.flags == flags && k.values.size() == values.size();
+    for (qsizetype i = 0; same && i < values.size(); ++i)
+        same = (values[i].constData() == k.values[i].constData() && values[i].size() == k.values[i].size())
+               || values[i] == k.values[i];
+    if (same) {
+        k.values = std::move(values);   // (equal texts of a later run: the next pages find these very ones)
+        return k;
+    }
+    QString out = st.NoRightClickScript;
+    if (search)
         out += QStringLiteral("<script language='JavaScript1.3' type='text/javascript' src='") + prefix
                + QStringLiteral("jse_form.js'></script>") + CRLF;
     QString resize;
-    const bool style2 = S(run, "IStyle") == QLatin1String("2");
-    if (style2 || F(run, "fullScreen")) {
+    if (style2 || fullScreen) {
         resize = style2 ? QStringLiteral("newwin.resizeTo(650,550)")
                         : QStringLiteral("newwin.resizeTo(screen.availWidth,screen.availHeight)");
         out += QStringLiteral("<script>") + CRLF + QStringLiteral("function windowOpner(targeturl)") + CRLF
@@ -682,17 +1239,34 @@ QString collectionCommonstr(PublishRun& run, int noPages, int currPage, const QS
     }
     out += st.FooterStyleBlock + st.SubNavigationBlockCss + st.NavHeaderStyleBlock + st.NavContentStyleBlock + CRLF
            + st.CollectionBorderStyle + CRLF + QStringLiteral("</Head>") + CRLF;
-    if (I(run, "PageImgColor") == 0) {
-        out += QStringLiteral("<Body BgColor=\"") + HtmlAttr(S(run, "PBackGround")) + QStringLiteral("\"");
-    } else {
-        const QString name = CopiedBackground(run, S(run, "PBackGround"));
-        if (!name.isEmpty())
-            out += (forRootlevel ? QStringLiteral("<Body Background='t_files/") : QStringLiteral("<Body Background='../t_files/"))
-                   + HtmlAttr(name) + QStringLiteral("'");
-        else
-            out += QStringLiteral("<Body");
-    }
-    out += QStringLiteral(" leftmargin=0 topmargin=0>") + CRLF;
+    out += body + QStringLiteral(" leftmargin=0 topmargin=0>") + CRLF;
+    k.flags = flags;
+    k.values = std::move(values);
+    k.text = std::move(out);
+    k.utf8 = k.text.toUtf8();
+    return k;
+}
+
+}  // namespace
+
+QString collectionCommonstr(PublishRun& run, int noPages, int currPage, const QString& CatName, bool forRootlevel,
+                            ListingKind kind)
+{
+    QString start;
+    const ListingHeadRest& rest = ListingHead(run, noPages, currPage, CatName, forRootlevel, kind, &start);
+    return start + rest.text;
+}
+
+namespace {
+
+const ListingHeadRest& ListingHead(PublishRun& run, int noPages, int currPage, const QString& CatName,
+                                   bool forRootlevel, ListingKind kind, QString* start)
+{
+    RunState& st = run.state();
+    const QString prefix = forRootlevel ? PubNames::ProductPage + QLatin1Char('/') : QString();
+    *start = st.DocTypeLine + QStringLiteral("<HTML>") + CRLF + QStringLiteral("<Head>") + CRLF
+             + QStringLiteral("<Title>") + st.ListingTitle + QStringLiteral("</Title>") + CRLF;
+    const ListingHeadRest& rest = HeadRest(run, forRootlevel);
 
     // Heading bar.
     QString& bar = st.ListingHeadingBar;
@@ -738,141 +1312,106 @@ QString collectionCommonstr(PublishRun& run, int noPages, int currPage, const QS
         bar = QStringLiteral("<table>") + CRLF + QStringLiteral("<tr>") + CRLF;
     bar += QStringLiteral("<td width=100%>") + CRLF + st.LanguageTranslationScript + QStringLiteral("</td>") + CRLF + CRLF
            + QStringLiteral("</tr></table>") + CRLF;
-    return out;
+    return rest;
+}
+
+}  // namespace
+
+// ---- Product rows -------------------------------------------------------------
+
+ProductRow ProductRowOf(const zk::Recordset& rs)
+{
+    if (rs.eof() || rs.position() < 0)
+        (void)rs.value(0);   // no current record: fails as reading a column would
+    return ProductColumns(rs.fields()).read(rs.rows().at(rs.position()));
+}
+
+namespace {
+
+ProductList ListOf(const ProductTable& table)
+{
+    ProductList rows;
+    rows.reserve(table.products.size());
+    for (const ProductRow& p : table.products)
+        rows.append(&p);
+    return rows;
+}
+
+// The presentation's kind as its product query reads it.
+int CatalogKind(PublishRun& run)
+{
+    return run.db()
+        .scalar(QStringLiteral("SELECT Catalogtype FROM CustomCD WHERE ProjectId = ?"), {run.state().RunProjectId})
+        .toInt();
+}
+
+// The products of the presentation's product query (catalogTypesql), in
+// their order: those of PictureProducts() unless the kind has a query of its
+// own (offers, orders, albums).
+std::shared_ptr<const ProductTable> CatalogProducts(PublishRun& run)
+{
+    const int kind = CatalogKind(run);
+    if (kind != 2 && kind != 3 && kind != 4)
+        return PictureProducts(run);
+    auto& held = run.state().Cache.catalogProducts;
+    const qint64 changes = ChangesSoFar(run);
+    if (held && held->changes == changes)
+        return held;
+    const SqlText q = catalogTypesql(run);
+    auto t = TableOf(run.db().query(q.sql + QStringLiteral(" ORDER BY [Index]"), q.params));
+    t->changes = changes;
+    held = std::move(t);
+    return held;
+}
+
+}  // namespace
+
+std::shared_ptr<const QVector<ProductRow>> CatalogProductRows(PublishRun& run)
+{
+    const std::shared_ptr<const ProductTable> table = CatalogProducts(run);
+    return std::shared_ptr<const QVector<ProductRow>>(table, &table->products);
 }
 
 // ---- Cells ------------------------------------------------------------------
 
 QString thumbviewContent(PublishRun& run, int intTRCount, const zk::Recordset& product, bool forRootlevel)
 {
-    const RunState& st = run.state();
-    const int ts = I(run, "ThumbSize");
-    const QString align = HtmlAttr(S(run, "CellHAlign"));
-    QString out = QStringLiteral("<td width=") + num(ts + 30) + QStringLiteral(" class=collectionBorder align=") + align
-                  + CellBackground(run, forRootlevel);
-    QString anchor;
-    out += PictureBox(run, product, forRootlevel, 15, &anchor);
-    out += QStringLiteral("<table align='center'>");
-    int counter = 0;
-    const QString& open = st.ListValueFontOpen;
-    const QString& close = st.ListValueFontClose;
-    auto row = [&](const QString& value, bool lineBreak) {
-        out += QStringLiteral("<tr><td align=") + align + QStringLiteral(">") + (lineBreak ? CRLF : QString()) + open
-               + value + close + QStringLiteral("</td></tr>") + CRLF;
-        ++counter;
-    };
-    if (F(run, "ShowCode") && Present(Column(product, "ItemCode")))
-        row(HtmlEscape(T(product, "ItemCode")), false);
-    if (F(run, "ShowName") && Present(Column(product, "ItemName")))
-        row(HtmlEscape(T(product, "ItemName")), true);
-    if (F(run, "ShowDimen") && Present(Column(product, "Dimension")))
-        row(HtmlEscape(T(product, "Dimension")), true);
-    const Prices p = ListingPrice(run, product);
-    if (p.counted) {
-        if (!p.row.isEmpty())
-            out += QStringLiteral("<tr><td align=") + align + QStringLiteral(">") + CRLF + open + p.row + close
-                   + QStringLiteral("</td></tr>") + CRLF;
-        ++counter;
-    }
-    out += PurchaseBlock(run, product, forRootlevel, p.cartPrice, false);
-    for (int i = counter; i < intTRCount; ++i)
-        out += QStringLiteral("<tr><td height=12></td></tr>") + CRLF;
-    out += QStringLiteral("</table>") + QStringLiteral("</td>");
+    QString out;
+    AddThumbCell(out, run, *CellLook(run), intTRCount, ProductRowOf(product), forRootlevel);
     return out;
 }
 
 QString listviewContent(PublishRun& run, const zk::Recordset& product, bool forRootlevel)
 {
-    const RunState& st = run.state();
-    const QString cellpad = HtmlAttr(S(run, "cellpad")), cellspace = HtmlAttr(S(run, "cellspace"));
-    const QString align = HtmlAttr(S(run, "CellHAlign"));
-    const QString rule = F(run, "TableBorder") ? QStringLiteral("<hr color='") + HtmlAttr(S(run, "TableBdrColor"))
-                                                     + QStringLiteral("' size=") + HtmlAttr(S(run, "TableBdrWidth"))
-                                                     + QStringLiteral(">") + CRLF
-                                               : QString();
-    QString out = QStringLiteral("<tr valign='") + HtmlAttr(S(run, "CellVAlign")) + QStringLiteral("'>") + CRLF
-                  + QStringLiteral("<td ") + CellBackground(run, forRootlevel) + rule;
-    out += QStringLiteral("<table cellpadding='") + cellpad + QStringLiteral("' cellspacing='") + cellspace
-           + QStringLiteral("'>") + CRLF + QStringLiteral("<tr>") + QStringLiteral("<td align='") + align
-           + QStringLiteral("'>");
-    QString anchor;
-    out += PictureBox(run, product, forRootlevel, 25, &anchor);
-    out += QStringLiteral("</td>") + CRLF;
-    const bool fieldCell = F(run, "ShowName") || F(run, "ShowCode") || F(run, "ShowDimen") || F(run, "ShowPrice")
-                           || F(run, "ShowVolume");
-    if (fieldCell)
-        out += QStringLiteral("<td align=") + align + QStringLiteral(">") + CRLF + QStringLiteral("<table cellpadding='")
-               + cellpad + QStringLiteral("' cellspacing='") + cellspace + QStringLiteral("'>") + CRLF;
-    const QString& co = st.ListCaptionFontOpen;
-    const QString& cc = st.ListCaptionFontClose;
-    const QString& open = st.ListValueFontOpen;
-    const QString& close = st.ListValueFontClose;
-    auto caption = [&](const QString& c) { return co + HtmlEscape(c) + cc; };
-    auto field = [&](const QString& c, const QString& value) {
-        out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td>") + caption(c) + QStringLiteral("</td>") + CRLF
-               + QStringLiteral("<td>") + open + value + close + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>")
-               + CRLF;
-    };
-    const PageCaptions& cap = st.Captions;
-    if (F(run, "ShowName") && Present(Column(product, "ItemName"))) {
-        out += QStringLiteral("<tr>") + CRLF + QStringLiteral("<td>") + caption(cap.strItemnamecaption)
-               + QStringLiteral("</td>") + CRLF + QStringLiteral("<td>") + open + anchor
-               + HtmlEscape(T(product, "ItemName")) + (anchor.isEmpty() ? QString() : QStringLiteral("</A>")) + CRLF
-               + close + QStringLiteral("</td>") + CRLF + QStringLiteral("</tr>") + CRLF;
-    }
-    if (F(run, "ShowCode") && Present(Column(product, "ItemCode")))
-        field(cap.strItemcodecaption, HtmlEscape(T(product, "ItemCode")));
-    if (F(run, "ShowDimen") && Present(Column(product, "Dimension")))
-        field(cap.strDimensioncaption, HtmlEscape(T(product, "Dimension")));
-    const QVariant weight = Column(product, "ItemWeight");
-    if (F(run, "Showweight") && !weight.isNull() && N(weight) > 0)
-        out += QStringLiteral("<tr><td>") + co + HtmlEscape(cap.strWeightcaption) + QStringLiteral(" (")
-               + HtmlEscape(CachedWeightSymbol(run, Column(product, "ItemUnit"))) + QStringLiteral(")") + cc
-               + QStringLiteral("</td><td>") + open + NumberFormat::General(N(weight)) + close
-               + QStringLiteral("</td></tr>") + CRLF;
-    const Prices p = ListingPrice(run, product);
-    if (!p.row.isEmpty()) {
-        if (p.discounted)
-            out += QStringLiteral("<tr><td>") + caption(cap.strPricecaption) + QStringLiteral("</td>")
-                   + QStringLiteral("<td>") + CRLF + open + p.row + close + QStringLiteral("</td>") + QStringLiteral("</tr>")
-                   + CRLF;
-        else
-            out += QStringLiteral("<tr><td>") + caption(cap.strPricecaption) + QStringLiteral("</td><td>") + CRLF + open
-                   + p.row + close + QStringLiteral("</td></tr>") + CRLF;
-    }
-    if (F(run, "ShowVolume")) {
-        const int kind = I(run, "Catalogtype");
-        const QVariant v = (kind == 2 || kind == 3) ? Column(product, "Volume")
-                           : st.VolumeInCbm        ? Column(product, "CBM")
-                                                   : Column(product, "CBF");
-        if (!v.isNull() && NumberInput::CellNumber(v).value_or(0) > 0)
-            out += QStringLiteral("<tr><td>") + caption(cap.strVolumecaption) + QStringLiteral("</td><td>") + open
-                   + HtmlEscape(v.toString()) + QStringLiteral(" ")
-                   + HtmlEscape(st.VolumeInCbm ? cap.strCbmcaption : cap.strCbfcaption) + close
-                   + QStringLiteral("</td></tr>") + CRLF;
-    }
-    out += PurchaseBlock(run, product, forRootlevel, p.cartPrice, true);
-    if (fieldCell)
-        out += CRLF + QStringLiteral("</table>") + CRLF + QStringLiteral("</td>") + CRLF;
-    const QString note = T(product, "Briefnote");
-    if (F(run, "Shownotes") && !note.trimmed().isEmpty())
-        out += QStringLiteral("<td>") + open + HtmlEscape(note) + close + QStringLiteral("</td>") + CRLF;
-    out += QStringLiteral("</tr>") + CRLF + QStringLiteral("</table>") + CRLF + rule + QStringLiteral("</td>") + CRLF
-           + QStringLiteral("</tr>");
+    QString out;
+    AddListRow(out, run, *CellLook(run), ProductRowOf(product), forRootlevel);
     return out;
 }
 
 // ---- Writers ----------------------------------------------------------------
 
+// The pages of a writer called on its own are written on other threads too.
 void MakeThumbViewPages(PublishRun& run, const zk::Recordset& rows, const ListingArgs& args)
 {
-    WriteListing(run, rows, args, true);
+    std::optional<zk::WriteBehind> pages;
+    if (!zk::WriteBehind::current())
+        pages.emplace();
+    const auto table = TableOf(rows);
+    WriteRows(run, ListOf(*table), args, true);
+    if (pages)
+        pages->finish();
 }
 
 void MakeListViewPages(PublishRun& run, const zk::Recordset& rows, const ListingArgs& args)
 {
     try {
-        WriteListing(run, rows, args, false);
+        std::optional<zk::WriteBehind> pages;
+        if (!zk::WriteBehind::current())
+            pages.emplace();
+        const auto table = TableOf(rows);
+        WriteRows(run, ListOf(*table), args, false);
+        if (pages)
+            pages->finish();
     } catch (...) {
         ReportError(QString(), false);
     }
@@ -889,9 +1428,8 @@ void MakeSingleListing(PublishRun& run)
         st.ListingKeyKind = st.SingleGroupId.isEmpty() ? ListingKind::Caption
                             : st.CollectionMode        ? ListingKind::Collection
                                                        : ListingKind::Category;
-        const SqlText q = catalogTypesql(run);
-        const zk::Recordset rs = run.db().query(q.sql + QStringLiteral(" ORDER BY [Index]"), q.params);
-        if (rs.isEmpty())
+        const Selection all = Everything(CatalogProducts(run));
+        if (all.isEmpty())
             return;
         ListingArgs a;
         a.Collectiontype = st.CollectionMode ? 1 : 0;
@@ -902,7 +1440,7 @@ void MakeSingleListing(PublishRun& run)
             a.blnCaption = true;
         }
         zk::WriteBehind pages;
-        CallWriter(run, rs, a, thumbs);
+        CallWriter(run, all, a, thumbs);
         pages.finish();
     } catch (...) {
         ReportError(QString(), false);
@@ -913,35 +1451,18 @@ static void categoryListing(PublishRun& run, bool thumbs)
 {
     const zk::Recordset cats = run.db().query(
         QStringLiteral("SELECT IdCat FROM tblCategories WHERE ParentId <> 'HeadRoot' ORDER BY Category"));
-    // The products of the view are read once, in their order, and shared out
-    // to their categories (ids compared as the CatId column does): a query
-    // per category cost more than its listing.
-    const SqlText base = catalogTypesql(run);
-    zk::Recordset all = run.db().query(base.sql + QStringLiteral(" ORDER BY [Index]"), base.params);
-    const int catColumn = all.fieldIndex(QStringLiteral("CatId"));
-    QHash<QString, QVector<int>> byCategory;
-    for (int i = 0; i < all.recordCount(); ++i) {
-        const QVariant id = all.rows().at(i).value(catColumn);
-        if (!id.isNull())
-            byCategory[NoCaseKey(id.toString())].append(i);
-    }
-    const QStringList fields = all.fields();
-    const QVector<QVariantList>& rows = all.rows();
+    // The products are read once per run, in their order, and shared out to
+    // their categories (ids compared as the CatId column does).
+    const std::shared_ptr<const ProductTable> all = CatalogProducts(run);
     // The pages are written on other threads while the next are built.
     zk::WriteBehind pages;
     for (const QVariantList& c : cats.rows()) {
-        const QString id = c.value(0).toString();
-        const auto found = byCategory.constFind(NoCaseKey(id));
-        if (c.value(0).isNull() || found == byCategory.constEnd())
+        const Selection s = OfCategory(all, c.value(0));
+        if (s.isEmpty())
             continue;
-        QVector<QVariantList> picked;
-        picked.reserve(found->size());
-        for (int i : *found)
-            picked.append(rows.at(i));
-        const zk::Recordset rs(fields, std::move(picked));
         ListingArgs a;
-        a.CatName = id;
-        CallWriter(run, rs, a, thumbs);
+        a.CatName = c.value(0).toString();
+        CallWriter(run, s, a, thumbs);
         run.yieldNow();
     }
     pages.finish();
@@ -1029,49 +1550,64 @@ void groupCollection(PublishRun& run, int group)
         return;
     const Group& g = kGroups[group - 1];
     RunState& st = run.state();
-    const zk::Recordset rs = run.db().query(
-        QStringLiteral("SELECT * FROM tblPictures INNER JOIN Images ON tblPictures.IDPict = Images.PictId "
-                       "WHERE tblPictures.%1 <> 0 AND Images.ProjectId = ? AND Images.includeimage <> 0 "
-                       "AND tblPictures.Flag = 0 ORDER BY [Index]")
-            .arg(QLatin1String(g.productCol)),
-        {st.RunProjectId});
-    if (rs.isEmpty())
+    Selection s;
+    s.table = PictureProducts(run);
+    for (int i = 0; i < s.table->groups.size(); ++i)
+        if (s.table->groups.at(i) & (1u << (group - 1)))
+            s.picked.append(i);
+    if (s.isEmpty())
         return;
     ListingArgs a;
     a.CatName = st.*(g.caption);
     a.blnCaption = true;
     zk::WriteBehind pages;
-    CallWriter(run, rs, a, S(run, "PView") == QLatin1String("0"));
+    CallWriter(run, s, a, S(run, "PView") == QLatin1String("0"));
     pages.finish();
 }
 
 // The products of one collection, or (every) those of all the presentation's
 // collections, in their order.
-static zk::Recordset CollectionProducts(PublishRun& run, const QString& collectionId, bool every = false)
+static Selection CollectionProducts(PublishRun& run, const QString& collectionId, bool every = false)
 {
     const QString P = run.state().RunProjectId;
-    const QString where =
-        QStringLiteral(" WHERE Images.ProjectId = ? AND Images.includeimage <> 0 AND tblPictures.Flag = 0 AND Images.PictId IN "
-                       "(SELECT Pictid FROM tblProjectCollection WHERE ")
-        + (every ? QString() : QStringLiteral("CollectionId = ? AND "))
-        + QStringLiteral("ProjectId = ?) ORDER BY Images.[Index]");
-    zk::Params params{P};
+    if (I(run, "Catalogtype") == 4) {
+        const QString where = QStringLiteral(
+                                  " WHERE Images.ProjectId = ? AND Images.includeimage <> 0 AND tblPictures.Flag = 0 "
+                                  "AND Images.PictId IN (SELECT Pictid FROM tblProjectCollection WHERE ")
+                              + (every ? QString() : QStringLiteral("CollectionId = ? AND "))
+                              + QStringLiteral("ProjectId = ?) ORDER BY Images.[Index]");
+        zk::Params params{AlbumId(run), P};
+        if (!every)
+            params.append(collectionId);
+        params.append(P);
+        return Everything(TableOf(run.db().query(
+            QStringLiteral("SELECT ") + kAlbumPrices + kProductColumns
+                + QStringLiteral(" FROM (tblPictures INNER JOIN Images ON tblPictures.IDPict = Images.PictId) INNER JOIN "
+                                 "AlbumItem ON tblPictures.IDPict = AlbumItem.PictId AND AlbumItem.AlbumId = ?")
+                + where,
+            params)));
+    }
+    // The presentation's products whose id the collection lists (compared as
+    // the NOCASE columns do).
+    zk::Params params;
     if (!every)
         params.append(collectionId);
     params.append(P);
-    if (I(run, "Catalogtype") == 4) {
-        params.prepend(AlbumId(run));
-        return run.db().query(QStringLiteral("SELECT ") + kAlbumPrices
-                                  + QStringLiteral("tblPictures.*, Images.* FROM (tblPictures INNER JOIN Images ON "
-                                                   "tblPictures.IDPict = Images.PictId) INNER JOIN AlbumItem ON "
-                                                   "tblPictures.IDPict = AlbumItem.PictId AND AlbumItem.AlbumId = ?")
-                                  + where,
-                              params);
-    }
-    return run.db().query(QStringLiteral("SELECT tblPictures.*, Images.* FROM tblPictures INNER JOIN Images ON "
-                                         "tblPictures.IDPict = Images.PictId")
-                              + where,
-                          params);
+    QSet<QString> members;
+    for (const QVariantList& r :
+         run.db()
+             .query(QStringLiteral("SELECT Pictid FROM tblProjectCollection WHERE ")
+                        + (every ? QString() : QStringLiteral("CollectionId = ? AND ")) + QStringLiteral("ProjectId = ?"),
+                    params)
+             .rows())
+        if (!r.value(0).isNull())
+            members.insert(NoCaseKey(r.value(0).toString()));
+    Selection s;
+    s.table = PictureProducts(run);
+    for (int i = 0; i < s.table->pictKeys.size(); ++i)
+        if (members.contains(s.table->pictKeys.at(i)))
+            s.picked.append(i);
+    return s;
 }
 
 void collectionView(PublishRun& run, int style)
@@ -1091,29 +1627,28 @@ void collectionView(PublishRun& run, int style)
              .rows())
         if (!m.value(0).isNull() && !m.value(1).isNull())
             members[NoCaseKey(m.value(0).toString())].insert(NoCaseKey(m.value(1).toString()));
-    const zk::Recordset all = CollectionProducts(run, QString(), true);
-    const int pictColumn = all.fieldIndex(QStringLiteral("PictId"));
-    QVector<QString> keys;
-    keys.reserve(all.recordCount());
-    for (const QVariantList& row : all.rows())
-        keys.append(NoCaseKey(row.value(pictColumn).toString()));
+    const std::shared_ptr<const ProductTable> all =
+        I(run, "Catalogtype") == 4 ? CollectionProducts(run, QString(), true).table : PictureProducts(run);
+    QHash<QString, QVector<int>> places;   // id -> its rows in the products' order
+    for (int i = 0; i < all->pictKeys.size(); ++i)
+        places[all->pictKeys.at(i)].append(i);
     zk::WriteBehind pages;
     for (const QVariantList& r : ids.rows()) {
         const QString c = r.value(0).toString();
         const auto found = members.constFind(NoCaseKey(c));
         if (found == members.constEnd())
             continue;
-        QVector<QVariantList> picked;
-        for (int i = 0; i < keys.size(); ++i)
-            if (found->contains(keys.at(i)))
-                picked.append(all.rows().at(i));
-        if (picked.isEmpty())
+        Selection s;
+        s.table = all;
+        for (const QString& member : *found)
+            s.picked += places.value(member);
+        std::sort(s.picked.begin(), s.picked.end());
+        if (s.isEmpty())
             continue;
-        const zk::Recordset rs(all.fields(), std::move(picked));
         ListingArgs a;
         a.CatName = c;
         a.Collectiontype = 1;
-        CallWriter(run, rs, a, style == 0);
+        CallWriter(run, s, a, style == 0);
     }
     pages.finish();
 }
@@ -1145,37 +1680,39 @@ static zk::Recordset GatewayProducts(PublishRun& run, int group)
 
 QString Gatewaypagestyle3(PublishRun& run, int group)
 {
-    zk::Recordset rs = GatewayProducts(run, group);
+    const auto table = TableOf(GatewayProducts(run, group));
     const int info = getDisplayInfoCount(run);
-    if (rs.isEmpty())
+    if (table->products.isEmpty())
         return QString();
     const QString cellpad = HtmlAttr(S(run, "cellpad")), cellspace = HtmlAttr(S(run, "cellspace"));
+    const std::shared_ptr<const ListingCellLook> look = CellLook(run);
+    const QVector<ProductRow>& rows = table->products;
     QString out;
     if (S(run, "Pview") == QLatin1String("0")) {
         const int colPage = std::max(1, I(run, "ColPage"));
         out = QStringLiteral("<Table CellPadding=") + cellpad + QStringLiteral(" CellSpacing=") + cellspace
               + QStringLiteral(">") + CRLF;
-        while (!rs.eof()) {
+        for (qsizetype next = 0; next < rows.size();) {
             run.yieldNow();
             out += QStringLiteral("<tr Valign=") + HtmlAttr(S(run, "CellVAlign")) + QStringLiteral(">") + CRLF;
-            for (int c = 0; c < colPage && !rs.eof(); ++c) {
-                out += thumbviewContent(run, info, rs, true);
-                rs.moveNext();
-            }
+            for (int c = 0; c < colPage && next < rows.size(); ++c)
+                AddThumbCell(out, run, *look, info, rows.at(next++), true);
             out += QStringLiteral("</tr>") + CRLF;
         }
         out += QStringLiteral("</Table>");
     } else {
         out = QStringLiteral("<Table width=100% CellPadding=") + cellpad + QStringLiteral(" CellSpacing=") + cellspace
               + QStringLiteral(">") + CRLF;
-        for (; !rs.eof(); rs.moveNext())
-            out += listviewContent(run, rs, true) + CRLF;
+        for (const ProductRow& p : rows) {
+            AddListRow(out, run, *look, p, true);
+            out += CRLF;
+        }
         out += QStringLiteral("</Table>");
     }
     return out;
 }
 
-void makeProductPg(PublishRun& run)
+static void WriteGatewayPage(PublishRun& run)
 {
     RunState& st = run.state();
     const int type = I(run, "Gatewaypagetype");
@@ -1183,12 +1720,11 @@ void makeProductPg(PublishRun& run)
     if (type == 0) {
         ListingArgs a;
         a.forRootlevel = true;
-        zk::Recordset rs;
-        const SqlText base = catalogTypesql(run);
-        const QString orderBy = QStringLiteral(" ORDER BY [Index]");
+        Selection rs;
+        const std::shared_ptr<const ProductTable> base = CatalogProducts(run);
         const bool pstyle1 = S(run, "PStyle") == QLatin1String("1");
         if (pstyle1 || st.SingleGroupMode) {
-            rs = run.db().query(base.sql + orderBy, base.params);
+            rs = Everything(base);
             if (pstyle1 || st.SingleGroupId.isEmpty()) {
                 // The single listing of all products (MakeSingleListing's key).
                 st.ListingKey = st.PubCaptionEntireCatalog;
@@ -1208,18 +1744,14 @@ void makeProductPg(PublishRun& run)
                 const zk::Recordset cats = run.db().query(
                     QStringLiteral("SELECT IdCat FROM tblCategories WHERE ParentId <> 'HeadRoot' ORDER BY Category"));
                 for (const QVariantList& c : cats.rows()) {
-                    zk::Params p = base.params;
-                    p.append(c.value(0));
-                    if (!run.db().query(base.sql + QStringLiteral(" AND tblPictures.CatId = ? LIMIT 1"), p).isEmpty()) {
+                    if (!OfCategory(base, c.value(0)).isEmpty()) {
                         key = c.value(0).toString();
                         break;
                     }
                 }
             }
             if (F(run, "Categorywise") && !key.isEmpty() && key != QLatin1String("allimages")) {
-                zk::Params p = base.params;
-                p.append(key);
-                rs = run.db().query(base.sql + QStringLiteral(" AND tblPictures.CatId = ?") + orderBy, p);
+                rs = OfCategory(base, key);
                 a.CatName = key;
                 a.Collectiontype = 0;
             }
@@ -1246,7 +1778,7 @@ void makeProductPg(PublishRun& run)
                 }
             }
             if (rs.isEmpty() && F(run, "Allimages")) {
-                rs = run.db().query(base.sql + orderBy, base.params);
+                rs = Everything(base);
                 st.ListingKey = st.strAllimagescaption;
                 st.ListingKeyKind = ListingKind::Caption;
                 a.CatName = st.strAllimagescaption;
@@ -1255,7 +1787,7 @@ void makeProductPg(PublishRun& run)
             }
             if (rs.isEmpty() && a.CatName.isEmpty()) {
                 // Nothing listed by group: the start page lists all products.
-                rs = run.db().query(base.sql + orderBy, base.params);
+                rs = Everything(base);
                 a.CatName = st.PubCaptionEntireCatalog;
                 a.blnCaption = true;
             }
@@ -1297,6 +1829,17 @@ void makeProductPg(PublishRun& run)
     QString page = head + QString(body).replace(QStringLiteral("xxxPagecontentxxx"), content) + CRLF
                    + QStringLiteral("</BODY></HTML>");
     WritePublishedFile(page, QDir(st.OutputPath).filePath(st.StartPageName + PubNames::PageExtension));
+}
+
+void makeProductPg(PublishRun& run)
+{
+    // The page is written on another thread too.
+    std::optional<zk::WriteBehind> pages;
+    if (!zk::WriteBehind::current())
+        pages.emplace();
+    WriteGatewayPage(run);
+    if (pages)
+        pages->finish();
 }
 
 void InstallListingAndDetailBuilders(PublishingHooks& h)

@@ -13,6 +13,9 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVector>
+
+#include <memory>
 
 namespace zk { class Recordset; }
 
@@ -20,11 +23,38 @@ namespace zk::publishing {
 
 class PublishRun;
 
+// One product as the listing and detail pages read it: the columns they show,
+// taken from the product's row as Column() reads them (a text column that is
+// Null reads as "").
+struct ProductRow {
+    QString IdPict, CatId, ItemCode, ItemName, Dimension, Briefnote, Buynow, fullpgpath, PictFileName, ImagefilePath,
+        ImgMapFName, GeneralCap, htmlText;
+    QString AddInfo[5];
+    QVariant fullpglink, MainPrice, PriceInd, Discount, ShippingRate, ItemWeight, ItemUnit, Volume, CBM, CBF;
+    // Lines of offers and orders only.
+    QVariant ExportName, Quantity, Amount, MOQty;
+    // The picture of its listing cells (by page level), made once per run
+    // and tool-tip setting.
+    struct PictureCell {
+        bool made = false;
+        QString toolTip;
+        QString html, anchor;
+        bool web = false;
+    };
+    mutable PictureCell pictureCells[2];
+};
+// The product of the row the recordset stands on.
+ProductRow ProductRowOf(const zk::Recordset& rs);
+// The products of the presentation's product query (catalogTypesql), in their
+// order: read once per run (again once the run has written to the database).
+std::shared_ptr<const QVector<ProductRow>> CatalogProductRows(PublishRun& run);
+
 // ---- Small pure helpers (exposed for tests) ---------------------------------
 
-// "#,##.00": thousands grouped, two decimals, no digit before the point below 1.
+// "#,##.00": thousands grouped, two decimals, no digit before the point below 1,
+// with the marks of the user's locale (the price a visitor reads).
 QString PriceText(double value);
-// "##.00": two decimals, no grouping (the cart price).
+// "##.00": two decimals, no grouping, in the point form (the cart's price).
 QString CartPriceText(double value);
 // Pages of a listing of `count` products at `perPage` a page (SPage -> 1).
 int ListingPageCount(int count, int perPage, bool singlePage);

@@ -7,6 +7,7 @@
 #include "core/FileHelpers.h"
 #include "core/HtmlText.h"
 #include "imaging/PictureHelpers.h"
+#include "imaging/PictureIO.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Paths.h"
@@ -20,7 +21,6 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -86,7 +86,12 @@ std::function<void(const QString&, const QString&, int)>& MagnifierPresenter()
 {
     static std::function<void(const QString&, const QString&, int)> presenter =
         [](const QString& caption, const QString& path, int shrink) {
+            PictureIO::ClearFailure();
             MagnifierWindow window(caption, path, shrink);
+            if (!window.isLoaded()) {
+                ShowPictureRefusal(path);   // as the import says it
+                return;
+            }
             window.exec();
         };
     return presenter;
@@ -135,9 +140,7 @@ MagnifierWindow::MagnifierWindow(const QString& caption, const QString& pictureP
 {
     setObjectName(QStringLiteral("FrmViveImage"));
     setWindowTitle(caption);
-    QImageReader reader(picturePath);
-    reader.setAutoTransform(true);
-    m_picture = reader.read();
+    m_picture = PictureIO::Decode(picturePath);
 
     auto* layout = new QHBoxLayout(this);
     m_reducedScene = new QGraphicsScene(this);
@@ -191,9 +194,12 @@ QRectF MagnifierWindow::clipRect() const
 
 bool MagnifierWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_box && watched == m_reducedView->viewport()) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        switch (event->type()) {
+    const QEvent::Type type = event->type();
+    if (m_box && watched == m_reducedView->viewport()
+        && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)) {
+        // The cast only for the mouse events this filter takes.
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        switch (type) {
         case QEvent::MouseButtonPress: {
             const QPointF at = m_reducedView->mapToScene(mouse->position().toPoint());
             if (m_box->sceneBoundingRect().contains(at)) {

@@ -408,8 +408,12 @@ const MainTableAround& mainTableAround(PublishRun& run, bool forRootlevel)
     static thread_local Kept kept[2];
     Kept& k = kept[forRootlevel ? 1 : 0];
     FrameInputs in = frameInputs(run, forRootlevel);
-    if (k.made && sameInputs(k.inputs, in))
+    if (k.made && sameInputs(k.inputs, in)) {
+        // Equal texts in other buffers (a later run): the ones in hand are
+        // kept, so the next pages find the very same ones.
+        k.inputs = std::move(in);
         return k.frame;
+    }
     k.frame.before.clear();
     k.frame.after.clear();
     appendFrameStart(k.frame.before, in, forRootlevel);

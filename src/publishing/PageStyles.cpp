@@ -177,26 +177,83 @@ QString fullpgContentCSS(PublishRun& run, int formattype)
     return css;
 }
 
+namespace {
+
+// What fullpgContentCSSreference reads of a block's settings, read once per
+// state of the settings (the detail pages ask for it many times a page).
+struct BlockReference {
+    QString open, close, align;
+    QList<std::pair<int, QString>> attrs;   // by cell width
+};
+
+BlockReference& blockReference(const Block& b, int formattype, const RunSettings& s)
+{
+    struct Memo {
+        const RunSettings* owner = nullptr;
+        quint64 revision = 0;
+        bool made[8] = {};
+        BlockReference blocks[8];
+    };
+    static thread_local Memo memo;
+    if (memo.owner != &s || memo.revision != s.revision()) {
+        memo = Memo();
+        memo.owner = &s;
+        memo.revision = s.revision();
+    }
+    BlockReference& r = memo.blocks[formattype];
+    if (!memo.made[formattype]) {
+        const QString format = s.text(QLatin1String(b.fontformat));
+        // (A format that cannot be read fails every time it is asked for.)
+        BlockReference read{GetFFormatString(format, false), GetFFormatString(format, true),
+                            s.text(QLatin1String(b.align)), {}};
+        r = std::move(read);
+        memo.made[formattype] = true;
+    }
+    return r;
+}
+
+}  // namespace
+
 QString fullpgContentCSSreference(PublishRun& run, int formattype, const QString& content, bool Onlyfontformat,
                                   int TdWidth)
 {
     const Block& b = blockOf(formattype);
     const RunSettings& s = settingsOf(run);
-    const QString format = s.text(QLatin1String(b.fontformat));
-    const QString open = GetFFormatString(format, false);
-    const QString close = GetFFormatString(format, true);
-    if (Onlyfontformat)
-        return open + content + close;
-    const QString widthPart = TdWidth > 0 ? QStringLiteral(" width=") + QString::number(TdWidth) + QLatin1Char(' ')
-                                          : QString();
-    const QString classPart =
-        b.classOnCell ? QStringLiteral(" class=") + QLatin1String(b.className) : QString();
-    const QString attrs = classPart + QStringLiteral(" align=") + s.text(QLatin1String(b.align))
-                          + QStringLiteral(" height=18 ") + widthPart;
+    BlockReference& r = blockReference(b, formattype, s);
+    QString out;
+    if (Onlyfontformat) {
+        out.reserve(r.open.size() + content.size() + r.close.size());
+        out += r.open;
+        out += content;
+        out += r.close;
+        return out;
+    }
+    // The cell's attributes, made once per width.
+    const QString* attrs = nullptr;
+    for (const auto& [width, text] : std::as_const(r.attrs))
+        if (width == TdWidth)
+            attrs = &text;
+    if (!attrs) {
+        const QString widthPart = TdWidth > 0 ? QStringLiteral(" width=") + QString::number(TdWidth) + QLatin1Char(' ')
+                                              : QString();
+        const QString classPart =
+            b.classOnCell ? QStringLiteral(" class=") + QLatin1String(b.className) : QString();
+        r.attrs.append({TdWidth, classPart + QStringLiteral(" align=") + r.align + QStringLiteral(" height=18 ") + widthPart});
+        attrs = &r.attrs.last().second;
+    }
     if (content.isEmpty())
-        return attrs;
-    return QStringLiteral("<td") + attrs + QStringLiteral(">") + CRLF + open + content + close + QStringLiteral("</td>")
-           + CRLF;
+        return *attrs;
+    out.reserve(attrs->size() + r.open.size() + content.size() + r.close.size() + 16);
+    out += QLatin1String("<td");
+    out += *attrs;
+    out += QLatin1Char('>');
+    out += CRLF;
+    out += r.open;
+    out += content;
+    out += r.close;
+    out += QLatin1String("</td>");
+    out += CRLF;
+    return out;
 }
 
 QString Navigationformatstring(PublishRun& run, int formattype, int contenttype, const QString& content, bool Rowtag)
@@ -244,20 +301,42 @@ void body_width_alignment(PublishRun& run, int pagetype)
     const RunSettings& s = st.Settings;
     if (!s.isLoaded())
         return;
-    QString width;
-    if (pagetype == 0)
-        width = s.integer(QStringLiteral("ThumbSize")) == 180 ? QStringLiteral("840") : QStringLiteral("780");
-    else if (pagetype == 1)
-        width = QStringLiteral("742");
-    else
+    if (pagetype != 0 && pagetype != 1)
         return;
-    if (s.integer(QStringLiteral("Catalogpgswidth")) == 0) {
-        st.BodyWidthAttr = QStringLiteral("width=") + width;
-        st.BodyAlignAttr = s.integer(QStringLiteral("Catalogpgsalign")) == 0 ? QStringLiteral("align='left'")
-                                                                             : QStringLiteral("align='center'");
-    } else {
-        st.BodyWidthAttr = QStringLiteral("width=100%");
+    // Worked out once per state of the settings (every listing page asks):
+    // the same texts each time.
+    struct Memo {
+        const RunSettings* owner = nullptr;
+        quint64 revision = 0;
+        bool made[2] = {};
+        QString width[2], align[2];
+        bool setsAlign[2] = {};
+    };
+    static thread_local Memo memo;
+    if (memo.owner != &s || memo.revision != s.revision()) {
+        memo = Memo();
+        memo.owner = &s;
+        memo.revision = s.revision();
     }
+    if (!memo.made[pagetype]) {
+        QString width;
+        if (pagetype == 0)
+            width = s.integer(QStringLiteral("ThumbSize")) == 180 ? QStringLiteral("840") : QStringLiteral("780");
+        else
+            width = QStringLiteral("742");
+        if (s.integer(QStringLiteral("Catalogpgswidth")) == 0) {
+            memo.width[pagetype] = QStringLiteral("width=") + width;
+            memo.align[pagetype] = s.integer(QStringLiteral("Catalogpgsalign")) == 0 ? QStringLiteral("align='left'")
+                                                                                    : QStringLiteral("align='center'");
+            memo.setsAlign[pagetype] = true;
+        } else {
+            memo.width[pagetype] = QStringLiteral("width=100%");
+        }
+        memo.made[pagetype] = true;
+    }
+    st.BodyWidthAttr = memo.width[pagetype];
+    if (memo.setsAlign[pagetype])
+        st.BodyAlignAttr = memo.align[pagetype];
 }
 
 }  // namespace zk::publishing

@@ -16,11 +16,29 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace zk::publishing {
 
 namespace {
+
+std::mutex gJobHookMutex;
+std::function<void(qint64)> gJobHook;
+
+// Calls the tests' hook, if any, at the start of a picture job.
+void RunJobHook(qint64 decodeBytes)
+{
+    std::function<void(qint64)> hook;
+    {
+        std::lock_guard<std::mutex> lock(gJobHookMutex);
+        hook = gJobHook;
+    }
+    if (hook)
+        hook(decodeBytes);
+}
 
 // Progress of work beside the pages: `recordedBefore[n]` is how many of the
 // first n jobs' pictures are counted; each new count is shown once.
@@ -152,8 +170,14 @@ int ImageExceedsSize(const QString& path, int maxWidth, int maxHeight)
     }
 }
 
+void SetPictureJobHookForTesting(std::function<void(qint64 decodeBytes)> hook)
+{
+    std::lock_guard<std::mutex> lock(gJobHookMutex);
+    gJobHook = std::move(hook);
+}
+
 void RunPictureJobs(PublishRun& run, std::vector<std::function<void()>>& jobs,
-                    const std::function<void(int done)>& progress)
+                    const std::function<void(int done)>& progress, const std::vector<qint64>& decodeBytes)
 {
     if (jobs.empty())
         return;
@@ -162,6 +186,8 @@ void RunPictureJobs(PublishRun& run, std::vector<std::function<void()>>& jobs,
     for (size_t i = 0; i < jobs.size(); ++i) {
         PictureWorkPool::Job job;
         job.work = jobs[i];
+        if (i < decodeBytes.size())
+            job.decodeBytes = decodeBytes[i];
         job.finish = [&progress, i](bool) {
             if (progress)
                 progress(int(i) + 1);
@@ -174,46 +200,63 @@ void RunPictureJobs(PublishRun& run, std::vector<std::function<void()>>& jobs,
 
 struct PictureWorkAhead::State {
     struct Batch {
-        std::vector<std::function<bool()>> jobs;
+        std::vector<Job> jobs;
         std::function<void(int)> shown;
         std::atomic<int> done{0};
         int lastShown = -1;
-        std::thread driver;
     };
     int threads = 0;
-    std::vector<std::unique_ptr<Batch>> batches;   // run's thread only
-    std::atomic<bool> asForeseen{true};
+    std::vector<std::unique_ptr<Batch>> batches;   // owned here; the run's thread adds to it
 
-    // Runs a batch on the pool (driver thread of the batch).
-    void drive(Batch& batch)
+    // Every batch goes to the one pool as it comes, in one run of the pool
+    // on the driver's thread that lasts until the feed is closed.
+    PictureWorkPool::Feed feed;
+    std::thread driver;
+
+    std::mutex mutex;                 // guards outstanding and ended
+    std::condition_variable changed;
+    int outstanding = 0;              // jobs given and not yet done
+    bool ended = false;               // the pool's run returned (closed, or stopped)
+
+    std::atomic<bool> asForeseen{true};
+    std::atomic<bool> writeFailed{false};
+    std::atomic<bool> cancel{false};    // a stop was seen: no further job starts
+    std::atomic<bool> leftOut{false};   // jobs were left out by it
+
+    void drive()
     {
-        QVector<PictureWorkPool::Job> jobs;
-        jobs.reserve(qsizetype(batch.jobs.size()));
-        for (std::function<bool()>& work : batch.jobs) {
-            PictureWorkPool::Job job;
-            job.work = [this, &work] {
-                // A failed write is this job's own answer, not the run's.
-                zk::ThreadWriteFailureCapture capture;
-                if (!work() || capture.failed())
-                    asForeseen = false;
-            };
-            job.finish = [this, &batch](bool ok) {
-                if (!ok)
-                    asForeseen = false;
-                batch.done.fetch_add(1);
-            };
-            jobs.append(std::move(job));
-        }
         PictureWorkPool pool(threads);
-        pool.run(jobs, {}, [] {});   // this thread has no events to process
+        const PictureWorkPool::Summary summary = pool.run(feed, [this] { return cancel.load(); }, [] {});
+        if (summary.notStarted > 0)
+            leftOut = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ended = true;
+        }
+        changed.notify_all();
     }
 
-    void joinAll()
+    void jobDone(Batch* batch)
     {
-        for (const auto& b : batches) {
-            if (b->driver.joinable())
-                b->driver.join();
+        batch->done.fetch_add(1);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            --outstanding;
         }
+        changed.notify_all();
+    }
+
+    bool idle()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return ended || outstanding == 0;
+    }
+
+    void close()
+    {
+        feed.close();
+        if (driver.joinable())
+            driver.join();
     }
 };
 
@@ -224,21 +267,55 @@ PictureWorkAhead::PictureWorkAhead(int threads) : m(std::make_unique<State>())
 
 PictureWorkAhead::~PictureWorkAhead()
 {
-    m->joinAll();
+    m->close();
 }
 
-void PictureWorkAhead::start(std::vector<std::function<bool()>> jobs, std::function<void(int done)> shown)
+void PictureWorkAhead::start(std::vector<Job> jobs, std::function<void(int done)> shown)
 {
     if (jobs.empty())
         return;
-    // Each batch starts at once beside those before it, so that the last
-    // pictures of one batch and the first of the next share the cores.
-    auto batch = std::make_unique<State::Batch>();
-    batch->jobs = std::move(jobs);
-    batch->shown = std::move(shown);
-    State::Batch* b = batch.get();
-    m->batches.push_back(std::move(batch));
-    b->driver = std::thread([state = m.get(), b] { state->drive(*b); });
+    auto owned = std::make_unique<State::Batch>();
+    owned->jobs = std::move(jobs);
+    owned->shown = std::move(shown);
+    State::Batch* const batch = owned.get();
+    m->batches.push_back(std::move(owned));
+    if (m->cancel.load()) {
+        m->leftOut = true;
+        return;
+    }
+    State* const state = m.get();
+    QVector<PictureWorkPool::Job> poolJobs;
+    poolJobs.reserve(qsizetype(batch->jobs.size()));
+    for (Job& job : batch->jobs) {
+        PictureWorkPool::Job poolJob;
+        poolJob.decodeBytes = job.decodeBytes;
+        poolJob.work = [state, &job] {
+            // A failed write is this job's own answer, not the run's.
+            zk::ThreadWriteFailureCapture capture;
+            bool ok = false;
+            try {
+                RunJobHook(job.decodeBytes);
+                ok = job.work && job.work();
+            } catch (...) {
+                ok = false;
+            }
+            if (capture.failed())
+                state->writeFailed = true;
+            if (!ok || capture.failed())
+                state->asForeseen = false;
+        };
+        // A job stopped after its work counts as done: its files are written.
+        poolJob.finish = [state, batch](bool) { state->jobDone(batch); };
+        poolJob.discard = [state, batch] { state->jobDone(batch); };
+        poolJobs.append(std::move(poolJob));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m->mutex);
+        m->outstanding += int(poolJobs.size());
+    }
+    m->feed.add(std::move(poolJobs));
+    if (!m->driver.joinable())
+        m->driver = std::thread([state] { state->drive(); });
 }
 
 void PictureWorkAhead::show()
@@ -252,11 +329,30 @@ void PictureWorkAhead::show()
     }
 }
 
-bool PictureWorkAhead::wait()
+PictureWorkAhead::Outcome PictureWorkAhead::wait(const std::function<void()>& yield, const std::function<bool()>& stop)
 {
-    m->joinAll();
+    // A stop counts when it is seen while work is outstanding (also one given
+    // while this thread yielded, though the work ended meanwhile).
+    for (;;) {
+        if (m->idle())
+            break;
+        if (stop && stop())
+            m->cancel = true;
+        show();
+        if (yield)
+            yield();
+        if (stop && stop())
+            m->cancel = true;
+        std::unique_lock<std::mutex> lock(m->mutex);
+        m->changed.wait_for(lock, std::chrono::milliseconds(20), [this] { return m->ended || m->outstanding == 0; });
+    }
+    m->close();
     show();
-    return m->asForeseen.load();
+    Outcome outcome;
+    outcome.stopped = m->cancel.load();
+    outcome.writeFailed = m->writeFailed.load();
+    outcome.asForeseen = m->asForeseen.load() && !m->leftOut.load();
+    return outcome;
 }
 
 void CopyFullSizeGraphics(PublishRun& run)
@@ -293,6 +389,7 @@ void CopyFullSizeGraphics(PublishRun& run)
             QString id, code, name, fileName, source, targetCopy, targetReduced, targetThumb;
             QSize size;
             bool measured = false;
+            qint64 decodeBytes = 0;
             Outcome outcome = Outcome::Skipped;
             bool thumbWritten = false;
         };
@@ -315,6 +412,7 @@ void CopyFullSizeGraphics(PublishRun& run)
                 const PublishRun::Measured m = run.measurePicture(it.source);
                 it.measured = m.ok;
                 it.size = QSize(m.width, m.height);
+                it.decodeBytes = run.decodeEstimate(it.source);
                 // (A product with a web or special thumbnail is left to that step.)
                 if (row.value(6).toInt() == 0 && thumbBox > 0 && !(thumbsFrom == 2 && present(row.value(7)))
                     && !(thumbsFrom == 1 && present(row.value(8))))
@@ -397,7 +495,7 @@ void CopyFullSizeGraphics(PublishRun& run)
 
         if (PictureWorkAhead* ahead = run.pictureWorkAhead()) {
             // The run goes on with the outcomes foreseen; the work checks them.
-            std::vector<std::function<bool()>> jobs;
+            std::vector<PictureWorkAhead::Job> jobs;
             auto copiedBefore = std::make_shared<std::vector<int>>(1, 0);
             zk::Transaction tx(db);
             for (size_t i = 0; i < items->size(); ++i) {
@@ -407,25 +505,35 @@ void CopyFullSizeGraphics(PublishRun& run)
                 for (const QString& file : writes)
                     run.foreseeFile(file);
                 copiedBefore->push_back(copiedBefore->back() + (record(foreseen) ? 1 : 0));
-                jobs.push_back([items, i, work, foreseen] {
-                    Item& it = (*items)[i];
-                    work(it, true, nullptr);
-                    return it.outcome == foreseen.outcome && it.thumbWritten == foreseen.thumbWritten;
-                });
+                jobs.push_back({[items, i, work, foreseen] {
+                                    Item& it = (*items)[i];
+                                    work(it, true, nullptr);
+                                    return it.outcome == foreseen.outcome && it.thumbWritten == foreseen.thumbWritten;
+                                },
+                                foreseen.decodeBytes});
             }
             tx.commit();
             ahead->start(std::move(jobs), ShowRecordedAsDone(copiedBefore, showCount));
             return;
         }
         std::vector<std::function<void()>> jobs;
-        for (Item& it : *items)
-            jobs.push_back([&it, work] { work(it, true, nullptr); });
+        std::vector<qint64> decodeBytes;
+        for (Item& it : *items) {
+            jobs.push_back([&it, work] {
+                RunJobHook(it.decodeBytes);
+                work(it, true, nullptr);
+            });
+            decodeBytes.push_back(it.decodeBytes);
+        }
         int count = 0;
         zk::Transaction tx(db);
-        RunPictureJobs(run, jobs, [&](int done) {
-            if (record((*items)[size_t(done - 1)]))
-                showCount(++count);
-        });
+        RunPictureJobs(
+            run, jobs,
+            [&](int done) {
+                if (record((*items)[size_t(done - 1)]))
+                    showCount(++count);
+            },
+            decodeBytes);
         tx.commit();
         run.yieldAlways();
     } catch (...) {
@@ -453,6 +561,7 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
             bool measured = false;
             bool web = false;
             bool prepared = false;   // made by the full-size step
+            qint64 decodeBytes = 0;
             Outcome outcome = Outcome::Counted;
         };
         auto items = std::make_shared<std::vector<Item>>();
@@ -466,6 +575,8 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
             it.web = ts.web;
             it.special = ts.special;
             it.targetName = ts.name;
+            if (!it.special.isEmpty())
+                it.decodeBytes = run.decodeEstimate(it.special);
             if (!it.web && it.special.isEmpty()) {
                 const auto done = usePrepared ? prepared.written.constFind(it.id) : prepared.written.constEnd();
                 if (done != prepared.written.constEnd()) {
@@ -479,6 +590,7 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
                 const PublishRun::Measured m = run.measurePicture(it.source);
                 it.measured = m.ok;
                 it.size = QSize(m.width, m.height);
+                it.decodeBytes = run.decodeEstimate(it.source);
             }
             items->push_back(it);
         }
@@ -515,34 +627,46 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
                 run.setCount(StatusRow::Thumbnails, QString::number(count) + QStringLiteral(" Created"));
         };
 
-        PictureWorkAhead* ahead = run.pictureWorkAhead();
-        if (ahead && showCounts) {
-            // The run's own thumbnail step goes on with the outcomes foreseen.
-            std::vector<std::function<bool()>> jobs;
+        if (PictureWorkAhead* ahead = run.pictureWorkAhead()) {
+            // The run goes on with the outcomes foreseen (the thumbnails of
+            // the detail pages and the slide show too, so that all picture
+            // work of the run goes to the one pool).
+            std::vector<PictureWorkAhead::Job> jobs;
             auto countedBefore = std::make_shared<std::vector<int>>(1, 0);
             zk::Transaction tx(db);
             for (size_t i = 0; i < items->size(); ++i) {
                 Item foreseen = (*items)[i];
                 work(foreseen, false);
                 countedBefore->push_back(countedBefore->back() + (record(foreseen) ? 1 : 0));
-                jobs.push_back([items, i, work, foreseen] {
-                    Item& it = (*items)[i];
-                    work(it, true);
-                    return it.outcome == foreseen.outcome;
-                });
+                jobs.push_back({[items, i, work, foreseen] {
+                                    Item& it = (*items)[i];
+                                    work(it, true);
+                                    return it.outcome == foreseen.outcome;
+                                },
+                                foreseen.prepared || foreseen.web ? 0 : foreseen.decodeBytes});
             }
             tx.commit();
             ahead->start(std::move(jobs), ShowRecordedAsDone(countedBefore, showCount));
         } else {
             std::vector<std::function<void()>> jobs;
-            for (Item& it : *items)
-                jobs.push_back([&it, work] { work(it, true); });
+            std::vector<qint64> decodeBytes;
+            for (Item& it : *items) {
+                const qint64 bytes = it.prepared || it.web ? 0 : it.decodeBytes;
+                jobs.push_back([&it, work, bytes] {
+                    RunJobHook(bytes);
+                    work(it, true);
+                });
+                decodeBytes.push_back(bytes);
+            }
             int count = 0;
             zk::Transaction tx(db);
-            RunPictureJobs(run, jobs, [&](int done) {
-                if (record((*items)[size_t(done - 1)]))
-                    showCount(++count);
-            });
+            RunPictureJobs(
+                run, jobs,
+                [&](int done) {
+                    if (record((*items)[size_t(done - 1)]))
+                        showCount(++count);
+                },
+                decodeBytes);
             tx.commit();
         }
         st.ThumbnailStepDone = true;

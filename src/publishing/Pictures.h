@@ -4,6 +4,7 @@
 // every database write and every count happens on the run's thread, in
 // product order.
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -26,16 +27,33 @@ QString returnThumbimgpath(PublishRun& run, const QString& Pictureid, bool forRo
 // when all are done. The one place that decides where picture work runs.
 // `progress` is called on the calling thread with the number of jobs done in
 // order (1, 2, ...), each as soon as it and every job before it finished.
+// `decodeBytes[i]` (when given) is what job i holds in memory at most; the
+// jobs share the process-wide picture budget by it.
 void RunPictureJobs(PublishRun& run, std::vector<std::function<void()>>& jobs,
-                    const std::function<void(int done)>& progress = {});
+                    const std::function<void(int done)>& progress = {},
+                    const std::vector<qint64>& decodeBytes = {});
 
 // Picture work that goes on while the run builds its pages. The run foresees
 // each job's result from the pictures' headers and builds on that; each job
 // answers whether it came out as foreseen (a job that throws, or whose write
-// fails, did not). Each batch runs on the picture-work pool, driven from a
-// thread of its own; the run's thread is never blocked until it waits.
+// fails, did not). The batches go, as they are given, to one picture-work
+// pool run from one thread of its own (a batch given later starts before the
+// jobs of earlier ones not yet started: the quick copies of the pages need
+// not wait behind the decodes), so that no more pictures are in work at once
+// than the pool has threads and their memory stays within the process-wide
+// budget; the run's thread is never blocked until it waits.
 class PictureWorkAhead {
 public:
+    struct Job {
+        std::function<bool()> work;   // worker thread: true when it came out as foreseen
+        qint64 decodeBytes = 0;       // what it holds in memory at most
+    };
+    struct Outcome {
+        bool asForeseen = true;    // every job ran and came out as foreseen
+        bool stopped = false;      // a stop was seen while work was outstanding
+        bool writeFailed = false;  // a job's write failed
+    };
+
     explicit PictureWorkAhead(int threads);
     ~PictureWorkAhead();   // waits for the work given
     PictureWorkAhead(const PictureWorkAhead&) = delete;
@@ -43,16 +61,23 @@ public:
 
     // Queues a batch. `shown` is called by show() and wait() on the run's
     // thread with the number of the batch's jobs done, in order.
-    void start(std::vector<std::function<bool()>> jobs, std::function<void(int done)> shown = {});
+    void start(std::vector<Job> jobs, std::function<void(int done)> shown = {});
     // Passes the progress of every batch to its `shown` (run's thread).
     void show();
-    // Waits for every batch; true when every job came out as foreseen.
-    bool wait();
+    // Waits for every batch, calling `yield` at least every 20 ms. Once `stop`
+    // answers true while work is outstanding, no further job starts; jobs in
+    // work complete.
+    Outcome wait(const std::function<void()>& yield = {}, const std::function<bool()>& stop = {});
 
 private:
     struct State;
     std::unique_ptr<State> m;
 };
+
+// Tests: `hook` is called on the worker thread at the start of every job of
+// the picture steps (full-size pictures, thumbnails, detail-page copies) with
+// the memory the job was given to the pool with; an empty function ends it.
+void SetPictureJobHookForTesting(std::function<void(qint64 decodeBytes)> hook);
 
 // File names written by the picture steps and linked by the pages:
 // th_<safe id>.<ext> (jpg unless a special thumbnail keeps its own extension,

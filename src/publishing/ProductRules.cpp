@@ -7,6 +7,13 @@
 #include "publishing/PublishRun.h"
 #include "publishing/PublishedNames.h"
 
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <exception>
+#include <vector>
+
 namespace zk::publishing {
 
 namespace {
@@ -33,6 +40,63 @@ void setImages(zk::Connection& db, const QString& assignments, const QString& pr
     zk::Params p = values;
     p << id << projectId;
     db.execute(QStringLiteral("UPDATE Images SET ") + assignments + QStringLiteral(" WHERE PictId = ? AND ProjectId = ?"), p);
+}
+
+// A list of product ids as one bound value (a JSON array) for
+// "IN (SELECT value FROM json_each(?))".
+QString idList(const QStringList& ids)
+{
+    QJsonArray list;
+    for (const QString& id : ids)
+        list.append(id);
+    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+// The outcomes of a rule, products grouped by the values they get, so that
+// each group is written with one statement however many products it holds.
+// A product given values twice keeps the last, as with a statement per row.
+class ProductGroups {
+public:
+    void set(const QString& id, const zk::Params& values)
+    {
+        const auto at = m_groupOf.constFind(id);
+        if (at != m_groupOf.constEnd()) {
+            if (m_groups[at.value()].values == values)
+                return;
+            m_groups[at.value()].ids.removeOne(id);
+        }
+        qsizetype g = 0;
+        while (g < m_groups.size() && m_groups[g].values != values)
+            ++g;
+        if (g == m_groups.size())
+            m_groups.append({values, {}});
+        m_groups[g].ids << id;
+        m_groupOf.insert(id, g);
+    }
+    // Calls write(values, ids as one bound value) for every group.
+    template <class Write> void forEach(Write write) const
+    {
+        for (const Group& group : m_groups) {
+            if (!group.ids.isEmpty())
+                write(group.values, idList(group.ids));
+        }
+    }
+
+private:
+    struct Group {
+        zk::Params values;
+        QStringList ids;
+    };
+    QList<Group> m_groups;
+    QHash<QString, qsizetype> m_groupOf;
+};
+
+// Marks the listed products unusable.
+void markAllUnusable(zk::Connection& db, const QStringList& ids)
+{
+    if (!ids.isEmpty())
+        db.execute(QStringLiteral("UPDATE tblPictures SET Flag = -1 WHERE IdPict IN (SELECT value FROM json_each(?))"),
+                   {idList(ids)});
 }
 
 }  // namespace
@@ -109,22 +173,68 @@ void ValidateThumbnails(PublishRun& run)
             pictures << run.specialThumbPath(special);
     }
     run.measureAhead(pictures);
-    zk::Transaction tx(db);
-    int count = 0;
+    // Each product is checked in its turn; the outcomes go in with one
+    // statement, and then each product is counted, or (should its check have
+    // failed) reported and marked, in its turn.
+    struct Checked {
+        QString id;
+        bool valid = false;
+        std::exception_ptr failure;
+    };
+    std::vector<Checked> checked;
+    checked.reserve(size_t(rs.rows().size()));
     for (const QVariantList& row : rs.rows()) {
-        const QString id = row.value(0).toString();
+        Checked c;
+        c.id = row.value(0).toString();
         try {
             const QString own = run.ownPicturePath(row.value(1).toString());
-            bool valid = run.isLoadable(own);
-            if (valid && thumbsFrom == 1 && present(row.value(2))
+            c.valid = run.isLoadable(own);
+            if (c.valid && thumbsFrom == 1 && present(row.value(2))
                 && !run.isLoadable(run.specialThumbPath(row.value(2).toString())))
-                valid = false;
-            setImages(db, QStringLiteral("validimage = ?"), P, id, {valid ? -1 : 0});
+                c.valid = false;
+        } catch (...) {
+            c.failure = std::current_exception();
+        }
+        checked.push_back(std::move(c));
+        run.yieldNow();
+    }
+    zk::Transaction tx(db);
+    ProductGroups valid;
+    for (const Checked& c : checked) {
+        if (!c.failure)
+            valid.set(c.id, {c.valid ? -1 : 0});
+    }
+    try {
+        valid.forEach([&](const zk::Params& values, const QString& ids) {
+            db.execute(QStringLiteral("UPDATE Images SET validimage = ? WHERE ProjectId = ? AND PictId IN "
+                                      "(SELECT value FROM json_each(?))"),
+                       {values.value(0), P, ids});
+        });
+    } catch (...) {
+        // Refused as a whole: each product on its own, so that only those
+        // the database refuses fail.
+        for (Checked& c : checked) {
+            if (c.failure)
+                continue;
+            try {
+                setImages(db, QStringLiteral("validimage = ?"), P, c.id, {c.valid ? -1 : 0});
+            } catch (...) {
+                c.failure = std::current_exception();
+            }
+        }
+    }
+    int count = 0;
+    for (const Checked& c : checked) {
+        if (c.failure) {
+            try {
+                std::rethrow_exception(c.failure);
+            } catch (...) {
+                ReportError(QString(), false);
+                markUnusable(db, c.id);
+            }
+        } else {
             ++count;
             run.setCount(StatusRow::Validating, QString::number(count) + QStringLiteral(" Validated"));
-        } catch (...) {
-            ReportError(QString(), false);
-            markUnusable(db, id);
         }
         run.yieldNow();
     }
@@ -173,40 +283,50 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
                        "LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
                        "WHERE ProjectId = ? AND Flag = 0 AND includeimage <> 0 ORDER BY [Index]"),
         {P});
-    zk::Transaction tx(db);
+    // Each product's outcome in its turn (the missing-address question comes
+    // at the first product that needs it); then all are written at once.
+    ProductGroups rules;   // Thumbrule, Imagerule, validimage
+    QStringList marks;
     for (const QVariantList& row : rs.rows()) {
         const QString id = row.value(2).toString();
         const QString own = run.ownPicturePath(row.value(3).toString());
+        QVariant thumbRule, imageRule, valid;   // null: left as it is
         bool pictureRule = true;
         auto ownThumb = [&] {
             if (run.isLoadable(own)) {
-                setImages(db, QStringLiteral("Thumbrule = 1, validimage = -1"), P, id);
+                thumbRule = 1;
+                valid = -1;
             } else {
-                setImages(db, QStringLiteral("Thumbrule = 0, validimage = 0"), P, id);
-                markUnusable(db, id);
+                thumbRule = 0;
+                valid = 0;
+                marks << id;
                 pictureRule = false;
             }
         };
         switch (thumbsFrom) {
         case 0: ownThumb(); break;
         case 1:
-            if (!present(row.value(4)))
+            if (!present(row.value(4))) {
                 ownThumb();
-            else if (run.isLoadable(run.specialThumbPath(row.value(4).toString())))
-                setImages(db, QStringLiteral("Thumbrule = 1, validimage = -1"), P, id);
-            else
-                setImages(db, QStringLiteral("Thumbrule = 0, validimage = 0"), P, id);
+            } else if (run.isLoadable(run.specialThumbPath(row.value(4).toString()))) {
+                thumbRule = 1;
+                valid = -1;
+            } else {
+                thumbRule = 0;
+                valid = 0;
+            }
             break;
         case 2:
             if (present(row.value(1))) {
-                setImages(db, QStringLiteral("Thumbrule = 2"), P, id);
+                thumbRule = 2;
             } else {
                 switch (FunchkWebrRules(run, QString(), own)) {
-                case 0: setImages(db, QStringLiteral("Thumbrule = 1, validimage = -1"), P, id); break;
-                case 1: setImages(db, QStringLiteral("Thumbrule = 0"), P, id); break;
+                case 0: thumbRule = 1; valid = -1; break;
+                case 1: thumbRule = 0; break;
                 default:
-                    setImages(db, QStringLiteral("Thumbrule = 0, validimage = 0"), P, id);
-                    markUnusable(db, id);
+                    thumbRule = 0;
+                    valid = 0;
+                    marks << id;
                     pictureRule = false;
                     break;
                 }
@@ -214,30 +334,41 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
             break;
         default: break;
         }
-        if (!pictureRule)
-            continue;
-        if (imgsFrom == 0) {
+        if (pictureRule && imgsFrom == 0) {
             if (run.isLoadable(own)) {
-                setImages(db, QStringLiteral("Imagerule = 1, validimage = -1"), P, id);
+                imageRule = 1;
+                valid = -1;
             } else {
-                setImages(db, QStringLiteral("Imagerule = 0, validimage = 0"), P, id);
-                markUnusable(db, id);
+                imageRule = 0;
+                valid = 0;
+                marks << id;
             }
-        } else if (imgsFrom == 1) {
+        } else if (pictureRule && imgsFrom == 1) {
             if (present(row.value(0))) {
-                setImages(db, QStringLiteral("Imagerule = 2"), P, id);
+                imageRule = 2;
             } else {
                 switch (FunchkWebrRules(run, QString(), own)) {
-                case 0: setImages(db, QStringLiteral("Imagerule = 1, validimage = -1"), P, id); break;
-                case 1: setImages(db, QStringLiteral("Imagerule = 0"), P, id); break;
+                case 0: imageRule = 1; valid = -1; break;
+                case 1: imageRule = 0; break;
                 default:
-                    setImages(db, QStringLiteral("Imagerule = 0, validimage = 0"), P, id);
-                    markUnusable(db, id);
+                    imageRule = 0;
+                    valid = 0;
+                    marks << id;
                     break;
                 }
             }
         }
+        if (!thumbRule.isNull() || !imageRule.isNull() || !valid.isNull())
+            rules.set(id, {thumbRule, imageRule, valid});
     }
+    zk::Transaction tx(db);
+    rules.forEach([&](const zk::Params& values, const QString& ids) {
+        db.execute(QStringLiteral("UPDATE Images SET Thumbrule = coalesce(?, Thumbrule), Imagerule = coalesce(?, Imagerule), "
+                                  "validimage = coalesce(?, validimage) WHERE ProjectId = ? AND PictId IN "
+                                  "(SELECT value FROM json_each(?))"),
+                   {values.value(0), values.value(1), values.value(2), P, ids});
+    });
+    markAllUnusable(db, marks);
     tx.commit();
 }
 
@@ -261,12 +392,13 @@ void SetFullPageLinkRules(PublishRun& run, const QString& projectId)
                        "LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
                        "WHERE ProjectId = ? AND Flag = 0 ORDER BY [Index]"),
         {P});
+    // The link a product gets: 0 none, 1 its own page, 2 its web page.
+    ProductGroups links;
+    QStringList marks;
     for (const QVariantList& row : rs.rows()) {
         const QString id = row.value(2).toString();
-        auto ownPage = [&] {
-            setImages(db, QStringLiteral("fullpglink = 1, fullpgpath = ?"), P, id, {id + QStringLiteral(".htm")});
-        };
-        auto noLink = [&] { setImages(db, QStringLiteral("fullpglink = 0, fullpgpath = ''"), P, id); };
+        auto ownPage = [&] { links.set(id, {1}); };
+        auto noLink = [&] { links.set(id, {0}); };
         auto fallback = [&] {
             if (present(row.value(1))) {
                 ownPage();
@@ -277,13 +409,13 @@ void SetFullPageLinkRules(PublishRun& run, const QString& projectId)
             const int code = imgsFrom == 0 ? 0 : FunchkWebrRules(run, QString(), own);
             switch (funFullpageSystemfollowlink(imgsFrom, loadable, code)) {
             case 1: ownPage(); break;
-            case 0: noLink(); markUnusable(db, id); break;
+            case 0: noLink(); marks << id; break;
             default: noLink(); break;
             }
         };
         if (fullFrom == 1) {
             if (present(row.value(0))) {
-                setImages(db, QStringLiteral("fullpglink = 2, fullpgpath = ?"), P, id, {row.value(0).toString()});
+                links.set(id, {2});
             } else {
                 int setting = FullPageLinkSetting;
                 if (setting == 2) {
@@ -306,6 +438,26 @@ void SetFullPageLinkRules(PublishRun& run, const QString& projectId)
                 fallback();
         }
     }
+    links.forEach([&](const zk::Params& values, const QString& ids) {
+        // The own page is named after the product's id, the web page is its
+        // ProductFullPageDetail: both as the product row holds them.
+        QString assignments;
+        switch (values.value(0).toInt()) {
+        case 1:
+            assignments = QStringLiteral("fullpglink = 1, fullpgpath = "
+                                         "(SELECT IDPict FROM tblPictures WHERE IDPict = Images.PictId) || '.htm'");
+            break;
+        case 2:
+            assignments = QStringLiteral("fullpglink = 2, fullpgpath = "
+                                         "(SELECT ProductFullPageDetail FROM tblPictures WHERE IDPict = Images.PictId)");
+            break;
+        default: assignments = QStringLiteral("fullpglink = 0, fullpgpath = ''"); break;
+        }
+        db.execute(QStringLiteral("UPDATE Images SET ") + assignments
+                       + QStringLiteral(" WHERE ProjectId = ? AND PictId IN (SELECT value FROM json_each(?))"),
+                   {P, ids});
+    });
+    markAllUnusable(db, marks);
     tx.commit();
 }
 
@@ -338,16 +490,21 @@ void setFinalrule(PublishRun& run)
         QStringLiteral("SELECT fullpglink, Thumbrule, Imagerule, tblPictures.IdPict, validimage FROM tblPictures "
                        "INNER JOIN Images ON tblPictures.IDPict = Images.PictId WHERE ProjectId = ?"),
         {run.state().RunProjectId});
-    zk::Transaction tx(db);
+    ProductGroups flags;
     for (const QVariantList& row : rs.rows()) {
         bool unchanged = false;
         const bool usable = FinalRuleUsable(row.value(1).toInt(), row.value(0).toInt(), row.value(2).toInt(),
                                             row.value(4).toInt() != 0, unchanged);
-        if (unchanged)
-            continue;
-        db.execute(QStringLiteral("UPDATE tblPictures SET Flag = ? WHERE IdPict = ?"),
-                   {usable ? 0 : -1, row.value(3).toString()});
+        if (!unchanged)
+            flags.set(row.value(3).toString(), {usable ? 0 : -1});
     }
+    zk::Transaction tx(db);
+    flags.forEach([&](const zk::Params& values, const QString& ids) {
+        // (A mark already as it should be is not written again.)
+        db.execute(QStringLiteral("UPDATE tblPictures SET Flag = ? WHERE IdPict IN (SELECT value FROM json_each(?)) "
+                                  "AND Flag IS NOT ?"),
+                   {values.value(0), ids, values.value(0)});
+    });
     tx.commit();
 }
 

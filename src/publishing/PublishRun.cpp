@@ -21,6 +21,7 @@
 #include "publishing/SupportFiles.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
+#include "imaging/PictureWorkPool.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -43,6 +44,7 @@ const QString kSlideShowQuestion = QStringLiteral(
 
 const QString kExecuting = QStringLiteral("Executing");
 const QString kCompleted = QStringLiteral("Completed");
+const QString kFailed = QStringLiteral("Failed");
 
 // Kinds 1 to 6: start page base name and whether root-level pages are built.
 QString startPageOfKind(int kind)
@@ -158,7 +160,10 @@ QString PublishRun::ownPicturePath(const QString& pictFileName)
         }
         return QString();
     }
-    return zk::FindCaseInsensitive(QDir(dataFolder()).filePath(pictFileName));
+    const auto found = m_ownPicturePaths.constFind(pictFileName);
+    if (found != m_ownPicturePaths.constEnd())
+        return *found;
+    return *m_ownPicturePaths.insert(pictFileName, zk::FindCaseInsensitive(QDir(dataFolder()).filePath(pictFileName)));
 }
 
 QString PublishRun::specialThumbPath(const QString& additionalThumbPath)
@@ -172,9 +177,31 @@ QString PublishRun::specialThumbPath(const QString& additionalThumbPath)
         }
         return QString();
     }
-    return zk::FindCaseInsensitive(QDir(dataFolder()).filePath(
-        DataNames::Thumbnails + QLatin1Char('/') + DataNames::SpecialThumbnails + QLatin1Char('/')
-        + additionalThumbPath));
+    const auto found = m_specialThumbPaths.constFind(additionalThumbPath);
+    if (found != m_specialThumbPaths.constEnd())
+        return *found;
+    return *m_specialThumbPaths.insert(
+        additionalThumbPath,
+        zk::FindCaseInsensitive(QDir(dataFolder()).filePath(DataNames::Thumbnails + QLatin1Char('/')
+                                                            + DataNames::SpecialThumbnails + QLatin1Char('/')
+                                                            + additionalThumbPath)));
+}
+
+void PublishRun::picturesWritten()
+{
+    auto place = [](const QString& folder) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical;
+    };
+    const QString data = place(dataFolder());
+    const QString out = place(m_state.OutputPath);
+    auto within = [](const QString& inner, const QString& outer) {
+        return inner == outer || inner.startsWith(outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/'));
+    };
+    if (m_state.OutputPath.isEmpty() || within(data, out) || within(out, data)) {
+        m_ownPicturePaths.clear();
+        m_specialThumbPaths.clear();
+    }
 }
 
 PublishRun::Measured PublishRun::measurePicture(const QString& path)
@@ -194,6 +221,7 @@ void PublishRun::measureAhead(const QStringList& paths)
         bool file = false;
         bool read = false;
         QSize size;
+        qint64 decodeBytes = 0;
     };
     std::vector<Header> headers;
     QSet<QString> seen;
@@ -214,12 +242,21 @@ void PublishRun::measureAhead(const QStringList& paths)
             for (size_t i = from; i < std::min(headers.size(), from + kPerJob); ++i) {
                 Header& h = headers[i];
                 h.file = QFileInfo(h.path).isFile();
-                h.read = h.file && PictureIO::ReadHeader(h.path, h.size) && h.size.isValid();
+                // (One reader for the size and the estimate: opening a reader
+                // is the part of a header that does not run in parallel.)
+                PictureIO::HeaderInfo info;
+                h.read = h.file && PictureIO::ReadHeader(h.path, h.size, info) && h.size.isValid();
+                if (h.read)
+                    h.decodeBytes = PictureWorkPool::EstimateDecodeBytes(h.path, info);
+                else if (h.file)
+                    h.decodeBytes = PictureWorkPool::EstimateDecodeBytes(h.path);
             }
         });
     }
     RunPictureJobs(*this, jobs);
     for (const Header& h : headers) {
+        if (h.file)
+            m_decodeBytes.insert(h.path, h.decodeBytes);
         // (A picture whose header says nothing, such as a Photoshop file, is
         // measured the long way when it is asked for.)
         if (h.read)
@@ -227,6 +264,18 @@ void PublishRun::measureAhead(const QStringList& paths)
         else if (!h.file)
             m_measured.insert(h.path, Measured{});
     }
+}
+
+qint64 PublishRun::decodeEstimate(const QString& path)
+{
+    if (path.isEmpty())
+        return 0;
+    const auto it = m_decodeBytes.constFind(path);
+    if (it != m_decodeBytes.constEnd())
+        return it.value();
+    const qint64 bytes = PictureWorkPool::EstimateDecodeBytes(path);
+    m_decodeBytes.insert(path, bytes);
+    return bytes;
 }
 
 bool PublishRun::pictureFileExists(const QString& path) const
@@ -375,6 +424,8 @@ bool PublishRun::PublishPresentation()
         break;
     default: break;
     }
+    if (m_end == RunEnd::Failed)
+        showFailedRows();
     if (!line.isEmpty()) {
         m_state.log(line);
         m_view->setStatusLine(line);
@@ -429,8 +480,17 @@ bool PublishRun::runPicturesBesidePages()
         // pictures are worked.
         if (ok)
             m_outputSync->start();
-        asForeseen = waitForPictures();
+        // A run that stopped at a Stop test finishes the picture work of the
+        // steps before it, as those steps would have; otherwise a Stop while
+        // the pictures are worked ends the run after them.
+        const PictureWait waited = waitForPictures(m_end != RunEnd::Stopped);
+        asForeseen = waited.asForeseen;
         writtenAhead = written.files();
+        if (waited.stopped) {
+            if (m_end != RunEnd::Failed && m_end != RunEnd::NoUsablePicture)
+                m_end = RunEnd::Stopped;
+            return false;
+        }
     }
     if (asForeseen || m_end == RunEnd::Stopped || m_end == RunEnd::NoUsablePicture)
         return ok;
@@ -450,6 +510,7 @@ bool PublishRun::runPicturesBesidePages()
     m_end = RunEnd::NotRun;
     m_failedStep = 0;
     m_failure.clear();
+    clearRowsFromPictures();
     zk::WriteFailureWatch again;
     zk::WriteFailureWatch* const first = m_writeWatch;
     m_writeWatch = &again;
@@ -476,17 +537,61 @@ void PublishRun::completePictureRow(StatusRow row)
         setStatus(row, kCompleted);
 }
 
-bool PublishRun::waitForPictures()
+PublishRun::PictureWait PublishRun::waitForPictures(bool stopCancels)
 {
+    PictureWait result;
     if (!m_ahead)
-        return true;
-    const bool asForeseen = m_ahead->wait();
+        return result;
+    std::function<bool()> stop;
+    if (stopCancels)
+        stop = [this] { return m_state.StopRequested; };
+    const PictureWorkAhead::Outcome outcome = m_ahead->wait([this] { yieldAlways(); }, stop);
     m_ahead.reset();
     m_foreseenFiles.clear();
-    for (StatusRow row : std::as_const(m_rowsCompleteWhenDone))
-        setStatus(row, kCompleted);
+    // A picture row is Completed only when its work came out as foreseen; a
+    // failed write shows. Otherwise the row stays as it is until the steps
+    // are done again (or the run ends short of them).
+    for (StatusRow row : std::as_const(m_rowsCompleteWhenDone)) {
+        if (outcome.asForeseen)
+            setStatus(row, kCompleted);
+        else if (outcome.writeFailed)
+            setStatus(row, kFailed);
+    }
     m_rowsCompleteWhenDone.clear();
-    return asForeseen;
+    result.asForeseen = outcome.asForeseen;
+    result.stopped = outcome.stopped;
+    return result;
+}
+
+void PublishRun::clearRowsFromPictures()
+{
+    for (StatusRow row : {StatusRow::NavigationMenu, StatusRow::FullSizeGraphics, StatusRow::Thumbnails,
+                          StatusRow::ViewPages, StatusRow::DetailPages, StatusRow::SlideShow, StatusRow::SearchPage}) {
+        setStatus(row, QString());
+        setCount(row, QString());
+    }
+}
+
+void PublishRun::showFailedRows()
+{
+    // The steps that write each row's status cell.
+    struct Span {
+        StatusRow row;
+        int first, last;
+    };
+    static const Span spans[] = {{StatusRow::Validating, 7, 7},      {StatusRow::FullSizeGraphics, 18, 18},
+                                 {StatusRow::Thumbnails, 19, 19},    {StatusRow::NavigationMenu, 22, 22},
+                                 {StatusRow::ViewPages, 22, 24},     {StatusRow::DetailPages, 26, 26},
+                                 {StatusRow::SlideShow, 26, 26},     {StatusRow::SearchPage, 26, 26}};
+    for (const Span& span : spans) {
+        const QString& shown = m_rowStatus[size_t(span.row)];
+        if (m_failedStep >= span.first && m_failedStep <= span.last) {
+            if (shown == kCompleted || shown == kExecuting)
+                setStatus(span.row, kFailed);
+        } else if (m_failedStep < span.first && shown == kCompleted) {
+            setStatus(span.row, QString());
+        }
+    }
 }
 
 void PublishRun::ResetRunMarks()
@@ -743,6 +848,7 @@ bool PublishRun::step18_FullSizeGraphics()
     if (stopTest())
         return false;
     CopyFullSizeGraphics(*this);
+    picturesWritten();
     if (stopTest())
         return false;
     StepProgress(6, 10);
@@ -756,6 +862,7 @@ bool PublishRun::step19_Thumbnails()
     StepProgress(11, 30);
     CreateThumbnails(*this, m_state.Settings.integer(QStringLiteral("ThumbSize")),
                      QDir(productPagePath()).filePath(PubNames::ThImages));
+    picturesWritten();
     StepProgress(31, 35);
     completePictureRow(StatusRow::Thumbnails);
     return !stopTest();
@@ -765,7 +872,7 @@ bool PublishRun::step20_PictureCheck()
 {
     if (chkValidimgcount(*this))
         return true;
-    waitForPictures();   // (nothing is left to foresee: every product failed)
+    waitForPictures(true);   // (nothing is left to foresee: every product failed)
     ResetRunMarks();
     if (m_state.CreatedOutputFolder)
         QDir(m_state.OutputPath).removeRecursively();

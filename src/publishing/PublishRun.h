@@ -90,7 +90,11 @@ public:
     void requestStop() { m_state.StopRequested = true; }
 
     // ---- Services for the builders ------------------------------------------
-    void setStatus(StatusRow row, const QString& text) { m_view->setStatusCell(row, text); }
+    void setStatus(StatusRow row, const QString& text)
+    {
+        m_rowStatus[size_t(row)] = text;
+        m_view->setStatusCell(row, text);
+    }
     void setCount(StatusRow row, const QString& text) { m_view->setCountCell(row, text); }
     // Moves the bar from `from` to `to` percent (yields once first).
     void StepProgress(int from, int to);
@@ -109,7 +113,12 @@ public:
     QString dataRoot() const;
     QString programFolder() const;
     QString dataFolder() const;         // the data folder (pictures), DataFolderPath unless set
-    void setDataFolder(const QString& path) { m_dataFolder = path; }
+    void setDataFolder(const QString& path)
+    {
+        m_dataFolder = path;
+        m_ownPicturePaths.clear();   // (found in another folder)
+        m_specialThumbPaths.clear();
+    }
     QString themeFolder() const;        // dataRoot/Template/<theme>, "" when the name is not plain
     QString supportFolder() const;      // programFolder/jsfiles
     QString productPagePath() const;    // OutputPath/product_page
@@ -119,6 +128,10 @@ public:
     // stored name is empty or not a plain file name (then logged once).
     QString ownPicturePath(const QString& pictFileName);
     QString specialThumbPath(const QString& additionalThumbPath);
+    // Both are found once per run (a name is looked up case-insensitively
+    // in the data folder). A step that wrote pictures (below the output
+    // folder) says so: they are found again where the two folders overlap.
+    void picturesWritten();
 
     // A picture's size, measured once per run (header only where possible).
     struct Measured {
@@ -130,8 +143,12 @@ public:
     bool isLoadable(const QString& path) { return !path.isEmpty() && measurePicture(path).ok; }
 
     // Reads the headers of many pictures at once on the picture-work pool, so
-    // that the measurePicture calls that follow find them measured.
+    // that the measurePicture and decodeEstimate calls that follow find them
+    // measured.
     void measureAhead(const QStringList& paths);
+    // The most memory the work on a picture holds at once (the picture-work
+    // pool's estimate, from its header), read once per run.
+    qint64 decodeEstimate(const QString& path);
 
     // While the run builds its pages beside its picture work (the normal
     // way), the work in progress; null while the run works one step after
@@ -195,8 +212,17 @@ private:
     bool runPicturesBesidePages();
     // Shows a picture row Completed now, or once the work in progress is done.
     void completePictureRow(StatusRow row);
-    // Waits for the work in progress; true when it came out as foreseen.
-    bool waitForPictures();
+    // Waits for the work in progress, yielding; with `stopCancels` a Stop
+    // while it is worked leaves the jobs not yet started out.
+    struct PictureWait {
+        bool asForeseen = true;   // every job ran and came out as foreseen
+        bool stopped = false;     // a Stop came while the pictures were worked
+    };
+    PictureWait waitForPictures(bool stopCancels);
+    // The rows from the full-size step on, blank again (status and count).
+    void clearRowsFromPictures();
+    // After a failed step: no row of that step or a later one stays Completed.
+    void showFailedRows();
 
     zk::Connection& m_db;
     RunView m_defaultView;
@@ -214,6 +240,8 @@ private:
     QString m_dataRoot;
     QString m_dataFolder;
     QHash<QString, Measured> m_measured;
+    QHash<QString, qint64> m_decodeBytes;
+    QString m_rowStatus[8];                  // what each status cell shows
     PreparedThumbnails m_preparedThumbs;
     bool m_picturesBesidePages = true;
     std::unique_ptr<PictureWorkAhead> m_ahead;
@@ -221,6 +249,7 @@ private:
     QList<StatusRow> m_rowsCompleteWhenDone;
     std::unique_ptr<zk::OutputSync> m_outputSync;   // begun while the last pictures are worked
     QSet<QString> m_loggedNames;
+    QHash<QString, QString> m_ownPicturePaths, m_specialThumbPaths;   // stored name -> path found
     QString m_programFolder;
 };
 

@@ -15,7 +15,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 namespace zk::publishing {
+
+struct ProductTable;
+struct ListingCellLook;
 
 // The presentation's settings row (CustomCD), read once at the start of the run
 // and kept for the whole run. Columns are found case-insensitively; a Null or
@@ -182,6 +187,15 @@ struct RunState {
         QHash<QString, std::pair<QString, QString>> thumbColumns;
         QHash<int, QString> weightSymbol;         // unit id -> symbol
         QHash<QString, QString> categoryName;     // kind + id -> category or collection name
+        // The category and the collection tree (by kind), read whole once
+        // per run: NOCASE id -> id as stored, name, parent id (Null when none).
+        struct TreeNode {
+            QString id, name;
+            QVariant parent;
+        };
+        bool treeLoaded[2] = {false, false};
+        QHash<QString, TreeNode> tree[2];
+        QHash<QString, bool> holdsProducts;       // kind + id -> the run lists a product of it
         QHash<QString, QString> styleChoices;     // id + page kind -> style selects
         QSet<QString> copiedBackgrounds;          // cell/page backgrounds copied to t_files
         int displayInfoCount = -1;                // getDisplayInfoCount of the run
@@ -207,8 +221,21 @@ struct RunState {
         // product id, in their table's order.
         bool fileLinksLoaded[2] = {false, false};
         QHash<QString, QVector<QVariantList>> fileLinks[2];
+        // Their files in the data folder by stored name, looked up once with
+        // the rows (path and size; no path when there is no such file), and
+        // whether the output folder of their copies was made.
+        QHash<QString, std::pair<QString, qint64>> fileLinkSources[2];
+        bool fileLinkFolderMade[2] = {false, false};
         bool closeoutsLoaded = false;
         QHash<QString, QVector<QVariantList>> closeouts;
+        // The products of the run as the pages read them (ListingPages.cpp):
+        // every product of the presentation, and those of the catalogue
+        // query where the kind has one of its own; read again once the run
+        // has written to the database since.
+        std::shared_ptr<const ProductTable> pictureProducts, catalogProducts;
+        // The design settings of the listing cells, made once per state of
+        // the settings.
+        std::shared_ptr<const ListingCellLook> cellLook;
         // The support files of the detail views, looked up once.
         struct {
             bool read = false;

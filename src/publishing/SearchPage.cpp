@@ -215,7 +215,7 @@ QString displayStr(PublishRun& run, const zk::Recordset& rs, bool picture, RowSe
     return result;
 }
 
-QString keyStr(PublishRun& run, const zk::Recordset& rs, RowSettings& s, const QString& rowPrice)
+QString keyStr(PublishRun& run, const zk::Recordset& rs, RowSettings& /*s*/, const QString& rowPrice)
 {
     const RunState& st = run.state();
     QString key;

@@ -447,9 +447,9 @@ QString SlideCaption(PublishRun& run, const QString& slideOpt, const SlideCaptio
         const QString cbm = present(in.cbm).trimmed();
         const QString cbf = present(in.cbf).trimmed();
         if (unit == 0 && NumberInput::ReadStored(cbm).value_or(0) != 0)
-            t += row(zk::HtmlEscape(c.strVolumecaption), zk::HtmlEscape(cbm + QLatin1Char(' ') + c.strCbmcaption), false);
+            t += row(zk::HtmlEscape(c.strVolumecaption), zk::HtmlEscape(NumberFormat::Stored(cbm) + QLatin1Char(' ') + c.strCbmcaption), false);
         else if (unit == 1 && NumberInput::ReadStored(cbf).value_or(0) != 0)
-            t += row(zk::HtmlEscape(c.strVolumecaption), zk::HtmlEscape(cbf + QLatin1Char(' ') + c.strCbfcaption), false);
+            t += row(zk::HtmlEscape(c.strVolumecaption), zk::HtmlEscape(NumberFormat::Stored(cbf) + QLatin1Char(' ') + c.strCbfcaption), false);
     }
     t += QStringLiteral("</table>");
     return t;

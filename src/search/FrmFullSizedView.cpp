@@ -1,11 +1,15 @@
 #include "search/FrmFullSizedView.h"
 
+#include "catalogue/NumberFormat.h"
 #include "core/Cls_TRUE_DB.h"
 #include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/HtmlText.h"
 #include "core/SharedState.h"
+#include "imaging/PictureDocument.h"
+#include "imaging/PictureHelpers.h"
+#include "imaging/PictureIO.h"
 #include "platform/Prompt.h"
 #include "platform/XArray.h"
 #include "search/DocumentFiles.h"
@@ -44,7 +48,7 @@ QString ShortDate(const QVariant& v)
     QDate d = v.toDate();
     if (!d.isValid())
         d = QDate::fromString(v.toString().left(10), Qt::ISODate);
-    return d.isValid() ? QLocale::c().toString(d, QStringLiteral("dd-MMM-yyyy")) : v.toString();
+    return d.isValid() ? NumberFormat::DayMonthYear(d) : v.toString();
 }
 
 }  // namespace
@@ -181,6 +185,7 @@ FrmFullSizedView::FrmFullSizedView(QWidget* parent) : QWidget(parent)
     auto* contents = new QWidget;
     auto* cl = new QVBoxLayout(contents);
     WebBrowserSelectedProduct = new QTextBrowser(contents);
+    UseGuardedPictures(WebBrowserSelectedProduct);
     WebBrowserSelectedProduct->setObjectName(QStringLiteral("WebBrowserSelectedProduct"));
     WebBrowserSelectedProduct->setOpenLinks(false);
     cl->addWidget(WebBrowserSelectedProduct, 1);
@@ -497,7 +502,11 @@ void FrmFullSizedView::FunShowPicture(const QString& productId)
             return;
         WriteTextFile(OnePicturePage(picture), QDir(WorkFolderPath).filePath(kPicturePage));
         WebBrowserImage->SetFit(m_view[0]->isChecked());
-        WebBrowserImage->SetPicture(picture);
+        PictureIO::ClearFailure();
+        if (!WebBrowserImage->SetPicture(picture)) {
+            WebBrowserImage->Clear();   // not the previous product's picture
+            ShowPictureRefusal(picture);
+        }
     } catch (...) {
         ReportError(QStringLiteral("FunShowPicture"), false);
     }

@@ -10,6 +10,7 @@
 #include "platform/Prompt.h"
 #include "platform/XArray.h"
 #include "imaging/PicturePipeline.h"
+#include "imaging/PictureDocument.h"
 #include "search/DocumentFiles.h"
 #include "search/SearchHooks.h"
 
@@ -37,6 +38,7 @@ FrmItemDetail::FrmItemDetail(QWidget* parent) : QDialog(parent)
     auto* content = new QWidget;
     auto* cl = new QVBoxLayout(content);
     TxtWebBrowser = new QTextBrowser(content);
+    UseGuardedPictures(TxtWebBrowser);
     TxtWebBrowser->setObjectName(QStringLiteral("TxtWebBrowser"));
     TxtWebBrowser->setOpenLinks(false);
     CmdRefresh = new QPushButton(QStringLiteral("&Refresh"), content);

@@ -268,6 +268,7 @@ void frmMainSearch::CmdGo_Click()
 void frmMainSearch::SetDetailBlank()
 {
     WebBrowser->clear();
+    m_infoId.clear();
 }
 
 void frmMainSearch::FunFillImfo(const QString& Itemid)
@@ -282,6 +283,17 @@ void frmMainSearch::FunFillImfo(const QString& Itemid)
         return;
     WebBrowser->document()->setBaseUrl(QUrl::fromLocalFile(path));
     WebBrowser->setHtml(QString::fromUtf8(f.readAll()));
+    m_infoId = Itemid;
+}
+
+void frmMainSearch::RefreshInfoPane()
+{
+    try {
+        if (!m_infoId.isEmpty() && ProductExists(m_infoId))
+            FunFillImfo(m_infoId);
+    } catch (...) {
+        ReportError(QStringLiteral("RefreshInfoPane"), false);
+    }
 }
 
 void frmMainSearch::LstView_ItemClick(QListWidgetItem* item)

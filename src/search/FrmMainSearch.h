@@ -67,6 +67,8 @@ public slots:
     void ShowMemoFields(int index, const QString& caption);
     int ReturnSelCount() const { return Pane->ReturnSelCount(); }
     void FunFillImfo(const QString& Itemid);
+    // The information pane shows the page of its product again, as stored now.
+    void RefreshInfoPane();
     void Enable_Diable(bool blnEnabled);
     void Xgdip_Error(int number, const QString& description, const QString& className);
 
@@ -85,6 +87,7 @@ private:
     QTextEdit* m_notes[4] = {};
     int m_lastNote = -1;
     QList<QWidget*> m_controls;
+    QString m_infoId;   // the product whose page the information pane shows, "" when blank
 };
 
 // The window while it is open (nullptr otherwise).

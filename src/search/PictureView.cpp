@@ -1,6 +1,7 @@
 #include "search/PictureView.h"
 
-#include <QImageReader>
+#include "imaging/PictureIO.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -16,10 +17,9 @@ PictureView::PictureView(QWidget* parent) : QAbstractScrollArea(parent)
 
 bool PictureView::SetPicture(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid())
+    // Through the picture checks: the failure is noted for the caller to show.
+    QSize size;
+    if (!PictureIO::ReadHeader(path, size))
         return false;
     m_path = path;
     m_size = size;
@@ -74,8 +74,6 @@ void PictureView::Decode()
     if (m_path.isEmpty() || m_size.isEmpty())
         return;
     const QSize view = viewport()->size();
-    QImageReader reader(m_path);
-    reader.setAutoTransform(true);
     if (m_fit) {
         QSize target = m_size;
         if (target.width() > view.width() || target.height() > view.height())
@@ -83,8 +81,7 @@ void PictureView::Decode()
         target = target.expandedTo(QSize(1, 1));
         if (m_decoded.size() == target)
             return;
-        reader.setScaledSize(target);
-        m_decoded = reader.read();
+        m_decoded = PictureIO::Decode(m_path, target);
         m_decodedRect = QRect(QPoint(0, 0), m_size);
         return;
     }
@@ -95,15 +92,8 @@ void PictureView::Decode()
     // A margin around the visible part spares a decode for small scrolls.
     const QRect wanted = visible.adjusted(-view.width() / 4, -view.height() / 4, view.width() / 4, view.height() / 4)
                              .intersected(QRect(QPoint(0, 0), m_size));
-    if (reader.supportsOption(QImageIOHandler::ClipRect)) {
-        reader.setClipRect(wanted);
-        m_decoded = reader.read();
-        m_decodedRect = wanted;
-    } else {
-        const QImage whole = reader.read();
-        m_decoded = whole.copy(wanted);
-        m_decodedRect = wanted;
-    }
+    m_decoded = PictureIO::DecodeRegion(m_path, wanted);
+    m_decodedRect = wanted;
 }
 
 void PictureView::paintEvent(QPaintEvent*)

@@ -8,6 +8,9 @@
 #include "core/HtmlText.h"
 #include "core/SharedState.h"
 #include "imaging/PicturePipeline.h"
+#include "imaging/PictureDocument.h"
+#include "imaging/PictureHelpers.h"
+#include "imaging/PictureIO.h"
 #include "imaging/cGDIP.h"
 #include "platform/Prompt.h"
 #include "search/PictureView.h"
@@ -53,8 +56,13 @@ void ShowPictureWithPage(const QString& picturePath, const QString& caption)
         return;
     FrmViveImage viewer(MainWindowOrNull());
     viewer.setWindowTitle(caption);
-    if (!viewer.ShowPicture(picturePath))
-        viewer.Navigate(page);
+    PictureIO::ClearFailure();
+    if (!viewer.ShowPicture(picturePath)) {
+        // The page's picture goes through the same checks: it would show
+        // nothing either. The user learns why, as from the import.
+        ShowPictureRefusal(picturePath);
+        return;
+    }
     ShowViewer(viewer);
 }
 
@@ -136,7 +144,7 @@ bool frmImage::Form_Load()
         }
         const QString preview = MakePreviewPicture(Xgdip, picture, side, side, this);
         if (!preview.isEmpty())
-            Image1->setPixmap(QPixmap(preview));
+            Image1->setPixmap(QPixmap::fromImage(PictureIO::Decode(preview)));
     } catch (...) {
         ReportError(QStringLiteral("frmImage"), false);
     }
@@ -179,6 +187,7 @@ FrmViveImage::FrmViveImage(QWidget* parent) : QDialog(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
     WebBrowser1 = new QTextBrowser(m_stack);
+    UseGuardedPictures(WebBrowser1);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     Picture = new PictureView(m_stack);
     Picture->setObjectName(QStringLiteral("Picture"));

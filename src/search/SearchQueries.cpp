@@ -1,5 +1,6 @@
 #include "search/SearchQueries.h"
 
+#include "core/NumberInput.h"
 #include "core/SearchIndex.h"
 #include "core/SharedState.h"
 #include "platform/Error.h"
@@ -39,13 +40,20 @@ bool IsPrice(const QString& field)
     return field.compare(QLatin1String("Price"), Qt::CaseInsensitive) == 0;
 }
 
+// A typed price, read as the user's desktop writes numbers.
 bool ParsePrice(const QString& text, double* value)
 {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (ok && value)
-        *value = v;
-    return ok;
+    const std::optional<double> v = NumberInput::Read(text);
+    if (v && value)
+        *value = *v;
+    return v.has_value();
+}
+
+// The price a search word begins with ("120", "7,5" under de_DE, "5cm"); 0
+// when it begins with no number or with one that cannot be read.
+double WordPrice(const QString& word)
+{
+    return NumberInput::LeadingNumber(word).value_or(0);
 }
 
 }  // namespace
@@ -89,12 +97,19 @@ SearchStatement FunAfterFromSql(int option, QString& text)
 
 namespace {
 
-// The words as the search looks for them (control characters dropped).
+// The words as the search looks for them (control characters dropped). A
+// word of control characters alone leaves nothing to look for and is left
+// out: it finds nothing (an empty text would be found in every text). A word
+// typed empty stays, as typed.
 QStringList SearchableWords(const QStringList& typed)
 {
     QStringList words;
-    for (const QString& w : typed)
-        words << zk::SearchableWord(w);
+    for (const QString& w : typed) {
+        const QString word = zk::SearchableWord(w);
+        if (word.isEmpty() && !w.isEmpty())
+            continue;
+        words << word;
+    }
     return words;
 }
 
@@ -142,6 +157,8 @@ SearchStatement MultiWordSearch(const QStringList& typed)
         return {kIdListing + QStringLiteral("inner join tblCategories on tblCategories.IDCat = tblPictures.CatId "
                                             "where tblPictures.Flag = 0") + kOrder, {}};
     const QStringList words = SearchableWords(typed);
+    if (words.isEmpty())
+        return {kIdListing + QStringLiteral("where 0"), {}};
     const bool indexed = IndexReady();
     if (indexed) {
         // Products edited since they were indexed are tested as they stand;
@@ -176,22 +193,25 @@ SearchStatement MultiWordSearch(const QStringList& typed)
         // The index decides for the products it holds as they stand. Its
         // matches are all read first, while the index's pages are in the
         // page cache (reading rows in between pushes them out, and a long
-        // list of matches then reads them again), and then joined to their
-        // rows in the index's order, which keeps the reads of neighbouring
-        // products together. The categories are looked up in a list made
-        // once, cheaper than a join per match.
+        // list of matches then reads them again), and then each is tested
+        // and ordered by its key's row, which holds the product's Flag,
+        // SequenceI and CatId (the product's own row is not read), in the
+        // index's order: one look-up per match, neighbouring keys together.
+        // The categories are looked up in a list made once, cheaper than a
+        // join per match.
         matched = QStringLiteral("with SearchMatch (KeyId) as materialized "
                                  "(select rowid from SearchText where SearchText match ?) ");
         params << phrases.join(QStringLiteral(" OR "));
-        parts << QStringLiteral("select tblPictures.IDPict, tblPictures.SequenceI from SearchMatch "
+        parts << QStringLiteral("select SearchKey.IDPict, SearchKey.SequenceI from SearchMatch "
                                 "cross join SearchKey on SearchKey.KeyId = SearchMatch.KeyId "
-                                "cross join tblPictures on tblPictures.IDPict = SearchKey.IDPict "
-                                "where tblPictures.Flag = 0 "
-                                "and tblPictures.CatId in (select IDCat from tblCategories) "
+                                "where SearchKey.Flag = 0 "
+                                "and SearchKey.CatId in (select IDCat from tblCategories) "
                                 "and SearchKey.IDPict not in (select IDPict from SearchStale)");
     }
     // The products under a category whose name holds a word come from the
-    // listing index alone (category, Flag, order, id): no row is read.
+    // listing index alone (category, Flag, order, id): no row is read. The
+    // categories found are listed first, so that the engine looks them up
+    // in the listing index and does not scan it (as a join may, to filter).
     const auto nameTests = [&](const QString& column) {
         QStringList t;
         for (const QString& w : words) {
@@ -200,8 +220,8 @@ SearchStatement MultiWordSearch(const QStringList& typed)
         }
         return t.join(QStringLiteral(" or "));
     };
-    parts << QStringLiteral("select tblPictures.IDPict, tblPictures.SequenceI from tblCategories cross join tblPictures "
-                            "on tblPictures.CatId = tblCategories.IDCat and tblPictures.Flag = 0 where %1")
+    parts << QStringLiteral("select tblPictures.IDPict, tblPictures.SequenceI from tblPictures "
+                            "where tblPictures.CatId in (select IDCat from tblCategories where %1) and tblPictures.Flag = 0")
                  .arg(nameTests(QStringLiteral("tblCategories.Category")));
     // The other sources name products, whose rows are then tested.
     QStringList sources;
@@ -232,7 +252,7 @@ SearchStatement MultiWordSearch(const QStringList& typed)
                    .arg(nameTests(QStringLiteral("TblKeyword.KeywordName")));
     QStringList prices;
     for (const QString& w : words) {
-        const double price = zk::JetVal(w);
+        const double price = WordPrice(w);
         if (price != 0) {
             prices << QStringLiteral("(val(tblPictures.PriceInd) between 0 and ?)");
             params << price;
@@ -369,7 +389,7 @@ SearchStatement MultiWordReference(const QStringList& typed)
             tests << QStringLiteral("instr(%1, ?)").arg(column);
             params << w;
         }
-        const double price = zk::JetVal(w);
+        const double price = WordPrice(w);
         if (price != 0) {
             tests << QStringLiteral("((val([tblPictures].[PriceInd])) between 0 and ?)");
             params << price;
@@ -382,8 +402,8 @@ SearchStatement MultiWordReference(const QStringList& typed)
         "on tblCollectionProduct.IDCat = tblCollection.IDCat) left join TblProductKeyword "
         "on tblPictures.IDPict = TblProductKeyword.ProductID) left join TblKeyword "
         "on TblProductKeyword.KeywordId = TblKeyword.KeywordId where (tblPictures.Flag) = 0");
-    if (!tests.isEmpty())
-        sql += QStringLiteral(" and (") + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    if (!typed.isEmpty())
+        sql += QStringLiteral(" and (") + (tests.isEmpty() ? QStringLiteral("0") : tests.join(QStringLiteral(" or "))) + QLatin1Char(')');
     return {sql, params};
 }
 
@@ -404,7 +424,8 @@ QString AdvancedSearchProblem(const QList<SearchCriterion>& criteria)
 {
     for (const SearchCriterion& c : criteria)
         if (IsPrice(c.field) && !ParsePrice(c.text, nullptr))
-            return QStringLiteral("Enter a number for the price search (for example 120 or 99.50).");
+            return QStringLiteral("Enter a number for the price search (for example 120 or %1).")
+                .arg(NumberInput::Show(99.5, 2));
     return QString();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/NumberInput.h"
 #include "imaging/FreeImageBinding.h"
+#include "imaging/PictureIO.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Workbook.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 
 #include <cfenv>
 #include <cmath>
@@ -39,7 +39,7 @@ QString insertablePath(const QString& path)
         QStringLiteral("%1-%2.png").arg(qHash(QFileInfo(path).absoluteFilePath())).arg(QFileInfo(path).completeBaseName()));
     if (QFileInfo(work).isFile())
         return work;
-    QImage image(path);
+    QImage image = PictureIO::Decode(path);
     if (image.isNull())
         image = LoadWithFreeImage(path);
     if (image.isNull())
@@ -48,6 +48,22 @@ QString insertablePath(const QString& path)
     if (!image.save(work, "PNG"))
         zk::throwFileError(work, QStringLiteral("write"));
     return work;
+}
+
+// A picture goes into the workbook once the picture checks have read its
+// header (the workbook takes the file as it is); one they refuse as too large
+// or damaged is left out, with the reason the import gives kept for the run's
+// message. A format only FreeImage reads is left to the conversion.
+bool pictureAccepted(const QString& path)
+{
+    PictureIO::ClearFailure();
+    QSize size;
+    if (PictureIO::ReadHeader(path, size))
+        return true;
+    if (PictureIO::LastFailure() != PictureIO::Failure::TooLarge && PictureIO::PassesPreChecks(path))
+        return true;
+    SheetReportMessage(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), PictureIO::FailureReason(path)));
+    return false;
 }
 
 QString foundFile(const QString& path)
@@ -152,7 +168,7 @@ void PutCell(SheetModule module, const QVariant& value, int row, int column, int
     SheetStep([&] {
         if (kind == 2) {
             const QString path = foundFile(value.toString());
-            if (path.isEmpty())
+            if (path.isEmpty() || !pictureAccepted(path))
                 return;
             zk::Worksheet& sheet = sheetOf(FullScaleWorksheet);
             sheet.activate();
@@ -165,7 +181,7 @@ void PutCell(SheetModule module, const QVariant& value, int row, int column, int
         sheet.activate();
         if (kind == 1) {
             const QString path = foundFile(value.toString());
-            if (path.isEmpty())
+            if (path.isEmpty() || !pictureAccepted(path))
                 return;
             const QString file = insertablePath(path);
             zk::Picture& picture = sheet.insertPicture(file, row, column);
@@ -276,9 +292,8 @@ bool FitPictureSize(int& width, int& height, const QString& path, int boxWidth, 
 {
     try {
         // The size comes from the file's header; the picture is not decoded.
-        QImageReader reader(path);
-        const QSize size = reader.size();
-        if (size.isValid() && !size.isEmpty()) {
+        QSize size;
+        if (PictureIO::ReadHeader(path, size)) {
             height = size.height();
             width = size.width();
         }

@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { launch, newTab, WAIT_MS } from './chromium.mjs';
 
 const [sample, folder] = process.argv.slice(2);
 const problems = [];
@@ -21,15 +21,11 @@ const html = fs.readFileSync(file, 'utf8');
 check(!/javascript:/i.test(html), 'a script address reached the page');
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zk-campaign-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--headless', '--disable-gpu', '--disable-background-networking',
+const browser = await launch(['--no-sandbox', '--headless', '--disable-gpu', '--disable-background-networking',
          '--disable-component-update', '--no-first-run', '--allow-file-access-from-files',
-         `--user-data-dir=${profile}`],
-});
+         `--user-data-dir=${profile}`]);
 try {
-  const page = await browser.newPage();
+  const page = await newTab(browser);
   page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
   page.on('dialog', async (d) => { problems.push(`dialog "${d.message()}"`); await d.dismiss(); });
   await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
@@ -44,7 +40,9 @@ try {
   if (links.length) {
     const popup = new Promise((resolve) => browser.once('targetcreated', (t) => resolve(t)));
     await links[0].click();
-    const target = await Promise.race([popup, new Promise((r) => setTimeout(() => r(null), 20000))]);
+    let timer;
+    const target = await Promise.race([popup, new Promise((r) => { timer = setTimeout(() => r(null), WAIT_MS); })]);
+    clearTimeout(timer);   // a pending timer would hold the script open
     check(target && target.url().endsWith('/detail1.htm'), `the product link opened ${target ? target.url() : 'nothing'}`);
   }
   await new Promise((r) => setTimeout(r, 500));   // the status-bar scroller runs

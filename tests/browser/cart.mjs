@@ -9,13 +9,11 @@ import path from 'node:path';
 import http from 'node:http';
 import { execFileSync } from 'node:child_process';
 import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { launch, newTab, until } from './chromium.mjs';
 
 const [sample, folder] = process.argv.slice(2);
 const problems = [];
 const check = (ok, msg) => { if (!ok) problems.push(msg); };
-// Waits for a condition (a dialog, a post) for up to ten seconds, however loaded the machine is.
-const until = async (test) => { for (let i = 0; i < 200 && !test(); ++i) await new Promise((r) => setTimeout(r, 50)); };
 
 const posts = [];
 const server = http.createServer((req, res) => {
@@ -32,19 +30,15 @@ const port = server.address().port;
 fs.rmSync(folder, { recursive: true, force: true });
 execFileSync(sample, [folder, String(port)], { stdio: 'inherit' });
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--headless', '--disable-gpu', '--disable-background-networking',
+const browser = await launch(['--no-sandbox', '--headless', '--disable-gpu', '--disable-background-networking',
          '--disable-component-update', '--no-first-run', '--disable-sync', '--allow-file-access-from-files',
-         `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), 'zkcart-'))}`],
-});
+         `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), 'zkcart-'))}`]);
 
 const hostile = '<script>alert(1)</script>';
 const obrien = 'O\'Brien "x" & y';
 
 async function openPage() {
-  const page = await browser.newPage();
+  const page = await newTab(browser);
   page.dialogs = [];
   page.on('dialog', async (d) => { page.dialogs.push(d.message()); await d.accept(); });
   page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));

@@ -1,13 +1,17 @@
 // Adds products to the cart from the published listing and detail pages, served
 // from 127.0.0.1 as a web host would:
-//     node cartpages.mjs <site folder>
+//     node cartpages.mjs <site folder> [de]
+// "de": the site was published on a German desktop. Its pages show prices as a
+// German reader writes them (17,25; 1.234,56) while the cart's fields hold the
+// point form, and the cart totals the prices added to the cent.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import http from 'node:http';
-import puppeteer from 'puppeteer-core';
+import { launch, newTab } from './chromium.mjs';
 
-const [site] = process.argv.slice(2);
+const [site, desktop] = process.argv.slice(2);
+const german = desktop === 'de';
 const problems = [];
 const check = (ok, msg) => { if (!ok) problems.push(msg); };
 
@@ -33,31 +37,59 @@ const detail = pages('product_page').find((p) => /^product_page\/dc/i.test(p));
 check(listing, 'no listing page carries an add-to-cart form');
 check(detail, 'no detail page carries an add-to-cart form');
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--headless', '--disable-gpu', '--no-first-run', '--disable-sync',
-         `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), 'zkcartpages-'))}`],
-});
-const page = await browser.newPage();
+const browser = await launch(['--no-sandbox', '--headless', '--disable-gpu', '--no-first-run', '--disable-sync',
+         `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), 'zkcartpages-'))}`]);
+const page = await newTab(browser);
 page.on('dialog', async (d) => { await d.accept(); });
 page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
 
+// A point-form amount ("1234.56") as a German reader writes it ("1.234,56").
+const germanForm = (point) => {
+  const [whole, cents] = Number(point).toFixed(2).split('.');
+  return `${whole.replace(/\B(?=(\d{3})+$)/g, '.')},${cents}`;
+};
+const cents = (point) => Math.round(Number(point) * 100);
+const amountText = (c) => `${Math.floor(c / 100).toString().replace(/\B(?=(\d{3})+$)/g, ',')}.${String(c % 100).padStart(2, '0')}`;
+
+// Adds the first product of the page; gives the PRICE field it posted.
 async function addFrom(relative) {
   await page.goto(base + relative, { waitUntil: 'load' });
   // The button belongs to its form through the parser's form pointer (the
   // form stands in a table), so it is found on its own.
   const buttons = await page.$$('input[type=image][src*="addtocart"]');
   check(buttons.length > 0, `${relative}: no add-to-cart button`);
-  if (!buttons.length) return;
+  if (!buttons.length) return null;
+  const fields = await buttons[0].evaluate((b) => ({
+    price: b.form && b.form.elements.PRICE ? b.form.elements.PRICE.value : null,
+    shipping: b.form && b.form.elements.SHIPPING ? b.form.elements.SHIPPING.value : null,
+  }));
+  if (german) {
+    const shown = await page.evaluate(() => document.body.innerText);
+    const all = await page.$$eval('input[name=PRICE], input[name=SHIPPING]', (ins) => ins.map((i) => i.value));
+    for (const v of all) check(/^(\d*\.\d+|\d+)$/.test(v), `${relative}: a cart field holds ${v}, not the point form`);
+    check(/^\d*\.\d\d$/.test(fields.price || ''), `${relative}: the cart price is ${fields.price}`);
+    check(shown.includes(germanForm(fields.price)), `${relative}: the page does not show ${germanForm(fields.price)}`);
+    check(!shown.includes(Number(fields.price).toFixed(2)), `${relative}: the page shows ${fields.price} in the point form`);
+  }
   await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), buttons[0].click()]);
   check(page.url().includes('managecart.html'), `${relative}: adding did not open the cart (${page.url()})`);
+  return fields;
 }
 
-if (listing) await addFrom(listing);
-if (detail) await addFrom(detail);
+const added = [];
+if (listing) added.push(await addFrom(listing));
+if (detail) added.push(await addFrom(detail));
 const items = await page.evaluate(() => document.body.innerText);
 check(/Cdc\d/.test(items), `the cart page lists no product code: ${items.slice(0, 200)}`);
+if (german) {
+  const prices = added.filter(Boolean).map((f) => f.price);
+  check(prices.includes('17.25'), `no page added the price 17.25: ${prices}`);
+  const expected = amountText(prices.reduce((sum, p) => sum + cents(p), 0));
+  const subtotal = await page.$eval('#zksubtotal', (e) => e.innerText).catch(() => '');
+  check(subtotal.endsWith(expected), `the cart totals ${subtotal}, not ${expected}`);
+  const shipping = added.filter(Boolean).map((f) => f.shipping);
+  check(shipping.includes('2.5'), `the shipping field of a page is not 2.5: ${shipping}`);
+}
 
 await browser.close();
 server.close();

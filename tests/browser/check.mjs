@@ -15,7 +15,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import os from 'node:os';
 import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { launch, newTab, WAIT_MS } from './chromium.mjs';
 
 const [folder, build, kindArg] = process.argv.slice(2);
 const kind = Number(kindArg || 1);
@@ -117,16 +117,12 @@ if (build === 'cd') {
 
 // In the browser.
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zk-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--headless', '--disable-gpu', '--disable-background-networking',
-         '--disable-component-update', '--no-first-run', `--user-data-dir=${profile}`],
-});
+const browser = await launch(['--no-sandbox', '--headless', '--disable-gpu', '--disable-background-networking',
+         '--disable-component-update', '--no-first-run', `--user-data-dir=${profile}`]);
 try {
   for (const page of pages) {
     const rel = path.relative(folder, page);
-    const tab = await browser.newPage();
+    const tab = await newTab(browser);
     tab.on('pageerror', (e) => fail(`${rel}: script error ${e.message}`));
     tab.on('dialog', async (d) => { fail(`${rel}: dialog "${d.message()}"`); await d.dismiss(); });
     tab.on('requestfailed', (r) => {
@@ -153,7 +149,7 @@ try {
   // The larger view: a pop-up with the picture at the size the link gives.
   const detail = path.join(folder, 'product_page', 'dc1.htm');
   {
-    const tab = await browser.newPage();
+    const tab = await newTab(browser);
     await tab.goto(pathToFileURL(detail).href, { waitUntil: 'load' });
     const call = await tab.$eval('a[onclick*="jkpopimage"]', (a) => a.getAttribute('onclick')).catch(() => null);
     if (!call) fail('dc1.htm: no larger-view link');
@@ -162,7 +158,7 @@ try {
       const popupP = new Promise((r) => browser.once('targetcreated', (t) => r(t.page())));
       await tab.click('a[onclick*="jkpopimage"]');
       const popup = await popupP;
-      await popup.waitForFunction(() => document.images.length && document.images[0].complete, { timeout: 10000 });
+      await popup.waitForFunction(() => document.images.length && document.images[0].complete, { timeout: WAIT_MS });
       const size = await popup.evaluate(() => [document.images[0].naturalWidth, document.images[0].naturalHeight,
                                                document.title]);
       if (size[0] + 20 !== Number(w) || size[1] + 30 !== Number(h)) fail(`larger view: picture ${size} for ${w}x${h}`);
@@ -173,7 +169,7 @@ try {
   }
   // The zoom controls change the picture's size.
   {
-    const tab = await browser.newPage();
+    const tab = await newTab(browser);
     await tab.goto(pathToFileURL(path.join(folder, 'product_page', 'zoom', 'dc1.htm')).href, { waitUntil: 'load' });
     const width = () => tab.evaluate(() => document.querySelector('body img').getBoundingClientRect().width);
     const w0 = await width();
@@ -187,9 +183,9 @@ try {
   }
   // Dragging the magnifier frame moves the clip.
   {
-    const tab = await browser.newPage();
+    const tab = await newTab(browser);
     await tab.goto(pathToFileURL(path.join(folder, 'product_page', 'mappig', 'map1.htm')).href, { waitUntil: 'load' });
-    await tab.waitForFunction(() => document.getElementById('large').style.visibility === 'visible', { timeout: 10000 });
+    await tab.waitForFunction(() => document.getElementById('large').style.visibility === 'visible', { timeout: WAIT_MS });
     const clip = () => tab.evaluate(() => document.images['largepic'].style.left + ' ' + document.images['largepic'].style.top);
     const c0 = await clip();
     const box = await (await tab.$('#dragimg')).boundingBox();

@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { launch, newTab } from './chromium.mjs';
 
 const [sample, folder] = process.argv.slice(2);
 const problems = [];
@@ -16,18 +16,14 @@ const check = (ok, msg) => { if (!ok) problems.push(msg); };
 fs.rmSync(folder, { recursive: true, force: true });
 execFileSync(sample, [folder], { stdio: 'inherit' });
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--headless', '--disable-gpu', '--disable-background-networking',
+const browser = await launch(['--no-sandbox', '--headless', '--disable-gpu', '--disable-background-networking',
          '--disable-component-update', '--no-first-run', '--disable-sync', '--allow-file-access-from-files',
-         `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), 'zkoffer-'))}`],
-});
+         `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), 'zkoffer-'))}`]);
 
 async function load(kind, name) {
   const file = path.join(folder, kind, name, `${name}.html`);
   check(fs.existsSync(file), `${kind}: page missing`);
-  const page = await browser.newPage();
+  const page = await newTab(browser);
   const dialogs = [];
   page.on('dialog', async (d) => { dialogs.push(d.message()); await d.accept(); });
   page.on('pageerror', (e) => problems.push(`${kind}: script error ${e.message}`));

@@ -1,5 +1,5 @@
 // Publishes a small sample presentation for the browser checks:
-//     publish_sample <folder> web|cd [kind]
+//     publish_sample <folder> web|cd [kind] [cart]
 // The presentation (kind 1 unless given: 4 album, 5, 6) is written to
 // <folder>/site with the program's own listing and detail-page builders:
 // paged listings, groups, the start page, detail pages with the larger view,
@@ -109,11 +109,7 @@ int main(int argc, char** argv)
                         {"SubNavfontformat", font}, {"NavHeaderfontformat", font}, {"NavContentfontformat", font},
                         {"NavHeaderAlign", "Left"}, {"NavContentAlign", "Left"}, {"IPageImgColor", 0},
                         {"IPBackGround", "#ffffff"}, {"NevigationPenWisth", "23"}, {"NevigationPenWisthin", -1}});
-    if (withCart) {
-        DbConnection.execute("update CustomCD set ShopCart = -1, Shopcartlanguagecode = 'en' where ProjectId = ?",
-                             {CurrentProjectId});
-        DbConnection.execute("insert into tblShoppingcart (Taxrate) select 0 where not exists (select 1 from tblShoppingcart)");
-    }
+
     insert("Person", {{"compname", "O'Brien \"x\" & y"}});
     insert("CustomerMast", {{"CustomerId", 1}, {"CustomerName", "O'Brien \"x\" & y"}});
     insert("OfferDetail", {{"OfferId", "3"}, {"CustomerId", 1}, {"OfferDate", "2026-12-01"}});
@@ -143,6 +139,17 @@ int main(int argc, char** argv)
         insert("SupplierOfferItem", {{"OfferId", "3"}, {"PictId", id}, {"ItemCode", "C" + id}, {"Rate", 9 * i}, {"Quantity", i}});
         if (i % 2 == 1)
             insert("tblProjectCollection", {{"ProjectId", CurrentProjectId}, {"CollectionId", "Col1"}, {"Pictid", id}});
+    }
+
+    if (withCart) {
+        DbConnection.execute("update CustomCD set ShopCart = -1, Shopcartlanguagecode = 'en' where ProjectId = ?",
+                             {CurrentProjectId});
+        DbConnection.execute("insert into tblShoppingcart (Taxrate) select 0 where not exists (select 1 from tblShoppingcart)");
+        // Prices with cents and thousands, and a shipping rate with a fraction:
+        // a page shows them as the desktop writes numbers, the cart reads them.
+        DbConnection.execute("update tblPictures set MainPrice = 17.25, PriceInd = 17.25, ShippingRate = 2.5 "
+                             "where IDPict = 'dc1'");
+        DbConnection.execute("update tblPictures set MainPrice = 1234.56, PriceInd = 1234.56 where IDPict = 'dc2'");
     }
 
     PublishingHooks& h = Hooks();

@@ -16,7 +16,7 @@ import path from 'node:path';
 import os from 'node:os';
 import http from 'node:http';
 import { execFileSync } from 'node:child_process';
-import puppeteer from 'puppeteer-core';
+import { launch, newTab, until } from './chromium.mjs';
 
 const [sample, out, theme, kindArg] = process.argv.slice(2);
 const kind = Number(kindArg);
@@ -109,15 +109,11 @@ const base = `http://127.0.0.1:${server.address().port}/`;
 const urlOf = (file) => base + path.relative(folder, file).split(path.sep).map(encodeURIComponent).join('/');
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zk-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--headless', '--disable-gpu', '--disable-background-networking',
-         '--disable-component-update', '--no-first-run', `--user-data-dir=${profile}`],
-});
+const browser = await launch(['--no-sandbox', '--headless', '--disable-gpu', '--disable-background-networking',
+         '--disable-component-update', '--no-first-run', `--user-data-dir=${profile}`]);
 
 async function open(url, label, { dialogs = [] } = {}) {
-  const tab = await browser.newPage();
+  const tab = await newTab(browser);
   tab.on('pageerror', (e) => fail(`${label}: script error ${e.message}`));
   tab.on('dialog', async (d) => {
     dialogs.push(d.message());
@@ -201,7 +197,7 @@ try {
       return true;
     });
     if (!added) fail('the detail page has no add-to-cart form');
-    await new Promise((r) => setTimeout(r, 200));
+    else await until(() => dialogs.length > 0);
     if (!dialogs.some((m) => /^Dünen-Vase \S/.test(m) && !/^Dünen-Vase {2}/.test(m)))
       fail(`the add-to-cart notice: ${JSON.stringify(dialogs)}`);
     await tab.goto(urlOf(manage), { waitUntil: 'load' });

@@ -53,6 +53,8 @@ private slots:
     void cleanup();
 
     void opensWithFirstLanguageTexts();
+    void descriptionsInOrderWithoutRegardToCase_data();
+    void descriptionsInOrderWithoutRegardToCase();
     void lengthCheck();
     void changeIsStoredAndReloaded();
     void emptyCellKeepsStoredText();
@@ -98,6 +100,32 @@ void TestCaptionEditor::opensWithFirstLanguageTexts()
     QCOMPARE(Shown(rows, QStringLiteral("cfmsg")), QStringLiteral("I'm Sorry, your cart is full, please proceed to checkout."));
     QCOMPARE(rows.Value(rows.TableRow(RowOf(rows, QStringLiteral("itmcd"))), CaptionTable::MaxLength).toString(),
              QStringLiteral("10"));
+}
+
+void TestCaptionEditor::descriptionsInOrderWithoutRegardToCase_data()
+{
+    QTest::addColumn<QStringList>("descriptions");   // as stored, in row order
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("small letter first") << QStringList{"Zoom", "iCatalog", "Home", "about us", "Item Code"}
+                                        << QStringList{"about us", "Home", "iCatalog", "Item Code", "Zoom"};
+    QTest::newRow("case only differs") << QStringList{"price", "PRICE", "Price", "Offer"}
+                                       << QStringList{"Offer", "PRICE", "Price", "price"};
+}
+
+void TestCaptionEditor::descriptionsInOrderWithoutRegardToCase()
+{
+    QFETCH(QStringList, descriptions);
+    QFETCH(QStringList, listed);
+    DbConnection.execute(QStringLiteral("delete from tblCaption"));
+    for (int i = 0; i < descriptions.size(); ++i)
+        DbConnection.execute(QStringLiteral("insert into tblCaption(Captiontext, Captioncode, Captionlength) values(?,?,20)"),
+                             {descriptions.at(i), QStringLiteral("c%1").arg(i)});
+    frmCaptions editor;
+    CaptionTable& rows = editor.captionRows();
+    QStringList shown;
+    for (int view = 0; view < rows.rowCount(); ++view)
+        shown << rows.Value(rows.TableRow(view), CaptionTable::Description).toString();
+    QCOMPARE(shown, listed);
 }
 
 void TestCaptionEditor::lengthCheck()

@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 namespace {
 
 void write(const QString& path, const QByteArray& bytes)
@@ -45,6 +47,7 @@ class TestRestore : public QObject {
 private slots:
     void killedSwapIsRolledBack_data();
     void killedSwapIsRolledBack();
+    void lockedRestoredCatalogueIsRolledBackAndReported();
 };
 
 void TestRestore::killedSwapIsRolledBack_data()
@@ -103,6 +106,53 @@ void TestRestore::killedSwapIsRolledBack()
     QCOMPARE(DbConnection.scalar(QStringLiteral("select group_concat(IDPict) from tblPictures")).toString(),
              QStringLiteral("dc-old"));
     QVERIFY(!FinishInterruptedRestore(data));   // nothing left to do
+}
+
+void TestRestore::lockedRestoredCatalogueIsRolledBackAndReported()
+{
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    DbConnection.execute(QStringLiteral("insert into tblPictures (IDPict) values ('dc-old')"));
+    write(data + QStringLiteral("/a.jpg"), "old a");
+    const QString backup = env.path(QStringLiteral("backups/01-Jan-2024"));
+    const QString images = backup + QStringLiteral("/Images");
+    QDir().mkpath(images);
+    DbConnection.close();
+    QVERIFY(QFile::copy(DatabasePath, images + QStringLiteral("/thumbs.mdb")));
+    {
+        zk::Connection db;
+        db.open(images + QStringLiteral("/thumbs.mdb"));
+        db.execute(QStringLiteral("update tblPictures set IDPict = 'dc-new'"));
+    }
+    write(images + QStringLiteral("/a.jpg"), "new a");
+    DbConnection.open(DatabasePath);
+    const QMap<QString, QByteArray> before = filesOf(data);
+
+    // Once the swap is done, another program reads the restored catalogue in a
+    // rollback journal: the restore's own open cannot switch it to its log.
+    sqlite3* other = nullptr;
+    try {
+        RestoreBackupFolder(backup, [&](int done, int total) {
+            if (done != total)
+                return;
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(DatabasePath).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "pragma journal_mode=delete; begin; select count(*) from tblPictures",
+                                  nullptr, nullptr, nullptr), SQLITE_OK);
+        });
+        QFAIL("the restore reported success on a catalogue it could not open");
+    } catch (const zk::AppError& e) {
+        QCOMPARE(e.description(), QStringLiteral("database is locked"));
+    }
+    QVERIFY(other);
+    sqlite3_close(other);
+
+    // The old catalogue is back, and the program's connection is open on it.
+    QVERIFY(DbConnection.isOpen());
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select group_concat(IDPict) from tblPictures")).toString(),
+             QStringLiteral("dc-old"));
+    QCOMPARE(filesOf(data), before);
+    QVERIFY(!QFile::exists(data + QLatin1Char('/') + RestoreNames::Journal));
 }
 
 QTEST_MAIN(TestRestore)

@@ -162,7 +162,7 @@ void TstText::olderDatabaseGetsTheCategoryCounts()
         db.execute(QString::fromLatin1(drop));
     db.execute(QStringLiteral("insert into tblPictures (IDPict, CatId, Flag) values ('a', 'cat', 0), ('b', 'CAT', 0), "
                               "('c', 'cat', -1), ('d', null, 0), ('e', 'other', 0)"));
-    db.execute(QStringLiteral("pragma user_version = 10"));
+    db.execute(QStringLiteral("pragma user_version = 11"));
     UpgradeSchema(db);
     QCOMPARE(db.scalar(objects).toString(), shipped);
     QCOMPARE(db.scalar(QStringLiteral("select group_concat(lower(CatId) || '=' || Products) from "

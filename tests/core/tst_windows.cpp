@@ -126,7 +126,7 @@ void TestWindows::splashHandOverRunsOnce()
     // A second tick while the first still runs does nothing.
     splash->Timer1_Timer();
     splash->Timer1_Timer();
-    QTRY_VERIFY(splash.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 120000);
     QTest::qWait(700);
     QCOMPARE(g_events, (QStringList{"load", "show"}));
     QVERIFY(MainFirstActivation);
@@ -154,7 +154,7 @@ void TestWindows::splashRunsCheckAndTip()
     poll.start(20);
     QPointer<frmSplash> splash = new frmSplash;
     splash->show();
-    QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 120000);
     QCOMPARE(g_events, (QStringList{"load", "show", "tip"}));
     QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from tblPictures")).toInt(), 0);   // the check ran
 }

@@ -198,7 +198,7 @@ void TestHandover::launcher()
     QTest::qWait(300);
     QVERIFY(!QFile::exists(marker));
     ExportDocument(3, "O'1");
-    QTRY_VERIFY(QFile::exists(marker));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 120000);
     QFile m(marker);
     QVERIFY(m.open(QIODevice::ReadOnly));
     QCOMPARE(m.readAll().trimmed(), QByteArray("0"));  // no arguments

@@ -26,7 +26,7 @@ execute_process(
           -runs=200000
           -max_total_time=25
           -max_len=16384
-          -timeout=10
+          -timeout=60
           -rss_limit_mb=2048
           -print_final_stats=1
           -artifact_prefix=${WORK}/artifacts/

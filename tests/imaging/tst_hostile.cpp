@@ -1,6 +1,7 @@
 // Hostile input: every picture routine gives its failure result (false, 0 or
 // "") for broken files, leaves no half-written output and stays within bounded
 // memory for pictures that claim to be huge.
+#include "CraftedPictures.h"
 #include "PictureFixtures.h"
 #include "PngChunks.h"
 #include "core/SharedState.h"
@@ -8,6 +9,7 @@
 #include "imaging/ImageProperties.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
+#include "imaging/PictureWorkPool.h"
 #include "imaging/cBitmap.h"
 #include "imaging/cGDIP.h"
 #include "imaging/cThumbnailGenerator.h"
@@ -132,6 +134,10 @@ private slots:
     void oneDecodeForSeveralSizes();
     void copyKeepsOrRefuses_data();
     void copyKeepsOrRefuses();
+    void jpegScanLimit_data();
+    void jpegScanLimit();
+    void decodeEstimateFromHeader_data();
+    void decodeEstimateFromHeader();
 
 private:
     // Runs every routine on `path`; each must fail and write nothing.
@@ -180,6 +186,7 @@ void TestHostile::brokenFiles_data()
     for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT", "sCAL", "pCAL", "iCCP", "juNk"})
         QTest::newRow(QByteArray("png declaring a huge ") + type + " chunk") << "bomb.png" << ChunkBombPng(type);
     QTest::newRow("png whose compressed text expands past the limit") << "ztxt.png" << expandingTextPng(200);
+    QTest::newRow("jpeg of 20000 scans") << "scans.jpg" << ManyScanJpeg(1024, 1024, 20000);
     QTest::newRow("psd rgb with one channel") << "odd1.psd" << psd(1, 10, 10, 8, 3, 100);
     QTest::newRow("psd with no channel") << "odd0.psd" << psd(0, 10, 10, 8, 3, 0);
     QTest::newRow("psd with 57 channels") << "odd57.psd" << psd(57, 10, 10, 8, 7, 5700);
@@ -234,6 +241,9 @@ void TestHostile::expectFailureEverywhere(const QString& path)
     int w = -1, h = -1;
     QVERIFY(!GetPictureSize(w, h, path));
     QVERIFY(PictureIO::Decode(path, QList<QSize>{QSize(60, 40), QSize(12, 8)}).isEmpty());
+    QVERIFY(PictureIO::DecodeRegion(path, QRect(0, 0, 16, 16)).isNull());
+    QVERIFY(PictureIO::DecodeBytes(readAll(path)).isNull());
+    QVERIFY(LoadWithFreeImage(path).isNull());
     // Nothing written, not even a temporary file; no work files left.
     QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(',')), QString());
     QCOMPARE(QDir(WorkFolderPath).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(',')), QString());
@@ -414,6 +424,85 @@ void TestHostile::copyKeepsOrRefuses()
         QCOMPARE(out.readAll(), targetAfter);
     }
     QCOMPARE(QDir(m_out).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A progressive JPEG goes through its decoder once per scan: up to the limit
+// it is read, past it refused as damaged by the checks before any decoder,
+// whatever way it is read. Scans whose data holds stuffed 0xFF bytes count
+// the same.
+void TestHostile::jpegScanLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("scans");
+    constexpr int limit = PictureIO::kMaxJpegScans;
+    QTest::newRow("ordinary progressive") << ManyScanJpeg(64, 48, 10) << 10;
+    QTest::newRow("at the limit") << ManyScanJpeg(64, 48, limit) << limit;
+    QTest::newRow("one past the limit") << ManyScanJpeg(64, 48, limit + 1) << limit + 1;
+    QTest::newRow("20000 scans") << ManyScanJpeg(1024, 1024, 20000) << limit + 1;
+    // 151 x 217 blocks: every end-of-band run of the largest kind, ones only.
+    QTest::newRow("stuffed bytes, within") << ManyScanJpeg(1208, 1736, 300) << 300;
+    QTest::newRow("stuffed bytes, past") << ManyScanJpeg(1208, 1736, limit + 50) << limit + 1;
+    QTest::newRow("baseline, its head alone") << readAll(Picture(QStringLiteral("photo.jpg"))) << 1;
+}
+
+void TestHostile::jpegScanLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, scans);
+    const QString path = m_env->writeFile(QStringLiteral("in/scans.jpg"), bytes);
+    QCOMPARE(PictureIO::JpegScanCount(bytes), scans);
+    QCOMPARE(PictureIO::JpegScanCount(path), scans);
+    const bool readable = scans <= PictureIO::kMaxJpegScans;
+    PictureIO::ClearFailure();
+    QCOMPARE(PictureIO::PassesPreChecks(path), readable);
+    QCOMPARE(PictureIO::PassesPreChecks(bytes), readable);
+    QSize size;
+    QCOMPARE(PictureIO::ReadHeader(path, size), readable);
+    int status = -1;
+    const QImage image = PictureIO::Decode(path, QSize(), &status);
+    QCOMPARE(image.isNull(), !readable);
+    QCOMPARE(PictureIO::DecodeBytes(bytes).isNull(), !readable);
+    QCOMPARE(LoadWithFreeImage(path).isNull(), !readable);
+    QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path) > 0, readable);
+    if (readable) {
+        QCOMPARE(image.size(), size);
+        QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::None);
+    } else {
+        QCOMPARE(status, int(GdipStatus::UnknownImageFormat));
+        QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Unreadable);
+        QCOMPARE(PictureIO::FailureReason(path), QStringLiteral("the file is not a readable picture"));
+    }
+}
+
+// The estimate made from a header just read is the one made from the file.
+void TestHostile::decodeEstimateFromHeader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("read");   // whether the header says the size
+    for (const char* fixture : {"photo.jpg", "exif.jpg", "gray.jpg", "wide.jpg", "logo.png", "needle.png",
+                                "drawing.gif", "picture.bmp", "picture.tif"})
+        QTest::newRow(fixture) << readAll(Picture(QLatin1String(fixture))) << QString::fromLatin1(fixture) << true;
+    QTest::newRow("progressive JPEG") << ManyScanJpeg(64, 48, 10) << QStringLiteral("progressive.jpg") << true;
+    QTest::newRow("PNG with compressed texts") << CompressedTextPng(3, 4000) << QStringLiteral("texts.png") << true;
+    QTest::newRow("Photoshop") << readAll(Picture(QStringLiteral("rgba.psd"))) << QStringLiteral("rgba.psd") << false;
+}
+
+void TestHostile::decodeEstimateFromHeader()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(bool, read);
+    const QString path = m_env->writeFile(QStringLiteral("in/") + name, bytes);
+    QSize plain, size;
+    PictureIO::HeaderInfo info;
+    QCOMPARE(PictureIO::ReadHeader(path, plain), read);
+    QCOMPARE(PictureIO::ReadHeader(path, size, info), read);
+    if (!read)
+        return;   // (such a picture is estimated from its file)
+    QCOMPARE(size, plain);
+    QVERIFY(PictureWorkPool::EstimateDecodeBytes(path) > 0);
+    QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path, info), PictureWorkPool::EstimateDecodeBytes(path));
 }
 
 QTEST_MAIN(TestHostile)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QListWidget>
+#include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
 #include <QTimer>
@@ -46,6 +47,7 @@ private slots:
     void escReturnsTheDefaultColour();
     void secondPickerRefused();
     void clickOnACellReturnsIt();
+    void hintLineShowsWhole();
     void webViewSelectsTheNamedColour();
     void systemViewListsTheNames();
     void ownerClosedCancels();
@@ -253,6 +255,54 @@ void TestPicker::clickOnACellReturnsIt()
     QVERIFY(ShowColorPicker(m_host.get(), m_owner.get(), 100, 100, Rgb(1, 2, 3), color, view, 0));
     QCOMPARE(color, Rgb(255, 0, 0));
     QCOMPARE(view, 0);
+}
+
+void TestPicker::hintLineShowsWhole()
+{
+    // "Right Click for More" has the line's room up to x0 + 154: the picker
+    // shows every stroke of the text in its own font, whatever font the
+    // machine gives for it. The text drawn alone on a clear picture tells
+    // where its strokes are; each mostly covered pixel must show the ink
+    // there, over whatever lies beneath.
+    whenOpen([](ColorPickerSession* s) {
+        QCOMPARE(s->currentView(), 0);
+        ColorPickerClient* c = client(s);
+        const QImage shown = c->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage alone(shown.size(), QImage::Format_ARGB32);
+        alone.fill(Qt::transparent);
+        const QRect room(QPoint(c->m_x0 + 1, 144), QPoint(c->m_x0 + 153, 168));
+        {
+            QPainter p(&alone);
+            p.setFont(ColorPickerSession::pickerFont());
+            p.setPen(Qt::black);
+            p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, QStringLiteral("Right Click for More"));
+        }
+        const QColor ink = OleToQColor(OleColor::System(OleColor::ButtonHighlight));
+        int strokes = 0, right = 0;
+        QStringList missing;
+        for (int y = 0; y < alone.height(); ++y)
+            for (int x = 0; x < alone.width(); ++x) {
+                const int alpha = qAlpha(alone.pixel(x, y));
+                if (alpha < 204)
+                    continue;
+                ++strokes;
+                right = qMax(right, x);
+                // A blend of the ink with anything differs from the ink by
+                // at most the uncovered share (and a margin for gamma).
+                const int bound = (255 - alpha) + 40;
+                const QColor at = shown.pixelColor(x, y);
+                if (qAbs(at.red() - ink.red()) > bound || qAbs(at.green() - ink.green()) > bound
+                    || qAbs(at.blue() - ink.blue()) > bound)
+                    missing << QStringLiteral("(%1,%2)").arg(x).arg(y);
+            }
+        QTest::keyClick(c, Qt::Key_Escape);   // closes the picker whatever the outcome
+        QVERIFY(strokes > 20);
+        QVERIFY2(right <= room.right(), qPrintable(QString::number(right)));
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+    });
+    qint32 color = 0;
+    int view = 0;
+    QVERIFY(ShowColorPicker(m_host.get(), m_owner.get(), 100, 100, Rgb(1, 2, 3), color, view, 0));
 }
 
 void TestPicker::webViewSelectsTheNamedColour()

@@ -1,5 +1,6 @@
 #include "PictureFixtures.h"
 #include "core/SharedState.h"
+#include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
 #include "imaging/cGDIP.h"
 #include "platform/IconStore.h"
@@ -225,6 +226,17 @@ void TestPipeline::orientationTag()
     int w = 0, h = 0;
     QVERIFY(GetPictureSize(w, h, source));
     QCOMPARE(QSize(w, h), QSize(64, 96));
+
+    // A part of the upright picture, at its own scale (the picture view's actual size).
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const QRect part((quarter % 2) * 32 + 4, (quarter / 2) * 48 + 4, 24, 40);
+        const QImage region = PictureIO::DecodeRegion(source, part);
+        QCOMPARE(region.size(), part.size());
+        const QColor c = region.pixelColor(12, 20);
+        QVERIFY2(qAbs(c.red() - kQuarter[quarter].red()) <= 60 && qAbs(c.green() - kQuarter[quarter].green()) <= 60
+                     && qAbs(c.blue() - kQuarter[quarter].blue()) <= 60,
+                 qPrintable(c.name()));
+    }
 
     // Re-encoded: stored upright, without a tag.
     KeepJpgOriginal = false;

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 class TestWorkPool : public QObject {
@@ -19,6 +20,9 @@ private slots:
     void budgetBoundsConcurrentDecodes();
     void workExceptionReachesFinishAsFailure();
     void yieldsWhileWaiting();
+    void feedStartsLaterGroupsFirst_data();
+    void feedStartsLaterGroupsFirst();
+    void feedStopLeavesTheRestInTheFeed();
 };
 
 void TestWorkPool::deliversInOrderOnCallingThread_data()
@@ -106,9 +110,14 @@ void TestWorkPool::budgetBoundsConcurrentDecodes_data()
     QTest::addColumn<QVector<qint64>>("costs");
     QTest::addColumn<qint64>("budget");
     QTest::addColumn<qint64>("expectedPeak");
-    QTest::newRow("three fit at once") << QVector<qint64>(12, 30) << qint64(100) << qint64(90);
-    QTest::newRow("oversized runs alone") << QVector<qint64>{10, 10, 500, 10, 10} << qint64(100) << qint64(500);
-    QTest::newRow("exact fit") << QVector<qint64>(8, 25) << qint64(100) << qint64(100);
+    QTest::addColumn<bool>("feed");   // the jobs handed in through a feed
+    for (bool feed : {false, true}) {
+        const char* how = feed ? ", fed" : "";
+        QTest::addRow("three fit at once%s", how) << QVector<qint64>(12, 30) << qint64(100) << qint64(90) << feed;
+        QTest::addRow("oversized runs alone%s", how)
+            << QVector<qint64>{10, 10, 500, 10, 10} << qint64(100) << qint64(500) << feed;
+        QTest::addRow("exact fit%s", how) << QVector<qint64>(8, 25) << qint64(100) << qint64(100) << feed;
+    }
 }
 
 void TestWorkPool::budgetBoundsConcurrentDecodes()
@@ -116,6 +125,7 @@ void TestWorkPool::budgetBoundsConcurrentDecodes()
     QFETCH(QVector<qint64>, costs);
     QFETCH(qint64, budget);
     QFETCH(qint64, expectedPeak);
+    QFETCH(bool, feed);
     std::mutex m;
     qint64 live = 0, peak = 0;
     bool bigShared = false;
@@ -143,7 +153,16 @@ void TestWorkPool::budgetBoundsConcurrentDecodes()
         jobs.append(job);
     }
     PictureWorkPool pool(8, budget);
-    const auto summary = pool.run(jobs);
+    PictureWorkPool::Summary summary;
+    if (feed) {
+        PictureWorkPool::Feed fed;
+        fed.add(jobs.mid(0, 2));
+        fed.add(jobs.mid(2));
+        fed.close();
+        summary = pool.run(fed);
+    } else {
+        summary = pool.run(jobs);
+    }
     QCOMPARE(summary.finished, int(costs.size()));
     QVERIFY(!bigShared);
     QVERIFY2(peak <= expectedPeak, qPrintable(QString::number(peak)));
@@ -190,6 +209,103 @@ void TestWorkPool::yieldsWhileWaiting()
     pool.run(jobs, {}, [&] { ++yields; });
     QVERIFY(!timedOut);
     QVERIFY(yields.load() >= 8);
+}
+
+// Jobs handed in while the pool runs: a group added later goes before the
+// jobs not yet started, each group's finishes come in its own order on the
+// calling thread, and the run ends once the feed is closed and its jobs done.
+void TestWorkPool::feedStartsLaterGroupsFirst_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("1 thread") << 1;
+    QTest::newRow("4 threads") << 4;
+}
+
+void TestWorkPool::feedStartsLaterGroupsFirst()
+{
+    QFETCH(int, threads);
+    PictureWorkPool::Feed feed;
+    std::mutex m;
+    QStringList started;
+    QStringList finished;
+    QThread* caller = QThread::currentThread();
+    bool allOnCaller = true;
+    auto group = [&](const QString& name, int count, const std::function<void()>& first) {
+        QVector<PictureWorkPool::Job> jobs;
+        for (int i = 1; i <= count; ++i) {
+            const QString id = name + QString::number(i);
+            PictureWorkPool::Job job;
+            job.work = [&, id, first, i, count] {
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    started << id;
+                }
+                if (i == 1 && first)
+                    first();
+                // Later jobs are quicker: without ordering they would overtake.
+                QThread::usleep(static_cast<unsigned long>((count - i + 1) * 300));
+            };
+            job.finish = [&, id](bool ok) {
+                QVERIFY(ok);
+                if (QThread::currentThread() != caller) allOnCaller = false;
+                finished << id;
+            };
+            jobs.append(job);
+        }
+        return jobs;
+    };
+    // The first job hands in the second group from its worker and closes the
+    // feed, while the first group's later jobs wait.
+    const int n = 3 * threads;
+    feed.add(group(QStringLiteral("a"), n, [&] {
+        feed.add(group(QStringLiteral("b"), n, {}));
+        feed.close();
+    }));
+    PictureWorkPool pool(threads);
+    const auto summary = pool.run(feed);
+    QCOMPARE(summary.finished, 2 * n);
+    QCOMPARE(summary.notStarted, 0);
+    QVERIFY(allOnCaller);
+    QStringList a, b;
+    for (int i = 1; i <= n; ++i) {
+        a << QStringLiteral("a%1").arg(i);
+        b << QStringLiteral("b%1").arg(i);
+    }
+    QCOMPARE(finished.filter(QStringLiteral("a")), a);
+    QCOMPARE(finished.filter(QStringLiteral("b")), b);
+    QCOMPARE(started.filter(QStringLiteral("b")), b);
+    // Every job of the second group started before the last of the first.
+    QVERIFY(started.indexOf(QStringLiteral("b%1").arg(n)) < started.indexOf(a.last()));
+    if (threads == 1)
+        QCOMPARE(started, QStringList{QStringLiteral("a1")} + b + a.mid(1));
+}
+
+void TestWorkPool::feedStopLeavesTheRestInTheFeed()
+{
+    PictureWorkPool::Feed feed;
+    const int n = 30;
+    int finished = 0, discarded = 0;
+    std::atomic<int> workRan{0};
+    QVector<PictureWorkPool::Job> jobs;
+    for (int i = 0; i < n; ++i) {
+        PictureWorkPool::Job job;
+        job.work = [&] {
+            ++workRan;
+            QThread::msleep(2);
+        };
+        job.finish = [&](bool) { ++finished; };
+        job.discard = [&] { ++discarded; };
+        jobs.append(job);
+    }
+    feed.add(jobs);   // (not closed: the stop alone ends the run)
+    PictureWorkPool pool(4);
+    const auto summary = pool.run(feed, [&] { return finished >= 5; });
+    QVERIFY(summary.stopped);
+    QCOMPARE(summary.finished, 5);
+    QCOMPARE(summary.discarded, discarded);
+    QCOMPARE(workRan.load(), summary.finished + summary.discarded);
+    QCOMPARE(summary.notStarted, n - workRan.load());
+    QVERIFY(summary.notStarted > 0);
 }
 
 QTEST_GUILESS_MAIN(TestWorkPool)

@@ -2,6 +2,7 @@
 // product renumbering, deletion with products and files, moves of categories
 // and products, and hostile names through all of them.
 #include "ImportFixture.h"
+#include "../support/NumberLocales.h"
 #include "../support/TextFit.h"
 
 #include "catalogue/CategoryEditor.h"
@@ -161,6 +162,33 @@ private slots:
         qint64 value = 0;
         QCOMPARE(CheckNewCategory(request, nullptr, &value), message);
         if (start != 0) QCOMPARE(value, qint64(start));
+    }
+
+    // The begin number is read as the desktop writes numbers.
+    void creationNumberAsTyped_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("start");
+        QTest::newRow("de grouped") << "de_DE" << "1.000" << true << 1000;
+        QTest::newRow("de comma") << "de_DE" << "2,5" << true << 2;
+        QTest::newRow("de wrong order") << "de_DE" << "1,000.5" << false << 0;
+        QTest::newRow("en grouped") << "en_US" << "1,000" << true << 1000;
+        QTest::newRow("en comma") << "en_US" << "2,5" << false << 0;
+    }
+    void creationNumberAsTyped()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, number);
+        QFETCH(bool, accepted);
+        QFETCH(int, start);
+        LocaleScope scope(locale);
+        NewCategoryRequest request{QStringLiteral("Rings"), QStringLiteral("RG"), number, false,
+                                   QStringLiteral("newcollection"), QStringLiteral("New Category")};
+        qint64 value = 0;
+        QCOMPARE(CheckNewCategory(request, nullptr, &value).isEmpty(), accepted);
+        QCOMPARE(value, qint64(start));
     }
 
     void nameBoxChecks_data()
@@ -421,20 +449,47 @@ private slots:
         QVERIFY(f->prompts().lastMessage().startsWith(QStringLiteral("All items of the selected category  will be deleted.")));
     }
 
+    void failedDeletionChangesNothing_data()
+    {
+        // What refuses: the selected category's row, after every product is
+        // gone, or the last product's row, after the products of the
+        // sub-category are gone.
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("category row") << QStringLiteral(
+            "create trigger keep_a before delete on tblCategories when old.IDCat = 'a' "
+            "begin select raise(abort, 'refused'); end");
+        QTest::newRow("last product") << QStringLiteral(
+            "create trigger keep_dc3 before delete on tblPictures when old.IDPict = 'dc3' "
+            "begin select raise(abort, 'refused'); end");
+    }
+
     void failedDeletionChangesNothing()
     {
+        QFETCH(QString, refusal);
         f->addCategory(QStringLiteral("a"), CategoryIds::Root, QStringLiteral("A"), QStringLiteral("A"));
         f->addCategory(QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("B"));
-        f->addProduct(QStringLiteral("dc1"), QStringLiteral("b"));
-        DbConnection.execute(QStringLiteral(
-            "create trigger keep_a before delete on tblCategories when old.IDCat = 'a' "
-            "begin select raise(abort, 'refused'); end"));
+        const QStringList files = {QStringLiteral("dc1.jpg"), QStringLiteral("Th_Images/dc1.jpg"), QStringLiteral("dc2.jpg"),
+                                   QStringLiteral("Th_Images/dc2.jpg"), QStringLiteral("dc3.jpg"), QStringLiteral("Th_Images/dc3.jpg")};
+        for (const auto& [pid, cat] : {std::pair{"dc1", "b"}, std::pair{"dc2", "b"}, std::pair{"dc3", "a"}}) {
+            const QString name = QString::fromLatin1(pid) + QStringLiteral(".jpg");
+            f->addProduct(QString::fromLatin1(pid), QString::fromLatin1(cat),
+                          {{QStringLiteral("PictFileName"), name}, {QStringLiteral("OFileName"), name}});
+        }
+        for (const QString& file : files)
+            f->env().writeFile(QStringLiteral("ZomeleKalto_Files/Images/") + file, "x");
+        DbConnection.execute(refusal);
         f->prompts().answer(MsgResult::Yes);
         f->prompts().answer(MsgResult::Yes);
         QVERIFY(!DeleteCategory(QStringLiteral("a"), true));
         QCOMPARE(f->count(QStringLiteral("tblCategories"), QStringLiteral("IDCat in ('a','b')")), 2);
-        QCOMPARE(f->count(QStringLiteral("tblPictures")), 1);
+        QCOMPARE(f->count(QStringLiteral("tblPictures")), 3);
         QCOMPARE(f->count(QStringLiteral("DeleteI")), 0);
+        // Every product that is still there has its files.
+        for (const QString& file : files)
+            QVERIFY2(QFileInfo(f->dataPath(file)).isFile(), qPrintable(file));
+        // And nothing was left aside.
+        QCOMPARE(QDir(f->dataPath(QString())).entryList({QStringLiteral("dc*")}, QDir::Files).size(), 3);
+        QCOMPARE(QDir(f->dataPath(QStringLiteral("Th_Images"))).entryList(QDir::Files).size(), 3);
     }
 
     // ----- moves

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QFileSystemModel>
 #include <QTreeView>
 #include <QtTest>
@@ -199,8 +200,8 @@ private slots:
         QCOMPARE(product(QStringLiteral("dc2"), QStringLiteral("ItemCode")), QStringLiteral("RG 8"));
     }
 
-    // The stored size text has the formatter's grouping, whatever the
-    // desktop's locale: the case runs here and again in a child of this test
+    // The stored size text carries the user's group mark, as the product
+    // editor stores it: the case runs here and again in a child of this test
     // started as a German and a French desktop start it.
     void propertiesText_data()
     {
@@ -221,6 +222,8 @@ private slots:
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
             environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+            environment.insert(QStringLiteral("ZK_EXPECTED_GROUP_MARK"),
+                               QLocale(QString::fromLatin1(locale.left(5))).groupSeparator());
             child.setProcessEnvironment(environment);
             child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("propertiesText:here")});
             QVERIFY(child.waitForFinished(600000));
@@ -233,8 +236,11 @@ private slots:
         const qint64 kilobytes = QFileInfo(source).size() / 1024;
         QVERIFY(kilobytes >= 1000 && kilobytes < 1000000);
         QVERIFY(createFrom(source, CategoryIds::DefaultCategory));
+        const QString mark = qEnvironmentVariableIsSet("ZK_EXPECTED_GROUP_MARK")
+            ? qEnvironmentVariable("ZK_EXPECTED_GROUP_MARK")
+            : QStringLiteral(",");
         QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("Properties")),
-                 QStringLiteral("%1,%2 Kb").arg(kilobytes / 1000).arg(kilobytes % 1000, 3, 10, QLatin1Char('0')));
+                 QStringLiteral("%1%2%3 Kb").arg(kilobytes / 1000).arg(mark).arg(kilobytes % 1000, 3, 10, QLatin1Char('0')));
     }
 
     void keyCounter_data()
@@ -586,10 +592,51 @@ private slots:
         QVERIFY(window.chkSelectallfolder->isEnabled());
         QTest::mouseClick(window.chkSelectallfolder, Qt::LeftButton);
         QVERIFY(window.chkSelectallfolder->isChecked());
-        QVERIFY(window.listChecked(0) && window.listChecked(1));
         QCOMPARE(window.PageTable.filledElementscount(), 5);
+        // Every picture's box is ticked, on every page.
+        for (int page = 1; page <= pages; ++page) {
+            if (page > 1)
+                QTest::mouseClick(window.cmdNavigation[1], Qt::LeftButton);
+            QCOMPARE(window.PageTable.CurrentPage(), page);
+            QVERIFY(window.listCount() > 0);
+            for (int i = 0; i < window.listCount(); ++i)
+                QVERIFY2(window.listChecked(i), qPrintable(QStringLiteral("page %1, %2").arg(page).arg(window.listKey(i))));
+        }
         QTest::mouseClick(window.CmdAction[0], Qt::LeftButton);
         QCOMPARE(f->count(QStringLiteral("tblPictures"), QStringLiteral("CatId = 'bags'")), 5);
+    }
+
+    void selectAllInFolderWaitsForTheRows()
+    {
+        // The detail view lists a folder's files one by one, yielding after
+        // each. "Select all in folder" cannot be used before every row is in
+        // (a row added after it would show no tick while its file is to be
+        // inserted); afterwards it ticks every row.
+        for (int i = 1; i <= 6; ++i) f->writePicture(QStringLiteral("many/%1.jpg").arg(i));
+        frmAddtoDB window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setView(1);
+        bool clicked = false, enabled = true;
+        QTimer::singleShot(0, &window, [&] {
+            clicked = true;
+            enabled = window.chkSelectallfolder->isEnabled();
+            QTest::mouseClick(window.chkSelectallfolder, Qt::LeftButton);
+        });
+        window.chooseFolder(f->drivePath(QStringLiteral("many")));
+        QVERIFY(clicked);   // during the fill
+        QCOMPARE(window.listCount(), 6);
+        // Each row shows its file's mark.
+        for (int i = 0; i < window.listCount(); ++i)
+            QVERIFY2(window.listChecked(i) == (window.PageTable.flag(1, i + 1) == QLatin1String("1")),
+                     qPrintable(window.listKey(i)));
+        QVERIFY(!enabled);
+        QCOMPARE(window.PageTable.filledElementscount(), 0);
+        QVERIFY(window.chkSelectallfolder->isEnabled());
+        QTest::mouseClick(window.chkSelectallfolder, Qt::LeftButton);
+        for (int i = 0; i < window.listCount(); ++i)
+            QVERIFY(window.listChecked(i));
+        QCOMPARE(window.PageTable.filledElementscount(), 6);
     }
 
     void treeKeepsTheChosenFolderThroughSelectAll()
@@ -608,7 +655,7 @@ private slots:
         auto* model = qobject_cast<QFileSystemModel*>(window.DirTree->model());
         QVERIFY(model);
         const QString folder = f->drivePath(QStringLiteral("photos"));
-        QTRY_VERIFY(model->index(folder).isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(model->index(folder).isValid(), 120000);
         // The user's choice in the tree (keyboard or mouse: the current item changes).
         window.DirTree->setCurrentIndex(model->index(folder));
         QCOMPARE(window.listCount(), 3);

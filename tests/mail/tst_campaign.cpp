@@ -302,11 +302,11 @@ void TestCampaign::frameValues()
     const zk::Recordset products = DbConnection.query(
         "SELECT 0.5 AS PriceInd, 0.5 AS MainPrice, 0 AS Discount, 'A' AS ItemName UNION ALL "
         "SELECT 1234.5, 1300, 65.5, 'B' UNION ALL SELECT 0, 0, 0, 'C'");
-    const QString cheap = c.thumbviewContent(4, {&products, 0}, {&rs1, 0}, true);
+    const QString cheap = c.thumbviewContent(4, {&products, 0, {}}, {&rs1, 0, {}}, true);
     QVERIFY(cheap.contains("$ .50"));
     QCOMPARE(cheap.count("<td height=12>"), 2);
-    QVERIFY(c.thumbviewContent(4, {&products, 1}, {&rs1, 0}, true).contains("$ <strike> 1,300.00</strike><br>(Price) $ 1,234.50"));
-    const QString free = c.thumbviewContent(4, {&products, 2}, {&rs1, 0}, true);
+    QVERIFY(c.thumbviewContent(4, {&products, 1, {}}, {&rs1, 0, {}}, true).contains("$ <strike> 1,300.00</strike><br>(Price) $ 1,234.50"));
+    const QString free = c.thumbviewContent(4, {&products, 2, {}}, {&rs1, 0, {}}, true);
     QVERIFY(!free.contains("$ "));
     QCOMPARE(free.count("<td height=12>"), 2);   // the price row counts though not written
 }

@@ -7,12 +7,17 @@
 #include "core/SharedState.h"
 #include "mainwindow/Basket.h"
 #include "catalogue/CategoryTree.h"
+#include "catalogue/FrmUpdatePrice.h"
+#include "catalogue/FrmUpdatePriceCurrency.h"
+#include "catalogue/NumberFormat.h"
+#include "catalogue/ProductUpkeep.h"
 #include "mainwindow/DetailPage.h"
 #include "core/ExternalWindows.h"
 #include "mainwindow/FrmClass.h"
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/frmMain.h"
 #include "platform/XArray.h"
+#include "search/FrmMainSearch.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -118,6 +123,8 @@ private slots:
     void rightClickShowsThePopupMenu();
     void deleteFlow();
     void editShowsTheSavedPage();
+    void bulkPriceCommandsRefreshTheInfoPanes_data();
+    void bulkPriceCommandsRefreshTheInfoPanes();
     void captionsOfTallerThumbnailsShow();
     void deleteMenuNeedsASelection();
     void classifiedPassword_data();
@@ -212,6 +219,72 @@ void TestBrowser::editShowsTheSavedPage()
     };
     b.SSCmdToolB_Click(3);
     QVERIFY(b.WebBrowser->toPlainText().contains(QStringLiteral("Blue Widget")));
+}
+
+void TestBrowser::bulkPriceCommandsRefreshTheInfoPanes_data()
+{
+    QTest::addColumn<bool>("currency");   // the currency change, else the bulk price update
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<double>("price");
+    QTest::newRow("price update, up 2.5 per cent") << false << "$" << 12.81;
+    QTest::newRow("currency change, times 2") << true << "EUR " << 25.0;
+}
+
+void TestBrowser::bulkPriceCommandsRefreshTheInfoPanes()
+{
+    // The product on show in the browser and the one in the search window
+    // show their new prices as soon as the command ends, without a click.
+    QFETCH(bool, currency);
+    QFETCH(QString, symbol);
+    QFETCH(double, price);
+    BrowserFixture fx;
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    fx.addProducts(QStringLiteral("catR"), 2);
+    CurrencySymbol = QStringLiteral("$");
+    DbConnection.execute(QStringLiteral("insert into TblUnitOfMeasure(Id, UnitofM) values(1, 'Pcs')"));
+    DbConnection.execute(
+        QStringLiteral("update tblPictures set ItemUnit = 1, MainPrice = 12.5, Discount = 0, PriceInd = 12.5"));
+    PropagateProductChanges(QStringList{QStringLiteral("dc1"), QStringLiteral("dc2")});
+    auto shown = [](double amount, const QString& sign) {
+        return sign + NumberFormat::Format(amount, NumberFormat::PriceHtml);
+    };
+
+    frmMain& b = openBrowser();
+    b.CatTree_NodeClick(FindCategoryNode(b.CatTree, QStringLiteral("catR")));
+    QCOMPARE(CurrentProductId, QStringLiteral("dc1"));
+    QVERIFY2(b.WebBrowser->toPlainText().contains(shown(12.5, QStringLiteral("$"))), qPrintable(b.WebBrowser->toPlainText()));
+    QWidget* searchWindow = MakeSearchWindow();
+    AddMdiChild(searchWindow);
+    auto* search = qobject_cast<frmMainSearch*>(searchWindow);
+    QVERIFY(search);
+    search->Fill_Thumbs(QStringList{QStringLiteral("dc2")});
+    QCOMPARE(search->ItemCount(), 1);
+    search->LstView_ItemClick(search->LstView->item(0));
+    QVERIFY(search->WebBrowser->toPlainText().contains(shown(12.5, QStringLiteral("$"))));
+
+    if (currency) {
+        FrmUpdatePriceCurrency w;
+        w.ctl<QLineEdit>("TxtNewCurrency")->setText(symbol);
+        w.ctl<QRadioButton>("SSOptionExRate(0)")->setChecked(true);
+        w.ctl<QLineEdit>("NumericEditExRate")->setText(QStringLiteral("2"));
+        w.CmdOk_Click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+    } else {
+        FrmUpdatePrice w;
+        w.CmdTransfer_Click(2);   // every product
+        w.ctl<QLineEdit>("TxtMargin")->setText(QStringLiteral("2.5"));
+        w.ctl<QRadioButton>("SSOptUC(0)")->setChecked(true);
+        w.CmdSave_Click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(fx.prompts().count(), 0);   // no message: the panes show the outcome
+    for (QTextBrowser* pane : {b.WebBrowser, search->WebBrowser}) {
+        const QString text = pane->toPlainText();
+        QVERIFY2(text.contains(shown(price, symbol)), qPrintable(text));
+        QVERIFY2(!text.contains(shown(12.5, QStringLiteral("$"))), qPrintable(text));
+    }
+    QVERIFY(b.WebBrowser->toPlainText().contains(QStringLiteral("C1")));
+    QVERIFY(search->WebBrowser->toPlainText().contains(QStringLiteral("C2")));
 }
 
 void TestBrowser::captionsOfTallerThumbnailsShow()

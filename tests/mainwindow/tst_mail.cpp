@@ -1,6 +1,7 @@
 // Mailing the basket: the message's numbered lines and attachments, the
 // one-time logon of a mail system without a server, and a failed send.
 #include "BrowserFixture.h"
+#include "SmtpSink.h"
 
 #include "core/SharedState.h"
 #include "mainwindow/MailBasket.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QtTest>
 
 namespace {
@@ -41,6 +43,7 @@ private slots:
         SetMailLogonHook(nullptr);
     }
     void messageOfTheBasket();
+    void attachmentsReachTheReceiverAsPictureFiles();
     void nothingToSend();
     void logonOnceWithoutServer();
     void failedSendIsShown();
@@ -68,12 +71,49 @@ void TestMail::messageOfTheBasket()
     QCOMPARE(composed, 1);
     QCOMPARE(seen.textBody, QStringLiteral(" 1. Notes of C1\r\n 2. \r\n"));
     QCOMPARE(seen.attachments.size(), 2);
-    QCOMPARE(seen.attachments[0].name, QStringLiteral("C1-Product 1"));
-    QCOMPARE(seen.attachments[1].name, QStringLiteral("C3-Product 3"));
+    QCOMPARE(seen.attachments[0].name, QStringLiteral("C1-Product 1.jpg"));
+    QCOMPARE(seen.attachments[1].name, QStringLiteral("C3-Product 3.jpg"));
     QCOMPARE(seen.attachments[0].contentType, QStringLiteral("image/jpeg"));
     QVERIFY(seen.to.isEmpty());
     QVERIFY(seen.subject.isEmpty());
     QCOMPARE(fx.prompts().count(), 0);
+}
+
+void TestMail::attachmentsReachTheReceiverAsPictureFiles()
+{
+    // The receiver's mail program sees each picture by code and name, with
+    // the suffix and the content type of the picture file.
+    BrowserFixture fx;
+    SmtpSink sink;
+    configureServer(sink.start());
+    fx.addProducts(QStringLiteral("Root"), 3);
+    DbConnection.execute(QStringLiteral("update tblPictures set ItemCode = 'NAT 1', ItemName = ? where IDPict = 'dc1'"),
+                         {QStringLiteral("Natur Grün 1")});
+    QImage png(30, 20, QImage::Format_RGB32);
+    png.fill(Qt::green);
+    QVERIFY(png.save(QDir(fx.dataFolder()).filePath(QStringLiteral("dc2.png")), "PNG"));
+    DbConnection.execute(QStringLiteral("update tblPictures set PictFileName = 'dc2.png' where IDPict = 'dc2'"));
+    // A name that already ends in the suffix keeps a single one.
+    DbConnection.execute(QStringLiteral("update tblPictures set ItemName = 'front.JPG' where IDPict = 'dc3'"));
+    for (const char* id : {"dc1", "dc2", "dc3"})
+        DbConnection.execute(QStringLiteral("insert into Enquiry(PictId) values(?)"), {QString::fromLatin1(id)});
+    SetMailComposeHook([](zk::MailMessage& m) {
+        m.to = {QStringLiteral("buyer@example.com")};
+        return true;
+    });
+    QObject window;
+    MailBasketProducts(MailSessionOf(&window), QStringLiteral("Enquiry"));
+    sink.stop();
+    QCOMPARE(fx.prompts().count(), 0);
+    QCOMPARE(sink.messages().size(), 1);
+    QList<QPair<QString, QString>> parts = AttachmentsAsRead(sink.messages().at(0).data);
+    std::sort(parts.begin(), parts.end());
+    const QList<QPair<QString, QString>> expected{
+        {QStringLiteral("C2-Product 2.png"), QStringLiteral("image/png")},
+        {QStringLiteral("C3-front.JPG"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("NAT 1-Natur Grün 1.jpg"), QStringLiteral("image/jpeg")},
+    };
+    QCOMPARE(parts, expected);
 }
 
 void TestMail::nothingToSend()

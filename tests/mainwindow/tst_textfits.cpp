@@ -4,6 +4,7 @@
 // only the folder of fonts-dejavu-core, so the texts are measured in DejaVu
 // Sans whatever other fonts (Liberation, Verdana, ...) the machine holds.
 #include "BrowserFixture.h"
+#include "TextFit.h"
 
 #include "captions/FrmCaptions.h"
 #include "catalogue/FrmAdOption.h"
@@ -29,7 +30,9 @@
 #include "mainwindow/FrmClass.h"
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/frmMain.h"
+#include "platform/ErrModule.h"
 #include "platform/Prompt.h"
+#include "presentations/FrmProjActions.h"
 #include "settings/FrmMaster.h"
 #include "settings/FrmPersonInfo.h"
 #include "settings/frmCustomersMaster.h"
@@ -248,6 +251,8 @@ private slots:
     void basketsShareTheBrowsersLook_data();
     void basketsShareTheBrowsersLook();
     void advancedSearchOpensAtItsSize();
+    void modeLabelShowsTheWholeScreenName_data();
+    void modeLabelShowsTheWholeScreenName();
 };
 
 void TestTextFits::everyTextFits_data()
@@ -453,6 +458,42 @@ void TestTextFits::advancedSearchOpensAtItsSize()
     auto* first = dialog.findChild<QWidget*>(QStringLiteral("Combo1"));
     QVERIFY(first && first->isVisible());
     QVERIFY(first->y() < dialog.height() / 4);
+}
+
+void TestTextFits::modeLabelShowsTheWholeScreenName_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("presentation manager") << 0 << "Presentation Management";
+    QTest::newRow("quotation tracker") << 1 << "eKalto Quotation Tracker";
+    QTest::newRow("picture import") << 2 << "Add to category group";
+    QTest::newRow("catalogue browser") << 3 << "Product Show Case";
+}
+
+void TestTextFits::modeLabelShowsTheWholeScreenName()
+{
+    // Each window writes its screen name into the frame's mode label when it
+    // becomes the active one; the label keeps its designed box (5160 twips)
+    // and shows the whole name in it.
+    QFETCH(int, window);
+    QFETCH(QString, name);
+    BrowserFixture fx;
+    fx.addProducts(QStringLiteral("Root"), 2);
+    MainForm().show();
+    QWidget* w = window == 0   ? static_cast<QWidget*>(new FrmProjActions)
+                 : window == 1 ? MakeCustOfferWindow()
+                 : window == 2 ? static_cast<QWidget*>(new frmAddtoDB)
+                               : static_cast<QWidget*>(&LoadCatalogueBrowser());
+    AddMdiChild(w);
+    QCoreApplication::processEvents();
+    QLabel* label = MainForm().ModeLabel();
+    QCOMPARE(label->text(), name);
+    QCOMPARE(label->width(), 5160 / 15);
+    QVERIFY2(TextFitWidth(label->font(), name) <= label->contentsRect().width(),
+             qPrintable(QStringLiteral("%1 pixels for %2").arg(TextFitWidth(label->font(), name)).arg(label->contentsRect().width())));
+    // A shorter name that follows has the designed type again.
+    SetModeCaption(QStringLiteral("Search"));
+    QCOMPARE(label->font().pixelSize(), 24);
 }
 
 namespace {

@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -99,6 +101,7 @@ private slots:
     void failedSaveKeepsDialogAndDatabase();
     void headerChecks();
     void offerManagerCommands();
+    void itemCodesShowWhole();
     void guestModeRefusesOfferWriting();
     void pagesKeepEveryLineAndStayInFolder();
     void secondStyleLoadingRowShowsPlaceOfDelivery();
@@ -479,6 +482,35 @@ void TestOffers::offerManagerCommands()
     FrmCustOffer::SetOfferSheetOpener({});
     FrmCustOffer::SetTemplateChooser({});
     zk::SetShellHook(nullptr);
+}
+
+void TestOffers::itemCodesShowWhole()
+{
+    // The first column holds each item's picture (fitted into 105 x 105) and
+    // its code: the code and the column's caption show whole, measured the
+    // way the list draws them.
+    SearchFixture f;
+    Catalogue(f);
+    DbConnection.execute(QStringLiteral("update tblPictures set ItemCode = 'RING-2041-GOLD-XL' where IDPict = 'p1'"));
+    DbConnection.execute(QStringLiteral("update tblPictures set ItemCode = 'NAT 1' where IDPict = 'p2'"));
+    QImage thumb(105, 105, QImage::Format_RGB32);
+    thumb.fill(Qt::darkCyan);
+    for (const char* id : {"p1", "p2"})
+        QVERIFY(thumb.save(QDir(QDir(DataFolderPath).filePath(DataNames::Thumbnails)).filePath(QLatin1String(id) + ".jpg"), "JPG"));
+    StoredOffer(QStringLiteral("Q1"), {{QStringLiteral("p1"), 1, 2.5}, {QStringLiteral("p2"), 2, 10}});
+    FrmCustOffer w;
+    w.resize(1200, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    Pick(w.CmbCustomer, 7);
+    w.CmbCustomer_Click();
+    w.LstOffer_Choose();
+    QCOMPARE(w.LstView->topLevelItemCount(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.LstView->topLevelItem(0)->text(0), QStringLiteral("RING-2041-GOLD-XL"));
+    const int need = static_cast<QAbstractItemView*>(w.LstView)->sizeHintForColumn(0);
+    QVERIFY2(need <= w.LstView->columnWidth(0), qPrintable(QStringLiteral("%1 > %2").arg(need).arg(w.LstView->columnWidth(0))));
+    QVERIFY(w.LstView->header()->sectionSizeHint(0) <= w.LstView->columnWidth(0));
 }
 
 void TestOffers::guestModeRefusesOfferWriting()

@@ -25,6 +25,8 @@ private slots:
     void engineNumbers();
     void readOnlyDatabase();
     void statementsAreReusedSafely();
+    void failedOpenLeavesTheConnectionUsable();
+    void closeDuringARowLetsTheFileGo();
     void transactionRollsBackOnError();
     void nestedTransactions();
     void boundValuesNeverChangeSql();
@@ -244,6 +246,81 @@ void TestDatabase::statementsAreReusedSafely()
     db.close();
     db.openOrCreate(env.drive() + QStringLiteral("/t.db"));
     QCOMPARE(db.scalar(select, {1}).toString(), QStringLiteral("again"));
+}
+
+void TestDatabase::failedOpenLeavesTheConnectionUsable()
+{
+    // Another connection reads the file in a rollback journal, so the open's
+    // switch to the write-ahead log cannot take the file for itself.
+    TestEnv env(false);
+    const QString locked = env.drive() + QStringLiteral("/locked.db");
+    const QString free = env.drive() + QStringLiteral("/free.db");
+    {
+        Connection db;
+        db.openOrCreate(free);
+        db.executeScript(QStringLiteral("create table a(name text); insert into a values('free');"));
+    }
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open_v2(locked.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "create table a(name text); insert into a values('locked'); begin; select * from a",
+                          nullptr, nullptr, nullptr), SQLITE_OK);
+    Connection db;
+    try {
+        db.open(locked);
+        QFAIL("opened a database held locked by another connection");
+    } catch (const AppError& e) {
+        QCOMPARE(e.description(), QStringLiteral("database is locked"));
+    }
+    QVERIFY(!db.isOpen());
+
+    // The same connection opens the next database normally, the lock still held.
+    db.open(free);
+    QCOMPARE(db.scalar(QStringLiteral("select group_concat(name) from a")).toString(), QStringLiteral("free"));
+    QCOMPARE(sqlite3_exec(other, "commit", nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_close(other), SQLITE_OK);
+    // And the first one once it is free.
+    db.open(locked);
+    QCOMPARE(db.scalar(QStringLiteral("select group_concat(name) from a")).toString(), QStringLiteral("locked"));
+    QCOMPARE(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    db.close();
+    QVERIFY(!QFile::exists(locked + QStringLiteral("-wal")));
+}
+
+void TestDatabase::closeDuringARowLetsTheFileGo()
+{
+    TestEnv env(false);
+    const QString first = env.drive() + QStringLiteral("/first.db");
+    const QString second = env.drive() + QStringLiteral("/second.db");
+    const QString select = QStringLiteral("select name from a order by name");
+    for (const QString& path : {first, second}) {
+        Connection db;
+        db.openOrCreate(path);
+        db.executeScript(QStringLiteral("create table a(name text);"));
+        db.execute(QStringLiteral("insert into a values(?), (?)"),
+                   {QFileInfo(path).baseName() + QStringLiteral("-1"), QFileInfo(path).baseName() + QStringLiteral("-2")});
+    }
+    Connection db;
+    db.open(first);
+    int rows = 0;
+    try {
+        db.forEachRow(select, {}, [&](sqlite3_stmt*) {
+            ++rows;
+            db.close();
+        });
+        QFAIL("the query went on after its connection was closed");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), 3704);
+    }
+    QCOMPARE(rows, 1);
+    // Nothing holds the first file: its log went with the last connection.
+    QVERIFY(!QFile::exists(first + QStringLiteral("-wal")));
+    QVERIFY(!QFile::exists(first + QStringLiteral("-shm")));
+
+    // The same text on the next database reads that database.
+    db.open(second);
+    QCOMPARE(db.query(select).column(0), (QVariantList{QStringLiteral("second-1"), QStringLiteral("second-2")}));
+    db.close();
+    QVERIFY(!QFile::exists(second + QStringLiteral("-wal")));
 }
 
 void TestDatabase::transactionRollsBackOnError()

@@ -20,6 +20,8 @@ private slots:
     void cleanup();
 
     void sendsTextHtmlAndAttachments();
+    void attachmentNamesAsTheReceiverReadsThem_data();
+    void attachmentNamesAsTheReceiverReadsThem();
     void failuresComeBackWithTheServersWords_data();
     void failuresComeBackWithTheServersWords();
     void refusesLoginInTheClearAndBadInput();
@@ -97,6 +99,49 @@ void TestMail::sendsTextHtmlAndAttachments()
     QVERIFY(bodies.contains("1. Chair\r\n2. Table\r\n.\r\nend"));   // a lone dot survives the transfer
     QVERIFY(bodies.contains("<b>Offer</b>"));
     QVERIFY(bodies.contains("not really a jpeg"));
+}
+
+void TestMail::attachmentNamesAsTheReceiverReadsThem_data()
+{
+    QTest::addColumn<QString>("name");       // the name given, "" none
+    QTest::addColumn<QString>("received");   // the file name the receiver's mail reader sees
+    QTest::newRow("plain") << "ITEM-12.jpg" << "ITEM-12.jpg";
+    QTest::newRow("none: the file's own name") << "" << "dc12.jpg";
+    QTest::newRow("umlaut") << QStringLiteral("NAT 1-Natur Grün 1.jpg") << QStringLiteral("NAT 1-Natur Grün 1.jpg");
+    QTest::newRow("other script") << QStringLiteral("指輪 1-金.jpg") << QStringLiteral("指輪 1-金.jpg");
+    const QString longName = QStringLiteral("RG-2041-Übergroßer Ring mit Smaragd, Weißgold 750, handgefertigt in Pforzheim.jpg");
+    QTest::newRow("long, split into sections") << longName << longName;
+    QTest::newRow("line break dropped") << QStringLiteral("Grün\r\nBcc: x@example.com.jpg")
+                                        << QStringLiteral("GrünBcc: x@example.com.jpg");
+}
+
+void TestMail::attachmentNamesAsTheReceiverReadsThem()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, received);
+    TestEnv env(false);
+    const QString picture = env.writeFile(QStringLiteral("dc12.jpg"), QByteArray("\xff\xd8\xff\xe0 not really a jpeg", 22));
+    SmtpSink sink;
+    const quint16 port = sink.start();
+    MailMessage m;
+    m.to = {QStringLiteral("anna@example.com")};
+    m.textBody = QStringLiteral("see the picture");
+    m.attachments = {MailAttachment{picture, name, {}, {}}};
+    const MailResult r = SendMail(m, sinkServer(port), QString());
+    sink.stop();
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(sink.messages().size(), 1);
+    const QByteArray data = sink.messages().at(0).data;
+    const QList<QPair<QString, QString>> parts = AttachmentsAsRead(data);
+    QCOMPARE(parts.size(), 1);
+    QCOMPARE(parts.at(0).first, received);
+    QCOMPARE(parts.at(0).second, QStringLiteral("image/jpeg"));
+    // RFC 2231's form, not encoded words in quotes (which a parameter may not hold).
+    QVERIFY(!data.contains("filename=\"=?"));
+    // The file name's lines keep to the 78 characters a mail line should.
+    for (const QByteArray& line : data.split('\n'))
+        if (line.contains("filename"))
+            QVERIFY2(line.trimmed().size() <= 78, line.constData());
 }
 
 void TestMail::failuresComeBackWithTheServersWords_data()

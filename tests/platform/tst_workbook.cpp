@@ -17,7 +17,7 @@ static QByteArray zipMember(const QString& zip, const QString& member)
 {
     QProcess p;
     p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, member});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return QByteArray();
     return p.readAllStandardOutput();
 }

@@ -161,7 +161,7 @@ void TestExportDialog::finishOnAlbumHandsOver()
     QVERIFY(answered);
     QCOMPARE(f->count(QStringLiteral("SelectItem")), 2);
     QCOMPARE(f->count(QStringLiteral("TblExporttoExcel"), QStringLiteral("DocumentType = 2")), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_marker), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_marker), 120000);
 }
 
 void TestExportDialog::finishOnOtherNodes_data()

@@ -1,6 +1,7 @@
 #include "catalogue/NumberFormat.h"
 #include "core/NumberInput.h"
 
+#include <QDate>
 #include <QtTest>
 
 #include <cmath>
@@ -17,6 +18,14 @@ private slots:
     void roundAgreesWithShownDigits();
     void numeric_data();
     void numeric();
+    void formatInLocale_data();
+    void formatInLocale();
+    void germanLiterals_data();
+    void germanLiterals();
+    void storedInLocale_data();
+    void storedInLocale();
+    void dates_data();
+    void dates();
 };
 
 void TestNumberFormat::format_data()
@@ -153,6 +162,147 @@ void TestNumberFormat::numeric()
     QFETCH(QString, text);
     QFETCH(bool, numeric);
     QCOMPARE(NumberInput::ReadStored(text).has_value(), numeric);
+}
+
+// Every pattern of the program over the three desktops. The expected text is
+// written in the C form and given the locale's own marks ("," its grouping
+// mark, "." its decimal mark; fr_FR groups with what QLocale gives, a narrow
+// no-break space), so each row checks the digits, the rounding, the sections
+// and where the marks stand.
+void TestNumberFormat::formatInLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("cForm");
+    const struct {
+        const char* label;
+        double value;
+        QString pattern;
+        const char* cForm;
+    } cases[] = {
+        {"price below 1", 0.5, NumberFormat::Price, ".50"},
+        {"price zero", 0, NumberFormat::Price, ".00"},
+        {"price negative", -1234.5, NumberFormat::Price, "-1,234.50"},
+        {"price large", 1234567.891, NumberFormat::Price, "1,234,567.89"},
+        {"price rounds half up", 1.005, NumberFormat::Price, "1.01"},
+        {"price carries into grouping", 999.996, NumberFormat::Price, "1,000.00"},
+        {"html price", 1234.56, NumberFormat::PriceHtml, "1,234.56"},
+        {"html price negative below 1", -0.25, NumberFormat::PriceHtml, "-.25"},
+        {"plain price zero section", 0, NumberFormat::PricePlain, "0"},
+        {"plain price", 17.25, NumberFormat::PricePlain, "17.25"},
+        {"rate below 1", 0.5, QStringLiteral("##,###.00"), ".50"},
+        {"rate", 1234.5, QStringLiteral("##,###.00"), "1,234.50"},
+        {"cart minimum", 1234.5, QStringLiteral("##.00"), "1234.50"},
+        {"cost amount zero", 0, NumberFormat::CostAmount, "0.00"},
+        {"cost amount negative", -1234567.5, NumberFormat::CostAmount, "-1,234,567.50"},
+        {"volume", 0.05, NumberFormat::Volume, "0.0500"},
+        {"volume large", 1234.5, NumberFormat::Volume, "1,234.5000"},
+        {"volume round negative", -2.119, NumberFormat::VolumeRound, "(2.12)"},
+        {"offer rate negative", -1234.5, QStringLiteral("#,##0.00;(#,##0.00);0"), "(1,234.50)"},
+        {"offer rate zero", 0, QStringLiteral("#,##0.00;(#,##0.00);0"), "0"},
+        {"offer volume", 0.36, QStringLiteral("#,##0.0000;(#,##0.0000);0"), "0.3600"},
+        {"offer total negative", -1234.5, QStringLiteral("#,##0.00;\\-#,##0.00"), "-1,234.50"},
+        {"kb", 2048, NumberFormat::FileSizeKb, "2,048 Kb"},
+        {"list kb", 12.4, NumberFormat::ListFileSizeKb, "12 Kb"},
+        {"standard", 1234.567, QStringLiteral("Standard"), "1,234.57"},
+        {"general", 2.5, QStringLiteral("General Number"), "2.5"},
+        {"general whole", 1234, QString(), "1234"},
+        {"general small", 0.04, QString(), "0.04"},
+        {"general negative", -1234.5, QString(), "-1234.5"},
+    };
+    for (const char* locale : {"de_DE", "en_US", "fr_FR"})
+        for (const auto& c : cases)
+            QTest::addRow("%s %s", locale, c.label) << QString::fromLatin1(locale) << c.value << c.pattern
+                                                   << QString::fromLatin1(c.cForm);
+}
+
+void TestNumberFormat::formatInLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, value);
+    QFETCH(QString, pattern);
+    QFETCH(QString, cForm);
+    const QLocale l(locale);
+    QString expected;
+    for (const QChar c : cForm)
+        expected += c == QLatin1Char(',') ? l.groupSeparator() : c == QLatin1Char('.') ? l.decimalPoint() : QString(c);
+    QCOMPARE(NumberFormat::Format(value, pattern, l), expected);
+    if (pattern.isEmpty())
+        QCOMPARE(NumberFormat::General(value, l), expected);
+    // The program's own data keeps the C form in every locale.
+    QCOMPARE(NumberFormat::Format(value, pattern, QLocale::c()), cForm);
+}
+
+// The German texts written out, as a German reader expects them.
+void TestNumberFormat::germanLiterals_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("price") << 1234.56 << NumberFormat::PriceHtml << "1.234,56";
+    QTest::newRow("price below 1") << 0.5 << NumberFormat::PriceHtml << ",50";
+    QTest::newRow("total") << 6252.99 << NumberFormat::CostAmount << "6.252,99";
+    QTest::newRow("money below 1") << 0.5 << NumberFormat::CostAmount << "0,50";
+    QTest::newRow("million") << -1234567.891 << NumberFormat::Price << "-1.234.567,89";
+    QTest::newRow("volume") << 0.36 << NumberFormat::Volume << "0,3600";
+    QTest::newRow("general") << 17.25 << QString() << "17,25";
+    QTest::newRow("kb") << 1500.0 << NumberFormat::FileSizeKb << "1.500 Kb";
+}
+
+void TestNumberFormat::germanLiterals()
+{
+    QFETCH(double, value);
+    QFETCH(QString, pattern);
+    QFETCH(QString, expected);
+    QCOMPARE(NumberFormat::Format(value, pattern, QLocale(QStringLiteral("de_DE"))), expected);
+}
+
+void TestNumberFormat::storedInLocale_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("german");
+    QTest::addColumn<QString>("c");
+    QTest::newRow("volume text") << QVariant(QStringLiteral("0.3600")) << "0,3600" << "0.3600";
+    QTest::newRow("grouped text") << QVariant(QStringLiteral("1,234.5")) << "1.234,5" << "1,234.5";
+    QTest::newRow("number") << QVariant(2.5) << "2,5" << "2.5";
+    QTest::newRow("whole number") << QVariant(12) << "12" << "12";
+    QTest::newRow("other text as it is") << QVariant(QStringLiteral("1.5 m, approx.")) << "1.5 m, approx." << "1.5 m, approx.";
+    QTest::newRow("null") << QVariant() << "" << "";
+}
+
+void TestNumberFormat::storedInLocale()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, german);
+    QFETCH(QString, c);
+    QCOMPARE(NumberFormat::Stored(stored, QLocale(QStringLiteral("de_DE"))), german);
+    QCOMPARE(NumberFormat::Stored(stored, QLocale::c()), c);
+}
+
+void TestNumberFormat::dates_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("medium");
+    QTest::addColumn<QString>("dayMonthYear");
+    QTest::newRow("C") << "C" << QDate(2026, 12, 14) << "14-Dec-26" << "14-Dec-2026";
+    QTest::newRow("en_US") << "en_US" << QDate(2024, 3, 5) << "05-Mar-24" << "05-Mar-2024";
+    QTest::newRow("de_DE") << "de_DE" << QDate(2026, 12, 14) << "14-Dez-26" << "14-Dez-2026";
+    QTest::newRow("de_DE March") << "de_DE" << QDate(2005, 3, 7) << "07-M\u00e4r-05" << "07-M\u00e4r-2005";
+    QTest::newRow("fr_FR") << "fr_FR" << QDate(2026, 12, 14) << "14-d\u00e9c.-26" << "14-d\u00e9c.-2026";
+    QTest::newRow("invalid") << "de_DE" << QDate() << "" << "";
+}
+
+void TestNumberFormat::dates()
+{
+    QFETCH(QString, locale);
+    QFETCH(QDate, date);
+    QFETCH(QString, medium);
+    QFETCH(QString, dayMonthYear);
+    const QLocale l = locale == QLatin1String("C") ? QLocale::c() : QLocale(locale);
+    QCOMPARE(NumberFormat::MediumDate(date, l), medium);
+    QCOMPARE(NumberFormat::DayMonthYear(date, l), dayMonthYear);
 }
 
 QTEST_GUILESS_MAIN(TestNumberFormat)

@@ -7,6 +7,7 @@
 #include "catalogue/FrmUpdatePriceCurrency.h"
 #include "catalogue/NumberFormat.h"
 #include "catalogue/PriceUpdate.h"
+#include "catalogue/ProductDetail.h"
 #include "catalogue/frmNewItem.h"
 #include "core/SharedState.h"
 
@@ -24,6 +25,8 @@ class TestPricing : public QObject {
     Q_OBJECT
 private slots:
     void applyChangesNetAndListPrice();
+    void textsFollowEveryChosenPrice_data();
+    void textsFollowEveryChosenPrice();
     void processRefusals();
     void percentageAsTypedAndCentsStored_data();
     void percentageAsTypedAndCentsStored();
@@ -83,6 +86,36 @@ void TestPricing::applyChangesNetAndListPrice()
     // Each run applies to the price of the moment; a product listed twice changes twice.
     PriceUpdate::Apply(10, PriceUpdate::Direction::Increase, {"dc2", "dc2"});
     QCOMPARE(f.value("SELECT round(PriceInd, 6) FROM tblPictures WHERE IDPict='dc2'").toDouble(), 121.0);
+    QCOMPARE(DbConnection.transactionDepth(), 0);
+}
+
+void TestPricing::textsFollowEveryChosenPrice_data()
+{
+    QTest::addColumn<QStringList>("chosen");
+    QTest::newRow("each once") << QStringList{"dc1", "dc3"};
+    QTest::newRow("one listed twice") << QStringList{"dc1", "dc3", "DC1"};
+    QTest::newRow("an empty id among them") << QStringList{"dc3", "", "dc2"};
+}
+
+// Whatever the list, every chosen product's stored texts are those its row
+// gives after the change, and the others keep theirs.
+void TestPricing::textsFollowEveryChosenPrice()
+{
+    QFETCH(QStringList, chosen);
+    ProductFixture f;
+    catalogue(f);
+    DbConnection.execute("UPDATE tblPictures SET Comments = 'old', [File] = 'old'");
+    PriceUpdate::Apply(10, PriceUpdate::Direction::Increase, chosen);
+    for (const QString id : {"dc1", "dc2", "dc3"}) {
+        const bool listed = chosen.contains(id, Qt::CaseInsensitive);
+        const QString plain = f.value("SELECT Comments FROM tblPictures WHERE IDPict = ?", {id}).toString();
+        const QString html = f.value("SELECT [File] FROM tblPictures WHERE IDPict = ?", {id}).toString();
+        QCOMPARE(plain, listed ? BuildProductDetailHtml(false, id, false) : QString("old"));
+        QCOMPARE(html, listed ? BuildProductDetailHtml(true, id, false) : QString("old"));
+        if (listed)
+            QVERIFY(plain.contains(NumberFormat::Format(
+                f.value("SELECT PriceInd FROM tblPictures WHERE IDPict = ?", {id}).toDouble(), NumberFormat::PricePlain)));
+    }
     QCOMPARE(DbConnection.transactionDepth(), 0);
 }
 

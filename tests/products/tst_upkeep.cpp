@@ -32,6 +32,7 @@ private slots:
     void propagationOverASetMatchesEachProduct_data();
     void propagationOverASetMatchesEachProduct();
     void propagationOverASetReportsAndGoesOn();
+    void propagationOverASetRewritesOnlyWhatChanged();
     void propagationOverManyKeepsOrderAndFailures();
     void updateAllContentsWalksEveryProduct();
     void updateAllContentsIsAllOrNothing();
@@ -374,6 +375,37 @@ void TestUpkeep::propagationOverASetMatchesEachProduct()
 
     QVERIFY(eachOnItsOwn != before);
     QCOMPARE(asASet, eachOnItsOwn);
+}
+
+// A product whose texts and display name are already those of its row is not
+// written again; any one of the three out of date is.
+void TestUpkeep::propagationOverASetRewritesOnlyWhatChanged()
+{
+    ProductFixture f;
+    const int kg = f.addUnit("Kg");
+    f.addProduct("dc1", fullProduct(kg));
+    f.addProduct("dc2", {{"ItemCode", "B"}, {"ItemName", "Other"}, {"ItemUnit", kg}});
+    f.addProduct("dc3", {{"ItemCode", "C"}, {"ItemUnit", kg}});
+    f.addProduct("dc4", {{"ItemCode", "D"}, {"ItemUnit", kg}});
+    const QStringList all{"dc1", "dc2", "dc3", "dc4"};
+    PropagateProductChanges(all);
+    DbConnection.execute("CREATE TEMP TABLE written (IDPict TEXT)");
+    DbConnection.execute("CREATE TEMP TRIGGER count_writes AFTER UPDATE ON tblPictures "
+                         "BEGIN INSERT INTO written VALUES (new.IDPict); END");
+    PropagateProductChanges(all);
+    QCOMPARE(f.value("SELECT count(*) FROM temp.written").toInt(), 0);
+    DbConnection.execute("UPDATE tblPictures SET PriceInd = 99 WHERE IDPict = 'dc1'");
+    DbConnection.execute("UPDATE tblPictures SET CoName = 'stale' WHERE IDPict = 'dc2'");
+    DbConnection.execute("UPDATE tblPictures SET [File] = 'stale' WHERE IDPict = 'dc3'");
+    DbConnection.execute("DELETE FROM temp.written");
+    PropagateProductChanges(all);
+    QCOMPARE(f.value("SELECT group_concat(IDPict) FROM (SELECT IDPict FROM temp.written ORDER BY IDPict)").toString(),
+             QString("dc1,dc2,dc3"));
+    for (const QString& id : all) {
+        QCOMPARE(f.value("SELECT Comments FROM tblPictures WHERE IDPict = ?", {id}).toString(), plainOf(id));
+        QCOMPARE(f.value("SELECT [File] FROM tblPictures WHERE IDPict = ?", {id}).toString(), htmlOf(id));
+    }
+    QCOMPARE(f.value("SELECT CoName FROM tblPictures WHERE IDPict = 'dc2'").toString(), QString("B-Other"));
 }
 
 void TestUpkeep::propagationOverManyKeepsOrderAndFailures()

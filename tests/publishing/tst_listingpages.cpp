@@ -78,6 +78,7 @@ private slots:
     void trailAndTitle();
     void pageNumberRows();
     void groupsAndCollections();
+    void productFlaggedDuringRunLeavesLaterPages();
     void gatewayPages();
     void detailRingAndFields();
     void stripStyle();
@@ -440,6 +441,31 @@ void TestListingPages::groupsAndCollections()
     QCOMPARE(col2.count("C-dc3<"), 1);
     QVERIFY(col2.indexOf("C-dc1<") < col2.indexOf("C-dc3<"));
     QVERIFY(!col2.contains("C-dc4<"));
+}
+
+void TestListingPages::productFlaggedDuringRunLeavesLaterPages()
+{
+    // The run reads its products once; a product it marks unusable after the
+    // listings (as a picture step of the detail pages may) is left out of the
+    // group pages written after that.
+    PublishFixture fx(1, {{"Newitem", -1}, {"ShowCode", -1}});
+    fx.addCategory("X", "Root", "X");
+    for (const char* id : {"dc1", "dc2", "dc3"})
+        fx.addProduct(id, "X", 60, 40, {{"ChkNew", -1}});
+    const auto detailPages = Hooks().MakeProductPages;
+    QVERIFY(detailPages);
+    Hooks().MakeProductPages = [detailPages](PublishRun& run) {
+        detailPages(run);
+        run.db().execute("UPDATE tblPictures SET Flag = -1 WHERE IDPict = 'dc2'");
+    };
+    QVERIFY(Publish(fx));
+    const QString listing = fx.read("product_page/x.htm");
+    for (const char* code : {"C-dc1<", "C-dc2<", "C-dc3<"})
+        QVERIFY2(listing.contains(code), code);
+    QVERIFY(QFile::exists(QDir(fx.output()).filePath("product_page/dc2.htm")));
+    const QString news = fx.read("product_page/newitems.htm");
+    QVERIFY(news.contains("C-dc1<") && news.contains("C-dc3<"));
+    QVERIFY(!news.contains("C-dc2<"));
 }
 
 void TestListingPages::gatewayPages()

@@ -479,6 +479,9 @@ void TestPageFrame::listingPageNames()
     QCOMPARE(names.add("Cat"), QStringLiteral("cat_2_"));          // cat + page number would hit cat1
     QCOMPARE(names.add("dc1"), QStringLiteral("dc1_2_"));          // page 3 would be a product page
     QCOMPARE(names.add("***"), QStringLiteral("listing_2_"));
+    names.reserve("pq05");
+    QCOMPARE(names.add("pq0"), QStringLiteral("pq0_2_"));         // its page 6 would be a product page
+    QCOMPARE(names.add("pq"), QStringLiteral("pq"));              // a page number never starts with 0
     QCOMPARE(names.add("Cat1"), QStringLiteral("cat1"));           // stable
     QCOMPARE(names.pageFile("Cat1", ListingKind::Category, 3), QStringLiteral("cat12.htm"));
     QCOMPARE(names.pageFile("Cat1", ListingKind::Collection, 2), QStringLiteral("cat1_2_1.htm"));

@@ -5,6 +5,8 @@
 #include "platform/FileWriter.h"
 
 #include "core/SharedState.h"
+#include "imaging/PictureWorkPool.h"
+#include "publishing/Pictures.h"
 #include "publishing/PublishedNames.h"
 #include "publishing/PublishingHooks.h"
 #include "publishing/FrmProgress.h"
@@ -15,6 +17,10 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QtTest>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 using namespace zk::publishing;
 
@@ -46,8 +52,12 @@ private slots:
     void errorEndsRunWithStatusLineNamingTheStep();
     void threadCountsGiveIdenticalTrees();
     void timerFiresDuringPictureStep();
+    void pictureJobsShareOneBudgetAndPool_data();
+    void pictureJobsShareOneBudgetAndPool();
     void hooksAreCalledInStepOrder();
     void unsafeThemeNameIsSkipped();
+    void pictureWrittenIntoDataFolderIsFound_data();
+    void pictureWrittenIntoDataFolderIsFound();
     void logGoesToWorkFolderWhenOutputIsGone();
 };
 
@@ -175,8 +185,9 @@ void TestPublishRun::stopEndsRunAndClearsMarks_data()
 {
     QTest::addColumn<int>("stopAtYield");
     QTest::addColumn<int>("lastStatusRow");
-    // The yields of a run come in a fixed order; stopping at each lands at a
-    // different Stop test.
+    // Stop is pressed at the run's first yield (in the validation), or at the
+    // first yield while the row's step runs (how many yields come before it
+    // depends on how fast the picture work goes).
     QTest::newRow("validation") << 1 << int(StatusRow::Validating);
     QTest::newRow("full size") << 2 << int(StatusRow::FullSizeGraphics);
     QTest::newRow("thumbnails") << 5 << int(StatusRow::Thumbnails);
@@ -187,17 +198,18 @@ void TestPublishRun::stopEndsRunAndClearsMarks()
 {
     QFETCH(int, stopAtYield);
     QFETCH(int, lastStatusRow);
-    Q_UNUSED(lastStatusRow);
     PublishFixture fx(1);
     fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
     fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"));
     fx.addProduct(QStringLiteral("dc2"), QStringLiteral("Cat1"), 0, 0);
     auto run = fx.makeRun();
     PublishRun* r = run.get();
-    int yields = 0;
+    bool stopped = false;
     fx.view.onYield = [&] {
-        if (++yields == stopAtYield)
+        if (!stopped && (stopAtYield == 1 || fx.view.status[lastStatusRow] == QLatin1String("Executing"))) {
+            stopped = true;
             r->requestStop();
+        }
     };
     QVERIFY(!run->PublishPresentation());
     QCOMPARE(int(run->end()), int(RunEnd::Stopped));
@@ -205,6 +217,7 @@ void TestPublishRun::stopEndsRunAndClearsMarks()
     QCOMPARE(fx.value("SELECT Created FROM Project").toInt(), 0);
     QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
     QCOMPARE(fx.value("SELECT COUNT(*) FROM Images WHERE Thumbrule <> 0 OR fullpglink <> 0").toInt(), 0);
+    QVERIFY(stopped);
     QVERIFY(QDir(fx.output()).exists() || stopAtYield == 1);
 }
 
@@ -423,6 +436,62 @@ void TestPublishRun::timerFiresDuringPictureStep()
     QVERIFY2(firedInPictures > 1, qPrintable(QString::number(firedInPictures)));
 }
 
+void TestPublishRun::pictureJobsShareOneBudgetAndPool_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<qint64>("budget");   // 0: the standard budget
+    QTest::newRow("budget below one picture") << 4 << qint64(1);
+    QTest::newRow("standard budget") << 2 << qint64(0);
+}
+
+void TestPublishRun::pictureJobsShareOneBudgetAndPool()
+{
+    // Every picture job of a run (full-size pictures, thumbnails, detail-page
+    // copies, strip thumbnails) goes to the one pool with what it holds in
+    // memory: with a budget below any picture only one of them is in work at
+    // once, and however the batches overlap no more jobs are in work than the
+    // pool has threads.
+    QFETCH(int, threads);
+    QFETCH(qint64, budget);
+    PublishFixture fx(1, {{"Fittoscreen", -1}, {"Enlargeview", -1}, {"IStyle", "2"}});
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    constexpr int products = 10;
+    for (int i = 1; i <= products; ++i)
+        fx.addProduct(QStringLiteral("dc%1").arg(i), QStringLiteral("Cat1"), 600 + 40 * i, 500 + 20 * i);
+    std::mutex mutex;
+    int jobs = 0, inWork = 0, peak = 0, costlyInWork = 0, costlyPeak = 0;
+    QSet<qint64> estimates;
+    SetPictureJobHookForTesting([&](qint64 bytes) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++jobs;
+            peak = std::max(peak, ++inWork);
+            if (bytes > 0)
+                costlyPeak = std::max(costlyPeak, ++costlyInWork);
+            estimates.insert(bytes);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::lock_guard<std::mutex> lock(mutex);
+        --inWork;
+        if (bytes > 0)
+            --costlyInWork;
+    });
+    PictureWorkPool::SetDefaultMemoryBudget(budget);
+    auto run = fx.makeRun();
+    run->setPictureThreads(threads);
+    const bool ok = run->PublishPresentation();
+    SetPictureJobHookForTesting({});
+    PictureWorkPool::SetDefaultMemoryBudget(0);
+    QVERIFY2(ok, qPrintable(run->failure()));
+    QVERIFY2(jobs >= 4 * products, qPrintable(QString::number(jobs)));
+    const QString picture = DataFolderPath + "/dc1.jpg";
+    QVERIFY(estimates.contains(PictureWorkPool::EstimateDecodeBytes(picture)));   // decoded
+    QVERIFY(estimates.contains(QFileInfo(picture).size()));                       // copied as it is
+    QVERIFY2(peak <= threads, qPrintable(QString::number(peak)));
+    if (budget == 1)
+        QCOMPARE(costlyPeak, 1);
+}
+
 void TestPublishRun::hooksAreCalledInStepOrder()
 {
     PublishFixture fx(1, {{"Newitem", -1}, {"responseSheet", -1}, {"SearchPage", -1}});
@@ -457,6 +526,29 @@ void TestPublishRun::hooksAreCalledInStepOrder()
                                  "newitemCollection", "responseSheet", "SearchPage:1"}));
     QCOMPARE(run->state().ListingNames.pageFile(QStringLiteral("All items"), ListingKind::Caption),
              QStringLiteral("allitems.htm"));
+}
+
+void TestPublishRun::pictureWrittenIntoDataFolderIsFound_data()
+{
+    QTest::addColumn<QString>("output");   // relative to the data folder
+    QTest::newRow("output is the data folder") << QStringLiteral(".");
+    QTest::newRow("data folder inside the output") << QStringLiteral("..");
+}
+
+void TestPublishRun::pictureWrittenIntoDataFolderIsFound()
+{
+    // A picture's path is found once per run; where the run writes its
+    // pictures into the data folder, a picture written after the first look
+    // is found afterwards (under the name it was written with).
+    QFETCH(QString, output);
+    PublishFixture fx(1);
+    auto run = fx.makeRun();
+    const QDir data(DataFolderPath);
+    run->state().OutputPath = QDir::cleanPath(data.filePath(output));
+    QCOMPARE(run->ownPicturePath(QStringLiteral("late.jpg")), data.filePath(QStringLiteral("late.jpg")));
+    fx.writePicture(data.filePath(QStringLiteral("LATE.JPG")), 20, 10);
+    run->picturesWritten();
+    QCOMPARE(run->ownPicturePath(QStringLiteral("late.jpg")), data.filePath(QStringLiteral("LATE.JPG")));
 }
 
 void TestPublishRun::unsafeThemeNameIsSkipped()

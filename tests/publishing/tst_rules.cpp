@@ -22,6 +22,9 @@ private slots:
     void finalRule_data();
     void finalRule();
     void missingAddressQuestionAskedOncePerRun();
+    void validationCountsAndMarks();
+    void detailPageLinkRules_data();
+    void detailPageLinkRules();
     void thumbnailPath_data();
     void thumbnailPath();
     void imageExceedsSize_data();
@@ -188,6 +191,99 @@ void TestRules::missingAddressQuestionAskedOncePerRun()
     QCOMPARE(fx.value("SELECT COUNT(*) FROM Images WHERE Thumbrule = 1 AND Imagerule = 1 AND fullpglink = 1").toInt(), 2);
     QCOMPARE(fx.value("SELECT fullpgpath FROM Images WHERE PictId = 'dc1'").toString(), QStringLiteral("dc1.htm"));
     QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
+}
+
+// Each included product is checked: usable pictures are marked valid, the
+// others not; a product whose mark the database refuses is reported, marked
+// unusable and not counted, and the others are checked as ever.
+void TestRules::validationCountsAndMarks()
+{
+    PublishFixture fx(1, {{"Thumbspickfrom", 1}});
+    fx.addCategory("Cat1", "Root", "Shoes");
+    fx.addProduct("dc1", "Cat1");
+    fx.addProduct("dc2", "Cat1");
+    fx.addProduct("dc3", "Cat1", 0, 0);                              // no picture
+    fx.addProduct("dc4", "Cat1", 40, 30, {{"AdditionalThumbPath", "none.jpg"}});   // special thumbnail missing
+    fx.addProduct("dc5", "Cat1");
+    fx.db().execute("CREATE TRIGGER refuse BEFORE UPDATE OF validimage ON Images WHEN NEW.PictId = 'dc2' "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    auto run = fx.makeRun();
+    QVERIFY(run->step04_ReadSettings());
+    updateIncludeitem(*run);
+    ValidateThumbnails(*run);
+    QStringList valid;
+    for (const auto& r : fx.db().query("SELECT PictId FROM Images WHERE validimage <> 0 ORDER BY PictId").rows())
+        valid << r.value(0).toString();
+    QCOMPARE(valid, (QStringList{"dc1", "dc5"}));
+    QCOMPARE(fx.value("SELECT GROUP_CONCAT(IDPict) FROM tblPictures WHERE Flag <> 0").toString(), QStringLiteral("dc2"));
+    QCOMPARE(fx.view.count[int(StatusRow::Validating)], QStringLiteral("4 Validated"));
+    QCOMPARE(fx.prompts().count(), 1);
+    QVERIFY(fx.prompts().lastMessage().contains(QStringLiteral("refused")));
+}
+
+// Products: own1 and own2 with their own pictures, bad without one, page with
+// a web page (its address holds a quote), web with a picture web address.
+// Every row of the product in this presentation gets the link, rows of other
+// presentations keep theirs.
+void TestRules::detailPageLinkRules_data()
+{
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<int>("linkSetting");
+    QTest::addColumn<QString>("links");   // product:fullpglink:fullpgpath, in product order
+    QTest::addColumn<QString>("marked");
+    QTest::newRow("own pages")
+        << QVariantMap{{"Fullpgpickfrom", 0}} << 1
+        << "bad:1:bad.htm own1:1:own1.htm own2:1:own2.htm page:1:page.htm web:1:web.htm" << "";
+    QTest::newRow("web pages, own pages stand in")
+        << QVariantMap{{"Fullpgpickfrom", 1}} << 1
+        << "bad:0: own1:1:own1.htm own2:1:own2.htm page:2:http://x/it's.htm web:1:web.htm" << "bad";
+    QTest::newRow("web pages only")
+        << QVariantMap{{"Fullpgpickfrom", 1}} << 0
+        << "bad:0: own1:0: own2:0: page:2:http://x/it's.htm web:0:" << "";
+    QTest::newRow("picture web addresses")
+        << QVariantMap{{"Fullpgpickfrom", 0}, {"Imgspickfrom", 1}} << 1
+        << "bad:0: own1:1:own1.htm own2:1:own2.htm page:1:page.htm web:1:web.htm" << "bad";
+    QTest::newRow("no detail pages")
+        << QVariantMap{{"Fullpgpickfrom", 0}, {"CreateFullPage", 0}} << 1
+        << "bad:0: own1:0: own2:0: page:0: web:0:" << "";
+}
+
+void TestRules::detailPageLinkRules()
+{
+    QFETCH(QVariantMap, settings);
+    QFETCH(int, linkSetting);
+    QFETCH(QString, links);
+    QFETCH(QString, marked);
+    PublishFixture fx(1, settings);
+    FullPageLinkSetting = linkSetting;
+    fx.addCategory("Cat1", "Root", "Shoes");
+    fx.addProduct("bad", "Cat1", 0, 0);
+    fx.addProduct("own1", "Cat1");
+    fx.addProduct("own2", "Cat1");
+    fx.addProduct("page", "Cat1", 40, 30, {{"ProductFullPageDetail", "http://x/it's.htm"}});
+    fx.addProduct("web", "Cat1", 0, 0, {{"ImagefilePath", "http://x/web.jpg"}});
+    fx.insert("Images", {{"ProjectId", fx.projectId()}, {"PictId", "OWN2"}, {"[Index]", 9}});
+    fx.insert("Images", {{"ProjectId", "other"}, {"PictId", "own1"}, {"fullpglink", 2}, {"fullpgpath", "kept"}});
+    fx.db().execute("UPDATE Images SET fullpglink = 3, fullpgpath = 'old'");
+    fx.db().execute("UPDATE Images SET fullpglink = 2, fullpgpath = 'kept' WHERE ProjectId = 'other'");
+    auto run = fx.makeRun();
+    QVERIFY(run->step04_ReadSettings());
+    updateIncludeitem(*run);
+    SetFullPageLinkRules(*run, fx.projectId());
+    FullPageLinkSetting = 1;
+    QStringList got;
+    for (const auto& r : fx.db().query("SELECT PictId, fullpglink, fullpgpath FROM Images WHERE ProjectId = ? "
+                                       "AND PictId COLLATE BINARY <> 'OWN2' ORDER BY PictId",
+                                       {fx.projectId()})
+                             .rows())
+        got << QStringLiteral("%1:%2:%3").arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+    QCOMPARE(got.join(' '), links);
+    // The second row of own2 holds the same link, named after the product.
+    QCOMPARE(fx.value("SELECT fullpglink || ':' || fullpgpath FROM Images WHERE PictId COLLATE BINARY = 'OWN2'").toString(),
+             links.section(' ', 2, 2).section(':', 1));
+    QCOMPARE(fx.value("SELECT fullpglink || ':' || fullpgpath FROM Images WHERE ProjectId = 'other'").toString(),
+             QStringLiteral("2:kept"));
+    QCOMPARE(fx.value("SELECT COALESCE(GROUP_CONCAT(IDPict), '') FROM tblPictures WHERE Flag <> 0").toString(), marked);
 }
 
 void TestRules::thumbnailPath_data()

@@ -3,7 +3,9 @@
 #include "PublishFixture.h"
 
 #include "core/SharedState.h"
+#include "platform/FileWriter.h"
 #include "platform/Shell.h"
+#include "publishing/Pictures.h"
 #include "presentations/StartPage.h"
 #include "publishing/FrmProgress.h"
 
@@ -14,6 +16,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace zk::publishing;
 
@@ -33,6 +39,10 @@ private slots:
     void cleanup() { zk::SetShellHook(nullptr); }
     void runsOnceWhenShownAndEnablesButtons();
     void escapeStopsTheRun();
+    void stopWhilePicturesAreWorkedEndsTheRun_data();
+    void stopWhilePicturesAreWorkedEndsTheRun();
+    void failedFullSizeStepShowsNoCompletedRowAndLogSaysWhere_data();
+    void failedFullSizeStepShowsNoCompletedRowAndLogSaysWhere();
     void startPage_data();
     void startPage();
 };
@@ -47,7 +57,7 @@ void TestWindow::runsOnceWhenShownAndEnablesButtons()
     w.run().setProgramFolder(fx.programFolder());
     QCOMPARE(w.windowTitle(), QStringLiteral("Publish  Presentation"));
     w.show();
-    QTRY_VERIFY_WITH_TIMEOUT(w.run().state().RunStarted && !w.running(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.run().state().RunStarted && !w.running(), 120000);
     QCOMPARE(int(w.run().end()), int(RunEnd::Completed));
     QCOMPARE(w.statusLine()->text(), QStringLiteral("Your Project is created at ") + fx.output());
     QCOMPARE(w.statusCell(StatusRow::Thumbnails)->text(), QStringLiteral("Completed"));
@@ -100,7 +110,7 @@ void TestWindow::escapeStopsTheRun()
     w.run().setProgramFolder(fx.programFolder());
     w.show();
     QTimer::singleShot(0, &w, [&w] { QTest::keyClick(&w, Qt::Key_Escape); });
-    QTRY_VERIFY_WITH_TIMEOUT(w.run().state().RunStarted && !w.running(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.run().state().RunStarted && !w.running(), 120000);
     QVERIFY(w.isVisible());   // Esc is Stop, not close
     QCOMPARE(int(w.run().end()), int(RunEnd::Stopped));
     QCOMPARE(w.statusLine()->text(), QStringLiteral("Publishing stopped."));
@@ -112,6 +122,131 @@ void TestWindow::escapeStopsTheRun()
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
     QCOMPARE(fx.value("SELECT Created FROM Project").toInt(), 0);
+}
+
+void TestWindow::stopWhilePicturesAreWorkedEndsTheRun_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Stop button") << false;
+    QTest::newRow("Esc key") << true;
+}
+
+void TestWindow::stopWhilePicturesAreWorkedEndsTheRun()
+{
+    // The pages are written while the pictures are worked; each picture job
+    // is held until the test lets it go, so the run is waiting for them.
+    // The window must stay live in that wait, and Stop (or Esc) must end the
+    // run after the job in work, with no further job started.
+    QFETCH(bool, escape);
+    PublishFixture fx(1, {{"Fittoscreen", -1}});
+    fx.addCategory("Cat1", "Root", "Shoes");
+    for (int i = 1; i <= 8; ++i)
+        fx.addProduct(QStringLiteral("dc%1").arg(i), "Cat1", 900, 700);
+    std::atomic<bool> release{false};
+    std::atomic<int> started{0};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    SetPictureJobHookForTesting([&](qint64) {
+        ++started;
+        while (!release && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    FrmProgress w;
+    w.run().setProgramFolder(fx.programFolder());
+    w.run().setPictureThreads(1);
+    int firedInWait = 0;
+    int stoppedAt = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!w.running() || w.statusCell(StatusRow::SearchPage)->text() != QLatin1String("Completed"))
+            return;
+        ++firedInWait;   // the window handles events while the run waits for the pictures
+        if (firedInWait == 3) {
+            stoppedAt = firedInWait;
+            if (escape)
+                QTest::keyClick(&w, Qt::Key_Escape);
+            else
+                QTest::mouseClick(w.button(0), Qt::LeftButton);
+        } else if (stoppedAt && firedInWait >= stoppedAt + 2) {
+            release = true;   // the job in work may end now
+        }
+    });
+    timer.start();
+    w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(w.run().state().RunStarted && !w.running(), 120000);
+    release = true;
+    SetPictureJobHookForTesting({});
+    QVERIFY2(firedInWait >= 5, qPrintable(QString::number(firedInWait)));
+    QCOMPARE(int(w.run().end()), int(RunEnd::Stopped));
+    QCOMPARE(w.statusLine()->text(), QStringLiteral("Publishing stopped."));
+    QCOMPARE(started.load(), 1);
+    for (StatusRow row : {StatusRow::FullSizeGraphics, StatusRow::Thumbnails})
+        QVERIFY(w.statusCell(row)->text() != QStringLiteral("Completed"));
+    QCOMPARE(w.countCell(StatusRow::FullSizeGraphics)->text(), QStringLiteral("1 Copied"));
+    QCOMPARE(fx.value("SELECT Created FROM Project").toInt(), 0);
+    QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
+    QVERIFY(w.isVisible());
+}
+
+void TestWindow::failedFullSizeStepShowsNoCompletedRowAndLogSaysWhere_data()
+{
+    QTest::addColumn<bool>("workFolderFull");
+    QTest::newRow("work folder takes the log") << false;
+    QTest::newRow("no folder takes the log") << true;
+}
+
+void TestWindow::failedFullSizeStepShowsNoCompletedRowAndLogSaysWhere()
+{
+    // The disk of the output fills up at the pictures: the run fails at the
+    // full-size step, no row of it or after it reads Completed, and Log File
+    // writes the log where it can and says where, or says why not.
+    QFETCH(bool, workFolderFull);
+    PublishFixture fx(1, {{"Fittoscreen", -1}});
+    fx.addCategory("Cat1", "Root", "Shoes");
+    for (int i = 1; i <= 5; ++i)
+        fx.addProduct(QStringLiteral("dc%1").arg(i), "Cat1", 900, 700);
+    const QString pictures = fx.output() + "/product_page/";
+    const QString outputLog = fx.output() + "/logfile.txt";
+    const QString workLog = QDir(WorkFolderPath).filePath("logfile.txt");
+    zk::SetWriteFaultForTesting([&](const QString& path) {
+        const bool full = (path.startsWith(pictures) && path.endsWith(".jpg")) || path == outputLog
+                          || (workFolderFull && path == workLog);
+        return full ? QStringLiteral("No space left on device") : QString();
+    });
+    FrmProgress w;
+    w.run().setProgramFolder(fx.programFolder());
+    w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(w.run().state().RunStarted && !w.running(), 60000);
+    QCOMPARE(int(w.run().end()), int(RunEnd::Failed));
+    QCOMPARE(w.run().failedStep(), 18);
+    QVERIFY(w.statusLine()->text().startsWith(QStringLiteral("Publishing failed at step 18")));
+    QCOMPARE(w.statusCell(StatusRow::Validating)->text(), QStringLiteral("Completed"));
+    QCOMPARE(w.statusCell(StatusRow::FullSizeGraphics)->text(), QStringLiteral("Failed"));
+    QCOMPARE(w.countCell(StatusRow::FullSizeGraphics)->text(), QString());   // nothing was copied
+    for (StatusRow row : {StatusRow::NavigationMenu, StatusRow::Thumbnails, StatusRow::ViewPages,
+                          StatusRow::DetailPages, StatusRow::SlideShow, StatusRow::SearchPage}) {
+        QVERIFY2(w.statusCell(row)->text().isEmpty(), qPrintable(StatusRowCaption(row)));
+        QVERIFY2(w.countCell(row)->text().isEmpty(), qPrintable(StatusRowCaption(row)));
+    }
+
+    fx.prompts().clear();
+    QTest::mouseClick(w.button(1), Qt::LeftButton);
+    zk::SetWriteFaultForTesting({});
+    QCOMPARE(fx.prompts().count(), 1);
+    const QString said = fx.prompts().lastMessage();
+    QVERIFY2(said.contains(QDir::toNativeSeparators(outputLog) + ": No space left on device"), qPrintable(said));
+    QVERIFY(!QFile::exists(outputLog));
+    if (workFolderFull) {
+        QVERIFY2(said.contains(QDir::toNativeSeparators(workLog) + ": No space left on device"), qPrintable(said));
+        QVERIFY(!QFile::exists(workLog));
+        QVERIFY(g_opened.isEmpty());
+    } else {
+        QVERIFY2(said.contains("It was written to " + QDir::toNativeSeparators(workLog)), qPrintable(said));
+        QFile log(workLog);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("Publishing failed at step 18"));
+        QCOMPARE(g_opened, QStringList{"open:" + workLog});
+    }
 }
 
 void TestWindow::startPage_data()

@@ -36,6 +36,21 @@ QStringList ReferenceIds(const QStringList& words)
     return ids;
 }
 
+// The reference statement's products in the order the engine lists them
+// (order by SequenceI, IDPict), whatever SequenceI holds.
+QStringList ReferenceInDisplayOrder(const QStringList& words)
+{
+    const SearchStatement r = MultiWordReference(words);
+    QSet<QString> found;
+    for (const QVariantList& row : DbConnection.query(r.sql, r.params).rows())
+        found.insert(row.value(0).toString());
+    QStringList ids;
+    for (const QString& id : Ids({QStringLiteral("select IDPict from tblPictures order by SequenceI, IDPict"), {}}))
+        if (found.contains(id))
+            ids << id;
+    return ids;
+}
+
 void BuildCatalogue(SearchFixture& fx)
 {
     fx.addCategory(QStringLiteral("cR"), QStringLiteral("Rings"));
@@ -81,6 +96,9 @@ private slots:
     void onlyIndexedTextChangesMarkStale_data();
     void onlyIndexedTextChangesMarkStale();
     void textIndexFollowsEdits();
+    void indexMatchesFollowListingEdits_data();
+    void indexMatchesFollowListingEdits();
+    void olderIndexKeysGetListingColumns();
     void controlCharacters_data();
     void controlCharacters();
     void quickSearch_data();
@@ -257,6 +275,99 @@ void TestQueries::textIndexFollowsEdits()
     QCOMPARE(MultiWordSearchIds({QStringLiteral("ring"), QStringLiteral("gold")}), ReferenceIds({QStringLiteral("ring"), QStringLiteral("gold")}));
 }
 
+void TestQueries::indexMatchesFollowListingEdits_data()
+{
+    // Writes to what decides whether and where an indexed product is listed
+    // (Flag, category, order), without touching its indexed texts.
+    QTest::addColumn<QStringList>("edits");
+    QTest::newRow("flag set") << QStringList{"update tblPictures set Flag = -1 where IDPict in ('p13', 'p5')"};
+    QTest::newRow("flag cleared") << QStringList{"update tblPictures set Flag = 0 where IDPict = 'p10'"};
+    QTest::newRow("moved out of every category") << QStringList{"update tblPictures set CatId = 'gone' where IDPict = 'p13'"};
+    QTest::newRow("moved into a category") << QStringList{"update tblPictures set CatId = 'cN' where IDPict = 'p12'"};
+    QTest::newRow("category named in another case")
+        << QStringList{"update tblPictures set CatId = 'CN' where IDPict = 'p13'"};
+    QTest::newRow("category deleted") << QStringList{"delete from tblCategories where IDCat = 'cR'"};
+    QTest::newRow("renumbered") << QStringList{"update tblPictures set SequenceI = 100 - SequenceI"};
+    QTest::newRow("renumbered from a table")
+        << QStringList{"delete from tbltemp",
+                       "insert into tbltemp (PictId, NIndexno) select IDPict, 50 - SequenceI from tblPictures",
+                       "update tblPictures set SequenceI = t.NIndexno from tbltemp t where t.PictId = tblPictures.IDPict"};
+    QTest::newRow("order values of other kinds")
+        << QStringList{"update tblPictures set SequenceI = 2.5 where IDPict = 'p1'",
+                       "update tblPictures set SequenceI = null where IDPict = 'p2'",
+                       "update tblPictures set SequenceI = 'x' where IDPict = 'p3'"};
+    QTest::newRow("same values written again")
+        << QStringList{"update tblPictures set Flag = Flag, SequenceI = SequenceI, CatId = CatId"};
+    QTest::newRow("renamed and moved")
+        << QStringList{"update tblPictures set IDPict = 'p13x', CatId = 'gone', SequenceI = 0 where IDPict = 'p13'"};
+    QTest::newRow("text and flag in one write")
+        << QStringList{"update tblPictures set ItemName = 'Necklace', Flag = -1 where IDPict = 'p14'"};
+    QTest::newRow("deleted and written anew")
+        << QStringList{"delete from tblPictures where IDPict = 'p14'",
+                       "insert into tblPictures (IDPict, CatId, SequenceI, Flag, Remember) values ('p14', 'cR', 0, 0, 'common')"};
+}
+
+void TestQueries::indexMatchesFollowListingEdits()
+{
+    QFETCH(QStringList, edits);
+    SearchFixture fx;
+    BuildCatalogue(fx);
+    // A word every product's text holds: the index finds them all.
+    DbConnection.execute(QStringLiteral("update tblPictures set Remember = 'common'"));
+    zk::CatchUpSearchIndex(DbConnection);
+    const QStringList words{QStringLiteral("common")};
+    QCOMPARE(MultiWordSearchIds(words), ReferenceInDisplayOrder(words));
+    for (const QString& edit : edits)
+        DbConnection.execute(edit);
+    QCOMPARE(MultiWordSearchIds(words), ReferenceInDisplayOrder(words));
+    zk::CatchUpSearchIndex(DbConnection);
+    QCOMPARE(MultiWordSearchIds(words), ReferenceInDisplayOrder(words));
+}
+
+void TestQueries::olderIndexKeysGetListingColumns()
+{
+    // A database whose index keys hold only the product id (as older builds
+    // made it), edited by such a build, then upgraded: the index's matches
+    // are tested and ordered by the products as they stand, before and after
+    // further edits.
+    SearchFixture fx;
+    BuildCatalogue(fx);
+    DbConnection.execute(QStringLiteral("update tblPictures set Remember = 'common'"));
+    zk::CatchUpSearchIndex(DbConnection);
+    for (const char* sql : {
+             "create temp table KeptKeys as select KeyId, IDPict from SearchKey",
+             "drop trigger SearchKey_listing",
+             "drop trigger SearchText_insert",
+             "drop table SearchKey",
+             "create table SearchKey (KeyId INTEGER PRIMARY KEY, IDPict TEXT NOT NULL UNIQUE COLLATE NOCASE)",
+             "insert into SearchKey select KeyId, IDPict from temp.KeptKeys",
+             "drop table temp.KeptKeys",
+             "create trigger SearchText_insert after insert on tblPictures begin "
+             "insert or replace into SearchKey (IDPict) values (new.IDPict); "
+             "insert into SearchText (rowid, body) select SearchKey.KeyId, SearchBody.body from SearchKey, SearchBody "
+             "where SearchKey.IDPict = new.IDPict and SearchBody.IDPict = new.IDPict; end",
+             "update tblPictures set Flag = -1 where IDPict = 'p13'",
+             "update tblPictures set SequenceI = 100 - SequenceI",
+             "update tblPictures set CatId = 'gone' where IDPict = 'p14'",
+             "insert into tblPictures (IDPict, CatId, SequenceI, Flag, Remember) values ('p20', 'cN', 3, 0, 'common')",
+             "pragma user_version = 10"})
+        DbConnection.execute(QString::fromLatin1(sql));
+    zk::UpgradeSchema(DbConnection);
+    QCOMPARE(DbConnection.scalar(QStringLiteral("pragma user_version")).toInt(), zk::LatestSchemaVersion());
+    const QStringList words{QStringLiteral("common")};
+    QCOMPARE(MultiWordSearchIds(words), ReferenceInDisplayOrder(words));
+    QVERIFY(MultiWordSearchIds(words).contains(QStringLiteral("p20")));
+    // What the index finds is still found by it: the keys stayed.
+    QCOMPARE(zk::StaleSearchProducts(DbConnection), 0);
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from SearchText inner join SearchKey "
+                                                "on SearchKey.KeyId = SearchText.rowid where SearchText match 'common'"))
+                 .toInt(),
+             DbConnection.scalar(QStringLiteral("select count(*) from tblPictures")).toInt());
+    DbConnection.execute(QStringLiteral("update tblPictures set Flag = 0, CatId = 'cR' where IDPict in ('p13', 'p14')"));
+    DbConnection.execute(QStringLiteral("insert into tblPictures (IDPict, CatId, SequenceI, Remember) values ('p21', 'cR', 1, 'common')"));
+    QCOMPARE(MultiWordSearchIds(words), ReferenceInDisplayOrder(words));
+}
+
 void TestQueries::onlyIndexedTextChangesMarkStale_data()
 {
     QTest::addColumn<QString>("update");
@@ -314,8 +425,16 @@ void TestQueries::controlCharacters_data()
     QTest::newRow("no match across two texts") << QStringList{QStringLiteral("two bell")} << QStringList{};
     QTest::newRow("short word after NUL") << QStringList{QStringLiteral("nd")} << QStringList{"n1"};
     QTest::newRow("short word over NUL") << QStringList{QStringLiteral("t ")} << QStringList{"n1"};
+    // A word that was control characters alone is no word: it finds nothing,
+    // the other words still count. Blanks are a word like any other.
+    QTest::newRow("NUL alone") << QStringList{QString(QChar(0))} << QStringList{};
     QTest::newRow("control characters only") << QStringList{WithControl(QString(), 0, QStringLiteral("\t"))}
-                                             << QStringList{"n1", "n2", "n3"};
+                                             << QStringList{};
+    QTest::newRow("control characters beside a word")
+        << QStringList{WithControl(QString(), 0x7f, QStringLiteral("\r")), QStringLiteral("tower"), QString(QChar(0))}
+        << QStringList{"n2"};
+    QTest::newRow("spaces only") << QStringList{QStringLiteral("  ")} << QStringList{};
+    QTest::newRow("a space") << QStringList{QStringLiteral(" ")} << QStringList{"n1", "n2", "n3"};
 }
 
 void TestQueries::controlCharacters()
@@ -385,6 +504,8 @@ void TestQueries::quickSearch_data()
     QTest::newRow("category") << 2 << QStringLiteral("NECKLACES") << QStringList{"p8", "p7", "p6", "p5", "p4", "p3", "p13", "p14"};
     QTest::newRow("keyword") << 3 << QStringLiteral("silver") << QStringList{"p13"};
     QTest::newRow("percent is no wildcard") << 0 << QStringLiteral("%") << QStringList{};
+    QTest::newRow("NUL alone") << 0 << QString(QChar(0)) << QStringList{};
+    QTest::newRow("control characters only") << 1 << QStringLiteral("\t\r") << QStringList{};
 }
 
 void TestQueries::quickSearch()
@@ -418,6 +539,11 @@ void TestQueries::advancedSearch_data()
         << QStringList{"p9", "p1"};
     QTest::newRow("price at most") << QList<SearchCriterion>{{true, "Price", Op::AtMost, "3"}} << QStringList{"p9b"};
     QTest::newRow("two keywords, once") << QList<SearchCriterion>{{true, "Code", Op::Exact, "p13"}} << QStringList{"p13"};
+    QTest::newRow("any word: NUL alone") << QList<SearchCriterion>{{true, "Name", Op::AnyWord, QString(QChar(0))}}
+                                         << QStringList{};
+    QTest::newRow("any word: NUL or a word")
+        << QList<SearchCriterion>{{true, "Name", Op::AnyWord, QString(QChar(0))}, {false, "Name", Op::AnyWord, "chain"}}
+        << QStringList{"p13"};
 }
 
 void TestQueries::advancedSearch()

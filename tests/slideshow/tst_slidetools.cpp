@@ -1,6 +1,7 @@
 // Slide shows outside a run (trade-show generator, quick slide show), the
 // magnifying map view and the virtual viewer.
 #include "../publishing/PublishFixture.h"
+#include "../support/NumberLocales.h"
 
 #include "core/SharedState.h"
 #include "publishing/FrmMapEditor.h"
@@ -454,6 +455,18 @@ void TestSlideTools::viewerSaveAndExports()
     fx.prompts().answerInput(QStringLiteral("abc"));
     w.ExportCommand(QStringLiteral("JPG"));
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Other.jpg")));
+    // The ratio is read as the desktop writes numbers.
+    {
+        LocaleScope german(QStringLiteral("de_DE"));
+        fx.prompts().answerFile(folder + QStringLiteral("/German.vvf"));
+        fx.prompts().answerInput(QStringLiteral("65,5"));
+        w.ExportCommand(QStringLiteral("JPG"));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/German.jpg")));
+        fx.prompts().answerFile(folder + QStringLiteral("/Pointed.vvf"));
+        fx.prompts().answerInput(QStringLiteral("1,234.5"));
+        w.ExportCommand(QStringLiteral("JPG"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Pointed.jpg")));
+    }
 }
 
 void TestSlideTools::viewerCancelOnClosingKeepsIt()

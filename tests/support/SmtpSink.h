@@ -141,3 +141,7 @@ private:
 QByteArray decodedParts(const QByteArray& mime);
 // The header block of a MIME text.
 QByteArray headersOf(const QByteArray& mime);
+// The attachments (and inline parts) of a MIME text as a mail reader sees
+// them, read by Python's email package: each part's file name and content
+// type, in message order.
+QList<QPair<QString, QString>> AttachmentsAsRead(const QByteArray& mime);

@@ -1,0 +1,119 @@
+// The text documents of the browsers, the mail editor and the printed pages
+// read their pictures through the picture checks: a picture they refuse shows
+// as a small placeholder and costs no decode; any other shows as it is,
+// whether the page names it relative to itself, by an absolute path or as a
+// data address.
+#include "CraftedPictures.h"
+#include "PngChunks.h"
+#include "TestEnv.h"
+#include "imaging/PictureDocument.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+namespace {
+
+long peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// The size of the picture the document shows for `name` (after a layout).
+QSize shownSize(QTextDocument* document, const QString& name)
+{
+    document->size();   // lays the document out: its pictures are read now
+    const QVariant shown = document->resource(QTextDocument::ImageResource, QUrl(name));
+    if (shown.userType() == QMetaType::QPixmap)
+        return shown.value<QPixmap>().size();
+    if (shown.userType() == QMetaType::QImage)
+        return shown.value<QImage>().size();
+    return QSize();
+}
+
+}  // namespace
+
+class TestDocuments : public QObject {
+    Q_OBJECT
+private slots:
+    void picturesOfAPage_data();
+    void picturesOfAPage();
+    void viewKeepsItsSettings();
+};
+
+void TestDocuments::picturesOfAPage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("shown");
+    const QSize placeholder(16, 16);
+    QTest::newRow("png") << "good.png" << TestEnv::encodedPicture("PNG", 40, 30) << QSize(40, 30);
+    QTest::newRow("jpeg") << "good.jpg" << TestEnv::encodedPicture("JPEG", 24, 36) << QSize(24, 36);
+    QTest::newRow("progressive jpeg") << "prog.jpg" << ManyScanJpeg(64, 48, 10) << QSize(64, 48);
+    QTest::newRow("png whose text chunk claims 2 GB") << "bomb.png" << ChunkBombPng("tEXt") << placeholder;
+    QTest::newRow("png of 300 compressed text chunks") << "ztxt.png" << CompressedTextPng(300, 1 << 20) << placeholder;
+    QTest::newRow("jpeg of 20000 scans") << "scans.jpg" << ManyScanJpeg(2048, 2048, 20000) << placeholder;
+    QTest::newRow("no picture") << "text.png" << QByteArray("hello, this is no picture") << placeholder;
+}
+
+void TestDocuments::picturesOfAPage()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, shown);
+    TestEnv env(false);
+    const QString picture = env.writeFile(QStringLiteral("site/pics/") + name, bytes);
+
+    // A browser's page names it relative to itself.
+    const QString page = env.writeFile(QStringLiteral("site/page.html"),
+                                       "<html><body><p>A</p><img src=\"pics/" + name.toUtf8() + "\"></body></html>");
+    QTextBrowser browser;
+    UseGuardedPictures(&browser);
+    browser.setSource(QUrl::fromLocalFile(page));
+    QCOMPARE(shownSize(browser.document(), QStringLiteral("pics/") + name), shown);
+
+    // The mail editor: a picture inserted by its path, and one in a data address.
+    QTextEdit editor;
+    UseGuardedPictures(&editor);
+    editor.textCursor().insertImage(picture);
+    QCOMPARE(shownSize(editor.document(), picture), shown);
+    const QString data = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+    editor.setHtml(QStringLiteral("<p>B</p><img src=\"%1\">").arg(data));
+    QCOMPARE(shownSize(editor.document(), data), shown);
+
+    // A printed page: a document of its own with the page's folder as base.
+    GuardedTextDocument printed;
+    printed.setBaseUrl(QUrl::fromLocalFile(QFileInfo(page).absolutePath() + QLatin1Char('/')));
+    printed.setHtml(QStringLiteral("<img src=\"pics/%1\">").arg(name));
+    QCOMPARE(shownSize(&printed, QStringLiteral("pics/") + name), shown);
+
+    QVERIFY2(peakMegabytes() < 600, qPrintable(QStringLiteral("peak %1 MB").arg(peakMegabytes())));
+}
+
+void TestDocuments::viewKeepsItsSettings()
+{
+    QTextBrowser browser;
+    browser.document()->setDefaultStyleSheet(QStringLiteral("p { color: red; }"));
+    browser.document()->setDocumentMargin(7);
+    const bool undo = browser.document()->isUndoRedoEnabled();
+    UseGuardedPictures(&browser);
+    QTextDocument* document = browser.document();
+    QVERIFY(qobject_cast<GuardedTextDocument*>(document));
+    QCOMPARE(document->defaultStyleSheet(), QStringLiteral("p { color: red; }"));
+    QCOMPARE(document->documentMargin(), 7.0);
+    QCOMPARE(document->isUndoRedoEnabled(), undo);
+    UseGuardedPictures(&browser);   // a second call changes nothing
+    QCOMPARE(browser.document(), document);
+    browser.setHtml(QStringLiteral("<p>text</p>"));
+    QCOMPARE(browser.toPlainText(), QStringLiteral("text"));
+}
+
+QTEST_MAIN(TestDocuments)
+#include "tst_documents.moc"

@@ -1,0 +1,338 @@
+// Every reader of pictures in the program refuses the crafted pictures (a PNG
+// whose text chunk claims 2 GB, a PNG of 300 compressed text chunks, a JPEG of
+// 20,000 scans) before any decoder sees them, with the reason the import
+// gives, and within bounded memory; an ordinary progressive JPEG passes each.
+//
+// Each reader runs in a child process, this program run again as
+//
+//     test_picture_readers --reader <reader> <picture file>
+//
+// which sets up a fresh world, hands the file to that reader and prints
+// "reason: <what the reader said, or none when it took the picture>",
+// "elapsed: <ms>" and "peak: <VmHWM in kB>", so that each peak is the reader's own.
+#include "../mainwindow/BrowserFixture.h"
+#include "CraftedPictures.h"
+#include "PngChunks.h"
+#include "../publishing/PublishFixture.h"
+#include "../spreadsheet/SheetFixture.h"
+
+#include "catalogue/ImportEngine.h"
+#include "core/SharedState.h"
+#include "imaging/PictureIO.h"
+#include "mail/FrmEditor.h"
+#include "mainwindow/frmMain.h"
+#include "presentations/WizardLogic.h"
+#include "publishing/MapViews.h"
+#include "search/PictureWindows.h"
+#include "spreadsheet/SheetErrors.h"
+#include "spreadsheet/SheetPrimitives.h"
+#include "spreadsheet/SheetState.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QString kTooLarge = QStringLiteral("the picture is too large to import");
+const QString kDamaged = QStringLiteral("the file is not a readable picture");
+const QString kTaken = QStringLiteral("none");
+constexpr qint64 kMaxPeakKb = 400 * 1024;
+constexpr int kChildTimeoutMs = 120'000;
+
+const QStringList kReaders = {QStringLiteral("import"),      QStringLiteral("publishing"), QStringLiteral("search"),
+                              QStringLiteral("map"),         QStringLiteral("wizard"),     QStringLiteral("spreadsheet"),
+                              QStringLiteral("mail"),        QStringLiteral("mainwindow")};
+
+// ---- The child's side ----------------------------------------------------
+
+void copyTo(const QString& from, const QString& to)
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        qFatal("cannot copy %s to %s", qPrintable(from), qPrintable(to));
+}
+
+// The reason in the message "<file name>: <reason>" the reader showed; none
+// when it showed no such message.
+QString shownReason(const zk::ScriptedPrompts& prompts, const QString& file)
+{
+    const QString head = QFileInfo(file).fileName() + QStringLiteral(": ");
+    for (const QString& text : prompts.messages())
+        if (text.startsWith(head))
+            return text.mid(head.size());
+    return prompts.messages().isEmpty() ? kTaken : QStringLiteral("message: ") + prompts.messages().join(QLatin1Char('|'));
+}
+
+// The reason the import would list for what the picture routines of this
+// thread noted; none when they noted nothing.
+QString notedReason(const QString& file)
+{
+    return PictureIO::LastFailure() == PictureIO::Failure::None ? kTaken : ImportFailureReason(file);
+}
+
+// The picture import of a folder holding the file: its list of failed files.
+QString readByImport(const QString& file)
+{
+    PublishFixture fx;
+    fx.addCategory(QStringLiteral("cat1"), QStringLiteral("Root"), QStringLiteral("Crafted"));
+    const QString folder = QDir(fx.env().drive()).filePath(QStringLiteral("in"));
+    copyTo(file, QDir(folder).filePath(QFileInfo(file).fileName()));
+    QVector<bool> boxes(FilterBoxCount, true);   // every kind of picture
+    const FolderImportResult result = ImportFolderIntoCategory(folder, QStringLiteral("cat1"), ImportFilterPattern(boxes));
+    if (result.inserted == 1)
+        return kTaken;
+    return result.failures.isEmpty() ? QStringLiteral("no failure listed") : result.failures.first().reason;
+}
+
+// A publishing run of a presentation of one product with the picture.
+QString readByPublishing(const QString& file)
+{
+    PublishFixture fx(1);
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    const QString name = QFileInfo(file).fileName();
+    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"), 0, 0, {}, name);
+    const QString picture = QDir(DataFolderPath).filePath(name);
+    copyTo(file, picture);
+    PictureIO::ClearFailure();
+    auto run = fx.makeRun();
+    run->PublishPresentation();   // (a run left with no usable product ends early)
+    if (fx.value(QStringLiteral("select Flag from tblPictures where IDPict = 'dc1'")).toInt() == 0
+        && fx.tree().contains(QStringLiteral("product_page/th_images/th_dc1.jpg")))
+        return kTaken;
+    return notedReason(picture);
+}
+
+// The search window's picture view of a picture file.
+QString readBySearch(const QString& file)
+{
+    PublishFixture fx;
+    bool shown = false;
+    SetPictureViewerShow([&](FrmViveImage&) { shown = true; });
+    ShowPictureFile(file, QStringLiteral("Crafted"));
+    SetPictureViewerShow(nullptr);
+    return shown ? kTaken : shownReason(fx.prompts(), file);
+}
+
+// The magnifying map view of a product whose map picture it is, shown by the
+// program's own presenter (a window that opens is closed at once).
+QString readByMapView(const QString& file)
+{
+    PublishFixture fx;
+    const QString name = QFileInfo(file).fileName();
+    fx.insert(QStringLiteral("tblPictures"),
+              {{"IDPict", "dc1"}, {"ItemCode", "A-1"}, {"PictFileName", "dc1.jpg"}, {"ImgMapFName", name}});
+    copyTo(file, QDir(DataFolderPath).filePath(QStringLiteral("MappingImgs/") + name));
+    bool opened = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* window = QApplication::activeModalWidget()) {
+            opened = qobject_cast<zk::publishing::MagnifierWindow*>(window) != nullptr;
+            window->close();
+        }
+    });
+    closer.start(20);
+    zk::publishing::ShowMagnifyingMapView(QStringLiteral("dc1"));
+    return opened ? kTaken : shownReason(fx.prompts(), file);
+}
+
+// The presentation wizard's measure of the products' special thumbnails.
+QString readByWizard(const QString& file)
+{
+    PublishFixture fx;
+    const QString name = QFileInfo(file).fileName();
+    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Root"), 40, 30, {{"AdditionalThumbPath", name}});
+    copyTo(file, QDir(DataFolderPath).filePath(DataNames::Thumbnails + QLatin1Char('/') + DataNames::SpecialThumbnails
+                                               + QLatin1Char('/') + name));
+    PictureIO::ClearFailure();
+    return Wizard::CustomThumbSize(fx.projectId(), 1) > 0 ? kTaken : notedReason(file);
+}
+
+// The spreadsheet program's picture cells: a thumbnail and a full-scale picture.
+QString readBySpreadsheet(const QString& file)
+{
+    SheetFixture f;
+    ExcelWorkbook = std::make_unique<zk::Workbook>();
+    FullScaleWorksheet = &ExcelWorkbook->addWorksheet(QStringLiteral("Full scale view"));
+    ItemWorksheet = &ExcelWorkbook->addWorksheet(QStringLiteral("Thumbnail view"));
+    ClearSheetErrors();
+    PutCell(SheetModule::Catalogue, file, 7, 1, 1);
+    PutCell(SheetModule::Catalogue, file, 7, 1, 2);
+    const bool inserted = ItemWorksheet->pictures().size() == 1 && FullScaleWorksheet->pictures().size() == 1;
+    const QStringList kept = PendingSheetErrors();
+    ExcelWorkbook.reset();
+    const QString head = QFileInfo(file).fileName() + QStringLiteral(": ");
+    for (const QString& message : kept)
+        if (message.startsWith(head))
+            return message.mid(head.size());
+    return inserted && kept.isEmpty() ? kTaken : QStringLiteral("kept: ") + kept.join(QLatin1Char('|'));
+}
+
+// The mail editor: "insert picture" of the file, then a page that names it.
+QString readByMailEditor(const QString& file)
+{
+    PublishFixture fx;
+    FrmEditor editor;
+    fx.prompts().answerFile(file);
+    editor.RunCommand(QStringLiteral("image"));
+    const bool inserted = editor.Editor()->toHtml().contains(QStringLiteral("<img"));
+    const QString reason = inserted ? kTaken : shownReason(fx.prompts(), file);
+    editor.SetDocumentHTML(QStringLiteral("<p>Offer</p><img src=\"%1\">")
+                               .arg(QUrl::fromLocalFile(file).toString()));
+    editor.Editor()->document()->size();   // lays the page out: its pictures are read
+    return reason;
+}
+
+// The main window's catalogue browser: the thumbnail pane showing the
+// product's thumbnail, and the detail page naming the picture.
+QString readByMainWindow(const QString& file)
+{
+    BrowserFixture fx;
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    const QString id = fx.addProducts(QStringLiteral("catR"), 1).first();
+    copyTo(file, fx.thumbnailPath(id));
+    DbConnection.execute(QStringLiteral("update tblPictures set [File] = ? where IDPict = ?"),
+                         {QStringLiteral("<html><body><p>Ring</p><img src=\"%1\"></body></html>")
+                              .arg(QUrl::fromLocalFile(file).toString()),
+                          id});
+    frmMain& browser = LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    PictureIO::ClearFailure();
+    browser.Fill_Thumbs(QStringLiteral("catR"));
+    // A thumbnail that cannot be read leaves its product off the pane.
+    const QString reason = browser.LstView->count() == 1 ? kTaken : notedReason(fx.thumbnailPath(id));
+    browser.FunFillImfo(id);
+    browser.WebBrowser->document()->size();
+    UnloadEverything();
+    return reason;
+}
+
+qint64 peakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+int runReader(const QString& reader, const QString& file)
+{
+    const QHash<QString, std::function<QString(const QString&)>> readers = {
+        {QStringLiteral("import"), readByImport},       {QStringLiteral("publishing"), readByPublishing},
+        {QStringLiteral("search"), readBySearch},       {QStringLiteral("map"), readByMapView},
+        {QStringLiteral("wizard"), readByWizard},       {QStringLiteral("spreadsheet"), readBySpreadsheet},
+        {QStringLiteral("mail"), readByMailEditor},     {QStringLiteral("mainwindow"), readByMainWindow},
+    };
+    if (!readers.contains(reader))
+        return 2;
+    QElapsedTimer timer;
+    timer.start();
+    const QString reason = readers.value(reader)(file);
+    std::printf("reason: %s\nelapsed: %lld\npeak: %lld\n", qPrintable(reason), qint64(timer.elapsed()), peakKb());
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+// ---- The test's side -----------------------------------------------------
+
+class TestPictureReaders : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void everyReader_data();
+    void everyReader();
+
+private:
+    QTemporaryDir m_files;
+};
+
+void TestPictureReaders::initTestCase()
+{
+    const QList<QPair<QString, QByteArray>> files = {
+        {QStringLiteral("claims-2gb.png"), ChunkBombPng("tEXt")},
+        {QStringLiteral("text-chunks.png"), CompressedTextPng(300, 1 << 20, "zTXt")},
+        {QStringLiteral("many-scans.jpg"), ManyScanJpeg(2048, 2048, 20000)},
+        {QStringLiteral("progressive.jpg"), ManyScanJpeg(320, 240, 10)},
+    };
+    for (const auto& [name, bytes] : files) {
+        QFile f(m_files.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), qint64(bytes.size()));
+    }
+}
+
+void TestPictureReaders::everyReader_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    const QList<QPair<QString, QString>> files = {{QStringLiteral("claims-2gb.png"), kTooLarge},
+                                                  {QStringLiteral("text-chunks.png"), kTooLarge},
+                                                  {QStringLiteral("many-scans.jpg"), kDamaged},
+                                                  {QStringLiteral("progressive.jpg"), kTaken}};
+    for (const QString& reader : kReaders)
+        for (const auto& [file, reason] : files)
+            QTest::addRow("%s, %s", qPrintable(reader), qPrintable(file)) << reader << file << reason;
+}
+
+void TestPictureReaders::everyReader()
+{
+    QFETCH(QString, reader);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--reader"), reader, m_files.filePath(file)});
+    QVERIFY(child.waitForStarted());
+    if (!child.waitForFinished(kChildTimeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        QFAIL(qPrintable(QStringLiteral("%1 still busy with %2 after %3 s").arg(reader, file).arg(kChildTimeoutMs / 1000)));
+    }
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(out + QString::fromUtf8(child.readAllStandardError()).right(2000)));
+    QHash<QString, QString> said;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QStringLiteral(": "));
+        if (colon > 0)
+            said.insert(line.left(colon), line.mid(colon + 2));
+    }
+    const qint64 peak = said.value(QStringLiteral("peak")).toLongLong();
+    qInfo("%s, %s: %s; peak %lld kB, %s ms", qPrintable(reader), qPrintable(file),
+          qPrintable(said.value(QStringLiteral("reason"))), peak, qPrintable(said.value(QStringLiteral("elapsed"))));
+    QCOMPARE(said.value(QStringLiteral("reason")), reason);
+    QVERIFY(peak > 0);
+    QVERIFY2(peak < kMaxPeakKb, qPrintable(QStringLiteral("peak %1 kB").arg(peak)));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--reader") == 0) {
+        QApplication app(argc, argv);
+        return runReader(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    QApplication app(argc, argv);
+    TestPictureReaders test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_picture_readers.moc"
