@@ -1011,8 +1011,14 @@ CREATE TRIGGER IF NOT EXISTS SearchText_delete AFTER DELETE ON tblPictures BEGIN
 -- itself and brings the index up to date in one go (zk::CatchUpSearchIndex).
 CREATE TABLE IF NOT EXISTS SearchStale (IDPict TEXT PRIMARY KEY COLLATE NOCASE) WITHOUT ROWID;
 CREATE TRIGGER IF NOT EXISTS SearchText_update AFTER UPDATE OF IDPict, Comments, Properties, ItemCode, ItemName, Dimension, AddInfo1, AddInfo2, AddInfo3, AddInfo4, AddInfo5, Notes, Remember, CheckList, RevNotes, Memo ON tblPictures WHEN old.IDPict IS NOT new.IDPict COLLATE BINARY OR old.Comments IS NOT new.Comments COLLATE BINARY OR old.Properties IS NOT new.Properties COLLATE BINARY OR old.ItemCode IS NOT new.ItemCode COLLATE BINARY OR old.ItemName IS NOT new.ItemName COLLATE BINARY OR old.Dimension IS NOT new.Dimension COLLATE BINARY OR old.AddInfo1 IS NOT new.AddInfo1 COLLATE BINARY OR old.AddInfo2 IS NOT new.AddInfo2 COLLATE BINARY OR old.AddInfo3 IS NOT new.AddInfo3 COLLATE BINARY OR old.AddInfo4 IS NOT new.AddInfo4 COLLATE BINARY OR old.AddInfo5 IS NOT new.AddInfo5 COLLATE BINARY OR old.Notes IS NOT new.Notes COLLATE BINARY OR old.Remember IS NOT new.Remember COLLATE BINARY OR old.CheckList IS NOT new.CheckList COLLATE BINARY OR old.RevNotes IS NOT new.RevNotes COLLATE BINARY OR old.Memo IS NOT new.Memo COLLATE BINARY BEGIN INSERT OR IGNORE INTO SearchStale (IDPict) VALUES (old.IDPict); INSERT OR IGNORE INTO SearchStale (IDPict) SELECT new.IDPict WHERE new.IDPict IS NOT old.IDPict COLLATE NOCASE; END;
+-- The number of products each category lists (CatId = ? AND Flag = 0), kept
+-- by the triggers below, so that the browser learns it without counting them.
+CREATE TABLE IF NOT EXISTS CategoryListed (CatId TEXT PRIMARY KEY COLLATE NOCASE, Products INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TRIGGER IF NOT EXISTS CategoryListed_insert AFTER INSERT ON tblPictures WHEN new.CatId IS NOT NULL AND new.Flag = 0 BEGIN INSERT INTO CategoryListed (CatId, Products) VALUES (new.CatId, 1) ON CONFLICT (CatId) DO UPDATE SET Products = Products + 1; END;
+CREATE TRIGGER IF NOT EXISTS CategoryListed_delete AFTER DELETE ON tblPictures WHEN old.CatId IS NOT NULL AND old.Flag = 0 BEGIN UPDATE CategoryListed SET Products = Products - 1 WHERE CatId = old.CatId; END;
+CREATE TRIGGER IF NOT EXISTS CategoryListed_update AFTER UPDATE OF CatId, Flag ON tblPictures WHEN (old.CatId IS NOT new.CatId OR old.Flag IS NOT new.Flag) AND ((old.CatId IS NOT NULL AND old.Flag = 0) OR (new.CatId IS NOT NULL AND new.Flag = 0)) BEGIN UPDATE CategoryListed SET Products = Products - 1 WHERE old.CatId IS NOT NULL AND old.Flag = 0 AND CatId = old.CatId; INSERT INTO CategoryListed (CatId, Products) SELECT new.CatId, 1 WHERE new.CatId IS NOT NULL AND new.Flag = 0 ON CONFLICT (CatId) DO UPDATE SET Products = Products + 1; END;
 
 COMMIT;
 
 -- Newest schema step (see src/core/SchemaUpgrade.cpp); raise it with every step added there.
-PRAGMA user_version = 11;
+PRAGMA user_version = 12;

@@ -16,9 +16,8 @@ CategoryListing::CategoryListing(const QString& categoryId) : m_categoryId(categ
 
 int CategoryListing::Count() const
 {
-    return DbConnection
-        .scalar(QStringLiteral("SELECT count(*) FROM tblPictures WHERE CatId = ? AND Flag = 0"), {m_categoryId})
-        .toInt();
+    // Kept by the database's triggers on every write to tblPictures.
+    return DbConnection.scalar(QStringLiteral("SELECT Products FROM CategoryListed WHERE CatId = ?"), {m_categoryId}).toInt();
 }
 
 QVector<ThumbRecord> CategoryListing::read(const QString& where, const QVariantList& extra, bool descending,

@@ -20,7 +20,8 @@ class CategoryListing {
 public:
     explicit CategoryListing(const QString& categoryId);
 
-    // Number of products of the listing (one query).
+    // Number of products of the listing (one row of CategoryListed, which the
+    // database keeps in step with tblPictures).
     int Count() const;
     // Products offset+1 .. offset+limit in listing order (fewer at the end).
     QVector<ThumbRecord> Fetch(int offset, int limit);

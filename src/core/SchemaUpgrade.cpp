@@ -62,6 +62,15 @@ const Step kSteps[] = {
     // so that the multi-word search tests and orders what its text index
     // finds with one look-up by the index's row number.
     {11, nullptr, SearchKeyListingStep},
+    // 12: the number of products each category lists (CatId = ? AND Flag = 0),
+    // kept by triggers, so that the browser learns it without counting them.
+    {12,
+     "CREATE TABLE IF NOT EXISTS CategoryListed (CatId TEXT PRIMARY KEY COLLATE NOCASE, Products INTEGER NOT NULL) WITHOUT ROWID;\n"
+     "CREATE TRIGGER IF NOT EXISTS CategoryListed_insert AFTER INSERT ON tblPictures WHEN new.CatId IS NOT NULL AND new.Flag = 0 BEGIN INSERT INTO CategoryListed (CatId, Products) VALUES (new.CatId, 1) ON CONFLICT (CatId) DO UPDATE SET Products = Products + 1; END;\n"
+     "CREATE TRIGGER IF NOT EXISTS CategoryListed_delete AFTER DELETE ON tblPictures WHEN old.CatId IS NOT NULL AND old.Flag = 0 BEGIN UPDATE CategoryListed SET Products = Products - 1 WHERE CatId = old.CatId; END;\n"
+     "CREATE TRIGGER IF NOT EXISTS CategoryListed_update AFTER UPDATE OF CatId, Flag ON tblPictures WHEN (old.CatId IS NOT new.CatId OR old.Flag IS NOT new.Flag) AND ((old.CatId IS NOT NULL AND old.Flag = 0) OR (new.CatId IS NOT NULL AND new.Flag = 0)) BEGIN UPDATE CategoryListed SET Products = Products - 1 WHERE old.CatId IS NOT NULL AND old.Flag = 0 AND CatId = old.CatId; INSERT INTO CategoryListed (CatId, Products) SELECT new.CatId, 1 WHERE new.CatId IS NOT NULL AND new.Flag = 0 ON CONFLICT (CatId) DO UPDATE SET Products = Products + 1; END;\n"
+     "DELETE FROM CategoryListed;\n"
+     "INSERT INTO CategoryListed (CatId, Products) SELECT CatId, count(*) FROM tblPictures WHERE CatId IS NOT NULL AND Flag = 0 GROUP BY CatId"},
 };
 
 }  // namespace

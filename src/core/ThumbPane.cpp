@@ -341,7 +341,9 @@ bool ThumbPane::AddStoredThumbnail(const QString& path, const QString& id)
     const QString key = path.toLower();
     if (ImgList.contains(key))
         return false;
-    QImage picture = PictureIO::Decode(path);
+    // The file is read once; the guarded decode runs its checks on those bytes.
+    PictureIO::FileBytes file;
+    QImage picture = file.open(path) ? PictureIO::DecodeBytes(file.bytes()) : QImage();
     if (picture.width() > 105 || picture.height() > 105)
         picture = picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (picture.isNull()) {

@@ -13,6 +13,7 @@ private slots:
     void pagesMatchTheFullListing_data();
     void pagesMatchTheFullListing();
     void emptyCategory();
+    void countFollowsEveryWrite();
 };
 
 namespace {
@@ -114,6 +115,54 @@ void TestListing::emptyCategory()
     QCOMPARE(listing.Count(), 0);
     QVERIFY(listing.Fetch(0, 10).isEmpty());
     QVERIFY(listing.Fetch(10, 10).isEmpty());
+    DbConnection.close();
+}
+
+// The number of a category's products is kept by the database on every kind
+// of write: after each of these, every category's number is what counting its
+// listed rows gives.
+void TestListing::countFollowsEveryWrite()
+{
+    TestEnv env;
+    env.open(DbConnection);
+    const QStringList writes = {
+        "INSERT INTO tblPictures (IDPict, CatId, Flag) VALUES ('a1', 'cat', 0), ('a2', 'cat', 0), ('a3', 'CAT', 0)",
+        "INSERT INTO tblPictures (IDPict, CatId) VALUES ('a4', 'cat')",   // the flag's default
+        "INSERT INTO tblPictures (IDPict, CatId, Flag) VALUES ('h1', 'cat', -1), ('h2', 'cat', NULL), ('n1', NULL, 0)",
+        "INSERT INTO tblPictures (IDPict, CatId, Flag) VALUES ('o1', 'other', 0), ('o2', 'Other', 0)",
+        "UPDATE tblPictures SET Flag = -1 WHERE IDPict IN ('a1', 'o1')",          // hidden by a publishing run
+        "UPDATE tblPictures SET Flag = 0 WHERE Flag IS NULL OR Flag <> 0",        // and shown again
+        "UPDATE tblPictures SET CatId = 'other' WHERE IDPict = 'a2'",             // moved
+        "UPDATE tblPictures SET CatId = 'Other' WHERE IDPict = 'a2'",             // renamed in letter case only
+        "UPDATE tblPictures SET CatId = NULL WHERE IDPict = 'a3'",
+        "UPDATE tblPictures SET CatId = 'cat', Flag = -1 WHERE IDPict = 'n1'",    // moved in, hidden
+        "UPDATE tblPictures SET Flag = 0, CatId = 'new' WHERE IDPict = 'n1'",
+        "UPDATE tblPictures SET ItemCode = 'x', Flag = Flag WHERE CatId = 'cat'", // nothing that counts
+        "DELETE FROM tblPictures WHERE IDPict IN ('a4', 'h1')",
+        "UPDATE tblPictures SET CatId = 'cat' WHERE CatId = 'other'",             // a category merged into another
+        "DELETE FROM tblPictures WHERE CatId = 'cat'",
+    };
+    const QStringList categories = {"cat", "CAT", "other", "new", "none"};
+    for (const QString& write : writes) {
+        DbConnection.execute(write);
+        for (const QString& category : categories) {
+            const int counted = DbConnection
+                                    .scalar("SELECT count(*) FROM tblPictures WHERE CatId = ? AND Flag = 0", {category})
+                                    .toInt();
+            QVERIFY2(CategoryListing(category).Count() == counted,
+                     qPrintable(QString("%1 after %2: %3 instead of %4")
+                                    .arg(category, write)
+                                    .arg(CategoryListing(category).Count())
+                                    .arg(counted)));
+        }
+    }
+    // A write that is rolled back leaves the number as it was.
+    {
+        zk::Transaction tx(DbConnection);
+        DbConnection.execute("INSERT INTO tblPictures (IDPict, CatId, Flag) VALUES ('r1', 'new', 0)");
+        QCOMPARE(CategoryListing("new").Count(), 2);
+    }
+    QCOMPARE(CategoryListing("new").Count(), 1);
     DbConnection.close();
 }
 

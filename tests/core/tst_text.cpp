@@ -24,6 +24,7 @@ private slots:
     void emptyDatabaseIsAtNewestStep();
     void olderDatabaseIsUpgradedOnce();
     void olderDatabaseGetsTheIndexes();
+    void olderDatabaseGetsTheCategoryCounts();
 };
 
 void TstText::escapesByContext()
@@ -140,6 +141,34 @@ void TstText::olderDatabaseGetsTheIndexes()
     QStringList upgraded = indexes();
     upgraded.replaceInStrings(QStringLiteral("CREATE INDEX IF NOT EXISTS "), QStringLiteral("CREATE INDEX "));
     QCOMPARE(upgraded, shipped);
+}
+
+// A database from before the category counts gets them with the products it
+// holds, and the very table and triggers the empty database is built with.
+void TstText::olderDatabaseGetsTheCategoryCounts()
+{
+    TestEnv env;
+    const QString path = QDir(env.drive()).filePath(QStringLiteral("old.mdb"));
+    QVERIFY(QFile::copy(QDir(env.programFolder()).filePath(QStringLiteral("Thumbs.mdb")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    Connection db;
+    db.open(path);
+    const QString objects = QStringLiteral("select group_concat(sql, char(10)) from (select sql from sqlite_master "
+                                           "where name like 'CategoryListed%' order by name)");
+    const QString shipped = db.scalar(objects).toString();
+    QCOMPARE(shipped.count(QStringLiteral("CREATE ")), 4);
+    for (const char* drop : {"drop trigger CategoryListed_insert", "drop trigger CategoryListed_delete",
+                             "drop trigger CategoryListed_update", "drop table CategoryListed"})
+        db.execute(QString::fromLatin1(drop));
+    db.execute(QStringLiteral("insert into tblPictures (IDPict, CatId, Flag) values ('a', 'cat', 0), ('b', 'CAT', 0), "
+                              "('c', 'cat', -1), ('d', null, 0), ('e', 'other', 0)"));
+    db.execute(QStringLiteral("pragma user_version = 11"));
+    UpgradeSchema(db);
+    QCOMPARE(db.scalar(objects).toString(), shipped);
+    QCOMPARE(db.scalar(QStringLiteral("select group_concat(lower(CatId) || '=' || Products) from "
+                                      "(select * from CategoryListed order by lower(CatId))"))
+                 .toString(),
+             QStringLiteral("cat=2,other=1"));
 }
 
 QTEST_MAIN(TstText)
