@@ -27,6 +27,23 @@ std::atomic<qint64> gDefaultBudget{0};
 
 constexpr int kYieldEveryMs = 20;
 
+// Yields to the caller's window (or the event loop) at most every kYieldEveryMs.
+struct YieldPacer {
+    explicit YieldPacer(const std::function<void()>& yield) : yield(yield) { sinceYield.start(); }
+    void ifDue()
+    {
+        if (sinceYield.elapsed() < kYieldEveryMs)
+            return;
+        if (yield)
+            yield();
+        else if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+        sinceYield.restart();
+    }
+    const std::function<void()>& yield;
+    QElapsedTimer sinceYield;
+};
+
 // What the pictures in work hold, over every pool of the process.
 std::mutex gHeldMutex;
 qint64 gHeldBytes = 0;
@@ -119,20 +136,8 @@ PictureWorkPool::Summary PictureWorkPool::run(QVector<Job>& jobs, const std::fun
     workers.setMaxThreadCount(m_threads);
     workers.setExpiryTimeout(-1);
 
-    auto doYield = [&] {
-        if (yield)
-            yield();
-        else if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
-    };
-    QElapsedTimer sinceYield;
-    sinceYield.start();
-    auto yieldIfDue = [&] {
-        if (sinceYield.elapsed() >= kYieldEveryMs) {
-            doYield();
-            sinceYield.restart();
-        }
-    };
+    YieldPacer pacer(yield);
+    auto yieldIfDue = [&] { pacer.ifDue(); };
 
     // Jobs started but not yet handed to finish: bounded so that finished
     // results do not pile up while an early job is still in work.
@@ -222,7 +227,7 @@ PictureWorkPool::Summary PictureWorkPool::run(QVector<Job>& jobs, const std::fun
         // Wait for a worker, but never longer than the yield interval.
         {
             std::unique_lock<std::mutex> lock(shared.mutex);
-            const qint64 left = std::max<qint64>(1, kYieldEveryMs - sinceYield.elapsed());
+            const qint64 left = std::max<qint64>(1, kYieldEveryMs - pacer.sinceYield.elapsed());
             shared.changed.wait_for(lock, std::chrono::milliseconds(left),
                                     [&] { return shared.completions != seen; });
         }
@@ -297,20 +302,8 @@ PictureWorkPool::Summary PictureWorkPool::run(Feed& feed, const std::function<bo
     workers.setMaxThreadCount(m_threads);
     workers.setExpiryTimeout(-1);
 
-    auto doYield = [&] {
-        if (yield)
-            yield();
-        else if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
-    };
-    QElapsedTimer sinceYield;
-    sinceYield.start();
-    auto yieldIfDue = [&] {
-        if (sinceYield.elapsed() >= kYieldEveryMs) {
-            doYield();
-            sinceYield.restart();
-        }
-    };
+    YieldPacer pacer(yield);
+    auto yieldIfDue = [&] { pacer.ifDue(); };
 
     // Started jobs not yet handed to finish, per group in their order; as in
     // run(jobs), at most this many of a group.
@@ -413,7 +406,7 @@ PictureWorkPool::Summary PictureWorkPool::run(Feed& feed, const std::function<bo
         // Wait for a worker or the feed, but never longer than the yield interval.
         {
             std::unique_lock<std::mutex> lock(fs->mutex);
-            const qint64 left = std::max<qint64>(1, kYieldEveryMs - sinceYield.elapsed());
+            const qint64 left = std::max<qint64>(1, kYieldEveryMs - pacer.sinceYield.elapsed());
             fs->changed.wait_for(lock, std::chrono::milliseconds(left), [&] { return fs->changes != seen; });
         }
         yieldIfDue();
