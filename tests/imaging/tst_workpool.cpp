@@ -7,6 +7,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 
@@ -226,22 +228,40 @@ void TestWorkPool::feedStartsLaterGroupsFirst()
     QFETCH(int, threads);
     PictureWorkPool::Feed feed;
     std::mutex m;
+    std::condition_variable cv;
+    int startedCount = 0;
+    bool gateOpen = false;
     QStringList started;
     QStringList finished;
     QThread* caller = QThread::currentThread();
     bool allOnCaller = true;
+    const int n = 3 * threads;
+    // Waits (bounded, so a faulty pool fails instead of hanging) until `ready`.
+    auto waitFor = [&](const std::function<bool()>& ready) {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait_for(lock, std::chrono::seconds(10), ready);
+    };
     auto group = [&](const QString& name, int count, const std::function<void()>& first) {
         QVector<PictureWorkPool::Job> jobs;
         for (int i = 1; i <= count; ++i) {
             const QString id = name + QString::number(i);
             PictureWorkPool::Job job;
-            job.work = [&, id, first, i, count] {
+            job.work = [&, id, name, first, i, count] {
                 {
                     std::lock_guard<std::mutex> lock(m);
                     started << id;
+                    ++startedCount;
+                    if (name == QLatin1String("b") && i == count)
+                        gateOpen = true;
                 }
+                cv.notify_all();
                 if (i == 1 && first)
                     first();
+                // The other first-round jobs hold their workers until the
+                // second group has started, so one worker alone takes the
+                // second group and its start order is the pool's own.
+                if (name == QLatin1String("a") && i > 1 && i <= threads)
+                    waitFor([&] { return gateOpen; });
                 // Later jobs are quicker: without ordering they would overtake.
                 QThread::usleep(static_cast<unsigned long>((count - i + 1) * 300));
             };
@@ -254,10 +274,10 @@ void TestWorkPool::feedStartsLaterGroupsFirst()
         }
         return jobs;
     };
-    // The first job hands in the second group from its worker and closes the
-    // feed, while the first group's later jobs wait.
-    const int n = 3 * threads;
+    // The first job waits until every worker holds a job, then hands in the
+    // second group from its worker and closes the feed.
     feed.add(group(QStringLiteral("a"), n, [&] {
+        waitFor([&] { return startedCount >= threads; });
         feed.add(group(QStringLiteral("b"), n, {}));
         feed.close();
     }));
@@ -273,11 +293,17 @@ void TestWorkPool::feedStartsLaterGroupsFirst()
     }
     QCOMPARE(finished.filter(QStringLiteral("a")), a);
     QCOMPARE(finished.filter(QStringLiteral("b")), b);
-    QCOMPARE(started.filter(QStringLiteral("b")), b);
-    // Every job of the second group started before the last of the first.
-    QVERIFY(started.indexOf(QStringLiteral("b%1").arg(n)) < started.indexOf(a.last()));
-    if (threads == 1)
-        QCOMPARE(started, QStringList{QStringLiteral("a1")} + b + a.mid(1));
+    // The first round of the first group, then the whole second group in its
+    // order, then the rest of the first group.
+    QStringList firstRound = started.mid(0, threads);
+    firstRound.sort();
+    QCOMPARE(firstRound, a.mid(0, threads));
+    QCOMPARE(started.mid(threads, n), b);
+    QStringList rest = started.mid(threads + n);
+    rest.sort();
+    QStringList restExpected = a.mid(threads);
+    restExpected.sort();
+    QCOMPARE(rest, restExpected);
 }
 
 void TestWorkPool::feedStopLeavesTheRestInTheFeed()
