@@ -21,6 +21,7 @@
 #include "platform/Prompt.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -398,8 +399,49 @@ QStringList MDIFormCat::TopMenuNames() const
     return m_topMenuOrder;
 }
 
+namespace {
+
+// Holds back the menu bar's reaction to changed actions: a menu bar measures
+// and places all its entries again for every entry that changes, so the
+// entries change together and the bar lays itself out once, at the end.
+class ActionChangeHold : public QObject {
+public:
+    explicit ActionChangeHold(QMenuBar* bar) : m_bar(bar)
+    {
+        if (m_bar)
+            m_bar->installEventFilter(this);
+    }
+    ~ActionChangeHold() override
+    {
+        if (!m_bar)
+            return;
+        m_bar->removeEventFilter(this);
+        if (m_changed) {
+            QActionEvent changed(QEvent::ActionChanged, m_changed);
+            QCoreApplication::sendEvent(m_bar, &changed);
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_bar && event->type() == QEvent::ActionChanged) {
+            m_changed = static_cast<QActionEvent*>(event)->action();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QMenuBar* m_bar;
+    QAction* m_changed = nullptr;
+};
+
+}  // namespace
+
 void MDIFormCat::SetTopMenusEnabled(bool enabled)
 {
+    // A native menu bar keeps its own copy of each entry: it hears of every change.
+    QMenuBar* bar = menuBar();
+    ActionChangeHold hold(bar->isNativeMenuBar() ? nullptr : bar);
     for (const QString& name : m_topMenuOrder)
         m_topMenus.value(name)->menuAction()->setEnabled(enabled);
 }
