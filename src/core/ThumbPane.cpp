@@ -80,6 +80,17 @@ QStringList ThumbListView::DraggedIds(const QMimeData* data)
     return QString::fromUtf8(data->data(kProductsMime)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+void ThumbListView::KeepSizeHint(QListWidgetItem* item)
+{
+    const QModelIndex index = indexFromItem(item);
+    QAbstractItemDelegate* delegate = index.isValid() ? itemDelegateForIndex(index) : nullptr;
+    if (!delegate)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    item->setSizeHint(delegate->sizeHint(option, index));
+}
+
 void ThumbListView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
@@ -387,8 +398,10 @@ void ThumbPane::ShowPage(int plPage)
         // released for its repaint, so the list lays itself out once per batch.
         QList<QListWidgetItem*> pending;
         auto flush = [this, &pending] {
-            for (QListWidgetItem* item : std::as_const(pending))
+            for (QListWidgetItem* item : std::as_const(pending)) {
                 LstView->addItem(item);
+                LstView->KeepSizeHint(item);
+            }
             pending.clear();
         };
         ThumbnailLookup thumbs(ThumbnailFolder());

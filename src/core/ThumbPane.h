@@ -47,6 +47,10 @@ public:
     static QString mimeType();   // "application/x-zomelekalto-products"
     // The product ids a drag of thumbnails carries ({} for another drag).
     static QStringList DraggedIds(const QMimeData* data);
+    // Keeps on the item (Qt::SizeHintRole) the room the list's delegate gives
+    // it now, so that the list, which lays out all its items again whenever
+    // items join it, measures the item's caption once.
+    void KeepSizeHint(QListWidgetItem* item);
 signals:
     void rightButtonPressed();
     void leftButtonPressed();
