@@ -370,6 +370,13 @@ bool ThumbPane::AddStoredThumbnail(const QString& path, const QString& id)
     return true;
 }
 
+bool ThumbPane::ItemsJoinOutOfSight() const
+{
+    // Items join after the last one, to its right or in the rows below it.
+    const int count = LstView->count();
+    return count > 0 && LstView->visualItemRect(LstView->item(count - 1)).top() >= LstView->viewport()->height();
+}
+
 void ThumbPane::ShowPage(int plPage)
 {
     if (plPage < 1 || plPage > Pages.PageCount())
@@ -396,6 +403,9 @@ void ThumbPane::ShowPage(int plPage)
         int batch = 0;
         // New items join the list a batch at a time, when the frozen list is
         // released for its repaint, so the list lays itself out once per batch.
+        // Once the list's visible part is full, the items that follow would
+        // join below it and change nothing on the screen: the list is then
+        // neither laid out nor repainted for them until the fill ends.
         QList<QListWidgetItem*> pending;
         auto flush = [this, &pending] {
             for (QListWidgetItem* item : std::as_const(pending)) {
@@ -426,7 +436,7 @@ void ThumbPane::ShowPage(int plPage)
                 StopRequest = false;
                 break;
             }
-            if (++batch == 30) {
+            if (++batch == 30 && !ItemsJoinOutOfSight()) {
                 flush();
                 UnlockUpdates();
             }

@@ -141,6 +141,9 @@ private:
     void AfterFill();
     void UpdateNavButtons();
     bool AddStoredThumbnail(const QString& path, const QString& id);
+    // True when an item added to the list now would lie wholly below its
+    // visible part (the list's last item does).
+    bool ItemsJoinOutOfSight() const;
     QListWidgetItem* MakeThumbItem(const ThumbRecord& rec) const;
     void SetSlider(int min, int max, int value, bool enabled);
 
