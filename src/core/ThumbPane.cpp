@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -35,30 +34,38 @@ QString ThumbnailFolder()
     return zk::FindCaseInsensitive(QDir(DataFolderPath).filePath(DataNames::Thumbnails));
 }
 
-// Finds a thumbnail file by its name, without regard to case; the folder's
-// listing is read only when the name as written does not exist.
+// Finds a thumbnail file by its name, without regard to case, and opens it
+// (its bytes read once); the folder's listing is read only when no file of
+// the name as written opens.
 class ThumbnailLookup {
 public:
-    explicit ThumbnailLookup(QString folder) : m_folder(std::move(folder)) {}
-    QString find(const QString& name)
+    explicit ThumbnailLookup(const QString& folder) : m_folder(folder) {}
+    // The thumbnail's path ("" when there is none), `file` open on it when it could be read.
+    QString open(const QString& name, PictureIO::FileBytes& file)
     {
+        file.close();
         if (name.trimmed().isEmpty() || !zk::IsSafeFileName(name))
             return QString();
-        const QString direct = QDir(m_folder).filePath(name);
-        if (QFileInfo(direct).isFile())
+        const QString direct = m_folder.filePath(name);
+        if (file.open(direct))
             return direct;
         if (!m_listed) {
             m_listed = true;
-            const QStringList entries = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
+            const QStringList entries = m_folder.entryList(QDir::Files | QDir::Hidden);
             for (const QString& e : entries)
                 m_names.insert(e.toLower(), e);
         }
         const auto it = m_names.constFind(name.toLower());
-        return it == m_names.cend() ? QString() : QDir(m_folder).filePath(it.value());
+        if (it == m_names.cend())
+            return QString();
+        const QString listed = m_folder.filePath(it.value());
+        if (listed != direct)
+            file.open(listed);
+        return listed;
     }
 
 private:
-    QString m_folder;
+    QDir m_folder;
     bool m_listed = false;
     QHash<QString, QString> m_names;
 };
@@ -149,7 +156,13 @@ void ThumbListView::dropEvent(QDropEvent* event)
 
 // ---------------------------------------------------------------------------
 // The progress strip: a sunken panel flooded to the percentage, drawn plainly
-// (it repaints at once whenever its value changes).
+// (it repaints at once whenever its value changes). It paints every pixel of
+// its own: nothing behind it is painted first.
+
+FloodPanel::FloodPanel(QWidget* parent) : QProgressBar(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void FloodPanel::paintEvent(QPaintEvent*)
 {
@@ -164,12 +177,25 @@ void FloodPanel::paintEvent(QPaintEvent*)
     p.fillRect(inner, palette().color(QPalette::Base));
     p.fillRect(filled, palette().color(QPalette::Highlight));
     if (isTextVisible()) {
-        const QString label = QStringLiteral("%1%").arg(int(share * 100 + 0.5));
+        const int percent = int(share * 100 + 0.5);
+        if (m_labelFont != font()) {
+            m_labels.clear();
+            m_labelFont = font();
+        }
+        auto label = m_labels.find(percent);
+        if (label == m_labels.end()) {
+            label = m_labels.insert(percent, QStaticText(QStringLiteral("%1%").arg(percent)));
+            label->setTextFormat(Qt::PlainText);
+            label->prepare(QTransform(), m_labelFont);
+        }
+        const QSizeF size = label->size();
+        const QPointF at(inner.x() + (inner.width() - size.width()) / 2, inner.y() + (inner.height() - size.height()) / 2);
+        p.setFont(m_labelFont);
         p.setPen(palette().color(QPalette::Text));
-        p.drawText(inner, Qt::AlignCenter, label);
+        p.drawStaticText(at, *label);
         p.setClipRect(filled);
         p.setPen(palette().color(QPalette::HighlightedText));
-        p.drawText(inner, Qt::AlignCenter, label);
+        p.drawStaticText(at, *label);
     }
 }
 
@@ -344,7 +370,7 @@ QListWidgetItem* ThumbPane::MakeThumbItem(const ThumbRecord& rec) const
     return item;
 }
 
-bool ThumbPane::AddStoredThumbnail(const QString& path, const QString& id)
+bool ThumbPane::AddStoredThumbnail(const QString& path, const QString& id, const PictureIO::FileBytes& file)
 {
     // A stored thumbnail is a small JPEG: read it as it is (fitted into
     // 105 x 105 should it be larger); anything the reader cannot take goes
@@ -352,9 +378,8 @@ bool ThumbPane::AddStoredThumbnail(const QString& path, const QString& id)
     const QString key = path.toLower();
     if (ImgList.contains(key))
         return false;
-    // The file is read once; the guarded decode runs its checks on those bytes.
-    PictureIO::FileBytes file;
-    QImage picture = file.open(path) ? PictureIO::DecodeBytes(file.bytes()) : QImage();
+    // The file was read once; the guarded decode runs its checks on those bytes.
+    QImage picture = file.bytes().isEmpty() ? QImage() : PictureIO::DecodeBytes(file.bytes());
     if (picture.width() > 105 || picture.height() > 105)
         picture = picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (picture.isNull()) {
@@ -415,6 +440,7 @@ void ThumbPane::ShowPage(int plPage)
             pending.clear();
         };
         ThumbnailLookup thumbs(ThumbnailFolder());
+        PictureIO::FileBytes file;
         const int size = Pages.PageSize();
         int shownPercent = 0;
         for (int s = 1; s <= size; ++s) {
@@ -442,9 +468,10 @@ void ThumbPane::ShowPage(int plPage)
             }
             const ThumbRecord* rec = Pages.Record(id);
             if (rec) {
-                const QString thumb = thumbs.find(rec->OFileName);
-                if (!thumb.isEmpty() && AddStoredThumbnail(thumb, rec->IDPict))
+                const QString thumb = thumbs.open(rec->OFileName, file);
+                if (!thumb.isEmpty() && AddStoredThumbnail(thumb, rec->IDPict, file))
                     pending.append(MakeThumbItem(*rec));
+                file.close();
             }
             if (batch == 30) {
                 LockUpdates(LstView);

@@ -31,6 +31,7 @@
 #include <QIcon>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QStaticText>
 
 #include <functional>
 
@@ -38,6 +39,9 @@ class QHBoxLayout;
 class QSlider;
 class QToolButton;
 class cGDIP;
+namespace PictureIO {
+class FileBytes;
+}
 
 // The thumbnail list: drags carry the selected products' keys.
 class ThumbListView : public QListWidget {
@@ -69,9 +73,13 @@ protected:
 class FloodPanel : public QProgressBar {
     Q_OBJECT
 public:
-    using QProgressBar::QProgressBar;
+    explicit FloodPanel(QWidget* parent = nullptr);
 protected:
     void paintEvent(QPaintEvent* event) override;
+private:
+    // The percentages' labels, laid out once for the font they were laid out in.
+    QHash<int, QStaticText> m_labels;
+    QFont m_labelFont;
 };
 
 class ThumbPane : public QFrame {
@@ -140,7 +148,8 @@ protected:
 private:
     void AfterFill();
     void UpdateNavButtons();
-    bool AddStoredThumbnail(const QString& path, const QString& id);
+    // `file`: the thumbnail's bytes (empty when it could not be read).
+    bool AddStoredThumbnail(const QString& path, const QString& id, const PictureIO::FileBytes& file);
     // True when an item added to the list now would lie wholly below its
     // visible part (the list's last item does).
     bool ItemsJoinOutOfSight() const;
