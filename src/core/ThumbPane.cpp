@@ -390,7 +390,7 @@ bool ThumbPane::AddStoredThumbnail(const QString& path, const QString& id, const
         ImgList.insert(key, m_lastIcon);
         return true;
     }
-    m_lastIcon = QIcon(QPixmap::fromImage(picture));
+    m_lastIcon = QIcon(QPixmap::fromImage(std::move(picture)));   // the pixmap takes the pixels over
     ImgList.insert(key, m_lastIcon);
     return true;
 }
