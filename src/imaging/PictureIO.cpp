@@ -819,20 +819,58 @@ bool IsComplete(const QString& path, const QByteArray& format)
     return onFileBytes(path, [&](const uchar* d, qint64 n) { return completeBytes(d, n, format); });
 }
 
+namespace {
+
+// Decode of a file small enough to be read whole into the thread's kept
+// buffer: the file is opened once and openReader's checks, the completeness
+// test and the decode run on its bytes. False when the file is not such a
+// file (or cannot be read so): the caller then lets the reader open it.
+bool decodeSmallFile(const QString& path, const QList<QSize>& targets, int* status, QList<QImage>& out)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0 || info.size() > kKeptBufferBytes)
+        return false;
+    FileBytes file;
+    if (!file.open(path) || file.bytes().isEmpty() || file.bytes().size() > kKeptBufferBytes)
+        return false;
+    const QByteArray& bytes = file.bytes();
+    if (AncillaryBytes(bytes) < 0) {
+        setStatus(status, GdipStatus::OutOfMemory);
+        return true;
+    }
+    if (JpegScanCount(bytes) > kMaxJpegScans) {
+        setStatus(status, GdipStatus::UnknownImageFormat);
+        return true;
+    }
+    const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 n = bytes.size();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(kAllocationLimitMb);
+    reader.setAutoTransform(true);
+    out = decodeAll(
+        reader, targets, status, [&](const QByteArray& format) { return completeBytes(d, n, format); },
+        [&] { return jpegProgressive(d, n); });
+    return true;
+}
+
+}  // namespace
+
 QImage Decode(const QString& path, const QSize& target, int* status)
 {
-    setStatus(status, GdipStatus::Ok);
-    QImageReader reader;
-    if (!openReader(reader, path, status))
-        return QImage();
-    return decodeWith(
-        reader, target, status, [&](const QByteArray& format) { return IsComplete(path, format); },
-        [&] { return JpegIsProgressive(path); });
+    const QList<QImage> images = Decode(path, QList<QSize>{target}, status);
+    return images.isEmpty() ? QImage() : images.first();
 }
 
 QList<QImage> Decode(const QString& path, const QList<QSize>& targets, int* status)
 {
     setStatus(status, GdipStatus::Ok);
+    QList<QImage> small;
+    if (decodeSmallFile(path, targets, status, small))
+        return small;
     QImageReader reader;
     if (!openReader(reader, path, status))
         return QList<QImage>();

@@ -1,7 +1,10 @@
 // The one-open readability test of the picture files: the same answers as
-// MeasurePicture on whole, cut and false pictures of every kind.
+// MeasurePicture on whole, cut and false pictures of every kind. The decode
+// of a file (read once when it is small) gives what the decode of its bytes
+// gives.
 #include "../support/TestEnv.h"
 
+#include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
 
 #include <QBuffer>
@@ -15,6 +18,8 @@ class TestReadable : public QObject {
 private slots:
     void sameAnswerAsMeasuring_data();
     void sameAnswerAsMeasuring();
+    void decodeOfFileAsOfItsBytes_data();
+    void decodeOfFileAsOfItsBytes();
 };
 
 namespace {
@@ -62,6 +67,55 @@ void TestReadable::sameAnswerAsMeasuring()
                                         : env.writeFile("pictures/" + name, bytes);
     QCOMPARE(PictureIsReadable(path), readable);
     QCOMPARE(MeasurePicture(path, nullptr, nullptr), readable);
+}
+
+void TestReadable::decodeOfFileAsOfItsBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<bool>("decodes");
+    const QByteArray jpeg = encoded("JPEG"), png = encoded("PNG");
+    // Above the size a file is read whole for: the reader opens it itself.
+    QImage noise(700, 700, QImage::Format_RGB888);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 7 + y) & 255, (x ^ y) & 255, (x * y) & 255));
+    QByteArray large;
+    QBuffer buffer(&large);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(noise.save(&buffer, "BMP"));
+    QVERIFY(large.size() > 1024 * 1024);
+    QTest::newRow("jpeg") << jpeg << QSize() << true;
+    QTest::newRow("jpeg fitted") << jpeg << QSize(7, 5) << true;
+    QTest::newRow("jpeg without end") << jpeg.left(jpeg.size() - 2) << QSize() << false;
+    QTest::newRow("png") << png << QSize() << true;
+    QTest::newRow("png cut") << png.left(png.size() - 12) << QSize() << false;
+    QTest::newRow("gif") << kGif << QSize() << true;
+    QTest::newRow("large bmp") << large << QSize() << true;
+    QTest::newRow("large bmp fitted") << large << QSize(70, 70) << true;
+    QTest::newRow("large bmp cut") << large.left(large.size() - 4096) << QSize() << false;
+    QTest::newRow("text") << QByteArray("no picture here") << QSize() << false;
+}
+
+void TestReadable::decodeOfFileAsOfItsBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, target);
+    QFETCH(bool, decodes);
+    TestEnv env(false);
+    const QString path = env.writeFile("pictures/p.jpg", bytes);
+    int fromFile = -1, fromBytes = -1;
+    PictureIO::ClearFailure();
+    const QImage file = PictureIO::Decode(path, target, &fromFile);
+    const PictureIO::Failure fileFailure = PictureIO::LastFailure();
+    PictureIO::ClearFailure();
+    const QImage memory = PictureIO::DecodeBytes(bytes, target, &fromBytes);
+    QCOMPARE(!file.isNull(), decodes);
+    QCOMPARE(file, memory);
+    QCOMPARE(fromFile, fromBytes);
+    QCOMPARE(fileFailure, PictureIO::LastFailure());
+    if (decodes && target.isValid())
+        QCOMPARE(file.size(), target);
 }
 
 QTEST_GUILESS_MAIN(TestReadable)
