@@ -11,6 +11,8 @@
 #include "catalogue/frmSplash.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolButton>
@@ -79,6 +81,7 @@ private slots:
     void stripExtension();
     void everyCommandIsSafeWithoutItsWindow();
     void exitCommand();
+    void topMenusChangeTogether();
 };
 
 void TestFrame::profilesNameRealControls()
@@ -538,6 +541,28 @@ void TestFrame::exitCommand()
     QVERIFY(!work.exists());
     QCOMPARE(BrowserFixture::endRequests(), 1);
     fx.env().open(DbConnection);   // for the fixture's clean-up
+}
+
+void TestFrame::topMenusChangeTogether()
+{
+    // The fill of a page locks the top menus and frees them again; the menu
+    // bar lays itself out once for all of them and still follows later changes.
+    BrowserFixture fx;
+    MDIFormCat& frame = MainForm();
+    frame.show();
+    QMenuBar* bar = frame.menuBar();
+    QVERIFY(!bar->actions().isEmpty());
+    frame.SetTopMenusEnabled(false);
+    for (QAction* a : bar->actions())
+        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    frame.SetTopMenusEnabled(true);
+    for (QAction* a : bar->actions())
+        QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+    QMenu* file = frame.TopMenu(QStringLiteral("mnuFile"));
+    const int before = bar->actionGeometry(file->menuAction()).width();
+    QVERIFY(before > 0);
+    file->setTitle(file->title() + QStringLiteral(" and a much longer caption"));
+    QVERIFY(bar->actionGeometry(file->menuAction()).width() > before);
 }
 
 QTEST_MAIN(TestFrame)
