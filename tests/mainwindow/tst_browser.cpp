@@ -126,6 +126,7 @@ private slots:
     void bulkPriceCommandsRefreshTheInfoPanes_data();
     void bulkPriceCommandsRefreshTheInfoPanes();
     void captionsOfTallerThumbnailsShow();
+    void batchesJoinTheListInOrder();
     void deleteMenuNeedsASelection();
     void classifiedPassword_data();
     void classifiedPassword();
@@ -309,6 +310,39 @@ void TestBrowser::captionsOfTallerThumbnailsShow()
         const QRect rect = b.LstView->visualItemRect(item);
         QVERIFY2(rect.height() >= icon.height() + textHeight,
                  qPrintable(QStringLiteral("%1: %2 < %3 + %4").arg(item->text()).arg(rect.height()).arg(icon.height()).arg(textHeight)));
+    }
+}
+
+void TestBrowser::batchesJoinTheListInOrder()
+{
+    // The first batch shows while the page fills; the batches below the
+    // list's visible part join it by the end of the fill: every thumbnail in
+    // listing order, each in its own place, left to right and row by row.
+    BrowserFixture fx;
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    const QStringList ids = fx.addProducts(QStringLiteral("catR"), 100);
+    ThumbsPerPage = 100;
+    frmMain& b = openBrowser();
+    int shownWhileFilling = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, &b, [&b, &shownWhileFilling] {
+        if (b.PageFilling)
+            shownWhileFilling = qMax(shownWhileFilling, b.ItemCount());
+    });
+    watch.start();
+    b.Fill_Thumbs(QStringLiteral("catR"));
+    watch.stop();
+    QVERIFY(shownWhileFilling >= 29);
+    QCOMPARE(b.ItemTags(), ids);
+    QRect previous;
+    for (int i = 0; i < b.LstView->count(); ++i) {
+        const QRect rect = b.LstView->visualItemRect(b.LstView->item(i));
+        QVERIFY(rect.isValid());
+        if (i > 0)
+            QVERIFY2(rect.top() > previous.top() || (rect.top() == previous.top() && rect.left() > previous.right()),
+                     qPrintable(QStringLiteral("item %1").arg(i)));
+        previous = rect;
     }
 }
 
