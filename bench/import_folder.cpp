@@ -6,7 +6,8 @@
 // two outputs (the 700 px fit of the source, then the 105 px fit of that
 // picture; quality 100, 4:2:0). Rounds of the three interleaved, the order
 // rotating, each into empty folders; the ratios are taken per round and their
-// medians printed. Last line: the speed-up of 4 threads over 1.
+// medians printed, with the cores the process kept busy (what the machine's
+// load left to the threads). Last line: the speed-up of 4 threads over 1.
 //
 //     import_folder [files]        (default 300)
 
@@ -33,6 +34,7 @@
 #include <QTemporaryDir>
 
 #include <clocale>
+#include <ctime>
 #include <cstdio>
 #include <tuple>
 
@@ -146,6 +148,17 @@ void fillCatalogue(int products)
     tx.commit();
 }
 
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Cores the process kept busy during each timed import (its CPU time over the
+// wall time): what the machine's load left to the import's threads.
+std::vector<double> gCoresBusy[2];
+
 double runImport(const QString& pictures, int expected, int threads)
 {
     QTemporaryDir drive;
@@ -165,9 +178,11 @@ double runImport(const QString& pictures, int expected, int threads)
 
     PictureWorkPool::SetDefaultThreadCount(threads);
     QElapsedTimer timer;
+    const double cpuStart = processCpuSeconds();
     timer.start();
     const FolderImportResult result = ImportFolderIntoCategory(pictures, category);
     const double seconds = timer.nsecsElapsed() / 1e9;
+    gCoresBusy[threads > 1 ? 1 : 0].push_back(seconds > 0 ? (processCpuSeconds() - cpuStart) / seconds : 0);
     PictureWorkPool::SetDefaultThreadCount(0);
 
     const int stored = DbConnection.scalar(QStringLiteral("select count(*) from tblPictures where CatId = ?"), {category}).toInt();
@@ -214,6 +229,8 @@ int main(int argc, char** argv)
     std::printf("libvips:            %.1f s, %.1f pictures/s (700 px and 105 px, one thread, in process)\n", v, count / v);
     std::printf("import, 1 thread:   %.1f s, %.1f pictures/s (rows, 700 px pictures, 105 px thumbnails)\n", o, count / o);
     std::printf("import, 4 threads:  %.1f s, %.1f pictures/s\n", f, count / f);
+    std::printf("cores busy (process CPU time / wall time, median): %.2f on 1 thread, %.2f on 4 threads\n",
+                bench::median(gCoresBusy[0]), bench::median(gCoresBusy[1]));
     std::printf("%.2f ratio import on 1 thread/libvips on 1 thread (median of %zu rounds; ours %.1f s, libvips %.1f s; "
                 "target <= 1.0)\n",
                 bench::MedianRatio(one, vips), one.size(), o, v);

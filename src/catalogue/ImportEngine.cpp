@@ -368,7 +368,8 @@ bool ProductInsertion::InsertPictureAsProduct()
         SanitizeFileName(itemCode);
         SanitizeFileName(itemName);
 
-        const int type = GetPictureType(FilePath.toLower());
+        // The listed path is the file as spelled on disk: no search of its folder.
+        const int type = GetPictureType(FilePath);
         QString pictFileName;
         if (type == PictureType::Gif)
             pictFileName = PictureTargetName(FilePath, NewItemId, QStringLiteral("gif"), nullptr);
@@ -494,7 +495,7 @@ QString StagedPicturePath(const QString& source, const QString& tag)
 {
     QString extension = QStringLiteral("jpg");
     if (KeepGifOriginal) {
-        const int type = GetPictureType(source.toLower());
+        const int type = GetPictureType(source);
         if (type == PictureType::Gif) extension = QStringLiteral("gif");
         else if (type == PictureType::Png) extension = QStringLiteral("png");
     }

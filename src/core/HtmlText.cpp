@@ -445,15 +445,23 @@ void DeclareUtf8Pieces(std::initializer_list<PagePiece> pieces, QByteArray& out)
 
 QString JsAsciiOnly(const QString& script)
 {
+    // Runs of ASCII are copied whole; a script that is all ASCII is handed back as it is.
+    const QStringView view(script);
     QString out;
-    out.reserve(script.size());
-    for (QChar c : script) {
-        if (c.unicode() < 0x80) {
-            out += c;
-        } else {
-            out += QStringLiteral("\\u") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        }
+    qsizetype plain = 0;   // start of the ASCII not yet copied
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const char16_t u = view[i].unicode();
+        if (u < 0x80)
+            continue;
+        if (out.isNull())
+            out.reserve(script.size() + 64);
+        out.append(view.sliced(plain, i - plain));
+        out += QStringLiteral("\\u") + QStringLiteral("%1").arg(u, 4, 16, QLatin1Char('0'));
+        plain = i + 1;
     }
+    if (plain == 0)
+        return script;
+    out.append(view.sliced(plain));
     return out;
 }
 

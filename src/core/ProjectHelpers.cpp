@@ -36,6 +36,19 @@ void removeAll(QString& text, Pred drop)
     text.removeIf([&](QChar c) { return drop(c.unicode()); });
 }
 
+bool isAscii(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+char16_t asciiLower(char16_t c)
+{
+    return c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : c;
+}
+
 // Leading and trailing spaces only; tabs and line breaks stay.
 QString trimSpaces(const QString& text)
 {
@@ -112,6 +125,19 @@ QString makeSafeFileName(QString& text, bool lowerCase)
 
 QString makeSafeFileName(const QString& text, bool lowerCase)
 {
+    // Plain ASCII in lower case, in one pass: what the steps below make of it
+    // (ASCII letters lower themselves one for one; no space stays).
+    if (lowerCase && !text.isEmpty() && isAscii(text)) {
+        QString result(text.size(), Qt::Uninitialized);
+        QChar* out = result.data();
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u != ' ' && !isFileNameChar(u))
+                *out++ = QChar(asciiLower(u));
+        }
+        result.truncate(out - result.constData());
+        return result;
+    }
     QString copy = text;
     return makeSafeFileName(copy, lowerCase);
 }
@@ -126,6 +152,25 @@ QString makeKeyString(QString& text, bool lowerCase)
 
 QString makeKeyString(const QString& text, bool lowerCase)
 {
+    // Plain ASCII in lower case, in one pass: the punctuation dropped, the
+    // letters lowered one for one, the spaces at both ends trimmed (those
+    // before the first kept character and after the last).
+    if (lowerCase && !text.isEmpty() && isAscii(text)) {
+        QString result(text.size(), Qt::Uninitialized);
+        QChar* const begin = result.data();
+        QChar* out = begin;
+        QChar* end = begin;   // after the last character that is not a space
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (isPunctuation(u) || (u == ' ' && out == begin))
+                continue;
+            *out++ = QChar(asciiLower(u));
+            if (u != ' ')
+                end = out;
+        }
+        result.truncate(end - begin);
+        return result;
+    }
     QString copy = text;
     return makeKeyString(copy, lowerCase);
 }

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QHash>
 
+#include <array>
+
 namespace zk::publishing {
 
 namespace {
@@ -26,6 +28,9 @@ struct RowSettings {
     bool showName = false, showCode = false, showPrice = false, iShowPrice = false, discount = false;
     QString cellAlign, toolTip;
     QHash<QString, QString> categoryNames;   // read once per category
+    // The run's Thumbspickfrom, read again whenever the run's settings change.
+    quint64 settingsRevision = 0;
+    int thumbsFrom = 0;
 };
 
 RowSettings readSettings(PublishRun& run)
@@ -47,34 +52,63 @@ RowSettings readSettings(PublishRun& run)
     return s;
 }
 
-// Column positions of the recordset in hand, looked up once per name (the
-// product query selects every column of two tables).
-int columnOf(const zk::Recordset& rs, const QString& name)
+// The columns a row reads. Their positions in the recordset in hand are
+// looked up once per recordset (the product query selects every column of
+// two tables), not once per read.
+enum Column {
+    ColIdPict,
+    ColCatId,
+    ColItemName,
+    ColItemCode,
+    ColDimension,
+    ColMainPrice,
+    ColPriceInd,
+    ColDiscount,
+    ColThumbPath,
+    ColAdditionalThumbPath,
+    ColFullPgLink,
+    ColFullPgPath,
+    ColumnCount
+};
+
+int columnOf(const zk::Recordset& rs, Column column)
 {
+    static const QString names[ColumnCount] = {
+        QStringLiteral("IdPict"),    QStringLiteral("CatId"),      QStringLiteral("ItemName"),
+        QStringLiteral("ItemCode"),  QStringLiteral("Dimension"),  QStringLiteral("MainPrice"),
+        QStringLiteral("PriceInd"),  QStringLiteral("Discount"),   QStringLiteral("ThumbPath"),
+        QStringLiteral("AdditionalThumbPath"), QStringLiteral("fullpglink"), QStringLiteral("fullpgpath")};
     struct Cache {
         QStringList fields;
-        QHash<QString, int> index;
+        std::array<int, ColumnCount> index{};
     };
     static thread_local Cache cache;
-    if (!cache.fields.isSharedWith(rs.fields())) {
+    static thread_local bool filled = false;
+    if (!filled || !cache.fields.isSharedWith(rs.fields())) {
         cache.fields = rs.fields();
-        cache.index.clear();
+        for (int c = 0; c < ColumnCount; ++c)
+            cache.index[size_t(c)] = rs.fieldIndex(names[c]);
+        filled = true;
     }
-    auto it = cache.index.constFind(name);
-    if (it == cache.index.constEnd())
-        it = cache.index.insert(name, rs.fieldIndex(name));
-    return it.value();
+    return cache.index[size_t(column)];
 }
 
-QVariant field(const zk::Recordset& rs, const QString& name)
+// The value in the current row, read in place (Recordset::value checks the
+// position and the column, and throws, as it always did).
+const QVariant& field(const zk::Recordset& rs, Column column)
 {
-    const int i = columnOf(rs, name);
-    return i < 0 ? QVariant() : rs.value(i);
+    static const QVariant absent;
+    const int i = columnOf(rs, column);
+    if (i < 0)
+        return absent;
+    if (rs.eof() || rs.position() < 0 || i >= rs.rows().at(rs.position()).size())
+        rs.value(i);   // throws
+    return rs.rows().at(rs.position()).at(i);
 }
 
-QString fieldText(const zk::Recordset& rs, const QString& name)
+QString fieldText(const zk::Recordset& rs, Column column)
 {
-    const QVariant v = field(rs, name);
+    const QVariant& v = field(rs, column);
     return v.isNull() ? QString() : v.toString();
 }
 
@@ -96,11 +130,11 @@ QString scriptPart(QString text)
 
 QString priceText(const zk::Recordset& rs, const RowSettings& s)
 {
-    const QVariant main = field(rs, QStringLiteral("MainPrice"));
+    const QVariant& main = field(rs, ColMainPrice);
     if (main.isNull() || main.toDouble() <= 0)
         return QString();
-    const QVariant ind = field(rs, QStringLiteral("PriceInd"));
-    const QVariant disc = field(rs, QStringLiteral("Discount"));
+    const QVariant& ind = field(rs, ColPriceInd);
+    const QVariant& disc = field(rs, ColDiscount);
     // Items without a discounted price of their own (offers, orders) keep theirs.
     const bool discounted = s.discount && !disc.isNull() && disc.toDouble() != 0 && !ind.isNull();
     return NumberFormat::Format(discounted ? ind.toDouble() : main.toDouble(), NumberFormat::PriceHtml);
@@ -108,17 +142,22 @@ QString priceText(const zk::Recordset& rs, const RowSettings& s)
 
 // The thumbnail reference of the row's product (the rule of
 // returnThumbimgpath, taken from the row's own columns when it has them).
-QString thumbRef(PublishRun& run, const zk::Recordset& rs, const QString& id)
+QString thumbRef(PublishRun& run, const zk::Recordset& rs, const QString& id, RowSettings& s)
 {
-    if (columnOf(rs, QStringLiteral("ThumbPath")) < 0 || columnOf(rs, QStringLiteral("AdditionalThumbPath")) < 0)
+    if (columnOf(rs, ColThumbPath) < 0 || columnOf(rs, ColAdditionalThumbPath) < 0)
         return returnThumbimgpath(run, id, false);
-    const int thumbsFrom = run.state().Settings.integer(QStringLiteral("Thumbspickfrom"));
-    const QString web = fieldText(rs, QStringLiteral("ThumbPath"));
+    const RunSettings& settings = run.state().Settings;
+    if (s.settingsRevision == 0 || s.settingsRevision != settings.revision()) {
+        s.thumbsFrom = settings.integer(QStringLiteral("Thumbspickfrom"));
+        s.settingsRevision = settings.revision();
+    }
+    const int thumbsFrom = s.thumbsFrom;
+    const QString web = fieldText(rs, ColThumbPath);
     if (thumbsFrom == 2 && !web.isEmpty()) {
         run.state().ThumbFromWebAddress = 1;
         return web;
     }
-    const QString special = fieldText(rs, QStringLiteral("AdditionalThumbPath"));
+    const QString special = fieldText(rs, ColAdditionalThumbPath);
     if (thumbsFrom == 1 && !special.isEmpty() && run.isLoadable(run.specialThumbPath(special)))
         return LinkPath({PubNames::ThImages, ThumbFileName(id, PlainExtension(special))});
     return LinkPath({PubNames::ThImages, ThumbFileName(id)});
@@ -133,10 +172,10 @@ QString altValue(PublishRun& run, const zk::Recordset& rs, RowSettings& s)
                                     QStringLiteral("xxCatxx"), QStringLiteral("xxCodexx"), QStringLiteral("xxNamexx")};
     if (!tokens.contains(setting))
         return setting;
-    if (columnOf(rs, QStringLiteral("CatId")) < 0)
-        return SetAltValue(run, setting, fieldText(rs, QStringLiteral("IdPict")));
+    if (columnOf(rs, ColCatId) < 0)
+        return SetAltValue(run, setting, fieldText(rs, ColIdPict));
     auto category = [&] {
-        const QString id = fieldText(rs, QStringLiteral("CatId"));
+        const QString id = fieldText(rs, ColCatId);
         auto it = s.categoryNames.find(id);
         if (it == s.categoryNames.end()) {
             const QVariant v = run.db().scalar(
@@ -147,24 +186,24 @@ QString altValue(PublishRun& run, const zk::Recordset& rs, RowSettings& s)
     };
     const QString sep = QStringLiteral(" - ");
     if (setting == tokens[0])
-        return category() + sep + fieldText(rs, QStringLiteral("ItemCode"));
+        return category() + sep + fieldText(rs, ColItemCode);
     if (setting == tokens[1])
-        return category() + sep + fieldText(rs, QStringLiteral("ItemName"));
+        return category() + sep + fieldText(rs, ColItemName);
     if (setting == tokens[2])
         return category() + sep;
     if (setting == tokens[3])
-        return fieldText(rs, QStringLiteral("ItemCode"));
-    return fieldText(rs, QStringLiteral("ItemName"));
+        return fieldText(rs, ColItemCode);
+    return fieldText(rs, ColItemName);
 }
 
 int pageLinkKind(const zk::Recordset& rs)
 {
-    return int(field(rs, QStringLiteral("fullpglink")).toInt());
+    return int(field(rs, ColFullPgLink).toInt());
 }
 
 QString pageLink(const zk::Recordset& rs)
 {
-    return RefText(zk::SafeUrl(fieldText(rs, QStringLiteral("fullpgpath")).trimmed()));
+    return RefText(zk::SafeUrl(fieldText(rs, ColFullPgPath).trimmed()));
 }
 
 QString displayStr(PublishRun& run, const zk::Recordset& rs, bool picture, RowSettings& s, const QString& rowPrice)
@@ -174,8 +213,8 @@ QString displayStr(PublishRun& run, const zk::Recordset& rs, bool picture, RowSe
     QString result;
     if (!picture) {
         const QString price = s.iShowPrice ? rowPrice : QString();
-        const QString name = fieldText(rs, QStringLiteral("ItemName"));
-        const QString code = fieldText(rs, QStringLiteral("ItemCode"));
+        const QString name = fieldText(rs, ColItemName);
+        const QString code = fieldText(rs, ColItemCode);
         const QString namePart = s.showName && !name.isEmpty() ? makeKeyString(name, true) : QString();
         const QString codePart = s.showCode && !code.isEmpty()
                                      ? plainPart(st.Captions.strItemcodecaption) + QStringLiteral(" - ")
@@ -196,9 +235,9 @@ QString displayStr(PublishRun& run, const zk::Recordset& rs, bool picture, RowSe
         const QString link = linkKind == 1 || linkKind == 2 ? pageLink(rs) : QStringLiteral("productinfo.htm");
         result = scriptPart(text) + QLatin1Char('^') + link;
     } else {
-        const QString id = fieldText(rs, QStringLiteral("IdPict"));
+        const QString id = fieldText(rs, ColIdPict);
         const QString link = linkKind == 1 || linkKind == 2 ? pageLink(rs) : QString();
-        QString thumb = thumbRef(run, rs, id);
+        QString thumb = thumbRef(run, rs, id, s);
         thumb.replace(QLatin1Char('\\'), QLatin1Char('/'));
         thumb = RefText(thumb);
         const QString alt = makeKeyString(altValue(run, rs, s), true);
@@ -219,9 +258,9 @@ QString keyStr(PublishRun& run, const zk::Recordset& rs, RowSettings& /*s*/, con
 {
     const RunState& st = run.state();
     QString key;
-    const QString name = fieldText(rs, QStringLiteral("ItemName"));
-    const QString code = fieldText(rs, QStringLiteral("ItemCode"));
-    const QString dimension = fieldText(rs, QStringLiteral("Dimension"));
+    const QString name = fieldText(rs, ColItemName);
+    const QString code = fieldText(rs, ColItemCode);
+    const QString dimension = fieldText(rs, ColDimension);
     if (!name.isEmpty())
         key += makeKeyString(name, true) + QLatin1Char(',');
     if (!code.isEmpty())
@@ -234,11 +273,11 @@ QString keyStr(PublishRun& run, const zk::Recordset& rs, RowSettings& /*s*/, con
     const zk::Recordset words = run.db().query(
         QStringLiteral("SELECT KeywordName FROM TblKeyword WHERE KeywordId IN "
                        "(SELECT KeywordId FROM TblProductKeyword WHERE ProductID = ?)"),
-        {fieldText(rs, QStringLiteral("IdPict"))});
+        {fieldText(rs, ColIdPict)});
     for (const QVariantList& row : words.rows())
         key += makeKeyString(row.value(0).toString(), true) + QLatin1Char(',');
     key += st.CatLevelPath;
-    key = makeSafeFileName(key, true);
+    key = makeSafeFileName(std::as_const(key), true);
     key.replace(CRLF, QStringLiteral("\\n"));
     key.replace(QLatin1Char('\r'), QStringLiteral("\\n"));
     key.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
@@ -301,7 +340,7 @@ void SearchPage(PublishRun& run, bool makeSpg)
     QString lastCategory;
     int n = 0;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext(), ++n) {
-        const QString category = fieldText(rs, QStringLiteral("CatId"));
+        const QString category = fieldText(rs, ColCatId);
         if (n == 0 || category != lastCategory) {
             st.CatLevelPath.clear();
             if (run.hooks().getCatlevelstr)

@@ -138,29 +138,39 @@ QString RefText(const QString& ref)
 
 QString JsLiteral(const QString& text, QChar quote)
 {
+    // Runs of characters that stay as they are are copied whole; a text
+    // without any to escape is handed back as it is.
     QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
+    const QStringView view(text);
+    qsizetype plain = 0;   // start of the characters not yet copied
+    auto escape = [&](qsizetype at, QStringView replacement) {
+        if (out.isNull())
+            out.reserve(text.size() + 16);
+        out.append(view.sliced(plain, at - plain));
+        out.append(replacement);
+        plain = at + 1;
+    };
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const QChar c = view[i];
         if (c == QLatin1Char('\\') || c == quote) {
-            out += QLatin1Char('\\');
-            out += c;
+            const QChar pair[2] = {QLatin1Char('\\'), c};
+            escape(i, QStringView(pair, 2));
         } else if (c == QLatin1Char('\r')) {
-            out += QStringLiteral("\\r");
+            escape(i, u"\\r");
         } else if (c == QLatin1Char('\n')) {
-            out += QStringLiteral("\\n");
+            escape(i, u"\\n");
         } else if (c.unicode() == 0x2028) {
-            out += QStringLiteral("\\u2028");
+            escape(i, u"\\u2028");
         } else if (c.unicode() == 0x2029) {
-            out += QStringLiteral("\\u2029");
+            escape(i, u"\\u2029");
         } else if (c == QLatin1Char('<')
-                   && (text.mid(i, 8).compare(QStringLiteral("</script"), Qt::CaseInsensitive) == 0
-                       || text.mid(i, 4) == QStringLiteral("<!--"))) {
-            out += QStringLiteral("\\x3C");
-        } else {
-            out += c;
+                   && (view.mid(i, 8).compare(u"</script", Qt::CaseInsensitive) == 0 || view.mid(i, 4) == u"<!--")) {
+            escape(i, u"\\x3C");
         }
     }
+    if (plain == 0)
+        return text;
+    out.append(view.sliced(plain));
     return out;
 }
 

@@ -426,6 +426,34 @@ private slots:
         QCOMPARE(category(QStringLiteral("rings"), QStringLiteral("LastVal")).toInt(), 6);
     }
 
+    // The type of a listed file is read from that file, also where its name
+    // in lower case names another file (a JPEG beside, in a folder whose name
+    // differs in letter case only): a PNG stays a PNG.
+    void typeReadFromTheListedFile()
+    {
+        // A folder whose whole path is in lower case (a temporary folder's name has capitals).
+        const QString base =
+            QDir::tempPath() + QStringLiteral("/zkcase%1").arg(QCoreApplication::applicationPid());
+        if (base != base.toLower()) QSKIP("the temporary folder's path has capitals");
+        QDir(base).removeRecursively();
+        struct Remove {
+            QString path;
+            ~Remove() { QDir(path).removeRecursively(); }
+        } remove{base};
+        f->addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"));
+        const QString png = f->writePicture(QStringLiteral("Pic.png"));
+        const QString jpeg = f->writePicture(QStringLiteral("pic.jpg"));
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/Sub")) && QDir().mkpath(base + QStringLiteral("/sub")));
+        QVERIFY(QFile::rename(png, base + QStringLiteral("/Sub/Pic.png")));
+        QVERIFY(QFile::rename(jpeg, base + QStringLiteral("/sub/pic.png")));
+        const FolderImportResult result =
+            ImportFolderIntoCategory(base + QStringLiteral("/Sub"), QStringLiteral("rings"), QStringLiteral("*.PNG"));
+        QCOMPARE(result.inserted, 1);
+        const QString stored = product(QStringLiteral("dc1"), QStringLiteral("PictFileName"));
+        QCOMPARE(stored, QStringLiteral("dc1.png"));
+        QCOMPARE(QImageReader(f->dataPath(stored)).format(), QByteArray("png"));
+    }
+
     void runWithNothingToDo()
     {
         ImportPageTable t = table(3, 200);

@@ -59,6 +59,11 @@ void TestPresentationsHelpers::cleaners_data()
     QTest::newRow("key lower") << "key" << true << "Hot-Item's " << "hotitems" << "HotItems";
     QTest::newRow("key plain") << "key" << false << "a (b)" << "a b" << "a b";
     QTest::newRow("key lower trims again") << "key" << true << "Big (x) !" << "big x" << "Big x ";
+    QTest::newRow("key lower spaces after punctuation") << "key" << true << "(  A\tB  )" << "a\tb" << "  A\tB  ";
+    QTest::newRow("key lower only punctuation") << "key" << true << " !?! " << "" << "";
+    QTest::newRow("key lower non-ASCII") << "key" << true << " ÉCLAIR (Ǆ) " << "éclair ǆ" << "ÉCLAIR Ǆ";
+    QTest::newRow("safe lower tab kept") << "safe" << true << " A\t/B C " << "a\tbc" << "A\tB C";
+    QTest::newRow("safe lower non-ASCII") << "safe" << true << "Ünï Cœur?" << "ünïcœur" << "Ünï Cœur";
 }
 
 void TestPresentationsHelpers::cleaners()
@@ -78,6 +83,9 @@ void TestPresentationsHelpers::cleaners()
     else got = makeKeyString(text, flag);
     QCOMPARE(got, result);
     QCOMPARE(text, argument);
+    // A text handed in as a constant gives the same result.
+    if (routine == QLatin1String("safe")) QCOMPARE(makeSafeFileName(std::as_const(input), flag), result);
+    if (routine == QLatin1String("key")) QCOMPARE(makeKeyString(std::as_const(input), flag), result);
 }
 
 void TestPresentationsHelpers::temporariesAreAccepted()

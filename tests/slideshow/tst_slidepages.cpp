@@ -310,6 +310,8 @@ void TestSlidePages::textHelpers_data()
     QTest::newRow("end of script") << "a</SCRIPT>b" << "a%3C/SCRIPT%3Eb" << "a\\x3C/SCRIPT>b";
     QTest::newRow("line break") << "a\r\nb" << "a%0D%0Ab" << "a\\r\\nb";
     QTest::newRow("markup kept") << "<td>x</td>" << "%3Ctd%3Ex%3C/td%3E" << "<td>x</td>";
+    QTest::newRow("comment and quotes at both ends") << "'<!--x'" << "%27%3C!--x%27" << "\\'\\x3C!--x\\'";
+    QTest::newRow("short tail") << "ab</scr" << "ab%3C/scr" << "ab</scr";
 }
 
 void TestSlidePages::textHelpers()
