@@ -64,6 +64,48 @@ void centRound(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
 }
 
+// The statement's change of each product (the same expressions, so the same
+// values) written with its texts in one write of the row, inside a savepoint:
+// false, with nothing of it left, when that fails, and the caller goes the
+// long way (change, then propagation with its own handling of a failure).
+bool foldedChange(double factor)
+{
+    ProductUpkeepDetail::ProductEdit edit;
+    edit.readColumns = QStringLiteral(
+        ", centround(p.PriceInd + p.PriceInd * ?1) AS EditPriceInd, "
+        "round(centround(p.PriceInd + p.PriceInd * ?1) + p.Discount, 2) AS EditMainPrice");
+    edit.readParams = {factor};
+    int newPriceColumn = -1, newMainColumn = -1;
+    edit.apply = [&](const QStringList& fields, QVector<QVariantList>& rows) {
+        const auto at = [&fields](const char* name) {
+            for (int i = 0; i < fields.size(); ++i)
+                if (fields.at(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    return i;
+            zk::throwRuntimeError(zk::RuntimeError::TypeMismatch, QStringLiteral("Type mismatch"));
+        };
+        const int priceColumn = at("PriceInd");
+        newPriceColumn = at("EditPriceInd");
+        newMainColumn = at("EditMainPrice");
+        for (QVariantList& row : rows)
+            row[priceColumn] = row.at(newPriceColumn);
+    };
+    const QVariant today = QDate::currentDate();
+    edit.sets = QStringLiteral("DateInDB = ?4, PriceInd = ?5, MainPrice = ?6, "
+                               "CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, '')");
+    edit.bind = [&](const QVariantList& row, zk::Params& params) {
+        params << today << row.at(newPriceColumn) << row.at(newMainColumn);
+    };
+    try {
+        zk::Transaction savepoint(DbConnection);
+        ProductUpkeepDetail::PropagateIdSetOrThrow({}, &edit);
+        savepoint.commit();
+        return true;
+    } catch (...) {
+        // The savepoint is gone with what it wrote; the id set is as it was.
+        return false;
+    }
+}
+
 }  // namespace
 
 void Apply(double percent, Direction direction, const QStringList& productIds)
@@ -105,6 +147,11 @@ void Apply(double percent, Direction direction, const QStringList& productIds)
         for (const QString& id : productIds)
             passes = std::max(passes, ++times[id.toLower()]);
         setHoldsChosen = passes <= 1;
+        // Products listed once each (none blank) change with their texts.
+        if (passes == 1 && !productIds.contains(QString()) && foldedChange(factor)) {
+            tx.commit();
+            return;
+        }
         for (int pass = 0; pass < passes; ++pass) {
             QStringList listed;
             for (auto it = times.cbegin(); it != times.cend(); ++it)

@@ -217,32 +217,48 @@ void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int w
     PropagateIdSetOrThrow(written);
 }
 
-void PropagateIdSetOrThrow(const std::function<void(int written, const QString& code)>& written)
+void PropagateIdSetOrThrow(const std::function<void(int written, const QString& code)>& written,
+                           const ProductEdit* edit)
 {
     const QString inSet = QStringLiteral(" IN (SELECT Id FROM ") + kIdTable + QStringLiteral(")");
 
     // 1. The products' own detail texts from one read, then 5-6 their display
     // names and texts through one statement.
     {
-        const zk::Recordset rs = DbConnection.query(
+        zk::Recordset rs = DbConnection.query(
             QStringLiteral("SELECT p.rowid AS DetailRowId, ") + ProductDetailColumns()
-            + QStringLiteral(" FROM tblPictures p LEFT JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit "
-                             "WHERE p.IDPict") + inSet + QStringLiteral(" ORDER BY p.IDPict"));
+                + (edit ? edit->readColumns : QString())
+                + QStringLiteral(" FROM tblPictures p LEFT JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit "
+                                 "WHERE p.IDPict") + inSet + QStringLiteral(" ORDER BY p.IDPict"),
+            edit ? edit->readParams : zk::Params());
+        if (edit && edit->apply) {
+            QStringList fields = rs.fields();
+            QVector<QVariantList> changed = std::move(rs).rows();
+            edit->apply(fields, changed);
+            rs = zk::Recordset(std::move(fields), std::move(changed));
+        }
         // Each row is found again by its row number, not by a search of its id;
         // a row that already holds these very texts and display name is left
         // as it is (nothing of it would change).
-        const QString write = QStringLiteral(
-            "UPDATE tblPictures SET CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, ''), "
-            "Comments = ?2, [File] = ?3 WHERE rowid = ?1 AND (Comments IS NOT ?2 COLLATE BINARY "
-            "OR [File] IS NOT ?3 COLLATE BINARY "
-            "OR CoName IS NOT (ifnull(ItemCode, '') || '-' || ifnull(ItemName, '')) COLLATE BINARY)");
+        const QString write = edit
+            ? QStringLiteral("UPDATE tblPictures SET ") + edit->sets
+                + QStringLiteral(", Comments = ?2, [File] = ?3 WHERE rowid = ?1")
+            : QStringLiteral(
+                "UPDATE tblPictures SET CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, ''), "
+                "Comments = ?2, [File] = ?3 WHERE rowid = ?1 AND (Comments IS NOT ?2 COLLATE BINARY "
+                "OR [File] IS NOT ?3 COLLATE BINARY "
+                "OR CoName IS NOT (ifnull(ItemCode, '') || '-' || ifnull(ItemName, '')) COLLATE BINARY)");
         const int idColumn = rs.fieldIndex(QStringLiteral("DetailPictId"));
         const int rowIdColumn = rs.fieldIndex(QStringLiteral("DetailRowId"));
         const QVector<QVariantList>& rows = rs.rows();
         const int codeColumn = rs.fieldIndex(QStringLiteral("ItemCode"));
         int done = 0;
+        zk::Params params;
         BuildTextsInOrder(rs, idColumn, -1, [&](int row, const StoredTexts& texts) {
-            DbConnection.execute(write, {rows.at(row).at(rowIdColumn), texts.plain, texts.html});
+            params = {rows.at(row).at(rowIdColumn), texts.plain, texts.html};
+            if (edit)
+                edit->bind(rows.at(row), params);
+            DbConnection.execute(write, params);
             if (written)
                 written(++done, rows.at(row).at(codeColumn).toString());
         });

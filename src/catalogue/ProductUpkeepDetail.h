@@ -2,6 +2,8 @@
 // The throwing cores of the upkeep routines, for callers of this subsystem that
 // run them inside their own transaction and need a failure to reach them (the
 // currency change, the renumbering, the progress window).
+#include "platform/Database.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,8 +22,27 @@ void PropagateOrThrow(const QString& productId);
 void PropagateManyOrThrow(const QStringList& ids,
                           const std::function<void(int written, const QString& code)>& written = {});
 
-// PropagateManyOrThrow for the products of the id set as FillIdSet left it.
-void PropagateIdSetOrThrow(const std::function<void(int written, const QString& code)>& written = {});
+// A change of the products' own columns that is written in the same row write
+// as their texts (each row rewritten once), the texts built from the changed
+// values. The read of the detail columns also selects `readColumns` (", expr
+// AS Name, …", over the product row `p` as it was; `readParams` bind them);
+// `apply` then puts the new values into the read's rows (the detail columns
+// the texts are built from), and `bind` hands a row's values for the
+// assignments `sets` (their parameters from ?4 on, ?1-?3 being the row id and
+// the texts) that replace the display name's own assignment, so `sets` gives
+// CoName too. Every row of the set is written, whether or not it changes.
+struct ProductEdit {
+    QString readColumns;
+    zk::Params readParams;
+    std::function<void(const QStringList& fields, QVector<QVariantList>& rows)> apply;
+    QString sets;
+    std::function<void(const QVariantList& row, zk::Params& params)> bind;
+};
+
+// PropagateManyOrThrow for the products of the id set as FillIdSet left it;
+// with `edit`, that change is written with the products' texts.
+void PropagateIdSetOrThrow(const std::function<void(int written, const QString& code)>& written = {},
+                           const ProductEdit* edit = nullptr);
 
 // Fills the connection's temporary id set (duplicates kept once) and returns
 // the condition " IN (SELECT Id FROM …)" that selects it. PropagateManyOrThrow

@@ -27,6 +27,8 @@ private slots:
     void applyChangesNetAndListPrice();
     void textsFollowEveryChosenPrice_data();
     void textsFollowEveryChosenPrice();
+    void changeWrittenWithTextsAsTheStatement_data();
+    void changeWrittenWithTextsAsTheStatement();
     void processRefusals();
     void percentageAsTypedAndCentsStored_data();
     void percentageAsTypedAndCentsStored();
@@ -116,6 +118,60 @@ void TestPricing::textsFollowEveryChosenPrice()
             QVERIFY(plain.contains(NumberFormat::Format(
                 f.value("SELECT PriceInd FROM tblPictures WHERE IDPict = ?", {id}).toDouble(), NumberFormat::PricePlain)));
     }
+    QCOMPARE(DbConnection.transactionDepth(), 0);
+}
+
+void TestPricing::changeWrittenWithTextsAsTheStatement_data()
+{
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QVariant>("price");
+    QTest::addColumn<QVariant>("discount");
+    QTest::newRow("plain") << 10.0 << true << QVariant(200.0) << QVariant(10.0);
+    QTest::newRow("half cent up") << 10.0 << true << QVariant(0.05) << QVariant(0.0);          // 0.055
+    QTest::newRow("half cent down") << 10.0 << false << QVariant(13.45) << QVariant(0.005);    // 12.105
+    QTest::newRow("no change of a half cent") << 0.0 << true << QVariant(12.345) << QVariant(0.0);
+    QTest::newRow("negative half cent") << 10.0 << true << QVariant(-10.05) << QVariant(0.25); // -11.055
+    QTest::newRow("negative to nothing") << 100.0 << false << QVariant(-0.004) << QVariant(-0.001);
+    QTest::newRow("a third") << 33.3333 << true << QVariant(1.0 / 3) << QVariant(1.0 / 7);
+    QTest::newRow("large") << 7.5 << true << QVariant(98765432.105) << QVariant(0.5);
+    QTest::newRow("text price") << 10.0 << true << QVariant(QString("abc")) << QVariant(1.0);
+    QTest::newRow("no price") << 10.0 << true << QVariant() << QVariant(1.0);
+    QTest::newRow("no discount") << 10.0 << true << QVariant(20.0) << QVariant();
+}
+
+// A product listed once gets its new prices in the same write as its texts:
+// the stored values (type and bits) are those the update statement gives a
+// twin row, and the texts show them.
+void TestPricing::changeWrittenWithTextsAsTheStatement()
+{
+    QFETCH(double, percent);
+    QFETCH(bool, up);
+    QFETCH(QVariant, price);
+    QFETCH(QVariant, discount);
+    ProductFixture f;
+    catalogue(f);
+    for (const char* id : {"dcA", "dcB"})
+        f.addProduct(id, {{"CatId", "CatA"}, {"ItemCode", QString("C") + id}, {"ItemName", "Cup"},
+                          {"PriceInd", price}, {"Discount", discount}, {"MainPrice", 1}, {"ItemUnit", 1}});
+    PriceUpdate::Apply(percent, up ? PriceUpdate::Direction::Increase : PriceUpdate::Direction::Decrease,
+                       {"dcA", "dc1"});
+    // The statement of a product listed more than once, on the twin.
+    DbConnection.execute("UPDATE tblPictures SET PriceInd = centround(PriceInd + PriceInd * ?1), "
+                         "MainPrice = round(centround(PriceInd + PriceInd * ?1) + Discount, 2) WHERE IDPict = 'dcB'",
+                         {(up ? percent : -percent) / 100.0});
+    for (const char* column : {"PriceInd", "MainPrice"}) {
+        const QString sql = QString("SELECT typeof(%1) || ':' || ifnull(hex(CAST(%1 AS BLOB)), '') || ':' || "
+                                    "ifnull(printf('%!.17g', %1), '') FROM tblPictures WHERE IDPict = ?").arg(column);
+        QCOMPARE(f.value(sql, {"dcA"}).toString(), f.value(sql, {"dcB"}).toString());
+    }
+    QCOMPARE(f.value("SELECT DateInDB FROM tblPictures WHERE IDPict='dcA'").toString(),
+             QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(f.value("SELECT Comments FROM tblPictures WHERE IDPict='dcA'").toString(),
+             BuildProductDetailHtml(false, "dcA", false));
+    QCOMPARE(f.value("SELECT [File] FROM tblPictures WHERE IDPict='dcA'").toString(),
+             BuildProductDetailHtml(true, "dcA", false));
+    QCOMPARE(f.value("SELECT CoName FROM tblPictures WHERE IDPict='dcA'").toString(), QString("CdcA-Cup"));
     QCOMPARE(DbConnection.transactionDepth(), 0);
 }
 
