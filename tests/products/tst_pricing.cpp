@@ -131,6 +131,8 @@ void TestPricing::changeWrittenWithTextsAsTheStatement_data()
     QTest::newRow("half cent up") << 10.0 << true << QVariant(0.05) << QVariant(0.0);          // 0.055
     QTest::newRow("half cent down") << 10.0 << false << QVariant(13.45) << QVariant(0.005);    // 12.105
     QTest::newRow("no change of a half cent") << 0.0 << true << QVariant(12.345) << QVariant(0.0);
+    // Rounded by the shown digits (up), where a rounding of the binary value would go down.
+    QTest::newRow("a hair under a half cent") << 0.0 << true << QVariant(699.5449999999995) << QVariant(0.0);
     QTest::newRow("negative half cent") << 10.0 << true << QVariant(-10.05) << QVariant(0.25); // -11.055
     QTest::newRow("negative to nothing") << 100.0 << false << QVariant(-0.004) << QVariant(-0.001);
     QTest::newRow("a third") << 33.3333 << true << QVariant(1.0 / 3) << QVariant(1.0 / 7);
