@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -530,27 +531,41 @@ bool RenumberCategoryProducts(const QString& text, int& counter, const QString& 
         int next = counter;
         QStringList changed;
         changed.reserve(rs.recordCount());
-        QJsonArray rows;
+        QHash<QString, QVariant> values;
+        values.reserve(rs.recordCount());
         for (const QVariantList& row : rs.rows()) {
             const QString id = row.value(0).toString();
-            const QString newValue = text + QString::number(next);
-            // The interim display name joins code and name without a separator and
-            // drops the characters captions cannot hold; the propagation below
-            // gives it its lasting form.
-            QString combined = codeMode ? newValue + row.value(1).toString() : row.value(1).toString() + newValue;
-            cleanCaptionText(combined);
-            rows.append(QJsonArray{id, newValue, combined});
+            values.insert(id, text + QString::number(next));
             changed << id;
             ++next;
         }
-        // Every product's new value in one statement, from one JSON array of
-        // [id, value, display name] rows.
-        DbConnection.execute(
-            QStringLiteral("UPDATE tblPictures SET %1 = json_extract(j.value, '$[1]'), CoName = json_extract(j.value, '$[2]') "
-                           "FROM json_each(?) j WHERE tblPictures.IDPict = json_extract(j.value, '$[0]')")
-                .arg(codeMode ? QStringLiteral("ItemCode") : QStringLiteral("ItemName")),
-            {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
-        ProductUpkeepDetail::PropagateManyOrThrow(changed);
+        // Every product's new value is written with its texts and display name
+        // in one write of its row, the texts built from the new value.
+        const QString column = codeMode ? QStringLiteral("ItemCode") : QStringLiteral("ItemName");
+        ProductUpkeepDetail::ProductEdit edit;
+        int valueColumn = -1;
+        edit.apply = [&](const QStringList& fields, QVector<QVariantList>& rows) {
+            int idColumn = -1;
+            for (int i = 0; i < fields.size(); ++i) {
+                if (fields.at(i).compare(QLatin1String("DetailPictId"), Qt::CaseInsensitive) == 0 && idColumn < 0)
+                    idColumn = i;
+                if (fields.at(i).compare(column, Qt::CaseInsensitive) == 0 && valueColumn < 0)
+                    valueColumn = i;
+            }
+            if (idColumn < 0 || valueColumn < 0)
+                zk::throwRuntimeError(zk::RuntimeError::TypeMismatch, QStringLiteral("Type mismatch"));
+            for (QVariantList& row : rows) {
+                const auto it = values.constFind(row.at(idColumn).toString());
+                if (it != values.constEnd())
+                    row[valueColumn] = it.value();
+            }
+        };
+        edit.sets = codeMode
+            ? QStringLiteral("ItemCode = ?4, CoName = ifnull(?4, '') || '-' || ifnull(ItemName, '')")
+            : QStringLiteral("ItemName = ?4, CoName = ifnull(ItemCode, '') || '-' || ifnull(?4, '')");
+        edit.bind = [&](const QVariantList& row, zk::Params& params) { params << row.at(valueColumn); };
+        ProductUpkeepDetail::FillIdSet(changed);
+        ProductUpkeepDetail::PropagateIdSetOrThrow({}, &edit);
         DbConnection.execute(QStringLiteral("UPDATE tblCategories SET LastVal = ? WHERE IDCat = ?"), {next, categoryId});
         tx.commit();
         counter = next;
