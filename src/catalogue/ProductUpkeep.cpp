@@ -210,12 +210,13 @@ QString FillIdSet(const QStringList& ids)
     return QStringLiteral(" IN (SELECT Id FROM ") + kIdTable + QStringLiteral(")");
 }
 
-void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int written, const QString& code)>& written)
+void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int written, const QString& code)>& written,
+                          const ProductEdit* edit)
 {
     if (ids.isEmpty())
         return;
     FillIdSet(ids);
-    PropagateIdSetOrThrow(written);
+    PropagateIdSetOrThrow(written, edit);
 }
 
 void PropagateIdSetOrThrow(const std::function<void(int written, const QString& code)>& written,
@@ -323,7 +324,8 @@ void RepairAlbumPrices()
     DbConnection.execute(QStringLiteral("UPDATE AlbumItem SET Discount = 0 WHERE Discount IS NULL"));
 }
 
-void WalkAllProducts(const std::function<void(int done, int total, const QString& code)>& progress)
+void WalkAllProducts(const ProductEdit* edit,
+                     const std::function<void(int done, int total, const QString& code)>& progress)
 {
     const zk::Recordset rs = DbConnection.query(QStringLiteral("SELECT IDPict, ItemCode FROM tblPictures"));
     const int total = rs.recordCount();
@@ -335,11 +337,14 @@ void WalkAllProducts(const std::function<void(int done, int total, const QString
         for (int i = start; i < end; ++i)
             ids << rows.at(i).value(0).toString();
         int reported = 0;
-        PropagateManyOrThrow(ids, [&](int written, const QString& code) {
-            reported = std::min(written, end - start);
-            if (progress)
-                progress(start + reported, total, code);
-        });
+        PropagateManyOrThrow(
+            ids,
+            [&](int written, const QString& code) {
+                reported = std::min(written, end - start);
+                if (progress)
+                    progress(start + reported, total, code);
+            },
+            edit);
         // Whatever the group did not report (a product gone meanwhile) is done too.
         if (progress)
             for (int i = start + reported; i < end; ++i)
@@ -382,17 +387,17 @@ void PropagateProductChanges(const QStringList& productIds, bool idSetFilled)
         PropagateProductChanges(id);
 }
 
-bool ProductUpkeepDetail::UpdateAllContentsInTransaction()
+bool ProductUpkeepDetail::UpdateAllContentsInTransaction(const ProductEdit* edit)
 {
     zk::WaitCursor wait;
     try {
         ProductUpkeepDetail::RepairAlbumPrices();
         if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
             FrmUpdateContentProgress progress;
-            if (!progress.runWalk())
+            if (!progress.runWalk(edit))
                 return false;   // the walk reported its error
         } else {
-            ProductUpkeepDetail::WalkAllProducts({});
+            ProductUpkeepDetail::WalkAllProducts(edit, {});
         }
         return true;
     } catch (...) {

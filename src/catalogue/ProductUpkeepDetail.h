@@ -14,14 +14,6 @@ namespace ProductUpkeepDetail {
 // PropagateProductChanges without its error trap.
 void PropagateOrThrow(const QString& productId);
 
-// PropagateOrThrow for every product of `ids` at once: each step runs as one
-// statement over the id set, the detail texts are built from one read and
-// written through one statement. The same rows as PropagateOrThrow for each id.
-// `written` (may be empty) is told of each product once its own texts are
-// stored: how many of the set are, and the product's code.
-void PropagateManyOrThrow(const QStringList& ids,
-                          const std::function<void(int written, const QString& code)>& written = {});
-
 // A change of the products' own columns that is written in the same row write
 // as their texts (each row rewritten once), the texts built from the changed
 // values. The read of the detail columns also selects `readColumns` (", expr
@@ -39,8 +31,17 @@ struct ProductEdit {
     std::function<void(const QVariantList& row, zk::Params& params)> bind;
 };
 
-// PropagateManyOrThrow for the products of the id set as FillIdSet left it;
-// with `edit`, that change is written with the products' texts.
+// PropagateOrThrow for every product of `ids` at once: each step runs as one
+// statement over the id set, the detail texts are built from one read and
+// written through one statement. The same rows as PropagateOrThrow for each id.
+// `written` (may be empty) is told of each product once its own texts are
+// stored: how many of the set are, and the product's code.
+// With `edit` (may be null), that change is written with the products' texts.
+void PropagateManyOrThrow(const QStringList& ids,
+                          const std::function<void(int written, const QString& code)>& written = {},
+                          const ProductEdit* edit = nullptr);
+
+// PropagateManyOrThrow for the products of the id set as FillIdSet left it.
 void PropagateIdSetOrThrow(const std::function<void(int written, const QString& code)>& written = {},
                            const ProductEdit* edit = nullptr);
 
@@ -59,12 +60,15 @@ void RepairAlbumPrices();
 // PropagateManyOrThrow for every product in the database's order, in groups of
 // kWalkGroup; `progress` (may be empty) is told of each product as its texts
 // are stored: how many are done counted from 1, the number of products, and
-// its code.
+// its code. With `edit` (may be null), that change of every product is
+// written with its texts.
 inline constexpr int kWalkGroup = 5000;
-void WalkAllProducts(const std::function<void(int done, int total, const QString& code)>& progress);
+void WalkAllProducts(const ProductEdit* edit,
+                     const std::function<void(int done, int total, const QString& code)>& progress);
 
 // UpdateAllContents inside the caller's transaction, which the caller rolls
-// back when this gives false (the failure is reported here).
-bool UpdateAllContentsInTransaction();
+// back when this gives false (the failure is reported here); with `edit`, as
+// WalkAllProducts.
+bool UpdateAllContentsInTransaction(const ProductEdit* edit = nullptr);
 
 }  // namespace ProductUpkeepDetail

@@ -38,6 +38,8 @@ private slots:
     void listsAndTransfers();
     void currencyConversion_data();
     void currencyConversion();
+    void currencyWrittenWithTextsAsTheStatement_data();
+    void currencyWrittenWithTextsAsTheStatement();
     void currencyWindow();
     void numberBoxesRoundTrip_data();
     void numberBoxesRoundTrip();
@@ -435,6 +437,58 @@ void TestPricing::currencyConversion()
     QFETCH(double, newNet);
     if (newNet > 0)
         QVERIFY(f.value("SELECT Comments FROM tblPictures").toString().contains(" EUR "));
+}
+
+void TestPricing::currencyWrittenWithTextsAsTheStatement_data()
+{
+    QTest::addColumn<bool>("divide");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QVariant>("price");
+    QTest::addColumn<QVariant>("discount");
+    QTest::newRow("multiply") << false << 0.9 << QVariant(100.0) << QVariant(10.0);
+    QTest::newRow("half cent") << false << 1.1 << QVariant(0.05) << QVariant(0.0);           // 0.055
+    QTest::newRow("divide, a third") << true << 3.0 << QVariant(1.0) << QVariant(0.1);
+    QTest::newRow("a hair under a half cent") << false << 1.0 << QVariant(699.5449999999995) << QVariant(0.0);
+    QTest::newRow("discount dropped") << true << 2.0 << QVariant(100.0) << QVariant(60.005);
+    QTest::newRow("negative price kept") << false << 2.0 << QVariant(-10.005) << QVariant(-1.0);
+    QTest::newRow("negative discount") << false << 1.1 << QVariant(10.005) << QVariant(-0.005);
+    QTest::newRow("text price") << false << 2.0 << QVariant(QString("abc")) << QVariant(1.0);
+    QTest::newRow("text discount") << false << 2.0 << QVariant(10.0) << QVariant(QString("x"));
+    QTest::newRow("no price") << false << 2.0 << QVariant() << QVariant(1.0);
+    QTest::newRow("no discount") << true << 2.0 << QVariant(10.0) << QVariant();
+}
+
+// The products' converted prices are written with their texts: the stored
+// values (type and bits) are those the conversion statement gives a twin row,
+// and the texts show them.
+void TestPricing::currencyWrittenWithTextsAsTheStatement()
+{
+    QFETCH(bool, divide);
+    QFETCH(double, rate);
+    QFETCH(QVariant, price);
+    QFETCH(QVariant, discount);
+    ProductFixture f;
+    f.addUnit("Kg", 1);
+    f.addProduct("dc1", {{"ItemCode", "A"}, {"ItemName", "B"}, {"ItemUnit", 1}, {"MainPrice", price},
+                         {"Discount", discount}, {"PriceInd", 5}});
+    DbConnection.execute("CREATE TEMP TABLE twin (MainPrice REAL, Discount REAL, PriceInd REAL)");
+    DbConnection.execute("INSERT INTO twin VALUES (?, ?, 5)", {price, discount});
+    QVERIFY(CurrencyChange::Apply("$", "EUR", divide, rate));
+    const QString main = QString("(CASE WHEN MainPrice > 0 THEN round(MainPrice %1 ?1, 2) ELSE MainPrice END)")
+                             .arg(divide ? "/" : "*");
+    const QString less = "(CASE WHEN " + main + " - Discount < 0 THEN 0 ELSE Discount END)";
+    DbConnection.execute("UPDATE twin SET MainPrice = " + main + ", Discount = " + less + ", PriceInd = round(" + main
+                             + " - " + less + ", 2)",
+                         {rate});
+    for (const char* column : {"MainPrice", "Discount", "PriceInd"}) {
+        const QString sql = QString("SELECT typeof(%1) || ':' || ifnull(hex(CAST(%1 AS BLOB)), '') || ':' || "
+                                    "ifnull(printf('%!.17g', %1), '') FROM %2").arg(column);
+        QCOMPARE(f.value(sql.arg("tblPictures")).toString(), f.value(sql.arg("temp.twin")).toString());
+    }
+    QCOMPARE(f.value("SELECT Comments FROM tblPictures").toString(), BuildProductDetailHtml(false, "dc1", false));
+    QCOMPARE(f.value("SELECT [File] FROM tblPictures").toString(), BuildProductDetailHtml(true, "dc1", false));
+    QCOMPARE(f.value("SELECT CoName FROM tblPictures").toString(), QString("A-B"));
+    DbConnection.execute("DROP TABLE temp.twin");
 }
 
 void TestPricing::currencyWindow()
