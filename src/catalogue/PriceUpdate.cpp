@@ -71,11 +71,9 @@ void centRound(sqlite3_context* ctx, int, sqlite3_value** argv)
 bool foldedChange(double factor)
 {
     ProductUpkeepDetail::ProductEdit edit;
-    edit.readColumns = QStringLiteral(
-        ", centround(p.PriceInd + p.PriceInd * ?1) AS EditPriceInd, "
-        "round(centround(p.PriceInd + p.PriceInd * ?1) + p.Discount, 2) AS EditMainPrice");
+    edit.readColumns = QStringLiteral(", centround(p.PriceInd + p.PriceInd * ?1) AS EditPriceInd");
     edit.readParams = {factor};
-    int newPriceColumn = -1, newMainColumn = -1;
+    int newPriceColumn = -1;
     edit.apply = [&](const QStringList& fields, QVector<QVariantList>& rows) {
         const auto at = [&fields](const char* name) {
             for (int i = 0; i < fields.size(); ++i)
@@ -85,15 +83,16 @@ bool foldedChange(double factor)
         };
         const int priceColumn = at("PriceInd");
         newPriceColumn = at("EditPriceInd");
-        newMainColumn = at("EditMainPrice");
         for (QVariantList& row : rows)
             row[priceColumn] = row.at(newPriceColumn);
     };
     const QVariant today = QDate::currentDate();
-    edit.sets = QStringLiteral("DateInDB = ?4, PriceInd = ?5, MainPrice = ?6, "
+    // The list price from the net price as read (the value the statement's
+    // centround gives), as the statement has it.
+    edit.sets = QStringLiteral("DateInDB = ?4, PriceInd = ?5, MainPrice = round(?5 + Discount, 2), "
                                "CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, '')");
     edit.bind = [&](const QVariantList& row, zk::Params& params) {
-        params << today << row.at(newPriceColumn) << row.at(newMainColumn);
+        params << today << row.at(newPriceColumn);
     };
     try {
         zk::Transaction savepoint(DbConnection);
