@@ -29,6 +29,7 @@ private slots:
     void textsFollowEveryChosenPrice();
     void changeWrittenWithTextsAsTheStatement_data();
     void changeWrittenWithTextsAsTheStatement();
+    void refusedTextsLeaveThePricesChanged();
     void processRefusals();
     void percentageAsTypedAndCentsStored_data();
     void percentageAsTypedAndCentsStored();
@@ -177,6 +178,26 @@ void TestPricing::changeWrittenWithTextsAsTheStatement()
              BuildProductDetailHtml(true, "dcA", false));
     QCOMPARE(f.value("SELECT CoName FROM tblPictures WHERE IDPict='dcA'").toString(), QString("CdcA-Cup"));
     QCOMPARE(DbConnection.transactionDepth(), 0);
+}
+
+// A product whose texts cannot be written still gets its new price, as do the
+// others with their texts; only its own failure is shown.
+void TestPricing::refusedTextsLeaveThePricesChanged()
+{
+    ProductFixture f;
+    catalogue(f);
+    DbConnection.execute("UPDATE tblPictures SET Comments = 'old', [File] = 'old'");
+    DbConnection.execute("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF Comments ON tblPictures "
+                         "WHEN new.IDPict = 'dc3' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    PriceUpdate::Apply(10, PriceUpdate::Direction::Increase, {"dc1", "dc3"});
+    QCOMPARE(f.value("SELECT PriceInd FROM tblPictures WHERE IDPict='dc1'").toDouble(), 220.0);
+    QCOMPARE(f.value("SELECT PriceInd FROM tblPictures WHERE IDPict='dc3'").toDouble(), 55.0);
+    QCOMPARE(f.value("SELECT Comments FROM tblPictures WHERE IDPict='dc1'").toString(),
+             BuildProductDetailHtml(false, "dc1", false));
+    QCOMPARE(f.value("SELECT Comments FROM tblPictures WHERE IDPict='dc3'").toString(), QString("old"));
+    QVERIFY(f.prompts().lastMessage().contains("refused"));
+    QCOMPARE(DbConnection.transactionDepth(), 0);
+    DbConnection.execute("DROP TRIGGER refuse");
 }
 
 void TestPricing::processRefusals()
