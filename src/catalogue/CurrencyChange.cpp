@@ -76,8 +76,10 @@ bool Apply(const QString& oldCurrency, const QString& newCurrency, bool divide, 
         };
         edit.sets = QStringLiteral("MainPrice = ?4, Discount = ?5, PriceInd = ?6, "
                                    "CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, '')");
-        edit.bind = [&](const QVariantList& row, zk::Params& params) {
-            params << row.at(mainColumn) << row.at(discountColumn) << row.at(priceColumn);
+        edit.bind = [&](const QVariantList& row, zk::RepeatedStatement& write) {
+            write.bind(4, row.at(mainColumn));
+            write.bind(5, row.at(discountColumn));
+            write.bind(6, row.at(priceColumn));
         };
         if (!ProductUpkeepDetail::UpdateAllContentsInTransaction(&edit)) {   // reported there; everything rolls back
             CurrencySymbol = previousSymbol;

@@ -101,8 +101,10 @@ bool changedWithTexts(const QStringList& productIds, double factor)
     // a statement journal for each row.
     edit.sets = QStringLiteral("DateInDB = ?4, PriceInd = ?5, MainPrice = ?6, "
                                "CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, '')");
-    edit.bind = [&](const QVariantList& row, zk::Params& params) {
-        params << today << row.at(newPriceColumn) << row.at(newMainColumn);
+    edit.bind = [&](const QVariantList& row, zk::RepeatedStatement& write) {
+        write.bind(4, today);
+        write.bind(5, row.at(newPriceColumn));
+        write.bind(6, row.at(newMainColumn));
     };
     try {
         zk::Transaction tx(DbConnection);

@@ -140,8 +140,8 @@ namespace {
 
 // A product's or album item's two detail texts, ready to bind.
 struct StoredTexts {
-    QVariant plain;
-    QVariant html;
+    QByteArray plain;
+    QByteArray html;
 };
 
 // The detail texts of the rows of `rs` (ordered by `keyColumn`; of rows with
@@ -176,8 +176,8 @@ void BuildTextsInOrder(const zk::Recordset& rs, int keyColumn, int priceColumn,
                 texts = ProductDetailTexts();
                 built[k].error = std::current_exception();
             }
-            built[k].texts.plain = QVariant::fromValue(zk::Utf8Text{texts.plain.toUtf8()});
-            built[k].texts.html = QVariant::fromValue(zk::Utf8Text{texts.html.toUtf8()});
+            built[k].texts.plain = texts.plain.toUtf8();
+            built[k].texts.html = texts.html.toUtf8();
         },
         [&](int k) {
             Built& item = built[k];
@@ -255,12 +255,14 @@ void PropagateIdSetOrThrow(const std::function<void(int written, const QString& 
         const QVector<QVariantList>& rows = rs.rows();
         const int codeColumn = rs.fieldIndex(QStringLiteral("ItemCode"));
         int done = 0;
-        zk::Params params;
+        zk::RepeatedStatement statement(DbConnection, write);
         BuildTextsInOrder(rs, idColumn, -1, [&](int row, const StoredTexts& texts) {
-            params = {rows.at(row).at(rowIdColumn), texts.plain, texts.html};
+            statement.bind(1, rows.at(row).at(rowIdColumn));
+            statement.bindText(2, texts.plain);
+            statement.bindText(3, texts.html);
             if (edit)
-                edit->bind(rows.at(row), params);
-            DbConnection.execute(write, params);
+                edit->bind(rows.at(row), statement);
+            statement.run();
             if (written)
                 written(++done, rows.at(row).at(codeColumn).toString());
         });
@@ -300,12 +302,19 @@ void PropagateIdSetOrThrow(const std::function<void(int written, const QString& 
         const int itemColumn = rs.fieldIndex(QStringLiteral("AlbumItemId"));
         const int priceColumn = rs.fieldIndex(QStringLiteral("AlbumPrice"));
         const QVector<QVariantList>& rows = rs.rows();
+        zk::RepeatedStatement refreshing(DbConnection, refresh);
+        zk::RepeatedStatement writing(DbConnection, write);
+        const auto run = [&](zk::RepeatedStatement& statement, const StoredTexts& texts, const QVariant& itemId) {
+            statement.bindText(1, texts.plain);
+            statement.bindText(2, texts.html);
+            statement.bind(3, itemId);
+            return statement.run();
+        };
         BuildTextsInOrder(rs, itemColumn, priceColumn, [&](int row, const StoredTexts& texts) {
             const QVariant& itemId = rows.at(row).at(itemColumn);
             // An item whose product is gone keeps its snapshot and gets empty texts.
-            if (rows.at(row).at(productColumn).isNull()
-                || DbConnection.execute(refresh, {texts.plain, texts.html, itemId}) == 0)
-                DbConnection.execute(write, {texts.plain, texts.html, itemId});
+            if (rows.at(row).at(productColumn).isNull() || run(refreshing, texts, itemId) == 0)
+                run(writing, texts, itemId);
         });
     }
 
@@ -568,7 +577,7 @@ bool RenumberCategoryProducts(const QString& text, int& counter, const QString& 
         edit.sets = codeMode
             ? QStringLiteral("ItemCode = ?4, CoName = ifnull(?4, '') || '-' || ifnull(ItemName, '')")
             : QStringLiteral("ItemName = ?4, CoName = ifnull(ItemCode, '') || '-' || ifnull(?4, '')");
-        edit.bind = [&](const QVariantList& row, zk::Params& params) { params << row.at(valueColumn); };
+        edit.bind = [&](const QVariantList& row, zk::RepeatedStatement& write) { write.bind(4, row.at(valueColumn)); };
         ProductUpkeepDetail::FillIdSet(changed);
         ProductUpkeepDetail::PropagateIdSetOrThrow({}, &edit);
         DbConnection.execute(QStringLiteral("UPDATE tblCategories SET LastVal = ? WHERE IDCat = ?"), {next, categoryId});

@@ -19,16 +19,17 @@ void PropagateOrThrow(const QString& productId);
 // values. The read of the detail columns also selects `readColumns` (", expr
 // AS Name, …", over the product row `p` as it was; `readParams` bind them);
 // `apply` then puts the new values into the read's rows (the detail columns
-// the texts are built from), and `bind` hands a row's values for the
+// the texts are built from), and `bind` binds a row's values for the
 // assignments `sets` (their parameters from ?4 on, ?1-?3 being the row id and
-// the texts) that replace the display name's own assignment, so `sets` gives
-// CoName too. Every row of the set is written, whether or not it changes.
+// the texts; values the row holds) that replace the display name's own
+// assignment, so `sets` gives CoName too. Every row of the set is written,
+// whether or not it changes.
 struct ProductEdit {
     QString readColumns;
     zk::Params readParams;
     std::function<void(const QStringList& fields, QVector<QVariantList>& rows)> apply;
     QString sets;
-    std::function<void(const QVariantList& row, zk::Params& params)> bind;
+    std::function<void(const QVariantList& row, zk::RepeatedStatement& write)> bind;
 };
 
 // PropagateOrThrow for every product of `ids` at once: each step runs as one
