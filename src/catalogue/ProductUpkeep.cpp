@@ -138,6 +138,8 @@ void PropagateOrThrow(const QString& id)
 
 namespace {
 
+constexpr int kTextsAhead = 2048;
+
 // A product's or album item's two detail texts, ready to bind.
 struct StoredTexts {
     QByteArray plain;
@@ -190,7 +192,11 @@ void BuildTextsInOrder(const zk::Recordset& rs, int keyColumn, int priceColumn,
             }
             write(rows.at(k), item.texts);
             item = Built();   // written: its memory goes back at once
-        });
+        },
+        // A few thousand texts ahead (some megabytes): the workers, far
+        // quicker than the writes, are woken a few times a run, not every few
+        // dozen rows.
+        kTextsAhead);
 }
 
 }  // namespace
