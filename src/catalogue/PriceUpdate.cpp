@@ -96,13 +96,14 @@ bool changedWithTexts(const QStringList& productIds, double factor)
         for (QVariantList& row : rows)
             row[priceColumn] = row.at(newPriceColumn);
     };
-    const QVariant today = QDate::currentDate();
+    // Today as a bound date is written (its text made once, not per row).
+    const QByteArray today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
     // Bound values only: a function call in the write would make SQLite keep
     // a statement journal for each row.
     edit.sets = QStringLiteral("DateInDB = ?4, PriceInd = ?5, MainPrice = ?6, "
                                "CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, '')");
     edit.bind = [&](const QVariantList& row, zk::RepeatedStatement& write) {
-        write.bind(4, today);
+        write.bindText(4, today);
         write.bind(5, row.at(newPriceColumn));
         write.bind(6, row.at(newMainColumn));
     };
@@ -130,6 +131,7 @@ void Apply(double percent, Direction direction, const QStringList& productIds)
     // A product listed n times changes n times, each time from the price of
     // the moment: pass k changes the products listed more than k times.
     QHash<QString, int> times;
+    times.reserve(productIds.size());
     int passes = 0;
     for (const QString& id : productIds)
         passes = std::max(passes, ++times[id.toLower()]);
