@@ -246,8 +246,8 @@ void PropagateIdSetOrThrow(const std::function<void(int written, const QString& 
             rs = zk::Recordset(std::move(fields), std::move(changed));
         }
         // Each row is found again by its row number, not by a search of its id;
-        // a row that already holds these very texts and display name is left
-        // as it is (nothing of it would change).
+        // without an edit, a row that already holds these very texts and
+        // display name is left as it is (nothing of it would change).
         const QString write = edit
             ? QStringLiteral("UPDATE tblPictures SET ") + edit->sets
                 + QStringLiteral(", Comments = ?2, [File] = ?3 WHERE rowid = ?1")

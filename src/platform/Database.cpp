@@ -1085,6 +1085,9 @@ int RepeatedStatement::run()
             s->m_texts.clear();
         }
     } reset{this};
+    // The connection was closed (or opened again) since: not run against it.
+    if (!m_db.m_db || sqlite3_db_handle(m_st) != m_db.m_db)
+        throw AppError(3704, kDatabaseSource, QStringLiteral("Operation is not allowed when the object is closed."));
     const int rc = sqlite3_step(m_st);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         if (m_db.m_depth > 0 && sqlite3_get_autocommit(m_db.m_db))
