@@ -5,6 +5,7 @@
 #include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
+#include "platform/Error.h"
 
 namespace CurrencyChange {
 
@@ -35,19 +36,52 @@ bool Apply(const QString& oldCurrency, const QString& newCurrency, bool divide, 
         CurrencySymbol = newCurrency;
         // Prices are stored to the cent, as they are shown. In one pass over
         // the rows: the converted list price, the discount dropped where it
-        // would exceed it, and the net price from the two.
-        const QString main = divide
-            ? QStringLiteral("(CASE WHEN MainPrice > 0 THEN round(MainPrice / ?1, 2) ELSE MainPrice END)")
-            : QStringLiteral("(CASE WHEN MainPrice > 0 THEN round(MainPrice * ?1, 2) ELSE MainPrice END)");
-        const QString discount = QStringLiteral("(CASE WHEN ") + main
-            + QStringLiteral(" - Discount < 0 THEN 0 ELSE Discount END)");
-        for (const char* table : {"tblPictures", "AlbumItem"})
-            DbConnection.execute(QStringLiteral("UPDATE ") + QLatin1String(table) + QStringLiteral(" SET MainPrice = ")
-                                     + main + QStringLiteral(", Discount = ") + discount
-                                     + QStringLiteral(", PriceInd = round(") + main + QStringLiteral(" - ") + discount
-                                     + QStringLiteral(", 2)"),
-                                 {rate});
-        if (!ProductUpkeepDetail::UpdateAllContentsInTransaction()) {   // reported there; everything rolls back
+        // would exceed it, and the net price from the two. `row` is the
+        // prefix of the columns.
+        const auto main = [divide](const QString& row) {
+            return QStringLiteral("(CASE WHEN %1MainPrice > 0 THEN round(%1MainPrice %2 ?1, 2) ELSE %1MainPrice END)")
+                .arg(row, divide ? QStringLiteral("/") : QStringLiteral("*"));
+        };
+        const auto discount = [&main](const QString& row) {
+            return QStringLiteral("(CASE WHEN ") + main(row) + QStringLiteral(" - %1Discount < 0 THEN 0 ELSE %1Discount END)")
+                .arg(row);
+        };
+        DbConnection.execute(QStringLiteral("UPDATE AlbumItem SET MainPrice = ") + main(QString())
+                                 + QStringLiteral(", Discount = ") + discount(QString())
+                                 + QStringLiteral(", PriceInd = round(") + main(QString()) + QStringLiteral(" - ")
+                                 + discount(QString()) + QStringLiteral(", 2)"),
+                             {rate});
+        // The products' prices, from the same expressions, are written with
+        // their texts by the walk below (each row rewritten once).
+        const QString p = QStringLiteral("p.");
+        ProductUpkeepDetail::ProductEdit edit;
+        edit.readColumns = QStringLiteral(", ") + main(p) + QStringLiteral(" AS EditMainPrice, ") + discount(p)
+            + QStringLiteral(" AS EditDiscount, round(") + main(p) + QStringLiteral(" - ") + discount(p)
+            + QStringLiteral(", 2) AS EditPriceInd");
+        edit.readParams = {rate};
+        int priceColumn = -1, mainColumn = -1, discountColumn = -1;
+        edit.apply = [&](const QStringList& fields, QVector<QVariantList>& rows) {
+            const auto at = [&fields](const char* name) {
+                for (int i = 0; i < fields.size(); ++i)
+                    if (fields.at(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                        return i;
+                zk::throwRuntimeError(zk::RuntimeError::TypeMismatch, QStringLiteral("Type mismatch"));
+            };
+            const int shownPrice = at("PriceInd");
+            priceColumn = at("EditPriceInd");
+            mainColumn = at("EditMainPrice");
+            discountColumn = at("EditDiscount");
+            for (QVariantList& row : rows)
+                row[shownPrice] = row.at(priceColumn);
+        };
+        edit.sets = QStringLiteral("MainPrice = ?4, Discount = ?5, PriceInd = ?6, "
+                                   "CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, '')");
+        edit.bind = [&](const QVariantList& row, zk::RepeatedStatement& write) {
+            write.bind(4, row.at(mainColumn));
+            write.bind(5, row.at(discountColumn));
+            write.bind(6, row.at(priceColumn));
+        };
+        if (!ProductUpkeepDetail::UpdateAllContentsInTransaction(&edit)) {   // reported there; everything rolls back
             CurrencySymbol = previousSymbol;
             return false;
         }

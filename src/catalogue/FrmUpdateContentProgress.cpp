@@ -46,8 +46,9 @@ void FrmUpdateContentProgress::setBar(int percent)
     m_shown.append(percent);
 }
 
-bool FrmUpdateContentProgress::runWalk()
+bool FrmUpdateContentProgress::runWalk(const ProductUpkeepDetail::ProductEdit* edit)
 {
+    m_edit = edit;
     m_ok = false;
     m_shown.clear();
     QTimer::singleShot(0, this, [this] { walk(); });
@@ -75,17 +76,30 @@ void FrmUpdateContentProgress::walk()
     try {
         setBar(0);
         zk::DoEvents();
-        // The window is repainted every 20 ms, not once per product.
+        // The window is repainted every 20 ms, not once per product: the code
+        // and the bar (which would paint itself at once on each new
+        // percentage) take the latest product's just before.
         QElapsedTimer sinceEvents;
         sinceEvents.start();
-        ProductUpkeepDetail::WalkAllProducts([&](int done, int total, const QString& code) {
+        QString code;
+        int percent = -1;
+        const auto show = [&] {
+            if (percent < 0)
+                return;
             m_code->setText(code);
+            m_bar->setValue(percent);
+        };
+        ProductUpkeepDetail::WalkAllProducts(m_edit, [&](int done, int total, const QString& latest) {
+            code = latest;
+            percent = total > 0 ? int(double(done) / total * 100.0) : 0;
+            m_shown.append(percent);
             if (sinceEvents.elapsed() >= 20) {
+                show();
                 zk::DoEvents();
                 sinceEvents.restart();
             }
-            setBar(total > 0 ? int(double(done) / total * 100.0) : 0);
         });
+        show();
         m_ok = true;
     } catch (...) {
         wait.restore();

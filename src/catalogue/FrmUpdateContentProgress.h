@@ -7,6 +7,7 @@
 
 class QLabel;
 class QProgressBar;
+namespace ProductUpkeepDetail { struct ProductEdit; }
 
 class FrmUpdateContentProgress : public QDialog {
     Q_OBJECT
@@ -15,8 +16,9 @@ public:
 
     // Shows the window modally and runs the walk inside it; the window closes
     // itself at the end. False when the walk failed (the error is reported and
-    // the products after the failing one were not refreshed).
-    bool runWalk();
+    // the products after the failing one were not refreshed). With `edit`,
+    // that change of the products is written with their texts.
+    bool runWalk(const ProductUpkeepDetail::ProductEdit* edit = nullptr);
 
     // The percentages the bar showed during the last walk (tests).
     const QList<int>& shownPercentages() const { return m_shown; }
@@ -35,5 +37,6 @@ private:
     QProgressBar* m_bar = nullptr;
     bool m_ok = false;
     bool m_walking = false;
+    const ProductUpkeepDetail::ProductEdit* m_edit = nullptr;
     QList<int> m_shown;
 };

@@ -64,12 +64,83 @@ void centRound(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
 }
 
+void registerCentRound()
+{
+    sqlite3_create_function_v2(DbConnection.handle(), "centround", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               centRound, nullptr, nullptr, nullptr);
+}
+
+// The whole update of products listed once each: the statement's change of
+// each product (its own expressions, read beside the detail columns, so the
+// very values) written with the product's texts in one write of its row.
+// False, with all of it undone, when anything fails: the caller then goes the
+// long way (change, then propagation with its own handling of a failure).
+bool changedWithTexts(const QStringList& productIds, double factor)
+{
+    ProductUpkeepDetail::ProductEdit edit;
+    edit.readColumns = QStringLiteral(
+        ", centround(p.PriceInd + p.PriceInd * ?1) AS EditPriceInd, "
+        "round(centround(p.PriceInd + p.PriceInd * ?1) + p.Discount, 2) AS EditMainPrice");
+    edit.readParams = {factor};
+    int newPriceColumn = -1, newMainColumn = -1;
+    edit.apply = [&](const QStringList& fields, QVector<QVariantList>& rows) {
+        const auto at = [&fields](const char* name) {
+            for (int i = 0; i < fields.size(); ++i)
+                if (fields.at(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    return i;
+            zk::throwRuntimeError(zk::RuntimeError::TypeMismatch, QStringLiteral("Type mismatch"));
+        };
+        const int priceColumn = at("PriceInd");
+        newPriceColumn = at("EditPriceInd");
+        newMainColumn = at("EditMainPrice");
+        for (QVariantList& row : rows)
+            row[priceColumn] = row.at(newPriceColumn);
+    };
+    // Today as a bound date is written (its text made once, not per row).
+    const QByteArray today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    // Bound values only: a function call in the write would make SQLite keep
+    // a statement journal for each row.
+    edit.sets = QStringLiteral("DateInDB = ?4, PriceInd = ?5, MainPrice = ?6, "
+                               "CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, '')");
+    edit.bind = [&](const QVariantList& row, zk::RepeatedStatement& write) {
+        write.bindText(4, today);
+        write.bind(5, row.at(newPriceColumn));
+        write.bind(6, row.at(newMainColumn));
+    };
+    try {
+        zk::Transaction tx(DbConnection);
+        DbConnection.execute(QStringLiteral(
+            "UPDATE CostInfo SET PercentMarzin = 0 WHERE PercentMarzin IS NULL OR PercentMarzin < 0"));
+        ProductUpkeepDetail::FillIdSet(productIds);
+        ProductUpkeepDetail::PropagateIdSetOrThrow({}, &edit);
+        tx.commit();
+        return true;
+    } catch (...) {
+        return false;   // rolled back as it leaves
+    }
+}
+
 }  // namespace
 
 void Apply(double percent, Direction direction, const QStringList& productIds)
 {
     if (!PercentAllowed(percent, direction))
         zk::throwRuntimeError(zk::RuntimeError::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+    // Prices are stored to the cent, as they are shown.
+    const double factor = direction == Direction::Increase ? percent / 100.0 : -percent / 100.0;
+    // A product listed n times changes n times, each time from the price of
+    // the moment: pass k changes the products listed more than k times.
+    QHash<QString, int> times;
+    times.reserve(productIds.size());
+    int passes = 0;
+    for (const QString& id : productIds)
+        passes = std::max(passes, ++times[id.toLower()]);
+    if (direction != Direction::None) {
+        registerCentRound();
+        // Products listed once each (none blank) change with their texts.
+        if (passes == 1 && !productIds.contains(QString()) && changedWithTexts(productIds, factor))
+            return;
+    }
     zk::Transaction tx(DbConnection);
     DbConnection.execute(QStringLiteral("UPDATE CostInfo SET PercentMarzin = 0 WHERE PercentMarzin IS NULL OR PercentMarzin < 0"));
     // Every step runs once over the chosen products.
@@ -90,20 +161,10 @@ void Apply(double percent, Direction direction, const QStringList& productIds)
         DbConnection.execute(QStringLiteral("UPDATE tblPictures SET MainPrice = round(PriceInd + Discount, 2) WHERE IDPict")
                              + chosen);
     } else {
-        // Prices are stored to the cent, as they are shown.
-        const double factor = direction == Direction::Increase ? percent / 100.0 : -percent / 100.0;
-        sqlite3_create_function_v2(DbConnection.handle(), "centround", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                   centRound, nullptr, nullptr, nullptr);
         // Each pass sets the net price and the list price that follows from it.
         const QString change = QStringLiteral(
             "UPDATE tblPictures SET DateInDB = ?1, PriceInd = centround(PriceInd + PriceInd * ?2), "
             "MainPrice = round(centround(PriceInd + PriceInd * ?2) + Discount, 2) WHERE IDPict");
-        // A product listed n times changes n times, each time from the price of
-        // the moment: pass k changes the products listed more than k times.
-        QHash<QString, int> times;
-        int passes = 0;
-        for (const QString& id : productIds)
-            passes = std::max(passes, ++times[id.toLower()]);
         setHoldsChosen = passes <= 1;
         for (int pass = 0; pass < passes; ++pass) {
             QStringList listed;

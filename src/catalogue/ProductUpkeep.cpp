@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -137,10 +138,12 @@ void PropagateOrThrow(const QString& id)
 
 namespace {
 
+constexpr int kTextsAhead = 2048;
+
 // A product's or album item's two detail texts, ready to bind.
 struct StoredTexts {
-    QVariant plain;
-    QVariant html;
+    QByteArray plain;
+    QByteArray html;
 };
 
 // The detail texts of the rows of `rs` (ordered by `keyColumn`; of rows with
@@ -175,8 +178,8 @@ void BuildTextsInOrder(const zk::Recordset& rs, int keyColumn, int priceColumn,
                 texts = ProductDetailTexts();
                 built[k].error = std::current_exception();
             }
-            built[k].texts.plain = QVariant::fromValue(zk::Utf8Text{texts.plain.toUtf8()});
-            built[k].texts.html = QVariant::fromValue(zk::Utf8Text{texts.html.toUtf8()});
+            built[k].texts.plain = texts.plain.toUtf8();
+            built[k].texts.html = texts.html.toUtf8();
         },
         [&](int k) {
             Built& item = built[k];
@@ -189,7 +192,11 @@ void BuildTextsInOrder(const zk::Recordset& rs, int keyColumn, int priceColumn,
             }
             write(rows.at(k), item.texts);
             item = Built();   // written: its memory goes back at once
-        });
+        },
+        // A few thousand texts ahead (some megabytes): the workers, far
+        // quicker than the writes, are woken a few times a run, not every few
+        // dozen rows.
+        kTextsAhead);
 }
 
 }  // namespace
@@ -209,40 +216,59 @@ QString FillIdSet(const QStringList& ids)
     return QStringLiteral(" IN (SELECT Id FROM ") + kIdTable + QStringLiteral(")");
 }
 
-void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int written, const QString& code)>& written)
+void PropagateManyOrThrow(const QStringList& ids, const std::function<void(int written, const QString& code)>& written,
+                          const ProductEdit* edit)
 {
     if (ids.isEmpty())
         return;
     FillIdSet(ids);
-    PropagateIdSetOrThrow(written);
+    PropagateIdSetOrThrow(written, edit);
 }
 
-void PropagateIdSetOrThrow(const std::function<void(int written, const QString& code)>& written)
+void PropagateIdSetOrThrow(const std::function<void(int written, const QString& code)>& written,
+                           const ProductEdit* edit)
 {
     const QString inSet = QStringLiteral(" IN (SELECT Id FROM ") + kIdTable + QStringLiteral(")");
 
     // 1. The products' own detail texts from one read, then 5-6 their display
     // names and texts through one statement.
     {
-        const zk::Recordset rs = DbConnection.query(
+        zk::Recordset rs = DbConnection.query(
             QStringLiteral("SELECT p.rowid AS DetailRowId, ") + ProductDetailColumns()
-            + QStringLiteral(" FROM tblPictures p LEFT JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit "
-                             "WHERE p.IDPict") + inSet + QStringLiteral(" ORDER BY p.IDPict"));
+                + (edit ? edit->readColumns : QString())
+                + QStringLiteral(" FROM tblPictures p LEFT JOIN TblUnitOfMeasure u ON u.Id = p.ItemUnit "
+                                 "WHERE p.IDPict") + inSet + QStringLiteral(" ORDER BY p.IDPict"),
+            edit ? edit->readParams : zk::Params());
+        if (edit && edit->apply) {
+            QStringList fields = rs.fields();
+            QVector<QVariantList> changed = std::move(rs).rows();
+            edit->apply(fields, changed);
+            rs = zk::Recordset(std::move(fields), std::move(changed));
+        }
         // Each row is found again by its row number, not by a search of its id;
-        // a row that already holds these very texts and display name is left
-        // as it is (nothing of it would change).
-        const QString write = QStringLiteral(
-            "UPDATE tblPictures SET CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, ''), "
-            "Comments = ?2, [File] = ?3 WHERE rowid = ?1 AND (Comments IS NOT ?2 COLLATE BINARY "
-            "OR [File] IS NOT ?3 COLLATE BINARY "
-            "OR CoName IS NOT (ifnull(ItemCode, '') || '-' || ifnull(ItemName, '')) COLLATE BINARY)");
+        // without an edit, a row that already holds these very texts and
+        // display name is left as it is (nothing of it would change).
+        const QString write = edit
+            ? QStringLiteral("UPDATE tblPictures SET ") + edit->sets
+                + QStringLiteral(", Comments = ?2, [File] = ?3 WHERE rowid = ?1")
+            : QStringLiteral(
+                "UPDATE tblPictures SET CoName = ifnull(ItemCode, '') || '-' || ifnull(ItemName, ''), "
+                "Comments = ?2, [File] = ?3 WHERE rowid = ?1 AND (Comments IS NOT ?2 COLLATE BINARY "
+                "OR [File] IS NOT ?3 COLLATE BINARY "
+                "OR CoName IS NOT (ifnull(ItemCode, '') || '-' || ifnull(ItemName, '')) COLLATE BINARY)");
         const int idColumn = rs.fieldIndex(QStringLiteral("DetailPictId"));
         const int rowIdColumn = rs.fieldIndex(QStringLiteral("DetailRowId"));
         const QVector<QVariantList>& rows = rs.rows();
         const int codeColumn = rs.fieldIndex(QStringLiteral("ItemCode"));
         int done = 0;
+        zk::RepeatedStatement statement(DbConnection, write);
         BuildTextsInOrder(rs, idColumn, -1, [&](int row, const StoredTexts& texts) {
-            DbConnection.execute(write, {rows.at(row).at(rowIdColumn), texts.plain, texts.html});
+            statement.bind(1, rows.at(row).at(rowIdColumn));
+            statement.bindText(2, texts.plain);
+            statement.bindText(3, texts.html);
+            if (edit)
+                edit->bind(rows.at(row), statement);
+            statement.run();
             if (written)
                 written(++done, rows.at(row).at(codeColumn).toString());
         });
@@ -282,12 +308,19 @@ void PropagateIdSetOrThrow(const std::function<void(int written, const QString& 
         const int itemColumn = rs.fieldIndex(QStringLiteral("AlbumItemId"));
         const int priceColumn = rs.fieldIndex(QStringLiteral("AlbumPrice"));
         const QVector<QVariantList>& rows = rs.rows();
+        zk::RepeatedStatement refreshing(DbConnection, refresh);
+        zk::RepeatedStatement writing(DbConnection, write);
+        const auto run = [&](zk::RepeatedStatement& statement, const StoredTexts& texts, const QVariant& itemId) {
+            statement.bindText(1, texts.plain);
+            statement.bindText(2, texts.html);
+            statement.bind(3, itemId);
+            return statement.run();
+        };
         BuildTextsInOrder(rs, itemColumn, priceColumn, [&](int row, const StoredTexts& texts) {
             const QVariant& itemId = rows.at(row).at(itemColumn);
             // An item whose product is gone keeps its snapshot and gets empty texts.
-            if (rows.at(row).at(productColumn).isNull()
-                || DbConnection.execute(refresh, {texts.plain, texts.html, itemId}) == 0)
-                DbConnection.execute(write, {texts.plain, texts.html, itemId});
+            if (rows.at(row).at(productColumn).isNull() || run(refreshing, texts, itemId) == 0)
+                run(writing, texts, itemId);
         });
     }
 
@@ -306,7 +339,8 @@ void RepairAlbumPrices()
     DbConnection.execute(QStringLiteral("UPDATE AlbumItem SET Discount = 0 WHERE Discount IS NULL"));
 }
 
-void WalkAllProducts(const std::function<void(int done, int total, const QString& code)>& progress)
+void WalkAllProducts(const ProductEdit* edit,
+                     const std::function<void(int done, int total, const QString& code)>& progress)
 {
     const zk::Recordset rs = DbConnection.query(QStringLiteral("SELECT IDPict, ItemCode FROM tblPictures"));
     const int total = rs.recordCount();
@@ -318,11 +352,14 @@ void WalkAllProducts(const std::function<void(int done, int total, const QString
         for (int i = start; i < end; ++i)
             ids << rows.at(i).value(0).toString();
         int reported = 0;
-        PropagateManyOrThrow(ids, [&](int written, const QString& code) {
-            reported = std::min(written, end - start);
-            if (progress)
-                progress(start + reported, total, code);
-        });
+        PropagateManyOrThrow(
+            ids,
+            [&](int written, const QString& code) {
+                reported = std::min(written, end - start);
+                if (progress)
+                    progress(start + reported, total, code);
+            },
+            edit);
         // Whatever the group did not report (a product gone meanwhile) is done too.
         if (progress)
             for (int i = start + reported; i < end; ++i)
@@ -365,17 +402,17 @@ void PropagateProductChanges(const QStringList& productIds, bool idSetFilled)
         PropagateProductChanges(id);
 }
 
-bool ProductUpkeepDetail::UpdateAllContentsInTransaction()
+bool ProductUpkeepDetail::UpdateAllContentsInTransaction(const ProductEdit* edit)
 {
     zk::WaitCursor wait;
     try {
         ProductUpkeepDetail::RepairAlbumPrices();
         if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
             FrmUpdateContentProgress progress;
-            if (!progress.runWalk())
+            if (!progress.runWalk(edit))
                 return false;   // the walk reported its error
         } else {
-            ProductUpkeepDetail::WalkAllProducts({});
+            ProductUpkeepDetail::WalkAllProducts(edit, {});
         }
         return true;
     } catch (...) {
@@ -514,27 +551,41 @@ bool RenumberCategoryProducts(const QString& text, int& counter, const QString& 
         int next = counter;
         QStringList changed;
         changed.reserve(rs.recordCount());
-        QJsonArray rows;
+        QHash<QString, QVariant> values;
+        values.reserve(rs.recordCount());
         for (const QVariantList& row : rs.rows()) {
             const QString id = row.value(0).toString();
-            const QString newValue = text + QString::number(next);
-            // The interim display name joins code and name without a separator and
-            // drops the characters captions cannot hold; the propagation below
-            // gives it its lasting form.
-            QString combined = codeMode ? newValue + row.value(1).toString() : row.value(1).toString() + newValue;
-            cleanCaptionText(combined);
-            rows.append(QJsonArray{id, newValue, combined});
+            values.insert(id, text + QString::number(next));
             changed << id;
             ++next;
         }
-        // Every product's new value in one statement, from one JSON array of
-        // [id, value, display name] rows.
-        DbConnection.execute(
-            QStringLiteral("UPDATE tblPictures SET %1 = json_extract(j.value, '$[1]'), CoName = json_extract(j.value, '$[2]') "
-                           "FROM json_each(?) j WHERE tblPictures.IDPict = json_extract(j.value, '$[0]')")
-                .arg(codeMode ? QStringLiteral("ItemCode") : QStringLiteral("ItemName")),
-            {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
-        ProductUpkeepDetail::PropagateManyOrThrow(changed);
+        // Every product's new value is written with its texts and display name
+        // in one write of its row, the texts built from the new value.
+        const QString column = codeMode ? QStringLiteral("ItemCode") : QStringLiteral("ItemName");
+        ProductUpkeepDetail::ProductEdit edit;
+        int valueColumn = -1;
+        edit.apply = [&](const QStringList& fields, QVector<QVariantList>& rows) {
+            int idColumn = -1;
+            for (int i = 0; i < fields.size(); ++i) {
+                if (fields.at(i).compare(QLatin1String("DetailPictId"), Qt::CaseInsensitive) == 0 && idColumn < 0)
+                    idColumn = i;
+                if (fields.at(i).compare(column, Qt::CaseInsensitive) == 0 && valueColumn < 0)
+                    valueColumn = i;
+            }
+            if (idColumn < 0 || valueColumn < 0)
+                zk::throwRuntimeError(zk::RuntimeError::TypeMismatch, QStringLiteral("Type mismatch"));
+            for (QVariantList& row : rows) {
+                const auto it = values.constFind(row.at(idColumn).toString());
+                if (it != values.constEnd())
+                    row[valueColumn] = it.value();
+            }
+        };
+        edit.sets = codeMode
+            ? QStringLiteral("ItemCode = ?4, CoName = ifnull(?4, '') || '-' || ifnull(ItemName, '')")
+            : QStringLiteral("ItemName = ?4, CoName = ifnull(ItemCode, '') || '-' || ifnull(?4, '')");
+        edit.bind = [&](const QVariantList& row, zk::RepeatedStatement& write) { write.bind(4, row.at(valueColumn)); };
+        ProductUpkeepDetail::FillIdSet(changed);
+        ProductUpkeepDetail::PropagateIdSetOrThrow({}, &edit);
         DbConnection.execute(QStringLiteral("UPDATE tblCategories SET LastVal = ? WHERE IDCat = ?"), {next, categoryId});
         tx.commit();
         counter = next;

@@ -1043,6 +1043,60 @@ QStringList Connection::columnNames(const QString& table)
     return out;
 }
 
+// ---------------------------------------------------------- RepeatedStatement
+
+RepeatedStatement::RepeatedStatement(Connection& db, const QString& sql) : m_db(db), m_sql(sql)
+{
+    if (!m_db.m_db)
+        throw AppError(3704, kDatabaseSource, QStringLiteral("Operation is not allowed when the object is closed."));
+    m_st = m_db.acquire(sql);
+    if (!m_st)
+        throw AppError(3061, kDatabaseSource, QStringLiteral("Expected a statement: %1").arg(sql));
+}
+
+RepeatedStatement::~RepeatedStatement()
+{
+    if (m_st)
+        m_db.release(m_sql, m_st);
+}
+
+void RepeatedStatement::bindText(int index, const QByteArray& utf8)
+{
+    sqlite3_bind_text(m_st, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+}
+
+void RepeatedStatement::bind(int index, const QVariant& value)
+{
+    BoundTexts texts;
+    bindValue(m_st, index, value, texts);
+    for (const QByteArray& t : texts)
+        m_texts.append(t);   // shares the bytes bound
+}
+
+int RepeatedStatement::run()
+{
+    // Reset for the next run on every way out (after the error is read).
+    struct Reset {
+        RepeatedStatement* s;
+        ~Reset()
+        {
+            sqlite3_reset(s->m_st);
+            sqlite3_clear_bindings(s->m_st);
+            s->m_texts.clear();
+        }
+    } reset{this};
+    // The connection was closed (or opened again) since: not run against it.
+    if (!m_db.m_db || sqlite3_db_handle(m_st) != m_db.m_db)
+        throw AppError(3704, kDatabaseSource, QStringLiteral("Operation is not allowed when the object is closed."));
+    const int rc = sqlite3_step(m_st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        if (m_db.m_depth > 0 && sqlite3_get_autocommit(m_db.m_db))
+            m_db.m_depth = 0;  // the engine rolled the whole transaction back
+        throwDb(sqlite3_db_handle(m_st), rc, m_sql);
+    }
+    return sqlite3_changes(m_db.m_db);
+}
+
 // ---------------------------------------------------------------- Transaction
 
 Transaction::Transaction(Connection& db) : m_db(db)

@@ -121,6 +121,7 @@ public:
     sqlite3* handle() const { return m_db; }
 
 private:
+    friend class RepeatedStatement;
     void openWith(const QString& path, int flags);
     template <class P>
     Recordset run(const QString& sql, const P& params, bool collect, int* changes,
@@ -140,6 +141,33 @@ private:
     std::unique_ptr<StatementCache> m_cache;
     QString m_path;
     int m_depth = 0;
+};
+
+// One statement of the connection run many times in a loop, each value bound
+// as it is (no parameter list built per run): bind the values of a run, then
+// run(). Throws as Connection::execute does.
+class RepeatedStatement {
+public:
+    RepeatedStatement(Connection& db, const QString& sql);
+    ~RepeatedStatement();
+    RepeatedStatement(const RepeatedStatement&) = delete;
+    RepeatedStatement& operator=(const RepeatedStatement&) = delete;
+
+    // Parameter `index` (from 1) of the next run; `utf8` must stay as it is
+    // until that run.
+    void bindText(int index, const QByteArray& utf8);
+    // Bound as Connection::execute binds a parameter (a Utf8Text value must
+    // stay as it is until the run).
+    void bind(int index, const QVariant& value);
+    // Runs the statement with the values bound since the last run and clears
+    // them; the number of rows it changed.
+    int run();
+
+private:
+    Connection& m_db;
+    const QString m_sql;
+    sqlite3_stmt* m_st = nullptr;
+    QList<QByteArray> m_texts;   // converted values, kept until the run
 };
 
 // Commits on commit(); rolls back when it leaves scope without a commit.

@@ -27,6 +27,9 @@ private slots:
     void applyChangesNetAndListPrice();
     void textsFollowEveryChosenPrice_data();
     void textsFollowEveryChosenPrice();
+    void changeWrittenWithTextsAsTheStatement_data();
+    void changeWrittenWithTextsAsTheStatement();
+    void refusedTextsLeaveThePricesChanged();
     void processRefusals();
     void percentageAsTypedAndCentsStored_data();
     void percentageAsTypedAndCentsStored();
@@ -36,6 +39,8 @@ private slots:
     void listsAndTransfers();
     void currencyConversion_data();
     void currencyConversion();
+    void currencyWrittenWithTextsAsTheStatement_data();
+    void currencyWrittenWithTextsAsTheStatement();
     void currencyWindow();
     void numberBoxesRoundTrip_data();
     void numberBoxesRoundTrip();
@@ -117,6 +122,82 @@ void TestPricing::textsFollowEveryChosenPrice()
                 f.value("SELECT PriceInd FROM tblPictures WHERE IDPict = ?", {id}).toDouble(), NumberFormat::PricePlain)));
     }
     QCOMPARE(DbConnection.transactionDepth(), 0);
+}
+
+void TestPricing::changeWrittenWithTextsAsTheStatement_data()
+{
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QVariant>("price");
+    QTest::addColumn<QVariant>("discount");
+    QTest::newRow("plain") << 10.0 << true << QVariant(200.0) << QVariant(10.0);
+    QTest::newRow("half cent up") << 10.0 << true << QVariant(0.05) << QVariant(0.0);          // 0.055
+    QTest::newRow("half cent down") << 10.0 << false << QVariant(13.45) << QVariant(0.005);    // 12.105
+    QTest::newRow("no change of a half cent") << 0.0 << true << QVariant(12.345) << QVariant(0.0);
+    // Rounded by the shown digits (up), where a rounding of the binary value would go down.
+    QTest::newRow("a hair under a half cent") << 0.0 << true << QVariant(699.5449999999995) << QVariant(0.0);
+    QTest::newRow("negative half cent") << 10.0 << true << QVariant(-10.05) << QVariant(0.25); // -11.055
+    QTest::newRow("negative to nothing") << 100.0 << false << QVariant(-0.004) << QVariant(-0.001);
+    QTest::newRow("a third") << 33.3333 << true << QVariant(1.0 / 3) << QVariant(1.0 / 7);
+    QTest::newRow("large") << 7.5 << true << QVariant(98765432.105) << QVariant(0.5);
+    QTest::newRow("text price") << 10.0 << true << QVariant(QString("abc")) << QVariant(1.0);
+    QTest::newRow("no price") << 10.0 << true << QVariant() << QVariant(1.0);
+    QTest::newRow("no discount") << 10.0 << true << QVariant(20.0) << QVariant();
+}
+
+// A product listed once gets its new prices in the same write as its texts:
+// the stored values (type and bits) are those the update statement gives a
+// twin row, and the texts show them.
+void TestPricing::changeWrittenWithTextsAsTheStatement()
+{
+    QFETCH(double, percent);
+    QFETCH(bool, up);
+    QFETCH(QVariant, price);
+    QFETCH(QVariant, discount);
+    ProductFixture f;
+    catalogue(f);
+    for (const char* id : {"dcA", "dcB"})
+        f.addProduct(id, {{"CatId", "CatA"}, {"ItemCode", QString("C") + id}, {"ItemName", "Cup"},
+                          {"PriceInd", price}, {"Discount", discount}, {"MainPrice", 1}, {"ItemUnit", 1}});
+    PriceUpdate::Apply(percent, up ? PriceUpdate::Direction::Increase : PriceUpdate::Direction::Decrease,
+                       {"dcA", "dc1"});
+    // The statement of a product listed more than once, on the twin.
+    DbConnection.execute("UPDATE tblPictures SET PriceInd = centround(PriceInd + PriceInd * ?1), "
+                         "MainPrice = round(centround(PriceInd + PriceInd * ?1) + Discount, 2) WHERE IDPict = 'dcB'",
+                         {(up ? percent : -percent) / 100.0});
+    for (const char* column : {"PriceInd", "MainPrice"}) {
+        const QString sql = QString("SELECT typeof(%1) || ':' || ifnull(hex(CAST(%1 AS BLOB)), '') || ':' || "
+                                    "ifnull(printf('%!.17g', %1), '') FROM tblPictures WHERE IDPict = ?").arg(column);
+        QCOMPARE(f.value(sql, {"dcA"}).toString(), f.value(sql, {"dcB"}).toString());
+    }
+    QCOMPARE(f.value("SELECT DateInDB FROM tblPictures WHERE IDPict='dcA'").toString(),
+             QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(f.value("SELECT Comments FROM tblPictures WHERE IDPict='dcA'").toString(),
+             BuildProductDetailHtml(false, "dcA", false));
+    QCOMPARE(f.value("SELECT [File] FROM tblPictures WHERE IDPict='dcA'").toString(),
+             BuildProductDetailHtml(true, "dcA", false));
+    QCOMPARE(f.value("SELECT CoName FROM tblPictures WHERE IDPict='dcA'").toString(), QString("CdcA-Cup"));
+    QCOMPARE(DbConnection.transactionDepth(), 0);
+}
+
+// A product whose texts cannot be written still gets its new price, as do the
+// others with their texts; only its own failure is shown.
+void TestPricing::refusedTextsLeaveThePricesChanged()
+{
+    ProductFixture f;
+    catalogue(f);
+    DbConnection.execute("UPDATE tblPictures SET Comments = 'old', [File] = 'old'");
+    DbConnection.execute("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF Comments ON tblPictures "
+                         "WHEN new.IDPict = 'dc3' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    PriceUpdate::Apply(10, PriceUpdate::Direction::Increase, {"dc1", "dc3"});
+    QCOMPARE(f.value("SELECT PriceInd FROM tblPictures WHERE IDPict='dc1'").toDouble(), 220.0);
+    QCOMPARE(f.value("SELECT PriceInd FROM tblPictures WHERE IDPict='dc3'").toDouble(), 55.0);
+    QCOMPARE(f.value("SELECT Comments FROM tblPictures WHERE IDPict='dc1'").toString(),
+             BuildProductDetailHtml(false, "dc1", false));
+    QCOMPARE(f.value("SELECT Comments FROM tblPictures WHERE IDPict='dc3'").toString(), QString("old"));
+    QVERIFY(f.prompts().lastMessage().contains("refused"));
+    QCOMPARE(DbConnection.transactionDepth(), 0);
+    DbConnection.execute("DROP TRIGGER refuse");
 }
 
 void TestPricing::processRefusals()
@@ -377,6 +458,58 @@ void TestPricing::currencyConversion()
     QFETCH(double, newNet);
     if (newNet > 0)
         QVERIFY(f.value("SELECT Comments FROM tblPictures").toString().contains(" EUR "));
+}
+
+void TestPricing::currencyWrittenWithTextsAsTheStatement_data()
+{
+    QTest::addColumn<bool>("divide");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QVariant>("price");
+    QTest::addColumn<QVariant>("discount");
+    QTest::newRow("multiply") << false << 0.9 << QVariant(100.0) << QVariant(10.0);
+    QTest::newRow("half cent") << false << 1.1 << QVariant(0.05) << QVariant(0.0);           // 0.055
+    QTest::newRow("divide, a third") << true << 3.0 << QVariant(1.0) << QVariant(0.1);
+    QTest::newRow("a hair under a half cent") << false << 1.0 << QVariant(699.5449999999995) << QVariant(0.0);
+    QTest::newRow("discount dropped") << true << 2.0 << QVariant(100.0) << QVariant(60.005);
+    QTest::newRow("negative price kept") << false << 2.0 << QVariant(-10.005) << QVariant(-1.0);
+    QTest::newRow("negative discount") << false << 1.1 << QVariant(10.005) << QVariant(-0.005);
+    QTest::newRow("text price") << false << 2.0 << QVariant(QString("abc")) << QVariant(1.0);
+    QTest::newRow("text discount") << false << 2.0 << QVariant(10.0) << QVariant(QString("x"));
+    QTest::newRow("no price") << false << 2.0 << QVariant() << QVariant(1.0);
+    QTest::newRow("no discount") << true << 2.0 << QVariant(10.0) << QVariant();
+}
+
+// The products' converted prices are written with their texts: the stored
+// values (type and bits) are those the conversion statement gives a twin row,
+// and the texts show them.
+void TestPricing::currencyWrittenWithTextsAsTheStatement()
+{
+    QFETCH(bool, divide);
+    QFETCH(double, rate);
+    QFETCH(QVariant, price);
+    QFETCH(QVariant, discount);
+    ProductFixture f;
+    f.addUnit("Kg", 1);
+    f.addProduct("dc1", {{"ItemCode", "A"}, {"ItemName", "B"}, {"ItemUnit", 1}, {"MainPrice", price},
+                         {"Discount", discount}, {"PriceInd", 5}});
+    DbConnection.execute("CREATE TEMP TABLE twin (MainPrice REAL, Discount REAL, PriceInd REAL)");
+    DbConnection.execute("INSERT INTO twin VALUES (?, ?, 5)", {price, discount});
+    QVERIFY(CurrencyChange::Apply("$", "EUR", divide, rate));
+    const QString main = QString("(CASE WHEN MainPrice > 0 THEN round(MainPrice %1 ?1, 2) ELSE MainPrice END)")
+                             .arg(divide ? "/" : "*");
+    const QString less = "(CASE WHEN " + main + " - Discount < 0 THEN 0 ELSE Discount END)";
+    DbConnection.execute("UPDATE twin SET MainPrice = " + main + ", Discount = " + less + ", PriceInd = round(" + main
+                             + " - " + less + ", 2)",
+                         {rate});
+    for (const char* column : {"MainPrice", "Discount", "PriceInd"}) {
+        const QString sql = QString("SELECT typeof(%1) || ':' || ifnull(hex(CAST(%1 AS BLOB)), '') || ':' || "
+                                    "ifnull(printf('%!.17g', %1), '') FROM %2").arg(column);
+        QCOMPARE(f.value(sql.arg("tblPictures")).toString(), f.value(sql.arg("temp.twin")).toString());
+    }
+    QCOMPARE(f.value("SELECT Comments FROM tblPictures").toString(), BuildProductDetailHtml(false, "dc1", false));
+    QCOMPARE(f.value("SELECT [File] FROM tblPictures").toString(), BuildProductDetailHtml(true, "dc1", false));
+    QCOMPARE(f.value("SELECT CoName FROM tblPictures").toString(), QString("A-B"));
+    DbConnection.execute("DROP TABLE temp.twin");
 }
 
 void TestPricing::currencyWindow()

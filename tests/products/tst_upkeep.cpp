@@ -3,6 +3,7 @@
 #include "platform/Shell.h"
 
 #include "catalogue/FrmUpdateContentProgress.h"
+#include "catalogue/ProductDetail.h"
 #include "catalogue/ProductUpkeep.h"
 #include "captions/Captions.h"
 #include "catalogue/ConsistencyCheck.h"
@@ -701,10 +702,11 @@ void TestUpkeep::renumber()
     ProductFixture f;
     f.addCategory("CatA", "Root", "Rings", "nc", start, start);
     f.addCategory("CatB", "CatA");
+    f.addUnit("Kg", 1);
     // Display order differs from the key order.
-    f.addProduct("dc1", {{"CatId", "CatA"}, {"SequenceI", 2}, {"ItemCode", "c1"}, {"ItemName", "n1"}});
-    f.addProduct("dc2", {{"CatId", "CatA"}, {"SequenceI", 3}, {"ItemCode", "c2"}, {"ItemName", "n2"}});
-    f.addProduct("dc3", {{"CatId", "CatA"}, {"SequenceI", 1}, {"ItemCode", "c3"}, {"ItemName", "n3"}});
+    f.addProduct("dc1", {{"CatId", "CatA"}, {"SequenceI", 2}, {"ItemCode", "c1"}, {"ItemName", "n1"}, {"ItemUnit", 1}});
+    f.addProduct("dc2", {{"CatId", "CatA"}, {"SequenceI", 3}, {"ItemCode", "c2"}, {"ItemName", "n2"}, {"ItemUnit", 1}});
+    f.addProduct("dc3", {{"CatId", "CatA"}, {"SequenceI", 1}, {"ItemCode", "c3"}, {"ItemName", "n3"}, {"ItemUnit", 1}});
     f.addProduct("dc4", {{"CatId", "CatB"}, {"SequenceI", 0}, {"ItemCode", "sub"}, {"ItemName", "sub"}});
     int counter = start;
     QVERIFY(RenumberCategoryProducts(text, counter, "CatA", codeMode));
@@ -717,6 +719,15 @@ void TestUpkeep::renumber()
     }
     QCOMPARE(got, expected);
     QCOMPARE(names, coNames);
+    // The stored texts are those of the renumbered rows, and show the new values.
+    const QStringList ids{"dc3", "dc1", "dc2"};
+    for (int i = 0; i < ids.size(); ++i) {
+        const QString plain = f.value("SELECT Comments FROM tblPictures WHERE IDPict=?", {ids.at(i)}).toString();
+        QCOMPARE(plain, BuildProductDetailHtml(false, ids.at(i), false));
+        QCOMPARE(f.value("SELECT [File] FROM tblPictures WHERE IDPict=?", {ids.at(i)}).toString(),
+                 BuildProductDetailHtml(true, ids.at(i), false));
+        QVERIFY2(plain.contains(expected.at(i)), qPrintable(plain));
+    }
     QCOMPARE(f.value("SELECT LastVal FROM tblCategories WHERE IDCat='CatA'").toInt(), start + 3);
     QCOMPARE(f.value("SELECT ItemCode FROM tblPictures WHERE IDPict='dc4'").toString(), QString("sub"));
     QCOMPARE(DbConnection.transactionDepth(), 0);
