@@ -101,6 +101,12 @@ struct HeaderInfo {
     QSize storedSize;
     QByteArray format;
     int imageFormat = 0;   // QImage::Format
+    // Where the header was read from the file's bytes (a plain JPEG): what
+    // those bytes tell besides, so that no one opens the file again for it.
+    bool fileFacts = false;
+    qint64 fileBytes = 0;         // the file's size
+    qint64 ancillaryBytes = 0;    // AncillaryBytes of the file
+    bool progressive = false;     // JpegIsProgressive of the file
 };
 // ReadHeader that also fills `info` (when it returns true), from the same reader.
 bool ReadHeader(const QString& path, QSize& size, HeaderInfo& info);
