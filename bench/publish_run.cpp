@@ -38,9 +38,19 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <sys/resource.h>
+
 using namespace zk::publishing;
 
 namespace {
+
+// Processor seconds of the whole process so far (every thread, user and system).
+double cpuSeconds()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 // With ZK_BENCH_PHASES set: the time each status row of the run starts and
 // completes, to see where a run spends what is not picture work.
@@ -152,6 +162,7 @@ int main(int argc, char** argv)
             QDir().mkpath(baseOut + sub);
         QElapsedTimer t;
         t.start();
+        const double cpuBefore = cpuSeconds();
         QVector<PictureWorkPool::Job> jobs;
         jobs.reserve(n);
         for (int i = 1; i <= n; ++i) {
@@ -184,7 +195,8 @@ int main(int argc, char** argv)
             std::exit(1);
         }
         if (qEnvironmentVariableIsSet("ZK_BENCH_PHASES"))
-            std::fprintf(stderr, "  picture work: written %.2f s, synced %.2f s\n", written, t.elapsed() / 1000.0);
+            std::fprintf(stderr, "  picture work: written %.2f s, synced %.2f s, processor %.2f s\n", written,
+                         t.elapsed() / 1000.0, cpuSeconds() - cpuBefore);
         return t.elapsed() / 1000.0;
     };
     auto wholeRun = [&] {
@@ -192,11 +204,14 @@ int main(int argc, char** argv)
         DbConnection.execute("UPDATE Project SET Created = 0 WHERE IdProject = ?", {pid});
         QElapsedTimer t;
         t.start();
+        const double cpuBefore = cpuSeconds();
         PhaseView phases;
         PublishRun run(DbConnection, qEnvironmentVariableIsSet("ZK_BENCH_PHASES") ? &phases : nullptr);
         run.setPictureThreads(threads);
         const bool ok = run.PublishPresentation();
         const double seconds = t.elapsed() / 1000.0;
+        if (qEnvironmentVariableIsSet("ZK_BENCH_PHASES"))
+            std::fprintf(stderr, "  run: %.2f s, processor %.2f s\n", seconds, cpuSeconds() - cpuBefore);
         if (!ok) {
             std::fprintf(stderr, "the run did not complete: %s\n", qPrintable(run.failure() + run.state().LogText));
             std::exit(1);
