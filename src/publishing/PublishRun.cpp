@@ -29,6 +29,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace zk::publishing {
@@ -1020,9 +1021,22 @@ void PublishRun::step27_Finish()
 {
     removeEmptyfolder(*this);
     // One sync of the whole output (files are not synced one by one); the
-    // run is not done until its files are on the disk.
+    // run is not done until its files are on the disk. The products' marks
+    // of this run are reset while the system writes out (a run that fails
+    // resets them as well).
     QString why;
-    const bool synced = m_outputSync ? m_outputSync->finish(&why) : zk::SyncFileSystem(m_state.OutputPath, &why);
+    bool synced = false;
+    std::thread syncing([this, &why, &synced] {
+        synced = m_outputSync ? m_outputSync->finish(&why) : zk::SyncFileSystem(m_state.OutputPath, &why);
+    });
+    struct Join {
+        std::thread& t;
+        ~Join() { t.join(); }
+    };
+    {
+        Join join{syncing};
+        ResetRunMarks();
+    }
     if (!synced)
         throw zk::AppError(zk::RuntimeError::PathFileAccess, zk::kRuntimeSource,
                            QStringLiteral("Could not write %1 to disk: %2")
@@ -1030,15 +1044,7 @@ void PublishRun::step27_Finish()
     StepProgress(81, 85);
     StepProgress(86, 100);
     m_view->setStatusLine(QStringLiteral("Your Project is created at ") + m_state.OutputPath);
-    zk::Transaction tx(m_db);
     m_db.execute(QStringLiteral("UPDATE Project SET Created = -1 WHERE IdProject = ?"), {m_state.RunProjectId});
-    m_db.execute(QStringLiteral("UPDATE tblPictures SET Flag = 0 WHERE IDPict IN "
-                                "(SELECT PictId FROM Images WHERE ProjectId = ?)"),
-                 {m_state.RunProjectId});
-    m_db.execute(QStringLiteral("UPDATE Images SET fullpglink = 0, fullpgpath = '', validimage = 0, "
-                                "Thumbrule = 0, Imagerule = 0 WHERE ProjectId = ?"),
-                 {m_state.RunProjectId});
-    tx.commit();
 }
 
 }  // namespace zk::publishing
