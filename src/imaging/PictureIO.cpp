@@ -1186,30 +1186,51 @@ QImage Flatten(const QImage& image)
 }
 
 namespace {
-bool writeImage(const QImage& image, const QString& target, const QByteArray& format, int quality)
+// The file's bytes; empty when the writer fails.
+QByteArray encodeImage(const QImage& image, const QByteArray& format, int quality)
 {
-    if (image.isNull() || target.isEmpty())
-        return false;
-    if (QFileInfo(target).isDir())
-        return false;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     if (quality >= 0)
         writer.setQuality(quality);
-    if (!writer.write(Flatten(image))) {
-        NoteFailure(Failure::NotWritten);
-        return false;
-    }
+    if (!writer.write(Flatten(image)))
+        return QByteArray();
     buffer.close();
-    if (!zk::WriteFileReplacing(target, bytes)) {
+    return bytes;
+}
+
+bool writeEncoded(const QByteArray& bytes, const QString& target)
+{
+    if (bytes.isEmpty() || !zk::WriteFileReplacing(target, bytes)) {
         NoteFailure(Failure::NotWritten);
         return false;
     }
     return true;
 }
+
+bool writeImage(const QImage& image, const QString& target, const QByteArray& format, int quality)
+{
+    if (image.isNull() || target.isEmpty())
+        return false;
+    if (QFileInfo(target).isDir())
+        return false;
+    return writeEncoded(encodeImage(image, format, quality), target);
+}
 }  // namespace
+
+QByteArray EncodeJpeg(const QImage& image, int quality)
+{
+    return image.isNull() ? QByteArray() : encodeImage(image, "jpeg", qBound(0, quality, 100));
+}
+
+bool WriteEncoded(const QByteArray& bytes, const QString& target)
+{
+    if (target.isEmpty() || QFileInfo(target).isDir())
+        return false;
+    return writeEncoded(bytes, target);
+}
 
 bool WriteJpeg(const QImage& image, const QString& target, int quality)
 {
