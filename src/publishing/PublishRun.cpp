@@ -27,6 +27,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <thread>
@@ -267,6 +268,37 @@ void PublishRun::measureAhead(const QStringList& paths)
     }
 }
 
+void PublishRun::startEarlyPictures(const QStringList& ownPictures)
+{
+    const RunSettings& s = m_state.Settings;
+    if (!m_picturesBesidePages || !m_state.FitToScreen || !s.flag(QStringLiteral("CreateFullPage")))
+        return;
+    const int boxW = m_state.DetailBoxWidth, boxH = m_state.DetailBoxHeight;
+    const int thumbBox = s.integer(QStringLiteral("ThumbSize"));
+    // As many as the pool works through in the few steps before the picture
+    // step; the rest wait for that step.
+    const int threads = m_pictureThreads > 0 ? m_pictureThreads : QThread::idealThreadCount();
+    const int most = 6 * std::max(1, threads);
+    int begun = 0;
+    for (const QString& path : ownPictures) {
+        if (begun >= most)
+            break;
+        const auto m = m_measured.constFind(path);
+        if (path.isEmpty() || m == m_measured.constEnd() || !m->ok || (m->width <= boxW && m->height <= boxH))
+            continue;
+        // The sizes the picture step asks for: the fitted picture and, for a
+        // picture larger than the thumbnail, its thumbnail.
+        const QSize size(m->width, m->height);
+        QList<QSize> sizes{PictureIO::FittedSize(size, boxW, boxH)};
+        if (thumbBox > 0 && (size.width() > thumbBox || size.height() > thumbBox))
+            sizes.append(PictureIO::FittedSize(size, thumbBox, thumbBox));
+        if (!m_early)
+            m_early = std::make_unique<EarlyPictures>(m_pictureThreads);
+        m_early->start(path, sizes, decodeEstimate(path));
+        ++begun;
+    }
+}
+
 qint64 PublishRun::decodeEstimate(const QString& path)
 {
     if (path.isEmpty())
@@ -406,6 +438,7 @@ bool PublishRun::PublishPresentation()
         && (m_picturesBesidePages ? runPicturesBesidePages() : runStepsFrom18To26())
         && runStep(27, plain([this] { step27_Finish(); }));
     m_outputSync.reset();
+    m_early.reset();
 
     if (ok) {
         m_end = RunEnd::Completed;
@@ -485,6 +518,7 @@ bool PublishRun::runPicturesBesidePages()
         // steps before it, as those steps would have; otherwise a Stop while
         // the pictures are worked ends the run after them.
         const PictureWait waited = waitForPictures(m_end != RunEnd::Stopped);
+        m_early.reset();
         asForeseen = waited.asForeseen;
         writtenAhead = written.files();
         if (waited.stopped) {
