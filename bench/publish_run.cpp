@@ -44,11 +44,12 @@ using namespace zk::publishing;
 
 namespace {
 
-// Processor seconds of the whole process so far (every thread, user and system).
-double cpuSeconds()
+// Processor seconds so far (user and system) of the whole process, or of the
+// calling thread with RUSAGE_THREAD.
+double cpuSeconds(int who = RUSAGE_SELF)
 {
     rusage u {};
-    getrusage(RUSAGE_SELF, &u);
+    getrusage(who, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
@@ -205,13 +206,15 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         const double cpuBefore = cpuSeconds();
+        const double ownBefore = cpuSeconds(RUSAGE_THREAD);
         PhaseView phases;
         PublishRun run(DbConnection, qEnvironmentVariableIsSet("ZK_BENCH_PHASES") ? &phases : nullptr);
         run.setPictureThreads(threads);
         const bool ok = run.PublishPresentation();
         const double seconds = t.elapsed() / 1000.0;
         if (qEnvironmentVariableIsSet("ZK_BENCH_PHASES"))
-            std::fprintf(stderr, "  run: %.2f s, processor %.2f s\n", seconds, cpuSeconds() - cpuBefore);
+            std::fprintf(stderr, "  run: %.2f s, processor %.2f s (its own thread %.2f s)\n", seconds,
+                         cpuSeconds() - cpuBefore, cpuSeconds(RUSAGE_THREAD) - ownBefore);
         if (!ok) {
             std::fprintf(stderr, "the run did not complete: %s\n", qPrintable(run.failure() + run.state().LogText));
             std::exit(1);
