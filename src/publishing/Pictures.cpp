@@ -422,48 +422,52 @@ EarlyPictures::~EarlyPictures()
         m->driver.join();
 }
 
-void EarlyPictures::start(const QString& source, const QList<QSize>& sizes, qint64 decodeBytes)
+void EarlyPictures::start(const QList<Picture>& pictures)
 {
-    auto entry = std::make_shared<State::Entry>();
-    entry->sizes = sizes;
-    {
-        std::lock_guard<std::mutex> lock(m->mutex);
-        if (m->entries.contains(source))
-            return;
-        m->entries.insert(source, entry);
-    }
     State* const state = m.get();
-    PictureWorkPool::Job job;
-    job.decodeBytes = decodeBytes;
-    job.work = [state, entry, source] {
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            if (entry->phase != State::Entry::Pending)
-                return;
-            entry->phase = State::Entry::Running;
-        }
-        const FileStamp before = FileStamp::of(source);
-        const QList<QImage> images = PictureIO::Decode(source, entry->sizes);
-        QList<QByteArray> encoded;
-        for (const QImage& image : images) {
-            encoded.append(PictureIO::EncodeJpeg(image, 100));
-            if (encoded.last().isEmpty())
-                break;
-        }
-        const bool whole = images.size() == entry->sizes.size() && encoded.size() == images.size()
-                           && !encoded.last().isEmpty();
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            if (whole && FileStamp::of(source) == before) {
-                entry->encoded = std::move(encoded);
-                entry->stamp = before;
-            }
-            entry->phase = State::Entry::Done;
-        }
-        state->changed.notify_all();
-    };
     QVector<PictureWorkPool::Job> jobs;
-    jobs.append(std::move(job));
+    for (const Picture& picture : pictures) {
+        auto entry = std::make_shared<State::Entry>();
+        entry->sizes = picture.sizes;
+        {
+            std::lock_guard<std::mutex> lock(m->mutex);
+            if (picture.sizes.isEmpty() || m->entries.contains(picture.source))
+                continue;
+            m->entries.insert(picture.source, entry);
+        }
+        PictureWorkPool::Job job;
+        job.decodeBytes = picture.decodeBytes;
+        job.work = [state, entry, source = picture.source] {
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                if (entry->phase != State::Entry::Pending)
+                    return;
+                entry->phase = State::Entry::Running;
+            }
+            const FileStamp before = FileStamp::of(source);
+            const QList<QImage> images = PictureIO::Decode(source, entry->sizes);
+            QList<QByteArray> encoded;
+            for (const QImage& image : images) {
+                encoded.append(PictureIO::EncodeJpeg(image, 100));
+                if (encoded.last().isEmpty())
+                    break;
+            }
+            const bool whole = images.size() == entry->sizes.size() && encoded.size() == images.size()
+                               && !encoded.isEmpty() && !encoded.last().isEmpty();
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                if (whole && FileStamp::of(source) == before) {
+                    entry->encoded = std::move(encoded);
+                    entry->stamp = before;
+                }
+                entry->phase = State::Entry::Done;
+            }
+            state->changed.notify_all();
+        };
+        jobs.append(std::move(job));
+    }
+    if (jobs.isEmpty())
+        return;
     m->feed.add(std::move(jobs));
     if (!m->driver.joinable()) {
         m->driver = std::thread([state] {

@@ -3,6 +3,7 @@
 // fitting, encoding, copying) runs on worker threads through RunPictureJobs;
 // every database write and every count happens on the run's thread, in
 // product order.
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
@@ -89,8 +90,14 @@ public:
     EarlyPictures(const EarlyPictures&) = delete;
     EarlyPictures& operator=(const EarlyPictures&) = delete;
 
-    // Queues the fitted JPEGs (quality 100) of `source` at each of `sizes`.
-    void start(const QString& source, const QList<QSize>& sizes, qint64 decodeBytes);
+    // Begins the fitted JPEGs (quality 100) of each picture's source at each
+    // of its sizes, in the order given.
+    struct Picture {
+        QString source;
+        QList<QSize> sizes;
+        qint64 decodeBytes = 0;   // what its work holds in memory at most
+    };
+    void start(const QList<Picture>& pictures);
     // Worker thread: the encoded pictures of `source` at `sizes`, one per
     // size, waiting for them while they are in work; false when there are
     // none to take (the caller decodes the picture itself).

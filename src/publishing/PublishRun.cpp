@@ -27,7 +27,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <thread>
@@ -277,11 +276,11 @@ void PublishRun::startEarlyPictures(const QStringList& ownPictures)
     const int thumbBox = s.integer(QStringLiteral("ThumbSize"));
     // As many as the pool works through in the few steps before the picture
     // step; the rest wait for that step.
-    const int threads = m_pictureThreads > 0 ? m_pictureThreads : QThread::idealThreadCount();
+    const int threads = m_pictureThreads > 0 ? m_pictureThreads : PictureWorkPool::DefaultThreadCount();
     const int most = 6 * std::max(1, threads);
-    int begun = 0;
+    QList<EarlyPictures::Picture> early;
     for (const QString& path : ownPictures) {
-        if (begun >= most)
+        if (early.size() >= most)
             break;
         const auto m = m_measured.constFind(path);
         if (path.isEmpty() || m == m_measured.constEnd() || !m->ok || (m->width <= boxW && m->height <= boxH))
@@ -292,11 +291,13 @@ void PublishRun::startEarlyPictures(const QStringList& ownPictures)
         QList<QSize> sizes{PictureIO::FittedSize(size, boxW, boxH)};
         if (thumbBox > 0 && (size.width() > thumbBox || size.height() > thumbBox))
             sizes.append(PictureIO::FittedSize(size, thumbBox, thumbBox));
-        if (!m_early)
-            m_early = std::make_unique<EarlyPictures>(m_pictureThreads);
-        m_early->start(path, sizes, decodeEstimate(path));
-        ++begun;
+        early.append({path, sizes, decodeEstimate(path)});
     }
+    if (early.isEmpty())
+        return;
+    if (!m_early)
+        m_early = std::make_unique<EarlyPictures>(m_pictureThreads);
+    m_early->start(early);
 }
 
 qint64 PublishRun::decodeEstimate(const QString& path)

@@ -722,7 +722,7 @@ void TestPublishRun::earlyPictureOnlyWhileTheFileIsAsDecoded()
     QVERIFY(picture(40).save(path, "JPEG", 90));
     const QList<QSize> sizes{QSize(450, 338), QSize(112, 84)};
     EarlyPictures early(2);
-    early.start(path, sizes, 0);
+    early.start({{path, sizes, 0}});
     early.waitUntilWorked();
     const QByteArray before = [&] {
         QFile f(path);
