@@ -270,7 +270,10 @@ void PublishRun::measureAhead(const QStringList& paths)
 void PublishRun::startEarlyPictures(const QStringList& ownPictures)
 {
     const RunSettings& s = m_state.Settings;
-    if (!m_picturesBesidePages || !m_state.FitToScreen || !s.flag(QStringLiteral("CreateFullPage")))
+    // (Only where every valid product gets its own detail page with its own
+    // picture: the work is then the step's for certain.)
+    if (!m_picturesBesidePages || !m_state.FitToScreen || !s.flag(QStringLiteral("CreateFullPage"))
+        || s.integer(QStringLiteral("Fullpgpickfrom")) != 0 || s.integer(QStringLiteral("Imgspickfrom")) == 1)
         return;
     const int boxW = m_state.DetailBoxWidth, boxH = m_state.DetailBoxHeight;
     const int thumbBox = s.integer(QStringLiteral("ThumbSize"));
