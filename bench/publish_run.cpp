@@ -25,6 +25,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -212,9 +214,19 @@ int main(int argc, char** argv)
         run.setPictureThreads(threads);
         const bool ok = run.PublishPresentation();
         const double seconds = t.elapsed() / 1000.0;
-        if (qEnvironmentVariableIsSet("ZK_BENCH_PHASES"))
+        if (qEnvironmentVariableIsSet("ZK_BENCH_PHASES")) {
             std::fprintf(stderr, "  run: %.2f s, processor %.2f s (its own thread %.2f s)\n", seconds,
                          cpuSeconds() - cpuBefore, cpuSeconds(RUSAGE_THREAD) - ownBefore);
+            if (qEnvironmentVariableIsSet("ZK_BENCH_FILES")) {
+                QMap<QString, int> files;
+                for (QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+                    const QString rel = QDir(out).relativeFilePath(it.next());
+                    files[rel.contains('/') ? rel.section('/', 0, -2) + "/*." + QFileInfo(rel).suffix() : "*." + QFileInfo(rel).suffix()]++;
+                }
+                for (auto i = files.cbegin(); i != files.cend(); ++i)
+                    std::fprintf(stderr, "    %5d %s\n", i.value(), qPrintable(i.key()));
+            }
+        }
         if (!ok) {
             std::fprintf(stderr, "the run did not complete: %s\n", qPrintable(run.failure() + run.state().LogText));
             std::exit(1);
