@@ -25,6 +25,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -38,9 +40,20 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <sys/resource.h>
+
 using namespace zk::publishing;
 
 namespace {
+
+// Processor seconds so far (user and system) of the whole process, or of the
+// calling thread with RUSAGE_THREAD.
+double cpuSeconds(int who = RUSAGE_SELF)
+{
+    rusage u {};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 // With ZK_BENCH_PHASES set: the time each status row of the run starts and
 // completes, to see where a run spends what is not picture work.
@@ -152,6 +165,7 @@ int main(int argc, char** argv)
             QDir().mkpath(baseOut + sub);
         QElapsedTimer t;
         t.start();
+        const double cpuBefore = cpuSeconds();
         QVector<PictureWorkPool::Job> jobs;
         jobs.reserve(n);
         for (int i = 1; i <= n; ++i) {
@@ -184,7 +198,8 @@ int main(int argc, char** argv)
             std::exit(1);
         }
         if (qEnvironmentVariableIsSet("ZK_BENCH_PHASES"))
-            std::fprintf(stderr, "  picture work: written %.2f s, synced %.2f s\n", written, t.elapsed() / 1000.0);
+            std::fprintf(stderr, "  picture work: written %.2f s, synced %.2f s, processor %.2f s\n", written,
+                         t.elapsed() / 1000.0, cpuSeconds() - cpuBefore);
         return t.elapsed() / 1000.0;
     };
     auto wholeRun = [&] {
@@ -192,11 +207,26 @@ int main(int argc, char** argv)
         DbConnection.execute("UPDATE Project SET Created = 0 WHERE IdProject = ?", {pid});
         QElapsedTimer t;
         t.start();
+        const double cpuBefore = cpuSeconds();
+        const double ownBefore = cpuSeconds(RUSAGE_THREAD);
         PhaseView phases;
         PublishRun run(DbConnection, qEnvironmentVariableIsSet("ZK_BENCH_PHASES") ? &phases : nullptr);
         run.setPictureThreads(threads);
         const bool ok = run.PublishPresentation();
         const double seconds = t.elapsed() / 1000.0;
+        if (qEnvironmentVariableIsSet("ZK_BENCH_PHASES")) {
+            std::fprintf(stderr, "  run: %.2f s, processor %.2f s (its own thread %.2f s)\n", seconds,
+                         cpuSeconds() - cpuBefore, cpuSeconds(RUSAGE_THREAD) - ownBefore);
+            if (qEnvironmentVariableIsSet("ZK_BENCH_FILES")) {
+                QMap<QString, int> files;
+                for (QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+                    const QString rel = QDir(out).relativeFilePath(it.next());
+                    files[rel.contains('/') ? rel.section('/', 0, -2) + "/*." + QFileInfo(rel).suffix() : "*." + QFileInfo(rel).suffix()]++;
+                }
+                for (auto i = files.cbegin(); i != files.cend(); ++i)
+                    std::fprintf(stderr, "    %5d %s\n", i.value(), qPrintable(i.key()));
+            }
+        }
         if (!ok) {
             std::fprintf(stderr, "the run did not complete: %s\n", qPrintable(run.failure() + run.state().LogText));
             std::exit(1);

@@ -127,8 +127,21 @@ qint64 DecodePeakBytes(const QSize& size, int qimageFormat)
 
 namespace {
 
+enum class Quick { Read, Refused, ToReader };
+Quick quickJpegHeader(const QString& path, QSize& size, HeaderInfo* info);
+
 bool readHeader(const QString& path, QSize& size, QByteArray* format, HeaderInfo* info)
 {
+    // A plain JPEG is read from its bytes at one open; any other file, and a
+    // JPEG the reader might turn, through the image reader.
+    switch (quickJpegHeader(path, size, info)) {
+    case Quick::Read:
+        if (format)
+            *format = QByteArrayLiteral("jpeg");
+        return true;
+    case Quick::Refused: return false;
+    case Quick::ToReader: break;
+    }
     QImageReader reader;
     int status = GdipStatus::Ok;
     if (!openReader(reader, path, &status))
@@ -552,6 +565,115 @@ bool jpegHeaderSize(const uchar* data, qint64 n, qint64& width, qint64& height)
     height = info.output_height;
     jpeg_destroy_decompress(&info);
     return true;
+}
+
+// A JPEG the image reader reads exactly as its frame header says: its
+// segments up to the first scan are well formed, none of them is an APP1
+// segment (where an orientation tag would be: the reader turns no picture
+// without one) and its components are grey or colour (no CMYK). The
+// component count is returned in `components`.
+bool plainJpegHead(const uchar* d, qint64 n, int& components)
+{
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        return false;
+    components = 0;
+    qint64 pos = 2;
+    while (pos + 4 <= n) {
+        if (d[pos] != 0xFF)
+            return false;
+        const uchar marker = d[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0xD9 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01
+            || marker == 0xE1)
+            return false;
+        const qint64 length = (d[pos + 2] << 8) | d[pos + 3];
+        if (length < 2 || pos + 2 + length > n)
+            return false;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (components != 0 || length < 8)
+                return false;
+            components = d[pos + 9];
+        } else if (marker == 0xDA) {
+            return components == 1 || components == 3;
+        }
+        pos += 2 + length;
+    }
+    return false;
+}
+
+// ReadHeader of a plain JPEG from its bytes, with the checks of the reader
+// path in the same order and the same failures noted; ToReader for any other
+// file (and for a file that cannot be opened: the reader path says why).
+Quick quickJpegHeader(const QString& path, QSize& size, HeaderInfo* info)
+{
+    int components = 0;
+    {
+        // The head first, so that any other file costs one small read.
+        thread_local QByteArray head;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return Quick::ToReader;
+        struct stat st;
+        qint64 got = 0;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            head.resize(int(qMin<qint64>(st.st_size, 65536)));
+            while (got < head.size()) {
+                const ssize_t r = ::pread(fd, head.data() + got, size_t(head.size() - got), off_t(got));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0)
+                    break;
+                got += r;
+            }
+        }
+        ::close(fd);
+        if (!plainJpegHead(reinterpret_cast<const uchar*>(head.constData()), got, components))
+            return Quick::ToReader;
+    }
+    FileBytes file;
+    if (!file.open(path))
+        return Quick::ToReader;
+    const QByteArray& bytes = file.bytes();
+    const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 n = bytes.size();
+    if (!plainJpegHead(d, n, components))
+        return Quick::ToReader;
+    if (AncillaryBytes(bytes) < 0) {
+        NoteFailure(Failure::TooLarge);
+        return Quick::Refused;
+    }
+    if (JpegScanCount(bytes) > kMaxJpegScans) {
+        NoteFailure(Failure::Unreadable);
+        return Quick::Refused;
+    }
+    qint64 width = 0, height = 0;
+    if (!jpegHeaderSize(d, n, width, height) || width <= 0 || height <= 0) {
+        NoteFailure(Failure::Unreadable);
+        return Quick::Refused;
+    }
+    if (width * height > kMaxPixels) {
+        NoteFailure(Failure::TooLarge);
+        return Quick::Refused;
+    }
+    if (!jpegComplete(d, n)) {
+        NoteFailure(Failure::Unreadable);
+        return Quick::Refused;
+    }
+    size = QSize(int(width), int(height));
+    if (info) {
+        info->storedSize = size;
+        info->format = QByteArrayLiteral("jpeg");
+        // As the reader's JPEG decoder gives it.
+        info->imageFormat = int(components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        info->fileBytes = n;
+        info->ancillaryBytes = 0;
+        info->progressive = jpegProgressive(d, n);
+        info->fileFacts = true;
+    }
+    return Quick::Read;
 }
 
 }  // namespace
@@ -1102,30 +1224,51 @@ QImage Flatten(const QImage& image)
 }
 
 namespace {
-bool writeImage(const QImage& image, const QString& target, const QByteArray& format, int quality)
+// The file's bytes; empty when the writer fails.
+QByteArray encodeImage(const QImage& image, const QByteArray& format, int quality)
 {
-    if (image.isNull() || target.isEmpty())
-        return false;
-    if (QFileInfo(target).isDir())
-        return false;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     if (quality >= 0)
         writer.setQuality(quality);
-    if (!writer.write(Flatten(image))) {
-        NoteFailure(Failure::NotWritten);
-        return false;
-    }
+    if (!writer.write(Flatten(image)))
+        return QByteArray();
     buffer.close();
-    if (!zk::WriteFileReplacing(target, bytes)) {
+    return bytes;
+}
+
+bool writeEncoded(const QByteArray& bytes, const QString& target)
+{
+    if (bytes.isEmpty() || !zk::WriteFileReplacing(target, bytes)) {
         NoteFailure(Failure::NotWritten);
         return false;
     }
     return true;
 }
+
+bool writeImage(const QImage& image, const QString& target, const QByteArray& format, int quality)
+{
+    if (image.isNull() || target.isEmpty())
+        return false;
+    if (QFileInfo(target).isDir())
+        return false;
+    return writeEncoded(encodeImage(image, format, quality), target);
+}
 }  // namespace
+
+QByteArray EncodeJpeg(const QImage& image, int quality)
+{
+    return image.isNull() ? QByteArray() : encodeImage(image, "jpeg", qBound(0, quality, 100));
+}
+
+bool WriteEncoded(const QByteArray& bytes, const QString& target)
+{
+    if (target.isEmpty() || QFileInfo(target).isDir())
+        return false;
+    return writeEncoded(bytes, target);
+}
 
 bool WriteJpeg(const QImage& image, const QString& target, int quality)
 {

@@ -101,6 +101,12 @@ struct HeaderInfo {
     QSize storedSize;
     QByteArray format;
     int imageFormat = 0;   // QImage::Format
+    // Where the header was read from the file's bytes (a plain JPEG): what
+    // those bytes tell besides, so that no one opens the file again for it.
+    bool fileFacts = false;
+    qint64 fileBytes = 0;         // the file's size
+    qint64 ancillaryBytes = 0;    // AncillaryBytes of the file
+    bool progressive = false;     // JpegIsProgressive of the file
 };
 // ReadHeader that also fills `info` (when it returns true), from the same reader.
 bool ReadHeader(const QString& path, QSize& size, HeaderInfo& info);
@@ -137,6 +143,11 @@ QImage Flatten(const QImage& image);
 // on failure the target is as it was.
 bool WriteJpeg(const QImage& image, const QString& target, int quality);
 bool WriteBmp(const QImage& image, const QString& target);
+// WriteJpeg in two halves, for a picture encoded before its file is written:
+// the bytes WriteJpeg writes for `image` (empty when it cannot be encoded),
+// and the write of such bytes as WriteJpeg writes them.
+QByteArray EncodeJpeg(const QImage& image, int quality);
+bool WriteEncoded(const QByteArray& bytes, const QString& target);
 // Copies a file the same way (overwriting the target); a target that is the
 // source itself, by another name or through a link, is left as it is.
 bool CopyFileSafely(const QString& source, const QString& target);

@@ -110,12 +110,13 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path, const PictureIO
 {
     // The header was read: the file passed the checks before the reader and
     // its size is valid.
-    const qint64 ancillary = PictureIO::AncillaryBytes(path);
+    const qint64 ancillary = header.fileFacts ? header.ancillaryBytes : PictureIO::AncillaryBytes(path);
     if (ancillary < 0 || !header.storedSize.isValid() || header.storedSize.isEmpty())
         return EstimateDecodeBytes(path);
     const QSize size = header.storedSize;
-    qint64 bytes = QFileInfo(path).size() + PictureIO::DecodePeakBytes(size, header.imageFormat) + 3 * ancillary;
-    if (header.format == "jpeg" && PictureIO::JpegIsProgressive(path))
+    const qint64 fileBytes = header.fileFacts ? header.fileBytes : QFileInfo(path).size();
+    qint64 bytes = fileBytes + PictureIO::DecodePeakBytes(size, header.imageFormat) + 3 * ancillary;
+    if (header.format == "jpeg" && (header.fileFacts ? header.progressive : PictureIO::JpegIsProgressive(path)))
         bytes += qint64(size.width()) * size.height() * 2 * 3;   // the coefficient buffer
     return bytes;
 }

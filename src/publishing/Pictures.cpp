@@ -14,12 +14,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QImage>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace zk::publishing {
 
@@ -355,6 +359,161 @@ PictureWorkAhead::Outcome PictureWorkAhead::wait(const std::function<void()>& yi
     return outcome;
 }
 
+namespace {
+
+// What tells that a file is still the one that was read.
+struct FileStamp {
+    bool valid = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+
+    static FileStamp of(const QString& path)
+    {
+        FileStamp f;
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            f.valid = true;
+            f.dev = st.st_dev;
+            f.ino = st.st_ino;
+            f.size = st.st_size;
+            f.mtime = st.st_mtim;
+            f.ctime = st.st_ctim;
+        }
+        return f;
+    }
+    bool operator==(const FileStamp& o) const
+    {
+        return valid && o.valid && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+               && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec
+               && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+}  // namespace
+
+struct EarlyPictures::State {
+    struct Entry {
+        QList<QSize> sizes;
+        enum { Pending, Running, Done, Dropped } phase = Pending;   // guarded by mutex
+        QList<QByteArray> encoded;   // written by the worker before Done
+        FileStamp stamp;
+    };
+    int threads = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
+    QHash<QString, std::shared_ptr<Entry>> entries;   // by source
+    PictureWorkPool::Feed feed;
+    std::thread driver;
+    std::atomic<bool> cancel{false};
+};
+
+EarlyPictures::EarlyPictures(int threads) : m(std::make_shared<State>())
+{
+    m->threads = threads;
+}
+
+EarlyPictures::~EarlyPictures()
+{
+    m->cancel = true;
+    m->feed.close();
+    if (m->driver.joinable())
+        m->driver.join();
+}
+
+void EarlyPictures::start(const QList<Picture>& pictures)
+{
+    State* const state = m.get();
+    QVector<PictureWorkPool::Job> jobs;
+    for (const Picture& picture : pictures) {
+        auto entry = std::make_shared<State::Entry>();
+        entry->sizes = picture.sizes;
+        {
+            std::lock_guard<std::mutex> lock(m->mutex);
+            if (picture.sizes.isEmpty() || m->entries.contains(picture.source))
+                continue;
+            m->entries.insert(picture.source, entry);
+        }
+        PictureWorkPool::Job job;
+        job.decodeBytes = picture.decodeBytes;
+        job.work = [state, entry, source = picture.source] {
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                if (entry->phase != State::Entry::Pending)
+                    return;
+                entry->phase = State::Entry::Running;
+            }
+            const FileStamp before = FileStamp::of(source);
+            const QList<QImage> images = PictureIO::Decode(source, entry->sizes);
+            QList<QByteArray> encoded;
+            for (const QImage& image : images) {
+                encoded.append(PictureIO::EncodeJpeg(image, 100));
+                if (encoded.last().isEmpty())
+                    break;
+            }
+            const bool whole = images.size() == entry->sizes.size() && encoded.size() == images.size()
+                               && !encoded.isEmpty() && !encoded.last().isEmpty();
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                if (whole && FileStamp::of(source) == before) {
+                    entry->encoded = std::move(encoded);
+                    entry->stamp = before;
+                }
+                entry->phase = State::Entry::Done;
+            }
+            state->changed.notify_all();
+        };
+        jobs.append(std::move(job));
+    }
+    if (jobs.isEmpty())
+        return;
+    m->feed.add(std::move(jobs));
+    if (!m->driver.joinable()) {
+        m->driver = std::thread([state] {
+            PictureWorkPool pool(state->threads);
+            pool.run(state->feed, [state] { return state->cancel.load(); }, [] {});
+        });
+    }
+}
+
+bool EarlyPictures::take(const QString& source, const QList<QSize>& sizes, QList<QByteArray>& encoded)
+{
+    std::unique_lock<std::mutex> lock(m->mutex);
+    const auto found = m->entries.constFind(source);
+    if (found == m->entries.constEnd())
+        return false;
+    const std::shared_ptr<State::Entry> entry = found.value();
+    if (entry->phase == State::Entry::Pending || entry->sizes != sizes) {
+        if (entry->phase == State::Entry::Pending)
+            entry->phase = State::Entry::Dropped;   // the step decodes it itself
+        return false;
+    }
+    m->changed.wait(lock, [&] { return entry->phase == State::Entry::Done || entry->phase == State::Entry::Dropped; });
+    if (entry->encoded.isEmpty())
+        return false;
+    const FileStamp stamp = entry->stamp;
+    QList<QByteArray> taken = std::move(entry->encoded);
+    entry->encoded.clear();
+    lock.unlock();
+    if (!(FileStamp::of(source) == stamp))
+        return false;
+    encoded = std::move(taken);
+    return true;
+}
+
+void EarlyPictures::waitUntilWorked()
+{
+    std::unique_lock<std::mutex> lock(m->mutex);
+    m->changed.wait(lock, [this] {
+        for (const auto& entry : std::as_const(m->entries)) {
+            if (entry->phase == State::Entry::Pending || entry->phase == State::Entry::Running)
+                return false;
+        }
+        return true;
+    });
+}
+
 void CopyFullSizeGraphics(PublishRun& run)
 {
     RunState& st = run.state();
@@ -423,7 +582,9 @@ void CopyFullSizeGraphics(PublishRun& run)
         // The file work of one product; with `io` false only what its header
         // and the folder tell (the outcome the work will have, and which
         // files it writes).
-        auto work = [fit, boxW, boxH, thumbBox](Item& it, bool io, QStringList* writes) {
+        // (Pictures begun before this step are taken from there, beside the pages.)
+        EarlyPictures* const early = run.pictureWorkAhead() ? run.earlyPictures() : nullptr;
+        auto work = [fit, boxW, boxH, thumbBox, early](Item& it, bool io, QStringList* writes) {
             if (it.source.isEmpty() || !QFileInfo(it.source).isFile()) {
                 it.outcome = Outcome::Missing;
                 return;
@@ -443,6 +604,19 @@ void CopyFullSizeGraphics(PublishRun& run)
                     QList<QSize> sizes{PictureIO::FittedSize(it.size, boxW, boxH)};
                     if (thumb == ThumbMake::Fit)
                         sizes.append(PictureIO::FittedSize(it.size, thumbBox, thumbBox));
+                    QList<QByteArray> encoded;
+                    if (early && early->take(it.source, sizes, encoded)) {
+                        if (!PictureIO::WriteEncoded(encoded[0], it.targetReduced)) {
+                            it.outcome = Outcome::Failed;
+                            return;
+                        }
+                        it.outcome = Outcome::Copied;
+                        if (thumb == ThumbMake::Fit) {
+                            it.thumbWritten = PictureIO::WriteEncoded(encoded[1], it.targetThumb);
+                            thumbDone = true;
+                        }
+                        break;
+                    }
                     const QList<QImage> images = PictureIO::Decode(it.source, sizes);
                     if (images.isEmpty() || !PictureIO::WriteJpeg(PictureIO::Flatten(images[0]), it.targetReduced, 100)) {
                         it.outcome = Outcome::Failed;

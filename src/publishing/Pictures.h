@@ -3,6 +3,8 @@
 // fitting, encoding, copying) runs on worker threads through RunPictureJobs;
 // every database write and every count happens on the run's thread, in
 // product order.
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
@@ -72,6 +74,40 @@ public:
 private:
     struct State;
     std::unique_ptr<State> m;
+};
+
+// Fitted pictures made before the picture step: while the run's thread does
+// the steps between the pictures' headers and the picture step, the pool
+// decodes and encodes the first pictures that step will fit (the same decode
+// and encoder as the step's own, within the process-wide budget). The step
+// takes a result only for the same source and sizes, and only while the file
+// is as it was when it was decoded (same file, size and times); otherwise it
+// decodes the picture itself, as it would without this.
+class EarlyPictures {
+public:
+    explicit EarlyPictures(int threads);
+    ~EarlyPictures();   // what has not started is dropped; waits for the rest
+    EarlyPictures(const EarlyPictures&) = delete;
+    EarlyPictures& operator=(const EarlyPictures&) = delete;
+
+    // Begins the fitted JPEGs (quality 100) of each picture's source at each
+    // of its sizes, in the order given.
+    struct Picture {
+        QString source;
+        QList<QSize> sizes;
+        qint64 decodeBytes = 0;   // what its work holds in memory at most
+    };
+    void start(const QList<Picture>& pictures);
+    // Worker thread: the encoded pictures of `source` at `sizes`, one per
+    // size, waiting for them while they are in work; false when there are
+    // none to take (the caller decodes the picture itself).
+    bool take(const QString& source, const QList<QSize>& sizes, QList<QByteArray>& encoded);
+    // Tests: waits until every picture given is worked.
+    void waitUntilWorked();
+
+private:
+    struct State;
+    std::shared_ptr<State> m;
 };
 
 // Tests: `hook` is called on the worker thread at the start of every job of

@@ -173,6 +173,13 @@ void ValidateThumbnails(PublishRun& run)
             pictures << run.specialThumbPath(special);
     }
     run.measureAhead(pictures);
+    QStringList own;   // (in the picture step's order)
+    for (const QVariantList& row : rs.rows()) {
+        const QString name = row.value(1).toString();
+        if (IsPlainFileName(name))
+            own << run.ownPicturePath(name);
+    }
+    run.startEarlyPictures(own);
     // Each product is checked in its turn; the outcomes go in with one
     // statement, and then each product is counted, or (should its check have
     // failed) reported and marked, in its turn.

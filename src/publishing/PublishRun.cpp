@@ -29,6 +29,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace zk::publishing {
@@ -266,6 +267,42 @@ void PublishRun::measureAhead(const QStringList& paths)
     }
 }
 
+void PublishRun::startEarlyPictures(const QStringList& ownPictures)
+{
+    const RunSettings& s = m_state.Settings;
+    // (Only where every valid product gets its own detail page with its own
+    // picture: the work is then the step's for certain.)
+    if (!m_picturesBesidePages || !m_state.FitToScreen || !s.flag(QStringLiteral("CreateFullPage"))
+        || s.integer(QStringLiteral("Fullpgpickfrom")) != 0 || s.integer(QStringLiteral("Imgspickfrom")) == 1)
+        return;
+    const int boxW = m_state.DetailBoxWidth, boxH = m_state.DetailBoxHeight;
+    const int thumbBox = s.integer(QStringLiteral("ThumbSize"));
+    // As many as the pool works through in the few steps before the picture
+    // step; the rest wait for that step.
+    const int threads = m_pictureThreads > 0 ? m_pictureThreads : PictureWorkPool::DefaultThreadCount();
+    const int most = 6 * std::max(1, threads);
+    QList<EarlyPictures::Picture> early;
+    for (const QString& path : ownPictures) {
+        if (early.size() >= most)
+            break;
+        const auto m = m_measured.constFind(path);
+        if (path.isEmpty() || m == m_measured.constEnd() || !m->ok || (m->width <= boxW && m->height <= boxH))
+            continue;
+        // The sizes the picture step asks for: the fitted picture and, for a
+        // picture larger than the thumbnail, its thumbnail.
+        const QSize size(m->width, m->height);
+        QList<QSize> sizes{PictureIO::FittedSize(size, boxW, boxH)};
+        if (thumbBox > 0 && (size.width() > thumbBox || size.height() > thumbBox))
+            sizes.append(PictureIO::FittedSize(size, thumbBox, thumbBox));
+        early.append({path, sizes, decodeEstimate(path)});
+    }
+    if (early.isEmpty())
+        return;
+    if (!m_early)
+        m_early = std::make_unique<EarlyPictures>(m_pictureThreads);
+    m_early->start(early);
+}
+
 qint64 PublishRun::decodeEstimate(const QString& path)
 {
     if (path.isEmpty())
@@ -405,6 +442,7 @@ bool PublishRun::PublishPresentation()
         && (m_picturesBesidePages ? runPicturesBesidePages() : runStepsFrom18To26())
         && runStep(27, plain([this] { step27_Finish(); }));
     m_outputSync.reset();
+    m_early.reset();
 
     if (ok) {
         m_end = RunEnd::Completed;
@@ -484,6 +522,7 @@ bool PublishRun::runPicturesBesidePages()
         // steps before it, as those steps would have; otherwise a Stop while
         // the pictures are worked ends the run after them.
         const PictureWait waited = waitForPictures(m_end != RunEnd::Stopped);
+        m_early.reset();
         asForeseen = waited.asForeseen;
         writtenAhead = written.files();
         if (waited.stopped) {
@@ -1020,9 +1059,22 @@ void PublishRun::step27_Finish()
 {
     removeEmptyfolder(*this);
     // One sync of the whole output (files are not synced one by one); the
-    // run is not done until its files are on the disk.
+    // run is not done until its files are on the disk. The products' marks
+    // of this run are reset while the system writes out (a run that fails
+    // resets them as well).
     QString why;
-    const bool synced = m_outputSync ? m_outputSync->finish(&why) : zk::SyncFileSystem(m_state.OutputPath, &why);
+    bool synced = false;
+    std::thread syncing([this, &why, &synced] {
+        synced = m_outputSync ? m_outputSync->finish(&why) : zk::SyncFileSystem(m_state.OutputPath, &why);
+    });
+    struct Join {
+        std::thread& t;
+        ~Join() { t.join(); }
+    };
+    {
+        Join join{syncing};
+        ResetRunMarks();
+    }
     if (!synced)
         throw zk::AppError(zk::RuntimeError::PathFileAccess, zk::kRuntimeSource,
                            QStringLiteral("Could not write %1 to disk: %2")
@@ -1030,15 +1082,7 @@ void PublishRun::step27_Finish()
     StepProgress(81, 85);
     StepProgress(86, 100);
     m_view->setStatusLine(QStringLiteral("Your Project is created at ") + m_state.OutputPath);
-    zk::Transaction tx(m_db);
     m_db.execute(QStringLiteral("UPDATE Project SET Created = -1 WHERE IdProject = ?"), {m_state.RunProjectId});
-    m_db.execute(QStringLiteral("UPDATE tblPictures SET Flag = 0 WHERE IDPict IN "
-                                "(SELECT PictId FROM Images WHERE ProjectId = ?)"),
-                 {m_state.RunProjectId});
-    m_db.execute(QStringLiteral("UPDATE Images SET fullpglink = 0, fullpgpath = '', validimage = 0, "
-                                "Thumbrule = 0, Imagerule = 0 WHERE ProjectId = ?"),
-                 {m_state.RunProjectId});
-    tx.commit();
 }
 
 }  // namespace zk::publishing

@@ -28,6 +28,7 @@ namespace zk { class Connection; class OutputSync; class WriteFailureWatch; }
 namespace zk::publishing {
 
 class PictureWorkAhead;
+class EarlyPictures;
 
 // Rows of the status grid, top to bottom.
 enum class StatusRow {
@@ -154,6 +155,13 @@ public:
     // way), the work in progress; null while the run works one step after
     // the other. Tests may switch the overlap off.
     PictureWorkAhead* pictureWorkAhead() { return m_ahead.get(); }
+    // Once the headers are read (the pictures beside the pages): the first
+    // of `ownPictures` (in the picture step's order) that it will fit into
+    // the detail box are begun on the pool, so that the pool works while the
+    // steps before the picture step run. Null until then, and after the
+    // pictures.
+    void startEarlyPictures(const QStringList& ownPictures);
+    EarlyPictures* earlyPictures() { return m_early.get(); }
     void setPicturesBesidePages(bool on) { m_picturesBesidePages = on; }
     // A picture file the work in progress will write (it counts as there).
     void foreseeFile(const QString& path) { m_foreseenFiles.insert(path); }
@@ -244,6 +252,7 @@ private:
     QString m_rowStatus[8];                  // what each status cell shows
     PreparedThumbnails m_preparedThumbs;
     bool m_picturesBesidePages = true;
+    std::unique_ptr<EarlyPictures> m_early;     // (its takers, the work ahead, end first)
     std::unique_ptr<PictureWorkAhead> m_ahead;
     QSet<QString> m_foreseenFiles;
     QList<StatusRow> m_rowsCompleteWhenDone;

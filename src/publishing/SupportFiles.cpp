@@ -7,6 +7,7 @@
 #include "publishing/PublishedNames.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -132,7 +133,8 @@ void removeEmptyfolder(PublishRun& run)
         QDir d(path);
         if (!d.exists())
             continue;
-        if (d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty()) {
+        // (Its first entry tells: a folder of a thousand pictures is not listed.)
+        if (!QDirIterator(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).hasNext()) {
             QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
             if (!QDir().rmdir(path))
                 zk::throwFileError(path, QStringLiteral("delete"));

@@ -138,6 +138,8 @@ private slots:
     void jpegScanLimit();
     void decodeEstimateFromHeader_data();
     void decodeEstimateFromHeader();
+    void jpegHeaderAsTheReaderReadsIt_data();
+    void jpegHeaderAsTheReaderReadsIt();
 
 private:
     // Runs every routine on `path`; each must fail and write nothing.
@@ -503,6 +505,93 @@ void TestHostile::decodeEstimateFromHeader()
     QCOMPARE(size, plain);
     QVERIFY(PictureWorkPool::EstimateDecodeBytes(path) > 0);
     QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path, info), PictureWorkPool::EstimateDecodeBytes(path));
+}
+
+// A JPEG's header is read from its bytes where the image reader would read
+// nothing else from it: the outcome, the failure noted and every field are
+// those of the image reader's way (checks before the reader, its upright size
+// and decoded format, the pixel limit, completeness).
+void TestHostile::jpegHeaderAsTheReaderReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray photo = readAll(Picture(QStringLiteral("photo.jpg")));
+    for (const char* fixture : {"photo.jpg", "exif.jpg", "gray.jpg", "wide.jpg"})
+        QTest::newRow(fixture) << readAll(Picture(QLatin1String(fixture)));
+    QTest::newRow("progressive") << ManyScanJpeg(64, 48, 10);
+    QTest::newRow("cut before its end") << photo.left(photo.size() - 8);
+    QTest::newRow("cut in half") << photo.left(photo.size() / 2);
+    QTest::newRow("cut in its header") << photo.left(20);
+    QByteArray damaged = photo;
+    for (int i = 4; i < 20; ++i)
+        damaged[i] = char(damaged[i] ^ 0xA5);
+    QTest::newRow("damaged header") << damaged;
+    QTest::newRow("30000x30000") << hugeJpeg();
+    QTest::newRow("20000 scans") << ManyScanJpeg(1024, 1024, 20000);
+    // Turned a quarter by its orientation tag, and a segment of photo
+    // metadata that is no orientation tag.
+    QByteArray exifTiff = QByteArray("MM\0\x2a", 4) + be32(8) + be16(1) + be16(0x0112) + be16(3) + be32(1) + be16(6)
+                          + be16(0) + be32(0);
+    QByteArray turned = photo;
+    turned.insert(2, QByteArray("\xFF\xE1", 2) + be16(quint16(2 + 6 + exifTiff.size())) + QByteArray("Exif\0\0", 6)
+                         + exifTiff);
+    QTest::newRow("turned by its tag") << turned;
+    const QByteArray xmp = "http://ns.adobe.com/xap/1.0/" + QByteArray(1, '\0') + "<x:xmpmeta/>";
+    QByteArray withXmp = photo;
+    withXmp.insert(2, QByteArray("\xFF\xE1", 2) + be16(quint16(2 + xmp.size())) + xmp);
+    QTest::newRow("photo metadata") << withXmp;
+    QImage gray(40, 30, QImage::Format_Grayscale8);
+    gray.fill(90);
+    QByteArray grayBytes;
+    QBuffer grayBuffer(&grayBytes);
+    grayBuffer.open(QIODevice::WriteOnly);
+    gray.save(&grayBuffer, "JPEG", 80);
+    QTest::newRow("grey, written here") << grayBytes;
+}
+
+void TestHostile::jpegHeaderAsTheReaderReadsIt()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_env->writeFile(QStringLiteral("in/header.jpg"), bytes);
+    // The image reader's way, step by step.
+    PictureIO::ClearFailure();
+    bool expected = PictureIO::PassesPreChecks(path);
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(PictureIO::kAllocationLimitMb);
+    reader.setAutoTransform(true);
+    const QSize upright = PictureIO::OrientedSize(reader);
+    if (expected && (!upright.isValid() || upright.isEmpty())) {
+        PictureIO::NoteFailure(PictureIO::Failure::Unreadable);
+        expected = false;
+    }
+    if (expected && qint64(upright.width()) * upright.height() > PictureIO::kMaxPixels) {
+        PictureIO::NoteFailure(PictureIO::Failure::TooLarge);
+        expected = false;
+    }
+    if (expected && !PictureIO::IsComplete(path, reader.format())) {
+        PictureIO::NoteFailure(PictureIO::Failure::Unreadable);
+        expected = false;
+    }
+    const PictureIO::Failure expectedFailure = PictureIO::LastFailure();
+
+    PictureIO::ClearFailure();
+    QSize size;
+    PictureIO::HeaderInfo info;
+    QCOMPARE(PictureIO::ReadHeader(path, size, info), expected);
+    QCOMPARE(PictureIO::LastFailure(), expectedFailure);
+    QSize plain;
+    QByteArray format;
+    QCOMPARE(PictureIO::ReadHeader(path, plain, &format), expected);
+    if (!expected)
+        return;
+    QCOMPARE(size, upright);
+    QCOMPARE(plain, upright);
+    QCOMPARE(format, reader.format());
+    QCOMPARE(info.storedSize, reader.size());
+    QCOMPARE(info.format, reader.format());
+    QCOMPARE(info.imageFormat, int(reader.imageFormat()));
+    QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path, info), PictureWorkPool::EstimateDecodeBytes(path));
+    QCOMPARE(PictureIO::Decode(path).size(), size);
 }
 
 QTEST_MAIN(TestHostile)

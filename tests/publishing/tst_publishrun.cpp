@@ -5,6 +5,7 @@
 #include "platform/FileWriter.h"
 
 #include "core/SharedState.h"
+#include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
 #include "publishing/Pictures.h"
 #include "publishing/PublishedNames.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -32,6 +35,8 @@ private slots:
     void failedWriteEndsRunFailedNamingTheFile();
     void picturesBesidePagesMatchPicturesFirst_data();
     void picturesBesidePagesMatchPicturesFirst();
+    void earlyPictureOnlyWhileTheFileIsAsDecoded_data();
+    void earlyPictureOnlyWhileTheFileIsAsDecoded();
     void startPageByKind_data();
     void startPageByKind();
     void completedRunWritesFolderAndResetsMarks();
@@ -686,6 +691,71 @@ void TestPublishRun::picturesBesidePagesMatchPicturesFirst()
     QCOMPARE(outcome[1].log, outcome[0].log);
     QCOMPARE(outcome[1].counts, outcome[0].counts);
     QCOMPARE(outcome[0].log.contains(QLatin1String("Item Image Missing dc3.jpg")), !spoil.isEmpty());
+}
+
+// A picture begun before the picture step is taken only for the same sizes
+// and while its file is the one decoded; it is then what the step's own
+// decode and encoder make of it.
+void TestPublishRun::earlyPictureOnlyWhileTheFileIsAsDecoded_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("unchanged") << "" << true;
+    QTest::newRow("other sizes asked") << "sizes" << false;
+    QTest::newRow("cut off") << "cut" << false;
+    QTest::newRow("replaced by another picture") << "replace" << false;
+    QTest::newRow("written again, same bytes") << "rewrite" << false;
+    QTest::newRow("removed") << "remove" << false;
+}
+
+void TestPublishRun::earlyPictureOnlyWhileTheFileIsAsDecoded()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, taken);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.jpg"));
+    auto picture = [](int shade) {
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(QColor(shade, 120, 200 - shade));
+        return image;
+    };
+    QVERIFY(picture(40).save(path, "JPEG", 90));
+    const QList<QSize> sizes{QSize(450, 338), QSize(112, 84)};
+    EarlyPictures early(2);
+    early.start({{path, sizes, 0}});
+    early.waitUntilWorked();
+    const QByteArray before = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    // (A new time stamp, whatever the file system's clock step.)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (change == QLatin1String("cut")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() / 2));
+    } else if (change == QLatin1String("replace")) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(picture(90).save(path, "JPEG", 90));
+    } else if (change == QLatin1String("rewrite")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(before), before.size());
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(path));
+    }
+    QList<QByteArray> encoded;
+    const QList<QSize> asked = change == QLatin1String("sizes") ? QList<QSize>{sizes[0]} : sizes;
+    QCOMPARE(early.take(path, asked, encoded), taken);
+    QCOMPARE(early.take(dir.filePath(QStringLiteral("other.jpg")), sizes, encoded), false);
+    if (!taken)
+        return;
+    const QList<QImage> own = PictureIO::Decode(path, sizes);
+    QCOMPARE(encoded.size(), 2);
+    QCOMPARE(encoded[0], PictureIO::EncodeJpeg(PictureIO::Flatten(own[0]), 100));
+    QCOMPARE(encoded[1], PictureIO::EncodeJpeg(PictureIO::Flatten(own[1]), 100));
+    // Taken once: the step writes it once.
+    QCOMPARE(early.take(path, sizes, encoded), false);
 }
 
 void TestPublishRun::logGoesToWorkFolderWhenOutputIsGone()
