@@ -20,6 +20,7 @@
 #include "Pairs.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
+#include "platform/FileWriter.h"
 #include "platform/Prompt.h"
 #include "publishing/PublishRun.h"
 
@@ -235,10 +236,15 @@ double BuildPages(Catalogue& cat)
     snap = Snapshot(st.OutputPath);
     ours += bench::seconds([&] {
         st.Settings.set("Pview", "1");
-        if (h.categoryListView)
-            h.categoryListView(run);
-        if (h.collectionView)
-            h.collectionView(run, 1);
+        {
+            // Written as the listing step writes its listings.
+            zk::WriteBehind pages;
+            if (h.categoryListView)
+                h.categoryListView(run);
+            if (h.collectionView)
+                h.collectionView(run, 1);
+            pages.finish();
+        }
         st.Settings.set("Pview", "0");
         run.step23_GatewayPage();
         run.step26_DetailsAndExtras();

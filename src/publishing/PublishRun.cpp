@@ -893,6 +893,9 @@ bool PublishRun::step22_Listings()
 {
     RunState& st = m_state;
     const RunSettings& s = st.Settings;
+    // The pages of every listing of the step are written on other threads
+    // while the next are built; the step ends once they are all written.
+    zk::WriteBehind pages;
     BuildListingPageNames(*this);
     const bool single = st.SingleGroupMode || s.text(QStringLiteral("PStyle")) == QLatin1String("1");
     if (single) {
@@ -905,6 +908,7 @@ bool PublishRun::step22_Listings()
         }
         if (m_hooks.MakeSingleListing)
             m_hooks.MakeSingleListing(*this);
+        pages.finish();
         if (stopTest())
             return false;
         yieldAlways();
@@ -961,6 +965,7 @@ bool PublishRun::step22_Listings()
             writer(*this, rs, args);
         }
     }
+    pages.finish();
     return true;
 }
 
