@@ -1567,9 +1567,12 @@ void groupCollection(PublishRun& run, int group)
     ListingArgs a;
     a.CatName = st.*(g.caption);
     a.blnCaption = true;
-    zk::WriteBehind pages;
+    std::optional<zk::WriteBehind> pages;
+    if (!zk::WriteBehind::current())
+        pages.emplace();
     CallWriter(run, s, a, S(run, "PView") == QLatin1String("0"));
-    pages.finish();
+    if (pages)
+        pages->finish();
 }
 
 // The products of one collection, or (every) those of all the presentation's

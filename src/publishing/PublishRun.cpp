@@ -998,14 +998,20 @@ void PublishRun::step26_DetailsAndExtras()
         call(m_hooks.MakeProductPages);
     if (s.flag(QStringLiteral("SlideShow")))
         call(m_hooks.Createslideshow);
-    if (s.flag(QStringLiteral("Newitem")))
-        call(m_hooks.newitemCollection);
-    if (s.flag(QStringLiteral("Hotitem")))
-        call(m_hooks.hotitemCollection);
-    if (s.flag(QStringLiteral("Specialty")))
-        call(m_hooks.specialityCollection);
-    if (s.flag(QStringLiteral("Specialoffer")))
-        call(m_hooks.specialofferCollection);
+    {
+        // The four groups' listings are written on other threads while the
+        // next are built, and waited for once.
+        zk::WriteBehind pages;
+        if (s.flag(QStringLiteral("Newitem")))
+            call(m_hooks.newitemCollection);
+        if (s.flag(QStringLiteral("Hotitem")))
+            call(m_hooks.hotitemCollection);
+        if (s.flag(QStringLiteral("Specialty")))
+            call(m_hooks.specialityCollection);
+        if (s.flag(QStringLiteral("Specialoffer")))
+            call(m_hooks.specialofferCollection);
+        pages.finish();
+    }
     if (s.flag(QStringLiteral("responseSheet")))
         call(m_hooks.responseSheet);
     if (m_state.Kind == 2)
