@@ -1,6 +1,6 @@
 // The listing and detail-page builders against a plain write of their files.
 //
-//     publish_pages [products=1000,10000] [categories=200] [pairs=5]
+//     publish_pages [products=1000,10000] [categories=200] [pairs=5] [baseline=replace|truncate]
 //
 // For each number of products N: generates N products (small pictures, made
 // beforehand) in C categories with groups, collections, see-also pairs and
@@ -8,13 +8,19 @@
 // page builders: both listing views by category, the collections, the four
 // groups, the start page and the detail pages with every view. The baseline
 // writes the very same files' bytes with one plain write each (no sync, the
-// folders made once beforehand). The two sides run in interleaved pairs (the
+// folders made once beforehand); a file that is there already (the second
+// view writes the first one's page names) is written under a new name beside
+// it and renamed over it, as any publish must that leaves no half-written
+// page in place of a whole one (the builders' writer does the same).
+// `baseline=truncate` as fourth argument truncates such a file in place
+// instead, for comparison. The two sides run in interleaved pairs (the
 // data is made once per N; each build of ours starts from an empty output
 // folder); the figure is the median of the pairs' ratios. Prints the larger
 // ratio last, number first.
 #include "Pairs.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
+#include "platform/FileWriter.h"
 #include "platform/Prompt.h"
 #include "publishing/PublishRun.h"
 
@@ -230,10 +236,15 @@ double BuildPages(Catalogue& cat)
     snap = Snapshot(st.OutputPath);
     ours += bench::seconds([&] {
         st.Settings.set("Pview", "1");
-        if (h.categoryListView)
-            h.categoryListView(run);
-        if (h.collectionView)
-            h.collectionView(run, 1);
+        {
+            // Written as the listing step writes its listings.
+            zk::WriteBehind pages;
+            if (h.categoryListView)
+                h.categoryListView(run);
+            if (h.collectionView)
+                h.collectionView(run, 1);
+            pages.finish();
+        }
         st.Settings.set("Pview", "0");
         run.step23_GatewayPage();
         run.step26_DetailsAndExtras();
@@ -256,14 +267,19 @@ double BuildPages(Catalogue& cat)
 }
 
 // The baseline: the very same files' bytes, one plain write each (no sync)
-// into a new output folder, its folders made beforehand (not timed).
-double PlainWrite(Catalogue& cat)
+// into a new output folder, its folders made beforehand (not timed). A file
+// written already is replaced through a new file beside it, closed and
+// renamed over it (or, with `truncate`, truncated and written in place).
+double PlainWrite(Catalogue& cat, bool truncate)
 {
     const QDir out(NewOutput(cat, "plain"));
     QStringList paths;
-    QSet<QString> folders;
+    QVector<bool> replaces;   // the file is there by then
+    QSet<QString> folders, seen;
     for (const QString& f : cat.files) {
         paths << out.filePath(f);
+        replaces << (seen.contains(paths.last()) && !truncate);
+        seen.insert(paths.last());
         folders.insert(QFileInfo(paths.last()).absolutePath());
     }
     for (const QString& d : folders)
@@ -271,8 +287,19 @@ double PlainWrite(Catalogue& cat)
     bool ok = true;
     const double s = bench::seconds([&] {
         for (int i = 0; i < paths.size(); ++i) {
-            QFile o(paths[i]);
-            if (!o.open(QIODevice::WriteOnly | QIODevice::Truncate) || o.write(cat.bytes[i]) != cat.bytes[i].size())
+            if (!replaces[i]) {
+                QFile o(paths[i]);
+                if (!o.open(QIODevice::WriteOnly | QIODevice::Truncate) || o.write(cat.bytes[i]) != cat.bytes[i].size())
+                    ok = false;
+                continue;
+            }
+            const QByteArray target = QFile::encodeName(paths[i]);
+            const QByteArray part = target + ".part";
+            QFile o(paths[i] + QLatin1String(".part"));
+            if (!o.open(QIODevice::WriteOnly | QIODevice::NewOnly) || o.write(cat.bytes[i]) != cat.bytes[i].size())
+                ok = false;
+            o.close();
+            if (o.error() != QFileDevice::NoError || std::rename(part.constData(), target.constData()) != 0)
                 ok = false;
         }
     });
@@ -288,6 +315,7 @@ int main(int argc, char** argv)
     const QStringList sizes = QString::fromLocal8Bit(argc > 1 ? argv[1] : "1000,10000").split(',');
     const int cats = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 200;
     const int pairs = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 5;
+    const bool truncate = argc > 4 && QString::fromLocal8Bit(argv[4]) == QLatin1String("truncate");
     double worst = -1;
     QString worstLine;
     // Every data folder stays until the end (see NewOutput).
@@ -308,20 +336,22 @@ int main(int argc, char** argv)
                                                       return s;
                                                   },
                                                   [&] {
-                                                      const double s = PlainWrite(cat);
+                                                      const double s = PlainWrite(cat, truncate);
                                                       failed = failed || s < 0;
                                                       return s;
                                                   },
                                                   pairs);
         DbConnection.close();
+        const int replaced = int(cat.files.size() - QSet<QString>(cat.files.begin(), cat.files.end()).size());
         if (failed) {
             std::printf("the run failed at %d products\n", n);
             return 1;
         }
         const QString line = QString::asprintf(
-            "%.2f ratio builders/plain write at %d products (builders %.3f s, %.0f pages/s; plain %.3f s; %d pages, "
-            "%d files, %.1f MB; median of %d interleaved pairs; target <= 1.8)",
-            f.ratio, n, f.ours, f.ours > 0 ? cat.pages / f.ours : 0.0, f.baseline, cat.pages, int(cat.files.size()),
+            "%.2f ratio builders/plain write at %d products (builders %.3f s, %.0f pages/s; plain %.3f s, %d of its "
+            "files %s; %d pages, %d files, %.1f MB; median of %d interleaved pairs; target <= 1.8)",
+            f.ratio, n, f.ours, f.ours > 0 ? cat.pages / f.ours : 0.0, f.baseline, replaced,
+            truncate ? "truncated in place" : "replaced by a rename", cat.pages, int(cat.files.size()),
             cat.total / 1048576.0, f.pairs);
         std::printf("%s\n", qPrintable(line));
         std::fflush(stdout);

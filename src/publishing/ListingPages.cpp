@@ -1439,9 +1439,12 @@ void MakeSingleListing(PublishRun& run)
             a.CatName = st.PubCaptionEntireCatalog;
             a.blnCaption = true;
         }
-        zk::WriteBehind pages;
+        std::optional<zk::WriteBehind> pages;
+        if (!zk::WriteBehind::current())
+            pages.emplace();
         CallWriter(run, all, a, thumbs);
-        pages.finish();
+        if (pages)
+            pages->finish();
     } catch (...) {
         ReportError(QString(), false);
     }
@@ -1454,8 +1457,11 @@ static void categoryListing(PublishRun& run, bool thumbs)
     // The products are read once per run, in their order, and shared out to
     // their categories (ids compared as the CatId column does).
     const std::shared_ptr<const ProductTable> all = CatalogProducts(run);
-    // The pages are written on other threads while the next are built.
-    zk::WriteBehind pages;
+    // The pages are written on other threads while the next are built (and,
+    // within the listing step, while its next listings are built).
+    std::optional<zk::WriteBehind> pages;
+    if (!zk::WriteBehind::current())
+        pages.emplace();
     for (const QVariantList& c : cats.rows()) {
         const Selection s = OfCategory(all, c.value(0));
         if (s.isEmpty())
@@ -1465,7 +1471,8 @@ static void categoryListing(PublishRun& run, bool thumbs)
         CallWriter(run, s, a, thumbs);
         run.yieldNow();
     }
-    pages.finish();
+    if (pages)
+        pages->finish();
 }
 
 void categoryThumbView(PublishRun& run) { categoryListing(run, true); }
@@ -1560,9 +1567,12 @@ void groupCollection(PublishRun& run, int group)
     ListingArgs a;
     a.CatName = st.*(g.caption);
     a.blnCaption = true;
-    zk::WriteBehind pages;
+    std::optional<zk::WriteBehind> pages;
+    if (!zk::WriteBehind::current())
+        pages.emplace();
     CallWriter(run, s, a, S(run, "PView") == QLatin1String("0"));
-    pages.finish();
+    if (pages)
+        pages->finish();
 }
 
 // The products of one collection, or (every) those of all the presentation's
@@ -1632,7 +1642,9 @@ void collectionView(PublishRun& run, int style)
     QHash<QString, QVector<int>> places;   // id -> its rows in the products' order
     for (int i = 0; i < all->pictKeys.size(); ++i)
         places[all->pictKeys.at(i)].append(i);
-    zk::WriteBehind pages;
+    std::optional<zk::WriteBehind> pages;
+    if (!zk::WriteBehind::current())
+        pages.emplace();
     for (const QVariantList& r : ids.rows()) {
         const QString c = r.value(0).toString();
         const auto found = members.constFind(NoCaseKey(c));
@@ -1650,7 +1662,8 @@ void collectionView(PublishRun& run, int style)
         a.Collectiontype = 1;
         CallWriter(run, s, a, style == 0);
     }
-    pages.finish();
+    if (pages)
+        pages->finish();
 }
 
 static zk::Recordset GatewayProducts(PublishRun& run, int group)

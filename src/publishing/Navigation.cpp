@@ -95,6 +95,20 @@ QString levelBlock(PublishRun& run, const QString& entry, int level)
            + QStringLiteral("</tr>") + CRLF + QStringLiteral("</table></td>") + CRLF + QStringLiteral("</tr>") + CRLF;
 }
 
+// The ids that are the parent of a row of `table` (tblCategories or
+// tblCollection), as the NOCASE ParentId column compares them: a node
+// outside it has no children to read.
+QSet<QString> parentsOf(PublishRun& run, const QString& table)
+{
+    QSet<QString> out;
+    // The table name comes from the two fixed names of the callers.
+    const zk::Recordset rs =
+        run.db().query(QStringLiteral("SELECT DISTINCT ParentId FROM %1 WHERE ParentId IS NOT NULL").arg(table));
+    for (const QVariantList& r : rs.rows())
+        out.insert(NoCaseKey(r.value(0).toString()));
+    return out;
+}
+
 bool productsInChildrenOf(PublishRun& run, const QString& id)
 {
     const zk::Recordset rs = run.db().query(
@@ -130,16 +144,22 @@ QString CategoryTree(PublishRun& run, bool forCollectionpg)
     bool firstLink = true;
     const QSet<QString> withProducts = categoriesWithProducts(run);
     QString out = QStringLiteral("<table width=100%>") + CRLF;
-    const QString children = QStringLiteral("SELECT IdCat, Category FROM tblCategories WHERE ParentId = ? ORDER BY Category");
-    for (const QVariantList& c : db.query(children, {QStringLiteral("Root")}).rows()) {
+    const QString query = QStringLiteral("SELECT IdCat, Category FROM tblCategories WHERE ParentId = ? ORDER BY Category");
+    // Only the nodes with children are asked for them.
+    const QSet<QString> parents = parentsOf(run, QStringLiteral("tblCategories"));
+    const QVector<QVariantList> none;
+    auto children = [&](const QVariant& id) {
+        return parents.contains(NoCaseKey(id.toString())) ? db.query(query, {id}).rows() : none;
+    };
+    for (const QVariantList& c : children(QStringLiteral("Root"))) {
         const QString e1 = categoryEntry(run, withProducts, c.value(0).toString(), c.value(1).toString(), forCollectionpg, firstLink);
         if (!e1.isEmpty())
             out += levelBlock(run, e1, 1);
-        for (const QVariantList& d : db.query(children, {c.value(0)}).rows()) {
+        for (const QVariantList& d : children(c.value(0))) {
             const QString e2 = categoryEntry(run, withProducts, d.value(0).toString(), d.value(1).toString(), forCollectionpg, firstLink);
             if (!e2.isEmpty())
                 out += levelBlock(run, e2, 2);
-            for (const QVariantList& e : db.query(children, {d.value(0)}).rows()) {
+            for (const QVariantList& e : children(d.value(0))) {
                 const QString e3 =
                     categoryEntry(run, withProducts, e.value(0).toString(), e.value(1).toString(), forCollectionpg, firstLink);
                 if (!e3.isEmpty())

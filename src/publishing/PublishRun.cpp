@@ -932,6 +932,9 @@ bool PublishRun::step22_Listings()
 {
     RunState& st = m_state;
     const RunSettings& s = st.Settings;
+    // The pages of every listing of the step are written on other threads
+    // while the next are built; the step ends once they are all written.
+    zk::WriteBehind pages;
     BuildListingPageNames(*this);
     const bool single = st.SingleGroupMode || s.text(QStringLiteral("PStyle")) == QLatin1String("1");
     if (single) {
@@ -944,6 +947,7 @@ bool PublishRun::step22_Listings()
         }
         if (m_hooks.MakeSingleListing)
             m_hooks.MakeSingleListing(*this);
+        pages.finish();
         if (stopTest())
             return false;
         yieldAlways();
@@ -1000,6 +1004,7 @@ bool PublishRun::step22_Listings()
             writer(*this, rs, args);
         }
     }
+    pages.finish();
     return true;
 }
 
@@ -1032,14 +1037,20 @@ void PublishRun::step26_DetailsAndExtras()
         call(m_hooks.MakeProductPages);
     if (s.flag(QStringLiteral("SlideShow")))
         call(m_hooks.Createslideshow);
-    if (s.flag(QStringLiteral("Newitem")))
-        call(m_hooks.newitemCollection);
-    if (s.flag(QStringLiteral("Hotitem")))
-        call(m_hooks.hotitemCollection);
-    if (s.flag(QStringLiteral("Specialty")))
-        call(m_hooks.specialityCollection);
-    if (s.flag(QStringLiteral("Specialoffer")))
-        call(m_hooks.specialofferCollection);
+    {
+        // The four groups' listings are written on other threads while the
+        // next are built, and waited for once.
+        zk::WriteBehind pages;
+        if (s.flag(QStringLiteral("Newitem")))
+            call(m_hooks.newitemCollection);
+        if (s.flag(QStringLiteral("Hotitem")))
+            call(m_hooks.hotitemCollection);
+        if (s.flag(QStringLiteral("Specialty")))
+            call(m_hooks.specialityCollection);
+        if (s.flag(QStringLiteral("Specialoffer")))
+            call(m_hooks.specialofferCollection);
+        pages.finish();
+    }
     if (s.flag(QStringLiteral("responseSheet")))
         call(m_hooks.responseSheet);
     if (m_state.Kind == 2)

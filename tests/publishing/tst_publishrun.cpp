@@ -594,6 +594,8 @@ void TestPublishRun::failedWriteEndsRunFailedNamingTheFile_data()
     QTest::addColumn<QString>("named");     // what the message names
     QTest::addColumn<int>("step");
     QTest::newRow("detail page") << "dc1.htm" << "dc1.htm: No space left on device" << 26;
+    // Written on other threads across the listing step: the step fails.
+    QTest::newRow("listing page") << "product_page/cat1.htm" << "cat1.htm: No space left on device" << 22;
     // Written on the pool while the pages are built: the run still ends at
     // the picture step.
     QTest::newRow("fitted picture") << "product_page/dc1.jpg" << "dc1.jpg: No space left on device" << 18;
