@@ -63,6 +63,28 @@ async function followed(tab, name, click) {
   expect(/^dc\d$/.test(id), `${name}: a slide's link did not open its detail page (${tab.url()})`);
 }
 
+// Moves the pointer onto one of the pictures `selector` finds (the first,
+// a placeholder, left out) until the page has it over one of them: a picture
+// that moves or narrows may have left the point aimed at by the time the
+// pointer gets there. (Headless Chromium keeps no :hover state, so the page
+// notes the pointer's comings and goings itself.)
+async function pointAtOne(tab, selector) {
+  await tab.evaluate((s) => {
+    if (window.zkPointedAt !== undefined) return;
+    window.zkPointedAt = null;
+    const pictures = () => [...document.querySelectorAll(s)].slice(1);
+    document.addEventListener('mouseover', (e) => { window.zkPointedAt = pictures().includes(e.target) ? e.target : null; }, true);
+    document.addEventListener('mouseout', (e) => { if (e.target === window.zkPointedAt) window.zkPointedAt = null; }, true);
+  }, selector);
+  return until(async () => {
+    for (const picture of (await tab.$$(selector)).slice(1)) {
+      try { await picture.hover(); } catch { continue; /* turned out of view */ }
+      if (await tab.evaluate(() => window.zkPointedAt !== null)) return true;
+    }
+    return false;
+  });
+}
+
 async function shot(tab, name) {
   await tab.screenshot({ path: path.join(folder, `${name}.png`) });
 }
@@ -193,11 +215,16 @@ try {
     expect(seen.size === 3, `${name}: the book does not show three pages (${[...seen]})`);
     await until(async () => { for (const p of await pages()) seen.add(p); return pictures.every((p) => seen.has(p)); }, 2 * WAIT_MS);
     expect(pictures.every((p) => seen.has(p)), `${name}: pictures shown ${[...seen]}`);
-    const leaf = await tab.$$('#Book img');
-    await leaf[1].hover();
+    // The pages change places and the turning leaf narrows: point at a page
+    // until the pointer is over one.
+    expect(await pointAtOne(tab, '#Book img'), `${name}: no page of the book could be pointed at`);
+    // A pause that began in the wait between two turns lets that wait end;
+    // from then on the next turn is held.
+    await until(() => tab.evaluate(() => !Book_Waiting));
     const at = await tab.evaluate(() => Book_Phi);
     await sleep(600);
-    expect((await tab.evaluate(() => Book_Phi)) === at, `${name}: pointer over the book does not pause it`);
+    expect((await tab.evaluate(() => Book_Phi)) === at && !(await tab.evaluate(() => Book_Waiting)),
+           `${name}: pointer over the book does not pause it`);
     await shot(tab, name);
     await followed(tab, name, () => tab.evaluate(() => document.querySelectorAll('#Book img')[1].click()));
     await tab.close();
@@ -213,14 +240,8 @@ try {
     const seen = new Set(first);
     await until(async () => { for (const p of await faces()) seen.add(p); return pictures.every((p) => seen.has(p)); }, 2 * WAIT_MS);
     expect(pictures.every((p) => seen.has(p)), `${name}: pictures shown ${[...seen]}`);
-    // The drum turns: hover whichever face is in view at this moment.
-    const hovered = await until(async () => {
-      for (const face of (await tab.$$('#Carousel img')).slice(1)) {
-        try { await face.hover(); return true; } catch { /* turned out of view */ }
-      }
-      return false;
-    });
-    expect(hovered, `${name}: no face of the drum could be pointed at`);
+    // The drum turns: point at whichever face is in view at this moment.
+    expect(await pointAtOne(tab, '#Carousel img'), `${name}: no face of the drum could be pointed at`);
     const t = await tab.evaluate(() => Car_Theta);
     await sleep(500);
     expect((await tab.evaluate(() => Car_Theta)) === t, `${name}: pointer over the drum does not pause it`);
