@@ -30,9 +30,10 @@ const port = server.address().port;
 fs.rmSync(folder, { recursive: true, force: true });
 execFileSync(sample, [folder, String(port)], { stdio: 'inherit' });
 
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zkcart-'));
 const browser = await launch(['--no-sandbox', '--headless', '--disable-gpu', '--disable-background-networking',
          '--disable-component-update', '--no-first-run', '--disable-sync', '--allow-file-access-from-files',
-         `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), 'zkcart-'))}`]);
+         `--user-data-dir=${profile}`]);
 
 const hostile = '<script>alert(1)</script>';
 const obrien = 'O\'Brien "x" & y';
@@ -152,6 +153,7 @@ for (const mode of ['cgi', 'pp']) {
 }
 
 await browser.close();
+fs.rmSync(profile, { recursive: true, force: true });
 server.close();
 if (problems.length) {
   console.error(problems.join('\n'));

@@ -37,8 +37,9 @@ const detail = pages('product_page').find((p) => /^product_page\/dc/i.test(p));
 check(listing, 'no listing page carries an add-to-cart form');
 check(detail, 'no detail page carries an add-to-cart form');
 
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zkcartpages-'));
 const browser = await launch(['--no-sandbox', '--headless', '--disable-gpu', '--no-first-run', '--disable-sync',
-         `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), 'zkcartpages-'))}`]);
+         `--user-data-dir=${profile}`]);
 const page = await newTab(browser);
 page.on('dialog', async (d) => { await d.accept(); });
 page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
@@ -92,6 +93,7 @@ if (german) {
 }
 
 await browser.close();
+fs.rmSync(profile, { recursive: true, force: true });
 server.close();
 if (problems.length) {
   console.error(problems.join('\n'));

@@ -16,9 +16,10 @@ const check = (ok, msg) => { if (!ok) problems.push(msg); };
 fs.rmSync(folder, { recursive: true, force: true });
 execFileSync(sample, [folder], { stdio: 'inherit' });
 
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zkoffer-'));
 const browser = await launch(['--no-sandbox', '--headless', '--disable-gpu', '--disable-background-networking',
          '--disable-component-update', '--no-first-run', '--disable-sync', '--allow-file-access-from-files',
-         `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), 'zkoffer-'))}`]);
+         `--user-data-dir=${profile}`]);
 
 async function load(kind, name) {
   const file = path.join(folder, kind, name, `${name}.html`);
@@ -74,6 +75,7 @@ check(empty.rows === 0, `empty: ${empty.rows} item rows`);
 check(empty.total === '0.00', `empty: total ${empty.total}`);
 
 await browser.close();
+fs.rmSync(profile, { recursive: true, force: true });
 if (problems.length) {
   console.error(problems.join('\n'));
   process.exit(1);
