@@ -38,9 +38,11 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace {
 
@@ -336,7 +338,20 @@ int main(int argc, char* argv[])
             std::fflush(stdout);
             catalogue.growTo(products);
             if (!cacheDir.isEmpty()) {
-                DbConnection.execute(QStringLiteral("pragma wal_checkpoint(truncate)"));
+                // The file alone is copied, so every page of the log must be in
+                // it first. The log copier may hold the checkpoint a moment
+                // after the last commit: a checkpoint that could not finish
+                // reports busy, and is tried again.
+                for (int tries = 0;; ++tries) {
+                    bool done = false;
+                    DbConnection.forEachRow(QStringLiteral("pragma wal_checkpoint(truncate)"), {},
+                                            [&](sqlite3_stmt* st) { done = sqlite3_column_int(st, 0) == 0; });
+                    if (done)
+                        break;
+                    if (tries == 1000)
+                        qFatal("the log is not copied into %s", qPrintable(path));
+                    QThread::msleep(10);
+                }
                 const QString part = keptCopy(products) + QStringLiteral(".part");
                 QFile::remove(part);
                 if (!QFile::copy(path, part) || !QFile::rename(part, keptCopy(products)))
