@@ -61,16 +61,10 @@ bool Apply(const QString& oldCurrency, const QString& newCurrency, bool divide, 
         edit.readParams = {rate};
         int priceColumn = -1, mainColumn = -1, discountColumn = -1;
         edit.apply = [&](const QStringList& fields, QVector<QVariantList>& rows) {
-            const auto at = [&fields](const char* name) {
-                for (int i = 0; i < fields.size(); ++i)
-                    if (fields.at(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                        return i;
-                zk::throwRuntimeError(zk::RuntimeError::TypeMismatch, QStringLiteral("Type mismatch"));
-            };
-            const int shownPrice = at("PriceInd");
-            priceColumn = at("EditPriceInd");
-            mainColumn = at("EditMainPrice");
-            discountColumn = at("EditDiscount");
+            const int shownPrice = ProductUpkeepDetail::EditField(fields, "PriceInd");
+            priceColumn = ProductUpkeepDetail::EditField(fields, "EditPriceInd");
+            mainColumn = ProductUpkeepDetail::EditField(fields, "EditMainPrice");
+            discountColumn = ProductUpkeepDetail::EditField(fields, "EditDiscount");
             for (QVariantList& row : rows)
                 row[shownPrice] = row.at(priceColumn);
         };

@@ -84,15 +84,9 @@ bool changedWithTexts(const QStringList& productIds, double factor)
     edit.readParams = {factor};
     int newPriceColumn = -1, newMainColumn = -1;
     edit.apply = [&](const QStringList& fields, QVector<QVariantList>& rows) {
-        const auto at = [&fields](const char* name) {
-            for (int i = 0; i < fields.size(); ++i)
-                if (fields.at(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                    return i;
-            zk::throwRuntimeError(zk::RuntimeError::TypeMismatch, QStringLiteral("Type mismatch"));
-        };
-        const int priceColumn = at("PriceInd");
-        newPriceColumn = at("EditPriceInd");
-        newMainColumn = at("EditMainPrice");
+        const int priceColumn = ProductUpkeepDetail::EditField(fields, "PriceInd");
+        newPriceColumn = ProductUpkeepDetail::EditField(fields, "EditPriceInd");
+        newMainColumn = ProductUpkeepDetail::EditField(fields, "EditMainPrice");
         for (QVariantList& row : rows)
             row[priceColumn] = row.at(newPriceColumn);
     };

@@ -24,6 +24,16 @@ void PropagateOrThrow(const QString& productId);
 // the texts; values the row holds) that replace the display name's own
 // assignment, so `sets` gives CoName too. Every row of the set is written,
 // whether or not it changes.
+// The position of the read's column `name` in `fields` (any letter case); a
+// column the read lacks is a type mismatch.
+inline int EditField(const QStringList& fields, const char* name)
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields.at(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return i;
+    zk::throwRuntimeError(zk::RuntimeError::TypeMismatch, QStringLiteral("Type mismatch"));
+}
+
 struct ProductEdit {
     QString readColumns;
     zk::Params readParams;
