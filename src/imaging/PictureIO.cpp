@@ -82,6 +82,18 @@ bool openReader(QImageReader& reader, const QString& path, int* status)
     return true;
 }
 
+// The reader of a picture held in memory, set up as openReader sets up the
+// file's (the bytes have passed the same checks).
+void openBytesReader(QBuffer& buffer, QImageReader& reader, const QByteArray& bytes)
+{
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    reader.setDevice(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(kAllocationLimitMb);
+    reader.setAutoTransform(true);
+}
+
 quint32 le32(const uchar* p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
 quint16 le16(const uchar* p) { return quint16(p[0] | p[1] << 8); }
 
@@ -967,12 +979,8 @@ bool decodeSmallFile(const QString& path, const QList<QSize>& targets, int* stat
     const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
     const qint64 n = bytes.size();
     QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(kAllocationLimitMb);
-    reader.setAutoTransform(true);
+    QImageReader reader;
+    openBytesReader(buffer, reader, bytes);
     out = decodeAll(
         reader, targets, status, [&](const QByteArray& format) { return completeBytes(d, n, format); },
         [&] { return jpegProgressive(d, n); });
@@ -1060,12 +1068,8 @@ QImage DecodeBytes(const QByteArray& bytes, const QSize& target, int* status)
     const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
     const qint64 n = bytes.size();
     QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(kAllocationLimitMb);
-    reader.setAutoTransform(true);
+    QImageReader reader;
+    openBytesReader(buffer, reader, bytes);
     return decodeWith(
         reader, target, status, [&](const QByteArray& format) { return completeBytes(d, n, format); },
         [&] { return jpegProgressive(d, n); });
