@@ -23,6 +23,7 @@
 #include "documents/FrmAlbumPrice.h"
 #include "documents/FrmCustOffer.h"
 #include "documents/FrmOfferSheet.h"
+#include "imaging/PictureDocument.h"
 #include "mainwindow/Basket.h"
 #include "catalogue/CategoryTree.h"
 #include "mainwindow/DetailPage.h"
@@ -34,6 +35,7 @@
 #include "mail/frmSalesCampaign.h"
 #include "mainwindow/MenuProfiles.h"
 #include "mainwindow/frmMain.h"
+#include "platform/FormBuilder.h"
 #include "core/SharedState.h"
 #include "publishing/FrmMapEditor.h"
 #include "printing/FrmPrintSelection.h"
@@ -262,6 +264,10 @@ ExternalWindows MakeTable()
 // Installed while the program's static objects are made, before main() and
 // before any window asks for the table (the start sequence installs it again).
 [[maybe_unused]] const bool g_wiringInstalled = (InstallExternalWindowsWiring(&MakeTable), true);
+
+// The form builder's rich-text boxes read the pictures of what is pasted into
+// them through the picture checks.
+[[maybe_unused]] const bool g_richTextBoxesGuarded = (zk::SetRichTextBoxSetup(&UseGuardedPictures), true);
 
 ExternalWindows WiredExternalWindows()
 {

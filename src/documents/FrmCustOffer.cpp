@@ -266,6 +266,9 @@ void FrmCustOffer::BuildLayout()
         note->setObjectName(QStringLiteral("PopUpNote(%1)").arg(i));
         note->setProperty("tag", QString::fromLatin1(noteFields[i]));
         note->setWindowFlags(Qt::Tool);
+        // The product's memo fields hold plain text: a pasted page keeps its
+        // text and never gets to read the pictures it names.
+        note->setAcceptRichText(false);
         QPalette pal = note->palette();
         pal.setColor(QPalette::Base, colours[i]);
         note->setPalette(pal);

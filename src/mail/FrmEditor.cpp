@@ -35,6 +35,7 @@
 #include <QTextEdit>
 #include <QTextList>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -99,10 +100,7 @@ std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const
             const QFileInfo file(path);
             if (!file.exists() || !file.isFile() || file.isHidden())
                 continue;
-            zk::MailAttachment a;
-            a.path = path.trimmed();
-            a.name = attachments.Value(row, 1).toString().trimmed();
-            m.attachments << a;
+            m.attachments << zk::FileAttachment(path.trimmed(), attachments.Value(row, 1).toString());
         }
     }
     return m;
@@ -335,11 +333,13 @@ QString FrmEditor::DocumentHTML() const
     return m_sourceCurrent ? m_sourceText : m_editor->toHtml();
 }
 
-void FrmEditor::SetDocumentHTML(const QString& html)
+void FrmEditor::SetDocumentHTML(const QString& html, const QString& pageFile)
 {
     m_loading = true;
     m_sourceText = html;
     m_sourceCurrent = true;
+    m_editor->document()->setBaseUrl(pageFile.isEmpty() ? QUrl()
+                                                        : QUrl::fromLocalFile(QFileInfo(pageFile).absoluteFilePath()));
     m_editor->setHtml(html);
     m_source->setPlainText(html);
     m_loading = false;
@@ -525,7 +525,7 @@ void FrmEditor::openDocument()
         text = QString::fromLatin1(bytes);
     DocumentPath = path;
     DocumentOpened = true;
-    SetDocumentHTML(text);
+    SetDocumentHTML(text, path);
     DocumentChanged = false;
     DocumentSaved = false;
 }

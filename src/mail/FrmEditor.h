@@ -81,7 +81,9 @@ public:
     QPlainTextEdit* SourceView() const { return m_source; }
     // The document's HTML as it will be sent or saved.
     QString DocumentHTML() const;
-    void SetDocumentHTML(const QString& html);
+    // Shows a page; the pictures it names by relative address are those
+    // beside `pageFile`, the file it was read from (none: a new page).
+    void SetDocumentHTML(const QString& html, const QString& pageFile = QString());
 
     // Runs a command by its tool bar key ("new", "open", "save", "print",
     // "table", or an editing command such as "bold", "h2", "remove format").

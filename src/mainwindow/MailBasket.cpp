@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -293,7 +292,6 @@ void MailBasketProducts(MailSession& session, const QString& table)
             return;
         }
         zk::MailMessage message;
-        QMimeDatabase mime;
         int n = 1;
         QString note;
         for (const QVariantList& row : rs.rows()) {
@@ -307,18 +305,11 @@ void MailBasketProducts(MailSession& session, const QString& table)
             if (!QFileInfo(picture).isFile())
                 continue;
             note += QStringLiteral(" %1. %2\r\n").arg(n).arg(field("Comments"));
-            zk::MailAttachment a;
-            a.path = External().ShrinkJpegForMail ? External().ShrinkJpegForMail(picture) : picture;
-            if (a.path.isEmpty())
-                a.path = picture;
-            // Code and name, ending in the attached file's suffix so that the
-            // receiver's mail program knows how to open it.
-            a.name = field("ItemCode") + QLatin1Char('-') + field("ItemName");
-            const QString suffix = QFileInfo(a.path).suffix();
-            if (!suffix.isEmpty() && !a.name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
-                a.name += QLatin1Char('.') + suffix;
-            a.contentType = mime.mimeTypeForFile(a.path).name();
-            message.attachments.append(a);
+            QString path = External().ShrinkJpegForMail ? External().ShrinkJpegForMail(picture) : picture;
+            if (path.isEmpty())
+                path = picture;
+            // Shown by code and name.
+            message.attachments.append(zk::FileAttachment(path, field("ItemCode") + QLatin1Char('-') + field("ItemName")));
             ++n;
         }
         message.textBody = note;

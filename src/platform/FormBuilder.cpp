@@ -69,7 +69,14 @@ QString itemName(const QString& name, int index)
     return index >= 0 ? QStringLiteral("%1(%2)").arg(name).arg(index) : name;
 }
 
+RichTextBoxSetup g_richTextBoxSetup = nullptr;
+
 }  // namespace
+
+void SetRichTextBoxSetup(RichTextBoxSetup setup)
+{
+    g_richTextBoxSetup = setup;
+}
 
 QWidget* CreateControl(Ctl kind, QWidget* parent, const QString& text)
 {
@@ -222,7 +229,9 @@ QWidget* CreateControl(Ctl kind, QWidget* parent, const QString& text)
     }
     case Ctl::HtmlEdit: {
         auto* e = new QTextEdit(parent);
-        e->setAcceptRichText(true);
+        if (g_richTextBoxSetup)
+            g_richTextBoxSetup(e);
+        e->setAcceptRichText(g_richTextBoxSetup != nullptr);
         e->setTabChangesFocus(true);
         return e;
     }

@@ -31,6 +31,7 @@
 
 class QAbstractItemView;
 class QTabWidget;
+class QTextEdit;
 
 namespace zk {
 
@@ -175,6 +176,13 @@ void FitTexts(QWidget* root);
 
 // Creates the widget for one kind (parent may be nullptr). Exposed for hand-made windows.
 QWidget* CreateControl(Ctl kind, QWidget* parent, const QString& text = QString());
+
+// A rich-text box (Ctl::HtmlEdit) lays out every picture a pasted or loaded
+// text names. The program's start-up installs what gives each such box a
+// document that reads those pictures through the picture checks; a box made
+// while nothing is installed takes plain text only.
+using RichTextBoxSetup = void (*)(QTextEdit* box);
+void SetRichTextBoxSetup(RichTextBoxSetup setup);
 
 // Binds a grid, list or combo of an XArray; hides nothing.
 void BindXArray(QWidget* control, XArray* table);

@@ -224,6 +224,18 @@ QByteArray addressList(const QStringList& list)
 
 }  // namespace
 
+MailAttachment FileAttachment(const QString& path, const QString& name)
+{
+    MailAttachment a;
+    a.path = path;
+    a.name = name.trimmed();
+    const QString suffix = QFileInfo(path).suffix();
+    if (!a.name.isEmpty() && !suffix.isEmpty() && !a.name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
+        a.name += QLatin1Char('.') + suffix;
+    a.contentType = QMimeDatabase().mimeTypeForFile(path).name();
+    return a;
+}
+
 QByteArray BuildMimeMessage(const MailMessage& m, const QString& boundarySeed)
 {
     const QString seed = boundarySeed.isEmpty() ? QUuid::createUuid().toString(QUuid::Id128) : boundarySeed;

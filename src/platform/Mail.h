@@ -28,6 +28,12 @@ struct MailAttachment {
     QString contentId;     // non-empty: an inline part referenced by cid: from the HTML body
 };
 
+// A file attached under `name`: the name ends in the file's suffix (added
+// when it does not already), so that the receiver's mail program knows how to
+// open it, and the part has the file's content type. An empty name leaves the
+// file's own name.
+MailAttachment FileAttachment(const QString& path, const QString& name);
+
 struct MailMessage {
     QString from;          // empty: the [Mail] From (or the user name)
     QStringList to;

@@ -1,7 +1,9 @@
+#include "PngChunks.h"
 #include "SmtpSink.h"
 #include "TestEnv.h"
 
 #include "core/SharedState.h"
+#include "imaging/PictureDocument.h"
 #include "mail/AddressBook.h"
 #include "mail/FrmEditor.h"
 #include "mail/MailClient.h"
@@ -10,6 +12,7 @@
 #include "platform/Mail.h"
 
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextEdit>
@@ -35,6 +38,8 @@ private slots:
     void sendNeedsSavedOrOpenedContents();
     void newsletterReachesTheSinkWithHiddenRecipients();
     void badRecipientIsRefusedBeforeConnecting();
+    void openedPageShowsThePicturesBesideIt();
+    void newsletterAttachmentsEndInTheFileSuffix();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -269,6 +274,80 @@ void TestNewsletter::badRecipientIsRefusedBeforeConnecting()
     editor.CmdSend_Click();
     QCOMPARE(composed, 0);
     QVERIFY(m_env->prompts().lastMessage().contains("\"not an address\""));
+}
+
+void TestNewsletter::openedPageShowsThePicturesBesideIt()
+{
+    // A published page opened while the program runs in another folder.
+    const QString page = m_env->writeFile("published/eoffer.htm",
+                                          "<html><body><p>Offer</p><img src=\"pics/p1.png\"><img src=\"claims.png\"></body></html>");
+    m_env->writeFile("published/pics/p1.png", TestEnv::encodedPicture("PNG", 30, 20));
+    m_env->writeFile("published/claims.png", ChunkBombPng("tEXt"));
+    const QString elsewhere = QDir(m_env->drive()).filePath("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere));
+    auto restore = qScopeGuard([&before] { QDir::setCurrent(before); });
+
+    FrmEditor editor;
+    m_env->prompts().answerFile(page);
+    editor.RunCommand("open");
+    QTextDocument* doc = editor.Editor()->document();
+    doc->size();   // lays the page out: its pictures are read
+    auto shown = [doc](const char* name) {
+        return doc->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(name))).value<QPixmap>().toImage();
+    };
+    QCOMPARE(shown("pics/p1.png").size(), QSize(30, 20));
+    // A picture beside the page still goes through the picture checks.
+    GuardedTextDocument probe;
+    const QImage placeholder =
+        probe.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(QDir(elsewhere).filePath("missing.png")))
+            .value<QPixmap>()
+            .toImage();
+    QCOMPARE(shown("claims.png"), placeholder);
+}
+
+void TestNewsletter::newsletterAttachmentsEndInTheFileSuffix()
+{
+    SmtpSink sink;
+    zk::MailSettings server;
+    server.host = "127.0.0.1";
+    server.port = sink.start();
+    server.tls = false;
+    server.from = "sales@example.com";
+    QVERIFY(zk::SaveMailSettings(server));
+    MailClient().ComposeAndSend = [](QObject* window, zk::MailMessage& m) {
+        return ComposeAndSendMessage(MailSessionOf(window), m);
+    };
+    SetMailComposeHook([](zk::MailMessage&) { return true; });
+
+    // Basket pictures go by their item code, a file the user adds by its name.
+    const QString data = QDir(m_env->drive()).relativeFilePath(m_env->dataFolder());
+    m_env->writeFile(data + "/dc1.jpg", TestEnv::encodedPicture("JPEG"));
+    m_env->writeFile(data + "/dc2.png", TestEnv::encodedPicture("PNG"));
+    const QString notes = m_env->writeFile("notes.txt", "notes");
+    DbConnection.execute("INSERT INTO tblPictures (IDPict, PictFileName, ItemCode, Flag, SequenceI) VALUES "
+                         "('dc1', 'dc1.jpg', 'nc 1', 0, 1), ('dc2', 'dc2.png', ?, 0, 2)",
+                         {QStringLiteral("Grün-4")});
+    DbConnection.execute("INSERT INTO Enquiry (PictId) VALUES ('dc1'), ('dc2')");
+    FrmEditor editor;
+    LoadBasketAttachments(editor.XAttach, DbConnection, DataFolderPath);
+    QVERIFY(AddAttachmentFile(editor.XAttach, notes));
+    editor.SetDocumentHTML("<p>Spring offer</p>");
+    editor.DocumentOpened = true;
+    editor.RecipAddresses = "ann@x.example";
+    editor.CmdSend_Click();
+
+    sink.stop();
+    QCOMPARE(sink.messages().size(), 1);
+    QList<QPair<QString, QString>> parts = AttachmentsAsRead(sink.messages().at(0).data);
+    std::sort(parts.begin(), parts.end());
+    const QList<QPair<QString, QString>> expected{
+        {QStringLiteral("Grün-4.png"), QStringLiteral("image/png")},
+        {QStringLiteral("N - notes.txt"), QStringLiteral("text/plain")},
+        {QStringLiteral("nc 1.jpg"), QStringLiteral("image/jpeg")},
+    };
+    QCOMPARE(parts, expected);
 }
 
 QTEST_MAIN(TestNewsletter)
