@@ -27,7 +27,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QPointer>
 #include <QTimer>
@@ -157,6 +160,7 @@ private slots:
     void commandsOpenTheirWindows();
     void multiWordSearchFillsTheSearchWindow();
     void fullScaleViewKeepsBack();
+    void backReturnsToTheWindowItCameFrom();
 };
 
 void TestWiring::commandsOpenTheirWindows_data()
@@ -307,6 +311,60 @@ void TestWiring::fullScaleViewKeepsBack()
     QCoreApplication::processEvents();
     QVERIFY(!FindChildWindow(QStringLiteral("FrmFullScale")));
     QCOMPARE(ActiveChildName(), QStringLiteral("frmMain"));
+}
+
+void TestWiring::backReturnsToTheWindowItCameFrom()
+{
+    // Browser, search window, browser again, the expanded thumbnail pane and
+    // from its thumbnail the full-size viewer: each Back closes the window in
+    // front and brings back the one the user was in before it, maximised and
+    // with Back usable where that window offers it.
+    BrowserFixture fx;
+    External() = WiredExternalWindows();
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    fx.addProducts(QStringLiteral("catR"), 3);
+    frmMain& browser = LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    browser.CatTree_NodeClick(FindCategoryNode(browser.CatTree, QStringLiteral("catR")));
+    QToolButton* back = MainForm().ToolButton(QStringLiteral("cmdBack"));
+    QVERIFY(back);
+    const auto run = [](const char* command) {
+        QVERIFY(MainForm().RunMenuCommand(QString::fromLatin1(command)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    const auto front = [] {
+        QMdiSubWindow* sub = MainForm().MdiArea()->activeSubWindow();
+        return sub && sub->widget() ? sub->widget()->objectName() + (sub->isMaximized() ? QString() : QStringLiteral(" (not maximised)"))
+                                    : QStringLiteral("none");
+    };
+    run("CmdSearch");
+    QCOMPARE(front(), QStringLiteral("frmMainSearch"));
+    run("cmdCategoryItems");
+    QCOMPARE(front(), QStringLiteral("frmMain"));
+    run("MnuFSView");
+    auto* view = qobject_cast<FrmFullScale*>(ActiveChildWindow());
+    QVERIFY(view);
+    QCOMPARE(view->ItemCount(), 3);
+    view->LstView->setCurrentItem(view->LstView->item(1));
+    view->LstView_ItemClick(view->LstView->item(1));
+    QCOMPARE(CurrentProductId, QStringLiteral("dc2"));
+    view->SSCmdToolB(1)->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(front(), QStringLiteral("FrmFullSizedView"));
+    QVERIFY(back->isEnabled());
+
+    run("cmdBack");
+    QVERIFY(!FindChildWindow(QStringLiteral("FrmFullSizedView")));
+    QCOMPARE(front(), QStringLiteral("FrmFullScale"));
+    QVERIFY(back->isEnabled());
+    QCOMPARE(MainForm().ModeLabel()->text(), QStringLiteral("Full Scale View"));
+    run("cmdBack");
+    QVERIFY(!FindChildWindow(QStringLiteral("FrmFullScale")));
+    QCOMPARE(front(), QStringLiteral("frmMain"));
+    QVERIFY(!back->isEnabled());
+    // The search window the user left first is still there behind the browser.
+    QVERIFY(FindChildWindow(QStringLiteral("frmMainSearch")));
 }
 
 void TestWiring::multiWordSearchFillsTheSearchWindow()
