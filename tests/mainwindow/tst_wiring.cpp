@@ -6,6 +6,7 @@
 #include "BrowserFixture.h"
 
 #include "catalogue/FrmBSD.h"
+#include "catalogue/frmAddtoDB.h"
 #include "catalogue/frmNewItem.h"
 #include "core/SharedState.h"
 #include "documents/FrmAlbum.h"
@@ -26,11 +27,17 @@
 #include "core/ThumbPane.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QPointer>
 #include <QTimer>
@@ -87,6 +94,20 @@ public:
 private:
     QTimer m_timer;
     QPointer<QWidget> m_last;
+};
+
+// Counts the Esc keys a widget receives.
+class EscCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            ++count;
+        return false;
+    }
 };
 
 enum Setup { Browser, Basket, Manager, Album, Offer, UnsavedViewer };
@@ -161,6 +182,8 @@ private slots:
     void multiWordSearchFillsTheSearchWindow();
     void fullScaleViewKeepsBack();
     void backReturnsToTheWindowItCameFrom();
+    void importThumbnailViewListsTheFolder_data();
+    void importThumbnailViewListsTheFolder();
 };
 
 void TestWiring::commandsOpenTheirWindows_data()
@@ -365,6 +388,81 @@ void TestWiring::backReturnsToTheWindowItCameFrom()
     QVERIFY(!back->isEnabled());
     // The search window the user left first is still there behind the browser.
     QVERIFY(FindChildWindow(QStringLiteral("frmMainSearch")));
+}
+
+void TestWiring::importThumbnailViewListsTheFolder_data()
+{
+    // What happened in the import window before the user chooses a folder of
+    // 40 pictures in Thumbnail View.
+    QTest::addColumn<QString>("before");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("Esc while the last thumbnail of a listing is made") << "late Esc";
+    QTest::newRow("Esc early in a listing of the same folder") << "early Esc";
+}
+
+void TestWiring::importThumbnailViewListsTheFolder()
+{
+    // The pane lists every picture of the folder and Step IV inserts them
+    // all; an Esc stops only the listing it was pressed in.
+    QFETCH(QString, before);
+    BrowserFixture fx;
+    External() = WiredExternalWindows();
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    fx.addProducts(QStringLiteral("catR"), 1);
+    fx.addCategory(QStringLiteral("catN"), QStringLiteral("New"), QStringLiteral("Root"));
+    const QDir drive(fx.drive());
+    const auto writePicture = [&drive](const QString& relative) {
+        QDir().mkpath(QFileInfo(drive.filePath(relative)).absolutePath());
+        QImage image(160, 120, QImage::Format_RGB32);
+        image.fill(QColor(200, 30, 30));
+        QVERIFY(image.save(drive.filePath(relative), "JPEG"));
+    };
+    for (int i = 1; i <= 40; ++i)
+        writePicture(QStringLiteral("photos/p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+    writePicture(QStringLiteral("one/single.jpg"));
+    LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    QVERIFY(MainForm().RunMenuCommand(QStringLiteral("CmdAddtoDb")));
+    QCoreApplication::processEvents();
+    auto* window = qobject_cast<frmAddtoDB*>(ActiveChildWindow());
+    QVERIFY(window);
+    QCOMPARE(window->CombViews->currentText(), QStringLiteral("Thumbnail View"));
+    const auto pressEsc = [window] {
+        QCoreApplication::postEvent(window->LstThumbs, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    };
+
+    if (before == QLatin1String("late Esc")) {
+        // The key comes while the folder's only picture is made into its
+        // thumbnail: after the listing's last stop test, too late to stop it.
+        EscCounter taken;
+        window->LstThumbs->installEventFilter(&taken);
+        bool pressed = false;
+        const auto c = connect(window->PanelSProgress, &QProgressBar::valueChanged, window, [&](int value) {
+            if (value > 0 && !pressed) {
+                pressed = true;
+                QMetaObject::invokeMethod(window, pressEsc, Qt::QueuedConnection);
+            }
+        });
+        window->chooseFolder(drive.filePath(QStringLiteral("one")));
+        disconnect(c);
+        window->LstThumbs->removeEventFilter(&taken);
+        QVERIFY(pressed);
+        QCOMPARE(taken.count, 1);   // while the listing ran
+        QCOMPARE(window->listCount(), 1);
+    } else if (before == QLatin1String("early Esc")) {
+        pressEsc();
+        window->chooseFolder(drive.filePath(QStringLiteral("photos")));
+        QCOMPARE(window->listCount(), 0);
+        QCoreApplication::processEvents();
+    }
+
+    window->chooseFolder(drive.filePath(QStringLiteral("photos")));
+    QCOMPARE(window->listCount(), 40);
+    QVERIFY(window->selectCategory(QStringLiteral("catN")));
+    window->chkSelectallfolder->click();
+    QCOMPARE(window->PageTable.filledElementscount(), 40);
+    window->CmdAction[0]->click();
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from tblPictures where CatId = 'catN'")).toInt(), 40);
 }
 
 void TestWiring::multiWordSearchFillsTheSearchWindow()
