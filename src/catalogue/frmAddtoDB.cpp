@@ -440,6 +440,22 @@ void frmAddtoDB::Form_KeyPress()
     }
 }
 
+// A listing (the detail rows, the thumbnails of a page) owns the stop of the
+// Esc pressed while it runs. The thumbnail maker yields to the window system,
+// also for a page's last picture, after the listing's last stop test: an Esc
+// taken there must not stop the next listing at its first file.
+void frmAddtoDB::BeginListing()
+{
+    StopRequest = false;
+    ProcessRunning = true;
+}
+
+void frmAddtoDB::EndListing()
+{
+    ProcessRunning = false;
+    StopRequest = false;
+}
+
 // ---------------------------------------------------------------------------
 // Folder, filters, views
 
@@ -638,7 +654,7 @@ void frmAddtoDB::FillFileView()
             // The pages first: they enable the select-all box, which then
             // stays locked with the rest of the window until every row is in.
             BuildPages(int(files.size()));
-            ProcessRunning = true;
+            BeginListing();
             Enable_Diable(false);
             LstView->hide();
             QMimeDatabase mime;
@@ -676,7 +692,7 @@ void frmAddtoDB::FillFileView()
                 LstDetail->setCurrentItem(LstDetail->topLevelItem(0));
                 ShowFilePreview(LstDetail->topLevelItem(0)->data(0, kKeyRole).toString());
             }
-            ProcessRunning = false;
+            EndListing();
             Enable_Diable(true);
         } else {
             BuildPages(ThumbsPerPage > 0 ? ThumbsPerPage : 200);
@@ -685,7 +701,7 @@ void frmAddtoDB::FillFileView()
         }
     } catch (...) {
         LstView->show();
-        ProcessRunning = false;
+        EndListing();
         Enable_Diable(true);
         ReportError(kLabel, false);
     }
@@ -741,7 +757,7 @@ void frmAddtoDB::ShowPage(int plPage)
         clearList();
         LstView->setCurrentWidget(LstThumbs);
         Enable_Diable(false);
-        ProcessRunning = true;
+        BeginListing();
         if (paged) sldNavigate->setEnabled(false);
 
         const int size = PageTable.PageSize();
@@ -757,7 +773,7 @@ void frmAddtoDB::ShowPage(int plPage)
             }
             if (MeasurePicture(path, nullptr, this)) AddFileThumb(PageTable.flag(plPage, slot), path);
         }
-        ProcessRunning = false;
+        EndListing();
         const QStringList keys = m_images->keys();
         for (int i = 0; i < keys.size(); ++i) {
             const QString& key = keys.at(i);
@@ -770,7 +786,7 @@ void frmAddtoDB::ShowPage(int plPage)
         Enable_Diable(true);
         if (paged) setPagerEnabled(true);
     } catch (...) {
-        ProcessRunning = false;
+        EndListing();
         if (paged) setPagerEnabled(true);
         Enable_Diable(true);
     }

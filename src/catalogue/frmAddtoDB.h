@@ -141,6 +141,8 @@ protected:
 private:
     void Form_Load();
     void Form_KeyPress();
+    void BeginListing();
+    void EndListing();
     void FillFileView();
     void ShowFilePreview(const QString& path);
     void AddFileThumb(const QString& flag, const QString& path);

@@ -148,6 +148,9 @@ MDIFormCat::MDIFormCat(QWidget* parent) : QMainWindow(parent)
     m_mdi->setBackground(palette().brush(QPalette::Dark));
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Closing the window in front (Back) brings back the one that was in
+    // front before it, not the next one in the order they were opened.
+    m_mdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(m_mdi);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &MDIFormCat::OnSubWindowActivated);
     BuildMenus();

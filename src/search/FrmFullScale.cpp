@@ -104,8 +104,10 @@ void FrmFullScale::UpdatePageButtons()
         Pane->cmdNavigation(1)->setEnabled(true);
         return;
     }
-    Pane->cmdNavigation(0)->setEnabled(Pane->Pages.CurrentPage != Pane->sldNavigate->minimum());
-    Pane->cmdNavigation(1)->setEnabled(Pane->Pages.CurrentPage != Pane->sldNavigate->maximum());
+    // Pages count from 1; a single page leaves the slider at 0 to 1, so its
+    // minimum does not mark the first page.
+    Pane->cmdNavigation(0)->setEnabled(Pane->Pages.CurrentPage > 1);
+    Pane->cmdNavigation(1)->setEnabled(Pane->Pages.CurrentPage < Pane->Pages.PageCount());
 }
 
 void FrmFullScale::Fill_Thumbs(const QString& categoryId)

@@ -6,6 +6,7 @@
 #include "BrowserFixture.h"
 
 #include "catalogue/FrmBSD.h"
+#include "catalogue/frmAddtoDB.h"
 #include "catalogue/frmNewItem.h"
 #include "core/SharedState.h"
 #include "documents/FrmAlbum.h"
@@ -26,8 +27,17 @@
 #include "core/ThumbPane.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QPointer>
 #include <QTimer>
@@ -84,6 +94,20 @@ public:
 private:
     QTimer m_timer;
     QPointer<QWidget> m_last;
+};
+
+// Counts the Esc keys a widget receives.
+class EscCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            ++count;
+        return false;
+    }
 };
 
 enum Setup { Browser, Basket, Manager, Album, Offer, UnsavedViewer };
@@ -157,6 +181,9 @@ private slots:
     void commandsOpenTheirWindows();
     void multiWordSearchFillsTheSearchWindow();
     void fullScaleViewKeepsBack();
+    void backReturnsToTheWindowItCameFrom();
+    void importThumbnailViewListsTheFolder_data();
+    void importThumbnailViewListsTheFolder();
 };
 
 void TestWiring::commandsOpenTheirWindows_data()
@@ -307,6 +334,135 @@ void TestWiring::fullScaleViewKeepsBack()
     QCoreApplication::processEvents();
     QVERIFY(!FindChildWindow(QStringLiteral("FrmFullScale")));
     QCOMPARE(ActiveChildName(), QStringLiteral("frmMain"));
+}
+
+void TestWiring::backReturnsToTheWindowItCameFrom()
+{
+    // Browser, search window, browser again, the expanded thumbnail pane and
+    // from its thumbnail the full-size viewer: each Back closes the window in
+    // front and brings back the one the user was in before it, maximised and
+    // with Back usable where that window offers it.
+    BrowserFixture fx;
+    External() = WiredExternalWindows();
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    fx.addProducts(QStringLiteral("catR"), 3);
+    frmMain& browser = LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    browser.CatTree_NodeClick(FindCategoryNode(browser.CatTree, QStringLiteral("catR")));
+    QToolButton* back = MainForm().ToolButton(QStringLiteral("cmdBack"));
+    QVERIFY(back);
+    const auto run = [](const char* command) {
+        QVERIFY(MainForm().RunMenuCommand(QString::fromLatin1(command)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    const auto front = [] {
+        QMdiSubWindow* sub = MainForm().MdiArea()->activeSubWindow();
+        return sub && sub->widget() ? sub->widget()->objectName() + (sub->isMaximized() ? QString() : QStringLiteral(" (not maximised)"))
+                                    : QStringLiteral("none");
+    };
+    run("CmdSearch");
+    QCOMPARE(front(), QStringLiteral("frmMainSearch"));
+    run("cmdCategoryItems");
+    QCOMPARE(front(), QStringLiteral("frmMain"));
+    run("MnuFSView");
+    auto* view = qobject_cast<FrmFullScale*>(ActiveChildWindow());
+    QVERIFY(view);
+    QCOMPARE(view->ItemCount(), 3);
+    view->LstView->setCurrentItem(view->LstView->item(1));
+    view->LstView_ItemClick(view->LstView->item(1));
+    QCOMPARE(CurrentProductId, QStringLiteral("dc2"));
+    view->SSCmdToolB(1)->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(front(), QStringLiteral("FrmFullSizedView"));
+    QVERIFY(back->isEnabled());
+
+    run("cmdBack");
+    QVERIFY(!FindChildWindow(QStringLiteral("FrmFullSizedView")));
+    QCOMPARE(front(), QStringLiteral("FrmFullScale"));
+    QVERIFY(back->isEnabled());
+    QCOMPARE(MainForm().ModeLabel()->text(), QStringLiteral("Full Scale View"));
+    run("cmdBack");
+    QVERIFY(!FindChildWindow(QStringLiteral("FrmFullScale")));
+    QCOMPARE(front(), QStringLiteral("frmMain"));
+    QVERIFY(!back->isEnabled());
+    // The search window the user left first is still there behind the browser.
+    QVERIFY(FindChildWindow(QStringLiteral("frmMainSearch")));
+}
+
+void TestWiring::importThumbnailViewListsTheFolder_data()
+{
+    // What happened in the import window before the user chooses a folder of
+    // 40 pictures in Thumbnail View.
+    QTest::addColumn<QString>("before");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("Esc while the last thumbnail of a listing is made") << "late Esc";
+    QTest::newRow("Esc early in a listing of the same folder") << "early Esc";
+}
+
+void TestWiring::importThumbnailViewListsTheFolder()
+{
+    // The pane lists every picture of the folder and Step IV inserts them
+    // all; an Esc stops only the listing it was pressed in.
+    QFETCH(QString, before);
+    BrowserFixture fx;
+    External() = WiredExternalWindows();
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    fx.addProducts(QStringLiteral("catR"), 1);
+    fx.addCategory(QStringLiteral("catN"), QStringLiteral("New"), QStringLiteral("Root"));
+    const QDir drive(fx.drive());
+    const auto writePicture = [&drive](const QString& relative) {
+        QDir().mkpath(QFileInfo(drive.filePath(relative)).absolutePath());
+        QImage image(160, 120, QImage::Format_RGB32);
+        image.fill(QColor(200, 30, 30));
+        QVERIFY(image.save(drive.filePath(relative), "JPEG"));
+    };
+    for (int i = 1; i <= 40; ++i)
+        writePicture(QStringLiteral("photos/p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+    writePicture(QStringLiteral("one/single.jpg"));
+    LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    QVERIFY(MainForm().RunMenuCommand(QStringLiteral("CmdAddtoDb")));
+    QCoreApplication::processEvents();
+    auto* window = qobject_cast<frmAddtoDB*>(ActiveChildWindow());
+    QVERIFY(window);
+    QCOMPARE(window->CombViews->currentText(), QStringLiteral("Thumbnail View"));
+    const auto pressEsc = [window] {
+        QCoreApplication::postEvent(window->LstThumbs, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    };
+
+    if (before == QLatin1String("late Esc")) {
+        // The key comes while the folder's only picture is made into its
+        // thumbnail: after the listing's last stop test, too late to stop it.
+        EscCounter taken;
+        window->LstThumbs->installEventFilter(&taken);
+        bool pressed = false;
+        const auto c = connect(window->PanelSProgress, &QProgressBar::valueChanged, window, [&](int value) {
+            if (value > 0 && !pressed) {
+                pressed = true;
+                QMetaObject::invokeMethod(window, pressEsc, Qt::QueuedConnection);
+            }
+        });
+        window->chooseFolder(drive.filePath(QStringLiteral("one")));
+        disconnect(c);
+        window->LstThumbs->removeEventFilter(&taken);
+        QVERIFY(pressed);
+        QCOMPARE(taken.count, 1);   // while the listing ran
+        QCOMPARE(window->listCount(), 1);
+    } else if (before == QLatin1String("early Esc")) {
+        pressEsc();
+        window->chooseFolder(drive.filePath(QStringLiteral("photos")));
+        QCOMPARE(window->listCount(), 0);
+        QCoreApplication::processEvents();
+    }
+
+    window->chooseFolder(drive.filePath(QStringLiteral("photos")));
+    QCOMPARE(window->listCount(), 40);
+    QVERIFY(window->selectCategory(QStringLiteral("catN")));
+    window->chkSelectallfolder->click();
+    QCOMPARE(window->PageTable.filledElementscount(), 40);
+    window->CmdAction[0]->click();
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from tblPictures where CatId = 'catN'")).toInt(), 40);
 }
 
 void TestWiring::multiWordSearchFillsTheSearchWindow()

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -51,6 +52,8 @@ private slots:
     void emptyQuickSearchLooksForNA();
     void classifiedFullScaleShowsEachProductOnce_data();
     void classifiedFullScaleShowsEachProductOnce();
+    void fullScalePageButtons_data();
+    void fullScalePageButtons();
     void addAllTakesTheResultOnShow();
     void multiWordPagesReadTheirProducts();
     void advancedRowRules();
@@ -139,6 +142,49 @@ void TestWindows::classifiedFullScaleShowsEachProductOnce()
     QCOMPARE(w.ItemTags(), shown);
     QCOMPARE(w.Pane->Pages.ProductCount(), shown.size());
     QCOMPARE(w.Pane->Pages.PageCount(), 1);
+}
+
+void TestWindows::fullScalePageButtons_data()
+{
+    // Clicks on the page buttons ("<" previous, ">" next) after the window
+    // became active, then the page shown and which page buttons can be used.
+    QTest::addColumn<int>("products");
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("previous");
+    QTest::addColumn<bool>("next");
+    QTest::newRow("one page") << 3 << "" << 1 << false << false;
+    QTest::newRow("one full page") << 4 << "" << 1 << false << false;
+    QTest::newRow("two pages, first") << 5 << "" << 1 << false << true;
+    QTest::newRow("two pages, last") << 5 << ">" << 2 << true << false;
+    QTest::newRow("two pages, back to the first") << 5 << "><" << 1 << false << true;
+    QTest::newRow("three pages, middle") << 9 << ">" << 2 << true << true;
+    QTest::newRow("three pages, last") << 9 << ">>" << 3 << true << false;
+    QTest::newRow("empty category") << 0 << "" << 0 << true << true;
+}
+
+void TestWindows::fullScalePageButtons()
+{
+    QFETCH(int, products);
+    QFETCH(QString, clicks);
+    QFETCH(int, page);
+    QFETCH(bool, previous);
+    QFETCH(bool, next);
+    SearchFixture fx;
+    fx.addCategory(QStringLiteral("cat"), QStringLiteral("Rings"));
+    for (int i = 1; i <= products; ++i)
+        fx.addProduct(QStringLiteral("r%1").arg(i), QStringLiteral("cat"), i);
+    ThumbsPerPage = 4;
+    CurrentCategoryTag = QStringLiteral("cat");
+    FrmFullScale w;
+    w.show();
+    w.Form_Activate();
+    for (const QChar c : clicks)
+        w.Pane->cmdNavigation(c == QLatin1Char('<') ? 0 : 1)->click();
+    CurrentCategoryTag.clear();
+    QCOMPARE(w.Pane->Pages.CurrentPage, page);
+    QCOMPARE(w.Pane->cmdNavigation(0)->isEnabled(), previous);
+    QCOMPARE(w.Pane->cmdNavigation(1)->isEnabled(), next);
 }
 
 void TestWindows::addAllTakesTheResultOnShow()
