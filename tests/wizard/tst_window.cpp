@@ -476,11 +476,14 @@ private slots:
         QCOMPARE(w->collectionTree->topLevelItemCount(), 1);
         QCOMPARE(w->tdblCollectionitem->topLevelItemCount(), 2);
 
-        // Sort by name, descending: written at once.
-        w->OptAsk->button(0)->setChecked(true);   // by code: Z9 last, first when descending
+        // Sort by code, descending: written at once. Only the trailing number
+        // turns round; the text part stays ascending, so Z9 stays last.
+        w->OptAsk->button(0)->setChecked(true);
         w->ComSortOrder->setCurrentIndex(1);
         w->CmdProcess_Click();
-        QCOMPARE(fx->order(P).first(), QString("o'p1:1"));
+        QCOMPARE(fx->order(P), (QStringList{"dc3:1", "dc2:2", "dc1:3", "o'p1:4"}));
+        QCOMPARE(w->products.shown(0).pictId, QString("dc3"));
+        QCOMPARE(w->products.shown(w->products.shownCount() - 1).pictId, QString("o'p1"));
 
         // Remove the apostrophe product from the collection, then from the presentation.
         fx->prompts().setDefaultAnswer(zk::MsgResult::Yes);
