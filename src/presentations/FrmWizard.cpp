@@ -90,7 +90,14 @@ FrmWizard::FrmWizard(QWidget* parent)
     main->addLayout(header);
 
     SSIndexTab1 = new QTabWidget(this);
-    main->addWidget(SSIndexTab1, 1);
+    // The eight captions need more than a small screen's width in one row:
+    // they wrap into rows above the pages instead.
+    pageTabs = new TabRows(SSIndexTab1, this);
+    auto* tabbed = new QVBoxLayout;
+    tabbed->setSpacing(0);
+    tabbed->addWidget(pageTabs);
+    tabbed->addWidget(SSIndexTab1, 1);
+    main->addLayout(tabbed, 1);
     QWidget* general = newPage(SSIndexTab1, QStringLiteral("General"));
     QWidget* product = newPage(SSIndexTab1, QStringLiteral("Catalog Product"));
     QWidget* thumbPage = newPage(SSIndexTab1, QStringLiteral("Thumbnail Setting"));
@@ -732,6 +739,7 @@ void FrmWizard::cmdBack_Click()
 void FrmWizard::pageChanged(int index)
 {
     WizardPageNo = index;
+    pageTabs->update();   // the current tab, and tabs enabled or disabled since
     bool back = true, next = true;
     if (index == 0)
         back = false;

@@ -28,6 +28,7 @@ public:
 
     // Pages and buttons.
     QTabWidget* SSIndexTab1 = nullptr;
+    TabRows* pageTabs = nullptr;   // the tabs of SSIndexTab1, in rows
     QLabel* Label29 = nullptr;
     QLabel* Label27 = nullptr;
     QLabel* Label28 = nullptr;

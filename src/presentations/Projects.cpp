@@ -234,17 +234,19 @@ void ResequenceProjectItems(const QString& projectId, int sortKey, const QString
         items.push_back({row.value(0).toLongLong(), row.value(1).toString(), SplitTrailingDigits(value, 1),
                          SplitTrailingDigits(value, 0)});
     }
+    // "Desc" turns only the last sort column round, the trailing number:
+    // categories and text parts stay ascending (B1, A10, A1b, A2 descending
+    // is A10, A2, A1b, B1). Rows equal on every column keep their read order.
     const bool byCategory = sortKey == 0;
-    std::stable_sort(items.begin(), items.end(), [byCategory](const Item& a, const Item& b) {
+    const bool descending = direction.compare(QLatin1String("Desc"), Qt::CaseInsensitive) == 0;
+    std::stable_sort(items.begin(), items.end(), [byCategory, descending](const Item& a, const Item& b) {
         int c = byCategory ? compareNoCase(a.catId, b.catId) : 0;
         if (c == 0)
             c = compareNoCase(a.text, b.text);
         if (c == 0)
-            c = compareDigitRuns(a.digits, b.digits);
+            c = descending ? compareDigitRuns(b.digits, a.digits) : compareDigitRuns(a.digits, b.digits);
         return c < 0;
     });
-    if (direction.compare(QLatin1String("Desc"), Qt::CaseInsensitive) == 0)
-        std::reverse(items.begin(), items.end());
     // Every row's number in one statement: the rows in their new order as one
     // JSON array of row ids, numbered from 1.
     QByteArray order = "[";

@@ -62,9 +62,10 @@ void syncProjectImages(const QString& projectId, const QString& sourceId, int ki
 
 // Gives the presentation's usable products (Flag not set) the order numbers
 // 1..n in Images.[Index]. sortKey 0: category key, then code (text part, then
-// trailing number); 1: code; 2: name. direction "" ascending, "Desc" the whole
-// order reversed. A product listed twice keeps one number per row. Throws
-// (run-time 5) for any other sort key. One transaction.
+// trailing number); 1: code; 2: name. direction "" ascending, "Desc" the
+// trailing number descending (category and text part stay ascending). A
+// product listed twice keeps one number per row. Throws (run-time 5) for any
+// other sort key. One transaction.
 void ResequenceProjectItems(const QString& projectId, int sortKey, const QString& direction);
 
 // True when a child or grandchild category of `categoryId` holds a product of

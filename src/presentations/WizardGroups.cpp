@@ -1146,10 +1146,12 @@ NavigationGroup::NavigationGroup(WizardContext& ctx, QWidget* generalPage, QWidg
     auto* pane = frame(navigationPage, QStringLiteral("Collection Group Navigation Structure (if applicable)"));
     pane->setObjectName(QStringLiteral("Frame13"));
     SSOptNPW = new QButtonGroup(this);
-    NumEditNPW = new NumberInput::SpinBox(pane);
-    NumEditNPW->setRange(-99999, 99999);
-    NumEditNPW->setDecimals(2);
-    NumEditNPW->setValue(23);
+    // The width as a person reads it (23, 25.5; 25,5 on a German desktop),
+    // with as many decimals as it has.
+    NumEditNPW = new QLineEdit(pane);
+    NumberInput::Bind(NumEditNPW, -1);
+    NumEditNPW->setMaximumWidth(80);
+    NumberInput::SetValue(NumEditNPW, 23);
     txtCatBColor = new ColorField(pane);
     txtCatBColor->setBackColor(0xFFFFFF);
     CmdCatBColor = colorButton(QStringLiteral("click to set collection group navigation panle's  background color"), pane);
@@ -1234,7 +1236,7 @@ void NavigationGroup::loadWidth(const zk::Recordset& rs)
 {
     Ui::Select(SSOptNPW, Ui::IsTrue(col(rs, "NevigationPenWisthin")) ? 0 : 1);
     const double width = NullToDefault(col(rs, "NevigationPenWisth"), QStringLiteral("0")).toDouble();
-    NumEditNPW->setValue(width > 0 ? width : 23);
+    NumberInput::SetValue(NumEditNPW, width > 0 ? width : 23);
 }
 
 void NavigationGroup::loadColors(const zk::Recordset& rs)
@@ -1280,8 +1282,11 @@ void NavigationGroup::loadBlocks(const zk::Recordset& rs)
 void NavigationGroup::saveWidth(WizardRow& r)
 {
     r.set(QStringLiteral("NevigationPenWisthin"), SSOptNPW->checkedId() == 0);
-    if (NumEditNPW->value() > 0)
-        r.set(QStringLiteral("NevigationPenWisth"), NumEditNPW->value());
+    // Only a width above 0 is stored; an emptied box, like 0 or less, keeps
+    // the stored width.
+    const std::optional<double> width = NumberInput::Value(NumEditNPW, 0);
+    if (width && *width > 0)
+        r.set(QStringLiteral("NevigationPenWisth"), *width);
 }
 
 void NavigationGroup::saveColors(WizardRow& r)

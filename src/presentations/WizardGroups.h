@@ -230,7 +230,7 @@ public:
     static QStringList BlockColumns(int block);
 
     QButtonGroup* SSOptNPW;
-    QDoubleSpinBox* NumEditNPW;
+    QLineEdit* NumEditNPW;   // a number box; blank: the stored width is kept
     ColorField* txtCatBColor;
     QPushButton* CmdCatBColor;
     QPushButton* CmdCatBColorNocolor;

@@ -9,6 +9,11 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QStyleOptionTab>
+#include <QStylePainter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -122,6 +127,173 @@ void UpDown::step(int delta)
     const std::optional<int> typed = wholeNumber(m_buddy->text());
     const int value = qBound(m_lower, typed ? *typed + delta : m_lower, m_upper);
     NumberInput::SetValue(m_buddy, value, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Tabs in rows
+
+TabRows::TabRows(QTabWidget* tabs, QWidget* parent)
+    : QWidget(parent)
+    , m_tabs(tabs)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    m_tabs->tabBar()->hide();
+    // The hidden bar, were it without scroll arrows, would still hold the tab
+    // widget as wide as one row of all its tabs.
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->installEventFilter(this);
+    connect(m_tabs, &QTabWidget::currentChanged, this, qOverload<>(&QWidget::update));
+}
+
+QStyleOptionTab TabRows::tabOption(int index, const QRect& rect) const
+{
+    QStyleOptionTab option;
+    option.initFrom(this);
+    option.rect = rect;
+    option.text = m_tabs->tabText(index);
+    option.shape = QTabBar::RoundedNorth;
+    // Every tab is measured and drawn with the bold caption of the current
+    // one, so choosing a tab never cuts its caption.
+    QFont bold = m_tabs->font();
+    bold.setBold(true);
+    option.fontMetrics = QFontMetrics(bold);
+    return option;
+}
+
+QSize TabRows::tabSize(int index) const
+{
+    // As the style sizes the tab of a tab bar, for the bold caption.
+    const QStyleOptionTab option = tabOption(index, QRect());
+    const QFontMetrics plain(m_tabs->font());
+    const int width = qMax(plain.horizontalAdvance(option.text), option.fontMetrics.horizontalAdvance(option.text));
+    const int height = qMax(plain.height(), option.fontMetrics.height());
+    const QSize content(width + style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, this),
+                        height + style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, this));
+    return style()->sizeFromContents(QStyle::CT_TabBarTab, &option, content, this);
+}
+
+QRect TabRows::textRect(int index) const
+{
+    const QStyleOptionTab option = tabOption(index, tabRect(index));
+    return style()->subElementRect(QStyle::SE_TabBarTabText, &option, this);
+}
+
+QList<QRect> TabRows::layoutFor(int width) const
+{
+    QList<QRect> rects;
+    int x = 0, y = 0, rowHeight = 0;
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        if (!m_tabs->isTabVisible(i)) {
+            rects << QRect();
+            continue;
+        }
+        const QSize size = tabSize(i);
+        if (x > 0 && x + size.width() > width) {   // the next row
+            x = 0;
+            y += rowHeight;
+            rowHeight = 0;
+        }
+        rects << QRect(QPoint(x, y), size);
+        x += size.width();
+        rowHeight = qMax(rowHeight, size.height());
+    }
+    return rects;
+}
+
+QRect TabRows::tabRect(int index) const
+{
+    const QList<QRect> rects = layoutFor(width());
+    return index >= 0 && index < rects.size() ? rects.at(index) : QRect();
+}
+
+int TabRows::tabAt(const QPoint& pos) const
+{
+    const QList<QRect> rects = layoutFor(width());
+    for (int i = 0; i < rects.size(); ++i)
+        if (rects.at(i).contains(pos))
+            return i;
+    return -1;
+}
+
+int TabRows::heightForWidth(int width) const
+{
+    int bottom = 0;
+    for (const QRect& r : layoutFor(width))
+        if (r.isValid())
+            bottom = qMax(bottom, r.bottom() + 1);
+    return bottom;
+}
+
+QSize TabRows::sizeHint() const
+{
+    int width = 0;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (m_tabs->isTabVisible(i))
+            width += tabSize(i).width();
+    return {width, heightForWidth(width)};
+}
+
+QSize TabRows::minimumSizeHint() const
+{
+    int width = 0;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (m_tabs->isTabVisible(i))
+            width = qMax(width, tabSize(i).width());
+    return {width, heightForWidth(width)};
+}
+
+bool TabRows::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tabs && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        updateGeometry();
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TabRows::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (heightForWidth(width()) != height())
+        updateGeometry();
+}
+
+void TabRows::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    const QList<QRect> rects = layoutFor(width());
+    const int current = m_tabs->currentIndex();
+    for (int i = 0; i < rects.size(); ++i) {
+        if (!rects.at(i).isValid())
+            continue;
+        QStyleOptionTab option = tabOption(i, rects.at(i));
+        const bool first = rects.at(i).left() == 0;
+        const bool last = i + 1 >= rects.size() || !rects.at(i + 1).isValid() || rects.at(i + 1).left() == 0;
+        option.position = first && last ? QStyleOptionTab::OnlyOneTab
+                          : first       ? QStyleOptionTab::Beginning
+                          : last        ? QStyleOptionTab::End
+                                        : QStyleOptionTab::Middle;
+        if (!m_tabs->isTabEnabled(i) || !isEnabled())
+            option.state &= ~QStyle::State_Enabled;
+        QFont font = m_tabs->font();
+        if (i == current) {
+            option.state |= QStyle::State_Selected;
+            font.setBold(true);
+        }
+        painter.setFont(font);
+        painter.drawControl(QStyle::CE_TabBarTab, option);
+    }
+}
+
+void TabRows::mousePressEvent(QMouseEvent* event)
+{
+    const int index = event->button() == Qt::LeftButton ? tabAt(event->position().toPoint()) : -1;
+    if (index >= 0 && m_tabs->isTabEnabled(index))
+        m_tabs->setCurrentIndex(index);
+    else
+        QWidget::mousePressEvent(event);
 }
 
 QLineEdit* NewNumberBox(QWidget* parent, const QString& text)

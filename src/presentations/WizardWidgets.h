@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyleOptionTab>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -15,6 +16,7 @@
 
 class QColor;
 class QFont;
+class QTabWidget;
 class QToolButton;
 
 // A read-only text box standing for one colour setting: its back colour shows
@@ -61,6 +63,41 @@ public:
 private:
     QLineEdit* m_buddy;
     int m_lower, m_upper;
+};
+
+// The page tabs of a tab widget in as many rows as the strip's width needs,
+// so that every caption shows whole in a narrow window (one row of tabs would
+// hide the last ones behind scroll arrows). It stands in for the tab widget's
+// own bar, which it hides: a click on an enabled tab shows its page, and each
+// paint shows the tab widget's captions, current page and enabled tabs as
+// they are then (call update() after enabling or disabling a tab). Captions
+// are measured in the tab widget's font, bold, as the current tab shows.
+class TabRows : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabRows(QTabWidget* tabs, QWidget* parent = nullptr);
+    // Where tab `index` stands at the strip's width; empty for a hidden tab.
+    QRect tabRect(int index) const;
+    // Where the style draws the caption of tab `index`.
+    QRect textRect(int index) const;
+    // The tab under `pos`, -1 for none.
+    int tabAt(const QPoint& pos) const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QStyleOptionTab tabOption(int index, const QRect& rect) const;
+    QSize tabSize(int index) const;
+    QList<QRect> layoutFor(int width) const;
+    QTabWidget* m_tabs;
 };
 
 // A number box: typed text must be a whole number from 0 to 999999, read and

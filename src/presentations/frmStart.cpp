@@ -688,8 +688,12 @@ bool frmStart::validateProjectInput()
             TxtPName->setFocus();
             return false;
         }
+        // The name becomes the output folder's name, whose check ignores case
+        // in every script: the same folding here, not the A-Z of NOCASE.
         if (NewProjectMode &&
-            !DbConnection.query(QStringLiteral("select 1 from Project where Name = ? limit 1"), {TxtPName->text()}).isEmpty()) {
+            !DbConnection
+                 .query(QStringLiteral("select 1 from Project where foldcase(Name) = foldcase(?) limit 1"), {TxtPName->text()})
+                 .isEmpty()) {
             critical(QStringLiteral("Please fill the unique catalog tile"));
             TxtPName->setFocus();
             return false;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -30,6 +31,8 @@ private slots:
     void emailCheck_data();
     void emailCheck();
     void detailsChecks();
+    void nameUniqueInEveryScript_data();
+    void nameUniqueInEveryScript();
     void optionStates_data();
     void optionStates();
     void userEditsFollowRules();
@@ -183,6 +186,45 @@ void TestDialog::detailsChecks()
         d->CmdNext_Click();   // the stored name is not tested again
         QCOMPARE(d->shownPage(), 1);
     }
+}
+
+// A new name is refused exactly when publishing would find the stored
+// presentation's output folder under it: letter case is ignored in every
+// script, with the one-to-one folding of the folder check (so the capital
+// sharp s matches the small one, while SS stays another name).
+void TestDialog::nameUniqueInEveryScript_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("umlaut") << QString::fromUtf8("Frühjahr Katalog Web") << QString::fromUtf8("FRÜHJAHR KATALOG WEB") << true;
+    QTest::newRow("acute") << QString::fromUtf8("Été") << QString::fromUtf8("éTÉ") << true;
+    QTest::newRow("greek") << QString::fromUtf8("Ωmega") << QString::fromUtf8("ωMEGA") << true;
+    QTest::newRow("cyrillic") << QString::fromUtf8("Весна") << QString::fromUtf8("ВЕСНА") << true;
+    QTest::newRow("capital sharp s") << QString::fromUtf8("Straße") << QString::fromUtf8("STRAẞE") << true;
+    QTest::newRow("sharp s is not ss") << QString::fromUtf8("Straße") << QString::fromUtf8("STRASSE") << false;
+    QTest::newRow("accent is another letter") << QString::fromUtf8("Frühjahr") << QString::fromUtf8("FRUHJAHR") << false;
+    QTest::newRow("plain letters") << QString("Spring") << QString("sPRING") << true;
+}
+
+void TestDialog::nameUniqueInEveryScript()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    PresentationFixture f;
+    products(f);
+    f.presentation("icatalogdc1", stored, {"dc1"});
+    QTemporaryDir published;
+    QVERIFY(QDir(published.path()).mkdir(stored));
+    QCOMPARE(OutputFolderTaken(published.path(), typed), refused);
+
+    auto d = open(1, true);
+    w<QLineEdit>(*d, "TxtPName")->setText(typed);
+    f.prompts().clear();
+    d->CmdNext_Click();
+    QCOMPARE(d->shownPage(), refused ? 0 : 1);
+    QCOMPARE(f.prompts().lastMessage(), refused ? QString("Please fill the unique catalog tile") : QString());
 }
 
 // ---------------------------------------------------------------------------

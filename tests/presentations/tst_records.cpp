@@ -32,6 +32,8 @@ private slots:
     void designRecordFromTheme();
     void numbering_data();
     void numbering();
+    void numberingDirection_data();
+    void numberingDirection();
     void numberingEdgeCases();
     void editRenumbering_data();
     void editRenumbering();
@@ -362,9 +364,52 @@ void TestRecords::numbering_data()
     QTest::addColumn<QString>("direction");
     QTest::addColumn<QStringList>("order");
     QTest::newRow("code ascending") << 1 << "" << QStringList{"A2", "A10", "A1b", "B1", "b7"};
-    QTest::newRow("code descending reverses all") << 1 << "Desc" << QStringList{"b7", "B1", "A1b", "A10", "A2"};
+    // Descending turns the trailing number round only; text parts and
+    // categories stay ascending.
+    QTest::newRow("code descending") << 1 << "Desc" << QStringList{"A10", "A2", "A1b", "b7", "B1"};
     QTest::newRow("category then code") << 0 << "" << QStringList{"A10", "A2", "B1", "A1b", "b7"};
+    QTest::newRow("category then code descending") << 0 << "Desc" << QStringList{"A10", "A2", "B1", "A1b", "b7"};
     QTest::newRow("name") << 2 << "" << QStringList{"b7", "A10", "A2", "B1", "A1b"};
+    QTest::newRow("name descending") << 2 << "Desc" << QStringList{"B1", "A2", "A10", "b7", "A1b"};
+}
+
+// Codes in one category, numbered by code: the order of the codes after
+// numbering.
+void TestRecords::numberingDirection_data()
+{
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QStringList>("order");
+    const QStringList mixed{"B1", "A10", "A1b", "A2"};
+    QTest::newRow("ascending") << mixed << "" << QStringList{"A2", "A10", "A1b", "B1"};
+    QTest::newRow("descending") << mixed << "Desc" << QStringList{"A10", "A2", "A1b", "B1"};
+    QTest::newRow("descending, any case") << mixed << "desc" << QStringList{"A10", "A2", "A1b", "B1"};
+    QTest::newRow("text only stays ascending") << QStringList{"Beta", "alpha", "Gamma"} << "Desc"
+                                               << QStringList{"alpha", "Beta", "Gamma"};
+    QTest::newRow("numbers by value, groups ascending")
+        << QStringList{"X9", "Y100", "X010", "Y20", "X0", "Y"} << "Desc"
+        << QStringList{"X010", "X9", "X0", "Y100", "Y20", "Y"};
+    QTest::newRow("digits only") << QStringList{"7", "12", "007x", "3"} << "Desc" << QStringList{"12", "7", "3", "007x"};
+}
+
+void TestRecords::numberingDirection()
+{
+    QFETCH(QStringList, codes);
+    QFETCH(QString, direction);
+    QFETCH(QStringList, order);
+    PresentationFixture f;
+    QStringList ids;
+    for (const QString& code : codes) {
+        ids << QStringLiteral("dc%1").arg(ids.size() + 1);
+        f.product(ids.last(), "K", code);
+    }
+    f.presentation("icatalogdc1", "P", ids, false);
+    ResequenceProjectItems("icatalogdc1", 1, direction);
+    QStringList got;
+    for (const QVariantList& r :
+         DbConnection.query("select p.ItemCode from Images i join tblPictures p on p.IDPict = i.PictId order by i.[Index]").rows())
+        got << r.value(0).toString();
+    QCOMPARE(got, order);
 }
 
 void TestRecords::numbering()
@@ -426,7 +471,8 @@ void TestRecords::editRenumbering_data()
     QTest::newRow("never sorted keeps creation order") << QVariant() << QVariant()
                                                        << QStringList{"dc2:1", "dc1:2", "dc3:3"};
     QTest::newRow("by date, order ignored") << QVariant(3) << QVariant(1) << QStringList{"dc3:1", "dc1:2", "dc2:3"};
-    QTest::newRow("by code descending") << QVariant(1) << QVariant(1) << QStringList{"dc3:1", "dc2:2", "dc1:3"};
+    QTest::newRow("by code ascending") << QVariant(1) << QVariant(0) << QStringList{"dc1:1", "dc3:2", "dc2:3"};
+    QTest::newRow("by code descending") << QVariant(1) << QVariant(1) << QStringList{"dc3:1", "dc1:2", "dc2:3"};
 }
 
 void TestRecords::editRenumbering()
@@ -437,7 +483,7 @@ void TestRecords::editRenumbering()
     PresentationFixture f;
     f.product("dc1", "K2", "A1", {{"DateInDB", "2024-02-01"}});
     f.product("dc2", "K1", "B1", {{"DateInDB", "2024-03-01"}});
-    f.product("dc3", "K2", "C1", {{"DateInDB", "2024-01-01"}});
+    f.product("dc3", "K2", "A2", {{"DateInDB", "2024-01-01"}});
     f.presentation("icatalogdc1", "P", {"dc3", "dc1", "dc2"}, false);
     f.insert("CustomCD", {{"ProjectId", "icatalogdc1"}, {"Sortby", sortBy}, {"SortOrder", sortOrder}});
     NewProjectMode = false;

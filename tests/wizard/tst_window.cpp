@@ -247,27 +247,18 @@ private slots:
                 {"TxtCBdWidth", w.thumbs->TxtCBdWidth}, {"TxtComp", w.thumbs->TxtComp},
                 {"TxtTCol", w.thumbs->TxtTCol},         {"TxtTRow", w.thumbs->TxtTRow},
                 {"TxtCellPad", w.thumbs->TxtCellPad},   {"TxtCellSpace", w.thumbs->TxtCellSpace},
-                {"TxtTBdWidth", w.listing->TxtTBdWidth}};
+                {"TxtTBdWidth", w.listing->TxtTBdWidth}, {"NumEditNPW", w.navigation->NumEditNPW}};
             return boxes.value(box);
         };
-        const auto shown = [&](FrmWizard& w) {
-            return box == "NumEditNPW" ? w.navigation->NumEditNPW->text() : lineOf(w)->text();
-        };
+        const auto shown = [&](FrmWizard& w) { return lineOf(w)->text(); };
         const auto stored = [&] { return rowOf(P).value(column).toDouble(); };
         {
             auto w = open();
-            if (box == "NumEditNPW") {
-                QLineEdit* edit = w->navigation->NumEditNPW->findChild<QLineEdit*>();
-                edit->selectAll();
-                edit->insert(typed);
-                w->navigation->NumEditNPW->interpretText();
-            } else {
-                QLineEdit* edit = lineOf(*w);
-                edit->selectAll();
-                edit->insert(typed);
-                QCOMPARE(edit->text(), typed);   // the box takes what the desktop's user types
-                emit edit->editingFinished();
-            }
+            QLineEdit* edit = lineOf(*w);
+            edit->selectAll();
+            edit->insert(typed);
+            QCOMPARE(edit->text(), typed);   // the box takes what the desktop's user types
+            emit edit->editingFinished();
             QVERIFY(w->cmdFinish_Click());
         }
         const double first = stored();
@@ -278,10 +269,52 @@ private slots:
             shownFirst = shown(*w);
             QVERIFY(w->cmdFinish_Click());
         }
-        QCOMPARE(shownFirst, ShownNumber(value, box == "NumEditNPW" ? 2 : 0, locale));
+        // The pane width shows as many decimals as it has, the others none.
+        QCOMPARE(shownFirst, ShownNumber(value, box == "NumEditNPW" ? -1 : 0, locale));
         QCOMPARE(stored(), first);
         auto w = open();
         QCOMPARE(shown(*w), shownFirst);
+    }
+
+    // The navigation pane width: a record without a width above 0 shows 23
+    // and an untouched Finish stores it; an emptied box, or 0, stores nothing
+    // and the record keeps its width.
+    void paneWidthBox_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");   // "-": the box is left as shown
+        QTest::addColumn<QVariant>("after");
+        const QVariant null;
+        QTest::newRow("null, untouched") << null << "23" << "-" << QVariant(23.0);
+        QTest::newRow("blank, untouched") << QVariant("  ") << "23" << "-" << QVariant(23.0);
+        QTest::newRow("negative, untouched") << QVariant(-5) << "23" << "-" << QVariant(23.0);
+        QTest::newRow("width, untouched") << QVariant(25.5) << "25.5" << "-" << QVariant(25.5);
+        QTest::newRow("null, emptied") << null << "23" << "" << null;
+        QTest::newRow("width, emptied") << QVariant(25.5) << "25.5" << "  " << QVariant(25.5);
+        QTest::newRow("width, zero typed") << QVariant(25.5) << "25.5" << "0" << QVariant(25.5);
+        QTest::newRow("width, typed") << QVariant(25.5) << "25.5" << "30" << QVariant(30.0);
+    }
+    void paneWidthBox()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, after);
+        designRecord({{"NevigationPenWisth", stored}});
+        auto w = open();
+        QLineEdit* box = w->navigation->NumEditNPW;
+        QCOMPARE(box->text(), shown);
+        if (typed != "-") {
+            box->selectAll();
+            box->insert(typed);
+            emit box->editingFinished();
+        }
+        QVERIFY(w->cmdFinish_Click());
+        const QVariant width = rowOf(P).value("NevigationPenWisth");
+        QCOMPARE(width.isNull(), after.isNull());
+        if (!after.isNull())
+            QCOMPARE(width.toDouble(), after.toDouble());
     }
 
     void nullsLoadAsDesigned()
@@ -294,7 +327,7 @@ private slots:
         QCOMPARE(w->OptAsk->checkedId(), 0);                           // "Code"
         QCOMPARE(w->listing->OptPNavi->checkedId(), 2);                // "Both"
         QCOMPARE(w->navigation->SSOptNPW->checkedId(), 1);             // "In pixels"
-        QCOMPARE(w->navigation->NumEditNPW->value(), 23.0);
+        QCOMPARE(w->navigation->NumEditNPW->text(), QString("23"));
         QCOMPARE(w->grouping->optCollectiontype->checkedId(), 1);
         QCOMPARE(w->listing->CombThumbAltTxt->currentIndex(), 2);
         QVERIFY(w->listing->TxtPAltText->isEnabled());
@@ -476,11 +509,14 @@ private slots:
         QCOMPARE(w->collectionTree->topLevelItemCount(), 1);
         QCOMPARE(w->tdblCollectionitem->topLevelItemCount(), 2);
 
-        // Sort by name, descending: written at once.
-        w->OptAsk->button(0)->setChecked(true);   // by code: Z9 last, first when descending
+        // Sort by code, descending: written at once. Only the trailing number
+        // turns round; the text part stays ascending, so Z9 stays last.
+        w->OptAsk->button(0)->setChecked(true);
         w->ComSortOrder->setCurrentIndex(1);
         w->CmdProcess_Click();
-        QCOMPARE(fx->order(P).first(), QString("o'p1:1"));
+        QCOMPARE(fx->order(P), (QStringList{"dc3:1", "dc2:2", "dc1:3", "o'p1:4"}));
+        QCOMPARE(w->products.shown(0).pictId, QString("dc3"));
+        QCOMPARE(w->products.shown(w->products.shownCount() - 1).pictId, QString("o'p1"));
 
         // Remove the apostrophe product from the collection, then from the presentation.
         fx->prompts().setDefaultAnswer(zk::MsgResult::Yes);
