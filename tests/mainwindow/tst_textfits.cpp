@@ -4,6 +4,7 @@
 // only the folder of fonts-dejavu-core, so the texts are measured in DejaVu
 // Sans whatever other fonts (Liberation, Verdana, ...) the machine holds.
 #include "BrowserFixture.h"
+#include "PinnedFonts.h"
 #include "TextFit.h"
 
 #include "captions/FrmCaptions.h"
@@ -495,34 +496,6 @@ void TestTextFits::modeLabelShowsTheWholeScreenName()
     SetModeCaption(QStringLiteral("Search"));
     QCOMPARE(label->font().pixelSize(), 24);
 }
-
-namespace {
-
-// Points the font configuration at the DejaVu fonts alone, with DejaVu Sans in
-// the place of any family it lacks (Verdana, MS Sans Serif, the generic sans
-// serif) and without the system's or the user's settings; must run before the
-// application object is made.
-bool PinDejaVuFonts(const QTemporaryDir& dir)
-{
-    const QString fonts = QStringLiteral("/usr/share/fonts/truetype/dejavu");
-    if (!QFileInfo::exists(fonts + QStringLiteral("/DejaVuSans.ttf")))
-        return false;
-    const QString path = dir.filePath(QStringLiteral("fonts.conf"));
-    QFile conf(path);
-    if (!conf.open(QIODevice::WriteOnly))
-        return false;
-    conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-                              "<fontconfig>\n<dir>%1</dir>\n<cachedir>%2</cachedir>\n"
-                              "<match target=\"pattern\"><edit name=\"family\" mode=\"append_last\">"
-                              "<string>DejaVu Sans</string></edit></match>\n</fontconfig>\n")
-                   .arg(fonts, dir.filePath(QStringLiteral("cache")))
-                   .toUtf8());
-    conf.close();
-    qputenv("FONTCONFIG_FILE", QFile::encodeName(path));
-    return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
