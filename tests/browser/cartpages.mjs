@@ -1,11 +1,12 @@
 // Adds products to the cart from the published listing and detail pages, served
 // from 127.0.0.1 as a web host would:
-//     node cartpages.mjs <site folder> [de <checkout script address>]
-// "de": the site was published on a German desktop whose cart checks out to a
-// script at the address given (the browser answers for it here). Its pages
-// and its cart show amounts as a German reader writes them (17,25; 1.234,56)
-// while the cart's fields and the order it posts hold the point form, and the
-// cart totals the prices added to the cent.
+//     node cartpages.mjs <site folder> [de|fr <checkout script address>]
+// "de" ("fr"): the site was published on a German (French) desktop whose cart
+// checks out to a script at the address given (the browser answers for it
+// here). Its pages and its cart show amounts as a reader there writes them
+// (17,25; 1.234,56 or 1 234,56 with a narrow no-break space) while the cart's
+// fields and the order it posts hold the point form, and the cart totals the
+// prices added to the cent.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -13,7 +14,9 @@ import http from 'node:http';
 import { launch, newTab, until } from './chromium.mjs';
 
 const [site, desktop, checkoutScript] = process.argv.slice(2);
-const german = desktop === 'de';
+// The desktop's grouping mark; its decimal mark is a comma in both.
+const groupMark = { de: '.', fr: '\u202f' }[desktop];
+const localised = groupMark !== undefined;
 const problems = [];
 const check = (ok, msg) => { if (!ok) problems.push(msg); };
 
@@ -35,10 +38,10 @@ const pages = (dir) => fs.readdirSync(path.join(site, dir)).filter((f) => /\.htm
   .filter((f) => /managecart\.html/.test(fs.readFileSync(path.join(site, dir, f), 'latin1')))
   .map((f) => (dir ? `${dir}/${f}` : f));
 const listing = pages('').concat(pages('product_page').filter((p) => !/^product_page\/dc/i.test(p)))[0];
-// On a German desktop, the detail page of the product priced in the thousands
+// On a German or French desktop, the detail page of the product priced in the thousands
 // (a second product, with a grouped price).
 const details = pages('product_page').filter((p) => /^product_page\/dc/i.test(p));
-const detail = (german && details.find((p) => /name='PRICE' value='?1234\.56/.test(fs.readFileSync(path.join(site, p), 'latin1'))))
+const detail = (localised && details.find((p) => /name='PRICE' value='?1234\.56/.test(fs.readFileSync(path.join(site, p), 'latin1'))))
   || details[0];
 check(listing, 'no listing page carries an add-to-cart form');
 check(detail, 'no detail page carries an add-to-cart form');
@@ -60,10 +63,10 @@ if (checkoutScript) {
   });
 }
 
-// A point-form amount ("1234.56") as a German reader writes it ("1.234,56").
-const germanForm = (point) => {
+// A point-form amount ("1234.56") as a reader of the desktop writes it ("1.234,56").
+const localForm = (point) => {
   const [whole, cents] = Number(point).toFixed(2).split('.');
-  return `${whole.replace(/\B(?=(\d{3})+$)/g, '.')},${cents}`;
+  return `${whole.replace(/\B(?=(\d{3})+$)/g, groupMark)},${cents}`;
 };
 const cents = (point) => Math.round(Number(point) * 100);
 const pointText = (c) => `${Math.floor(c / 100)}.${String(c % 100).padStart(2, '0')}`;
@@ -80,12 +83,12 @@ async function addFrom(relative) {
     price: b.form && b.form.elements.PRICE ? b.form.elements.PRICE.value : null,
     shipping: b.form && b.form.elements.SHIPPING ? b.form.elements.SHIPPING.value : null,
   }));
-  if (german) {
+  if (localised) {
     const shown = await page.evaluate(() => document.body.innerText);
     const all = await page.$$eval('input[name=PRICE], input[name=SHIPPING]', (ins) => ins.map((i) => i.value));
     for (const v of all) check(/^(\d*\.\d+|\d+)$/.test(v), `${relative}: a cart field holds ${v}, not the point form`);
     check(/^\d*\.\d\d$/.test(fields.price || ''), `${relative}: the cart price is ${fields.price}`);
-    check(shown.includes(germanForm(fields.price)), `${relative}: the page does not show ${germanForm(fields.price)}`);
+    check(shown.includes(localForm(fields.price)), `${relative}: the page does not show ${localForm(fields.price)}`);
     check(!shown.includes(Number(fields.price).toFixed(2)), `${relative}: the page shows ${fields.price} in the point form`);
   }
   await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), buttons[0].click()]);
@@ -98,14 +101,14 @@ if (listing) added.push(await addFrom(listing));
 if (detail) added.push(await addFrom(detail));
 const items = await page.evaluate(() => document.body.innerText);
 check(/Cdc\d/.test(items), `the cart page lists no product code: ${items.slice(0, 200)}`);
-if (german) {
+if (localised) {
   const prices = added.filter(Boolean).map((f) => f.price);
   check(prices.includes('17.25'), `no page added the price 17.25: ${prices}`);
   const shipping = added.filter(Boolean).map((f) => f.shipping);
   check(shipping.includes('2.5'), `the shipping field of a page is not 2.5: ${shipping}`);
   // The cart shows every amount as the pages do: 17,25 and 1.234,56.
   const symbol = await page.evaluate(() => MonetarySymbol);
-  const money = (point) => symbol + germanForm(point);
+  const money = (point) => symbol + localForm(point);
   const shownPrices = await page.$$eval('td.zkprice', (tds) => tds.map((t) => t.innerText));
   check(JSON.stringify(shownPrices) === JSON.stringify(prices.map(money)),
         `the cart shows the prices ${shownPrices}, not ${prices.map(money)}`);
