@@ -456,11 +456,16 @@ void frmNewItem::buildControls()
         connect(view, &QTableView::doubleClicked, this, [this, lots] { Grid_DblClick(lots); });
     }
 
-    // Number boxes: the desktop's decimal mark, read back as shown. Prices,
-    // weight and shipping keep cents; volumes keep the decimals they have.
+    // Number boxes: the desktop's decimal mark, read back as shown. Prices
+    // show cents (they are stored in cents); the weight, the shipping rate and
+    // the cost sheet's charges show cents at least and keep every decimal
+    // typed or stored; volumes keep the decimals they have.
     NumberInput::BindAll(this);
-    NumberInput::Bind(m_form.get<QLineEdit>(QStringLiteral("NumShippingRate")), 2);
-    setNumber(m_form.get<QLineEdit>(QStringLiteral("NumShippingRate")), 0);
+    for (const char* name : {"NumWeight", "NumShippingRate", "NumEdMakingCh", "NumEdOtherCh", "NumEdProfit"}) {
+        auto* box = m_form.get<QLineEdit>(QString::fromLatin1(name));
+        NumberInput::Bind(box, 2, NumberInput::Shown::AtLeast);
+        setNumber(box, 0);
+    }
     NumberInput::Bind(m_form.get<QLineEdit>(QStringLiteral("NumCBM")), -1);
     NumberInput::Bind(m_form.get<QLineEdit>(QStringLiteral("NumCBF")), -1);
 
@@ -858,9 +863,9 @@ void frmNewItem::showCostSheet()
     set("TxtProfit", m_cost.marginAmountText());
     set("TxtSellPrice", CostSheet::Shown(m_cost.sellingPrice()));
     set("TxtPercent", m_cost.percentText());
-    set("NumEdMakingCh", NumberInput::Show(m_cost.makingCharge(), 2));
-    set("NumEdOtherCh", NumberInput::Show(m_cost.otherCharge(), 2));
-    set("NumEdProfit", NumberInput::Show(m_cost.lumpSum(), 2));
+    set("NumEdMakingCh", NumberInput::ShowAtLeast(m_cost.makingCharge(), 2));
+    set("NumEdOtherCh", NumberInput::ShowAtLeast(m_cost.otherCharge(), 2));
+    set("NumEdProfit", NumberInput::ShowAtLeast(m_cost.lumpSum(), 2));
     const bool lump = m_cost.margin() == CostSheet::Margin::LumpSum;
     m_form.get<QRadioButton>(lump ? QStringLiteral("OptMargin(1)") : QStringLiteral("OptMargin(0)"))->setChecked(true);
     m_form.get<QLineEdit>(QStringLiteral("TxtPercent"))->setReadOnly(lump);
@@ -1221,7 +1226,7 @@ bool frmNewItem::saveProduct()
         columns[QStringLiteral("ItemName")] = name;
         columns[QStringLiteral("Class")] = m_form.get<QCheckBox>(QStringLiteral("ChkClass"))->isChecked();
         columns[QStringLiteral("CoName")] = code + QLatin1Char('-') + name;
-        columns[QStringLiteral("ShippingRate")] = NumberFormat::Round(numberIn(m_form.get<QLineEdit>(QStringLiteral("NumShippingRate"))), 2);
+        columns[QStringLiteral("ShippingRate")] = numberIn(m_form.get<QLineEdit>(QStringLiteral("NumShippingRate")));
         // With no unit chosen (the stored unit is not in the list) the stored unit stays.
         auto* unit = m_form.get<QComboBox>(QStringLiteral("CmbUnit"));
         if (unit->currentIndex() >= 0)

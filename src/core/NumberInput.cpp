@@ -241,6 +241,18 @@ QString ShowGrouped(double value, int decimals, const QLocale& locale)
     return out + plain.mid(end);
 }
 
+QString ShowAtLeast(double value, int decimals, const QLocale& locale)
+{
+    if (decimals < 0 || !std::isfinite(value))
+        return Show(value, decimals, locale);
+    // The fewest places (from `decimals`) that give the value's own 15 digits.
+    const QString own = QString::number(value, 'g', 15);
+    for (int places = decimals; places <= 15; ++places)
+        if (QString::number(Round(value, places), 'g', 15) == own)
+            return Show(value, places, locale);
+    return Show(value, -1, locale);
+}
+
 std::optional<double> ReadStored(const QString& text)
 {
     return Read(text, QLocale::c());
@@ -261,11 +273,17 @@ QString Localise(const QString& dotText, const QLocale& locale)
 
 // ---------------------------------------------------------------------------
 
-Validator::Validator(QObject* parent, int decimals)
+Validator::Validator(QObject* parent, int decimals, Shown shown)
     : QDoubleValidator(parent)
     , m_decimals(decimals)
+    , m_shown(shown)
 {
     setNotation(QDoubleValidator::StandardNotation);
+}
+
+QString Validator::show(double value) const
+{
+    return m_shown == Shown::AtLeast ? ShowAtLeast(value, m_decimals, locale()) : Show(value, m_decimals, locale());
 }
 
 QValidator::State Validator::validate(QString& input, int&) const
@@ -288,12 +306,12 @@ void Validator::fixup(QString&) const
     // A text that cannot be read stays as typed; the window's check refuses it.
 }
 
-void Bind(QLineEdit* box, int decimals)
+void Bind(QLineEdit* box, int decimals, Shown shown)
 {
     if (!box)
         return;
     auto* old = box->validator();
-    auto* v = new Validator(box, decimals);
+    auto* v = new Validator(box, decimals, shown);
     box->setValidator(v);
     if (old && old->parent() == box && old != v)
         const_cast<QValidator*>(old)->deleteLater();
@@ -307,9 +325,9 @@ void Bind(QLineEdit* box, int decimals)
         const auto value = Read(box->text(), bound->locale());
         if (!value)
             return;
-        const QString shown = Show(*value, bound->boxDecimals(), bound->locale());
-        if (shown != box->text())
-            box->setText(shown);
+        const QString text = bound->show(*value);
+        if (text != box->text())
+            box->setText(text);
     });
 }
 
@@ -342,12 +360,10 @@ void SetValue(QLineEdit* box, double value, int decimals)
 {
     if (!box)
         return;
-    QLocale locale = localeOf(box);
-    if (decimals < 0)
-        if (const auto* v = qobject_cast<const Validator*>(box->validator()))
-            decimals = v->boxDecimals();
+    const auto* bound = qobject_cast<const Validator*>(box->validator());
+    const QString text = decimals < 0 && bound ? bound->show(value) : Show(value, decimals, localeOf(box));
     const QSignalBlocker block(box);
-    box->setText(Show(value, decimals, locale));
+    box->setText(text);
 }
 
 // ---------------------------------------------------------------------------

@@ -40,7 +40,10 @@
 // Number boxes: Bind(box, decimals) gives a line edit the rule - a validator
 // that lets through only what can become a number, and, when the box is left
 // with a readable text, the value shown again in the box's format (so what is
-// shown is what is stored). Value(box) / SetValue(box, v) read and fill it.
+// shown is what is stored). A box whose value is stored as typed is bound
+// with Shown::AtLeast: it pads to its decimals but never drops a decimal that
+// was typed or stored ("0,125" stays "0,125" in a box of two decimals).
+// Value(box) / SetValue(box, v) read and fill it.
 // BindAll(window) binds every number box (a QLineEdit with a number
 // validator, as the form builder makes them) of a window with the decimals of
 // its design text ("0.00" two, "0" none); call it once after building.
@@ -84,6 +87,17 @@ QString Show(double value, int decimals, const QLocale& locale = QLocale());
 // As Show, with the locale's grouping mark between groups of three digits.
 QString ShowGrouped(double value, int decimals, const QLocale& locale = QLocale());
 
+// The value with at least `decimals` places and every further decimal it has
+// (on its 15 significant digits): 0.125 with two gives "0.125", 2.5 "2.50".
+// Read gives the value back.
+QString ShowAtLeast(double value, int decimals, const QLocale& locale = QLocale());
+
+// How a bound box shows its value when it is left or filled.
+enum class Shown {
+    Rounded,  // rounded to the box's decimals
+    AtLeast,  // the box's decimals at least, every further decimal kept (ShowAtLeast)
+};
+
 // A stored text in the "." form ("1234.5", "1,234.5000") read as a number;
 // nothing when blank or not one number.
 std::optional<double> ReadStored(const QString& text);
@@ -97,18 +111,22 @@ QString Localise(const QString& dotText, const QLocale& locale = QLocale());
 class Validator : public QDoubleValidator {
     Q_OBJECT
 public:
-    explicit Validator(QObject* parent = nullptr, int decimals = -1);
+    explicit Validator(QObject* parent = nullptr, int decimals = -1, Shown shown = Shown::Rounded);
     State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
     int boxDecimals() const { return m_decimals; }
+    Shown shown() const { return m_shown; }
+    // The value as the box shows it.
+    QString show(double value) const;
 
 private:
     int m_decimals;  // < 0: the box keeps as many decimals as typed
+    Shown m_shown;
 };
 
 // Gives the box the rule; `decimals` < 0 keeps the typed decimals when the box
 // is left. The box's text is shown again in the format when it reads.
-void Bind(QLineEdit* box, int decimals);
+void Bind(QLineEdit* box, int decimals, Shown shown = Shown::Rounded);
 
 // Binds every number box under `window`; the decimals come from each box's
 // current text ("0.00": 2, "0": 0, anything else: as typed).
@@ -117,7 +135,8 @@ void BindAll(QWidget* window);
 // The box's text read by the rule (with the box's locale); blank gives `blankValue`.
 std::optional<double> Value(const QLineEdit* box, double blankValue = 0);
 
-// Shows `value` in the box (in its decimals when bound); emits no signals.
+// Shows `value` in the box (as the box shows values when bound and no
+// decimals are given); emits no signals.
 void SetValue(QLineEdit* box, double value, int decimals = -1);
 
 // The cells of a grid column that holds numbers: the editor is a bound box

@@ -393,6 +393,12 @@ QString CartSettingsBlock(const CartSettingsInput& in, QStringList* log)
     auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
     auto pad = [](const char* name) { return QString::fromLatin1(name).leftJustified(22, QLatin1Char(' ')) + QLatin1Char('='); };
     auto quoted = [](const QString& s) { return QStringLiteral("'") + zk::JsString(s) + QStringLiteral("'"); };
+    auto asciiQuoted = [&quoted](const QString& s) {
+        QString out;
+        for (const QChar c : quoted(s))
+            out += c.unicode() < 128 ? QString(c) : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        return out;
+    };
 
     // Tax rate as a fraction, keeping its decimals (7.25 % is 0.0725). A
     // negative rate (stored before the settings window refused them) is 0.
@@ -444,6 +450,10 @@ QString CartSettingsBlock(const CartSettingsInput& in, QStringList* log)
     lines << QStringLiteral("AppendItemNumToOutput = true;");
     lines << QStringLiteral("HiddenFieldsToCheckout = ") +
                  flag(in.paymentProcessCode == QLatin1String("CGI")) + QStringLiteral(";");
+    // The marks of the amounts the cart shows (the form fields it posts keep
+    // the point form), as ASCII script strings.
+    lines << pad("DecimalMark") + asciiQuoted(in.decimalMark) + QStringLiteral(";");
+    lines << pad("GroupMark") + asciiQuoted(in.groupMark) + QStringLiteral(";");
     lines << QString() << QString();
     return lines.join(CRLF) + CRLF;
 }
@@ -476,6 +486,11 @@ bool shoppingCart(PublishRun& run)
     // The cart shows the pages' currency (for offers and orders the
     // document's); the run's currency is left as it is.
     in.currency = st.PageCurrency;
+    // The pages write amounts with the desktop's marks; the cart shows its
+    // amounts with the same.
+    const NumberFormat::Marks marks{QLocale()};
+    in.decimalMark = marks.decimal;
+    in.groupMark = marks.group;
 
     QFile f(engine);
     QString engineText;

@@ -31,6 +31,9 @@ struct CartSettingsInput {
     QVariant minimumOrder;       // Null = 0
     QString taxPromptCaption, minimumOrderPromptCaption;
     QString paymentProcessCode;
+    // The marks the cart shows amounts with: those of the pages of the run.
+    QString decimalMark = QStringLiteral(".");
+    QString groupMark = QStringLiteral(",");
 };
 // The block and the log lines it gives (a refused tax rate).
 QString CartSettingsBlock(const CartSettingsInput& in, QStringList* log = nullptr);

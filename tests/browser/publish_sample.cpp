@@ -1,5 +1,5 @@
 // Publishes a small sample presentation for the browser checks:
-//     publish_sample <folder> web|cd [kind] [cart]
+//     publish_sample <folder> web|cd [kind] [cart [checkout script address]]
 // The presentation (kind 1 unless given: 4 album, 5, 6) is written to
 // <folder>/site with the program's own listing and detail-page builders:
 // paged listings, groups, the start page, detail pages with the larger view,
@@ -75,8 +75,10 @@ int main(int argc, char** argv)
     const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     const bool cd = QString::fromLocal8Bit(argv[2]) == QLatin1String("cd");
     const int kind = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 1;
-    // "cart": the presentation carries the shopping cart.
+    // "cart": the presentation carries the shopping cart; a following address
+    // makes its checkout post the order to a script there.
     const bool withCart = argc > 4 && QString::fromLocal8Bit(argv[4]) == QLatin1String("cart");
+    const QString checkoutScript = withCart && argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
     QDir().mkpath(folder);
     qputenv("ZOMELEKALTO_DRIVE", QFile::encodeName(folder + "/drive"));
     QDir().mkpath(folder + "/drive");
@@ -150,6 +152,9 @@ int main(int argc, char** argv)
         DbConnection.execute("update tblPictures set MainPrice = 17.25, PriceInd = 17.25, ShippingRate = 2.5 "
                              "where IDPict = 'dc1'");
         DbConnection.execute("update tblPictures set MainPrice = 1234.56, PriceInd = 1234.56 where IDPict = 'dc2'");
+        if (!checkoutScript.isEmpty())
+            DbConnection.execute("update [Default] set Paymentprocesstype = 1, Paymentprocesscode = 'wp', SecureurlPath = ?",
+                                 {checkoutScript});
     }
 
     PublishingHooks& h = Hooks();

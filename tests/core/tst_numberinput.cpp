@@ -22,6 +22,8 @@ private slots:
     void spinBoxUsesTheRule();
     void boxShowsWhatItStores_data();
     void boxShowsWhatItStores();
+    void atLeastKeepsEveryDecimal_data();
+    void atLeastKeepsEveryDecimal();
 };
 
 void TstNumberInput::read_data()
@@ -194,6 +196,52 @@ void TstNumberInput::boxShowsWhatItStores()
     QCOMPARE(got.has_value(), readable);
     if (readable)
         QCOMPARE(*got, value);
+}
+
+// A box bound with Shown::AtLeast: typed or filled in, it pads to its
+// decimals and keeps every decimal of the value.
+void TstNumberInput::atLeastKeepsEveryDecimal_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("de three decimals") << "de_DE" << "0,125" << 0.125 << "0,125";
+    QTest::newRow("de four decimals grouped") << "de_DE" << "1.234,5678" << 1234.5678 << "1234,5678";
+    QTest::newRow("de padded") << "de_DE" << "12,5" << 12.5 << "12,50";
+    QTest::newRow("de whole") << "de_DE" << "3" << 3.0 << "3,00";
+    QTest::newRow("de negative") << "de_DE" << "-0,125" << -0.125 << "-0,125";
+    QTest::newRow("en three decimals") << "en_US" << "0.125" << 0.125 << "0.125";
+    QTest::newRow("fr grouped") << "fr_FR" << "1 234,125" << 1234.125 << "1234,125";
+}
+
+void TstNumberInput::atLeastKeepsEveryDecimal()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    QLocale::setDefault(QLocale(locale));
+    QWidget window;
+    auto* box = new QLineEdit(&window);
+    auto* other = new QLineEdit(&window);
+    NumberInput::Bind(box, 2, NumberInput::Shown::AtLeast);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    other->setFocus();  // leaving the box
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(*NumberInput::Value(box), value);
+    // Filled in from a stored value: the same text.
+    NumberInput::SetValue(box, 0);
+    NumberInput::SetValue(box, value);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(NumberInput::ShowAtLeast(value, 2), shown);
+    // A computed value shows its 15 significant digits, not the noise beyond.
+    QCOMPARE(NumberInput::ShowAtLeast(0.1 + 0.2, 2), NumberInput::Show(0.3, 2));
 }
 
 QTEST_MAIN(TstNumberInput)

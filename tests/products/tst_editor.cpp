@@ -52,6 +52,9 @@ private slots:
     void typedNumbers();
     void numberBoxesRoundTrip_data();
     void numberBoxesRoundTrip();
+    void decimalsBeyondCents_data();
+    void decimalsBeyondCents();
+    void storedWeightSurvivesAPriceChange();
     void hiddenTabsUnreachable_data();
     void hiddenTabsUnreachable();
     void tabLeavesMultiLineBoxes_data();
@@ -615,6 +618,79 @@ void TestEditor::numberBoxesRoundTrip()
     QCOMPARE(stored(), first);
     Editor e("dc1");
     QCOMPARE(shown(e), shownFirst);
+}
+
+void TestEditor::decimalsBeyondCents_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");   // stored
+    QTest::addColumn<QString>("shown");  // on reopening
+    // Stored as typed: the box keeps every decimal.
+    for (const char* box : {"NumWeight", "NumShippingRate", "NumEdMakingCh", "NumEdOtherCh", "NumEdProfit"})
+        QTest::addRow("%s de", box) << box << "de_DE" << "0,125" << 0.125 << "0,125";
+    QTest::newRow("NumWeight en") << "NumWeight" << "en_US" << "0.125" << 0.125 << "0.125";
+    QTest::newRow("NumWeight fr grouped") << "NumWeight" << "fr_FR" << "1 234,0625" << 1234.0625 << "1234,0625";
+    // Prices are stored in cents.
+    QTest::newRow("NEOriginalPrice de") << "NEOriginalPrice" << "de_DE" << "0,125" << 0.13 << "0,13";
+}
+
+// Fill, save, reopen, save untouched: a value with more decimals than the box
+// shows is stored and shown whole (prices keep cents).
+void TestEditor::decimalsBeyondCents()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    const auto found = std::find_if(NumberBoxes().cbegin(), NumberBoxes().cend(),
+                                    [&](const NumberBox& b) { return box == QLatin1String(b.name); });
+    QVERIFY(found != NumberBoxes().cend());
+    const NumberBox& entry = *found;
+    const LocaleScope scope(locale);
+    ProductFixture f;
+    addStandardProduct(f, entry.product);
+    f.insert("CostInfo", {{"PictId", "dc1"}, {"MarginOpt", entry.lumpSum ? 1 : 0}});
+    const auto stored = [&] { return f.value(QString::fromLatin1(entry.stored)).toDouble(); };
+    {
+        Editor e("dc1");
+        e.window->show();
+        e.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(e.window.get()));
+        TypeNumber(*e.window, e.box(entry.name), entry.tab, typed);
+        QCOMPARE(e.box(entry.name)->text(), shown);
+        e.window->cmdSave_Click();
+        QVERIFY2(e.window->unloaded(), qPrintable(f.prompts().lastMessage()));
+    }
+    QCOMPARE(stored(), value);
+    {
+        Editor e("dc1");
+        QCOMPARE(e.box(entry.name)->text(), shown);
+        e.window->cmdSave_Click();
+        QVERIFY(e.window->unloaded());
+    }
+    QCOMPARE(stored(), value);
+}
+
+// A product weighing 0.125 opens showing 0,125; a save that changes only its
+// price keeps the weight, and an offer line of 1,500 weighs 187.5.
+void TestEditor::storedWeightSurvivesAPriceChange()
+{
+    const LocaleScope scope(QStringLiteral("de_DE"));
+    ProductFixture f;
+    addStandardProduct(f, {{"ItemWeight", 0.125}});
+    f.insert("OfferItem", {{"OfferId", "O"}, {"PictId", "dc1"}, {"Quantity", 1500}});
+    Editor e("dc1");
+    QCOMPARE(e.box("NumWeight")->text(), QString("0,125"));
+    e.box("NEOriginalPrice")->setText("120,50");
+    e.window->NEOriginalPrice_Change();
+    e.window->cmdSave_Click();
+    QVERIFY(e.window->unloaded());
+    QCOMPARE(f.value("SELECT MainPrice FROM tblPictures WHERE IDPict='dc1'").toDouble(), 120.5);
+    QCOMPARE(f.value("SELECT ItemWeight FROM tblPictures WHERE IDPict='dc1'").toDouble(), 0.125);
+    QCOMPARE(f.value("SELECT ProductWeight FROM OfferItem WHERE PictId='dc1'").toDouble(), 187.5);
 }
 
 void TestEditor::hiddenTabsUnreachable_data()

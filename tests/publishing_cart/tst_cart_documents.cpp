@@ -94,6 +94,8 @@ private slots:
 
     void settingsBlock_data();
     void settingsBlock();
+    void settingsBlockMarks_data();
+    void settingsBlockMarks();
     void paymentProcessor_data();
     void paymentProcessor();
     void captionsByKind();
@@ -145,7 +147,7 @@ void TstCartDocuments::settingsBlock()
     in.taxPromptCaption = QStringLiteral("Buyer's region?");
     QStringList log;
     const QStringList lines = CartSettingsBlock(in, &log).split(QStringLiteral("\r\n"));
-    QCOMPARE(lines.size(), 32);   // 31 lines and the start of the engine text
+    QCOMPARE(lines.size(), 34);   // 33 lines and the start of the engine text
     QCOMPARE(lines.at(0), QStringLiteral("MonetarySymbol          ='€';"));
     QCOMPARE(lines.at(5), QStringLiteral("TaxRate               =") + taxLine + QStringLiteral(";"));
     QCOMPARE(lines.at(6), QStringLiteral("TaxByRegion           =true;"));
@@ -155,7 +157,40 @@ void TstCartDocuments::settingsBlock()
     QCOMPARE(lines.at(14), QStringLiteral("PaymentProcessor      =") + processorLine + QStringLiteral(";"));
     QCOMPARE(lines.at(28), QStringLiteral("HiddenFieldsToCheckout = ") +
                                (hidden ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(";"));
+    QCOMPARE(lines.at(29), QStringLiteral("DecimalMark           ='.';"));
+    QCOMPARE(lines.at(30), QStringLiteral("GroupMark             =',';"));
     QCOMPARE(log.size(), logLines);
+}
+
+// The marks the cart shows amounts with, as script strings of plain ASCII.
+void TstCartDocuments::settingsBlockMarks_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("decimalLine");
+    QTest::addColumn<QString>("groupLine");
+    QTest::newRow("en_US") << "en_US" << "DecimalMark           ='.';" << "GroupMark             =',';";
+    QTest::newRow("de_DE") << "de_DE" << "DecimalMark           =',';" << "GroupMark             ='.';";
+    QTest::newRow("fr_FR narrow no-break space") << "fr_FR" << "DecimalMark           =',';"
+                                                 << "GroupMark             ='\\u202f';";
+    QTest::newRow("de_CH apostrophe") << "de_CH" << "DecimalMark           ='.';" << "GroupMark             ='\\u2019';";
+}
+
+void TstCartDocuments::settingsBlockMarks()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, decimalLine);
+    QFETCH(QString, groupLine);
+    const QLocale l(locale);
+    CartSettingsInput in;
+    in.decimalMark = l.decimalPoint();
+    in.groupMark = l.groupSeparator();
+    QStringList lines = CartSettingsBlock(in).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.at(29), decimalLine);
+    QCOMPARE(lines.at(30), groupLine);
+    // A quote among the marks cannot end the script string.
+    in.groupMark = QStringLiteral("'");
+    lines = CartSettingsBlock(in).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.at(30), QStringLiteral("GroupMark             ='\\'';"));
 }
 
 void TstCartDocuments::paymentProcessor_data()

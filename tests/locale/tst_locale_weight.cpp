@@ -1,0 +1,180 @@
+// A weight typed with three decimals on a real desktop locale: the test starts
+// itself again with LC_ALL and LANG set, and the child types the weight into
+// the product editor, saves, reopens the product, changes only its price and
+// saves again, then writes the offer sheet of an offer of 1,500. The parent
+// checks what was shown, stored and weighed.
+#include "../products/ProductFixture.h"
+#include "../support/LocaleChild.h"
+
+#include "captions/Captions.h"
+#include "catalogue/frmNewItem.h"
+#include "core/SharedState.h"
+#include "documents/OfferPages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTextStream>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+void Put(const QString& key, const QString& value)
+{
+    QTextStream out(stdout);
+    out.setEncoding(QStringConverter::Utf8);
+    out << key << '=' << value << '\n';
+}
+
+std::unique_ptr<frmNewItem> OpenEditor(const QString& id)
+{
+    CurrentProductId = id;
+    auto window = std::make_unique<frmNewItem>();
+    window->EdRs = true;
+    window->Form_Load();
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        return nullptr;
+    return window;
+}
+
+// Child: types `typed` as the weight of a product on an offer of 1,500, saves;
+// reopens it and saves a new price. The offer sheet (style 2, which shows the
+// weight) goes to <folder>.
+int WeightScenario(const QString& typed, const QString& folder)
+{
+    ProductFixture f;
+    SetDefaultCaptionTexts();
+    LoadCaptions(QStringLiteral("en"));
+    const int kg = f.addUnit(QStringLiteral("Kg"), 1);
+    f.addProduct(QStringLiteral("dc1"), {{QStringLiteral("ItemCode"), QStringLiteral("A1")},
+                                         {QStringLiteral("ItemName"), QStringLiteral("Bolt")},
+                                         {QStringLiteral("ItemUnit"), kg}, {QStringLiteral("MainPrice"), 100},
+                                         {QStringLiteral("PriceInd"), 100}, {QStringLiteral("PictFileName"), QStringLiteral("dc1.jpg")},
+                                         {QStringLiteral("OFileName"), QStringLiteral("dc1.jpg")}});
+    f.insert(QStringLiteral("CustomerMast"), {{QStringLiteral("CustomerId"), 1}, {QStringLiteral("CustomerName"), QStringLiteral("Acme")}});
+    f.insert(QStringLiteral("OfferDetail"), {{QStringLiteral("OfferId"), QStringLiteral("Q-1")},
+                                             {QStringLiteral("CustomerId"), 1},
+                                             {QStringLiteral("OfferDate"), QStringLiteral("2026-12-14")}});
+    f.insert(QStringLiteral("OfferItem"), {{QStringLiteral("OfferId"), QStringLiteral("Q-1")},
+                                           {QStringLiteral("PictId"), QStringLiteral("dc1")},
+                                           {QStringLiteral("Quantity"), 1500}, {QStringLiteral("Rate"), 100},
+                                           {QStringLiteral("Amount"), 150000}});
+    Put(QStringLiteral("locale"), QLocale().name());
+    const auto weight = [&] { return f.value(QStringLiteral("SELECT ItemWeight FROM tblPictures")).toString(); };
+    {
+        auto e = OpenEditor(QStringLiteral("dc1"));
+        if (!e)
+            return 3;
+        auto* box = e->ctl<QLineEdit>(QStringLiteral("NumWeight"));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Tab);   // leaving the box
+        Put(QStringLiteral("typed shown"), box->text());
+        e->cmdSave_Click();
+        if (!e->unloaded())
+            return 4;
+    }
+    Put(QStringLiteral("first save"), weight());
+    {
+        auto e = OpenEditor(QStringLiteral("dc1"));
+        if (!e)
+            return 3;
+        Put(QStringLiteral("reopened shown"), e->ctl<QLineEdit>(QStringLiteral("NumWeight"))->text());
+        auto* price = e->ctl<QLineEdit>(QStringLiteral("NEOriginalPrice"));
+        price->setFocus();
+        price->selectAll();
+        QTest::keyClicks(price, QLocale().toString(120.5, 'f', 2));
+        QTest::keyClick(price, Qt::Key_Tab);
+        e->cmdSave_Click();
+        if (!e->unloaded())
+            return 4;
+    }
+    Put(QStringLiteral("price"), f.value(QStringLiteral("SELECT MainPrice FROM tblPictures")).toString());
+    Put(QStringLiteral("second save"), weight());
+    Put(QStringLiteral("offer weight"), f.value(QStringLiteral("SELECT ProductWeight FROM OfferItem")).toString());
+    WorkFolderPath = folder;
+    if (!WriteOfferPage(QStringLiteral("Maker"), QStringLiteral("Q-1"), 1))
+        return 5;
+    return 0;
+}
+
+int RunScenario(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = LocaleChildArguments();
+    if (args.value(0) == QLatin1String("weight") && args.size() == 3)
+        return WeightScenario(args.at(1), args.at(2));
+    return 2;
+}
+
+// The child's "key=value" lines.
+QMap<QString, QString> Lines(const QByteArray& out)
+{
+    QMap<QString, QString> m;
+    for (const QString& line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype at = line.indexOf(QLatin1Char('='));
+        if (at > 0)
+            m.insert(line.left(at), line.mid(at + 1));
+    }
+    return m;
+}
+
+}  // namespace
+
+class TestLocaleWeight : public QObject {
+    Q_OBJECT
+private slots:
+    void threeDecimalsStayThroughTwoSaves_data();
+    void threeDecimalsStayThroughTwoSaves();
+};
+
+void TestLocaleWeight::threeDecimalsStayThroughTwoSaves_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");   // 0.125 as that desktop types it
+    QTest::addColumn<QString>("offer");   // 187.5 as its offer sheet shows it
+    QTest::newRow("de_DE") << "de_DE.UTF-8" << "0,125" << "187,5";
+    QTest::newRow("fr_FR") << "fr_FR.UTF-8" << "0,125" << "187,5";
+    QTest::newRow("C") << "C.UTF-8" << "0.125" << "187.5";
+}
+
+void TestLocaleWeight::threeDecimalsStayThroughTwoSaves()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, offer);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const LocaleChildResult r = RunUnderLocale(locale, {QStringLiteral("weight"), typed, folder.path()});
+    QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
+    const QMap<QString, QString> lines = Lines(r.out);
+    QCOMPARE(lines.value(QStringLiteral("locale")), locale.section(QLatin1Char('.'), 0, 0));
+    QCOMPARE(lines.value(QStringLiteral("typed shown")), typed);
+    QCOMPARE(lines.value(QStringLiteral("first save")).toDouble(), 0.125);
+    QCOMPARE(lines.value(QStringLiteral("reopened shown")), typed);
+    QCOMPARE(lines.value(QStringLiteral("price")).toDouble(), 120.5);
+    QCOMPARE(lines.value(QStringLiteral("second save")).toDouble(), 0.125);
+    QCOMPARE(lines.value(QStringLiteral("offer weight")).toDouble(), 187.5);
+
+    QFile sheet(QDir(folder.path()).filePath(QStringLiteral("q-1/q-1.html")));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(sheet.readAll());
+    QVERIFY2(html.contains(QStringLiteral(">") + offer + QStringLiteral("Kg</td>")), qPrintable(html));
+}
+
+int main(int argc, char** argv)
+{
+    if (IsLocaleChild(argc, argv))
+        return RunScenario(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestLocaleWeight test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_locale_weight.moc"
