@@ -292,6 +292,15 @@ const QVector<CaptionBinding>& CaptionBindings()
     return bindings;
 }
 
+QString OwnCaptionDefault(const QString& code)
+{
+    const auto it = BindingIndex().constFind(code);
+    if (it == BindingIndex().constEnd())
+        return QString();
+    const CaptionBinding& b = CaptionBindings().at(*it);
+    return b.ownDefault ? QString::fromUtf8(b.ownDefault) : QString();
+}
+
 void SetDefaultCaptionTexts()
 {
     QStringList texts;

@@ -143,6 +143,9 @@ struct CaptionBinding {
 };
 // The 102 codes the loader knows, in a fixed order.
 const QVector<CaptionBinding>& CaptionBindings();
+// The English default of a code outside the catalogue (its ownDefault: "vdr"
+// gives "Vendor", "odr" "Order"); "" for any other code.
+QString OwnCaptionDefault(const QString& code);
 
 // ---------------------------------------------------------------------------
 // Start-up: builds the catalogue, offers every code and English text to the

@@ -373,28 +373,113 @@ QString Stored(const QVariant& value, const Marks& marks)
 
 namespace {
 
-// Day, month name and year joined by hyphens; the month's name as it stands
-// alone ("Dez", not "Dez.").
-QString HyphenDate(const QDate& date, bool fourDigitYear, const QLocale& locale)
+// The run of `c` (compared without case) at `at`.
+int runLength(const QString& pattern, int at, QChar c)
 {
-    if (!date.isValid())
-        return QString();
-    const int year = fourDigitYear ? date.year() : ((date.year() % 100) + 100) % 100;
-    return QString::number(date.day()).rightJustified(2, QLatin1Char('0')) + QLatin1Char('-')
-           + locale.standaloneMonthName(date.month(), QLocale::ShortFormat) + QLatin1Char('-')
-           + QString::number(year).rightJustified(fourDigitYear ? 4 : 2, QLatin1Char('0'));
+    int n = 0;
+    while (at + n < pattern.size() && pattern[at + n].toLower() == c)
+        ++n;
+    return n;
+}
+
+QString digits(int value, int width)
+{
+    return QString::number(value).rightJustified(width, QLatin1Char('0'));
 }
 
 }  // namespace
 
+QString MonthAbbreviation(int month, const QLocale& locale)
+{
+    return locale.standaloneMonthName(month, QLocale::ShortFormat);
+}
+
+QString FormatDate(const QDate& date, const QString& pattern, const QLocale& locale)
+{
+    return FormatDate(QDateTime(date, QTime(0, 0)), pattern, locale);
+}
+
+QString FormatDate(const QDateTime& when, const QString& pattern, const QLocale& locale)
+{
+    const QDate date = when.date();
+    if (!date.isValid())
+        return QString();
+    const QTime time = when.time().isValid() ? when.time() : QTime(0, 0);
+    const QString amPm = QStringLiteral("am/pm");
+    const bool twelveHours = pattern.contains(amPm, Qt::CaseInsensitive);
+    QString out;
+    bool afterHour = false;   // "m" right after an hour means minutes
+    for (int i = 0; i < pattern.size();) {
+        const QChar c = pattern[i].toLower();
+        if (c == QLatin1Char('a') && pattern.mid(i, amPm.size()).compare(amPm, Qt::CaseInsensitive) == 0) {
+            out += time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            i += int(amPm.size());
+            continue;
+        }
+        const int n = runLength(pattern, i, c);
+        bool hour = false;
+        if (c == QLatin1Char('d')) {
+            if (n <= 2)
+                out += digits(date.day(), n);
+            else
+                out += locale.dayName(date.dayOfWeek(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+        } else if (c == QLatin1Char('m')) {
+            if (afterHour && n <= 2)
+                out += digits(time.minute(), n);
+            else if (n <= 2)
+                out += digits(date.month(), n);
+            else
+                out += n == 3 ? MonthAbbreviation(date.month(), locale)
+                              : locale.standaloneMonthName(date.month(), QLocale::LongFormat);
+        } else if (c == QLatin1Char('y')) {
+            out += n <= 2 ? digits(((date.year() % 100) + 100) % 100, 2) : digits(date.year(), 4);
+        } else if (c == QLatin1Char('h')) {
+            int h = time.hour();
+            if (twelveHours)
+                h = h % 12 == 0 ? 12 : h % 12;
+            out += digits(h, qMin(n, 2));
+            hour = true;
+        } else if (c == QLatin1Char('n')) {
+            out += digits(time.minute(), qMin(n, 2));
+        } else if (c == QLatin1Char('s')) {
+            out += digits(time.second(), qMin(n, 2));
+        } else {
+            out += pattern.mid(i, n);
+        }
+        // Separators between an hour and its minutes keep the hour in view.
+        if (hour)
+            afterHour = true;
+        else if (c.isLetter())
+            afterHour = false;
+        i += n;
+    }
+    return out;
+}
+
 QString MediumDate(const QDate& date, const QLocale& locale)
 {
-    return HyphenDate(date, false, locale);
+    return FormatDate(date, QStringLiteral("dd-mmm-yy"), locale);
 }
 
 QString DayMonthYear(const QDate& date, const QLocale& locale)
 {
-    return HyphenDate(date, true, locale);
+    return FormatDate(date, QStringLiteral("dd-mmm-yyyy"), locale);
+}
+
+QString DayMonthCommaYear(const QDate& date, const QLocale& locale)
+{
+    return FormatDate(date, QStringLiteral("dd-mmm,yyyy"), locale);
+}
+
+QString WeekdayAndTime(const QDateTime& when, const QLocale& locale)
+{
+    if (!when.isValid())
+        return QString();
+    // The locale's long time form has the seconds; its zone ("t") is dropped.
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return locale.dayName(when.date().dayOfWeek(), QLocale::LongFormat) + QStringLiteral(", ")
+        + locale.toString(when.time(), format.trimmed());
 }
 
 }  // namespace NumberFormat

@@ -19,6 +19,7 @@
 // significant decimal digits; the digits are ASCII and a negative value gets
 // "-" in every locale.
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <QVariant>
@@ -59,14 +60,39 @@ QString General(double value, const Marks& marks);
 QString Stored(const QVariant& value, const QLocale& locale = QLocale());
 QString Stored(const QVariant& value, const Marks& marks);
 
+// Dates and times a person reads, in a date pattern of the windows and
+// documents: "d"/"dd" the day (one or two digits), "ddd"/"dddd" the weekday's
+// short/long name, "m"/"mm" the month's number (the minutes right after an
+// hour), "mmm" the month's abbreviated name as the locale writes it standing
+// alone ("Dez", "Mär" under de_DE, never the "Dez." of a running date),
+// "mmmm" its full name, "yy"/"yyyy" the year, "h"/"hh" the hour (of the
+// 12-hour clock when the pattern has "AM/PM"), "n"/"nn" the minutes, "s"/"ss"
+// the seconds, "AM/PM" the hour's half in capitals; any other character
+// stands as it is. Digits are always 0 to 9. An invalid date gives "".
+QString FormatDate(const QDateTime& when, const QString& pattern, const QLocale& locale = QLocale());
+QString FormatDate(const QDate& date, const QString& pattern, const QLocale& locale = QLocale());
+
+// The month's abbreviated name as a date shows it ("mmm" above).
+QString MonthAbbreviation(int month, const QLocale& locale = QLocale());
+
 // The "Medium Date" form: two-digit day, the month's abbreviated name in the
 // locale's language and two-digit year, joined by hyphens (14-Dec-26,
 // 14-Dez-26 under de_DE). An invalid date gives "".
 QString MediumDate(const QDate& date, const QLocale& locale = QLocale());
 
-// The "dd-mmm-yyyy" form of the tree and list captions: as MediumDate with a
-// four-digit year (14-Dec-2026, 14-Dez-2026 under de_DE).
+// The "dd-mmm-yyyy" form of the tree and list captions and the offer
+// editor: as MediumDate with a four-digit year (14-Dec-2026, 14-Dez-2026
+// under de_DE).
 QString DayMonthYear(const QDate& date, const QLocale& locale = QLocale());
+
+// The "dd-mmm,yyyy" form of the offer lists, the workbook's offer date and
+// the currency log (14-Dec,2026; 14-Dez,2026 under de_DE).
+QString DayMonthCommaYear(const QDate& date, const QLocale& locale = QLocale());
+
+// A running clock: the weekday's full name, a comma and a blank, and the
+// time of day with seconds in the locale's own time form, without a time
+// zone (Tuesday, 2:05:09 PM; Dienstag, 14:05:09 under de_DE).
+QString WeekdayAndTime(const QDateTime& when, const QLocale& locale = QLocale());
 
 // Common patterns of the Parts.
 inline const QString Price = QStringLiteral("#,##.00;-#,##.00");

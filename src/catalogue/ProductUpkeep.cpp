@@ -731,8 +731,7 @@ void ExportCurrencyLog()
                 QDateTime dt = QDateTime::fromString(when.toString(), Qt::ISODate);
                 if (!dt.isValid())
                     dt = QDateTime::fromString(when.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                date = dt.isValid() ? QLocale::system().toString(dt.date(), QStringLiteral("dd-MMM,yyyy"))
-                                    : when.toString();
+                date = dt.isValid() ? NumberFormat::DayMonthCommaYear(dt.date()) : when.toString();
             }
             const QVariant rate = r.value(QStringLiteral("ExchangeRate"));
             text += date + gap + r.text(QStringLiteral("OldCurrency")) + gap + r.text(QStringLiteral("NewCurrency"))

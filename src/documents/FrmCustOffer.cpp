@@ -1,5 +1,6 @@
 #include "documents/FrmCustOffer.h"
 
+#include "catalogue/NumberFormat.h"
 #include "core/BasketPanel.h"
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
@@ -350,11 +351,10 @@ void FrmCustOffer::LoadOffers(int customerId)
     if (rs.recordCount() > 0) {
         XrrOffer->ReDim(0, rs.recordCount() - 1, 0, 1);
         int i = 0;
-        const QLocale shown;   // the user's month names
         for (const QVariantList& r : rs.rows()) {
             XrrOffer->SetValue(i, 0, r.value(0).toString().trimmed());
             const QDate d = QDate::fromString(r.value(1).toString().left(10), Qt::ISODate);
-            XrrOffer->SetValue(i, 1, d.isValid() ? shown.toString(d, QStringLiteral("dd-MMM,yyyy")) : QString());
+            XrrOffer->SetValue(i, 1, NumberFormat::DayMonthCommaYear(d));
             ++i;
         }
     }

@@ -1,5 +1,6 @@
 #include "presentations/FrmWizard.h"
 
+#include "catalogue/NumberFormat.h"
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
@@ -47,7 +48,7 @@ void addStretch(QWidget* page)
     static_cast<QVBoxLayout*>(page->layout())->addStretch();
 }
 
-// "DD-MMM-YY" with the desktop's month names.
+// "DD-MMM-YY" with the desktop's month names (the medium date).
 QString HeaderDate(const QVariant& v)
 {
     if (v.isNull())
@@ -58,7 +59,7 @@ QString HeaderDate(const QVariant& v)
         date = QDateTime::fromString(text, Qt::ISODate).date();
     if (!date.isValid())
         return text;
-    return QLocale::system().toString(date, QStringLiteral("dd-MMM-yy"));
+    return NumberFormat::MediumDate(date);
 }
 
 struct BusyCursor {

@@ -1,5 +1,6 @@
 #include "presentations/WizardDialogs.h"
 
+#include "catalogue/NumberFormat.h"
 #include "core/DataHelpers.h"
 #include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
@@ -203,7 +204,7 @@ frmSample::frmSample(QWidget* parent)
 
 void frmSample::tick()
 {
-    lblTime->setText(QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("dddd, h:m:ss AP")));
+    lblTime->setText(NumberFormat::WeekdayAndTime(QDateTime::currentDateTime()));
     lblTime->repaint();
 }
 

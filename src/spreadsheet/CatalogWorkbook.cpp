@@ -197,19 +197,19 @@ void WriteCatalogRows(const QString& sql)
                 SheetStep([&] {
                     const QVariant v = field(measures[i]);
                     if (IsNonZero(v))
-                        PutCell(SheetModule::Catalogue, AsText(v), r, 8 + i, 0);
+                        PutCell(SheetModule::Catalogue, MeasureText(v), r, 8 + i, 0);
                 });
             }
             SheetStep([&] {
                 const QVariant v = field("CBf");
                 if (IsPresent(v))
-                    PutCell(SheetModule::Catalogue, AsText(v), r, 11, 0);
+                    PutCell(SheetModule::Catalogue, MeasureText(v), r, 11, 0);
             });
             SheetStep([&] {
                 const QVariant weight = field("ItemWeight");
                 if (IsNonZero(weight)) {
                     const QVariant unit = field("UnitofM");
-                    PutCell(SheetModule::Catalogue, AsText(weight) + QLatin1Char(' ') + (unit.isNull() ? QString() : unit.toString()),
+                    PutCell(SheetModule::Catalogue, MeasureText(weight) + QLatin1Char(' ') + (unit.isNull() ? QString() : unit.toString()),
                             r, 12, 0);
                 }
             });

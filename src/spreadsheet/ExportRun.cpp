@@ -6,6 +6,7 @@
 #include "spreadsheet/SheetErrors.h"
 #include "spreadsheet/SheetState.h"
 
+#include "catalogue/NumberFormat.h"
 #include "core/DataFolder.h"
 #include "platform/Cursor.h"
 #include "platform/Error.h"
@@ -18,7 +19,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
 
 namespace {
@@ -38,12 +38,9 @@ QString trimmedStatement(const QString& sql)
 
 QString ProposedWorkbookPath(const QString& folder, const QDateTime& when)
 {
-    // The month as the desktop abbreviates it; the digits of the name are
-    // always 0 to 9, whatever digits the desktop's locale writes.
-    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
-    const QDate day = when.date();
-    const QString stamp = two(when.time().hour()) + u'-' + two(when.time().minute()) + u'-' + two(day.day()) + u'-'
-        + QLocale().monthName(day.month(), QLocale::ShortFormat) + u'-' + QString::number(day.year());
+    // The month as the desktop's dates abbreviate it; the digits of the name
+    // are always 0 to 9, whatever digits the desktop's locale writes.
+    const QString stamp = NumberFormat::FormatDate(when, QStringLiteral("hh-nn-dd-mmm-yyyy"));
     return QDir(QDir(folder).filePath(QStringLiteral("Excel"))).filePath(QStringLiteral("Excel%1.xlsx").arg(stamp));
 }
 

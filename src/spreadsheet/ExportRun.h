@@ -10,8 +10,8 @@
 #include <QVariantMap>
 
 // The workbook path Browse proposes for a chosen folder:
-// <folder>/Excel/Excel<hh-mm-dd-MMM-yyyy>.xlsx (the month as the regional
-// settings abbreviate it).
+// <folder>/Excel/Excel<hh-nn-dd-mmm-yyyy>.xlsx: hour, minute, day, the
+// month's abbreviated name as the desktop's dates show it, four-digit year.
 QString ProposedWorkbookPath(const QString& folder, const QDateTime& when = QDateTime::currentDateTime());
 
 // The whole export behind OK. Shows the failures kept during the run in one

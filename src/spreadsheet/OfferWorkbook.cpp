@@ -7,13 +7,13 @@
 #include "spreadsheet/SheetPrimitives.h"
 #include "spreadsheet/SheetState.h"
 
+#include "catalogue/NumberFormat.h"
 #include "platform/Cursor.h"
 #include "platform/Error.h"
 #include "platform/Workbook.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QLocale>
 
 using zk::Worksheet;
 namespace xl = zk::xl;
@@ -50,7 +50,7 @@ QString OfferDateText(const QVariant& value)
         if (!date.isValid())
             return value.toString();
     }
-    return QLocale::system().toString(date, QStringLiteral("dd-MMM,yyyy"));
+    return NumberFormat::DayMonthCommaYear(date);
 }
 
 bool BuildOfferWorkbook(const QString& sql, const QString& side)
@@ -172,19 +172,19 @@ void WriteOfferRows(const QString& sql)
                 SheetStep([&] {
                     const QVariant v = field(QString::fromLatin1(measures[i]));
                     if (IsPresent(v) && IsNonZero(v))
-                        PutCell(SheetModule::Offer, AsText(v), r, 11 + i, 0);
+                        PutCell(SheetModule::Offer, MeasureText(v), r, 11 + i, 0);
                 });
             }
             SheetStep([&] {
                 const QVariant v = field(QStringLiteral("Volume"));
                 if (IsPresent(v))
-                    PutCell(SheetModule::Offer, AsText(v), r, 14, 0);
+                    PutCell(SheetModule::Offer, MeasureText(v), r, 14, 0);
             });
             SheetStep([&] {
                 const QVariant weight = field(QStringLiteral("ProductWeight"));
                 if (IsNonZero(weight)) {
                     const QVariant unit = field(QStringLiteral("UnitofM"));
-                    PutCell(SheetModule::Offer, AsText(weight) + QLatin1Char(' ') + (unit.isNull() ? QString() : unit.toString()), r,
+                    PutCell(SheetModule::Offer, MeasureText(weight) + QLatin1Char(' ') + (unit.isNull() ? QString() : unit.toString()), r,
                             15, 0);
                 }
             });

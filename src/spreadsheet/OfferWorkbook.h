@@ -21,6 +21,7 @@ void WriteOfferHeader();
 void WriteOfferFullScaleHeader();
 void BuildOfferResponseSheet();
 
-// The offer date as the header shows it: "05-Mar,2009"; a text that is no
-// date is shown as it is.
+// The offer date as the header shows it: "05-Mar,2009" (the desktop's
+// abbreviated month, "05-Mär,2009" under de_DE); a text that is no date is
+// shown as it is.
 QString OfferDateText(const QVariant& value);

@@ -2,6 +2,7 @@
 
 #include "spreadsheet/SheetState.h"
 
+#include "captions/Captions.h"
 #include "platform/Error.h"
 
 QString SheetCaptionItemCode;
@@ -206,6 +207,12 @@ void ReadExcelCaptionTexts(const QString& languageCode)
     ClearExcelCaptions();
     readPass(languageCode, false);
     readPass(QStringLiteral("en"), true);
+    // The codes the caption catalogue lacks have no seeded rows: the main
+    // program's English default stands in when neither pass gave a text.
+    for (const SheetCaptionEntry& e : kCaptions)
+        if (e.text->trimmed().isEmpty())
+            if (const QString fallback = OwnCaptionDefault(QString::fromLatin1(e.englishCode)); !fallback.isEmpty())
+                *e.text = fallback;
 }
 
 void LoadExcelCaptions()

@@ -84,7 +84,9 @@ extern QString SheetCaptionCatalogIndex;
 // the captions. Failures pass to the caller.
 void LoadExcelCaptions();
 // Empties the set, then fills it from the rows of `languageCode` and then,
-// for every caption still blank, from the "en" rows.
+// for every caption still blank, from the "en" rows; a code the caption
+// catalogue lacks ("vdr", "odr", ...) still blank gets the main program's
+// English default.
 void ReadExcelCaptionTexts(const QString& languageCode);
 void ClearExcelCaptions();
 

@@ -3,6 +3,7 @@
 #include "spreadsheet/SheetErrors.h"
 #include "spreadsheet/SheetState.h"
 
+#include "catalogue/NumberFormat.h"
 #include "core/NumberInput.h"
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PictureIO.h"
@@ -130,6 +131,23 @@ QString AsText(const QVariant& value)
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
         return QString::number(value.toDouble(), 'g', 15);
     return value.toString();
+}
+
+QString MeasureText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        throw zk::AppError(94, zk::kRuntimeSource, QStringLiteral("Invalid use of Null"));
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return NumberFormat::General(value.toDouble());
+    default:
+        return NumberFormat::Stored(value);
+    }
 }
 
 QString PlainPicturePath(const QString& folder, const QVariant& name)

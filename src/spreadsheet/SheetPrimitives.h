@@ -77,5 +77,10 @@ bool IsPresent(const QVariant& value);
 bool IsNonZero(const QVariant& value);
 // A field's value as text, the ordinary conversion (Null: run-time error 94).
 QString AsText(const QVariant& value);
+// A measure, volume or weight as text for a person: a number in the general
+// form with the desktop's decimal mark ("12,5" under de_DE), a text holding
+// one number in the stored point form with the desktop's marks, any other
+// text as it is (Null: run-time error 94). Number cells keep their values.
+QString MeasureText(const QVariant& value);
 // A field's value as a number (a type mismatch when it is none).
 double AsNumber(const QVariant& value);

@@ -1,7 +1,9 @@
 // The documents the main program hands over become workbooks through the real
 // spreadsheet program, started as a desktop of each locale starts it: its
 // numbers are the file format's (a point, whatever the desktop writes), so a
-// reader of the format finds the same values and formula results.
+// reader of the format finds the same values and formula results; the
+// measures, volumes and weights written as text read as the desktop writes
+// numbers, and the offer date carries the desktop's month.
 #include "SheetFixture.h"
 
 #include "core/Handover.h"
@@ -55,6 +57,8 @@ void TestLocales::handedOverDocuments_data()
     // Sheet and cell: the value a reader finds there (a formula's stored result
     // for a formula cell).
     QTest::addColumn<QStringList>("cells");
+    // Sheet and cell: the text a reader finds there.
+    QTest::addColumn<QStringList>("texts");
     const QStringList offer = {
         "Estimation Sheet!F10=7.99",   "Estimation Sheet!G10=3",   "Estimation Sheet!H10=23.97",
         "Estimation Sheet!F11=1234.56", "Estimation Sheet!G11=2.5", "Estimation Sheet!H11=3086.4",
@@ -65,12 +69,23 @@ void TestLocales::handedOverDocuments_data()
         "Thumbnail view!E7=2.5", "Thumbnail view!E8=1234.56", "Response Sheet!D12=2.5", "Response Sheet!D13=1234.56",
         "Response Sheet!F12=0",
     };
+    const auto offerTexts = [](const QString& comma, const QString& month) {
+        return QStringList{"Estimation Sheet!K10=12" + comma + "5", "Estimation Sheet!N10=0" + comma + "25",
+                           "Estimation Sheet!O10=6" + comma + "75 Kg", "Estimation Sheet!C4=15-" + month + ",2026"};
+    };
+    const auto catalogueTexts = [](const QString& comma) {
+        return QStringList{"Thumbnail view!H7=12" + comma + "5", "Thumbnail view!I7=50" + comma + "5",
+                           "Thumbnail view!K7=2" + comma + "25", "Thumbnail view!L7=6" + comma + "75 Kg"};
+    };
     for (const char* locale : {"de_DE.UTF-8", "fr_FR.UTF-8"}) {
         const QByteArray l(locale);
-        QTest::newRow(locale + QByteArray(" offer")) << l << "offer" << offer;
-        QTest::newRow(locale + QByteArray(" album")) << l << "album" << catalogue;
-        QTest::newRow(locale + QByteArray(" presentation")) << l << "presentation" << catalogue;
+        const QString month = QLocale(QString::fromLatin1(l.left(5))).standaloneMonthName(12, QLocale::ShortFormat);
+        QTest::newRow(locale + QByteArray(" offer")) << l << "offer" << offer << offerTexts(",", month);
+        QTest::newRow(locale + QByteArray(" album")) << l << "album" << catalogue << catalogueTexts(",");
+        QTest::newRow(locale + QByteArray(" presentation")) << l << "presentation" << catalogue << catalogueTexts(",");
     }
+    QTest::newRow("en_US.UTF-8 offer") << QByteArray("en_US.UTF-8") << "offer" << offer << offerTexts(".", "Dec");
+    QTest::newRow("en_US.UTF-8 album") << QByteArray("en_US.UTF-8") << "album" << catalogue << catalogueTexts(".");
 }
 
 void TestLocales::handedOverDocuments()
@@ -78,14 +93,16 @@ void TestLocales::handedOverDocuments()
     QFETCH(QByteArray, locale);
     QFETCH(QString, document);
     QFETCH(QStringList, cells);
+    QFETCH(QStringList, texts);
     const locale_t desktop = newlocale(LC_ALL_MASK, locale.constData(), locale_t(nullptr));
     if (desktop == locale_t(nullptr))
         QSKIP("the locale is not generated on this machine (scripts/install-deps generates it)");
     freelocale(desktop);
     SheetFixture f;
     f.products(2);
-    f.insert("TblUnitOfMeasure", {{"Id", 1}, {"UnitofM", "Pcs"}});
+    f.insert("TblUnitOfMeasure", {{"Id", 1}, {"UnitofM", "Kg"}});
     f.db().execute(QStringLiteral("UPDATE tblPictures SET ItemUnit = 1"));
+    f.db().execute(QStringLiteral("UPDATE tblPictures SET ItemL = 12.5, ItemWeight = 6.75 WHERE IDPict = 'dc1'"));
     f.db().execute(QStringLiteral("UPDATE tblPictures SET PriceInd = 2.5 WHERE IDPict = 'dc1'"));
     f.db().execute(QStringLiteral("UPDATE tblPictures SET PriceInd = 1234.56 WHERE IDPict = 'dc2'"));
 
@@ -95,9 +112,10 @@ void TestLocales::handedOverDocuments()
     f.env().open(DbConnection);
     if (document == QLatin1String("offer")) {
         f.insert("CustomerMast", {{"CustomerId", 5}, {"CustomerName", "Acme Imports"}});
-        f.insert("OfferDetail", {{"OfferId", "OF-1"}, {"CustomerId", 5}, {"OfferDate", "2009-03-05"}});
+        f.insert("OfferDetail", {{"OfferId", "OF-1"}, {"CustomerId", 5}, {"OfferDate", "2026-12-15"}});
         f.insert("OfferItem", {{"OfferId", "OF-1"}, {"ItemId", 1}, {"PictId", "dc1"}, {"ItemCode", "00123"},
-                               {"ItemName", "Oak chair"}, {"ExportName", "Chair"}, {"Rate", 7.99}, {"Quantity", 3}, {"Amount", 23.97}});
+                               {"ItemName", "Oak chair"}, {"ExportName", "Chair"}, {"Rate", 7.99}, {"Quantity", 3}, {"Amount", 23.97},
+                               {"ItemL", 12.5}, {"Volume", 0.25}, {"ProductWeight", 6.75}});
         f.insert("OfferItem", {{"OfferId", "OF-1"}, {"ItemId", 2}, {"PictId", "dc2"}, {"ItemCode", "B-2"},
                                {"ItemName", "Table"}, {"ExportName", "Table"}, {"Rate", 1234.56}, {"Quantity", 2.5}, {"Amount", 3086.4}});
         ExportOfferDetail(1, QStringLiteral("C"), 9, QStringLiteral("OF-1"));
@@ -177,6 +195,13 @@ void TestLocales::handedOverDocuments()
                                                 ? QStringLiteral("cached") : QStringLiteral("v"));
         QVERIFY2(found.isDouble(), qPrintable(expected + QStringLiteral(": ") + QJsonDocument(cell).toJson(QJsonDocument::Compact)));
         QVERIFY2(qAbs(found.toDouble() - value) < 1e-9, qPrintable(expected + QStringLiteral(": ") + QString::number(found.toDouble(), 'g', 17)));
+    }
+    for (const QString& expected : texts) {
+        const QString sheet = expected.section(u'!', 0, 0);
+        const QString address = expected.section(u'!', 1).section(u'=', 0, 0);
+        const QJsonObject cell = CellOf(book, sheet, address);
+        QCOMPARE(cell.value(QStringLiteral("t")).toString(), QStringLiteral("s"));
+        QCOMPARE(cell.value(QStringLiteral("v")).toString(), expected.section(u'=', 1));
     }
 }
 

@@ -1,5 +1,6 @@
 // The offer and order workbooks read back.
 #include "SheetFixture.h"
+#include "../support/NumberLocales.h"
 
 #include "spreadsheet/OfferWorkbook.h"
 #include "spreadsheet/SheetCaptions.h"
@@ -16,6 +17,8 @@ private slots:
     void side();
     void customerOffer();
     void offerWithoutRowsSavesNothing();
+    void supplierOrderLabels_data();
+    void supplierOrderLabels();
     void offerDate_data();
     void offerDate();
 };
@@ -104,7 +107,7 @@ void TestOffer::customerOffer()
     // Header from the customer master; the date as the sheets show it.
     const QList<QPair<QString, QString>> header = {
         {"A1", "Acme Ltd"}, {"A2", "Customer"}, {"C2", "Acme Imports"}, {"A3", "Offer No"}, {"C3", "OF-1"}, {"A4", "Date"},
-        {"C4", QLocale::system().toString(QDate(2009, 3, 5), "dd-MMM,yyyy")}, {"C5", "USD"}, {"C6", "Pune"}, {"I2", "FOB"},
+        {"C4", "05-Mar,2009"}, {"C5", "USD"}, {"C6", "Pune"}, {"I2", "FOB"},
         {"I3", "India"}, {"I4", "Hamburg"}, {"I5", "Mumbai"}, {"I6", "June"}};
     for (const auto& [at, text] : header)
         QCOMPARE(ValueOf(book, item, at).toString(), text);
@@ -186,23 +189,64 @@ void TestOffer::offerWithoutRowsSavesNothing()
     QVERIFY(!ExcelWorkbook);
 }
 
+void TestOffer::supplierOrderLabels_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("rows");   // language|code|text
+    QTest::addColumn<QString>("a2");
+    QTest::addColumn<QString>("a3");
+    QTest::newRow("no caption rows") << "en" << QStringList{} << "Vendor" << "Order";
+    QTest::newRow("blank en rows") << "en" << QStringList{"en|vdr|", "en|odr| "} << "Vendor" << "Order";
+    QTest::newRow("en rows") << "en" << QStringList{"en|vdr|Supplier", "en|odr|PO"} << "Supplier" << "PO";
+    QTest::newRow("language rows") << "fr" << QStringList{"fr|vdr|Fournisseur", "en|odr|PO"} << "Fournisseur" << "PO";
+}
+
+// A supplier order sheet's A2 and A3 carry the vendor and order labels, also
+// where the caption rows have none.
+void TestOffer::supplierOrderLabels()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, a2);
+    QFETCH(QString, a3);
+    SheetFixture f;
+    offers(f);
+    f.db().execute(QStringLiteral("DELETE FROM tblLanguageCaption WHERE Captioncode IN ('vdr', 'odr')"));
+    f.setLanguage(language);
+    for (const QString& row : rows) {
+        const QStringList p = row.split('|');
+        f.caption(p[0], p[1], p[2]);
+    }
+    f.handOver(10, kItemSql.arg("SupplierOfferItem", "OF-9"));
+    const QString saved = f.run();
+    QVERIFY2(!saved.isEmpty(), qPrintable(f.messages().join('\n')));
+    const QJsonObject book = f.readBack(saved);
+    QCOMPARE(ValueOf(book, QStringLiteral("Order Sheet"), "A2").toString(), a2);
+    QCOMPARE(ValueOf(book, QStringLiteral("Order Sheet"), "A3").toString(), a3);
+    QCOMPARE(ValueOf(book, QStringLiteral("Order Sheet"), "C2").toString(), QStringLiteral("Parts Co"));
+}
+
 void TestOffer::offerDate_data()
 {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("date") << QVariant(QStringLiteral("2009-03-05")) << QLocale::system().toString(QDate(2009, 3, 5), "dd-MMM,yyyy");
-    QTest::newRow("date and time") << QVariant(QStringLiteral("2009-03-05 14:00:00")) << QLocale::system().toString(QDate(2009, 3, 5), "dd-MMM,yyyy");
-    QTest::newRow("null") << QVariant() << QString();
-    QTest::newRow("no date") << QVariant(QStringLiteral("soon")) << "soon";
+    QTest::newRow("date") << "C" << QVariant(QStringLiteral("2009-03-05")) << "05-Mar,2009";
+    QTest::newRow("date and time") << "C" << QVariant(QStringLiteral("2009-03-05 14:00:00")) << "05-Mar,2009";
+    // The month as a date shows it standing alone ("Mär", "Dez"; not "März", "Dez.").
+    QTest::newRow("de_DE March") << "de_DE" << QVariant(QStringLiteral("2009-03-05")) << "05-M\u00e4r,2009";
+    QTest::newRow("de_DE December") << "de_DE" << QVariant(QDate(2026, 12, 15)) << "15-Dez,2026";
+    QTest::newRow("null") << "C" << QVariant() << QString();
+    QTest::newRow("no date") << "C" << QVariant(QStringLiteral("soon")) << "soon";
 }
 
 void TestOffer::offerDate()
 {
+    QFETCH(QString, locale);
     QFETCH(QVariant, value);
     QFETCH(QString, text);
+    LocaleScope scope(locale);
     QCOMPARE(OfferDateText(value), text);
-    if (QLocale::system().name() == QLatin1String("C") || QLocale::system().name().startsWith(QLatin1String("en")))
-        QCOMPARE(OfferDateText(QStringLiteral("2009-03-05")), QStringLiteral("05-Mar,2009"));
 }
 
 QTEST_MAIN(TestOffer)

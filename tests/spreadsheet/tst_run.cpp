@@ -179,21 +179,27 @@ void TestRun::failedSaveIsReported()
 void TestRun::proposedPath_data()
 {
     QTest::addColumn<QString>("locale");   // empty: the process's own
+    QTest::addColumn<int>("monthNumber");
     QTest::addColumn<QString>("month");
-    QTest::newRow("this desktop") << QString() << QLocale::system().monthName(3, QLocale::ShortFormat);
-    QTest::newRow("de_DE") << "de_DE" << QStringLiteral("M\u00e4rz");
+    QTest::newRow("this desktop") << QString() << 3 << QStringLiteral("Mar");
+    // The month as a date shows it standing alone, not as a running date
+    // writes it ("M\u00e4rz", "Dez.").
+    QTest::newRow("de_DE March") << "de_DE" << 3 << QStringLiteral("M\u00e4r");
+    QTest::newRow("de_DE December") << "de_DE" << 12 << QStringLiteral("Dez");
+    QTest::newRow("fr_FR December") << "fr_FR" << 12 << QLocale(QStringLiteral("fr_FR")).standaloneMonthName(12, QLocale::ShortFormat);
     // A locale with digits of its own: the month is its, the digits stay 0 to 9.
-    QTest::newRow("ar_EG") << "ar_EG" << QStringLiteral("\u0645\u0627\u0631\u0633");
+    QTest::newRow("ar_EG") << "ar_EG" << 3 << QStringLiteral("\u0645\u0627\u0631\u0633");
 }
 
 void TestRun::proposedPath()
 {
     QFETCH(QString, locale);
+    QFETCH(int, monthNumber);
     QFETCH(QString, month);
     std::optional<LocaleScope> scope;
     if (!locale.isEmpty())
         scope.emplace(locale);
-    const QDateTime when(QDate(2005, 3, 7), QTime(14, 5));
+    const QDateTime when(QDate(2005, monthNumber, 7), QTime(14, 5));
     QCOMPARE(ProposedWorkbookPath(QStringLiteral("/d/Offers"), when),
              QStringLiteral("/d/Offers/Excel/Excel14-05-07-%1-2005.xlsx").arg(month));
 }
