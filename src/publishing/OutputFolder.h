@@ -8,7 +8,8 @@ namespace zk::publishing {
 // link to a folder ends the run (throws zk::AppError naming it): the run
 // writes only inside its own output, and a link the user placed there stays
 // as it is, as does what it points to. The part files left by writes that
-// never finished go, so they are not published with the site.
+// never finished (their process has ended) go, so they are not published
+// with the site.
 void PrepareExistingOutput(const QString& output);
 
 }  // namespace zk::publishing

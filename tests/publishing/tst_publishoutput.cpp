@@ -70,8 +70,8 @@ void TestPublishOutput::linkedFolderInOutputIsNotWrittenThrough()
 void TestPublishOutput::killedWriteLeavesNoPartFileAfterTheNextRun()
 {
     // A write into the output killed before its rename leaves a part file;
-    // the next run removes it, and any other part file in the output (here
-    // one named for a process that still runs), before it writes.
+    // the next run removes it before it writes. A part file of a process
+    // that still runs is its write in progress and stays.
     PublishFixture fx(1);
     addProducts(fx);
     QVERIFY(fx.makeRun()->PublishPresentation());
@@ -94,7 +94,9 @@ void TestPublishOutput::killedWriteLeavesNoPartFileAfterTheNextRun()
     QCOMPARE(again->end(), RunEnd::Completed);
     const QStringList tree = fx.tree();
     for (const QString& file : tree)
-        QVERIFY2(!zk::IsPartFileName(QFileInfo(file).fileName()), qPrintable(file));
+        QVERIFY2(!zk::IsPartFileName(QFileInfo(file).fileName()) || QFileInfo(file).fileName() == QFileInfo(running).fileName(),
+                 qPrintable(file));
+    QVERIFY(QFileInfo(running).isFile());
     QVERIFY(!QImage(thumb).isNull());
 }
 
