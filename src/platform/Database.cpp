@@ -632,8 +632,10 @@ int Connection::logWritten(void* self, sqlite3* db, const char* name, int frames
     const QByteArray stamp = logStamp(db, name);
     const int earlier = frames < c->m_logFrames || stamp != c->m_logStamp ? 0 : c->m_logFrames;
     const int written = frames - earlier;
-    if (earlier == 0)
+    if (earlier == 0) {
         c->m_logFirstFrames = frames;
+        c->m_logRetryFrames = 0;
+    }
     c->m_logFrames = frames;
     c->m_logStamp = stamp;
     if (frames < kLogCopyPages)
