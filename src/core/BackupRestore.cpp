@@ -223,6 +223,26 @@ void removeWork(const QString& dataFolder, const Journal& j)
     QFile::remove(journalPath(dataFolder));
 }
 
+// True when another connection, of another program, has the database at
+// `path` open: in log mode every open connection holds a shared lock on the
+// file, and an open write transaction a lock of its own, so a connection that
+// asks for the file alone (exclusive locking, an exclusive transaction) is
+// refused at once. The data folder's lock does not tell: the spreadsheet
+// program opens the catalogue while the main program runs. Being the last
+// connection, the probe leaves the database file whole, its log copied in.
+bool openElsewhere(const QString& path)
+{
+    sqlite3* probe = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &probe, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(probe);
+        return false;   // not for this check to report
+    }
+    sqlite3_extended_result_codes(probe, 0);
+    const int rc = sqlite3_exec(probe, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(probe);
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
 void reopenDatabase()
 {
     if (!DbConnection.isOpen())
@@ -304,12 +324,15 @@ void RestoreBackupFolder(const QString& backupFolder, const std::function<void(i
 
     // 2. Swap: every file of the backup replaces the data folder's file of the
     // same name, whose old copy goes to the undo folder. Files the backup lacks stay.
+    // Another program that has the catalogue open (or is writing to it) would
+    // go on with the old file under the restored one and lose what it writes.
     DbConnection.close();
     const QString liveDb = zk::JoinPath(data, dbName);
-    if (QFileInfo(liveDb + QStringLiteral("-wal")).size() > 0) {
+    if ((QFileInfo(liveDb).isFile() && openElsewhere(liveDb)) || QFileInfo(liveDb + QStringLiteral("-wal")).size() > 0) {
         removeWork(data, j);
         reopenDatabase();
-        refuse(QStringLiteral("The catalogue is still in use by another program; close it and try again."));
+        refuse(QStringLiteral("The catalogue is open in another program (the spreadsheet program, say); nothing was "
+                              "restored. Close the catalogue there and restore again."));
     }
     for (const QString& rel : filesBelow(j.staging)) {
         const QFileInfo target(zk::JoinPath(data, rel));

@@ -5,7 +5,8 @@
 // folder and its database is checked there (it opens, its integrity check
 // passes, every table of a new catalogue is present once the schema steps have
 // run). Only then is the program's connection closed and the staged files
-// swapped in, the old ones moving to an undo folder. A small journal in the
+// swapped in, the old ones moving to an undo folder. A catalogue that another
+// program has open is not replaced: the restore refuses. A small journal in the
 // data folder records the plan of the swap; a restore that is interrupted
 // (power loss, a kill) is finished or rolled back by the next start through
 // FinishInterruptedRestore(), before anything opens the database. Any failure

@@ -529,6 +529,13 @@ static constexpr int kLogCopyPages = 1000;
 // the log before and the database after, as SQLite's own checkpoint does, and
 // the next write after a complete copy starts the log again from its
 // beginning and cuts its file back to kLogSizeLimit.
+//
+// A writer that commits large commands back to back can keep every copy
+// short of the log's end, so that the log is never started again: a commit
+// that takes the log past kLogSizeLimit bytes with more than kLogCopyPages
+// pages behind the log's first command copies the whole log itself
+// (logWritten). Before a commit the log then holds at most the larger of
+// kLogSizeLimit and its first command plus kLogCopyPages pages.
 class Connection::LogCopier {
 public:
     explicit LogCopier(const QString& path) : m_path(path.toUtf8()), m_thread([this] { run(); }) {}
@@ -552,6 +559,15 @@ public:
         m_wake.notify_one();
     }
 
+    // Drops a copy asked for and not begun, and waits for one under way to
+    // end (it holds the log's copy lock meanwhile).
+    void settle()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wanted = false;
+        m_idle.wait(lock, [this] { return !m_copying; });
+    }
+
 private:
     void run()
     {
@@ -559,10 +575,13 @@ private:
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
+                m_copying = false;
+                m_idle.notify_all();
                 m_wake.wait(lock, [this] { return m_wanted || m_stop; });
                 if (!m_wanted)
                     break;   // stopped with nothing asked
                 m_wanted = false;
+                m_copying = true;
             }
             if (!db) {
                 if (sqlite3_open_v2(m_path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
@@ -583,20 +602,59 @@ private:
     const QByteArray m_path;
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_idle;
     bool m_wanted = false;
+    bool m_copying = true;   // until the thread waits for its first request
     bool m_stop = false;
     std::thread m_thread;   // last: starts once the rest is set up
 };
+
+// The log's checkpoint sequence number and salts, read from its header
+// through the connection's own handle of the log; they change whenever the
+// log is started again. Empty when they cannot be read (no log yet).
+static QByteArray logStamp(sqlite3* db, const char* name)
+{
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(db, name, SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log || !log->pMethods)
+        return {};
+    char header[24];
+    if (log->pMethods->xRead(log, header, int(sizeof header), 0) != SQLITE_OK)
+        return {};
+    return QByteArray(header + 12, 12);
+}
 
 // After each commit in log mode: the log holds `frames` pages.
 int Connection::logWritten(void* self, sqlite3* db, const char* name, int frames)
 {
     Connection* c = static_cast<Connection*>(self);
-    // A log that was started again counts from zero.
-    const int written = frames >= c->m_logFrames ? frames - c->m_logFrames : frames;
+    // The pages of earlier commits still in the log: none when it was started
+    // again for this commit, which is then the log's first.
+    const QByteArray stamp = logStamp(db, name);
+    const int earlier = frames < c->m_logFrames || stamp != c->m_logStamp ? 0 : c->m_logFrames;
+    const int written = frames - earlier;
+    if (earlier == 0) {
+        c->m_logFirstFrames = frames;
+        c->m_logRetryFrames = 0;
+    }
     c->m_logFrames = frames;
+    c->m_logStamp = stamp;
     if (frames < kLogCopyPages)
         return SQLITE_OK;
+    if (earlier > 0 && frames >= c->m_logLimitFrames && frames - c->m_logFirstFrames >= kLogCopyPages
+        && frames >= c->m_logRetryFrames) {
+        // Commands went on writing while the log was being copied: past
+        // kLogSizeLimit, with more than a threshold's worth behind the log's
+        // first command (whose copy a small commit after it does not wait
+        // for), this commit copies all of it, and the next write starts it
+        // again. The wait for readers is the connection's usual wait; should
+        // a reader keep the log busy, the next try waits until it has grown by
+        // kLogSizeLimit again.
+        if (c->m_logCopier)
+            c->m_logCopier->settle();
+        const int rc = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        c->m_logRetryFrames = rc == SQLITE_OK ? 0 : frames + c->m_logLimitFrames;
+        return SQLITE_OK;
+    }
     if (written >= kLogCopyPages) {
         if (!c->m_logCopier)
             c->m_logCopier = std::make_unique<LogCopier>(c->m_path);
@@ -718,10 +776,17 @@ void Connection::openWith(const QString& path, int flags)
             // The log is copied into the database file once a commit takes
             // it past 1,000 pages (logWritten); the next writer then starts
             // the log again from its beginning, and the file is cut back to
-            // this size. A session's log stays near its largest transaction
-            // plus the threshold.
+            // this size. A session's log stays below the larger of this size
+            // and its largest transaction plus the threshold, plus its
+            // largest transaction.
             execute(QStringLiteral("PRAGMA journal_size_limit=%1").arg(kLogSizeLimit));
+            const qint64 pageSize = qMax<qint64>(512, scalar(QStringLiteral("PRAGMA page_size")).toLongLong());
+            // A log frame is a page and its 24-byte header.
+            m_logLimitFrames = int(kLogSizeLimit / (pageSize + 24));
+            m_logRetryFrames = 0;
+            m_logFirstFrames = 0;
             m_logFrames = 0;
+            m_logStamp = logStamp(m_db, "main");
             sqlite3_wal_hook(m_db, &Connection::logWritten, this);
         }
     } catch (...) {

@@ -137,7 +137,11 @@ private:
 
     sqlite3* m_db = nullptr;
     std::unique_ptr<LogCopier> m_logCopier;
-    int m_logFrames = 0;   // frames in the log after the last commit
+    int m_logFrames = 0;        // frames in the log after the last commit
+    int m_logFirstFrames = 0;   // frames of the log's first commit
+    QByteArray m_logStamp;      // the log's header stamp after the last commit
+    int m_logLimitFrames = 0;   // frames past which a commit may copy the log itself (kLogSizeLimit)
+    int m_logRetryFrames = 0;   // frames before that copy is tried again after a busy one
     std::unique_ptr<StatementCache> m_cache;
     QString m_path;
     int m_depth = 0;

@@ -451,7 +451,7 @@ bool RemoveLeftPartFiles(const QString& folder, QString* reason)
         const QString file = it.next();
         const qint64 owner = partFileOwner(it.fileName());
         QString why;
-        if (owner > 0 && !removeLeftPart(QFile::encodeName(file), owner, false, &why)) {
+        if (owner > 0 && !removeLeftPart(QFile::encodeName(file), owner, true, &why)) {
             if (reason)
                 *reason = QStringLiteral("Could not remove %1: %2").arg(QDir::toNativeSeparators(file), why);
             return false;

@@ -50,10 +50,11 @@ bool WriteFileReplacingWith(const QString& path, const std::function<bool(const 
 bool IsPartFileName(QStringView fileName);
 
 // Removes the part files in `folder` and every folder below it (a symbolic
-// link is not followed) that are not of a write of this process in progress,
-// whichever process left them: for a folder the caller owns, such as a
-// publishing run's output. False when one could not be removed, with its name
-// and the reason in `reason`.
+// link is not followed) that were left by processes that have ended (or by
+// an earlier process of this one's id): for a folder the caller owns, such as
+// a publishing run's output. A part file of a process that still runs, or of
+// a write of this process in progress, stays. False when one could not be
+// removed, with its name and the reason in `reason`.
 bool RemoveLeftPartFiles(const QString& folder, QString* reason = nullptr);
 
 // The same, throwing zk::AppError on failure: number 61 (disk full), 76 (the

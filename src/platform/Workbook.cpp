@@ -17,8 +17,10 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <list>
 
@@ -1389,10 +1391,19 @@ QString Workbook::saveAs(const QString& path) const
                     worksheet_activate(ws);
                 }
             }
+            errno = 0;
             const lxw_error e = workbook_close(wb);
+            const int systemError = errno;
             wb = nullptr;
             if (e != LXW_NO_ERROR) {
-                *reason = QString::fromUtf8(lxw_strerror(e));
+                // The writer names only the step that failed ("Zip generic
+                // error ZIP_ERRNO"); a failed file operation leaves the
+                // system's reason ("No space left on device") in errno.
+                const bool fileOperation = e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_CREATING_TMPFILE
+                                           || e == LXW_ERROR_READING_TMPFILE || e == LXW_ERROR_ZIP_FILE_OPERATION
+                                           || e == LXW_ERROR_ZIP_FILE_ADD || e == LXW_ERROR_ZIP_CLOSE;
+                *reason = fileOperation && systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError))
+                                                            : QString::fromUtf8(lxw_strerror(e));
                 return false;
             }
             return true;

@@ -48,6 +48,7 @@ private slots:
     void killedSwapIsRolledBack_data();
     void killedSwapIsRolledBack();
     void lockedRestoredCatalogueIsRolledBackAndReported();
+    void catalogueOpenInAnotherProgramIsNotReplaced();
 };
 
 void TestRestore::killedSwapIsRolledBack_data()
@@ -153,6 +154,65 @@ void TestRestore::lockedRestoredCatalogueIsRolledBackAndReported()
              QStringLiteral("dc-old"));
     QCOMPARE(filesOf(data), before);
     QVERIFY(!QFile::exists(data + QLatin1Char('/') + RestoreNames::Journal));
+}
+
+void TestRestore::catalogueOpenInAnotherProgramIsNotReplaced()
+{
+    // Another program (the spreadsheet program takes no data-folder lock) has
+    // the catalogue open in a write transaction: the restore refuses, leaves
+    // the data folder as it was, and what that program commits afterwards is
+    // in the catalogue the main program has open again.
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    DbConnection.execute(QStringLiteral("insert into tblPictures (IDPict) values ('dc-old')"));
+    write(data + QStringLiteral("/a.jpg"), "old a");
+    const QString backup = env.path(QStringLiteral("backups/01-Jan-2024"));
+    const QString images = backup + QStringLiteral("/Images");
+    QDir().mkpath(images);
+    DbConnection.close();
+    QVERIFY(QFile::copy(DatabasePath, images + QStringLiteral("/thumbs.mdb")));
+    {
+        zk::Connection db;
+        db.open(images + QStringLiteral("/thumbs.mdb"));
+        db.execute(QStringLiteral("update tblPictures set IDPict = 'dc-new'"));
+    }
+    write(images + QStringLiteral("/a.jpg"), "new a");
+    DbConnection.open(DatabasePath);
+    const QMap<QString, QByteArray> before = filesOf(data);
+
+    QProcess other;
+    other.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("catalogue_writer_helper")));
+    other.setArguments({DatabasePath, QStringLiteral("dc-other")});
+    other.start();
+    QVERIFY2(other.waitForStarted(30000), qPrintable(other.errorString()));
+    while (!other.canReadLine() && other.state() == QProcess::Running)
+        other.waitForReadyRead(1000);
+    QCOMPARE(other.readLine().trimmed(), QByteArray("ready"));
+
+    QString refusal;
+    try {
+        RestoreBackupFolder(backup);
+    } catch (const zk::AppError& e) {
+        refusal = e.description();
+    }
+    other.write("commit\n");
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(30000));
+    QCOMPARE(other.exitCode(), 0);
+    QCOMPARE(other.readAll().trimmed(), QByteArray("committed"));
+
+    QVERIFY2(refusal.contains(QLatin1String("open in another program")), qPrintable(refusal));
+    QVERIFY(DbConnection.isOpen());
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select group_concat(IDPict) from (select IDPict from tblPictures order by 1)"))
+                 .toString(),
+             QStringLiteral("dc-old,dc-other"));
+    QCOMPARE(filesOf(data), before);
+    QVERIFY(!QFile::exists(data + QLatin1Char('/') + RestoreNames::Journal));
+    const QStringList work = QDir(QFileInfo(data).absolutePath())
+                                 .entryList({RestoreNames::StagingPrefix + QLatin1Char('*'), RestoreNames::UndoPrefix + QLatin1Char('*')},
+                                            QDir::AllEntries | QDir::Hidden);
+    QCOMPARE(work, QStringList());
 }
 
 QTEST_MAIN(TestRestore)

@@ -38,6 +38,7 @@ private slots:
     void readerAndCheckpointDuringLargeCommits();
     void longSessionLogStaysSmall();
     void largeCommandLogIsCopiedAndCut();
+    void backToBackLargeCommandsKeepTheLogBounded();
 };
 
 void TestDatabase::jetVal_data()
@@ -805,6 +806,46 @@ void TestDatabase::largeCommandLogIsCopiedAndCut()
         QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from a")).toInt(), closeAtOnce ? 2 * 7500 + 10 : 7510);
     }
+}
+
+void TestDatabase::backToBackLargeCommandsKeepTheLogBounded()
+{
+    // Large commands one right after the other on one connection, opened as
+    // the program opens it, with small ones between some of them: the copier
+    // never catches up with such a writer by itself, yet the log file stays
+    // below the larger of 16 MB and the largest command plus 1,000 pages,
+    // plus the largest command, at every point; nothing committed is lost.
+    TestEnv env(false);
+    const QString path = freshDatabase(env);
+    const QString log = path + QStringLiteral("-wal");
+    Connection db;
+    db.open(path);
+    const int rows = 1500;   // about 6 MB of log per command
+    commitBatch(db, 1, rows);
+    // The first command alone in a new log: the size of every large command.
+    const qint64 command = QFileInfo(log).size();
+    QVERIFY(command > 4 * 1024 * 1024);
+    const qint64 frame = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong() + 24;
+    const qint64 bound = qMax<qint64>(16 * 1024 * 1024, command + 1000 * frame) + command;
+    qint64 largest = command;
+    int committed = rows;
+    for (int b = 2; b <= 24; ++b) {
+        commitBatch(db, b, rows);
+        committed += rows;
+        largest = qMax(largest, QFileInfo(log).size());
+        if (b % 3 == 0) {
+            commitBatch(db, 1000 + b, 3);
+            committed += 3;
+            largest = qMax(largest, QFileInfo(log).size());
+        }
+    }
+    QVERIFY2(largest <= bound, qPrintable(QStringLiteral("log file reached %1 bytes (bound %2, one command %3)")
+                                              .arg(largest).arg(bound).arg(command)));
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from a")).toInt(), committed);
+    db.close();
+    db.open(path);
+    QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from a")).toInt(), committed);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

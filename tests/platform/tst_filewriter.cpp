@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace zk;
@@ -40,6 +42,7 @@ private slots:
     void partFileNames();
     void killedReplaceLeavesOldFileAndNextReplaceClearsItsPart_data();
     void killedReplaceLeavesOldFileAndNextReplaceClearsItsPart();
+    void folderClearingKeepsPartFilesOfRunningProcesses();
 };
 
 static QByteArray readAll(const QString& path)
@@ -396,6 +399,48 @@ void TestFileWriter::killedReplaceLeavesOldFileAndNextReplaceClearsItsPart()
     QVERIFY(WriteFileReplacing(path, "third version"));
     QCOMPARE(readAll(path), QByteArray("third version"));
     QCOMPARE(leftovers(dir.path()), QStringList{running});
+}
+
+void TestFileWriter::folderClearingKeepsPartFilesOfRunningProcesses()
+{
+    // Clearing a folder of left part files (a publishing run's output) removes
+    // those of ended processes, in subfolders too, and an earlier process's of
+    // this process id; the part file of a child that still runs is its write
+    // in progress and stays until the child has ended.
+    const pid_t running = fork();
+    if (running == 0) {
+        for (;;)
+            pause();
+    }
+    QVERIFY(running > 0);
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    QVERIFY(ended > 0);
+    QCOMPARE(waitpid(ended, nullptr, 0), ended);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+    const QString live = dir.filePath(QStringLiteral("sub/.~%1-3.part").arg(running));
+    const QStringList gone = {dir.filePath(QStringLiteral("sub/.~%1-1.part").arg(ended)),
+                              dir.filePath(QStringLiteral(".~%1-2.part").arg(ended)),
+                              dir.filePath(QStringLiteral(".~%1-4000000000.part").arg(::getpid()))};
+    for (const QString& name : gone + QStringList{live}) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QString why;
+    const bool cleared = RemoveLeftPartFiles(dir.path(), &why);
+    const bool liveKept = QFileInfo(live).isFile();
+    ::kill(running, SIGKILL);
+    QCOMPARE(waitpid(running, nullptr, 0), running);
+    QVERIFY2(cleared, qPrintable(why));
+    QVERIFY(liveKept);
+    for (const QString& name : gone)
+        QVERIFY2(!QFileInfo::exists(name), qPrintable(name));
+
+    QVERIFY2(RemoveLeftPartFiles(dir.path(), &why), qPrintable(why));
+    QVERIFY(!QFileInfo::exists(live));
 }
 
 int main(int argc, char** argv)

@@ -8,7 +8,10 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <locale.h>
+#include <sys/mount.h>
 
 using namespace zk;
 
@@ -51,6 +54,7 @@ private slots:
     void saveFailures();
     void saveReplacesOnlyWithAWholeWorkbook_data();
     void saveReplacesOnlyWithAWholeWorkbook();
+    void fullDiskSaveGivesTheSystemsReason();
 };
 
 void TestWorkbook::addresses_data()
@@ -494,6 +498,40 @@ void TestWorkbook::saveReplacesOnlyWithAWholeWorkbook()
     SetUnnamedFilesForTesting(true);
     QVERIFY(holds("new text"));
     QCOMPARE(QDir(env.drive() + QStringLiteral("/out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("book.xlsx")});
+}
+
+void TestWorkbook::fullDiskSaveGivesTheSystemsReason()
+{
+    // A save to a disk that fills up while the book is written says why, in
+    // the system's words, and leaves no file there.
+    TestEnv env(false);
+    const QString disk = env.drive() + QStringLiteral("/small");
+    QVERIFY(QDir().mkpath(disk));
+    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP("a small file system cannot be mounted here (needs root)");
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(disk)};
+    Workbook book(1);
+    // Text that does not compress: far more than the 64 KB of the disk.
+    QByteArray noise(400000, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = char('a' + (x >> 16) % 26);
+    }
+    for (int row = 1; row <= 400; ++row)
+        book.sheet(1).setValue(row, 1, QString::fromLatin1(noise.mid((row - 1) * 1000, 1000)));
+    try {
+        book.saveAs(disk + QStringLiteral("/full.xlsx"));
+        QFAIL("the save reported success on a full disk");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), 1004);
+        QVERIFY2(e.description().contains(QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(e.description()));
+        QVERIFY2(!e.description().contains(QLatin1String("ZIP_ERRNO")), qPrintable(e.description()));
+    }
+    QCOMPARE(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 int main(int argc, char** argv)

@@ -35,25 +35,30 @@ static void addProducts(PublishFixture& fx)
 void TestPublishOutput::linkedFolderInOutputIsNotWrittenThrough_data()
 {
     QTest::addColumn<QString>("link");   // below the output folder
-    QTest::newRow("thumbnails") << "product_page/th_images";
-    QTest::newRow("pages") << "product_page";
-    QTest::newRow("theme files") << "t_files";
-    QTest::newRow("close-out pictures") << "product_page/closeout/fullsizeimgs";
+    QTest::addColumn<bool>("dangling");  // the folder it points to is gone
+    QTest::newRow("thumbnails") << "product_page/th_images" << false;
+    QTest::newRow("pages") << "product_page" << false;
+    QTest::newRow("theme files") << "t_files" << false;
+    QTest::newRow("close-out pictures") << "product_page/closeout/fullsizeimgs" << false;
+    QTest::newRow("pages, dangling") << "product_page" << true;
+    QTest::newRow("thumbnails, dangling") << "product_page/th_images" << true;
+    QTest::newRow("theme files, dangling") << "t_files" << true;
 }
 
 void TestPublishOutput::linkedFolderInOutputIsNotWrittenThrough()
 {
-    // A folder of the output that is a symbolic link to a folder elsewhere:
-    // nothing is written there, the link stays, and the run ends Failed
-    // naming it.
+    // A folder of the output that is a symbolic link to a folder elsewhere,
+    // or to one that is gone: nothing is written there, the link stays, and
+    // the run ends Failed naming it as a link.
     QFETCH(QString, link);
+    QFETCH(bool, dangling);
     PublishFixture fx(1, {{"Additionalforms", -1}});
     addProducts(fx);
     const QString outside = fx.env().drive() + QStringLiteral("/outside");
     fx.env().writeFile(QStringLiteral("outside/keep.txt"), "keep");
     const QString linked = QDir(fx.output()).filePath(link);
     QVERIFY(QDir().mkpath(QFileInfo(linked).absolutePath()));
-    QVERIFY(QFile::link(outside, linked));
+    QVERIFY(QFile::link(dangling ? fx.env().drive() + QStringLiteral("/gone") : outside, linked));
 
     auto run = fx.makeRun();
     QVERIFY(!run->PublishPresentation());
@@ -61,6 +66,7 @@ void TestPublishOutput::linkedFolderInOutputIsNotWrittenThrough()
     QCOMPARE(run->failedStep(), 11);
     QVERIFY2(fx.view.statusLine.startsWith(QStringLiteral("Publishing failed at step 11: ")), qPrintable(fx.view.statusLine));
     QVERIFY2(fx.view.statusLine.contains(QDir::toNativeSeparators(linked)), qPrintable(fx.view.statusLine));
+    QVERIFY2(fx.view.statusLine.contains(QLatin1String("symbolic link")), qPrintable(fx.view.statusLine));
     QVERIFY(fx.view.status[int(StatusRow::Thumbnails)].isEmpty());
     QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"keep.txt"});
     QVERIFY(QFileInfo(linked).isSymLink());
@@ -70,8 +76,8 @@ void TestPublishOutput::linkedFolderInOutputIsNotWrittenThrough()
 void TestPublishOutput::killedWriteLeavesNoPartFileAfterTheNextRun()
 {
     // A write into the output killed before its rename leaves a part file;
-    // the next run removes it, and any other part file in the output (here
-    // one named for a process that still runs), before it writes.
+    // the next run removes it before it writes. A part file of a process
+    // that still runs is its write in progress and stays.
     PublishFixture fx(1);
     addProducts(fx);
     QVERIFY(fx.makeRun()->PublishPresentation());
@@ -94,7 +100,9 @@ void TestPublishOutput::killedWriteLeavesNoPartFileAfterTheNextRun()
     QCOMPARE(again->end(), RunEnd::Completed);
     const QStringList tree = fx.tree();
     for (const QString& file : tree)
-        QVERIFY2(!zk::IsPartFileName(QFileInfo(file).fileName()), qPrintable(file));
+        QVERIFY2(!zk::IsPartFileName(QFileInfo(file).fileName()) || QFileInfo(file).fileName() == QFileInfo(running).fileName(),
+                 qPrintable(file));
+    QVERIFY(QFileInfo(running).isFile());
     QVERIFY(!QImage(thumb).isNull());
 }
 
