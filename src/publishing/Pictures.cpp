@@ -44,18 +44,54 @@ void RunJobHook(qint64 decodeBytes)
         hook(decodeBytes);
 }
 
-// Progress of work beside the pages: `recordedBefore[n]` is how many of the
-// first n jobs' pictures are counted; each new count is shown once.
-std::function<void(int)> ShowRecordedAsDone(std::shared_ptr<std::vector<int>> recordedBefore,
-                                            std::function<void(int)> showCount)
+// Marks set by the jobs once a product's file is written (shared with them).
+using WrittenMarks = std::vector<std::shared_ptr<std::atomic<bool>>>;
+
+int CountWritten(const WrittenMarks& marks)
 {
-    return [recordedBefore = std::move(recordedBefore), showCount = std::move(showCount), last = 0](int done) mutable {
-        const int count = (*recordedBefore)[size_t(done)];
+    int count = 0;
+    for (const auto& mark : marks)
+        count += mark && mark->load() ? 1 : 0;
+    return count;
+}
+
+// Progress of work beside the pages: the count shows the products whose file
+// is written, never one still in work or waiting for it; each new count is
+// shown once.
+std::function<void(int)> ShowWritten(std::shared_ptr<const WrittenMarks> marks, std::function<void(int)> showCount)
+{
+    return [marks = std::move(marks), showCount = std::move(showCount), last = 0](int) mutable {
+        const int count = CountWritten(*marks);
         if (count > last) {
             last = count;
             showCount(count);
         }
     };
+}
+
+// The size a picture step works with: the header pass's while the file is the
+// one measured then, else what its header says now (a picture replaced during
+// the run is worked as what it is now).
+void MeasureAgainWhenChanged(const QString& source, const PictureFileStamp& stamp, bool& measured, QSize& size)
+{
+    if (PictureFileStamp::of(source) == stamp)
+        return;
+    QSize now;
+    if (PictureIO::ReadHeader(source, now) && now.isValid()) {
+        measured = true;
+        size = now;
+    } else if (QFileInfo(source).suffix().compare(QLatin1String("psd"), Qt::CaseInsensitive) != 0) {
+        // (A Photoshop header is read the long way only: its decode tells.)
+        measured = false;
+        size = QSize();
+    }
+}
+
+// The log line of a product whose picture the run could not use.
+QString ImageMissingLine(const QString& fileName, const QString& code, const QString& name)
+{
+    return QStringLiteral("Item Image Missing ") + fileName + QStringLiteral(" Item Code ") + code
+           + QStringLiteral(" Item Name ") + name;
 }
 
 bool present(const QVariant& v)
@@ -324,12 +360,21 @@ void PictureWorkAhead::start(std::vector<Job> jobs, std::function<void(int done)
 
 void PictureWorkAhead::show()
 {
+    // (What a batch shows may rest on another batch's jobs: all are shown
+    // again once any job was done.)
+    bool any = false;
     for (const auto& b : m->batches) {
         const int done = b->done.load();
-        if (done != b->lastShown && b->shown) {
+        if (done != b->lastShown) {
             b->lastShown = done;
-            b->shown(done);
+            any = true;
         }
+    }
+    if (!any)
+        return;
+    for (const auto& b : m->batches) {
+        if (b->shown)
+            b->shown(b->lastShown);
     }
 }
 
@@ -359,46 +404,33 @@ PictureWorkAhead::Outcome PictureWorkAhead::wait(const std::function<void()>& yi
     return outcome;
 }
 
-namespace {
-
-// What tells that a file is still the one that was read.
-struct FileStamp {
-    bool valid = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{}, ctime{};
-
-    static FileStamp of(const QString& path)
-    {
-        FileStamp f;
-        struct stat st;
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-            f.valid = true;
-            f.dev = st.st_dev;
-            f.ino = st.st_ino;
-            f.size = st.st_size;
-            f.mtime = st.st_mtim;
-            f.ctime = st.st_ctim;
-        }
-        return f;
+PictureFileStamp PictureFileStamp::of(const QString& path)
+{
+    PictureFileStamp f;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        f.valid = true;
+        f.dev = st.st_dev;
+        f.ino = st.st_ino;
+        f.size = st.st_size;
+        f.mtime = st.st_mtim;
+        f.ctime = st.st_ctim;
     }
-    bool operator==(const FileStamp& o) const
-    {
-        return valid && o.valid && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
-               && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec
-               && ctime.tv_nsec == o.ctime.tv_nsec;
-    }
-};
+    return f;
+}
 
-}  // namespace
+bool PictureFileStamp::operator==(const PictureFileStamp& o) const
+{
+    return valid && o.valid && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+           && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+}
 
 struct EarlyPictures::State {
     struct Entry {
         QList<QSize> sizes;
         enum { Pending, Running, Done, Dropped } phase = Pending;   // guarded by mutex
         QList<QByteArray> encoded;   // written by the worker before Done
-        FileStamp stamp;
+        PictureFileStamp stamp;
     };
     int threads = 0;
     std::mutex mutex;
@@ -444,7 +476,7 @@ void EarlyPictures::start(const QList<Picture>& pictures)
                     return;
                 entry->phase = State::Entry::Running;
             }
-            const FileStamp before = FileStamp::of(source);
+            const PictureFileStamp before = PictureFileStamp::of(source);
             const QList<QImage> images = PictureIO::Decode(source, entry->sizes);
             QList<QByteArray> encoded;
             for (const QImage& image : images) {
@@ -456,7 +488,7 @@ void EarlyPictures::start(const QList<Picture>& pictures)
                                && !encoded.isEmpty() && !encoded.last().isEmpty();
             {
                 std::lock_guard<std::mutex> lock(state->mutex);
-                if (whole && FileStamp::of(source) == before) {
+                if (whole && PictureFileStamp::of(source) == before) {
                     entry->encoded = std::move(encoded);
                     entry->stamp = before;
                 }
@@ -492,11 +524,11 @@ bool EarlyPictures::take(const QString& source, const QList<QSize>& sizes, QList
     m->changed.wait(lock, [&] { return entry->phase == State::Entry::Done || entry->phase == State::Entry::Dropped; });
     if (entry->encoded.isEmpty())
         return false;
-    const FileStamp stamp = entry->stamp;
+    const PictureFileStamp stamp = entry->stamp;
     QList<QByteArray> taken = std::move(entry->encoded);
     entry->encoded.clear();
     lock.unlock();
-    if (!(FileStamp::of(source) == stamp))
+    if (!(PictureFileStamp::of(source) == stamp))
         return false;
     encoded = std::move(taken);
     return true;
@@ -548,6 +580,7 @@ void CopyFullSizeGraphics(PublishRun& run)
             QString id, code, name, fileName, source, targetCopy, targetReduced, targetThumb;
             QSize size;
             bool measured = false;
+            PictureFileStamp stamp;
             qint64 decodeBytes = 0;
             Outcome outcome = Outcome::Skipped;
             bool thumbWritten = false;
@@ -571,11 +604,16 @@ void CopyFullSizeGraphics(PublishRun& run)
                 const PublishRun::Measured m = run.measurePicture(it.source);
                 it.measured = m.ok;
                 it.size = QSize(m.width, m.height);
+                it.stamp = m.stamp;
                 it.decodeBytes = run.decodeEstimate(it.source);
                 // (A product with a web or special thumbnail is left to that step.)
                 if (row.value(6).toInt() == 0 && thumbBox > 0 && !(thumbsFrom == 2 && present(row.value(7)))
                     && !(thumbsFrom == 1 && present(row.value(8))))
                     it.targetThumb = thumbFolder.filePath(ThumbFileName(it.id));
+                for (const QString& file : {it.targetCopy, it.targetReduced, it.targetThumb}) {
+                    if (!file.isEmpty())
+                        run.notePictureFile(file);
+                }
             }
             items->push_back(it);
         }
@@ -589,6 +627,8 @@ void CopyFullSizeGraphics(PublishRun& run)
                 it.outcome = Outcome::Missing;
                 return;
             }
+            if (io)
+                MeasureAgainWhenChanged(it.source, it.stamp, it.measured, it.size);
             const ThumbMake thumb =
                 it.targetThumb.isEmpty() ? ThumbMake::Unreadable : ThumbMakeOf(it.source, it.measured, it.size, thumbBox);
             bool thumbDone = false;
@@ -658,8 +698,7 @@ void CopyFullSizeGraphics(PublishRun& run)
                     prepared.written.insert(it.id, it.thumbWritten);
                 return true;
             }
-            st.log(QStringLiteral("Item Image Missing ") + it.fileName + QStringLiteral(" Item Code ") + it.code
-                   + QStringLiteral(" Item Name ") + it.name);
+            st.log(ImageMissingLine(it.fileName, it.code, it.name));
             db.execute(QStringLiteral("UPDATE tblPictures SET Flag = -1 WHERE IdPict = ?"), {it.id});
             return false;
         };
@@ -669,8 +708,10 @@ void CopyFullSizeGraphics(PublishRun& run)
 
         if (PictureWorkAhead* ahead = run.pictureWorkAhead()) {
             // The run goes on with the outcomes foreseen; the work checks them.
+            // The counts show what the jobs have written: the thumbnail step
+            // counts a thumbnail made here once its mark is set.
             std::vector<PictureWorkAhead::Job> jobs;
-            auto copiedBefore = std::make_shared<std::vector<int>>(1, 0);
+            auto copied = std::make_shared<WrittenMarks>();
             zk::Transaction tx(db);
             for (size_t i = 0; i < items->size(); ++i) {
                 Item foreseen = (*items)[i];
@@ -678,16 +719,31 @@ void CopyFullSizeGraphics(PublishRun& run)
                 work(foreseen, false, &writes);
                 for (const QString& file : writes)
                     run.foreseeFile(file);
-                copiedBefore->push_back(copiedBefore->back() + (record(foreseen) ? 1 : 0));
-                jobs.push_back({[items, i, work, foreseen] {
+                auto copiedMark = std::make_shared<std::atomic<bool>>(false);
+                copied->push_back(copiedMark);
+                std::shared_ptr<std::atomic<bool>> thumbMark;
+                if (record(foreseen) && prepared.written.contains(foreseen.id)) {
+                    thumbMark = std::make_shared<std::atomic<bool>>(false);
+                    prepared.onDisk.insert(foreseen.id, thumbMark);
+                }
+                PublishRun* const runp = &run;
+                jobs.push_back({[items, i, work, foreseen, copiedMark, thumbMark, runp] {
                                     Item& it = (*items)[i];
                                     work(it, true, nullptr);
+                                    if (it.outcome == Outcome::Copied)
+                                        *copiedMark = true;
+                                    if (thumbMark && it.thumbWritten)
+                                        *thumbMark = true;
+                                    // (Its picture, or the thumbnail made from it.)
+                                    if ((foreseen.outcome == Outcome::Copied && it.outcome != Outcome::Copied)
+                                        || (foreseen.thumbWritten && !it.thumbWritten))
+                                        runp->noteUnforeseenFailure(ImageMissingLine(it.fileName, it.code, it.name));
                                     return it.outcome == foreseen.outcome && it.thumbWritten == foreseen.thumbWritten;
                                 },
                                 foreseen.decodeBytes});
             }
             tx.commit();
-            ahead->start(std::move(jobs), ShowRecordedAsDone(copiedBefore, showCount));
+            ahead->start(std::move(jobs), ShowWritten(copied, showCount));
             return;
         }
         std::vector<std::function<void()>> jobs;
@@ -723,18 +779,22 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
     try {
         const int thumbsFrom = st.Settings.integer(QStringLiteral("Thumbspickfrom"));
         const zk::Recordset rs = db.query(
-            QStringLiteral("SELECT IdPict, PictFileName, ThumbPath, AdditionalThumbPath FROM tblPictures "
+            QStringLiteral("SELECT IdPict, PictFileName, ThumbPath, AdditionalThumbPath, ItemCode, ItemName FROM tblPictures "
                            "LEFT JOIN Images ON tblPictures.IdPict = Images.PictId "
                            "WHERE ProjectId = ? AND includeimage <> 0 AND Flag = 0 ORDER BY [Index]"),
             {st.RunProjectId});
         const QDir target(folder);
-        enum class Outcome { Counted, CountedFlag, Missing, Failed };
+        // Only Counted has its thumbnail (or its web address); every other
+        // outcome is logged and marks the product.
+        enum class Outcome { Counted, Unreadable, Missing, Failed };
         struct Item {
-            QString id, source, special, targetName;
+            QString id, code, name, fileName, source, special, targetName;
             QSize size;
             bool measured = false;
+            PictureFileStamp stamp;
             bool web = false;
             bool prepared = false;   // made by the full-size step
+            std::shared_ptr<std::atomic<bool>> preparedOnDisk;   // (beside the pages)
             qint64 decodeBytes = 0;
             Outcome outcome = Outcome::Counted;
         };
@@ -745,25 +805,32 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
         for (const QVariantList& row : rs.rows()) {
             Item it;
             it.id = row.value(0).toString();
+            it.fileName = row.value(1).toString();
+            it.code = row.value(4).toString();
+            it.name = row.value(5).toString();
             const ThumbSource ts = ThumbSourceOf(run, thumbsFrom, it.id, row.value(2), row.value(3));
             it.web = ts.web;
             it.special = ts.special;
             it.targetName = ts.name;
-            if (!it.special.isEmpty())
+            if (!it.special.isEmpty()) {
+                it.fileName = row.value(3).toString();
                 it.decodeBytes = run.decodeEstimate(it.special);
+            }
             if (!it.web && it.special.isEmpty()) {
                 const auto done = usePrepared ? prepared.written.constFind(it.id) : prepared.written.constEnd();
                 if (done != prepared.written.constEnd()) {
                     it.prepared = true;
                     it.outcome = done.value() ? Outcome::Counted : Outcome::Failed;
+                    it.preparedOnDisk = prepared.onDisk.value(it.id);
                     items->push_back(it);
                     continue;
                 }
-                it.source = run.ownPicturePath(row.value(1).toString());
+                it.source = run.ownPicturePath(it.fileName);
                 it.targetName = ThumbFileName(it.id);
                 const PublishRun::Measured m = run.measurePicture(it.source);
                 it.measured = m.ok;
                 it.size = QSize(m.width, m.height);
+                it.stamp = m.stamp;
                 it.decodeBytes = run.decodeEstimate(it.source);
             }
             items->push_back(it);
@@ -771,6 +838,10 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
         // The file work of one product; with `io` false only the outcome
         // its header foretells.
         const QString folderPath = target.path();
+        for (const Item& it : *items) {
+            if (!it.web && !it.prepared)
+                run.notePictureFile(QDir(folderPath).filePath(it.targetName));
+        }
         auto work = [folderPath, size](Item& it, bool io) {
             if (it.web || it.prepared)
                 return;
@@ -783,17 +854,21 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
                 it.outcome = Outcome::Missing;
                 return;
             }
+            if (io)
+                MeasureAgainWhenChanged(it.source, it.stamp, it.measured, it.size);
             const ThumbMake make = ThumbMakeOf(it.source, it.measured, it.size, size);
             if (make == ThumbMake::Unreadable)
-                it.outcome = Outcome::CountedFlag;
+                it.outcome = Outcome::Unreadable;
             else
                 it.outcome = !io || WriteThumb(make, it.source, out, size, it.size) ? Outcome::Counted : Outcome::Failed;
         };
         // What a product's outcome means for the run; true when it counts.
-        auto record = [&db](const Item& it) {
-            if (it.outcome != Outcome::Counted)
-                db.execute(QStringLiteral("UPDATE tblPictures SET Flag = -1 WHERE IdPict = ?"), {it.id});
-            return it.outcome == Outcome::Counted || it.outcome == Outcome::CountedFlag;
+        auto record = [&db, &st](const Item& it) {
+            if (it.outcome == Outcome::Counted)
+                return true;
+            st.log(ImageMissingLine(it.fileName, it.code, it.name));
+            db.execute(QStringLiteral("UPDATE tblPictures SET Flag = -1 WHERE IdPict = ?"), {it.id});
+            return false;
         };
         const bool showCounts = !st.ThumbnailStepDone;
         auto showCount = [&run, showCounts](int count) {
@@ -804,23 +879,35 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
         if (PictureWorkAhead* ahead = run.pictureWorkAhead()) {
             // The run goes on with the outcomes foreseen (the thumbnails of
             // the detail pages and the slide show too, so that all picture
-            // work of the run goes to the one pool).
+            // work of the run goes to the one pool). The count shows the
+            // thumbnails written, by this step's jobs or (made with the
+            // full-size picture) by that step's.
             std::vector<PictureWorkAhead::Job> jobs;
-            auto countedBefore = std::make_shared<std::vector<int>>(1, 0);
+            auto counted = std::make_shared<WrittenMarks>();
             zk::Transaction tx(db);
             for (size_t i = 0; i < items->size(); ++i) {
                 Item foreseen = (*items)[i];
                 work(foreseen, false);
-                countedBefore->push_back(countedBefore->back() + (record(foreseen) ? 1 : 0));
-                jobs.push_back({[items, i, work, foreseen] {
+                std::shared_ptr<std::atomic<bool>> mark;
+                if (record(foreseen))
+                    mark = foreseen.prepared && foreseen.preparedOnDisk ? foreseen.preparedOnDisk
+                                                                        : std::make_shared<std::atomic<bool>>(false);
+                counted->push_back(mark);
+                const bool own = !(foreseen.prepared && foreseen.preparedOnDisk);
+                PublishRun* const runp = &run;
+                jobs.push_back({[items, i, work, foreseen, mark, own, runp] {
                                     Item& it = (*items)[i];
                                     work(it, true);
+                                    if (own && mark && it.outcome == Outcome::Counted)
+                                        *mark = true;
+                                    if (foreseen.outcome == Outcome::Counted && it.outcome != Outcome::Counted)
+                                        runp->noteUnforeseenFailure(ImageMissingLine(it.fileName, it.code, it.name));
                                     return it.outcome == foreseen.outcome;
                                 },
                                 foreseen.prepared || foreseen.web ? 0 : foreseen.decodeBytes});
             }
             tx.commit();
-            ahead->start(std::move(jobs), ShowRecordedAsDone(countedBefore, showCount));
+            ahead->start(std::move(jobs), ShowWritten(counted, showCount));
         } else {
             std::vector<std::function<void()>> jobs;
             std::vector<qint64> decodeBytes;

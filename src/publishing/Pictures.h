@@ -12,9 +12,26 @@
 #include <memory>
 #include <vector>
 
+#include <ctime>
+#include <sys/types.h>
+
 namespace zk::publishing {
 
 class PublishRun;
+
+// What tells that a file is still the one that was read (device, inode, size
+// and times); invalid for a path that is not a regular file.
+struct PictureFileStamp {
+    bool valid = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+
+    static PictureFileStamp of(const QString& path);
+    // Equal only when both are valid and tell the same file.
+    bool operator==(const PictureFileStamp& o) const;
+};
 
 void CopyFullSizeGraphics(PublishRun& run);
 void CreateThumbnails(PublishRun& run, int size, const QString& folder);
@@ -62,7 +79,8 @@ public:
     PictureWorkAhead& operator=(const PictureWorkAhead&) = delete;
 
     // Queues a batch. `shown` is called by show() and wait() on the run's
-    // thread with the number of the batch's jobs done, in order.
+    // thread with the number of the batch's jobs done, in order, each time
+    // a job of any batch was done (what a batch shows may rest on another's).
     void start(std::vector<Job> jobs, std::function<void(int done)> shown = {});
     // Passes the progress of every batch to its `shown` (run's thread).
     void show();

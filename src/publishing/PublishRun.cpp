@@ -89,6 +89,7 @@ PublishRun::Measured MeasurePictureFile(const QString& path)
     PublishRun::Measured m;
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return m;
+    m.stamp = PictureFileStamp::of(path);
     QSize size;
     if (PictureIO::ReadHeader(path, size) && size.isValid()) {
         m.ok = true;
@@ -223,6 +224,7 @@ void PublishRun::measureAhead(const QStringList& paths)
         bool read = false;
         QSize size;
         qint64 decodeBytes = 0;
+        PictureFileStamp stamp;
     };
     std::vector<Header> headers;
     QSet<QString> seen;
@@ -242,7 +244,8 @@ void PublishRun::measureAhead(const QStringList& paths)
         jobs.push_back([&headers, from] {
             for (size_t i = from; i < std::min(headers.size(), from + kPerJob); ++i) {
                 Header& h = headers[i];
-                h.file = QFileInfo(h.path).isFile();
+                h.stamp = PictureFileStamp::of(h.path);
+                h.file = h.stamp.valid;
                 // (One reader for the size and the estimate: opening a reader
                 // is the part of a header that does not run in parallel.)
                 PictureIO::HeaderInfo info;
@@ -261,7 +264,7 @@ void PublishRun::measureAhead(const QStringList& paths)
         // (A picture whose header says nothing, such as a Photoshop file, is
         // measured the long way when it is asked for.)
         if (h.read)
-            m_measured.insert(h.path, Measured{true, h.size.width(), h.size.height()});
+            m_measured.insert(h.path, Measured{true, h.size.width(), h.size.height(), h.stamp});
         else if (!h.file)
             m_measured.insert(h.path, Measured{});
     }
@@ -511,6 +514,10 @@ bool PublishRun::runPicturesBesidePages()
     QSet<QString> writtenAhead;
     {
         zk::WrittenFilesRecorder written;
+        {
+            std::lock_guard<std::mutex> lock(m_unforeseenMutex);
+            m_unforeseenFailures.clear();
+        }
         m_outputSync = std::make_unique<zk::OutputSync>(m_state.OutputPath);
         m_ahead = std::make_unique<PictureWorkAhead>(m_pictureThreads);
         ok = runStepsFrom18To26();
@@ -528,11 +535,17 @@ bool PublishRun::runPicturesBesidePages()
         if (waited.stopped) {
             if (m_end != RunEnd::Failed && m_end != RunEnd::NoUsablePicture)
                 m_end = RunEnd::Stopped;
+            // The pages were built on pictures that are not all made.
+            if (ok && !asForeseen)
+                removeWorkBuiltOnPictures(writtenAhead);
+            logUnforeseenFailures();
             return false;
         }
     }
-    if (asForeseen || m_end == RunEnd::Stopped || m_end == RunEnd::NoUsablePicture)
+    if (asForeseen || m_end == RunEnd::Stopped || m_end == RunEnd::NoUsablePicture) {
+        logUnforeseenFailures();
         return ok;
+    }
 
     const bool stop = m_state.StopRequested;
     m_state = stateBefore;
@@ -606,6 +619,41 @@ void PublishRun::clearRowsFromPictures()
 {
     for (StatusRow row : {StatusRow::NavigationMenu, StatusRow::FullSizeGraphics, StatusRow::Thumbnails,
                           StatusRow::ViewPages, StatusRow::DetailPages, StatusRow::SlideShow, StatusRow::SearchPage}) {
+        setStatus(row, QString());
+        setCount(row, QString());
+    }
+}
+
+void PublishRun::notePictureFile(const QString& path)
+{
+    m_pictureFiles.insert(QDir::cleanPath(path));
+}
+
+void PublishRun::noteUnforeseenFailure(const QString& logLine)
+{
+    std::lock_guard<std::mutex> lock(m_unforeseenMutex);
+    m_unforeseenFailures.append(logLine);
+}
+
+void PublishRun::logUnforeseenFailures()
+{
+    QStringList lines;
+    {
+        std::lock_guard<std::mutex> lock(m_unforeseenMutex);
+        lines.swap(m_unforeseenFailures);
+    }
+    for (const QString& line : std::as_const(lines))
+        m_state.log(line);
+}
+
+void PublishRun::removeWorkBuiltOnPictures(const QSet<QString>& written)
+{
+    for (const QString& file : written) {
+        if (!m_pictureFiles.contains(QDir::cleanPath(file)))
+            QFile::remove(file);
+    }
+    for (StatusRow row : {StatusRow::NavigationMenu, StatusRow::ViewPages, StatusRow::DetailPages,
+                          StatusRow::SlideShow, StatusRow::SearchPage}) {
         setStatus(row, QString());
         setCount(row, QString());
     }

@@ -11,6 +11,7 @@
 // Yielding: the run calls yieldNow() often; it hands control to the window
 // system whenever 20 ms have passed since the last time (and at the points
 // where the run always yields), so the window stays live and Stop is seen.
+#include "publishing/Pictures.h"
 #include "publishing/PublishingHooks.h"
 #include "publishing/RunState.h"
 
@@ -20,8 +21,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace zk { class Connection; class OutputSync; class WriteFailureWatch; }
 
@@ -134,11 +137,14 @@ public:
     // folder) says so: they are found again where the two folders overlap.
     void picturesWritten();
 
-    // A picture's size, measured once per run (header only where possible).
+    // A picture's size, measured once per run (header only where possible),
+    // and the file it was measured from: the picture steps measure a file
+    // again that is no longer that one.
     struct Measured {
         bool ok = false;
         int width = 0;
         int height = 0;
+        PictureFileStamp stamp;
     };
     Measured measurePicture(const QString& path);
     bool isLoadable(const QString& path) { return !path.isEmpty() && measurePicture(path).ok; }
@@ -165,6 +171,13 @@ public:
     void setPicturesBesidePages(bool on) { m_picturesBesidePages = on; }
     // A picture file the work in progress will write (it counts as there).
     void foreseeFile(const QString& path) { m_foreseenFiles.insert(path); }
+    // A file the picture steps may write: it stays when a Stop cuts their
+    // work short and the pages built ahead of them are taken away.
+    void notePictureFile(const QString& path);
+    // Worker threads: the log line of a picture that failed where the run
+    // foresaw it made. Logged when the run ends without working the
+    // pictures again (a Stop); a run that works them again logs its own.
+    void noteUnforeseenFailure(const QString& logLine);
     // Whether a picture the run writes is there (or foreseen to be).
     bool pictureFileExists(const QString& path) const;
 
@@ -175,6 +188,8 @@ public:
         int size = 0;
         QString folder;
         QHash<QString, bool> written;   // product id -> the thumbnail was written
+        // Beside the pages: product id -> set once the job has written it.
+        QHash<QString, std::shared_ptr<std::atomic<bool>>> onDisk;
     };
     PreparedThumbnails& preparedThumbnails() { return m_preparedThumbs; }
 
@@ -229,6 +244,13 @@ private:
     PictureWait waitForPictures(bool stopCancels);
     // The rows from the full-size step on, blank again (status and count).
     void clearRowsFromPictures();
+    // After a Stop that left pictures unmade: what the run wrote beside
+    // them (`written`), but for the pictures themselves, is removed and the
+    // rows of the steps after the pictures are blank again, as when the run
+    // stops after its picture steps.
+    void removeWorkBuiltOnPictures(const QSet<QString>& written);
+    // Appends the lines noteUnforeseenFailure took to the log.
+    void logUnforeseenFailures();
     // After a failed step: no row of that step or a later one stays Completed.
     void showFailedRows();
 
@@ -255,6 +277,9 @@ private:
     std::unique_ptr<EarlyPictures> m_early;     // (its takers, the work ahead, end first)
     std::unique_ptr<PictureWorkAhead> m_ahead;
     QSet<QString> m_foreseenFiles;
+    QSet<QString> m_pictureFiles;   // (cleaned paths)
+    std::mutex m_unforeseenMutex;
+    QStringList m_unforeseenFailures;   // guarded by m_unforeseenMutex
     QList<StatusRow> m_rowsCompleteWhenDone;
     std::unique_ptr<zk::OutputSync> m_outputSync;   // begun while the last pictures are worked
     QSet<QString> m_loggedNames;

@@ -12,15 +12,18 @@
 #include "publishing/PublishingHooks.h"
 #include "publishing/FrmProgress.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -46,6 +49,7 @@ private slots:
     void stopEndsRunAndClearsMarks_data();
     void stopEndsRunAndClearsMarks();
     void stopDuringThumbnailsFinishesTheStep();
+    void stopWhilePicturesAreWorkedLeavesWhatIsOnDisk();
     void noUsablePictureRemovesOnlyFolderTheRunMade_data();
     void noUsablePictureRemovesOnlyFolderTheRunMade();
     void missingFilesQuestion_data();
@@ -243,6 +247,113 @@ void TestPublishRun::stopDuringThumbnailsFinishesTheStep()
     QCOMPARE(fx.view.count[int(StatusRow::Thumbnails)], QStringLiteral("6 Created"));
     QVERIFY(QFile::exists(fx.output() + "/product_page/th_images/th_dc6.jpg"));
     QVERIFY(fx.view.status[int(StatusRow::ViewPages)].isEmpty());
+}
+
+// Picture references of the pages below the output folder whose file is not
+// there ("page -> reference").
+static QStringList missingPictureLinks(const PublishFixture& fx)
+{
+    static const QRegularExpression src(QStringLiteral("src\\s*=\\s*['\"]([^'\"]+\\.(?:jpg|jpeg|png|gif|bmp))['\"]"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    QStringList missing;
+    for (const QString& page : fx.tree()) {
+        if (!page.endsWith(QLatin1String(".htm")))
+            continue;
+        const QDir folder = QFileInfo(fx.output() + "/" + page).dir();
+        for (const QRegularExpressionMatch& m : src.globalMatch(fx.read(page))) {
+            const QString link = m.captured(1).replace(QLatin1Char('\\'), QLatin1Char('/'));
+            if (!link.contains(QLatin1String("://")) && !QFileInfo::exists(folder.filePath(link)))
+                missing << page + " -> " + link;
+        }
+    }
+    return missing;
+}
+
+void TestPublishRun::stopWhilePicturesAreWorkedLeavesWhatIsOnDisk()
+{
+    // The pages are built while the pictures are worked. The decodes of the
+    // full-size step (each also writes the product's thumbnail) are let go
+    // one at a time; the thumbnail step's own jobs (nothing to do for these
+    // thumbnails) and the quick copies run at once. The thumbnail count must
+    // never show a thumbnail that is not yet written, and a Stop while the
+    // pictures are worked must leave no page built on a picture never made,
+    // and no row of such pages reading Completed. The picture in work when
+    // Stop comes was cut short meanwhile: its failure is logged.
+    PublishFixture fx(1, {{"Fittoscreen", -1}});
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    constexpr int products = 6;
+    for (int i = 1; i <= products; ++i)
+        fx.addProduct(QStringLiteral("dc%1").arg(i), QStringLiteral("Cat1"), 900, 700);
+    const qint64 decode = PictureWorkPool::EstimateDecodeBytes(DataFolderPath + "/dc1.jpg");
+    std::atomic<int> tokens{0}, held{0};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    SetPictureJobHookForTesting([&](qint64 bytes) {
+        if (bytes != decode)
+            return;
+        ++held;
+        while (std::chrono::steady_clock::now() < until) {
+            int t = tokens.load();
+            if (t > 0 && tokens.compare_exchange_weak(t, t - 1))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const QString thumbs = fx.output() + "/product_page/th_images";
+    auto thumbsOnDisk = [&] { return QDir(thumbs).entryList({"th_*"}, QDir::Files).size(); };
+    auto shownCount = [&] { return fx.view.count[int(StatusRow::Thumbnails)].section(' ', 0, 0).toInt(); };
+    auto run = fx.makeRun();
+    run->setPictureThreads(1);
+    PublishRun* r = run.get();
+    int phase = 0, heldWhenChecked = 0, yieldsHeld = 0, shownWhenChecked = -1, onDiskWhenChecked = -1;
+    fx.view.onYield = [&] {
+        if (phase == 0 && fx.view.status[int(StatusRow::SearchPage)] == QLatin1String("Completed")
+            && held.load() == 1) {
+            // The pages are built; the first decode is held (one worker).
+            phase = 1;
+            heldWhenChecked = held.load();
+            ++tokens;
+        } else if (phase == 1 && held.load() == 2
+                   && fx.view.count[int(StatusRow::FullSizeGraphics)] == QLatin1String("1 Copied")) {
+            // The first decode is written (and shown), the quick jobs given
+            // after it ran, and the worker holds the second decode: nothing
+            // is written until it is let go.
+            phase = 2;
+        } else if (phase == 2 && ++yieldsHeld == 5) {
+            shownWhenChecked = shownCount();
+            onDiskWhenChecked = thumbsOnDisk();
+            phase = 3;
+            QFile next(DataFolderPath + "/dc2.jpg");   // (the held decode's picture)
+            QVERIFY(next.open(QIODevice::ReadWrite));
+            QVERIFY(next.resize(next.size() / 2));
+            r->requestStop();
+            tokens = 1000;
+        }
+    };
+    const bool ok = run->PublishPresentation();
+    tokens = 1000;
+    SetPictureJobHookForTesting({});
+    QVERIFY(!ok);
+    QCOMPARE(phase, 3);
+    QCOMPARE(heldWhenChecked, 1);
+    QCOMPARE(int(run->end()), int(RunEnd::Stopped));
+    QCOMPARE(onDiskWhenChecked, 1);
+    QCOMPARE(shownWhenChecked, onDiskWhenChecked);
+    // After the Stop: the decode in work ended (and failed), no other started.
+    QCOMPARE(thumbsOnDisk(), 1);
+    QCOMPARE(fx.view.count[int(StatusRow::Thumbnails)], QStringLiteral("1 Created"));
+    QCOMPARE(fx.view.count[int(StatusRow::FullSizeGraphics)], QStringLiteral("1 Copied"));
+    const QString log = run->state().LogText;
+    QVERIFY2(log.contains(QLatin1String("Item Image Missing dc2.jpg Item Code C-dc2")), qPrintable(log));
+    QVERIFY2(!log.contains(QLatin1String("dc3.jpg")), qPrintable(log));
+    for (StatusRow row : {StatusRow::FullSizeGraphics, StatusRow::Thumbnails, StatusRow::NavigationMenu,
+                          StatusRow::ViewPages, StatusRow::DetailPages, StatusRow::SlideShow, StatusRow::SearchPage})
+        QVERIFY2(fx.view.status[int(row)] != QLatin1String("Completed"), qPrintable(StatusRowCaption(row)));
+    QVERIFY(fx.view.count[int(StatusRow::DetailPages)].isEmpty());
+    const QStringList missing = missingPictureLinks(fx);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join('\n')));
+    QVERIFY(!QFile::exists(fx.output() + "/product_page/dc1.htm"));
+    QVERIFY(QFile::exists(fx.output() + "/product_page/dc1.jpg"));   // the pictures made stay
+    QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
 }
 
 void TestPublishRun::noUsablePictureRemovesOnlyFolderTheRunMade_data()
@@ -633,13 +744,19 @@ void TestPublishRun::picturesBesidePagesMatchPicturesFirst_data()
 {
     QTest::addColumn<QString>("spoil");   // what happens to dc3's picture after it is validated
     QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<bool>("published");  // dc3 still gets its pages
     const QVariantMap fitted{{"Fittoscreen", -1}, {"Enlargeview", -1}, {"SlideShow", 0}};
     const QVariantMap strip{{"Fittoscreen", 0}, {"IStyle", "2"}, {"Newitem", -1}, {"SearchPage", -1}};
-    QTest::newRow("all pictures sound") << "" << fitted;
-    QTest::newRow("body cut off") << "cut" << fitted;     // the header reads, the picture does not decode
-    QTest::newRow("file removed") << "remove" << fitted;
-    QTest::newRow("strip pages, sound") << "" << strip;
-    QTest::newRow("strip pages, file removed") << "remove" << strip;
+    QTest::newRow("all pictures sound") << "" << fitted << true;
+    QTest::newRow("body cut off") << "cut" << fitted << false;     // the header reads, the picture does not decode
+    QTest::newRow("file removed") << "remove" << fitted << false;
+    // Copied as it is (its header claims more than it holds): its thumbnail
+    // cannot be made.
+    QTest::newRow("strip pages, replaced by a crafted file") << "crafted" << strip << false;
+    // Worked as the picture it is now: it fits the detail box.
+    QTest::newRow("replaced by a smaller picture") << "smaller" << fitted << true;
+    QTest::newRow("strip pages, sound") << "" << strip << true;
+    QTest::newRow("strip pages, file removed") << "remove" << strip << false;
 }
 
 void TestPublishRun::picturesBesidePagesMatchPicturesFirst()
@@ -650,6 +767,23 @@ void TestPublishRun::picturesBesidePagesMatchPicturesFirst()
     // worked first.
     QFETCH(QString, spoil);
     QFETCH(QVariantMap, settings);
+    QFETCH(bool, published);
+    // A picture of `size` whose header claims `claimed`, cut before its end:
+    // the header reads, the picture does not decode.
+    auto crafted = [](const QSize& size, const QSize& claimed) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(30, 90, 150));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 50);
+        const int sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+        bytes[sof + 5] = char(claimed.height() >> 8);
+        bytes[sof + 6] = char(claimed.height() & 0xFF);
+        bytes[sof + 7] = char(claimed.width() >> 8);
+        bytes[sof + 8] = char(claimed.width() & 0xFF);
+        return bytes.left(bytes.size() - 2);
+    };
     struct Outcome {
         QMap<QString, QByteArray> tree;
         QString log, counts;
@@ -664,12 +798,24 @@ void TestPublishRun::picturesBesidePagesMatchPicturesFirst()
         auto run = fx.makeRun();
         run->setPicturesBesidePages(beside == 1);
         const QString picture = DataFolderPath + "/dc3.jpg";
+        bool spoiled = false;
         fx.view.onYield = [&] {
-            if (spoil.isEmpty() || fx.view.status[int(StatusRow::FullSizeGraphics)] != QLatin1String("Executing"))
+            if (spoil.isEmpty() || spoiled || fx.view.status[int(StatusRow::FullSizeGraphics)] != QLatin1String("Executing"))
                 return;
+            spoiled = true;
             if (spoil == QLatin1String("remove")) {
                 QFile::remove(picture);
-            } else if (QFileInfo(picture).size() > 2000) {
+            } else if (spoil == QLatin1String("crafted") || spoil == QLatin1String("smaller")) {
+                // (Another file under the name, as another program saves it.)
+                QVERIFY(QFile::remove(picture));
+                if (spoil == QLatin1String("smaller")) {
+                    fx.writePicture(picture, 300, 200);
+                } else {
+                    QFile f(picture);
+                    QVERIFY(f.open(QIODevice::WriteOnly));
+                    f.write(crafted(QSize(16, 16), QSize(1400, 1000)));
+                }
+            } else {
                 QFile f(picture);
                 QVERIFY(f.open(QIODevice::ReadWrite));
                 QVERIFY(f.resize(f.size() / 2));
@@ -684,7 +830,9 @@ void TestPublishRun::picturesBesidePagesMatchPicturesFirst()
         QCOMPARE(fx.view.status[int(StatusRow::FullSizeGraphics)], QStringLiteral("Completed"));
         QCOMPARE(fx.view.status[int(StatusRow::Thumbnails)], QStringLiteral("Completed"));
         if (settings.value("IStyle") != QLatin1String("2"))
-            QCOMPARE(QFileInfo::exists(fx.output() + "/product_page/dc3.htm"), spoil.isEmpty());
+            QCOMPARE(QFileInfo::exists(fx.output() + "/product_page/dc3.htm"), published);
+        if (spoil == QLatin1String("smaller"))
+            QCOMPARE(QImage(fx.output() + "/product_page/dc3.jpg").size(), QSize(300, 200));
         QVERIFY(!fx.tree().join(' ').contains(QLatin1String(".part")));
     }
     QVERIFY(outcome[0].tree.size() > 30);
@@ -692,7 +840,10 @@ void TestPublishRun::picturesBesidePagesMatchPicturesFirst()
     QVERIFY(outcome[1].tree == outcome[0].tree);
     QCOMPARE(outcome[1].log, outcome[0].log);
     QCOMPARE(outcome[1].counts, outcome[0].counts);
-    QCOMPARE(outcome[0].log.contains(QLatin1String("Item Image Missing dc3.jpg")), !spoil.isEmpty());
+    QCOMPARE(outcome[0].log.contains(QLatin1String("Item Image Missing dc3.jpg")), !published);
+    // Counted as the products whose pictures were made.
+    QVERIFY2(outcome[0].counts.contains(published ? QLatin1String("8 Created") : QLatin1String("7 Created")),
+             qPrintable(outcome[0].counts));
 }
 
 // A picture begun before the picture step is taken only for the same sizes

@@ -180,9 +180,16 @@ void TestWindow::stopWhilePicturesAreWorkedEndsTheRun()
     QCOMPARE(int(w.run().end()), int(RunEnd::Stopped));
     QCOMPARE(w.statusLine()->text(), QStringLiteral("Publishing stopped."));
     QCOMPARE(started.load(), 1);
-    for (StatusRow row : {StatusRow::FullSizeGraphics, StatusRow::Thumbnails})
-        QVERIFY(w.statusCell(row)->text() != QStringLiteral("Completed"));
+    // The pictures are not all made: neither their rows nor those of the
+    // pages built on them read Completed, and the counts are what was written.
+    for (StatusRow row : {StatusRow::FullSizeGraphics, StatusRow::Thumbnails, StatusRow::NavigationMenu,
+                          StatusRow::ViewPages, StatusRow::DetailPages, StatusRow::SlideShow, StatusRow::SearchPage})
+        QVERIFY2(w.statusCell(row)->text() != QStringLiteral("Completed"), qPrintable(StatusRowCaption(row)));
     QCOMPARE(w.countCell(StatusRow::FullSizeGraphics)->text(), QStringLiteral("1 Copied"));
+    const int thumbsOnDisk =
+        QDir(fx.output() + "/product_page/th_images").entryList({QStringLiteral("th_*")}, QDir::Files).size();
+    QCOMPARE(thumbsOnDisk, 1);
+    QCOMPARE(w.countCell(StatusRow::Thumbnails)->text(), QStringLiteral("1 Created"));
     QCOMPARE(fx.value("SELECT Created FROM Project").toInt(), 0);
     QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
     QVERIFY(w.isVisible());
