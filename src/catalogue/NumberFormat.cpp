@@ -345,18 +345,8 @@ QString Stored(const QVariant& value, const Marks& marks)
     if (value.isNull() || !value.isValid())
         return QString();
     const QString text = value.toString();
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        break;
-    default:
-        if (!NumberInput::ReadStored(text))
-            return text;
-    }
+    if (!NumberInput::HoldsNumber(value) && !NumberInput::ReadStored(text))
+        return text;
     // The stored digits kept, each mark written as the locale writes it.
     QString out;
     out.reserve(text.size());

@@ -429,10 +429,8 @@ QValidator::State SpinBox::validate(QString& input, int& pos) const
     return QValidator::Acceptable;
 }
 
-std::optional<double> CellNumber(const QVariant& value)
+bool HoldsNumber(const QVariant& value)
 {
-    if (value.isNull() || !value.isValid())
-        return std::nullopt;
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -440,10 +438,17 @@ std::optional<double> CellNumber(const QVariant& value)
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-        return value.toDouble();
+        return true;
     default:
-        return ReadStored(value.toString());
+        return false;
     }
+}
+
+std::optional<double> CellNumber(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    return HoldsNumber(value) ? std::optional<double>(value.toDouble()) : ReadStored(value.toString());
 }
 
 }  // namespace NumberInput

@@ -167,6 +167,9 @@ public:
     QValidator::State validate(QString& input, int& pos) const override;
 };
 
+// Whether a value holds a number type (not a text that reads as one).
+bool HoldsNumber(const QVariant& value);
+
 // A cell value as a number: numbers as they are, stored texts by ReadStored;
 // nothing when blank or not a number.
 std::optional<double> CellNumber(const QVariant& value);

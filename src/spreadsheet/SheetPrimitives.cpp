@@ -137,17 +137,7 @@ QString MeasureText(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         throw zk::AppError(94, zk::kRuntimeSource, QStringLiteral("Invalid use of Null"));
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return NumberFormat::General(value.toDouble());
-    default:
-        return NumberFormat::Stored(value);
-    }
+    return NumberInput::HoldsNumber(value) ? NumberFormat::General(value.toDouble()) : NumberFormat::Stored(value);
 }
 
 QString PlainPicturePath(const QString& folder, const QVariant& name)

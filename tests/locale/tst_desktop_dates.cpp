@@ -137,17 +137,6 @@ int RunScenario(int argc, char** argv)
     return 2;
 }
 
-QMap<QString, QString> Lines(const QByteArray& out)
-{
-    QMap<QString, QString> m;
-    for (const QString& line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const qsizetype at = line.indexOf(QLatin1Char('='));
-        if (at > 0)
-            m.insert(line.left(at), line.mid(at + 1));
-    }
-    return m;
-}
-
 }  // namespace
 
 class TestDesktopDates : public QObject {
@@ -184,7 +173,7 @@ void TestDesktopDates::everyWindowAndDocument()
     QVERIFY(folder.isValid());
     const LocaleChildResult r = RunUnderLocale(locale, {QStringLiteral("dates"), folder.path()});
     QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
-    const QMap<QString, QString> shown = Lines(r.out);
+    const QMap<QString, QString> shown = ChildLines(r.out);
     QCOMPARE(shown.value(QStringLiteral("locale")), locale.section(QLatin1Char('.'), 0, 0));
     const QList<QPair<QString, QString>> expected = {
         {"offer sheet", "15-" + month + "-26"},          // medium date

@@ -118,18 +118,6 @@ int RunScenario(int argc, char** argv)
     return 2;
 }
 
-// The child's "key=value" lines.
-QMap<QString, QString> Lines(const QByteArray& out)
-{
-    QMap<QString, QString> m;
-    for (const QString& line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const qsizetype at = line.indexOf(QLatin1Char('='));
-        if (at > 0)
-            m.insert(line.left(at), line.mid(at + 1));
-    }
-    return m;
-}
-
 QString ReadText(const QString& path)
 {
     QFile f(path);
@@ -188,7 +176,7 @@ void TestDesktopLocale::offerSheetsAndDetailTexts()
     QVERIFY(folder.isValid());
     const LocaleChildResult r = RunUnderLocale(locale, {QStringLiteral("offer"), folder.path()});
     QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
-    QCOMPARE(Lines(r.out).value(QStringLiteral("locale")), name);
+    QCOMPARE(ChildLines(r.out).value(QStringLiteral("locale")), name);
     const auto c = [&name](const char* cForm) { return InLocale(QString::fromUtf8(cForm), name); };
 
     // Style 1: rate and amount in the money form, the totals, the medium date.
@@ -246,7 +234,7 @@ void TestDesktopLocale::typedPrices()
     QFETCH(QString, words);
     const LocaleChildResult r = RunUnderLocale(locale, {QStringLiteral("search"), typed});
     QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
-    const QMap<QString, QString> lines = Lines(r.out);
+    const QMap<QString, QString> lines = ChildLines(r.out);
     QCOMPARE(lines.value(QStringLiteral("locale")), locale.section(QLatin1Char('.'), 0, 0));
     QCOMPARE(lines.value(QStringLiteral("advanced ") + typed), advanced);
     QCOMPARE(lines.value(QStringLiteral("words ") + typed), words);

@@ -113,18 +113,6 @@ int RunScenario(int argc, char** argv)
     return 2;
 }
 
-// The child's "key=value" lines.
-QMap<QString, QString> Lines(const QByteArray& out)
-{
-    QMap<QString, QString> m;
-    for (const QString& line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const qsizetype at = line.indexOf(QLatin1Char('='));
-        if (at > 0)
-            m.insert(line.left(at), line.mid(at + 1));
-    }
-    return m;
-}
-
 }  // namespace
 
 class TestLocaleWeight : public QObject {
@@ -153,7 +141,7 @@ void TestLocaleWeight::threeDecimalsStayThroughTwoSaves()
     QVERIFY(folder.isValid());
     const LocaleChildResult r = RunUnderLocale(locale, {QStringLiteral("weight"), typed, folder.path()});
     QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
-    const QMap<QString, QString> lines = Lines(r.out);
+    const QMap<QString, QString> lines = ChildLines(r.out);
     QCOMPARE(lines.value(QStringLiteral("locale")), locale.section(QLatin1Char('.'), 0, 0));
     QCOMPARE(lines.value(QStringLiteral("typed shown")), typed);
     QCOMPARE(lines.value(QStringLiteral("first save")).toDouble(), 0.125);

@@ -15,6 +15,7 @@
 // The child's arguments after the switch are the parent's; its standard
 // output comes back to the parent whole.
 #include <QByteArray>
+#include <QMap>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -66,4 +67,16 @@ inline LocaleChildResult RunUnderLocale(const QString& locale, const QStringList
     r.out = child.readAllStandardOutput();
     r.err = child.readAllStandardError();
     return r;
+}
+
+// The "key=value" lines a child wrote to its standard output.
+inline QMap<QString, QString> ChildLines(const QByteArray& out)
+{
+    QMap<QString, QString> m;
+    for (const QString& line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype at = line.indexOf(QLatin1Char('='));
+        if (at > 0)
+            m.insert(line.left(at), line.mid(at + 1));
+    }
+    return m;
 }
