@@ -24,7 +24,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,10 +34,9 @@ namespace {
 thread_local Failure t_failure = Failure::None;
 
 // Files up to this size are read (by FileBytes) into a buffer that each thread
-// keeps for its next file, larger ones are mapped: a one-open test of a
-// catalogue's pictures then costs no mapping or allocation per file (unmapping
-// makes every processor that runs the program's threads flush its address
-// cache, which costs more than reading a small file).
+// keeps for its next file, larger ones into a buffer of their own. No file is
+// mapped: another program may shorten a file while it is read, and a mapped
+// page past the new end would kill the whole program at the first touch.
 constexpr qint64 kKeptBufferBytes = 1024 * 1024;
 thread_local QByteArray t_keptBuffer;
 
@@ -96,6 +94,25 @@ void openBytesReader(QBuffer& buffer, QImageReader& reader, const QByteArray& by
 
 quint32 le32(const uchar* p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
 quint16 le16(const uchar* p) { return quint16(p[0] | p[1] << 8); }
+
+// Reads the `size` bytes of the open file `fd` from its start into `to`
+// (resized to hold them). False when fewer are there: the file was shortened
+// while it was read.
+bool readWhole(int fd, qint64 size, QByteArray& to)
+{
+    if (to.size() < size)
+        to.resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, to.data() + done, size_t(size - done), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -888,15 +905,13 @@ int JpegScanCount(const QString& path)
         }
         scans = jpegScansIn(reinterpret_cast<const uchar*>(head.constData()), got, got < size);
         if (scans < 0) {
-            void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (map != MAP_FAILED) {
-                scans = jpegScansIn(static_cast<const uchar*>(map), size, false);
-                ::munmap(map, size_t(size));
-            } else {
-                QFile file;
-                if (file.open(fd, QIODevice::ReadOnly) && file.seek(0))
-                    scans = JpegScanCount(file.readAll());
-            }
+            // The whole file, read (never mapped) within the decode budget; a
+            // file shortened meanwhile counts as unreadable.
+            QByteArray whole;
+            if (size > kDecodeBudgetBytes || !readWhole(fd, size, whole))
+                scans = kMaxJpegScans + 1;
+            else
+                scans = jpegScansIn(reinterpret_cast<const uchar*>(whole.constData()), size, false);
         }
     }
     ::close(fd);
@@ -1109,30 +1124,20 @@ bool FileBytes::open(const QString& path)
         return false;
     }
     const qint64 size = st.st_size;
-    if (size > kKeptBufferBytes) {
-        void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            ::close(fd);
-            m_map = map;
-            m_mapSize = size;
-            m_bytes = QByteArray::fromRawData(static_cast<const char*>(map), size);
-            return true;
-        }
+    if (size > kDecodeBudgetBytes) {
+        ::close(fd);
+        NoteFailure(Failure::TooLarge);
+        return false;
     }
     QByteArray& buffer = size <= kKeptBufferBytes ? t_keptBuffer : m_own;
-    if (buffer.size() < size)
-        buffer.resize(size);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, buffer.data() + done, size_t(size - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
+    const bool whole = readWhole(fd, size, buffer);
     ::close(fd);
-    m_bytes = QByteArray::fromRawData(buffer.constData(), done);
+    if (!whole) {
+        // Shortened while it was read: not the picture it was a moment ago.
+        NoteFailure(Failure::Unreadable);
+        return false;
+    }
+    m_bytes = QByteArray::fromRawData(buffer.constData(), size);
     return true;
 }
 
@@ -1140,10 +1145,6 @@ void FileBytes::close()
 {
     m_bytes.clear();
     m_own.clear();
-    if (m_map)
-        ::munmap(m_map, size_t(m_mapSize));
-    m_map = nullptr;
-    m_mapSize = 0;
 }
 
 bool BytesAreReadable(const QByteArray& bytes, bool decode)

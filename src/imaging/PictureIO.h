@@ -160,7 +160,8 @@ bool IsComplete(const QString& path, const QByteArray& format);
 bool JpegIsProgressive(const QString& path);
 
 // A file's bytes for a one-open test: the file is opened once, read whole
-// (a large one mapped) and closed again. A small file is read into a buffer
+// into memory (never mapped: a file another program shortens meanwhile is an
+// error, not a fault) and closed again. A small file is read into a buffer
 // that the thread keeps: its bytes stay valid until the next FileBytes of the
 // same thread is opened, or until close() or the end of the object.
 class FileBytes {
@@ -170,7 +171,8 @@ public:
     FileBytes& operator=(const FileBytes&) = delete;
     ~FileBytes() { close(); }
     // False for a missing name, a folder, a pipe or a device; a plain file
-    // that cannot be opened is noted as unreadable.
+    // that cannot be opened or read whole (shortened while it was read) is
+    // noted as unreadable, one larger than kDecodeBudgetBytes as too large.
     bool open(const QString& path);
     // After a failed open: true when no file or folder has that name.
     bool missing() const { return m_missing; }
@@ -181,8 +183,6 @@ public:
 private:
     QByteArray m_bytes;
     QByteArray m_own;
-    void* m_map = nullptr;
-    qint64 m_mapSize = 0;
     bool m_missing = false;
 };
 
