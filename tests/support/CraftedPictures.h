@@ -10,6 +10,10 @@
 // mid-grey picture.
 QByteArray ManyScanJpeg(int width, int height, int scans);
 
+// A grey TIFF of width x height pixels whose one strip is the JPEG `jpeg`
+// (compression 7, as the TIFF readers decode JPEG data).
+QByteArray JpegInTiff(const QByteArray& jpeg, int width, int height);
+
 // A small PNG (PngWithChunks) with `count` compressed text chunks of `type`
 // ("zTXt" or "iTXt"), each expanding to `expanded` bytes of text.
 QByteArray CompressedTextPng(int count, int expanded, const char* type = "zTXt");
