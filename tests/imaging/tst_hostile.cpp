@@ -137,6 +137,8 @@ private slots:
     void jpegScanLimit_data();
     void jpegScanLimit();
     void jpegInTiffLimit_data();
+    void psdEstimate_data();
+    void psdEstimate();
     void jpegInTiffLimit();
     void decodeEstimateFromHeader_data();
     void decodeEstimateFromHeader();
@@ -486,6 +488,39 @@ void TestHostile::jpegScanLimit()
         QCOMPARE(status, int(GdipStatus::UnknownImageFormat));
         QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Unreadable);
         QCOMPARE(PictureIO::FailureReason(path), QStringLiteral("the file is not a readable picture"));
+    }
+}
+
+// The memory a Photoshop picture's load takes, estimated from its header
+// before anything is decoded: a header claiming more than the decode budget
+// (sides the format does not allow among them, whose products overflow) is
+// past it, so that the picture is refused; a sound picture's estimate holds
+// at least its channel data and fits.
+void TestHostile::psdEstimate_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("atLeast");   // -1: past the budget, 0: no estimate
+    const quint32 most = 0xFFFFFFFF;
+    QTest::newRow("sides of 0xFFFFFFFF, 90 bytes") << psd(3, most, most, 8, 3, 50) << qint64(-1);
+    QTest::newRow("a side of 0xFFFFFFFF, 56 channels of depth 32") << psd(56, most, 2, 32, 7, 50) << qint64(-1);
+    QTest::newRow("30000 x 30000") << psd(3, 30000, 30000, 8, 3, 64) << qint64(-1);
+    QTest::newRow("sound, 200 x 100 of 3 channels") << psd(3, 100, 200, 8, 3, 60000) << qint64(200 * 100 * 3);
+    QTest::newRow("no Photoshop file") << QByteArray("8BP") << qint64(0);
+}
+
+void TestHostile::psdEstimate()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, atLeast);
+    const QString path = m_env->writeFile(QStringLiteral("in/estimate.psd"), bytes);
+    const qint64 estimate = PsdLoadPeakBytes(path);
+    if (atLeast < 0) {
+        QVERIFY2(estimate > PictureIO::kDecodeBudgetBytes, qPrintable(QString::number(estimate)));
+    } else if (atLeast == 0) {
+        QCOMPARE(estimate, 0);
+    } else {
+        QVERIFY2(estimate >= atLeast && estimate <= PictureIO::kDecodeBudgetBytes, qPrintable(QString::number(estimate)));
+        QVERIFY(!LoadWithFreeImage(path).isNull());
     }
 }
 
