@@ -1034,10 +1034,12 @@ namespace {
 // whole file only when the head leaves the count open, as for a progressive
 // picture. A file too large to be read within the decode budget, or
 // shortened while it is read, counts one past kMaxJpegScans.
-int jpegScansOfFile(const QString& path, qint64* blocks)
+int jpegScansOfFile(const QString& path, qint64* blocks, bool* tiff = nullptr)
 {
     if (blocks)
         *blocks = 0;
+    if (tiff)
+        *tiff = false;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return 0;
@@ -1055,6 +1057,8 @@ int jpegScansOfFile(const QString& path, qint64* blocks)
                 break;
             got += n;
         }
+        if (tiff)
+            *tiff = got >= 4 && (head[0] == 'I' || head[0] == 'M') && head[1] == head[0];   // its byte order
         scans = jpegScansIn(reinterpret_cast<const uchar*>(head.constData()), got, got < size, blocks);
         if (scans < 0) {
             QByteArray whole;
@@ -1096,9 +1100,10 @@ bool JpegScansAllowed(const QString& path)
 {
     ScanCost cost;
     qint64 blocks = 0;
-    const int scans = jpegScansOfFile(path, &blocks);
+    bool tiff = false;
+    const int scans = jpegScansOfFile(path, &blocks, &tiff);
     cost.add(scans, blocks);
-    if (scans == 0) {
+    if (tiff) {
         BlockReader reader(path);
         if (reader.open())
             cost = tiffJpegCost(reader.size(), std::ref(reader));
