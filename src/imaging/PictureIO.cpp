@@ -225,16 +225,20 @@ namespace {
 
 // The completeness tests on a file's bytes (data, n = the file's size).
 
-bool jpegComplete(const uchar* data, qint64 n)
+// jpegComplete of a file of n bytes from its first h bytes and its last t
+// bytes: 1 complete, 0 not, -1 when those bytes do not decide it.
+int jpegCompleteEnds(const uchar* head, qint64 h, const uchar* tail, qint64 t, qint64 n)
 {
-    if (n < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return false;
+    if (n < 4 || h < 4 || head[0] != 0xFF || head[1] != 0xD8)
+        return 0;
     // Walk the marker segments to the first start-of-scan.
     qint64 pos = 2, sos = -1;
     while (pos + 4 <= n) {
-        if (data[pos] != 0xFF)
-            return false;
-        const uchar marker = data[pos + 1];
+        if (pos + 4 > h)
+            return -1;
+        if (head[pos] != 0xFF)
+            return 0;
+        const uchar marker = head[pos + 1];
         if (marker == 0xFF) {   // fill byte
             ++pos;
             continue;
@@ -243,25 +247,31 @@ bool jpegComplete(const uchar* data, qint64 n)
             pos += 2;
             continue;
         }
-        const int len = (data[pos + 2] << 8) | data[pos + 3];
+        const int len = (head[pos + 2] << 8) | head[pos + 3];
         if (len < 2)
-            return false;
+            return 0;
         if (marker == 0xDA) {
             sos = pos + 2 + len;
             break;
         }
         if (marker == 0xD9)
-            return false;
+            return 0;
         pos += 2 + len;
     }
     if (sos < 0 || sos >= n)
-        return false;
+        return 0;
     // The end-of-image marker must follow the scan data.
-    for (qint64 i = n - 2; i >= sos; --i) {
-        if (data[i] == 0xFF && data[i + 1] == 0xD9)
-            return true;
+    const qint64 from = n - t;
+    for (qint64 i = n - 2; i >= qMax(sos, from); --i) {
+        if (tail[i - from] == 0xFF && tail[i - from + 1] == 0xD9)
+            return 1;
     }
-    return false;
+    return from <= sos ? 0 : -1;
+}
+
+bool jpegComplete(const uchar* data, qint64 n)
+{
+    return jpegCompleteEnds(data, n, data, n, n) == 1;
 }
 
 // Only the first 256 KB are looked at: the frame header comes before the scans.
@@ -1149,16 +1159,89 @@ QString FailureReason(const QString& path)
     return QStringLiteral("the file is not a readable picture");
 }
 
+namespace {
+
+// The first and the last bytes of a file, for the tests that look at no
+// more: two reads, whatever the file's size, into buffers the thread keeps.
+struct FileEnds {
+    qint64 size = 0;
+    const uchar* head = nullptr;   // the first min(size, headBytes) bytes
+    qint64 headSize = 0;
+    const uchar* tail = nullptr;   // the last min(size, tailBytes) bytes
+    qint64 tailSize = 0;
+    // False for a file that cannot be opened, no plain file, and one
+    // shortened while it is read.
+    bool read(const QString& path, qint64 headBytes, qint64 tailBytes)
+    {
+        thread_local QByteArray headBuffer, tailBuffer;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        struct stat st;
+        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (ok) {
+            size = st.st_size;
+            headSize = qMin(size, headBytes);
+            tailSize = qMin(size, tailBytes);
+            ok = readAt(fd, 0, headSize, headBuffer) && readAt(fd, size - tailSize, tailSize, tailBuffer);
+            head = reinterpret_cast<const uchar*>(headBuffer.constData());
+            tail = reinterpret_cast<const uchar*>(tailBuffer.constData());
+        }
+        ::close(fd);
+        return ok;
+    }
+
+private:
+    static bool readAt(int fd, qint64 offset, qint64 n, QByteArray& to)
+    {
+        if (to.size() < n)
+            to.resize(n);
+        qint64 done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(fd, to.data() + done, size_t(n - done), off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += got;
+        }
+        return true;
+    }
+};
+
+constexpr qint64 kHeadBytes = 256 * 1024, kTailBytes = 64 * 1024;
+
+}  // namespace
+
 bool JpegIsProgressive(const QString& path)
 {
-    return onFileBytes(path, jpegProgressive);
+    // Only the head is looked at.
+    FileEnds ends;
+    return ends.read(path, kHeadBytes, 0) && jpegProgressive(ends.head, ends.headSize);
 }
 
 bool IsComplete(const QString& path, const QByteArray& format)
 {
     if (format != "jpeg" && format != "bmp" && format != "png" && format != "gif" && format != "tiff")
         return true;
-    return onFileBytes(path, [&](const uchar* d, qint64 n) { return completeBytes(d, n, format); });
+    if (format == "tiff")   // its directory may point anywhere in the file
+        return onFileBytes(path, [&](const uchar* d, qint64 n) { return completeBytes(d, n, format); });
+    // The other tests look at the head and the tail alone (a JPEG whose end
+    // marker is not in its tail is read whole).
+    FileEnds ends;
+    if (!ends.read(path, kHeadBytes, kTailBytes))
+        return false;
+    if (ends.headSize == ends.size)
+        return completeBytes(ends.head, ends.size, format);
+    if (format == "jpeg") {
+        const int complete = jpegCompleteEnds(ends.head, ends.headSize, ends.tail, ends.tailSize, ends.size);
+        if (complete >= 0)
+            return complete == 1;
+        return onFileBytes(path, jpegComplete);
+    }
+    if (format == "bmp")
+        return bmpComplete(ends.head, ends.size);   // its header and the file's size
+    return completeBytes(ends.tail, ends.tailSize, format);   // PNG, GIF: the last bytes
 }
 
 namespace {

@@ -117,6 +117,15 @@ void TestReadable::decodeOfFileAsOfItsBytes_data()
     QTest::newRow("large bmp") << large << QSize() << true;
     QTest::newRow("large bmp fitted") << large << QSize(70, 70) << true;
     QTest::newRow("large bmp cut") << large.left(large.size() - 4096) << QSize() << false;
+    // Large files are tested for completeness from their head and tail.
+    const QByteArray largeJpeg = noisePicture("jpeg", 1200, false), largePng = noisePicture("png", 700, false);
+    QVERIFY(largeJpeg.size() > 1024 * 1024 && largePng.size() > 1024 * 1024);
+    QTest::newRow("large jpeg") << largeJpeg << QSize(80, 80) << true;
+    QTest::newRow("large jpeg without end") << largeJpeg.left(largeJpeg.size() - 2) << QSize(80, 80) << false;
+    QTest::newRow("large jpeg, 100 KB after its end") << largeJpeg + QByteArray(100 * 1024, '\0') << QSize(80, 80) << true;
+    QTest::newRow("large progressive jpeg") << noisePicture("jpeg", 1200, true) << QSize(80, 80) << true;
+    QTest::newRow("large png") << largePng << QSize() << true;
+    QTest::newRow("large png cut") << largePng.left(largePng.size() - 12) << QSize() << false;
     QTest::newRow("text") << QByteArray("no picture here") << QSize() << false;
 }
 
