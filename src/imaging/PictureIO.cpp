@@ -434,7 +434,7 @@ template <class Read> ScanCost tiffJpegCost(qint64 n, Read read)
     const auto value = [little](const uchar* p, int bytes) {
         quint64 v = 0;
         for (int i = 0; i < bytes; ++i)
-            v |= quint64(p[little ? i : bytes - 1 - i]) << (8 * (little ? i : bytes - 1 - i));
+            v |= quint64(p[i]) << (8 * (little ? i : bytes - 1 - i));
         return v;
     };
     const quint64 version = value(head + 2, 2);

@@ -532,6 +532,7 @@ void TestHostile::jpegInTiffLimit_data()
     QTest::addColumn<bool>("readable");
     QTest::newRow("20006 scans") << JpegInTiff(ManyScanJpeg(1024, 1024, 20006), 1024, 1024) << false;
     QTest::newRow("400 scans over 2048 x 2048") << JpegInTiff(ManyScanJpeg(2048, 2048, 400), 2048, 2048) << false;
+    QTest::newRow("20006 scans, big-endian") << JpegInTiff(ManyScanJpeg(1024, 1024, 20006), 1024, 1024, true) << false;
     QTest::newRow("ordinary progressive") << JpegInTiff(ManyScanJpeg(320, 240, 10), 320, 240) << true;
 }
 

@@ -102,13 +102,17 @@ QByteArray ManyScanJpeg(int width, int height, int scans)
     return jpeg;
 }
 
-QByteArray JpegInTiff(const QByteArray& jpeg, int width, int height)
+QByteArray JpegInTiff(const QByteArray& jpeg, int width, int height, bool bigEndian)
 {
-    const auto le16 = [](int v) { return QByteArray(1, char(v)) + char(v >> 8); };
-    const auto le32 = [&](quint32 v) { return le16(int(v & 0xFFFF)) + le16(int(v >> 16)); };
+    const auto le16 = [bigEndian](int v) {
+        return bigEndian ? QByteArray(1, char(v >> 8)) + char(v) : QByteArray(1, char(v)) + char(v >> 8);
+    };
+    const auto le32 = [&](quint32 v) {
+        return bigEndian ? le16(int(v >> 16)) + le16(int(v & 0xFFFF)) : le16(int(v & 0xFFFF)) + le16(int(v >> 16));
+    };
     // Header, then the strip, then the directory.
     const quint32 strip = 8, directory = strip + quint32(jpeg.size()) + (jpeg.size() & 1);
-    QByteArray tiff = QByteArray("II") + le16(42) + le32(directory) + jpeg;
+    QByteArray tiff = QByteArray(bigEndian ? "MM" : "II") + le16(42) + le32(directory) + jpeg;
     if (jpeg.size() & 1)
         tiff.append('\0');
     const QList<std::array<quint32, 3>> entries = {   // tag, type (3 short, 4 long), value
