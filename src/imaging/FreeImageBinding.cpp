@@ -496,7 +496,11 @@ FIBITMAP* LoadChecked(const QString& path, FREE_IMAGE_FORMAT fif)
 
 // The memory the library takes to load a Photoshop picture and hand it over
 // as a 24-bit picture: the raw channel data, its own bitmap, the 24-bit
-// conversion and the screen copy. 0 when the header cannot be read.
+// conversion and the screen copy. 0 when the file is no Photoshop picture.
+// The header's fields are checked before they are multiplied: a header with
+// a count, size or depth the format does not allow claims more than any
+// decode may take (one byte past the budget), so that it is refused as too
+// large; within the format's bounds the products fit easily.
 qint64 PsdLoadPeakBytes(const QString& path)
 {
     QFile f(path);
@@ -506,7 +510,12 @@ qint64 PsdLoadPeakBytes(const QString& path)
     if (head.size() < 26 || !head.startsWith("8BPS"))
         return 0;
     const uchar* p = reinterpret_cast<const uchar*>(head.constData());
+    const int version = be16(p + 4);
     const qint64 channels = be16(p + 12), height = be32(p + 14), width = be32(p + 18), depth = be16(p + 22);
+    const qint64 maxSide = version == 2 ? 300000 : 30000;
+    if ((version != 1 && version != 2) || channels < 1 || channels > 56 || width < 1 || height < 1
+        || width > maxSide || height > maxSide || (depth != 1 && depth != 8 && depth != 16 && depth != 32))
+        return PictureIO::kDecodeBudgetBytes + 1;
     const qint64 pixels = width * height;
     const qint64 raw = (width * depth + 7) / 8 * height * channels;
     const qint64 bitmap = pixels * qMin<qint64>(channels, 4) * qMax<qint64>(depth, 8) / 8;

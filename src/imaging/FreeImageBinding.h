@@ -53,7 +53,9 @@ bool FreeImage_RenderBitmap(const QImage& bitmap, QWidget* device, int x, int y,
 bool ReadPsdHeader(const QString& path, QSize& size);
 
 // The memory the library takes to load a Photoshop picture and hand it over
-// as a 24-bit picture; 0 when the file is no Photoshop picture.
+// as a 24-bit picture; 0 when the file is no Photoshop picture, more than
+// PictureIO::kDecodeBudgetBytes for a header whose counts, size or depth the
+// format does not allow.
 qint64 PsdLoadPeakBytes(const QString& path);
 
 // Loads any picture that FreeImage reads (PSD included) as a 24-bit QImage,

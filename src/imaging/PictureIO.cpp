@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <functional>
@@ -24,7 +25,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,10 +35,9 @@ namespace {
 thread_local Failure t_failure = Failure::None;
 
 // Files up to this size are read (by FileBytes) into a buffer that each thread
-// keeps for its next file, larger ones are mapped: a one-open test of a
-// catalogue's pictures then costs no mapping or allocation per file (unmapping
-// makes every processor that runs the program's threads flush its address
-// cache, which costs more than reading a small file).
+// keeps for its next file, larger ones into a buffer of their own. No file is
+// mapped: another program may shorten a file while it is read, and a mapped
+// page past the new end would kill the whole program at the first touch.
 constexpr qint64 kKeptBufferBytes = 1024 * 1024;
 thread_local QByteArray t_keptBuffer;
 
@@ -69,7 +68,7 @@ bool openReader(QImageReader& reader, const QString& path, int* status)
         setStatus(status, GdipStatus::OutOfMemory);
         return false;
     }
-    if (JpegScanCount(path) > kMaxJpegScans) {
+    if (!JpegScansAllowed(path)) {
         setStatus(status, GdipStatus::UnknownImageFormat);
         return false;
     }
@@ -96,6 +95,25 @@ void openBytesReader(QBuffer& buffer, QImageReader& reader, const QByteArray& by
 
 quint32 le32(const uchar* p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
 quint16 le16(const uchar* p) { return quint16(p[0] | p[1] << 8); }
+
+// Reads the `size` bytes of the open file `fd` from its start into `to`
+// (resized to hold them). False when fewer are there: the file was shortened
+// while it was read.
+bool readWhole(int fd, qint64 size, QByteArray& to)
+{
+    if (to.size() < size)
+        to.resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, to.data() + done, size_t(size - done), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -207,16 +225,20 @@ namespace {
 
 // The completeness tests on a file's bytes (data, n = the file's size).
 
-bool jpegComplete(const uchar* data, qint64 n)
+// jpegComplete of a file of n bytes from its first h bytes and its last t
+// bytes: 1 complete, 0 not, -1 when those bytes do not decide it.
+int jpegCompleteEnds(const uchar* head, qint64 h, const uchar* tail, qint64 t, qint64 n)
 {
-    if (n < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return false;
+    if (n < 4 || h < 4 || head[0] != 0xFF || head[1] != 0xD8)
+        return 0;
     // Walk the marker segments to the first start-of-scan.
     qint64 pos = 2, sos = -1;
     while (pos + 4 <= n) {
-        if (data[pos] != 0xFF)
-            return false;
-        const uchar marker = data[pos + 1];
+        if (pos + 4 > h)
+            return -1;
+        if (head[pos] != 0xFF)
+            return 0;
+        const uchar marker = head[pos + 1];
         if (marker == 0xFF) {   // fill byte
             ++pos;
             continue;
@@ -225,25 +247,31 @@ bool jpegComplete(const uchar* data, qint64 n)
             pos += 2;
             continue;
         }
-        const int len = (data[pos + 2] << 8) | data[pos + 3];
+        const int len = (head[pos + 2] << 8) | head[pos + 3];
         if (len < 2)
-            return false;
+            return 0;
         if (marker == 0xDA) {
             sos = pos + 2 + len;
             break;
         }
         if (marker == 0xD9)
-            return false;
+            return 0;
         pos += 2 + len;
     }
     if (sos < 0 || sos >= n)
-        return false;
+        return 0;
     // The end-of-image marker must follow the scan data.
-    for (qint64 i = n - 2; i >= sos; --i) {
-        if (data[i] == 0xFF && data[i + 1] == 0xD9)
-            return true;
+    const qint64 from = n - t;
+    for (qint64 i = n - 2; i >= qMax(sos, from); --i) {
+        if (tail[i - from] == 0xFF && tail[i - from + 1] == 0xD9)
+            return 1;
     }
-    return false;
+    return from <= sos ? 0 : -1;
+}
+
+bool jpegComplete(const uchar* data, qint64 n)
+{
+    return jpegCompleteEnds(data, n, data, n, n) == 1;
 }
 
 // Only the first 256 KB are looked at: the frame header comes before the scans.
@@ -276,12 +304,23 @@ bool jpegProgressive(const uchar* data, qint64 n)
 // hand): -1 when the head ends before the count is known. Stops one past
 // kMaxJpegScans, and after the first scan of a sequential picture that holds
 // every component (the decoders refuse a second scan of such a picture).
-int jpegScansIn(const uchar* d, qint64 n, bool more)
+// `blocks`, when given, gets what the scans cost a decoder: for every scan the
+// 8 x 8 blocks of each component it names (the decoder visits each of them
+// once per scan, whatever little data the scan holds).
+int jpegScansIn(const uchar* d, qint64 n, bool more, qint64* blocks = nullptr)
 {
+    if (blocks)
+        *blocks = 0;
     if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
         return 0;
     int scans = 0, components = 0;
     bool progressive = false;
+    // The frame's components: their identifiers and blocks.
+    struct Component {
+        int id;
+        qint64 blocks;
+    };
+    QVarLengthArray<Component, 4> frame;
     qint64 pos = 2;
     while (pos + 1 < n) {
         if (d[pos] != 0xFF) {   // stray bytes between segments: skipped
@@ -309,11 +348,33 @@ int jpegScansIn(const uchar* d, qint64 n, bool more)
                 break;
             components = d[pos + 9];
             progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            // Each component's blocks, from the picture's size and the
+            // component's share of it (its sampling against the largest).
+            const qint64 height = (d[pos + 5] << 8) | d[pos + 6], width = (d[pos + 7] << 8) | d[pos + 8];
+            const qint64 listed = qMin<qint64>(components, (qMin(n, pos + 2 + length) - pos - 10) / 3);
+            int hMax = 1, vMax = 1;
+            for (qint64 c = 0; c < listed; ++c) {
+                hMax = qMax(hMax, d[pos + 11 + 3 * c] >> 4);
+                vMax = qMax(vMax, d[pos + 11 + 3 * c] & 15);
+            }
+            frame.clear();
+            for (qint64 c = 0; c < listed; ++c) {
+                const int h = qMax(1, d[pos + 11 + 3 * c] >> 4), v = qMax(1, d[pos + 11 + 3 * c] & 15);
+                const qint64 w = (width * h + hMax - 1) / hMax, t = (height * v + vMax - 1) / vMax;
+                frame.append({d[pos + 10 + 3 * c], ((w + 7) / 8) * ((t + 7) / 8)});
+            }
         } else if (marker == 0xDA) {
             if (pos + 5 > n)
                 break;
             if (++scans > kMaxJpegScans)
                 return scans;
+            if (blocks) {
+                const qint64 named = qMin<qint64>(d[pos + 4], (n - pos - 5) / 2);
+                for (qint64 c = 0; c < named; ++c)
+                    for (const Component& component : frame)
+                        if (component.id == d[pos + 5 + 2 * c])
+                            *blocks += component.blocks;
+            }
             if (scans == 1 && !progressive && d[pos + 4] >= components)
                 return scans;
             pos += 2 + length;
@@ -339,6 +400,118 @@ int jpegScansIn(const uchar* d, qint64 n, bool more)
         pos += 2 + length;
     }
     return more ? -1 : scans;
+}
+
+// What the scans of one JPEG (or of all JPEG strips of a TIFF) cost together.
+struct ScanCost {
+    int scans = 0;        // the most scans of one JPEG
+    qint64 blocks = 0;    // the blocks their decoders visit, all JPEGs together
+    void add(int jpegScans, qint64 jpegBlocks)
+    {
+        scans = qMax(scans, jpegScans);
+        blocks += jpegBlocks;
+    }
+    // Within the limits: no more scans than kMaxJpegScans, and past
+    // kSoundJpegScans no more work than kMaxJpegScanBlocks.
+    bool allowed() const
+    {
+        return scans <= kMaxJpegScans && (scans <= kSoundJpegScans || blocks <= kMaxJpegScanBlocks);
+    }
+};
+
+// The JPEG data of a TIFF's first picture, read through `read(offset, to, n)`
+// (as the chunk walk reads): the strips or tiles of a JPEG-compressed picture
+// (compression 7, and 6 with its interchange stream), each a JPEG of its own
+// that the TIFF readers decode in turn. Nothing for any other file.
+template <class Read> ScanCost tiffJpegCost(qint64 n, Read read)
+{
+    ScanCost cost;
+    uchar head[16];
+    if (n < 16 || read(0, reinterpret_cast<char*>(head), 16) != 16 || (head[0] != 'I' && head[0] != 'M')
+        || head[1] != head[0])
+        return cost;
+    const bool little = head[0] == 'I';
+    const auto value = [little](const uchar* p, int bytes) {
+        quint64 v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= quint64(p[i]) << (8 * (little ? i : bytes - 1 - i));
+        return v;
+    };
+    const quint64 version = value(head + 2, 2);
+    if (version != 42 && version != 43)
+        return cost;
+    const bool big = version == 43;   // BigTIFF: 8-byte offsets and counts, 20-byte entries
+    const int offsetBytes = big ? 8 : 4, entryBytes = big ? 20 : 12, countBytes = big ? 8 : 2;
+    const quint64 ifd = big ? value(head + 8, 8) : value(head + 4, 4);
+    uchar countField[8];
+    if (ifd >= quint64(n) || read(qint64(ifd), reinterpret_cast<char*>(countField), countBytes) != countBytes)
+        return cost;
+    const quint64 count = value(countField, countBytes);
+    if (count == 0 || count > 4096)
+        return cost;
+    QByteArray entries(qsizetype(count * entryBytes), Qt::Uninitialized);
+    if (read(qint64(ifd) + countBytes, entries.data(), entries.size()) != entries.size())
+        return cost;
+    // The values of a tag: where they are and how many.
+    struct Field {
+        int type = 0;
+        quint64 count = 0;
+        qint64 at = -1;
+    };
+    static const int typeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
+    quint64 compression = 0;
+    Field offsets, counts, interchange, interchangeLength;
+    for (quint64 i = 0; i < count; ++i) {
+        const qint64 e = qint64(ifd) + countBytes + qint64(i) * entryBytes;
+        const uchar* p = reinterpret_cast<const uchar*>(entries.constData()) + i * entryBytes;
+        const int tag = int(value(p, 2)), type = int(value(p + 2, 2));
+        const quint64 num = value(p + 4, big ? 8 : 4);
+        const int size = type < int(sizeof typeBytes / sizeof *typeBytes) ? typeBytes[type] : 0;
+        if (size == 0 || num > quint64(n))
+            continue;
+        const bool inline_ = num * size <= quint64(offsetBytes);
+        Field field{type, num, inline_ ? e + (big ? 12 : 8) : qint64(value(p + (big ? 12 : 8), offsetBytes))};
+        if (tag == 259)
+            compression = value(p + (big ? 12 : 8), size == 2 ? 2 : 4);
+        else if (tag == 273 || tag == 324)
+            offsets = field;
+        else if (tag == 279 || tag == 325)
+            counts = field;
+        else if (tag == 513)
+            interchange = field;
+        else if (tag == 514)
+            interchangeLength = field;
+    }
+    if (compression != 6 && compression != 7)
+        return cost;
+    // One number of a field's values.
+    const auto number = [&](const Field& field, quint64 index) -> qint64 {
+        const int size = typeBytes[field.type];
+        uchar bytes[8];
+        if (field.at < 0 || index >= field.count || size > 8
+            || read(field.at + qint64(index) * size, reinterpret_cast<char*>(bytes), size) != size)
+            return -1;
+        return qint64(value(bytes, size));
+    };
+    QByteArray piece;
+    const auto addJpeg = [&](qint64 from, qint64 length) {
+        if (from < 0 || length <= 0 || from >= n)
+            return;
+        length = qMin(length, n - from);
+        piece.resize(qsizetype(length));
+        const qint64 got = read(from, piece.data(), length);
+        if (got <= 0)
+            return;
+        qint64 blocks = 0;
+        const int scans = jpegScansIn(reinterpret_cast<const uchar*>(piece.constData()), got, false, &blocks);
+        cost.add(scans, blocks);
+    };
+    const quint64 pieces = qMin(offsets.count, counts.count);
+    for (quint64 i = 0; i < pieces && cost.allowed(); ++i)
+        addJpeg(number(offsets, i), number(counts, i));
+    if (compression == 6 && interchange.count == 1 && interchangeLength.count == 1)
+        addJpeg(number(interchange, 0), number(interchangeLength, 0));
+    return cost;
 }
 
 bool bmpComplete(const uchar* p, qint64 n)
@@ -657,7 +830,7 @@ Quick quickJpegHeader(const QString& path, QSize& size, HeaderInfo* info)
         NoteFailure(Failure::TooLarge);
         return Quick::Refused;
     }
-    if (JpegScanCount(bytes) > kMaxJpegScans) {
+    if (!JpegScansAllowed(bytes)) {
         NoteFailure(Failure::Unreadable);
         return Quick::Refused;
     }
@@ -864,11 +1037,19 @@ int JpegScanCount(const QByteArray& bytes)
     return qMax(0, jpegScansIn(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), false));
 }
 
-int JpegScanCount(const QString& path)
+namespace {
+
+// The scans of the JPEG file at `path` (JpegScanCount) and their blocks: the
+// head first (no kept buffer: callers may hold the thread's FileBytes); the
+// whole file only when the head leaves the count open, as for a progressive
+// picture. A file too large to be read within the decode budget, or
+// shortened while it is read, counts one past kMaxJpegScans.
+int jpegScansOfFile(const QString& path, qint64* blocks, bool* tiff = nullptr)
 {
-    // The head first (no mapping, no kept buffer: callers may hold the
-    // thread's FileBytes); the whole file only when the head leaves the count
-    // open, as for a progressive picture.
+    if (blocks)
+        *blocks = 0;
+    if (tiff)
+        *tiff = false;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return 0;
@@ -886,21 +1067,58 @@ int JpegScanCount(const QString& path)
                 break;
             got += n;
         }
-        scans = jpegScansIn(reinterpret_cast<const uchar*>(head.constData()), got, got < size);
+        if (tiff)
+            *tiff = got >= 4 && (head[0] == 'I' || head[0] == 'M') && head[1] == head[0];   // its byte order
+        scans = jpegScansIn(reinterpret_cast<const uchar*>(head.constData()), got, got < size, blocks);
         if (scans < 0) {
-            void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (map != MAP_FAILED) {
-                scans = jpegScansIn(static_cast<const uchar*>(map), size, false);
-                ::munmap(map, size_t(size));
-            } else {
-                QFile file;
-                if (file.open(fd, QIODevice::ReadOnly) && file.seek(0))
-                    scans = JpegScanCount(file.readAll());
-            }
+            QByteArray whole;
+            if (size > kDecodeBudgetBytes || !readWhole(fd, size, whole))
+                scans = kMaxJpegScans + 1;
+            else
+                scans = jpegScansIn(reinterpret_cast<const uchar*>(whole.constData()), size, false, blocks);
         }
     }
     ::close(fd);
     return qMax(0, scans);
+}
+
+}  // namespace
+
+int JpegScanCount(const QString& path)
+{
+    return jpegScansOfFile(path, nullptr);
+}
+
+bool JpegScansAllowed(const QByteArray& bytes)
+{
+    ScanCost cost;
+    qint64 blocks = 0;
+    const int scans = jpegScansIn(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), false, &blocks);
+    cost.add(scans, blocks);
+    if (scans == 0)
+        cost = tiffJpegCost(bytes.size(), [&bytes](qint64 offset, char* to, qint64 n) -> qint64 {
+            if (offset < 0 || offset >= bytes.size() || n <= 0)
+                return 0;
+            n = qMin(n, qint64(bytes.size()) - offset);
+            std::memcpy(to, bytes.constData() + offset, size_t(n));
+            return n;
+        });
+    return cost.allowed();
+}
+
+bool JpegScansAllowed(const QString& path)
+{
+    ScanCost cost;
+    qint64 blocks = 0;
+    bool tiff = false;
+    const int scans = jpegScansOfFile(path, &blocks, &tiff);
+    cost.add(scans, blocks);
+    if (tiff) {
+        BlockReader reader(path);
+        if (reader.open())
+            cost = tiffJpegCost(reader.size(), std::ref(reader));
+    }
+    return cost.allowed();
 }
 
 bool PassesPreChecks(const QString& path)
@@ -909,7 +1127,7 @@ bool PassesPreChecks(const QString& path)
         return true;   // the reader reports it
     if (AncillaryBytes(path) < 0)
         return false;
-    if (JpegScanCount(path) > kMaxJpegScans) {
+    if (!JpegScansAllowed(path)) {
         NoteFailure(Failure::Unreadable);
         return false;
     }
@@ -920,7 +1138,7 @@ bool PassesPreChecks(const QByteArray& bytes)
 {
     if (AncillaryBytes(bytes) < 0)
         return false;
-    if (JpegScanCount(bytes) > kMaxJpegScans) {
+    if (!JpegScansAllowed(bytes)) {
         NoteFailure(Failure::Unreadable);
         return false;
     }
@@ -941,16 +1159,89 @@ QString FailureReason(const QString& path)
     return QStringLiteral("the file is not a readable picture");
 }
 
+namespace {
+
+// The first and the last bytes of a file, for the tests that look at no
+// more: two reads, whatever the file's size, into buffers the thread keeps.
+struct FileEnds {
+    qint64 size = 0;
+    const uchar* head = nullptr;   // the first min(size, headBytes) bytes
+    qint64 headSize = 0;
+    const uchar* tail = nullptr;   // the last min(size, tailBytes) bytes
+    qint64 tailSize = 0;
+    // False for a file that cannot be opened, no plain file, and one
+    // shortened while it is read.
+    bool read(const QString& path, qint64 headBytes, qint64 tailBytes)
+    {
+        thread_local QByteArray headBuffer, tailBuffer;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        struct stat st;
+        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (ok) {
+            size = st.st_size;
+            headSize = qMin(size, headBytes);
+            tailSize = qMin(size, tailBytes);
+            ok = readAt(fd, 0, headSize, headBuffer) && readAt(fd, size - tailSize, tailSize, tailBuffer);
+            head = reinterpret_cast<const uchar*>(headBuffer.constData());
+            tail = reinterpret_cast<const uchar*>(tailBuffer.constData());
+        }
+        ::close(fd);
+        return ok;
+    }
+
+private:
+    static bool readAt(int fd, qint64 offset, qint64 n, QByteArray& to)
+    {
+        if (to.size() < n)
+            to.resize(n);
+        qint64 done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(fd, to.data() + done, size_t(n - done), off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += got;
+        }
+        return true;
+    }
+};
+
+constexpr qint64 kHeadBytes = 256 * 1024, kTailBytes = 64 * 1024;
+
+}  // namespace
+
 bool JpegIsProgressive(const QString& path)
 {
-    return onFileBytes(path, jpegProgressive);
+    // Only the head is looked at.
+    FileEnds ends;
+    return ends.read(path, kHeadBytes, 0) && jpegProgressive(ends.head, ends.headSize);
 }
 
 bool IsComplete(const QString& path, const QByteArray& format)
 {
     if (format != "jpeg" && format != "bmp" && format != "png" && format != "gif" && format != "tiff")
         return true;
-    return onFileBytes(path, [&](const uchar* d, qint64 n) { return completeBytes(d, n, format); });
+    if (format == "tiff")   // its directory may point anywhere in the file
+        return onFileBytes(path, [&](const uchar* d, qint64 n) { return completeBytes(d, n, format); });
+    // The other tests look at the head and the tail alone (a JPEG whose end
+    // marker is not in its tail is read whole).
+    FileEnds ends;
+    if (!ends.read(path, kHeadBytes, kTailBytes))
+        return false;
+    if (ends.headSize == ends.size)
+        return completeBytes(ends.head, ends.size, format);
+    if (format == "jpeg") {
+        const int complete = jpegCompleteEnds(ends.head, ends.headSize, ends.tail, ends.tailSize, ends.size);
+        if (complete >= 0)
+            return complete == 1;
+        return onFileBytes(path, jpegComplete);
+    }
+    if (format == "bmp")
+        return bmpComplete(ends.head, ends.size);   // its header and the file's size
+    return completeBytes(ends.tail, ends.tailSize, format);   // PNG, GIF: the last bytes
 }
 
 namespace {
@@ -972,7 +1263,7 @@ bool decodeSmallFile(const QString& path, const QList<QSize>& targets, int* stat
         setStatus(status, GdipStatus::OutOfMemory);
         return true;
     }
-    if (JpegScanCount(bytes) > kMaxJpegScans) {
+    if (!JpegScansAllowed(bytes)) {
         setStatus(status, GdipStatus::UnknownImageFormat);
         return true;
     }
@@ -1109,30 +1400,20 @@ bool FileBytes::open(const QString& path)
         return false;
     }
     const qint64 size = st.st_size;
-    if (size > kKeptBufferBytes) {
-        void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            ::close(fd);
-            m_map = map;
-            m_mapSize = size;
-            m_bytes = QByteArray::fromRawData(static_cast<const char*>(map), size);
-            return true;
-        }
+    if (size > kDecodeBudgetBytes) {
+        ::close(fd);
+        NoteFailure(Failure::TooLarge);
+        return false;
     }
     QByteArray& buffer = size <= kKeptBufferBytes ? t_keptBuffer : m_own;
-    if (buffer.size() < size)
-        buffer.resize(size);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, buffer.data() + done, size_t(size - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
+    const bool whole = readWhole(fd, size, buffer);
     ::close(fd);
-    m_bytes = QByteArray::fromRawData(buffer.constData(), done);
+    if (!whole) {
+        // Shortened while it was read: not the picture it was a moment ago.
+        NoteFailure(Failure::Unreadable);
+        return false;
+    }
+    m_bytes = QByteArray::fromRawData(buffer.constData(), size);
     return true;
 }
 
@@ -1140,10 +1421,6 @@ void FileBytes::close()
 {
     m_bytes.clear();
     m_own.clear();
-    if (m_map)
-        ::munmap(m_map, size_t(m_mapSize));
-    m_map = nullptr;
-    m_mapSize = 0;
 }
 
 bool BytesAreReadable(const QByteArray& bytes, bool decode)

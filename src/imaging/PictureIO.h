@@ -37,6 +37,17 @@ constexpr qint64 kMaxAncillaryBytes = 8'000'000;
 // scans keeps it busy for minutes; such a file is refused as damaged before
 // any decoder sees it (libjpeg-turbo's own tools refuse past the same count).
 constexpr int kMaxJpegScans = 500;
+// What a JPEG's scans cost does not follow from their count alone: for every
+// scan the decoder visits each 8 x 8 block of the components the scan names,
+// however little data the scan holds, so that a few hundred tiny scans over a
+// large picture keep it busy as long as thousands over a small one. Past
+// kSoundJpegScans (sound progressive photos have 3 to 20, however large) a
+// JPEG whose scans make the decoder visit more than kMaxJpegScanBlocks blocks
+// together (a few tenths of a second) is refused as damaged, as one past
+// kMaxJpegScans is. The same holds for the JPEG data of a TIFF, its strips or
+// tiles counted together.
+constexpr int kSoundJpegScans = 32;
+constexpr qint64 kMaxJpegScanBlocks = 16'000'000;
 
 // Why the last picture routine of this thread failed, for callers that tell
 // the user (the import's list of files that failed).
@@ -64,10 +75,16 @@ qint64 AncillaryBytes(const QByteArray& bytes);
 // decoders take no second scan of it.
 int JpegScanCount(const QString& path);
 int JpegScanCount(const QByteArray& bytes);
+// False for a JPEG, or a TIFF holding JPEG data, whose scans are past the
+// limits above (and for a JPEG file that cannot be read whole within the
+// decode budget, or that is shortened while it is read); true for any other file.
+bool JpegScansAllowed(const QString& path);
+bool JpegScansAllowed(const QByteArray& bytes);
 
 // The checks every picture passes before any decoder sees it: a PNG's
 // ancillary chunks within kMaxAncillaryBytes (else noted as too large) and a
-// JPEG's scans within kMaxJpegScans (else noted as unreadable). A file that
+// JPEG's scans, or those of a TIFF's JPEG data, within the limits of
+// JpegScansAllowed (else noted as unreadable). A file that
 // cannot be opened passes: the reader that opens it reports it.
 bool PassesPreChecks(const QString& path);
 bool PassesPreChecks(const QByteArray& bytes);
@@ -160,7 +177,8 @@ bool IsComplete(const QString& path, const QByteArray& format);
 bool JpegIsProgressive(const QString& path);
 
 // A file's bytes for a one-open test: the file is opened once, read whole
-// (a large one mapped) and closed again. A small file is read into a buffer
+// into memory (never mapped: a file another program shortens meanwhile is an
+// error, not a fault) and closed again. A small file is read into a buffer
 // that the thread keeps: its bytes stay valid until the next FileBytes of the
 // same thread is opened, or until close() or the end of the object.
 class FileBytes {
@@ -170,7 +188,8 @@ public:
     FileBytes& operator=(const FileBytes&) = delete;
     ~FileBytes() { close(); }
     // False for a missing name, a folder, a pipe or a device; a plain file
-    // that cannot be opened is noted as unreadable.
+    // that cannot be opened or read whole (shortened while it was read) is
+    // noted as unreadable, one larger than kDecodeBudgetBytes as too large.
     bool open(const QString& path);
     // After a failed open: true when no file or folder has that name.
     bool missing() const { return m_missing; }
@@ -181,8 +200,6 @@ public:
 private:
     QByteArray m_bytes;
     QByteArray m_own;
-    void* m_map = nullptr;
-    qint64 m_mapSize = 0;
     bool m_missing = false;
 };
 

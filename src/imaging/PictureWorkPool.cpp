@@ -89,7 +89,7 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
     // The chunk walk comes first, so that no reader allocates what a chunk
     // merely declares.
     const qint64 ancillary = PictureIO::AncillaryBytes(path);
-    if (ancillary < 0 || PictureIO::JpegScanCount(path) > PictureIO::kMaxJpegScans)
+    if (ancillary < 0 || !PictureIO::JpegScansAllowed(path))
         return 0;   // refused before it is decoded
     const qint64 fileBytes = QFileInfo(path).size();
     QImageReader reader(path);

@@ -136,6 +136,10 @@ private slots:
     void copyKeepsOrRefuses();
     void jpegScanLimit_data();
     void jpegScanLimit();
+    void jpegInTiffLimit_data();
+    void psdEstimate_data();
+    void psdEstimate();
+    void jpegInTiffLimit();
     void decodeEstimateFromHeader_data();
     void decodeEstimateFromHeader();
     void jpegHeaderAsTheReaderReadsIt_data();
@@ -431,30 +435,39 @@ void TestHostile::copyKeepsOrRefuses()
 // A progressive JPEG goes through its decoder once per scan: up to the limit
 // it is read, past it refused as damaged by the checks before any decoder,
 // whatever way it is read. Scans whose data holds stuffed 0xFF bytes count
-// the same.
+// the same. Past a sound number of scans, what they cost (every block of the
+// picture once per scan) counts as well: a few hundred scans over a large
+// picture are refused as thousands are, while a large picture of a sound
+// number of scans is read.
 void TestHostile::jpegScanLimit_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("scans");
+    QTest::addColumn<bool>("readable");
     constexpr int limit = PictureIO::kMaxJpegScans;
-    QTest::newRow("ordinary progressive") << ManyScanJpeg(64, 48, 10) << 10;
-    QTest::newRow("at the limit") << ManyScanJpeg(64, 48, limit) << limit;
-    QTest::newRow("one past the limit") << ManyScanJpeg(64, 48, limit + 1) << limit + 1;
-    QTest::newRow("20000 scans") << ManyScanJpeg(1024, 1024, 20000) << limit + 1;
+    QTest::newRow("ordinary progressive") << ManyScanJpeg(64, 48, 10) << 10 << true;
+    QTest::newRow("at the limit") << ManyScanJpeg(64, 48, limit) << limit << true;
+    QTest::newRow("one past the limit") << ManyScanJpeg(64, 48, limit + 1) << limit + 1 << false;
+    QTest::newRow("20000 scans") << ManyScanJpeg(1024, 1024, 20000) << limit + 1 << false;
     // 151 x 217 blocks: every end-of-band run of the largest kind, ones only.
-    QTest::newRow("stuffed bytes, within") << ManyScanJpeg(1208, 1736, 300) << 300;
-    QTest::newRow("stuffed bytes, past") << ManyScanJpeg(1208, 1736, limit + 50) << limit + 1;
-    QTest::newRow("baseline, its head alone") << readAll(Picture(QStringLiteral("photo.jpg"))) << 1;
+    QTest::newRow("stuffed bytes, within") << ManyScanJpeg(1208, 1736, 300) << 300 << true;
+    QTest::newRow("stuffed bytes, past") << ManyScanJpeg(1208, 1736, limit + 50) << limit + 1 << false;
+    QTest::newRow("baseline, its head alone") << readAll(Picture(QStringLiteral("photo.jpg"))) << 1 << true;
+    QTest::newRow("400 scans over 2048 x 2048") << ManyScanJpeg(2048, 2048, 400) << 400 << false;
+    QTest::newRow("400 scans over 8000 x 8000") << ManyScanJpeg(8000, 8000, 400) << 400 << false;
+    QTest::newRow("40 scans over 8000 x 8000") << ManyScanJpeg(8000, 8000, 40) << 40 << false;
+    QTest::newRow("sound, 6000 x 4000 of 12 scans") << ManyScanJpeg(6000, 4000, 12) << 12 << true;
+    QTest::newRow("sound, 3000 x 2000 of 20 scans") << ManyScanJpeg(3000, 2000, 20) << 20 << true;
 }
 
 void TestHostile::jpegScanLimit()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, scans);
+    QFETCH(bool, readable);
     const QString path = m_env->writeFile(QStringLiteral("in/scans.jpg"), bytes);
     QCOMPARE(PictureIO::JpegScanCount(bytes), scans);
     QCOMPARE(PictureIO::JpegScanCount(path), scans);
-    const bool readable = scans <= PictureIO::kMaxJpegScans;
     PictureIO::ClearFailure();
     QCOMPARE(PictureIO::PassesPreChecks(path), readable);
     QCOMPARE(PictureIO::PassesPreChecks(bytes), readable);
@@ -464,7 +477,9 @@ void TestHostile::jpegScanLimit()
     const QImage image = PictureIO::Decode(path, QSize(), &status);
     QCOMPARE(image.isNull(), !readable);
     QCOMPARE(PictureIO::DecodeBytes(bytes).isNull(), !readable);
-    QCOMPARE(LoadWithFreeImage(path).isNull(), !readable);
+    // (FreeImage's copies of a picture of 24 MP take more than the decode budget.)
+    if (!readable || qint64(size.width()) * size.height() <= 20'000'000)
+        QCOMPARE(LoadWithFreeImage(path).isNull(), !readable);
     QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path) > 0, readable);
     if (readable) {
         QCOMPARE(image.size(), size);
@@ -474,6 +489,68 @@ void TestHostile::jpegScanLimit()
         QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Unreadable);
         QCOMPARE(PictureIO::FailureReason(path), QStringLiteral("the file is not a readable picture"));
     }
+}
+
+// The memory a Photoshop picture's load takes, estimated from its header
+// before anything is decoded: a header claiming more than the decode budget
+// (sides the format does not allow among them, whose products overflow) is
+// past it, so that the picture is refused; a sound picture's estimate holds
+// at least its channel data and fits.
+void TestHostile::psdEstimate_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("atLeast");   // -1: past the budget, 0: no estimate
+    const quint32 most = 0xFFFFFFFF;
+    QTest::newRow("sides of 0xFFFFFFFF, 90 bytes") << psd(3, most, most, 8, 3, 50) << qint64(-1);
+    QTest::newRow("a side of 0xFFFFFFFF, 56 channels of depth 32") << psd(56, most, 2, 32, 7, 50) << qint64(-1);
+    QTest::newRow("30000 x 30000") << psd(3, 30000, 30000, 8, 3, 64) << qint64(-1);
+    QTest::newRow("sound, 200 x 100 of 3 channels") << psd(3, 100, 200, 8, 3, 60000) << qint64(200 * 100 * 3);
+    QTest::newRow("no Photoshop file") << QByteArray("8BP") << qint64(0);
+}
+
+void TestHostile::psdEstimate()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, atLeast);
+    const QString path = m_env->writeFile(QStringLiteral("in/estimate.psd"), bytes);
+    const qint64 estimate = PsdLoadPeakBytes(path);
+    if (atLeast < 0) {
+        QVERIFY2(estimate > PictureIO::kDecodeBudgetBytes, qPrintable(QString::number(estimate)));
+    } else if (atLeast == 0) {
+        QCOMPARE(estimate, 0);
+    } else {
+        QVERIFY2(estimate >= atLeast && estimate <= PictureIO::kDecodeBudgetBytes, qPrintable(QString::number(estimate)));
+        QVERIFY(!LoadWithFreeImage(path).isNull());
+    }
+}
+
+// The JPEG data of a TIFF strip is held to the same limits before any TIFF
+// reader decodes it.
+void TestHostile::jpegInTiffLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("20006 scans") << JpegInTiff(ManyScanJpeg(1024, 1024, 20006), 1024, 1024) << false;
+    QTest::newRow("400 scans over 2048 x 2048") << JpegInTiff(ManyScanJpeg(2048, 2048, 400), 2048, 2048) << false;
+    QTest::newRow("20006 scans, big-endian") << JpegInTiff(ManyScanJpeg(1024, 1024, 20006), 1024, 1024, true) << false;
+    QTest::newRow("ordinary progressive") << JpegInTiff(ManyScanJpeg(320, 240, 10), 320, 240) << true;
+}
+
+void TestHostile::jpegInTiffLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    const QString path = m_env->writeFile(QStringLiteral("in/strip.tif"), bytes);
+    PictureIO::ClearFailure();
+    QCOMPARE(PictureIO::PassesPreChecks(path), readable);
+    QCOMPARE(PictureIO::PassesPreChecks(bytes), readable);
+    if (readable)
+        return;   // (whether a TIFF reader here decodes JPEG data is the library's matter)
+    QVERIFY(PictureIO::Decode(path).isNull());
+    QVERIFY(PictureIO::DecodeBytes(bytes).isNull());
+    QVERIFY(LoadWithFreeImage(path).isNull());
+    QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path), 0);
+    QCOMPARE(PictureIO::FailureReason(path), QStringLiteral("the file is not a readable picture"));
 }
 
 // The estimate made from a header just read is the one made from the file.

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QtTest>
 
 class TestReadable : public QObject {
@@ -20,12 +23,32 @@ private slots:
     void sameAnswerAsMeasuring();
     void decodeOfFileAsOfItsBytes_data();
     void decodeOfFileAsOfItsBytes();
+    void shrinkingFileIsRefused_data();
+    void shrinkingFileIsRefused();
 };
 
 namespace {
 
 QByteArray encoded(const char* format) { return TestEnv::encodedPicture(format); }
 const QByteArray kGif = TestEnv::tinyGif();
+
+// A picture of noise (it compresses to a file of several megabytes).
+QByteArray noisePicture(const char* format, int side, bool progressive)
+{
+    QImage noise(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < side; ++y)
+        random.fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), side);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(format == QByteArray("png") ? 100 : 95);   // PNG: stored, quick to write
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(noise))
+        return QByteArray();
+    return bytes;
+}
 
 }  // namespace
 
@@ -94,6 +117,15 @@ void TestReadable::decodeOfFileAsOfItsBytes_data()
     QTest::newRow("large bmp") << large << QSize() << true;
     QTest::newRow("large bmp fitted") << large << QSize(70, 70) << true;
     QTest::newRow("large bmp cut") << large.left(large.size() - 4096) << QSize() << false;
+    // Large files are tested for completeness from their head and tail.
+    const QByteArray largeJpeg = noisePicture("jpeg", 1200, false), largePng = noisePicture("png", 700, false);
+    QVERIFY(largeJpeg.size() > 1024 * 1024 && largePng.size() > 1024 * 1024);
+    QTest::newRow("large jpeg") << largeJpeg << QSize(80, 80) << true;
+    QTest::newRow("large jpeg without end") << largeJpeg.left(largeJpeg.size() - 2) << QSize(80, 80) << false;
+    QTest::newRow("large jpeg, 100 KB after its end") << largeJpeg + QByteArray(100 * 1024, '\0') << QSize(80, 80) << true;
+    QTest::newRow("large progressive jpeg") << noisePicture("jpeg", 1200, true) << QSize(80, 80) << true;
+    QTest::newRow("large png") << largePng << QSize() << true;
+    QTest::newRow("large png cut") << largePng.left(largePng.size() - 12) << QSize() << false;
     QTest::newRow("text") << QByteArray("no picture here") << QSize() << false;
 }
 
@@ -116,6 +148,57 @@ void TestReadable::decodeOfFileAsOfItsBytes()
     QCOMPARE(fileFailure, PictureIO::LastFailure());
     if (decodes && target.isValid())
         QCOMPARE(file.size(), target);
+}
+
+// Another program cuts a large picture short while it is being checked: the
+// check says the file is no readable picture, whatever moment the cut comes
+// at, and the program goes on. The cut is made by a child process after a
+// delay that varies from attempt to attempt, while the check runs over and
+// over on the file.
+void TestReadable::shrinkingFileIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("check");
+    const QByteArray png = noisePicture("png", 1800, false);
+    const QByteArray jpeg = noisePicture("jpeg", 2000, true);
+    QVERIFY(png.size() > 8 * 1024 * 1024 && jpeg.size() > 2 * 1024 * 1024);
+    QTest::newRow("png, readability test") << png << "readable";
+    QTest::newRow("progressive jpeg, readability test") << jpeg << "readable";
+    QTest::newRow("progressive jpeg, header and scans") << jpeg << "header";
+}
+
+void TestReadable::shrinkingFileIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, check);
+    TestEnv env(false);
+    const QString whole = env.writeFile("pictures/whole.bin", bytes);
+    const QString path = QDir(env.drive()).filePath("pictures/p.pic");
+    const auto run = [&] {
+        PictureIO::ClearFailure();
+        if (check == QLatin1String("readable"))
+            return PictureIsReadable(path);
+        QSize size;
+        return PictureIO::ReadHeader(path, size) && PictureIO::JpegScanCount(path) <= PictureIO::kMaxJpegScans;
+    };
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        QFile::remove(path);
+        QVERIFY(QFile::copy(whole, path));
+        QVERIFY(run());
+        const int delayMs = 5 + attempt * 25;
+        QProcess cutter;
+        cutter.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), QStringLiteral("sleep %1; truncate -s 4096 \"$0\"").arg(delayMs / 1000.0), path});
+        QVERIFY(cutter.waitForStarted());
+        while (cutter.state() != QProcess::NotRunning) {
+            run();
+            cutter.waitForFinished(0);
+        }
+        QCOMPARE(cutter.exitCode(), 0);
+        QCOMPARE(QFileInfo(path).size(), 4096);
+        QVERIFY(!run());
+        QCOMPARE(PictureIO::FailureReason(path), QStringLiteral("the file is not a readable picture"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReadable)

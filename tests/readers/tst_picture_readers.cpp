@@ -1,7 +1,8 @@
 // Every reader of pictures in the program refuses the crafted pictures (a PNG
 // whose text chunk claims 2 GB, a PNG of 300 compressed text chunks, a JPEG of
-// 20,000 scans) before any decoder sees them, with the reason the import
-// gives, and within bounded memory; an ordinary progressive JPEG passes each.
+// 20,000 scans, JPEGs of 400 scans over a large picture, such JPEGs in a TIFF
+// strip) before any decoder sees them, with the reason the import gives, and
+// within bounded memory; ordinary progressive JPEGs (a large one too) pass each.
 //
 // Each reader runs in a child process, this program run again as
 //
@@ -270,6 +271,11 @@ void TestPictureReaders::initTestCase()
         {QStringLiteral("text-chunks.png"), CompressedTextPng(300, 1 << 20, "zTXt")},
         {QStringLiteral("many-scans.jpg"), ManyScanJpeg(2048, 2048, 20000)},
         {QStringLiteral("progressive.jpg"), ManyScanJpeg(320, 240, 10)},
+        {QStringLiteral("400-scans.jpg"), ManyScanJpeg(2048, 2048, 400)},
+        {QStringLiteral("400-scans-8000.jpg"), ManyScanJpeg(8000, 8000, 400)},
+        {QStringLiteral("many-scans-in.tif"), JpegInTiff(ManyScanJpeg(1024, 1024, 20006), 1024, 1024)},
+        {QStringLiteral("400-scans-in.tif"), JpegInTiff(ManyScanJpeg(2048, 2048, 400), 2048, 2048)},
+        {QStringLiteral("progressive-6000.jpg"), ManyScanJpeg(6000, 4000, 12)},
     };
     for (const auto& [name, bytes] : files) {
         QFile f(m_files.filePath(name));
@@ -286,7 +292,12 @@ void TestPictureReaders::everyReader_data()
     const QList<QPair<QString, QString>> files = {{QStringLiteral("claims-2gb.png"), kTooLarge},
                                                   {QStringLiteral("text-chunks.png"), kTooLarge},
                                                   {QStringLiteral("many-scans.jpg"), kDamaged},
-                                                  {QStringLiteral("progressive.jpg"), kTaken}};
+                                                  {QStringLiteral("progressive.jpg"), kTaken},
+                                                  {QStringLiteral("400-scans.jpg"), kDamaged},
+                                                  {QStringLiteral("400-scans-8000.jpg"), kDamaged},
+                                                  {QStringLiteral("many-scans-in.tif"), kDamaged},
+                                                  {QStringLiteral("400-scans-in.tif"), kDamaged},
+                                                  {QStringLiteral("progressive-6000.jpg"), kTaken}};
     for (const QString& reader : kReaders)
         for (const auto& [file, reason] : files)
             QTest::addRow("%s, %s", qPrintable(reader), qPrintable(file)) << reader << file << reason;

@@ -2,6 +2,10 @@
 
 #include "PngChunks.h"
 
+#include <QList>
+
+#include <array>
+
 #include <zlib.h>
 
 namespace {
@@ -96,6 +100,30 @@ QByteArray ManyScanJpeg(int width, int height, int scans)
         jpeg += acScan;
     jpeg += QByteArray("\xFF\xD9", 2);
     return jpeg;
+}
+
+QByteArray JpegInTiff(const QByteArray& jpeg, int width, int height, bool bigEndian)
+{
+    const auto le16 = [bigEndian](int v) {
+        return bigEndian ? QByteArray(1, char(v >> 8)) + char(v) : QByteArray(1, char(v)) + char(v >> 8);
+    };
+    const auto le32 = [&](quint32 v) {
+        return bigEndian ? le16(int(v >> 16)) + le16(int(v & 0xFFFF)) : le16(int(v & 0xFFFF)) + le16(int(v >> 16));
+    };
+    // Header, then the strip, then the directory.
+    const quint32 strip = 8, directory = strip + quint32(jpeg.size()) + (jpeg.size() & 1);
+    QByteArray tiff = QByteArray(bigEndian ? "MM" : "II") + le16(42) + le32(directory) + jpeg;
+    if (jpeg.size() & 1)
+        tiff.append('\0');
+    const QList<std::array<quint32, 3>> entries = {   // tag, type (3 short, 4 long), value
+        {256, 4, quint32(width)}, {257, 4, quint32(height)}, {258, 3, 8},    {259, 3, 7},
+        {262, 3, 1},              {273, 4, strip},           {277, 3, 1},    {278, 4, quint32(height)},
+        {279, 4, quint32(jpeg.size())},                      {284, 3, 1}};
+    tiff += le16(int(entries.size()));
+    for (const auto& [tag, type, value] : entries)
+        tiff += le16(int(tag)) + le16(int(type)) + le32(1) + (type == 3 ? le16(int(value)) + le16(0) : le32(value));
+    tiff += le32(0);
+    return tiff;
 }
 
 QByteArray CompressedTextPng(int count, int expanded, const char* type)

@@ -10,6 +10,11 @@
 // mid-grey picture.
 QByteArray ManyScanJpeg(int width, int height, int scans);
 
+// A grey TIFF of width x height pixels whose one strip is the JPEG `jpeg`
+// (compression 7, as the TIFF readers decode JPEG data), in little-endian or
+// big-endian byte order.
+QByteArray JpegInTiff(const QByteArray& jpeg, int width, int height, bool bigEndian = false);
+
 // A small PNG (PngWithChunks) with `count` compressed text chunks of `type`
 // ("zTXt" or "iTXt"), each expanding to `expanded` bytes of text.
 QByteArray CompressedTextPng(int count, int expanded, const char* type = "zTXt");
