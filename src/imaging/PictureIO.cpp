@@ -96,16 +96,16 @@ void openBytesReader(QBuffer& buffer, QImageReader& reader, const QByteArray& by
 quint32 le32(const uchar* p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
 quint16 le16(const uchar* p) { return quint16(p[0] | p[1] << 8); }
 
-// Reads the `size` bytes of the open file `fd` from its start into `to`
-// (resized to hold them). False when fewer are there: the file was shortened
+// Reads `n` bytes of the open file `fd` from `offset` into `to` (resized to
+// hold them when smaller). False when fewer are there: the file was shortened
 // while it was read.
-bool readWhole(int fd, qint64 size, QByteArray& to)
+bool readAt(int fd, qint64 offset, qint64 n, QByteArray& to)
 {
-    if (to.size() < size)
-        to.resize(size);
+    if (to.size() < n)
+        to.resize(n);
     qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, to.data() + done, size_t(size - done), off_t(done));
+    while (done < n) {
+        const ssize_t got = ::pread(fd, to.data() + done, size_t(n - done), off_t(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -114,6 +114,9 @@ bool readWhole(int fd, qint64 size, QByteArray& to)
     }
     return true;
 }
+
+// The first `size` bytes of the open file `fd`, as readAt.
+bool readWhole(int fd, qint64 size, QByteArray& to) { return readAt(fd, 0, size, to); }
 
 }  // namespace
 
@@ -1189,23 +1192,6 @@ struct FileEnds {
         }
         ::close(fd);
         return ok;
-    }
-
-private:
-    static bool readAt(int fd, qint64 offset, qint64 n, QByteArray& to)
-    {
-        if (to.size() < n)
-            to.resize(n);
-        qint64 done = 0;
-        while (done < n) {
-            const ssize_t got = ::pread(fd, to.data() + done, size_t(n - done), off_t(offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            done += got;
-        }
-        return true;
     }
 };
 

@@ -308,24 +308,10 @@ void TestPictureReaders::everyReader()
     QFETCH(QString, reader);
     QFETCH(QString, file);
     QFETCH(QString, reason);
-    QProcess child;
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--reader"), reader, m_files.filePath(file)});
-    QVERIFY(child.waitForStarted());
-    if (!child.waitForFinished(kChildTimeoutMs)) {
-        child.kill();
-        child.waitForFinished();
-        QFAIL(qPrintable(QStringLiteral("%1 still busy with %2 after %3 s").arg(reader, file).arg(kChildTimeoutMs / 1000)));
-    }
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             qPrintable(out + QString::fromUtf8(child.readAllStandardError()).right(2000)));
-    QHash<QString, QString> said;
-    for (const QString& line : out.split(QLatin1Char('\n'))) {
-        const qsizetype colon = line.indexOf(QStringLiteral(": "));
-        if (colon > 0)
-            said.insert(line.left(colon), line.mid(colon + 2));
-    }
+    const MeasuredChild child = RunMeasuredChild({QStringLiteral("--reader"), reader, m_files.filePath(file)}, kChildTimeoutMs);
+    if (!child.failure.isEmpty())
+        QFAIL(qPrintable(child.failure));
+    const QHash<QString, QString>& said = child.said;
     const qint64 peak = said.value(QStringLiteral("peak")).toLongLong();
     qInfo("%s, %s: %s; peak %lld kB, %s ms", qPrintable(reader), qPrintable(file),
           qPrintable(said.value(QStringLiteral("reason"))), peak, qPrintable(said.value(QStringLiteral("elapsed"))));

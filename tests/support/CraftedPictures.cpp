@@ -2,7 +2,9 @@
 
 #include "PngChunks.h"
 
+#include <QCoreApplication>
 #include <QList>
+#include <QProcess>
 
 #include <array>
 
@@ -141,4 +143,33 @@ QByteArray CompressedTextPng(int count, int expanded, const char* type)
     for (int i = 0; i < count; ++i)
         chunks += PngChunk(type, head + packed);
     return PngWithChunks(chunks);
+}
+
+MeasuredChild RunMeasuredChild(const QStringList& args, int timeoutMs)
+{
+    MeasuredChild r;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    if (!child.waitForStarted()) {
+        r.failure = QStringLiteral("the child did not start");
+        return r;
+    }
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        r.failure = QStringLiteral("%1 still busy after %2 s").arg(args.join(QLatin1Char(' '))).arg(timeoutMs / 1000);
+        return r;
+    }
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        r.failure = out + QString::fromUtf8(child.readAllStandardError()).right(2000);
+        return r;
+    }
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QStringLiteral(": "));
+        if (colon > 0)
+            r.said.insert(line.left(colon), line.mid(colon + 2));
+    }
+    return r;
 }

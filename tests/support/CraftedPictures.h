@@ -2,6 +2,9 @@
 // Pictures made to cost a reader far more than their size: small files a
 // decoder spends minutes or gigabytes on.
 #include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
 
 // A grey progressive JPEG of width x height pixels (multiples of 8) with
 // `scans` scans: its DC scan, then the same AC scan over and over, each an
@@ -18,3 +21,14 @@ QByteArray JpegInTiff(const QByteArray& jpeg, int width, int height, bool bigEnd
 // A small PNG (PngWithChunks) with `count` compressed text chunks of `type`
 // ("zTXt" or "iTXt"), each expanding to `expanded` bytes of text.
 QByteArray CompressedTextPng(int count, int expanded, const char* type = "zTXt");
+
+// What a child run of this test executable (started again with `args`, to
+// read a crafted picture and measure itself) said on its standard output, as
+// "key: value" lines. `failure` is empty when it ended well within
+// `timeoutMs`, else says why (still busy, crashed, a non-zero exit) with the
+// end of what it wrote.
+struct MeasuredChild {
+    QString failure;
+    QHash<QString, QString> said;
+};
+MeasuredChild RunMeasuredChild(const QStringList& args, int timeoutMs);
