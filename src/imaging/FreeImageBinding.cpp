@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -242,8 +243,15 @@ QImage ImageFromDib(FIBITMAP* dib)
 
 void InitFreeImage(bool flag)
 {
-    FreeImage_Initialise(flag ? FALSE : TRUE);
-    FreeImage_SetOutputMessage(storeMessage);
+    // The library counts its starts and ends without a lock and frees its
+    // format list at the last end: threads that start and end it at the same
+    // time free the list twice, or read it while another frees it. It is
+    // therefore started once and never ended.
+    static std::once_flag started;
+    std::call_once(started, [flag] {
+        FreeImage_Initialise(flag ? FALSE : TRUE);
+        FreeImage_SetOutputMessage(storeMessage);
+    });
 }
 
 int GetPictureType(const QString& path, int size)
@@ -256,9 +264,7 @@ int GetPictureType(const QString& path, int size)
     if (!info.isFile() || info.size() == 0)
         return PictureType::Unknown;
     InitFreeImage(true);
-    const int code = FreeImage_GetFileType(narrow(actual).constData(), size);
-    FreeImage_DeInitialise();
-    return code;
+    return FreeImage_GetFileType(narrow(actual).constData(), size);
 }
 
 int FormatCodeFromName(const QString& name)

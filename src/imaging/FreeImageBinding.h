@@ -19,11 +19,14 @@ constexpr int Tiff = 18;
 constexpr int Psd = 20;
 }  // namespace PictureType
 
-// The last message of the binding (the library's own messages and the
-// failed steps of the screen-bitmap routines). Nothing shows it.
-inline QString FreeImageLastError;
+// The last message of the binding on this thread (the library's own messages
+// and the failed steps of the screen-bitmap routines); the picture threads
+// keep their own. Nothing shows it.
+inline thread_local QString FreeImageLastError;
 
-// Initialises the library (flag true: FreeImage_Initialise(0)) and installs the message callback.
+// Initialises the library (flag true: FreeImage_Initialise(0)) and installs
+// the message callback, once for the process: the library stays initialised
+// until the process ends. Any thread may call it.
 void InitFreeImage(bool flag);
 
 // Format code of the file at `path` (callers pass it in lower case, size 16):

@@ -4,12 +4,17 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 class TestFreeImage : public QObject {
     Q_OBJECT
 private slots:
     void init() { m_env = std::make_unique<TestEnv>(false); }
     void pictureType_data();
     void pictureType();
+    void pictureTypeOnManyThreads();
     void formatCodeFromName_data();
     void formatCodeFromName();
     void convert_data();
@@ -46,6 +51,29 @@ void TestFreeImage::pictureType()
     const QString path = fixture.isEmpty() ? m_env->writeFile(name, "not a picture at all")
                                            : CopyFixture(*m_env, fixture, name);
     QTEST(GetPictureType(path.toLower()), "type");
+}
+
+// The import's picture threads and the window's thread ask for types at the
+// same time: each answer must be the file's type, and the library's plugin
+// list must survive them (a crash or a heap fault otherwise).
+void TestFreeImage::pictureTypeOnManyThreads()
+{
+    const QString jpeg = CopyFixture(*m_env, QStringLiteral("photo.jpg"), QStringLiteral("a.jpg"));
+    const QString png = CopyFixture(*m_env, QStringLiteral("logo.png"), QStringLiteral("b.png"));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                const bool first = (i + t) % 2 == 0;
+                if (GetPictureType(first ? jpeg : png) != (first ? 2 : 13))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    QCOMPARE(wrong.load(), 0);
 }
 
 void TestFreeImage::formatCodeFromName_data()
