@@ -40,6 +40,30 @@ QMap<QString, QByteArray> filesOf(const QString& folder)
     return out;
 }
 
+// A backup of the open catalogue (one product, 'dc-old', and a.jpg "old a")
+// with the product renamed 'dc-new' and a.jpg "new a"; the program's
+// connection is open again on the catalogue. Returns the backup folder.
+QString BackupWithChanges(CoreTestEnv& env)
+{
+    const QString data = env.dataFolder();
+    DbConnection.execute(QStringLiteral("insert into tblPictures (IDPict) values ('dc-old')"));
+    write(data + QStringLiteral("/a.jpg"), "old a");
+    const QString backup = env.path(QStringLiteral("backups/01-Jan-2024"));
+    const QString images = backup + QStringLiteral("/Images");
+    QDir().mkpath(images);
+    DbConnection.close();
+    if (!QFile::copy(DatabasePath, images + QStringLiteral("/thumbs.mdb")))
+        qFatal("cannot copy the catalogue into the backup");
+    {
+        zk::Connection db;
+        db.open(images + QStringLiteral("/thumbs.mdb"));
+        db.execute(QStringLiteral("update tblPictures set IDPict = 'dc-new'"));
+    }
+    write(images + QStringLiteral("/a.jpg"), "new a");
+    DbConnection.open(DatabasePath);
+    return backup;
+}
+
 }  // namespace
 
 class TestRestore : public QObject {
@@ -114,20 +138,7 @@ void TestRestore::lockedRestoredCatalogueIsRolledBackAndReported()
     CoreTestEnv env;
     env.openDatabase();
     const QString data = env.dataFolder();
-    DbConnection.execute(QStringLiteral("insert into tblPictures (IDPict) values ('dc-old')"));
-    write(data + QStringLiteral("/a.jpg"), "old a");
-    const QString backup = env.path(QStringLiteral("backups/01-Jan-2024"));
-    const QString images = backup + QStringLiteral("/Images");
-    QDir().mkpath(images);
-    DbConnection.close();
-    QVERIFY(QFile::copy(DatabasePath, images + QStringLiteral("/thumbs.mdb")));
-    {
-        zk::Connection db;
-        db.open(images + QStringLiteral("/thumbs.mdb"));
-        db.execute(QStringLiteral("update tblPictures set IDPict = 'dc-new'"));
-    }
-    write(images + QStringLiteral("/a.jpg"), "new a");
-    DbConnection.open(DatabasePath);
+    const QString backup = BackupWithChanges(env);
     const QMap<QString, QByteArray> before = filesOf(data);
 
     // Once the swap is done, another program reads the restored catalogue in a
@@ -165,20 +176,7 @@ void TestRestore::catalogueOpenInAnotherProgramIsNotReplaced()
     CoreTestEnv env;
     env.openDatabase();
     const QString data = env.dataFolder();
-    DbConnection.execute(QStringLiteral("insert into tblPictures (IDPict) values ('dc-old')"));
-    write(data + QStringLiteral("/a.jpg"), "old a");
-    const QString backup = env.path(QStringLiteral("backups/01-Jan-2024"));
-    const QString images = backup + QStringLiteral("/Images");
-    QDir().mkpath(images);
-    DbConnection.close();
-    QVERIFY(QFile::copy(DatabasePath, images + QStringLiteral("/thumbs.mdb")));
-    {
-        zk::Connection db;
-        db.open(images + QStringLiteral("/thumbs.mdb"));
-        db.execute(QStringLiteral("update tblPictures set IDPict = 'dc-new'"));
-    }
-    write(images + QStringLiteral("/a.jpg"), "new a");
-    DbConnection.open(DatabasePath);
+    const QString backup = BackupWithChanges(env);
     const QMap<QString, QByteArray> before = filesOf(data);
 
     QProcess other;
