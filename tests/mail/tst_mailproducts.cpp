@@ -136,12 +136,7 @@ void TestMailProducts::shrinking()
 void TestMailProducts::mailsTheBasketDirectly()
 {
     SmtpSink sink;
-    zk::MailSettings server;
-    server.host = "127.0.0.1";
-    server.port = sink.start();
-    server.tls = false;
-    server.from = "sales@example.com";
-    QVERIFY(zk::SaveMailSettings(server));
+    QVERIFY(SaveLocalMailServer(sink.start()));
     noisyJpeg("p1.jpg", 60);
     DbConnection.execute("INSERT INTO tblPictures (IDPict, PictFileName, Comments, Flag) VALUES "
                          "('P1', 'p1.jpg', 'First cup', 0), ('P2', 'p2.jpg', 'Second cup', 0)");
@@ -168,12 +163,7 @@ void TestMailProducts::mailsTheBasketDirectly()
 
 void TestMailProducts::failureIsShownWithItsReason()
 {
-    zk::MailSettings server;
-    server.host = "127.0.0.1";
-    server.port = 1;   // nobody listens
-    server.tls = false;
-    server.from = "sales@example.com";
-    QVERIFY(zk::SaveMailSettings(server));
+    QVERIFY(SaveLocalMailServer(1));   // nobody listens
     DbConnection.execute("INSERT INTO tblPictures (IDPict, PictFileName, Comments, Flag) VALUES ('P1', 'p1.jpg', 'x', 0)");
     DbConnection.execute("INSERT INTO Enquiry (PictId) VALUES ('P1')");
     QString recipient = "buyer@example.com";

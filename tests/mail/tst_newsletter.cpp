@@ -211,12 +211,7 @@ void TestNewsletter::newsletterReachesTheSinkWithHiddenRecipients()
 {
     SmtpSink sink;
     const quint16 port = sink.start();
-    zk::MailSettings server;
-    server.host = "127.0.0.1";
-    server.port = port;
-    server.tls = false;
-    server.from = "sales@example.com";
-    QVERIFY(zk::SaveMailSettings(server));
+    QVERIFY(SaveLocalMailServer(port));
     MailClient().ComposeAndSend = [](QObject* window, zk::MailMessage& m) {
         return ComposeAndSendMessage(MailSessionOf(window), m);
     };
@@ -310,12 +305,7 @@ void TestNewsletter::openedPageShowsThePicturesBesideIt()
 void TestNewsletter::newsletterAttachmentsEndInTheFileSuffix()
 {
     SmtpSink sink;
-    zk::MailSettings server;
-    server.host = "127.0.0.1";
-    server.port = sink.start();
-    server.tls = false;
-    server.from = "sales@example.com";
-    QVERIFY(zk::SaveMailSettings(server));
+    QVERIFY(SaveLocalMailServer(sink.start()));
     MailClient().ComposeAndSend = [](QObject* window, zk::MailMessage& m) {
         return ComposeAndSendMessage(MailSessionOf(window), m);
     };

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include "platform/SettingsFile.h"
+
 // A small SMTP server on 127.0.0.1, on a thread of its own (the transport
 // blocks the test's thread while it talks). It speaks EHLO, AUTH PLAIN, MAIL,
 // RCPT, DATA and QUIT, and keeps what it was sent.
@@ -145,3 +147,15 @@ QByteArray headersOf(const QByteArray& mime);
 // them, read by Python's email package: each part's file name and content
 // type, in message order.
 QList<QPair<QString, QString>> AttachmentsAsRead(const QByteArray& mime);
+
+// Saves the mail server settings of a test: 127.0.0.1 at `port` without TLS,
+// sending as sales@example.com.
+inline bool SaveLocalMailServer(quint16 port)
+{
+    zk::MailSettings server;
+    server.host = "127.0.0.1";
+    server.port = port;
+    server.tls = false;
+    server.from = "sales@example.com";
+    return zk::SaveMailSettings(server);
+}
