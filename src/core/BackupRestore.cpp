@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTextStream>
 
@@ -110,9 +111,12 @@ struct PlanEntry {
 };
 
 struct Journal {
-    QString state;   // "copying", "swapping", "done"
+    QString state;   // "copying", "swapping", "database", "done"
     QString staging;
     QString undo;
+    // The catalogue's file name: the undo folder holds a copy of the catalogue
+    // under it, made before anything was changed.
+    QString database;
     QList<PlanEntry> plan;
 };
 
@@ -129,6 +133,8 @@ void writeJournal(const QString& dataFolder, const Journal& j)
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
     out << "zk-restore 1\n" << "state " << j.state << '\n' << "staging " << j.staging << '\n' << "undo " << j.undo << '\n';
+    if (!j.database.isEmpty())
+        out << "database " << j.database << '\n';
     for (const PlanEntry& e : j.plan)
         out << (e.existed ? "R " : "N ") << e.rel << '\n';
     out.flush();
@@ -174,6 +180,8 @@ bool readJournal(const QString& dataFolder, Journal& j)
             j.staging = line.mid(8);
         else if (line.startsWith(QLatin1String("undo ")))
             j.undo = line.mid(5);
+        else if (line.startsWith(QLatin1String("database ")) && safeRelative(line.mid(9)) && !line.mid(9).contains(QLatin1Char('/')))
+            j.database = line.mid(9);
         else if ((line.startsWith(QLatin1String("R ")) || line.startsWith(QLatin1String("N "))) && safeRelative(line.mid(2)))
             j.plan.append({line.mid(2), line.startsWith(QLatin1Char('R'))});
     }
@@ -182,6 +190,109 @@ bool readJournal(const QString& dataFolder, Journal& j)
     if (!ownWorkFolder(dataFolder, j.undo, RestoreNames::UndoPrefix))
         j.undo.clear();
     return true;
+}
+
+// --- The catalogue ------------------------------------------------------
+
+// The catalogue is never renamed or removed while the program runs: another
+// program may have it open (the spreadsheet program takes no data-folder
+// lock), and a connection that opened the old file before reading from it
+// would write that file's pages into the log of the new one. Its content is
+// replaced through SQLite's online backup instead, which writes under
+// SQLite's own locks as one transaction of the catalogue: every connection
+// reads the replaced catalogue from its next statement on, and a kill leaves
+// the old content or the new one whole.
+
+// A connection of this module's own; throws with the reason when the file
+// does not open.
+sqlite3* openRaw(const QString& path, int flags)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw zk::AppError(zk::EngineErrorNumber(rc, QString()), zk::kDatabaseSource,
+                           QStringLiteral("%1: %2").arg(reason, QDir::toNativeSeparators(path)));
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+struct RawConnection {
+    sqlite3* db = nullptr;
+    RawConnection(const QString& path, int flags) : db(openRaw(path, flags)) {}
+    ~RawConnection() { sqlite3_close(db); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+};
+
+int pageSize(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    int size = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        size = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return size;
+}
+
+// Replaces the whole content of `to` by that of `from` in one transaction of
+// `to` (waiting for its writers as its busy handler does). Throws with the
+// reason; `to` is then as it was.
+void copyDatabase(sqlite3* to, sqlite3* from, const QString& what)
+{
+    sqlite3_backup* job = sqlite3_backup_init(to, "main", from, "main");
+    int rc = job ? sqlite3_backup_step(job, -1) : sqlite3_errcode(to);
+    if (job) {
+        const int finished = sqlite3_backup_finish(job);
+        rc = rc == SQLITE_DONE ? finished : rc;
+    }
+    if (rc != SQLITE_OK)
+        throw zk::AppError(zk::EngineErrorNumber(rc, QString()), zk::kDatabaseSource,
+                           job ? QString::fromUtf8(sqlite3_errstr(rc))
+                               : QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(to)), what));
+}
+
+// A catalogue in log mode takes a copy only of its own page size: a staged
+// database of another one is rebuilt with it first.
+void matchPageSize(const QString& stagedDb, int wanted)
+{
+    RawConnection staged(stagedDb, SQLITE_OPEN_READWRITE);
+    if (wanted <= 0 || pageSize(staged.db) == wanted)
+        return;
+    const QByteArray sql = QByteArrayLiteral("PRAGMA journal_mode=DELETE; PRAGMA page_size=") + QByteArray::number(wanted)
+                           + QByteArrayLiteral("; VACUUM");
+    if (sqlite3_exec(staged.db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK || pageSize(staged.db) != wanted)
+        refuse(QStringLiteral("The backup's database cannot be prepared for the restore: %1")
+                   .arg(QString::fromUtf8(sqlite3_errmsg(staged.db))));
+}
+
+// Puts the catalogue's content of before the restore back from the undo
+// folder into `live` (the program's connection, or one opened here when null).
+void putCatalogueBack(const QString& dataFolder, const Journal& j, sqlite3* live)
+{
+    if (j.database.isEmpty() || j.undo.isEmpty())
+        return;
+    const QString saved = QDir(j.undo).filePath(j.database);
+    if (!QFileInfo(saved).isFile())
+        return;
+    RawConnection source(saved, SQLITE_OPEN_READWRITE);
+    if (live) {
+        copyDatabase(live, source.db, saved);
+        return;
+    }
+    RawConnection target(zk::FindCaseInsensitive(QDir(dataFolder).filePath(j.database)), SQLITE_OPEN_READWRITE);
+    copyDatabase(target.db, source.db, saved);
+}
+
+// Journals of earlier builds moved the catalogue file itself.
+bool planMovesDatabase(const Journal& j)
+{
+    for (const PlanEntry& e : j.plan)
+        if (e.rel.compare(DataNames::Database, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 void removeDatabaseCompanions(const QString& dataFolder)
@@ -193,11 +304,16 @@ void removeDatabaseCompanions(const QString& dataFolder)
 
 // Puts the data folder back as it was before the swap, whatever part of the
 // plan had been carried out: every file in the undo folder returns, every file
-// the swap added is removed.
-void rollBack(const QString& dataFolder, const Journal& j)
+// the swap added is removed. `catalogue`: the catalogue's content may have
+// been replaced too and is put back (through `live` when not null).
+void rollBack(const QString& dataFolder, const Journal& j, bool catalogue, sqlite3* live = nullptr)
 {
-    // Whatever the restored database wrote beside itself belongs to it.
-    removeDatabaseCompanions(dataFolder);
+    if (catalogue)
+        putCatalogueBack(dataFolder, j, live);
+    // A catalogue file that was moved: whatever the restored one wrote beside
+    // itself belongs to it.
+    if (planMovesDatabase(j))
+        removeDatabaseCompanions(dataFolder);
     for (auto it = j.plan.crbegin(); it != j.plan.crend(); ++it) {
         const QString target = QDir(dataFolder).filePath(it->rel);
         const QString saved = j.undo.isEmpty() ? QString() : QDir(j.undo).filePath(it->rel);
@@ -224,12 +340,14 @@ void removeWork(const QString& dataFolder, const Journal& j)
 }
 
 // True when another connection, of another program, has the database at
-// `path` open: in log mode every open connection holds a shared lock on the
-// file, and an open write transaction a lock of its own, so a connection that
-// asks for the file alone (exclusive locking, an exclusive transaction) is
-// refused at once. The data folder's lock does not tell: the spreadsheet
-// program opens the catalogue while the main program runs. Being the last
-// connection, the probe leaves the database file whole, its log copied in.
+// `path` open: in log mode every open connection that has read holds a shared
+// lock on the file, and an open write transaction a lock of its own, so a
+// connection that asks for the file alone (exclusive locking, an exclusive
+// transaction) is refused at once. The data folder's lock does not tell: the
+// spreadsheet program opens the catalogue while the main program runs. Being
+// the last connection, the probe leaves the database file whole, its log
+// copied in. (A connection that has not read yet holds nothing; it reads the
+// restored catalogue when it does.)
 bool openElsewhere(const QString& path)
 {
     sqlite3* probe = nullptr;
@@ -322,10 +440,9 @@ void RestoreBackupFolder(const QString& backupFolder, const std::function<void(i
         throw;
     }
 
-    // 2. Swap: every file of the backup replaces the data folder's file of the
-    // same name, whose old copy goes to the undo folder. Files the backup lacks stay.
-    // Another program that has the catalogue open (or is writing to it) would
-    // go on with the old file under the restored one and lose what it writes.
+    // 2. Another program that has the catalogue open (or is writing to it)
+    // keeps it: the restore refuses. The program's own connection is closed
+    // for the probe only.
     DbConnection.close();
     const QString liveDb = zk::JoinPath(data, dbName);
     if ((QFileInfo(liveDb).isFile() && openElsewhere(liveDb)) || QFileInfo(liveDb + QStringLiteral("-wal")).size() > 0) {
@@ -334,14 +451,36 @@ void RestoreBackupFolder(const QString& backupFolder, const std::function<void(i
         refuse(QStringLiteral("The catalogue is open in another program (the spreadsheet program, say); nothing was "
                               "restored. Close the catalogue there and restore again."));
     }
-    for (const QString& rel : filesBelow(j.staging)) {
-        const QFileInfo target(zk::JoinPath(data, rel));
-        j.plan.append({rel, target.exists() || target.isSymLink()});
-    }
+    const QString stagedDb = zk::JoinPath(j.staging, dbName);
+    bool catalogueCopied = false;
     try {
+        if (QFileInfo(DatabasePath).isFile())
+            DbConnection.open(DatabasePath);
+        else
+            DbConnection.openOrCreate(DatabasePath);   // the data folder had lost it: the backup's becomes it
+        // 3. The catalogue as it is now goes to the undo folder (a consistent
+        // copy through the program's connection).
+        ensureFolder(j.undo);
+        RestrictToOwner(j.undo);
+        {
+            RawConnection saved(zk::JoinPath(j.undo, dbName), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            copyDatabase(saved.db, DbConnection.handle(), liveDb);
+        }
+        RestrictToOwner(zk::JoinPath(j.undo, dbName));
+        j.database = dbName;
+
+        // 4. Swap: every other file of the backup replaces the data folder's
+        // file of the same name, whose old copy goes to the undo folder. Files
+        // the backup lacks stay.
+        for (const QString& rel : filesBelow(j.staging)) {
+            if (rel == dbName)
+                continue;
+            const QFileInfo target(zk::JoinPath(data, rel));
+            j.plan.append({rel, target.exists() || target.isSymLink()});
+        }
         j.state = QStringLiteral("swapping");
         writeJournal(data, j);
-        const int total = int(j.plan.size());
+        const int total = int(j.plan.size()) + 1;
         int done = 0;
         for (const PlanEntry& e : j.plan) {
             const QString target = zk::JoinPath(data, e.rel);
@@ -358,16 +497,30 @@ void RestoreBackupFolder(const QString& backupFolder, const std::function<void(i
             if (progress)
                 progress(done, total);
         }
-        // 3. The restored catalogue must open before the old one is let go.
-        DbConnection.open(DatabasePath);
+
+        // 5. The backup's database becomes the catalogue's content, synced
+        // to disk before the journal calls the restore done.
+        matchPageSize(stagedDb, pageSize(DbConnection.handle()));
+        j.state = QStringLiteral("database");
+        writeJournal(data, j);
+        {
+            RawConnection source(stagedDb, SQLITE_OPEN_READWRITE);
+            sqlite3_exec(DbConnection.handle(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+            const auto normal = qScopeGuard(
+                [] { sqlite3_exec(DbConnection.handle(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr); });
+            copyDatabase(DbConnection.handle(), source.db, stagedDb);
+            catalogueCopied = true;
+        }
+        if (progress)
+            progress(total, total);
+        // 6. The restored catalogue must read before the old one is let go.
         zk::UpgradeSchema(DbConnection);
         DbConnection.scalar(QStringLiteral("select count(*) from tblPictures"));
         j.state = QStringLiteral("done");
         writeJournal(data, j);
     } catch (...) {
-        DbConnection.close();
         try {
-            rollBack(data, j);
+            rollBack(data, j, catalogueCopied, DbConnection.isOpen() ? DbConnection.handle() : nullptr);
             removeWork(data, j);
         } catch (...) {
             // The journal stays: the next start finishes the roll-back.
@@ -385,9 +538,11 @@ bool FinishInterruptedRestore(const QString& dataFolder)
     Journal j;
     if (!readJournal(dataFolder, j))
         return false;
-    if (j.state == QLatin1String("swapping"))
-        rollBack(dataFolder, j);
-    // "copying" left only the staging folder; "done" only the old files.
+    // "swapping" had not touched the catalogue's content yet; "database" may
+    // have replaced it. "copying" left only the staging folder and the undo
+    // copy; "done" only the old files.
+    if (j.state == QLatin1String("swapping") || j.state == QLatin1String("database"))
+        rollBack(dataFolder, j, j.state == QLatin1String("database"));
     removeWork(dataFolder, j);
     return true;
 }

@@ -4,13 +4,18 @@
 // The backup's Images folder is copied to a staging folder beside the data
 // folder and its database is checked there (it opens, its integrity check
 // passes, every table of a new catalogue is present once the schema steps have
-// run). Only then is the program's connection closed and the staged files
-// swapped in, the old ones moving to an undo folder. A catalogue that another
-// program has open is not replaced: the restore refuses. A small journal in the
-// data folder records the plan of the swap; a restore that is interrupted
-// (power loss, a kill) is finished or rolled back by the next start through
+// run). A catalogue that another program has open is not replaced: the
+// restore refuses. Only then are the staged files swapped in, the old ones
+// moving to an undo folder, and the staged database's content copied into the
+// catalogue through the program's connection (SQLite's online backup: the
+// catalogue file itself is never renamed, so no connection anywhere can go on
+// with the old file; each reads the restored content from its next statement
+// on). A copy of the catalogue as it was waits in the undo folder. A small
+// journal in the data folder records the plan; a restore that is interrupted
+// (power loss, a kill) is rolled back by the next start through
 // FinishInterruptedRestore(), before anything opens the database. Any failure
-// puts every file back, reopens the connection and throws with the reason.
+// puts every file and the catalogue's content back, leaves DbConnection open
+// and throws with the reason.
 #include <QString>
 #include <QStringList>
 
@@ -36,7 +41,8 @@ void CheckRestorableDatabase(const QString& databasePath);
 
 // Restores <backupFolder>/Images over the data folder (DataFolderPath) as
 // described above. Files of the data folder that the backup lacks stay.
-// `progress` (may be empty) is told of every file moved during the swap.
+// `progress` (may be empty) is told of every file moved during the swap and,
+// as the last step, of the database copied.
 // Throws zk::AppError on any failure; the data folder is then as it was and
 // DbConnection is open on it again.
 void RestoreBackupFolder(const QString& backupFolder,

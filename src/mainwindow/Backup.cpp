@@ -8,10 +8,12 @@
 #include "core/frmLogin.h"
 #include "core/SharedState.h"
 #include "catalogue/CategoryTree.h"
+#include "catalogue/NumberFormat.h"
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Cursor.h"
 #include "platform/Error.h"
+#include "platform/FileWriter.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 
@@ -20,9 +22,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLocale>
 
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,45 +40,119 @@ bool IsDatabaseFile(const QString& fileName, const QString& databaseName)
     return false;
 }
 
-void MakeFolder(const QString& path)
+// What a backup run has made so far (new folders and files, in order), so
+// that a failed run takes it away again. Files it replaced in an earlier
+// backup of the same day stay replaced.
+class MadeByRun {
+public:
+    void add(const QString& path) { m_made << path; }
+    void removeAll()
+    {
+        for (auto it = m_made.crbegin(); it != m_made.crend(); ++it) {
+            if (QFileInfo(*it).isDir() && !QFileInfo(*it).isSymLink())
+                QDir().rmdir(*it);   // empty once what the run put in it is gone
+            else
+                QFile::remove(*it);
+        }
+        m_made.clear();
+    }
+
+private:
+    QStringList m_made;
+};
+
+void MakeFolder(const QString& path, MadeByRun& made)
 {
     QFileInfo fi(path);
     if (fi.isDir())
         return;
     if (fi.exists() || !QDir().mkpath(path))
         zk::throwFileError(path, QStringLiteral("create the folder"));
+    made.add(path);
     RestrictToOwner(path);
 }
 
-// Copies `source` to `target`, replacing a file of that name.
-void CopyFileOver(const QString& source, const QString& target)
+QString SystemReason(int err)
 {
-    const QString temp = target + QStringLiteral(".zkcopy");
-    QFile::remove(temp);
-    if (!QFile::copy(source, temp)) {
-        QFile::remove(temp);
-        zk::throwFileError(QFileInfo::exists(source) ? target : source, QStringLiteral("copy the file"));
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// A failed write of the backup: number 61 when the disk is full.
+[[noreturn]] void ThrowWriteError(const QString& path, const QString& reason)
+{
+    const bool full = reason == SystemReason(ENOSPC) || reason == SystemReason(EDQUOT);
+    throw zk::AppError(full ? zk::RuntimeError::DiskFull : zk::RuntimeError::PathFileAccess, zk::kRuntimeSource,
+                       QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+// Copies `source` to `target` through the file writer, replacing a file of
+// that name; the bytes go across in blocks. Throws with the system's reason.
+void CopyFileOver(const QString& source, const QString& target, MadeByRun& made)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        zk::throwFileError(source, QStringLiteral("read the file: %1").arg(in.errorString()));
+    const bool isNew = !QFileInfo::exists(target);
+    QString readError;
+    QString reason;
+    const bool written = zk::WriteFileReplacingWith(
+        target,
+        [&](const QString& fileName, QString* why) {
+            in.seek(0);
+            const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0) {
+                *why = SystemReason(errno);
+                return false;
+            }
+            QByteArray block(1 << 20, Qt::Uninitialized);
+            for (;;) {
+                const qint64 n = in.read(block.data(), block.size());
+                if (n < 0) {
+                    readError = in.errorString();
+                    *why = QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(source), readError);
+                    ::close(fd);
+                    return false;
+                }
+                if (n == 0)
+                    break;
+                for (qint64 done = 0; done < n;) {
+                    const ssize_t w = ::write(fd, block.constData() + done, size_t(n - done));
+                    if (w < 0 && errno == EINTR)
+                        continue;
+                    if (w <= 0) {
+                        *why = SystemReason(w < 0 ? errno : ENOSPC);
+                        ::close(fd);
+                        return false;
+                    }
+                    done += w;
+                }
+            }
+            if (::close(fd) != 0 && errno != EINTR) {
+                *why = SystemReason(errno);
+                return false;
+            }
+            return true;
+        },
+        &reason);
+    if (!written) {
+        if (!readError.isEmpty())
+            zk::throwFileError(source, QStringLiteral("read the file: %1").arg(readError));
+        ThrowWriteError(target, reason);
     }
+    if (isNew)
+        made.add(target);
     // A backup is readable by its owner alone.
-    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
-    if (QFileInfo::exists(target) && !QFile::remove(target)) {
-        QFile::remove(temp);
-        zk::throwFileError(target, QStringLiteral("replace the file"));
-    }
-    if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
-        zk::throwFileError(target, QStringLiteral("replace the file"));
-    }
+    RestrictToOwner(target);
 }
 
 // Copies every file and subfolder of `from` into `to`, overwriting files of the
 // same name; files named by `skip` at the top level are left out.
-void CopyTree(const QString& from, const QString& to, const std::function<bool(const QString&)>& skip)
+void CopyTree(const QString& from, const QString& to, const std::function<bool(const QString&)>& skip, MadeByRun& made)
 {
     const QDir src(from);
     if (!src.exists())
         zk::throwFileError(from, QStringLiteral("read the folder"));
-    MakeFolder(to);
+    MakeFolder(to, made);
     QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -83,21 +163,26 @@ void CopyTree(const QString& from, const QString& to, const std::function<bool(c
             continue;
         const QString target = QDir(to).filePath(relative);
         if (fi.isDir() && !fi.isSymLink())
-            MakeFolder(target);
+            MakeFolder(target, made);
         else if (fi.isFile())
-            CopyFileOver(path, target);
+            CopyFileOver(path, target, made);
     }
 }
 
 // A consistent copy of the open database into `target` (SQLite's online backup).
-void SnapshotDatabase(const QString& target)
+void SnapshotDatabase(const QString& target, MadeByRun& made)
 {
     if (!DbConnection.isOpen()) {
-        CopyFileOver(DatabasePath, target);
+        CopyFileOver(DatabasePath, target, made);
         return;
     }
+    const bool isNew = !QFileInfo::exists(target);
     const QString temp = target + QStringLiteral(".zkcopy");
-    QFile::remove(temp);
+    auto removeTemp = [&temp] {
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
+    };
+    removeTemp();
     sqlite3* dest = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
@@ -112,21 +197,30 @@ void SnapshotDatabase(const QString& target)
             rc = sqlite3_errcode(dest);
         }
     }
+    // The system's reason: SQLite keeps the error number of a failed read or
+    // open; a failed write of the unix files is a full disk.
+    const int sysErr = dest ? sqlite3_system_errno(dest) : 0;
+    const int err = sysErr ? sysErr : (rc & 0xff) == SQLITE_FULL ? ENOSPC : 0;
+    const QString reason = err ? SystemReason(err) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close(dest);
     RestrictToOwner(temp);
     if (rc != SQLITE_OK) {
-        QFile::remove(temp);
-        throw zk::AppError(rc == SQLITE_FULL ? zk::RuntimeError::DiskFull : zk::RuntimeError::PathFileAccess,
-                           zk::kRuntimeSource, QStringLiteral("The database could not be copied to %1").arg(target));
+        removeTemp();
+        throw zk::AppError(err == ENOSPC || err == EDQUOT || (rc & 0xff) == SQLITE_FULL ? zk::RuntimeError::DiskFull
+                                                                                        : zk::RuntimeError::PathFileAccess,
+                           zk::kRuntimeSource,
+                           QStringLiteral("The database could not be copied to %1: %2").arg(target, reason));
     }
     if (QFileInfo::exists(target) && !QFile::remove(target)) {
-        QFile::remove(temp);
+        removeTemp();
         zk::throwFileError(target, QStringLiteral("replace the file"));
     }
     if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
+        removeTemp();
         zk::throwFileError(target, QStringLiteral("replace the file"));
     }
+    if (isNew)
+        made.add(target);
 }
 
 QString DatabaseFileName()
@@ -160,7 +254,7 @@ void SetBackupPath(const QString& path)
 
 QString BackupFolderName(const QDate& day)
 {
-    return QLocale::c().toString(day, QStringLiteral("dd-MMM-yyyy"));
+    return NumberFormat::DayMonthYear(day);
 }
 
 QString BackupDataFolder(const QString& chosenFolder, const QDate& day)
@@ -168,17 +262,23 @@ QString BackupDataFolder(const QString& chosenFolder, const QDate& day)
     if (chosenFolder.trimmed().isEmpty() || !QFileInfo(chosenFolder).isDir())
         zk::throwFileError(chosenFolder, QStringLiteral("find the folder"));
     const QString dated = QDir(chosenFolder).filePath(BackupFolderName(day));
-    SetBackupPath(dated);
-    MakeFolder(dated);
-    const QString images = QDir(dated).filePath(DataNames::BackupImages);
-    SetBackupPath(images);
-    MakeFolder(images);
-    const QString dbName = DatabaseFileName();
-    CopyTree(DataFolderPath, images, [&dbName](const QString& name) {
-        return IsDatabaseFile(name, dbName) || IsDataFolderHousekeepingName(name);
-    });
-    SnapshotDatabase(QDir(images).filePath(dbName));
-    return images;
+    MadeByRun made;
+    try {
+        SetBackupPath(dated);
+        MakeFolder(dated, made);
+        const QString images = QDir(dated).filePath(DataNames::BackupImages);
+        SetBackupPath(images);
+        MakeFolder(images, made);
+        const QString dbName = DatabaseFileName();
+        CopyTree(DataFolderPath, images, [&dbName](const QString& name) {
+            return IsDatabaseFile(name, dbName) || IsDataFolderHousekeepingName(name);
+        }, made);
+        SnapshotDatabase(QDir(images).filePath(dbName), made);
+        return images;
+    } catch (...) {
+        made.removeAll();
+        throw;
+    }
 }
 
 bool IsValidBackupFolder(const QString& backupFolder)

@@ -1,5 +1,6 @@
 #include "publishing/SlideShowFolders.h"
 
+#include "catalogue/NumberFormat.h"
 #include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
@@ -20,7 +21,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -139,7 +139,7 @@ SlideShowServices& SlideServices()
 
 QString SlideShowStamp(const QDateTime& when)
 {
-    return QLocale::c().toString(when, QStringLiteral("dd-MMM-yyyy-hh-mm-ss-AP"));
+    return NumberFormat::FormatDate(when, QStringLiteral("dd-mmm-yyyy-hh-nn-ss-AM/PM"));
 }
 
 // ---- Quick slide show -----------------------------------------------------------

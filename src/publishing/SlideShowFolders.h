@@ -37,7 +37,8 @@ struct SlideShowServices {
 };
 SlideShowServices& SlideServices();
 
-// The folder stamp of a saved quick slide show: dd-MMM-yyyy-hh-mm-ss-AM/PM.
+// The folder stamp of a saved quick slide show: dd-mmm-yyyy-hh-nn-ss-AM/PM,
+// the month abbreviated in the desktop's language.
 QString SlideShowStamp(const QDateTime& when);
 
 // ---- Quick slide show -----------------------------------------------------------

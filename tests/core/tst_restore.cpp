@@ -73,15 +73,19 @@ private slots:
     void killedSwapIsRolledBack();
     void lockedRestoredCatalogueIsRolledBackAndReported();
     void catalogueOpenInAnotherProgramIsNotReplaced();
+    void catalogueOpenedUnreadElsewhereGetsTheRestoredOne_data();
+    void catalogueOpenedUnreadElsewhereGetsTheRestoredOne();
 };
 
 void TestRestore::killedSwapIsRolledBack_data()
 {
     QTest::addColumn<int>("killAfter");
-    // The backup holds the database and 24 files: 25 moves in all.
+    // The backup holds the database and 24 files: 24 moves, then the
+    // database's copy into the catalogue.
     QTest::newRow("first file") << 1;
     QTest::newRow("middle") << 12;
-    QTest::newRow("every file moved") << 25;
+    QTest::newRow("every file moved") << 24;
+    QTest::newRow("database copied") << 25;
 }
 
 void TestRestore::killedSwapIsRolledBack()
@@ -141,16 +145,15 @@ void TestRestore::lockedRestoredCatalogueIsRolledBackAndReported()
     const QString backup = BackupWithChanges(env);
     const QMap<QString, QByteArray> before = filesOf(data);
 
-    // Once the swap is done, another program reads the restored catalogue in a
-    // rollback journal: the restore's own open cannot switch it to its log.
+    // Once the files are swapped, another program holds a write transaction
+    // on the catalogue: the backup's database cannot be copied into it.
     sqlite3* other = nullptr;
     try {
         RestoreBackupFolder(backup, [&](int done, int total) {
-            if (done != total)
+            if (done != total - 1)
                 return;
             QCOMPARE(sqlite3_open_v2(QFile::encodeName(DatabasePath).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(other, "pragma journal_mode=delete; begin; select count(*) from tblPictures",
-                                  nullptr, nullptr, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
         });
         QFAIL("the restore reported success on a catalogue it could not open");
     } catch (const zk::AppError& e) {
@@ -211,6 +214,82 @@ void TestRestore::catalogueOpenInAnotherProgramIsNotReplaced()
                                  .entryList({RestoreNames::StagingPrefix + QLatin1Char('*'), RestoreNames::UndoPrefix + QLatin1Char('*')},
                                             QDir::AllEntries | QDir::Hidden);
     QCOMPARE(work, QStringList());
+}
+
+void TestRestore::catalogueOpenedUnreadElsewhereGetsTheRestoredOne_data()
+{
+    QTest::addColumn<bool>("otherPageSize");   // the backup's database has pages of another size
+    QTest::newRow("same page size") << false;
+    QTest::newRow("other page size") << true;
+}
+
+void TestRestore::catalogueOpenedUnreadElsewhereGetsTheRestoredOne()
+{
+    // Another program has opened the catalogue but not read from it, so it
+    // holds no lock; it writes one product once the restore is over. Its row
+    // must land in the restored catalogue, and nothing of the catalogue as it
+    // was before the restore may come back.
+    QFETCH(bool, otherPageSize);
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString backup = BackupWithChanges(env);
+    const QString backupDb = backup + QStringLiteral("/Images/thumbs.mdb");
+    if (otherPageSize) {
+        const int live = DbConnection.scalar(QStringLiteral("pragma page_size")).toInt();
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(backupDb).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const QByteArray sql = "pragma journal_mode=delete; pragma page_size=" + QByteArray::number(live == 1024 ? 8192 : 1024)
+                               + "; vacuum";
+        QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // The catalogue grows after the backup: its layout is no longer the backup's.
+    DbConnection.beginTransaction();
+    for (int i = 0; i < 3000; ++i)
+        DbConnection.execute(QStringLiteral("insert into tblPictures (IDPict, ItemName) values (?, ?)"),
+                             {QStringLiteral("after-%1").arg(i), QString(120, QLatin1Char('x'))});
+    DbConnection.commitTransaction();
+
+    QProcess other;
+    other.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("catalogue_late_writer_helper")));
+    other.setArguments({DatabasePath, QStringLiteral("dc-other")});
+    other.start();
+    QVERIFY2(other.waitForStarted(30000), qPrintable(other.errorString()));
+    while (!other.canReadLine() && other.state() == QProcess::Running)
+        other.waitForReadyRead(1000);
+    QCOMPARE(other.readLine().trimmed(), QByteArray("ready"));
+
+    QString refusal;
+    try {
+        RestoreBackupFolder(backup);
+    } catch (const zk::AppError& e) {
+        refusal = e.description();
+    }
+    other.write("write\n");
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(30000));
+    QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
+    QCOMPARE(other.readAll().trimmed(), QByteArray("written"));
+
+    const QString products = QStringLiteral("select group_concat(IDPict) from (select IDPict from tblPictures "
+                                            "where IDPict not like 'after-%' order by 1)");
+    const QString later = QStringLiteral("select count(*) from tblPictures where IDPict like 'after-%'");
+    QVERIFY(DbConnection.isOpen());
+    QCOMPARE(DbConnection.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+    if (!refusal.isEmpty()) {
+        QVERIFY2(refusal.contains(QLatin1String("open in another program")), qPrintable(refusal));
+        QCOMPARE(DbConnection.scalar(products).toString(), QStringLiteral("dc-old,dc-other"));
+        QCOMPARE(DbConnection.scalar(later).toInt(), 3000);
+        return;
+    }
+    // The program's own connection and the next start's read the same.
+    for (int pass = 0; pass < 2; ++pass) {
+        QCOMPARE(DbConnection.scalar(products).toString(), QStringLiteral("dc-new,dc-other"));
+        QCOMPARE(DbConnection.scalar(later).toInt(), 0);
+        QCOMPARE(DbConnection.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+        DbConnection.close();
+        DbConnection.open(DatabasePath);
+    }
 }
 
 QTEST_MAIN(TestRestore)

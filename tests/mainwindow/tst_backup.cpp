@@ -8,9 +8,13 @@
 #include "mainwindow/MDIFormCat.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <sys/mount.h>
 
 namespace {
 
@@ -48,6 +52,8 @@ private slots:
     void cancelChangesNothing();
     void destinationInsideTheDataFolderIsRefused();
     void failedBackupIsShown();
+    void fullDiskIsShownWithItsReasonAndLeavesNothing_data();
+    void fullDiskIsShownWithItsReasonAndLeavesNothing();
     void restore();
     void restoreRefusesAFolderWithoutBackup();
     void damagedBackupsLeaveTheCatalogue_data();
@@ -136,6 +142,52 @@ void TestBackup::failedBackupIsShown()
     QVERIFY(fx.prompts().lastMessage().startsWith(QStringLiteral("The backup has failed and is not complete.")));
     QCOMPARE(fx.prompts().records().last().icon, zk::MsgIcon::Critical);
     QVERIFY(MainForm().BackupPath.isEmpty());
+}
+
+void TestBackup::fullDiskIsShownWithItsReasonAndLeavesNothing_data()
+{
+    QTest::addColumn<bool>("pictureTooLarge");   // else the database does not fit
+    QTest::newRow("picture") << true;
+    QTest::newRow("database") << false;
+}
+
+void TestBackup::fullDiskIsShownWithItsReasonAndLeavesNothing()
+{
+    QFETCH(bool, pictureTooLarge);
+    BrowserFixture fx;
+    write(QDir(fx.dataFolder()).filePath(QStringLiteral("Th_Images/dc1.jpg")), "thumb");
+    // Room for the data folder's files but the database, in whole pages.
+    qint64 room = 256 * 1024;
+    for (QDirIterator it(fx.dataFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        it.next();
+        if (!it.fileName().startsWith(QLatin1String("thumbs.mdb"), Qt::CaseInsensitive))
+            room += (it.fileInfo().size() + 4095) / 4096 * 4096;
+    }
+    const QByteArray tooLarge(int(room + 1024 * 1024), 'z');
+    if (pictureTooLarge)
+        write(QDir(fx.dataFolder()).filePath(QStringLiteral("large.jpg")), tooLarge);
+    else
+        DbConnection.execute(QStringLiteral("insert into Enquiry(PictId, EnName) values('dc1', ?)"), {QString::fromLatin1(tooLarge)});
+
+    // The backup's disk: a small file system of its own.
+    const QString chosen = QDir(fx.drive()).filePath(QStringLiteral("Backups"));
+    QDir().mkpath(chosen);
+    const QByteArray options = "size=" + QByteArray::number(room);
+    if (::mount("zk-backup-test", QFile::encodeName(chosen).constData(), "tmpfs", 0, options.constData()) != 0)
+        QSKIP("a small file system cannot be mounted here");
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(chosen).constData(), MNT_DETACH); });
+
+    fx.prompts().answerFolder(chosen);
+    MnuBackup_Click();
+    QCOMPARE(fx.prompts().messages().size(), 1);
+    const QString said = fx.prompts().lastMessage();
+    QVERIFY2(said.startsWith(QStringLiteral("The backup has failed and is not complete.")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("No space left on device")), qPrintable(said));
+    QVERIFY2(said.contains(pictureTooLarge ? QStringLiteral("large.jpg") : QStringLiteral("thumbs.mdb")), qPrintable(said));
+    // Nothing of the failed backup stays on the disk.
+    QCOMPARE(QDir(chosen).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(MainForm().BackupPath.isEmpty());
+    QVERIFY(DbConnection.isOpen());
 }
 
 void TestBackup::restore()
