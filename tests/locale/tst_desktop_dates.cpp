@@ -179,6 +179,12 @@ int DatesScenario(const QString& folder)
         if (auto* calendar = project.findChild<QDateEdit*>(QStringLiteral("Calendar1"))) {
             calendar->setDate(QDate(2026, 12, 15));
             Put(QStringLiteral("project calendar"), calendar->text());
+            const QString typed = calendar->text().replace(QStringLiteral("2026"), QStringLiteral("2027"));
+            calendar->setEnabled(true);   // as choosing "Products after Date Inserted" does
+            QTest::keyClick(calendar, Qt::Key_A, Qt::ControlModifier);
+            TypeText(calendar, typed);
+            QTest::keyClick(calendar, Qt::Key_Return);
+            Put(QStringLiteral("project calendar typed"), calendar->date().toString(Qt::ISODate));
         }
     }
 
@@ -267,6 +273,7 @@ void TestDesktopDates::everyWindowAndDocument()
         {"offer editor", "15-" + month + "-2026"},
         {"offer editor typed", "2001-01-01"},
         {"project calendar", "15 " + month + ",2026"},   // DD MMM,YYYY
+        {"project calendar typed", "2027-12-15"},
         {"wizard created", "15-" + month + "-26"},       // DD-MMM-YY
         {"wizard modified", "15-" + month + "-26"},
         {"currency log", "15-" + month + ",2026"},
