@@ -1,5 +1,6 @@
 #include "documents/FrmOfferSheet.h"
 
+#include "catalogue/DateBox.h"
 #include "catalogue/NumberFormat.h"
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -39,112 +39,6 @@ bool IsEditableColumn(int c)
     return c == OfferCol::Comments || c == OfferCol::Quantity || c == OfferCol::Price || c == OfferCol::Volume ||
            c == OfferCol::MinOrder || c == OfferCol::Weight;
 }
-
-// The month a typed name or number stands for (0: none): the month's
-// abbreviated or full name in either of the locale's forms, any case, with
-// or without its closing point, or 1 to 12.
-int TypedMonth(const QString& text, const QLocale& locale)
-{
-    const QString t = text.trimmed();
-    bool number = false;
-    const int n = t.toInt(&number);
-    if (number)
-        return n >= 1 && n <= 12 ? n : 0;
-    auto same = [&t](QString name) {
-        if (name.endsWith(QLatin1Char('.')))
-            name.chop(1);
-        QString typed = t;
-        if (typed.endsWith(QLatin1Char('.')))
-            typed.chop(1);
-        return !typed.isEmpty() && name.compare(typed, Qt::CaseInsensitive) == 0;
-    };
-    for (int m = 1; m <= 12; ++m)
-        for (const QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat})
-            if (same(locale.standaloneMonthName(m, f)) || same(locale.monthName(m, f)))
-                return m;
-    return 0;
-}
-
-// The date of a text in the box's day-month-year form; invalid when none.
-QDate TypedDate(const QString& text, const QLocale& locale)
-{
-    const QStringList parts = text.trimmed().split(QLatin1Char('-'));
-    if (parts.size() != 3)
-        return QDate();
-    bool dayOk = false, yearOk = false;
-    const int day = parts[0].trimmed().toInt(&dayOk);
-    int year = parts[2].trimmed().toInt(&yearOk);
-    if (!dayOk || !yearOk)
-        return QDate();
-    if (parts[2].trimmed().size() <= 2)
-        year += 2000;
-    return QDate(year, TypedMonth(parts[1], locale), day);
-}
-
-// The offer date box: the date in the dd-mmm-yyyy form of the other windows
-// (the month as the desktop's dates show it standing alone, "15-Dez-2026"),
-// typed dates read in the same form, the month part stepped by months.
-class OfferDateEdit : public QDateEdit {
-public:
-    using QDateEdit::QDateEdit;
-
-    void stepBy(int steps) override
-    {
-        if (!inMonthPart()) {
-            QDateEdit::stepBy(steps);
-            return;
-        }
-        const int pos = lineEdit()->cursorPosition();
-        setDate(date().addMonths(steps));
-        lineEdit()->setCursorPosition(pos);
-    }
-
-protected:
-    QString textFromDateTime(const QDateTime& when) const override
-    {
-        return NumberFormat::DayMonthYear(when.date(), locale());
-    }
-
-    QDateTime dateTimeFromText(const QString& text) const override
-    {
-        if (!specialValueText().isEmpty() && text == specialValueText())
-            return minimumDateTime();
-        const QDate d = TypedDate(text, locale());
-        return d.isValid() ? QDateTime(d, QTime(0, 0)) : dateTime();
-    }
-
-    QValidator::State validate(QString& input, int& pos) const override
-    {
-        Q_UNUSED(pos);
-        if (!specialValueText().isEmpty() && input == specialValueText())
-            return QValidator::Acceptable;
-        const QDate d = TypedDate(input, locale());
-        return d.isValid() && d >= minimumDate() && d <= maximumDate() ? QValidator::Acceptable : QValidator::Intermediate;
-    }
-
-    StepEnabled stepEnabled() const override
-    {
-        if (!inMonthPart())
-            return QDateEdit::stepEnabled();
-        StepEnabled e = StepNone;
-        if (date() > minimumDate())
-            e |= StepDownEnabled;
-        if (date() < maximumDate())
-            e |= StepUpEnabled;
-        return e;
-    }
-
-private:
-    // The cursor stands in the month's name (between the two hyphens).
-    bool inMonthPart() const
-    {
-        const QString t = lineEdit()->text();
-        const int pos = lineEdit()->cursorPosition();
-        const qsizetype first = t.indexOf(QLatin1Char('-'));
-        const qsizetype second = first < 0 ? -1 : t.indexOf(QLatin1Char('-'), first + 1);
-        return second > first && pos > first && pos <= second;
-    }
-};
 
 }  // namespace
 
@@ -268,13 +162,12 @@ void FrmOfferSheet::BuildLayout()
     TDBCmbCustomer->setToolTip(QStringLiteral("select customer for new/existing offer"));
     connect(TDBCmbCustomer, &QComboBox::currentIndexChanged, this,
             [this](int i) { SelectedCustomerId = i < 0 ? 0 : TDBCmbCustomer->itemData(i).toInt(); });
-    CalOfferDate = new OfferDateEdit(this);
+    // The date in the dd-mmm-yyyy form of the other windows.
+    CalOfferDate = new DateBox(QStringLiteral("dd-mmm-yyyy"), this);
     CalOfferDate->setObjectName(QStringLiteral("CalOfferDate"));
     CalOfferDate->setToolTip(QStringLiteral("select offer date"));
-    CalOfferDate->setCalendarPopup(true);
     CalOfferDate->setMinimumDate(kNoDate);
     CalOfferDate->setSpecialValueText(QStringLiteral("None"));
-    CalOfferDate->setDisplayFormat(QStringLiteral("dd-MMM-yyyy"));
     CalOfferDate->setDate(QDate::currentDate());
     CmdToday = new QPushButton(QStringLiteral("&Today"), this);
     CmdNone = new QPushButton(QStringLiteral("&None"), this);
@@ -673,6 +566,9 @@ void FrmOfferSheet::CmdSave_Click()
     CellRejected = false;
     m_delegate->CommitOpenEditor();
     OfferItemArray->ReBind();
+    // A date still being typed is taken (or refused) before anything is stored.
+    if (!CalOfferDate->CommitTyped())
+        return;
     if (ValidateOfferHeader())
         return;
     if (CellRejected)

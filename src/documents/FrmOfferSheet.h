@@ -8,7 +8,7 @@
 #include <QDialog>
 
 class QComboBox;
-class QDateEdit;
+class DateBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -32,7 +32,7 @@ public:
 
     // ---- Controls
     QComboBox* TDBCmbCustomer = nullptr;
-    QDateEdit* CalOfferDate = nullptr;
+    DateBox* CalOfferDate = nullptr;
     QPushButton* CmdToday = nullptr;
     QPushButton* CmdNone = nullptr;
     QLineEdit* TxtOfferId = nullptr;

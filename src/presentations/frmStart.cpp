@@ -6,6 +6,7 @@
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "catalogue/CategoryTree.h"
+#include "catalogue/DateBox.h"
 #include "core/ExternalWindows.h"
 #include "core/FrameServices.h"
 #include "platform/Cursor.h"
@@ -16,7 +17,6 @@
 #include "core/ProjectHelpers.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QStyle>
 
 #include <deque>
@@ -127,8 +127,8 @@ void frmStart::buildForm()
         fl->addWidget(optAvailableopts[i]);
     }
     pl->addWidget(Frame2, 2, 0);
-    Calendar1 = named(new QCalendarWidget, QStringLiteral("Calendar1"));
-    Calendar1->setSelectedDate(QDate::currentDate());
+    Calendar1 = named(new DateBox(QStringLiteral("dd mmm,yyyy")), QStringLiteral("Calendar1"));
+    Calendar1->setDate(QDate::currentDate());
     CatTree = named(new QTreeWidget, QStringLiteral("CatTree"));
     CatTree->setHeaderHidden(true);
     spCollectiontree = named(new QTreeWidget, QStringLiteral("spCollectiontree"));
@@ -760,7 +760,7 @@ void frmStart::CmdAddSel_Click()
         } else {
             QTreeWidget* tree = m_opts.criterion == 3 ? spCollectiontree : CatTree;
             QTreeWidgetItem* node = tree->currentItem();
-            ProductCriteria::ChkImgOpts(m_list, m_opts.criterion, Calendar1->selectedDate(), CategoryNodeTag(node),
+            ProductCriteria::ChkImgOpts(m_list, m_opts.criterion, Calendar1->date(), CategoryNodeTag(node),
                                         node == nullptr || node == tree->topLevelItem(0));
         }
         Label6->setText(QStringLiteral("Total Images %1").arg(m_list.count()));

@@ -15,7 +15,7 @@
 #include <QDialog>
 #include <QList>
 
-class QCalendarWidget;
+class DateBox;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -104,7 +104,7 @@ private:
     QRadioButton* OptAllUsrDf[2] = {};
     QGroupBox* Frame2 = nullptr;
     QRadioButton* optAvailableopts[9] = {};
-    QCalendarWidget* Calendar1 = nullptr;
+    DateBox* Calendar1 = nullptr;
     QTreeWidget* CatTree = nullptr;
     QTreeWidget* spCollectiontree = nullptr;
     QTableView* ImgList = nullptr;

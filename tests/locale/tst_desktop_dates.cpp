@@ -4,11 +4,13 @@
 // a date, names a workbook and runs the colour sample's clock. The parent
 // checks that each reads in its pattern with the month as the desktop's dates
 // show it standing alone ("Dez", not "Dez."), and the clock in the desktop's
-// weekday and time form.
+// weekday and time form. A second child types into the offer editor's date
+// box as a user does and saves the offer.
 #include "../support/LocaleChild.h"
 #include "../support/TestEnv.h"
 
 #include "captions/Captions.h"
+#include "catalogue/DateBox.h"
 #include "catalogue/ProductUpkeep.h"
 #include "core/SharedState.h"
 #include "documents/FrmCustOffer.h"
@@ -17,6 +19,7 @@
 #include "platform/XArray.h"
 #include "presentations/FrmWizard.h"
 #include "presentations/WizardDialogs.h"
+#include "presentations/frmStart.h"
 #include "spreadsheet/ExportRun.h"
 #include "spreadsheet/OfferWorkbook.h"
 
@@ -48,10 +51,9 @@ QString ReadText(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// Child: an offer of 15 December 2026 shown everywhere a person reads a date.
-int DatesScenario(const QString& folder)
+// The offer Q-1 of 15 December 2026 to customer 7, one line.
+void SeedOffer(const TestEnv& env)
 {
-    TestEnv env;
     env.open(DbConnection);
     DataFolderPath = env.dataFolder();
     SetDefaultCaptionTexts();
@@ -63,6 +65,78 @@ int DatesScenario(const QString& folder)
                          "values ('dc1', 1, 'C1', 'Cup', 'dc1.jpg', 1, 2.5)");
     DbConnection.execute("insert into OfferItem (OfferId, PictId, Quantity, Rate, Amount) values ('Q-1', 'dc1', 1, 2.5, 2.5)");
     DbConnection.execute("insert into OfferDetail (OfferId, CustomerId, OfferDate) values ('Q-1', 7, '2026-12-15')");
+}
+
+// Types `text` into `w` key by key; a letter beyond ASCII comes with its own
+// key code, as a keyboard that has it sends it.
+void TypeText(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    }
+}
+
+// Types `script` into `w` key by key: its text as it stands, and "{Key}" or
+// "{Key*n}" for the keys Tab, Home, End, Right, Up, Down, Backspace, Delete
+// and SelectAll (Ctrl+A).
+void TypeKeys(QWidget* w, const QString& script)
+{
+    const QMap<QString, Qt::Key> keys = {{"Tab", Qt::Key_Tab},         {"Home", Qt::Key_Home}, {"End", Qt::Key_End},
+                                         {"Right", Qt::Key_Right},     {"Up", Qt::Key_Up},     {"Down", Qt::Key_Down},
+                                         {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete}};
+    const QRegularExpression token(QStringLiteral("\\{(\\w+)(?:\\*(\\d+))?\\}"));
+    qsizetype at = 0;
+    for (auto it = token.globalMatch(script); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        TypeText(w, script.mid(at, m.capturedStart() - at));
+        for (int n = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(); n > 0; --n) {
+            if (m.captured(1) == QLatin1String("SelectAll"))
+                QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            else
+                QTest::keyClick(w, keys.value(m.captured(1)));
+        }
+        at = m.capturedEnd();
+    }
+    TypeText(w, script.mid(at));
+}
+
+// Child: the offer editor opened on Q-1, its date box entered by Tab, the
+// keys of `script` typed into the box, then the offer saved.
+int TypingScenario(const QString& script)
+{
+    TestEnv env;
+    SeedOffer(env);
+    env.prompts().setDefaultAnswer(zk::MsgResult::OK);
+    FrmOfferSheet editor;
+    editor.EditOff = true;
+    editor.OffId = QStringLiteral("Q-1");
+    editor.Form_Load();
+    editor.show();
+    editor.activateWindow();
+    if (!QTest::qWaitForWindowActive(&editor))
+        return 3;
+    DateBox* box = editor.CalOfferDate;
+    box->setFocus(Qt::TabFocusReason);
+    TypeKeys(box, script);
+    Put(QStringLiteral("shown"), box->text());
+    Put(QStringLiteral("focus left"), box->hasFocus() ? QStringLiteral("no") : QStringLiteral("yes"));
+    editor.CmdSave_Click();
+    Put(QStringLiteral("saved"), editor.result() == QDialog::Accepted ? QStringLiteral("yes") : QStringLiteral("no"));
+    Put(QStringLiteral("messages"), env.prompts().messages().join(QStringLiteral(" | ")));
+    Put(QStringLiteral("stored"),
+        DbConnection.scalar(QStringLiteral("select OfferDate from OfferDetail where OfferId = 'Q-1'")).toString().left(10));
+    DbConnection.close();
+    return 0;
+}
+
+// Child: an offer of 15 December 2026 shown everywhere a person reads a date.
+int DatesScenario(const QString& folder)
+{
+    TestEnv env;
+    SeedOffer(env);
     DbConnection.execute("insert into TblUpdateCurrencyRate (UpdateDate, OldCurrency, NewCurrency, VarOperator, ExchangeRate) "
                          "values ('2026-12-15 10:00:00', '$', 'EUR', -1, 1.5)");
     DbConnection.execute("insert into Project (IdProject, Name, DtCreated, DtModified) "
@@ -93,11 +167,25 @@ int DatesScenario(const QString& folder)
         // A date typed in the box's own form is read back.
         editor.CalOfferDate->setDate(QDate(2000, 1, 1));
         const QString typed = editor.CalOfferDate->text().replace(QStringLiteral("2000"), QStringLiteral("2001"));
-        QLineEdit* line = editor.CalOfferDate->findChild<QLineEdit*>();
-        line->selectAll();
-        QTest::keyClicks(line, typed);
-        QTest::keyClick(line, Qt::Key_Return);
+        QTest::keyClick(editor.CalOfferDate, Qt::Key_A, Qt::ControlModifier);
+        TypeText(editor.CalOfferDate, typed);
+        QTest::keyClick(editor.CalOfferDate, Qt::Key_Return);
         Put(QStringLiteral("offer editor typed"), editor.CalOfferDate->date().toString(Qt::ISODate));
+    }
+
+    // The project dialog's date of "Products after Date Inserted".
+    {
+        frmStart project;
+        if (auto* calendar = project.findChild<QDateEdit*>(QStringLiteral("Calendar1"))) {
+            calendar->setDate(QDate(2026, 12, 15));
+            Put(QStringLiteral("project calendar"), calendar->text());
+            const QString typed = calendar->text().replace(QStringLiteral("2026"), QStringLiteral("2027"));
+            calendar->setEnabled(true);   // as choosing "Products after Date Inserted" does
+            QTest::keyClick(calendar, Qt::Key_A, Qt::ControlModifier);
+            TypeText(calendar, typed);
+            QTest::keyClick(calendar, Qt::Key_Return);
+            Put(QStringLiteral("project calendar typed"), calendar->date().toString(Qt::ISODate));
+        }
     }
 
     // The design wizard's header (created and modified dates).
@@ -134,6 +222,8 @@ int RunScenario(int argc, char** argv)
     const QStringList args = LocaleChildArguments();
     if (args.value(0) == QLatin1String("dates") && args.size() == 2)
         return DatesScenario(args.at(1));
+    if (args.value(0) == QLatin1String("typing") && args.size() == 2)
+        return TypingScenario(args.at(1));
     return 2;
 }
 
@@ -144,6 +234,8 @@ class TestDesktopDates : public QObject {
 private slots:
     void everyWindowAndDocument_data();
     void everyWindowAndDocument();
+    void offerDateTyped_data();
+    void offerDateTyped();
 };
 
 void TestDesktopDates::everyWindowAndDocument_data()
@@ -180,6 +272,8 @@ void TestDesktopDates::everyWindowAndDocument()
         {"quotation tracker", "15-" + month + ",2026"},  // dd-mmm,yyyy
         {"offer editor", "15-" + month + "-2026"},
         {"offer editor typed", "2001-01-01"},
+        {"project calendar", "15 " + month + ",2026"},   // DD MMM,YYYY
+        {"project calendar typed", "2027-12-15"},
         {"wizard created", "15-" + month + "-26"},       // DD-MMM-YY
         {"wizard modified", "15-" + month + "-26"},
         {"currency log", "15-" + month + ",2026"},
@@ -193,6 +287,63 @@ void TestDesktopDates::everyWindowAndDocument()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     const QString ticking = shown.value(QStringLiteral("clock"));
     QVERIFY2(QRegularExpression(QStringLiteral("^%1$").arg(clock)).match(ticking).hasMatch(), qPrintable(ticking));
+}
+
+void TestDesktopDates::offerDateTyped_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("keys");      // typed into the date box entered by Tab (the day selected)
+    QTest::addColumn<QString>("shown");     // the box afterwards
+    QTest::addColumn<QString>("stored");    // the offer date saved
+    QTest::addColumn<QString>("refused");   // the date the message says stays, none when taken
+    struct Month {
+        const char* locale;
+        QString dec, jan, feb, mar;
+    };
+    const Month months[] = {{"de_DE", "Dez", "Jan", "Feb", "Mär"},
+                            {"fr_FR", "déc.", "janv.", "févr.", "mars"},
+                            {"en_US", "Dec", "Jan", "Feb", "Mar"}};
+    for (const Month& m : months) {
+        const QString locale = QString::fromLatin1(m.locale) + QStringLiteral(".UTF-8");
+        const auto row = [&m](const char* name) -> QTestData& { return QTest::addRow("%s %s", m.locale, name); };
+        const QString shownBefore = "15-" + m.dec + "-2026";
+        row("whole date") << locale << "{SelectAll}03-" + m.mar + "-2026{Tab}" << "03-" + m.mar + "-2026" << "2026-03-03" << "";
+        row("whole date, saved from the box") << locale << "{SelectAll}03-" + m.mar + "-2025" << "03-" + m.mar + "-2025"
+                                              << "2025-03-03" << "";
+        row("two-digit year") << locale << "{SelectAll}03-" + m.mar + "-26{Tab}" << "03-" + m.mar + "-2026" << "2026-03-03"
+                              << "";
+        row("impossible date") << locale << "{SelectAll}31-" + m.feb + "-2026{Tab}" << shownBefore << "2026-12-15"
+                               << "31-" + m.feb + "-2026";
+        row("unfinished year") << locale << "{SelectAll}03-" + m.mar + "-202{Tab}" << shownBefore << "2026-12-15"
+                               << "03-" + m.mar + "-202";
+        row("day typed") << locale << "03{Tab}" << "03-" + m.dec + "-2026" << "2026-12-03" << "";
+        row("month typed") << locale << QStringLiteral("{Home}{Right*3}{Delete*%1}").arg(m.dec.size()) + m.mar + "{Tab}"
+                           << "15-" + m.mar + "-2026" << "2026-03-15" << "";
+        row("year typed") << locale << "{End}{Backspace*4}2027{Tab}" << "15-" + m.dec + "-2027" << "2027-12-15" << "";
+        row("arrows") << locale << "{Home}{Up}{Home}{Right*4}{Up}{End}{Down}{Down}{Tab}" << "16-" + m.jan + "-2025"
+                      << "2025-01-16" << "";
+    }
+}
+
+void TestDesktopDates::offerDateTyped()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    QFETCH(QString, refused);
+    const LocaleChildResult r = RunUnderLocale(locale, {QStringLiteral("typing"), keys});
+    QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
+    const QMap<QString, QString> child = ChildLines(r.out);
+    QCOMPARE(child.value(QStringLiteral("shown")), shown);
+    QCOMPARE(child.value(QStringLiteral("stored")), stored);
+    QCOMPARE(child.value(QStringLiteral("saved")), QStringLiteral("yes"));
+    const QString message =
+        refused.isEmpty() ? QString() : QStringLiteral("\"%1\" is not a date. The date stays %2.").arg(refused, shown);
+    QCOMPARE(child.value(QStringLiteral("messages")), message);
+    // Tab leaves a box whose date was taken; a refused text keeps the focus.
+    if (keys.endsWith(QLatin1String("{Tab}")))
+        QCOMPARE(child.value(QStringLiteral("focus left")), refused.isEmpty() ? QStringLiteral("yes") : QStringLiteral("no"));
 }
 
 int main(int argc, char** argv)
