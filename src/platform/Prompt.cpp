@@ -38,13 +38,13 @@ QWidget* messageParent()
     return g_parent;
 }
 
-// Holds back the closing of the program's windows while a message box is up.
-// The code that raised the box waits beneath the box's exec() and goes on
-// with its window when the box returns; a window closed meanwhile (hidden,
-// and deleted by the box's own event loop when it deletes itself on closing)
-// would leave that code on a window that is gone and the dialog's modal run
-// ending before the box's. A window whose close came during the box closes
-// once the box has returned and the code beneath it has finished.
+// While a message box is up, the closing of the program's windows waits for
+// it. The code that raised the box sits beneath the box's exec() and goes on
+// with its window once the box returns; a window closed meanwhile would be
+// hidden under it (a dialog's own modal run told to end while the box's runs
+// on top) and, when it deletes itself on closing, deleted by the box's event
+// loop while that code still uses it. A window whose close came during the
+// box is closed once the box has returned and the code beneath it has finished.
 class HeldCloses : public QObject {
 public:
     explicit HeldCloses(QWidget* box) : m_box(box) { qApp->installEventFilter(this); }

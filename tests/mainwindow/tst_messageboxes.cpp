@@ -6,18 +6,26 @@
 
 #include "app/ZomeleKalto/ExternalWiring.h"
 #include "catalogue/CategoryTree.h"
+#include "catalogue/FrmCategory.h"
 #include "catalogue/FrmUnit.h"
+#include "catalogue/frmAddtoDB.h"
 #include "core/SharedState.h"
 #include "documents/FrmAlbumAll.h"
 #include "documents/FrmCustOffer.h"
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/frmMain.h"
+#include "presentations/FrmProjActions.h"
+#include "presentations/FrmWizard.h"
 #include "presentations/frmStart.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -34,7 +42,7 @@ namespace {
 struct Case {
     const char* row;
     const char* command;                       // opens the window
-    std::function<void()> setup;               // rows the window needs, before it opens
+    std::function<void()> setup;               // what the window needs, before it opens
     std::function<QWidget*()> window;          // the window, once it is up
     std::function<void(QWidget*)> prepare;     // the user's typing before the button
     std::function<QPushButton*(QWidget*)> button;   // raises the box
@@ -69,6 +77,43 @@ const std::vector<Case>& Cases()
          [](QWidget* w) { QTest::mouseClick(static_cast<FrmUnit*>(w)->CmdAdd, Qt::LeftButton); },
          [](QWidget* w) { return static_cast<FrmUnit*>(w)->CmdSave; }, "Fill UOM title/name",
          QMessageBox::Ok, false},
+        {"category dialog, delete category", "MnuAddCat", {}, [] { return ModalNamed("FrmCategory"); },
+         [](QWidget* w) { QVERIFY(static_cast<FrmCategory*>(w)->selectCategory(QStringLiteral("catR"))); },
+         [](QWidget* w) { return static_cast<FrmCategory*>(w)->CmdDelCat; },
+         "All items of the selected category  will be deleted.", QMessageBox::No, false},
+        {"design wizard, delete product", "MnuDesignSetting",
+         [] {
+             DbConnection.execute(
+                 QStringLiteral("insert into Project(IdProject, Name, Created, Typeid) values('pk', 'Spring', 0, '')"));
+             DbConnection.execute(
+                 QStringLiteral("insert into CustomCD(ProjectId, Catalogtype, Template) values('pk', 1, 'Default')"));
+             DbConnection.execute(QStringLiteral("insert into Images(ProjectId, PictId, [Index]) values('pk', 'dc1', 1)"));
+             MainForm().RunMenuCommand(QStringLiteral("CmdNewCatalog"));
+             auto* manager = qobject_cast<FrmProjActions*>(ActiveChildWindow());
+             QVERIFY(manager && manager->SelectPresentation(QStringLiteral("pk")));
+         },
+         [] { return ModalNamed("FrmWizard"); },
+         [](QWidget* w) {
+             QListWidget* list = static_cast<FrmWizard*>(w)->ImgList;
+             QVERIFY(list->count() > 0);
+             list->item(0)->setSelected(true);
+         },
+         [](QWidget* w) { return static_cast<FrmWizard*>(w)->imgdelete; }, "Are you sure to delete selected product ?",
+         QMessageBox::Yes, false},
+        {"import window, nothing ticked", "CmdAddtoDb", {}, [] { return qobject_cast<frmAddtoDB*>(ActiveChildWindow()); },
+         [](QWidget* w) {
+             auto* import = static_cast<frmAddtoDB*>(w);
+             const QDir folder(QDir(TempFolderPath).filePath(QStringLiteral("photos")));
+             QVERIFY(folder.mkpath(QStringLiteral(".")));
+             QImage image(64, 48, QImage::Format_RGB32);
+             image.fill(Qt::red);
+             QVERIFY(image.save(folder.filePath(QStringLiteral("p1.jpg")), "JPEG"));
+             import->chooseFolder(folder.path());
+             QCOMPARE(import->listCount(), 1);
+             QVERIFY(import->selectCategory(QStringLiteral("catR")));
+         },
+         [](QWidget* w) { return static_cast<frmAddtoDB*>(w)->CmdAction[0]; },
+         "There is no products selected for insertion", QMessageBox::Ok, true},
         {"album window, delete album", "CmdAlbum",
          [] { DbConnection.execute(QStringLiteral("insert into AlbumDetail(IdAlbum, AName) values(5, 'Fair')")); },
          [] { return qobject_cast<FrmAlbumAll*>(ActiveChildWindow()); },
@@ -156,18 +201,19 @@ private:
     QTimer m_timer;
 };
 
-// Counts the presses of keys and mouse buttons that reach the main window.
-class InputCounter : public QObject {
+// Notes the key and mouse button presses that reach a widget of the main window.
+class InputWatch : public QObject {
 public:
-    int count = 0;
+    bool key = false;
+    bool click = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const auto type = event->type();
-        if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress) && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == &MainForm())
-            ++count;
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == &MainForm()) {
+            key = key || event->type() == QEvent::KeyPress;
+            click = click || event->type() == QEvent::MouseButtonPress;
+        }
         return false;
     }
 };
@@ -196,10 +242,10 @@ void TestMessageBoxes::windowClosedDuringItsBox()
     External() = WiredExternalWindows();
     fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
     fx.addProducts(QStringLiteral("catR"), 2);
-    if (c.setup)
-        c.setup();
     LoadCatalogueBrowser();
     ShowCatalogueBrowser();
+    if (c.setup)
+        c.setup();
     zk::SetPromptService(nullptr);   // the Qt boxes themselves
     const auto restore = qScopeGuard([&fx] { zk::SetPromptService(&fx.prompts()); });
 
@@ -224,12 +270,14 @@ void TestMessageBoxes::windowClosedDuringItsBox()
 
     // The main window takes the user's clicks and keys again.
     QVERIFY(MainForm().isEnabled());
-    InputCounter input;
+    InputWatch input;
     qApp->installEventFilter(&input);
-    QTest::mouseClick(MainForm().windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::keyClick(MainForm().windowHandle(), Qt::Key_Down);
+    const QLabel* label = MainForm().ModeLabel();
+    QTest::mouseClick(MainForm().windowHandle(), Qt::LeftButton, {}, label->mapTo(&MainForm(), label->rect().center()));
     qApp->removeEventFilter(&input);
-    QCOMPARE(input.count, 2);
+    QVERIFY(input.key);
+    QVERIFY(input.click);
 }
 
 QTEST_MAIN(TestMessageBoxes)
