@@ -7,9 +7,11 @@
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSpacerItem>
+#include <QTimer>
 
 namespace zk {
 
@@ -24,6 +26,71 @@ QWidget* dialogParent()
         return g_parent;
     return QApplication::activeWindow();
 }
+
+// A message box belongs to the window the user is in: the modal dialog in
+// front, else the active window, else the main window.
+QWidget* messageParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    return g_parent;
+}
+
+// While a message box is up, the closing of the program's windows waits for
+// it. The code that raised the box sits beneath the box's exec() and goes on
+// with its window once the box returns; a window closed meanwhile would be
+// hidden under it (a dialog's own modal run told to end while the box's runs
+// on top) and, when it deletes itself on closing, deleted by the box's event
+// loop while that code still uses it. A window whose close came during the
+// box is closed once the box has returned and the code beneath it has finished.
+class HeldCloses : public QObject {
+public:
+    explicit HeldCloses(QWidget* box) : m_box(box) { qApp->installEventFilter(this); }
+    ~HeldCloses() override
+    {
+        qApp->removeEventFilter(this);
+        for (const QPointer<QWidget>& w : std::as_const(m_held))
+            if (w)
+                QTimer::singleShot(0, w.data(), [w] {
+                    if (w)
+                        w->close();
+                });
+    }
+    HeldCloses(const HeldCloses&) = delete;
+    HeldCloses& operator=(const HeldCloses&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!m_box || w == m_box || m_box->isAncestorOf(w) || !held(w))
+            return false;
+        if (!m_held.contains(w))
+            m_held.append(w);
+        event->ignore();
+        return true;
+    }
+
+private:
+    // The program's windows and the main window's child windows; popups and
+    // tips close as they always do.
+    static bool held(const QWidget* w)
+    {
+        if (qobject_cast<const QMdiSubWindow*>(w))
+            return true;
+        if (!w->isWindow())
+            return false;
+        const Qt::WindowType type = w->windowType();
+        return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
+    }
+
+    QPointer<QWidget> m_box;
+    QList<QPointer<QWidget>> m_held;
+};
 }  // namespace
 
 PromptService& Prompts()
@@ -69,7 +136,10 @@ void KeepTitleVisible(QMessageBox& box)
 
 MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title)
 {
-    QMessageBox box(dialogParent());
+    // On the heap: a parent that goes away takes the box with it, which must
+    // not leave a box on the stack to be deleted twice.
+    QPointer<QMessageBox> guard = new QMessageBox(messageParent());
+    QMessageBox& box = *guard;
     box.setWindowTitle(title);
     box.setText(text);
     switch (icon) {
@@ -88,7 +158,13 @@ MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon ic
     case MsgButtons::AbortRetryIgnore: box.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore); break;
     }
     KeepTitleVisible(box);
-    switch (box.exec()) {
+    int answer = QMessageBox::Cancel;
+    {
+        const HeldCloses held(guard);
+        answer = guard->exec();
+    }
+    delete guard.data();
+    switch (answer) {
     case QMessageBox::Ok: return MsgResult::OK;
     case QMessageBox::Yes: return MsgResult::Yes;
     case QMessageBox::No: return MsgResult::No;
