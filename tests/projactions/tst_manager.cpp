@@ -196,7 +196,8 @@ void TestManager::build_data()
     QTest::newRow("destination prompt cancelled") << 1 << "Spring" << true << 9 << false << "out" << "" << "" << "" << "";
     QTest::newRow("folder choice cancelled") << 1 << "Spring" << true << 9 << true << "" << "" << "" << "" << "";
     QTest::newRow("no products") << 1 << "Spring" << false << 9 << true << "out" << "" << "There are no products" << "" << "";
-    QTest::newRow("eCampaign with gateway products") << 7 << "Spring" << false << 9 << true << "out" << "" << "" << "frmSalesCampaign pk 1 0" << "out/Spring";
+    QTest::newRow("eCampaign, own and gateway products") << 7 << "Spring" << true << 9 << true << "out" << "" << "" << "frmSalesCampaign pk 1 0" << "out/Spring";
+    QTest::newRow("eCampaign, gateway products only") << 7 << "Spring" << false << 9 << true << "out" << "" << "There are no products" << "" << "";
 }
 
 void TestManager::build()
@@ -237,11 +238,12 @@ void TestManager::build()
     const QString expected = path.isEmpty() ? QString() : path.startsWith('/') ? path : QDir(f.env().drive()).filePath(path);
     QCOMPARE(f.value("select Path from Project where IdProject = 'pk'").toString(), expected);
     QCOMPARE(f.value("select PPath from CustomCD where ProjectId = 'pk'").toString(), expected);
-    // The stand-in publisher writes no folder.
+    // The label shows the output path alone (the stand-in publisher writes no folder).
     if (!expected.isEmpty())
-        QCOMPARE(w.LblCataLogPath->text(), QStringLiteral("Folder not exist "));
+        QCOMPARE(w.LblCataLogPath->text(), expected);
+    // A campaign is checked for products before its gateway products replace its list.
     if (kind == 7)
-        QCOMPARE(f.ids("Images", "ProjectId", "pk", "PictId"), QStringList{"dc3"});
+        QCOMPARE(f.ids("Images", "ProjectId", "pk", "PictId"), products ? QStringList{"dc3"} : QStringList());
 }
 
 void TestManager::cdBuildAfterWebBuildIsPreviewed()
@@ -265,8 +267,7 @@ void TestManager::cdBuildAfterWebBuildIsPreviewed()
         f.prompts().answer(zk::MsgResult::OK);
         f.prompts().answerFolder(folder);
         w.CmdAction_Click(button);
-        // The label keeps the caption it has when the presentation is selected.
-        QCOMPARE(w.LblCataLogPath->text(), "Catalog Path - " + QDir(folder).filePath("Spring"));
+        QCOMPARE(w.LblCataLogPath->text(), QDir(folder).filePath("Spring"));
         QCOMPARE(w.LblCataLogPathTag, QDir(folder).filePath("Spring"));
         QVERIFY(w.CmdPrjPreview->isEnabled());
     }
