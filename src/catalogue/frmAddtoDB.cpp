@@ -335,6 +335,9 @@ void frmAddtoDB::Form_Load()
     try {
         CurrentProductId.clear();
         ApplyFormStyle(this);
+        // The red note is one line, as wide as its text.
+        lblPressEsp->setWordWrap(false);
+        lblPressEsp->setMinimumWidth(lblPressEsp->sizeHint().width());
         Ext = 0;
         ProcessRunning = false;
         m_folder = zk::DriveRoot();
