@@ -12,6 +12,7 @@
 #include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
 #include "catalogue/CategoryTree.h"
+#include "catalogue/FolderTreeModel.h"
 #include "core/FrameServices.h"
 #include "platform/Cursor.h"
 #include "platform/Paths.h"
@@ -25,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -112,11 +112,8 @@ frmAddtoDB::frmAddtoDB(QWidget* parent) : QWidget(parent), m_images(std::make_un
     DirTree = new QTreeView(SSPanel3);
     DirTree->setObjectName(QStringLiteral("DirTree"));
     DirTree->setToolTip(QStringLiteral("browse the folder for product images"));
-    m_dirModel = new QFileSystemModel(this);
-    m_dirModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    m_dirModel->setRootPath(QDir::rootPath());
+    m_dirModel = new FolderTreeModel(this);
     DirTree->setModel(m_dirModel);
-    for (int c = 1; c < m_dirModel->columnCount(); ++c) DirTree->hideColumn(c);
     DirTree->setHeaderHidden(true);
     QFont small = font;
     small.setPointSizeF(6.75);
@@ -301,19 +298,7 @@ frmAddtoDB::frmAddtoDB(QWidget* parent) : QWidget(parent), m_images(std::make_un
 
     // ----- events
     connect(DirTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
-        // The user's choice (mouse or keyboard): the tree stops following the
-        // start folder, so a folder the model reads later leaves the highlight
-        // where the user put it.
-        m_folderToShow.clear();
         DirTree_FolderChosen(m_dirModel->filePath(index));
-    });
-    connect(DirTree, &QTreeView::clicked, this, [this] { m_folderToShow.clear(); });
-    connect(m_dirModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
-        // Follow the folders of the path as the model reads them, then stop.
-        if (m_folderToShow.isEmpty() || !m_folderToShow.startsWith(loaded)) return;
-        const QString folder = m_folderToShow;
-        showFolderInTree(folder);
-        if (QDir(loaded) == QDir(folder)) m_folderToShow.clear();
     });
     connect(CatTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { CatTree_NodeClick(node); });
     connect(cmdCatogerymaster, &QPushButton::clicked, this, &frmAddtoDB::cmdCatogerymaster_Click);
@@ -350,13 +335,15 @@ void frmAddtoDB::Form_Load()
     try {
         CurrentProductId.clear();
         ApplyFormStyle(this);
+        // The red note is one line, as wide as its text.
+        lblPressEsp->setWordWrap(false);
+        lblPressEsp->setMinimumWidth(lblPressEsp->sizeHint().width());
         Ext = 0;
         ProcessRunning = false;
         m_folder = zk::DriveRoot();
         FilterImgLst();
         PageTable.clear();
-        // The tree shows the start folder (once the file system model has
-        // read it); its first event is not the user's choice.
+        // The tree shows the start folder; its first event is not the user's choice.
         TreeEventArmed = true;
         showFolderInTree(m_folder);
         CombViews->setCurrentIndex(0);
@@ -481,7 +468,6 @@ void frmAddtoDB::DirTree_FolderChosen(const QString& path)
 
 void frmAddtoDB::showFolderInTree(const QString& path)
 {
-    m_folderToShow = path;
     const QModelIndex index = m_dirModel->index(path);
     if (!index.isValid()) return;
     DirTree->selectionModel()->blockSignals(true);
@@ -545,14 +531,8 @@ void frmAddtoDB::CmdRefresh_Click()
         CmdAction[0]->setEnabled(false);
         const QString folder = m_treeFolder.isEmpty() ? m_folder : m_treeFolder;
         // The folder tree reads the file system again and shows the same folder.
-        m_dirModel->setRootPath(QString());
-        m_dirModel->setRootPath(QDir::rootPath());
-        const QModelIndex index = m_dirModel->index(folder);
-        if (index.isValid()) {
-            DirTree->selectionModel()->blockSignals(true);
-            DirTree->setCurrentIndex(index);
-            DirTree->selectionModel()->blockSignals(false);
-        }
+        m_dirModel->reload();
+        showFolderInTree(folder);
         fillCategoryTree();
     } catch (...) {
         ReportError(kLabel, false);
@@ -622,10 +602,7 @@ void frmAddtoDB::FillFileView()
         const QStringList files = ListImportFiles(m_folder, m_pattern);
         // A folder without matching files leaves an empty pane and no pages.
         PageTable.clear();
-        chkSelectallfolder->setChecked(false);
-        chkSelectcurrpg->setChecked(false);
-        chkSelectallfolder->setText(QStringLiteral("Select all in folder"));
-        chkSelectcurrpg->setText(QStringLiteral("Select all in current page"));
+        clearSelectAllBoxes();
         if (files.isEmpty()) {
             chkSelectallfolder->setEnabled(false);
             chkSelectcurrpg->setEnabled(false);
@@ -831,6 +808,14 @@ void frmAddtoDB::cmdNavigation_Click(int index)
         m_settingSlider = false;
     }
     pageChange();
+}
+
+void frmAddtoDB::clearSelectAllBoxes()
+{
+    chkSelectallfolder->setChecked(false);
+    chkSelectcurrpg->setChecked(false);
+    chkSelectallfolder->setText(QStringLiteral("Select all in folder"));
+    chkSelectcurrpg->setText(QStringLiteral("Select all in current page"));
 }
 
 void frmAddtoDB::tickAllItems(bool checked)
@@ -1139,8 +1124,11 @@ void frmAddtoDB::CmdAction_Click()
         };
         hooks.enableWindow = [this](bool enabled) { Enable_Diable(enabled); };
         ProcessRunning = true;
-        run.run(listCount(), hooks);
+        const ImportRun::Result result = run.run(listCount(), hooks);
         m_run = nullptr;
+        // The run has cleared the ticks of the files it took: the folder (or
+        // the page) is no longer wholly ticked, and the boxes say so.
+        if (result == ImportRun::Result::Completed || result == ImportRun::Result::Failed) clearSelectAllBoxes();
         ProcessRunning = false;
         StopRequest = false;
         // The pager comes back with the window.

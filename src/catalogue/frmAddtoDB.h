@@ -13,7 +13,7 @@
 namespace zk { class IconStore; }
 class QCheckBox;
 class QComboBox;
-class QFileSystemModel;
+class FolderTreeModel;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -148,6 +148,8 @@ private:
     void AddFileThumb(const QString& flag, const QString& path);
     void pageChange();
     void tickAllItems(bool checked);
+    // Both select-all boxes cleared, with their opening captions.
+    void clearSelectAllBoxes();
     QList<QPair<QString, bool>> listMarks() const;
     int listIndexOf(const QString& path) const;
     void clearList();
@@ -157,7 +159,7 @@ private:
     void fillCategoryTree();
     void showFolderInTree(const QString& path);
 
-    QFileSystemModel* m_dirModel = nullptr;
+    FolderTreeModel* m_dirModel = nullptr;
     QString m_folder;        // the folder the pane lists
     QString m_treeFolder;    // the folder chosen in the tree
     QString m_pattern;
@@ -167,7 +169,6 @@ private:
     bool m_busy = false;
     bool m_settingSlider = false;
     bool m_shownOnce = false;
-    QString m_folderToShow;  // shown in the tree once the model has read it
     ImportRun* m_run = nullptr;
     std::unique_ptr<zk::IconStore> m_images;   // ImgList: the thumbnails of the page shown
 };

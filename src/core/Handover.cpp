@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
+
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +136,34 @@ void ExportOfferDetail(int flag, const QString& side, int documentType, const QS
     }
 }
 
+namespace {
+
+// Starts the spreadsheet program without waiting for it. This process stays
+// its parent and collects it when it ends (the finished process object goes
+// with it), so no ended program lingers; it runs in a session of its own, and
+// outlives this program should it end first: the objects of running programs
+// are kept, never deleted (deleting one would end its program).
+void StartSpreadsheetProgram(const QString& program)
+{
+    static auto* running = new QSet<QProcess*>;
+    auto* process = new QProcess;
+    running->insert(process);
+    QObject::connect(process, &QObject::destroyed, [process] { running->remove(process); });
+    process->setProgram(program);
+    process->setWorkingDirectory(zk::ProgramFolder());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setInputChannelMode(QProcess::ForwardedInputChannel);
+    process->setChildProcessModifier([] { ::setsid(); });
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    process->start();
+}
+
+}  // namespace
+
 void HandToSpreadsheet(int documentType, const QString& documentSql, const QString& side)
 {
     try {
@@ -155,7 +186,7 @@ void HandToSpreadsheet(int documentType, const QString& documentSql, const QStri
         const QString program = SpreadsheetProgramPath();
         const QFileInfo info(program);
         if (info.isFile() && info.isExecutable())
-            QProcess::startDetached(program, {}, zk::ProgramFolder());
+            StartSpreadsheetProgram(program);
     } catch (...) {
         ReportError(QStringLiteral("HandToSpreadsheet"), false);
     }

@@ -4,9 +4,12 @@
 #include "imaging/ColorPicker.h"
 #include "imaging/ColorPickerModel.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+
+#include <algorithm>
 
 using namespace PickerModel;
 
@@ -183,18 +186,35 @@ void ColorPickerClient::drawTabStrip(QPainter& p)
         }
     }
     if (view == 0 && !m_session->eyedropperOn()) {
-        const QRect hint(QPoint(m_x0 + 1, 144), QPoint(m_x0 + 153, 168));
-        if (noCustomSelection(m_session->options())) {
-            p.setPen(sys(OleColor::Highlight));
-            p.drawText(hint, Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kCredit));
-        } else {
-            // The whole line's room: the text is drawn over the current-colour
-            // box should the font need it, never cut.
-            p.setPen(light);
-            p.drawText(hint, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Right Click for More"));
+        const QRect hint = hintRect();
+        const bool credit = noCustomSelection(m_session->options());
+        const QString text = credit ? QString::fromLatin1(kCredit) : QStringLiteral("Right Click for More");
+        p.save();
+        p.setFont(hintFont(text, hint.width()));
+        p.setPen(credit ? sys(OleColor::Highlight) : light);
+        p.drawText(hint, Qt::AlignLeft | Qt::AlignVCenter, text);
+        p.restore();
+        if (!credit)
             drawEyedropperIcon(p, m_x0 + 120, 148);
-        }
     }
+}
+
+QRect ColorPickerClient::hintRect() const
+{
+    // The current-colour box's cell starts at x0 + 102.
+    return QRect(QPoint(m_x0 + 1, 144), QPoint(m_x0 + 100, 168));
+}
+
+QFont ColorPickerClient::hintFont(const QString& text, int width)
+{
+    QFont font = ColorPickerSession::pickerFont();
+    const auto needs = [&text](const QFont& f) {
+        const QFontMetricsF metrics(f);
+        return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right());
+    };
+    while (font.pixelSize() > 6 && needs(font) > width)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
 }
 
 void ColorPickerClient::drawEyedropperIcon(QPainter& p, int x, int y)

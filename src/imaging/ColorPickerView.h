@@ -25,6 +25,12 @@ class ColorPickerClient : public QWidget {
 public:
     ColorPickerClient(ColorPickerSession* session, QWidget* parent);
     int m_x0 = 15;   // grid origin
+    // The palette view's bottom line, left of the current-colour box, where
+    // the hint ("Right Click for More") is shown.
+    QRect hintRect() const;
+    // The picker's font, its size lowered as far as `text` needs to fit
+    // `width` pixels on one line.
+    static QFont hintFont(const QString& text, int width);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -525,14 +525,14 @@ void FrmProjActions::publishCatalog()
 {
     if (Projectid.isEmpty())
         return;
-    // An eCampaign's product list follows its gateway page: bring it in line
-    // before asking whether there is anything to build.
-    if (Catalogtype == 7)
-        syncProjectImages(Projectid, QString(), 7);
     if (!ProjectHasItems(Projectid)) {
         zk::MsgBox(kNoProducts, zk::MsgButtons::OK, zk::MsgIcon::Information);
         return;
     }
+    // An eCampaign's product list follows its gateway page; a campaign
+    // without products of its own is refused above, whatever its gateway lists.
+    if (Catalogtype == 7)
+        syncProjectImages(Projectid, QString(), 7);
     if (zk::MsgBox(QStringLiteral("Please provide a valid destination path, where you want to save new presentation "
                                   "for further distribution and/or publishing."),
                    zk::MsgButtons::OKCancel, zk::MsgIcon::Information) != zk::MsgResult::OK)
@@ -561,10 +561,9 @@ void FrmProjActions::publishCatalog()
         return;
     }
     publisher();
-    // The label, its tag and the preview button follow the folder just built
-    // (a CD build after a web build previews the CD build); the label reads
-    // as it does when the presentation is selected.
-    LblCataLogPath->setText(projectPathCaption(output));
+    // The label shows the folder just built; its tag and the preview button
+    // follow it (a CD build after a web build previews the CD build).
+    LblCataLogPath->setText(output);
     if (QFileInfo::exists(output)) {
         LblCataLogPathTag = output;
         CmdPrjPreview->setEnabled(true);

@@ -7,8 +7,10 @@
 #include "presentations/WizardLogic.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOptionTab>
 #include <QStylePainter>
@@ -139,7 +141,14 @@ TabRows::TabRows(QTabWidget* tabs, QWidget* parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // As a tab bar: Tab reaches the strip (a click does not take the focus
+    // from the page), the arrow keys then move between the tabs.
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_MacShowFocusRect);
     m_tabs->tabBar()->hide();
+    // Tab reaching the tab widget gives the focus to its tabs: to the strip,
+    // not to the hidden bar (which cannot take it).
+    m_tabs->setFocusProxy(this);
     // The hidden bar, were it without scroll arrows, would still hold the tab
     // widget as wide as one row of all its tabs.
     m_tabs->setUsesScrollButtons(true);
@@ -151,6 +160,7 @@ QStyleOptionTab TabRows::tabOption(int index, const QRect& rect) const
 {
     QStyleOptionTab option;
     option.initFrom(this);
+    option.state &= ~QStyle::State_HasFocus;   // the current tab alone shows the focus
     option.rect = rect;
     option.text = m_tabs->tabText(index);
     option.shape = QTabBar::RoundedNorth;
@@ -280,6 +290,8 @@ void TabRows::paintEvent(QPaintEvent*)
         QFont font = m_tabs->font();
         if (i == current) {
             option.state |= QStyle::State_Selected;
+            if (hasFocus())
+                option.state |= QStyle::State_HasFocus;
             font.setBold(true);
         }
         painter.setFont(font);
@@ -294,6 +306,35 @@ void TabRows::mousePressEvent(QMouseEvent* event)
         m_tabs->setCurrentIndex(index);
     else
         QWidget::mousePressEvent(event);
+}
+
+int TabRows::nextEnabledTab(int from, int step) const
+{
+    for (int i = from + step; i >= 0 && i < m_tabs->count(); i += step)
+        if (m_tabs->isTabVisible(i) && m_tabs->isTabEnabled(i))
+            return i;
+    return -1;
+}
+
+void TabRows::keyPressEvent(QKeyEvent* event)
+{
+    int step = 0;
+    if (event->key() == Qt::Key_Left)
+        step = -1;
+    else if (event->key() == Qt::Key_Right)
+        step = 1;
+    if (step == 0) {
+        // The other keys go where a tab bar's go: to its tab widget
+        // (Ctrl+Tab) and on up to the window.
+        QCoreApplication::sendEvent(m_tabs, event);
+        return;
+    }
+    if (layoutDirection() == Qt::RightToLeft)
+        step = -step;
+    const int next = nextEnabledTab(m_tabs->currentIndex(), step);
+    if (next >= 0)
+        m_tabs->setCurrentIndex(next);
+    event->accept();
 }
 
 QLineEdit* NewNumberBox(QWidget* parent, const QString& text)

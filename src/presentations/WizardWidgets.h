@@ -72,6 +72,8 @@ private:
 // paint shows the tab widget's captions, current page and enabled tabs as
 // they are then (call update() after enabling or disabling a tab). Captions
 // are measured in the tab widget's font, bold, as the current tab shows.
+// Like a tab bar it takes the focus by Tab and shows it on the current tab;
+// Left and Right then choose the previous or next enabled tab.
 class TabRows : public QWidget {
     Q_OBJECT
 public:
@@ -91,9 +93,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The next visible, enabled tab from `from` in direction `step`; -1 none.
+    int nextEnabledTab(int from, int step) const;
     QStyleOptionTab tabOption(int index, const QRect& rect) const;
     QSize tabSize(int index) const;
     QList<QRect> layoutFor(int width) const;

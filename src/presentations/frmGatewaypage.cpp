@@ -44,6 +44,9 @@ QTableView* listView(QWidget* parent, const QString& name, zk::XArray& data, con
     v->setSelectionMode(QAbstractItemView::ExtendedSelection);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->verticalHeader()->hide();
+    // The name column is as wide as its heading and its names (the list
+    // scrolls sideways past them); the key column takes the rest.
+    v->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     v->horizontalHeader()->setStretchLastSection(true);
     return v;
 }

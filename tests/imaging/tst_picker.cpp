@@ -1,4 +1,6 @@
+#include "PinnedFonts.h"
 #include "TestEnv.h"
+#include "TextFit.h"
 #include "imaging/ColorConversions.h"
 #include "imaging/ColorPicker.h"
 #include "imaging/ColorPickerModel.h"
@@ -10,8 +12,11 @@
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <cstdio>
 
 using namespace PickerModel;
 using OleColor::Rgb;
@@ -259,24 +264,37 @@ void TestPicker::clickOnACellReturnsIt()
 
 void TestPicker::hintLineShowsWhole()
 {
-    // "Right Click for More" has the line's room up to x0 + 154: the picker
-    // shows every stroke of the text in its own font, whatever font the
-    // machine gives for it. The text drawn alone on a clear picture tells
-    // where its strokes are; each mostly covered pixel must show the ink
-    // there, over whatever lies beneath.
+    // "Right Click for More" fits the line left of the current-colour box
+    // (in the fonts of a Debian desktop, pinned by this test): the picker
+    // shows every stroke of the text and leaves the box whole. The text
+    // drawn alone on a clear picture tells where its strokes are; each mostly
+    // covered pixel must show the ink there.
     whenOpen([](ColorPickerSession* s) {
         QCOMPARE(s->currentView(), 0);
         ColorPickerClient* c = client(s);
         const QImage shown = c->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         QImage alone(shown.size(), QImage::Format_ARGB32);
         alone.fill(Qt::transparent);
-        const QRect room(QPoint(c->m_x0 + 1, 144), QPoint(c->m_x0 + 153, 168));
+        const QString text = QStringLiteral("Right Click for More");
+        const QRect room = c->hintRect();
+        const QRect box = CellRect(kCurrentCell, 2, c->m_x0);   // inside its black frame
+        QVERIFY(!room.intersects(CellRect(kCurrentCell, 0, c->m_x0)));
+        const QFont font = ColorPickerClient::hintFont(text, room.width());
+        QVERIFY2(font.pixelSize() >= 8, qPrintable(QString::number(font.pixelSize())));
+        QVERIFY2(TextFitWidth(font, text) <= room.width(), qPrintable(QStringLiteral("%1 > %2").arg(TextFitWidth(font, text)).arg(room.width())));
         {
             QPainter p(&alone);
-            p.setFont(ColorPickerSession::pickerFont());
+            p.setFont(font);
             p.setPen(Qt::black);
-            p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, QStringLiteral("Right Click for More"));
+            p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
         }
+        // The current-colour box shows that colour alone.
+        const QColor current = OleToQColor(ResolveColor(s->currentColor()));
+        QStringList covered;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (shown.pixelColor(x, y) != current)
+                    covered << QStringLiteral("(%1,%2)").arg(x).arg(y);
         const QColor ink = OleToQColor(OleColor::System(OleColor::ButtonHighlight));
         int strokes = 0, right = 0;
         QStringList missing;
@@ -299,6 +317,7 @@ void TestPicker::hintLineShowsWhole()
         QVERIFY(strokes > 20);
         QVERIFY2(right <= room.right(), qPrintable(QString::number(right)));
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QLatin1Char(' '))));
     });
     qint32 color = 0;
     int view = 0;
@@ -466,5 +485,17 @@ void TestPicker::wheelScrollsThePalette()
     QCOMPARE(positions, (QList<int>{0, 0, 1}));
 }
 
-QTEST_MAIN(TestPicker)
+int main(int argc, char** argv)
+{
+    QTemporaryDir fontDir;
+    if (!fontDir.isValid() || !PinDejaVuFonts(fontDir)) {
+        std::fprintf(stderr, "tst_picker: needs the DejaVu fonts (fonts-dejavu-core)\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestPicker test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_picker.moc"

@@ -4,6 +4,7 @@
 #include "ImportFixture.h"
 
 #include "catalogue/CategoryRecords.h"
+#include "catalogue/FolderTreeModel.h"
 #include "catalogue/ImportEngine.h"
 #include "catalogue/frmAddtoDB.h"
 #include "core/SharedState.h"
@@ -20,7 +21,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
-#include <QFileSystemModel>
 #include <QTreeView>
 #include <QtTest>
 
@@ -669,10 +669,10 @@ private slots:
 
     void treeKeepsTheChosenFolderThroughSelectAll()
     {
-        // The window opens on the drive root and follows it into the tree as
-        // the file system model reads the folders. A folder the user then
-        // picks in the tree stays picked: a folder read later does not move
-        // the highlight back to the drive, and the ticks reach the insert run.
+        // The window opens on the drive root, shown in the tree. A folder the
+        // user then picks in the tree stays picked: a folder opened later
+        // does not move the highlight back to the drive, and the ticks reach
+        // the insert run.
         f->addCategory(QStringLiteral("bags"), CategoryIds::Root, QStringLiteral("Bags"), QStringLiteral("BG"), 1);
         for (int i = 1; i <= 3; ++i) f->writePicture(QStringLiteral("photos/%1.jpg").arg(i));
         f->writePicture(QStringLiteral("drive.jpg"));   // a picture at the drive root
@@ -680,17 +680,21 @@ private slots:
         frmAddtoDB window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* model = qobject_cast<QFileSystemModel*>(window.DirTree->model());
+        auto* model = qobject_cast<FolderTreeModel*>(window.DirTree->model());
         QVERIFY(model);
+        const QString drive = QDir::cleanPath(f->drivePath(QString()));
+        QCOMPARE(QDir(model->filePath(window.DirTree->currentIndex())), QDir(drive));
         const QString folder = f->drivePath(QStringLiteral("photos"));
-        QTRY_VERIFY_WITH_TIMEOUT(model->index(folder).isValid(), 120000);
+        QVERIFY(model->index(folder).isValid());
         // The user's choice in the tree (keyboard or mouse: the current item changes).
         window.DirTree->setCurrentIndex(model->index(folder));
         QCOMPARE(window.listCount(), 3);
         QVERIFY(window.selectCategory(QStringLiteral("bags")));
         QTest::mouseClick(window.chkSelectallfolder, Qt::LeftButton);
-        // The model reports the drive's folder read again (as after a change on disk).
-        Q_EMIT model->directoryLoaded(QDir::cleanPath(f->drivePath(QString())));
+        // The user opens and closes the drive's parent folder.
+        const QModelIndex above = model->index(QFileInfo(drive).path());
+        window.DirTree->collapse(above);
+        window.DirTree->expand(above);
         QCoreApplication::processEvents();
         QCOMPARE(QDir(model->filePath(window.DirTree->currentIndex())), QDir(folder));
         QCOMPARE(window.listCount(), 3);

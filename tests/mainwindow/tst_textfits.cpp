@@ -28,6 +28,9 @@
 #include "core/frmLogin.h"
 #include "catalogue/frmSplash.h"
 #include "core/frmTip.h"
+#include "app/ZomeleKalto/ExternalWiring.h"
+#include "core/SharedState.h"
+#include "platform/Database.h"
 #include "mainwindow/FrmClass.h"
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/frmMain.h"
@@ -59,6 +62,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -254,6 +258,9 @@ private slots:
     void advancedSearchOpensAtItsSize();
     void modeLabelShowsTheWholeScreenName_data();
     void modeLabelShowsTheWholeScreenName();
+    void importEscNoteShowsOnOneLine_data();
+    void importEscNoteShowsOnOneLine();
+    void gatewayListHeadingsShowWhole();
 };
 
 void TestTextFits::everyTextFits_data()
@@ -495,6 +502,88 @@ void TestTextFits::modeLabelShowsTheWholeScreenName()
     // A shorter name that follows has the designed type again.
     SetModeCaption(QStringLiteral("Search"));
     QCOMPARE(label->font().pixelSize(), 24);
+}
+
+void TestTextFits::importEscNoteShowsOnOneLine_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::newRow("1366 x 768") << QSize(1366, 768);
+    QTest::newRow("1024 x 768") << QSize(1024, 768);
+}
+
+void TestTextFits::importEscNoteShowsOnOneLine()
+{
+    // The import window, opened by the frame's command and maximised in it:
+    // its red "Press ESC to skip process" shows whole on one line.
+    QFETCH(QSize, frame);
+    BrowserFixture fx;
+    External() = WiredExternalWindows();
+    MainForm().showNormal();
+    MainForm().resize(frame);
+    LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    QVERIFY(MainForm().RunMenuCommand(QStringLiteral("CmdAddtoDb")));
+    QCoreApplication::processEvents();
+    auto* window = qobject_cast<frmAddtoDB*>(ActiveChildWindow());
+    QVERIFY(window);
+    QLabel* note = window->lblPressEsp;
+    QCOMPARE(note->text(), QStringLiteral("Press ESC to skip process"));
+    const int need = TextFitWidth(note->font(), note->text());
+    const int room = note->contentsRect().width() - 2 * note->margin();
+    QVERIFY2(need <= room, qPrintable(QStringLiteral("needs %1 pixels, has %2").arg(need).arg(room)));
+}
+
+void TestTextFits::gatewayListHeadingsShowWhole()
+{
+    // The gateway page window, opened from the presentation manager by the
+    // frame's menu: the headings of its two lists show whole, also once the
+    // products are picked.
+    BrowserFixture fx;
+    External() = WiredExternalWindows();
+    fx.addProducts(QStringLiteral("Root"), 2);
+    DbConnection.execute(QStringLiteral("insert into Project(IdProject, Name, Created, Typeid) values('pk', 'Spring', 0, '')"));
+    DbConnection.execute(QStringLiteral("insert into CustomCD(ProjectId, Catalogtype, Template) values('pk', 1, 'Default')"));
+    DbConnection.execute(QStringLiteral("insert into Images(ProjectId, PictId, [Index]) values('pk', 'dc1', 1)"));
+    MainForm().showNormal();
+    MainForm().resize(1366, 768);
+    LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    QVERIFY(MainForm().RunMenuCommand(QStringLiteral("CmdNewCatalog")));
+    auto* manager = qobject_cast<FrmProjActions*>(ActiveChildWindow());
+    QVERIFY(manager);
+    QVERIFY(manager->SelectPresentation(QStringLiteral("pk")));
+    QStringList cut;
+    int lists = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* gateway = QApplication::activeModalWidget();
+        if (!gateway || gateway->objectName() != QLatin1String("frmGatewaypage"))
+            return;
+        auto* selectAll = gateway->findChild<QPushButton*>(QStringLiteral("cmdAdditems(1)"));
+        if (!selectAll)
+            return;
+        QTest::mouseClick(gateway->findChild<QRadioButton*>(QStringLiteral("optGatewaypagetype(1)")), Qt::LeftButton);
+        QTest::mouseClick(selectAll, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        for (QTableView* list : gateway->findChildren<QTableView*>()) {
+            if (!list->isVisibleTo(gateway))
+                continue;
+            ++lists;
+            QHeaderView* header = list->horizontalHeader();
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->isSectionHidden(c))
+                    continue;
+                const QString text = list->model()->headerData(c, Qt::Horizontal).toString();
+                const int need = TextFitWidth(header->font(), text) + 2 * margin;
+                if (need > header->sectionSize(c) || header->sectionViewportPosition(c) + header->sectionSize(c) > header->width())
+                    cut << QStringLiteral("%1: %2 (needs %3 pixels, has %4)").arg(list->objectName(), text).arg(need).arg(header->sectionSize(c));
+            }
+        }
+        gateway->close();
+    });
+    QVERIFY(MainForm().RunMenuCommand(QStringLiteral("MnuGatewayPage")));
+    QCOMPARE(lists, 2);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 }
 
 int main(int argc, char** argv)

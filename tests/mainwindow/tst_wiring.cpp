@@ -42,6 +42,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 
@@ -184,6 +185,9 @@ private slots:
     void backReturnsToTheWindowItCameFrom();
     void importThumbnailViewListsTheFolder_data();
     void importThumbnailViewListsTheFolder();
+    void importInsertClearsTheSelectAllBox_data();
+    void importInsertClearsTheSelectAllBox();
+    void importTreeRowsStayUnderThePointer();
 };
 
 void TestWiring::commandsOpenTheirWindows_data()
@@ -463,6 +467,137 @@ void TestWiring::importThumbnailViewListsTheFolder()
     QCOMPARE(window->PageTable.filledElementscount(), 40);
     window->CmdAction[0]->click();
     QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from tblPictures where CatId = 'catN'")).toInt(), 40);
+}
+
+namespace {
+
+// The import window, opened by the browser's command.
+frmAddtoDB* OpenImportWindow()
+{
+    LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    if (!MainForm().RunMenuCommand(QStringLiteral("CmdAddtoDb")))
+        return nullptr;
+    QCoreApplication::processEvents();
+    return qobject_cast<frmAddtoDB*>(ActiveChildWindow());
+}
+
+void WriteImportPicture(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    QVERIFY(image.save(path, "JPEG"));
+}
+
+}  // namespace
+
+void TestWiring::importInsertClearsTheSelectAllBox_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<int>("perPage");
+    QTest::newRow("thumbnails, three pages") << 0 << 2;
+    QTest::newRow("thumbnails, one page") << 0 << 200;
+    QTest::newRow("details") << 1 << 200;
+}
+
+void TestWiring::importInsertClearsTheSelectAllBox()
+{
+    // "Select all in folder" ticked and Step IV: every product goes in and
+    // every tick is cleared, the box's with them; a second Step IV finds
+    // nothing to insert, and the box ticks the folder again.
+    QFETCH(int, view);
+    QFETCH(int, perPage);
+    BrowserFixture fx;
+    External() = WiredExternalWindows();
+    fx.addCategory(QStringLiteral("catN"), QStringLiteral("New"), QStringLiteral("Root"));
+    const QDir drive(fx.drive());
+    for (int i = 1; i <= 5; ++i)
+        WriteImportPicture(drive.filePath(QStringLiteral("shoes/s%1.jpg").arg(i)));
+    ThumbsPerPage = perPage;
+    frmAddtoDB* window = OpenImportWindow();
+    QVERIFY(window);
+    window->setView(view);
+    window->chooseFolder(drive.filePath(QStringLiteral("shoes")));
+    QVERIFY(window->selectCategory(QStringLiteral("catN")));
+    QCheckBox* box = window->chkSelectallfolder;
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->isChecked());
+    QCOMPARE(box->text(), QStringLiteral("Deselect All in folder"));
+
+    QTest::mouseClick(window->CmdAction[0], Qt::LeftButton);
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from tblPictures where CatId = 'catN'")).toInt(), 5);
+    QCOMPARE(window->PageTable.filledElementscount(), 0);
+    for (int i = 0; i < window->listCount(); ++i)
+        QVERIFY2(!window->listChecked(i), qPrintable(window->listKey(i)));
+    QVERIFY(!box->isChecked());
+    QCOMPARE(box->text(), QStringLiteral("Select all in folder"));
+    QVERIFY(!window->chkSelectcurrpg->isChecked());
+
+    fx.prompts().clear();
+    QTest::mouseClick(window->CmdAction[0], Qt::LeftButton);
+    QCOMPARE(fx.prompts().messages(), QStringList{QStringLiteral("There is no products selected for insertion into program catalog")});
+    // One click ticks the whole folder again.
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->isChecked());
+    QCOMPARE(window->PageTable.filledElementscount(), 5);
+}
+
+void TestWiring::importTreeRowsStayUnderThePointer()
+{
+    // The user opens a folder of the import window's folder tree with the
+    // pointer. A folder made on disk meanwhile, sorted above it, moves no row
+    // of the tree: the row under the pointer still names the same folder.
+    // Refresh reads the disk again and shows the new folder.
+    BrowserFixture fx;
+    External() = WiredExternalWindows();
+    const QDir drive(fx.drive());
+    for (const char* name : {"m1", "m2", "m3"})
+        QVERIFY(drive.mkpath(QString::fromLatin1(name)));
+    WriteImportPicture(drive.filePath(QStringLiteral("m2/inside.jpg")));
+    frmAddtoDB* window = OpenImportWindow();
+    QVERIFY(window);
+    QTreeView* tree = window->DirTree;
+    QAbstractItemModel* model = tree->model();
+    // The drive's folder, opened in the tree, and its row "m2".
+    const auto childNamed = [model](const QModelIndex& parent, const QString& name) {
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            if (model->index(r, 0, parent).data().toString() == name)
+                return model->index(r, 0, parent);
+        return QModelIndex();
+    };
+    QModelIndex at;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, 0).data().toString() == QDir::rootPath())
+            at = model->index(r, 0);
+    QVERIFY(at.isValid());
+    for (const QString& part : QDir::cleanPath(drive.absolutePath()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        tree->expand(at);
+        const QModelIndex parent = at;
+        QTRY_VERIFY_WITH_TIMEOUT((at = childNamed(parent, part)).isValid(), 60000);
+    }
+    tree->expand(at);
+    QTRY_VERIFY_WITH_TIMEOUT(childNamed(at, QStringLiteral("m3")).isValid(), 60000);
+    const QModelIndex m2 = childNamed(at, QStringLiteral("m2"));
+    tree->scrollTo(m2);
+    const QPoint pointer = tree->visualRect(m2).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, pointer);
+    QCOMPARE(tree->indexAt(pointer).data().toString(), QStringLiteral("m2"));
+    QCOMPARE(window->listCount(), 1);
+
+    QVERIFY(drive.mkpath(QStringLiteral("a0")));
+    QVERIFY(drive.mkpath(QStringLiteral("m1/a0")));
+    QTest::qWait(500);   // time for anything watching the disk to act
+    QCOMPARE(tree->indexAt(pointer).data().toString(), QStringLiteral("m2"));
+    QCOMPARE(tree->indexAt(pointer), tree->currentIndex());
+    QCOMPARE(tree->visualRect(tree->currentIndex()).center(), pointer);
+    QVERIFY(!childNamed(at, QStringLiteral("a0")).isValid());
+
+    QTest::mouseClick(window->CmdRefresh, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const QModelIndex current = tree->currentIndex();
+    QCOMPARE(current.data().toString(), QStringLiteral("m2"));
+    QVERIFY(childNamed(current.parent(), QStringLiteral("a0")).isValid());
 }
 
 void TestWiring::multiWordSearchFillsTheSearchWindow()

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/prctl.h>
+
 namespace {
 
 QStringList g_opened;
@@ -87,6 +89,7 @@ private slots:
     void deleteRemovesEveryRow();
     void themeActionSecuredOnly();
     void handOver();
+    void endedSpreadsheetProgramIsCollected();
     void treeShapes_data();
     void treeShapes();
     void collectionTree();
@@ -196,7 +199,8 @@ void TestManager::build_data()
     QTest::newRow("destination prompt cancelled") << 1 << "Spring" << true << 9 << false << "out" << "" << "" << "" << "";
     QTest::newRow("folder choice cancelled") << 1 << "Spring" << true << 9 << true << "" << "" << "" << "" << "";
     QTest::newRow("no products") << 1 << "Spring" << false << 9 << true << "out" << "" << "There are no products" << "" << "";
-    QTest::newRow("eCampaign with gateway products") << 7 << "Spring" << false << 9 << true << "out" << "" << "" << "frmSalesCampaign pk 1 0" << "out/Spring";
+    QTest::newRow("eCampaign, own and gateway products") << 7 << "Spring" << true << 9 << true << "out" << "" << "" << "frmSalesCampaign pk 1 0" << "out/Spring";
+    QTest::newRow("eCampaign, gateway products only") << 7 << "Spring" << false << 9 << true << "out" << "" << "There are no products" << "" << "";
 }
 
 void TestManager::build()
@@ -237,11 +241,12 @@ void TestManager::build()
     const QString expected = path.isEmpty() ? QString() : path.startsWith('/') ? path : QDir(f.env().drive()).filePath(path);
     QCOMPARE(f.value("select Path from Project where IdProject = 'pk'").toString(), expected);
     QCOMPARE(f.value("select PPath from CustomCD where ProjectId = 'pk'").toString(), expected);
-    // The stand-in publisher writes no folder.
+    // The label shows the output path alone (the stand-in publisher writes no folder).
     if (!expected.isEmpty())
-        QCOMPARE(w.LblCataLogPath->text(), QStringLiteral("Folder not exist "));
+        QCOMPARE(w.LblCataLogPath->text(), expected);
+    // A campaign is checked for products before its gateway products replace its list.
     if (kind == 7)
-        QCOMPARE(f.ids("Images", "ProjectId", "pk", "PictId"), QStringList{"dc3"});
+        QCOMPARE(f.ids("Images", "ProjectId", "pk", "PictId"), products ? QStringList{"dc3"} : QStringList());
 }
 
 void TestManager::cdBuildAfterWebBuildIsPreviewed()
@@ -265,8 +270,7 @@ void TestManager::cdBuildAfterWebBuildIsPreviewed()
         f.prompts().answer(zk::MsgResult::OK);
         f.prompts().answerFolder(folder);
         w.CmdAction_Click(button);
-        // The label keeps the caption it has when the presentation is selected.
-        QCOMPARE(w.LblCataLogPath->text(), "Catalog Path - " + QDir(folder).filePath("Spring"));
+        QCOMPARE(w.LblCataLogPath->text(), QDir(folder).filePath("Spring"));
         QCOMPARE(w.LblCataLogPathTag, QDir(folder).filePath("Spring"));
         QVERIFY(w.CmdPrjPreview->isEnabled());
     }
@@ -402,6 +406,48 @@ void TestManager::handOver()
         if (!c.document)
             QCOMPARE(f.count("TblExporttoExcel"), 0);
     }
+}
+
+void TestManager::endedSpreadsheetProgramIsCollected()
+{
+    // The spreadsheet button starts the spreadsheet program (a stand-in that
+    // notes its process id and ends). Once it has ended no defunct process is
+    // left: it is waited for. This test process adopts any process orphaned
+    // below it, so a program left to others would stay defunct here.
+    ProjActionsFixture f;
+    struct ProgramFolder {
+        QByteArray old = qgetenv("ZOMELEKALTO_PROGRAM_DIR");
+        ~ProgramFolder() { qputenv("ZOMELEKALTO_PROGRAM_DIR", old); }
+    } restore;
+    const QString folder = QDir(f.env().drive()).filePath("prog");
+    QVERIFY(QDir().mkpath(folder));
+    qputenv("ZOMELEKALTO_PROGRAM_DIR", folder.toUtf8());
+    const QString marker = QDir(f.env().drive()).filePath("started");
+    QFile stub(SpreadsheetProgramPath());
+    QVERIFY(stub.open(QIODevice::WriteOnly));
+    stub.write(QStringLiteral("#!/bin/sh\necho $$ > '%1.part' && mv '%1.part' '%1'\n").arg(marker).toUtf8());
+    stub.close();
+    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct Adopter {
+        Adopter() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+        ~Adopter() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } adopter;
+
+    f.insert("TblUnitOfMeasure", {{"Id", 1}, {"UnitofM", "Pcs"}});
+    DbConnection.execute("update tblPictures set ItemUnit = 1");
+    f.managed("p6", "Supplement", 6, {"dc1"});
+    FrmProjActions w;
+    w.show();
+    QVERIFY(w.SelectPresentation("p6"));
+    QTest::mouseClick(w.SSCmdExcel, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 60000);
+    QFile m(marker);
+    QVERIFY(m.open(QIODevice::ReadOnly));
+    const QByteArray pid = m.readAll().trimmed();
+    QVERIFY(pid.toInt() > 0);
+    // Gone from the process table, not defunct in it.
+    const QString entry = QStringLiteral("/proc/%1").arg(QString::fromLatin1(pid));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(entry), 30000);
 }
 
 void TestManager::treeShapes_data()

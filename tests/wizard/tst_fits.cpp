@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +28,7 @@ private slots:
     void everyTabShowsOnASmallScreen_data();
     void everyTabShowsOnASmallScreen();
     void tabsChooseEnabledPages();
+    void tabsFollowTheKeyboard();
 };
 
 namespace {
@@ -117,6 +119,47 @@ void TestWizardFits::tabsChooseEnabledPages()
     QTest::mouseClick(w->pageTabs, Qt::LeftButton, {}, TabCentre(*w, 0));
     QCOMPARE(w->SSIndexTab1->currentIndex(), 0);
     QVERIFY(!w->cmdBack->isEnabled());
+}
+
+void TestWizardFits::tabsFollowTheKeyboard()
+{
+    // As on a tab bar: Tab reaches the tabs, which then show the focus on the
+    // current one; Left and Right move between the enabled tabs, Ctrl+Tab
+    // still turns the page.
+    PresentationFixture fx;
+    auto w = OpenWizard(fx, {{"CreateFullPage", 0}});   // the last two pages off
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->cmdCancel->setFocus();
+    const QImage unfocused = w->pageTabs->grab().toImage();
+    for (int i = 0; i < 200 && QApplication::focusWidget() != w->pageTabs; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->pageTabs);
+    // The focus shows on the current tab, and there alone.
+    const QImage focused = w->pageTabs->grab().toImage();
+    for (int i = 0; i < 8; ++i) {
+        const QRect tab = w->pageTabs->tabRect(i);
+        QVERIFY2((focused.copy(tab) != unfocused.copy(tab)) == (i == 0), qPrintable(QString::number(i)));
+    }
+
+    QTest::keyClick(w->pageTabs, Qt::Key_Right);
+    QCOMPARE(w->SSIndexTab1->currentIndex(), 1);
+    QCOMPARE(w->WizardPageNo, 1);
+    QTest::keyClick(w->pageTabs, Qt::Key_Left);
+    QTest::keyClick(w->pageTabs, Qt::Key_Left);
+    QCOMPARE(w->SSIndexTab1->currentIndex(), 0);
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(w->pageTabs, Qt::Key_Right);
+    QCOMPARE(w->SSIndexTab1->currentIndex(), 5);   // 6 and 7 are off
+    QTest::keyClick(w->pageTabs, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(w->SSIndexTab1->currentIndex(), 0);
+    QCOMPARE(QApplication::focusWidget(), w->pageTabs);
+    // Tab goes on into the page.
+    QTest::keyClick(w->pageTabs, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() && QApplication::focusWidget() != w->pageTabs);
+    QVERIFY(w->SSIndexTab1->currentWidget()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), w->pageTabs);
 }
 
 int main(int argc, char** argv)
