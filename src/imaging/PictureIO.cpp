@@ -19,6 +19,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include <jpeglib.h>
 #include <zlib.h>
@@ -409,6 +411,7 @@ int jpegScansIn(const uchar* d, qint64 n, bool more, qint64* blocks = nullptr)
 struct ScanCost {
     int scans = 0;        // the most scans of one JPEG
     qint64 blocks = 0;    // the blocks their decoders visit, all JPEGs together
+    bool refused = false; // a TIFF refused before its JPEG data was counted
     void add(int jpegScans, qint64 jpegBlocks)
     {
         scans = qMax(scans, jpegScans);
@@ -418,14 +421,85 @@ struct ScanCost {
     // kSoundJpegScans no more work than kMaxJpegScanBlocks.
     bool allowed() const
     {
-        return scans <= kMaxJpegScans && (scans <= kSoundJpegScans || blocks <= kMaxJpegScanBlocks);
+        return !refused && scans <= kMaxJpegScans && (scans <= kSoundJpegScans || blocks <= kMaxJpegScanBlocks);
     }
 };
+
+// The numbers of a TIFF field of `count` values of `size` bytes at `at`,
+// taken one after the other and read a block at a time through `read`.
+template <class Read> class TiffValues {
+public:
+    TiffValues(Read& read, bool little, int size, qint64 at, quint64 count)
+        : m_read(read), m_little(little), m_size(size), m_at(at), m_count(at < 0 || size <= 0 ? 0 : count)
+    {
+    }
+    // The next value (the largest qint64 for a larger one); -1 once they are
+    // all taken or the next cannot be read.
+    qint64 next()
+    {
+        if (m_index >= m_count)
+            return -1;
+        if (m_index >= m_first + m_held) {
+            const quint64 want = qMin<quint64>(m_count - m_index, sizeof m_block / quint64(m_size));
+            const qint64 got = m_read(m_at + qint64(m_index) * m_size, reinterpret_cast<char*>(m_block),
+                                      qint64(want) * m_size);
+            m_first = m_index;
+            m_held = got > 0 ? quint64(got) / quint64(m_size) : 0;
+            if (m_held == 0) {
+                m_count = 0;
+                return -1;
+            }
+        }
+        const uchar* p = m_block + (m_index - m_first) * quint64(m_size);
+        ++m_index;
+        quint64 v = 0;
+        for (int i = 0; i < m_size; ++i)
+            v |= quint64(p[i]) << (8 * (m_little ? i : m_size - 1 - i));
+        return qint64(qMin<quint64>(v, quint64(std::numeric_limits<qint64>::max())));
+    }
+
+private:
+    Read& m_read;
+    bool m_little;
+    int m_size;
+    qint64 m_at;
+    quint64 m_count;
+    quint64 m_index = 0, m_first = 0, m_held = 0;
+    uchar m_block[4096];
+};
+
+// Marks the bytes [from, to) in `used` (a bit for each byte of the file);
+// false when one of them is marked already.
+bool markBytes(std::vector<quint64>& used, qint64 from, qint64 to)
+{
+    while (from < to) {
+        const qint64 word = from / 64;
+        const int first = int(from % 64);
+        const int last = int(qMin<qint64>(to - word * 64, 64));   // one past the last bit in this word
+        const quint64 mask = (last == 64 ? ~quint64(0) : (quint64(1) << last) - 1) & ~((quint64(1) << first) - 1);
+        if (used[size_t(word)] & mask)
+            return false;
+        used[size_t(word)] |= mask;
+        from = word * 64 + last;
+    }
+    return true;
+}
+
+// The bytes of a strip or tile read before its scan count is asked: the
+// rest is read only when they leave the count open.
+constexpr qint64 kTiffPieceHead = 4096;
 
 // The JPEG data of a TIFF's first picture, read through `read(offset, to, n)`
 // (as the chunk walk reads): the strips or tiles of a JPEG-compressed picture
 // (compression 7, and 6 with its interchange stream), each a JPEG of its own
 // that the TIFF readers decode in turn. Nothing for any other file.
+// The walk is linear in the file: a TIFF larger than the decode budget (its
+// completeness test reads it whole) is refused before more than its head is
+// read, and so is one whose picture is past kMaxPixels (both noted as too
+// large); no more strips or tiles are taken than the picture's size has room
+// for; two of them that share a byte refuse the file; and of each only the
+// bytes its scan count needs are read, so that the strips together cost no
+// more than one read of the file.
 template <class Read> ScanCost tiffJpegCost(qint64 n, Read read)
 {
     ScanCost cost;
@@ -443,8 +517,14 @@ template <class Read> ScanCost tiffJpegCost(qint64 n, Read read)
     const quint64 version = value(head + 2, 2);
     if (version != 42 && version != 43)
         return cost;
+    if (n > kDecodeBudgetBytes) {
+        NoteFailure(Failure::TooLarge);
+        cost.refused = true;
+        return cost;
+    }
     const bool big = version == 43;   // BigTIFF: 8-byte offsets and counts, 20-byte entries
     const int offsetBytes = big ? 8 : 4, entryBytes = big ? 20 : 12, countBytes = big ? 8 : 2;
+    const int valueAt = big ? 12 : 8;   // where an entry's value or offset stands
     const quint64 ifd = big ? value(head + 8, 8) : value(head + 4, 4);
     uchar countField[8];
     if (ifd >= quint64(n) || read(qint64(ifd), reinterpret_cast<char*>(countField), countBytes) != countBytes)
@@ -455,7 +535,7 @@ template <class Read> ScanCost tiffJpegCost(qint64 n, Read read)
     QByteArray entries(qsizetype(count * entryBytes), Qt::Uninitialized);
     if (read(qint64(ifd) + countBytes, entries.data(), entries.size()) != entries.size())
         return cost;
-    // The values of a tag: where they are and how many.
+    // The values of a tag: where they are and how many of them lie in the file.
     struct Field {
         int type = 0;
         quint64 count = 0;
@@ -463,6 +543,8 @@ template <class Read> ScanCost tiffJpegCost(qint64 n, Read read)
     };
     static const int typeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
     quint64 compression = 0;
+    quint64 width = 0, height = 0, rowsPerStrip = 0, tileWidth = 0, tileLength = 0, samples = 1, planar = 1;
+    bool tiled = false;
     Field offsets, counts, interchange, interchangeLength;
     for (quint64 i = 0; i < count; ++i) {
         const qint64 e = qint64(ifd) + countBytes + qint64(i) * entryBytes;
@@ -473,46 +555,114 @@ template <class Read> ScanCost tiffJpegCost(qint64 n, Read read)
         if (size == 0 || num > quint64(n))
             continue;
         const bool inline_ = num * size <= quint64(offsetBytes);
-        Field field{type, num, inline_ ? e + (big ? 12 : 8) : qint64(value(p + (big ? 12 : 8), offsetBytes))};
+        const quint64 where = inline_ ? quint64(e + valueAt) : value(p + valueAt, offsetBytes);
+        Field field{type, 0, -1};
+        if (where < quint64(n)) {
+            field.at = qint64(where);
+            field.count = qMin(num, quint64(n - field.at) / quint64(size));
+        }
+        const quint64 first = inline_ && num >= 1 ? value(p + valueAt, size) : 0;
         if (tag == 259)
-            compression = value(p + (big ? 12 : 8), size == 2 ? 2 : 4);
-        else if (tag == 273 || tag == 324)
+            compression = value(p + valueAt, size == 2 ? 2 : 4);
+        else if (tag == 273 || tag == 324) {
             offsets = field;
-        else if (tag == 279 || tag == 325)
+            tiled = tag == 324;
+        } else if (tag == 279 || tag == 325)
             counts = field;
         else if (tag == 513)
             interchange = field;
         else if (tag == 514)
             interchangeLength = field;
+        else if (tag == 256)
+            width = first;
+        else if (tag == 257)
+            height = first;
+        else if (tag == 277)
+            samples = first;
+        else if (tag == 278)
+            rowsPerStrip = first;
+        else if (tag == 284)
+            planar = first;
+        else if (tag == 322)
+            tileWidth = first;
+        else if (tag == 323)
+            tileLength = first;
     }
     if (compression != 6 && compression != 7)
         return cost;
-    // One number of a field's values.
+    if (width > quint64(kMaxPixels) || height > quint64(kMaxPixels) || width * height > quint64(kMaxPixels)) {
+        NoteFailure(Failure::TooLarge);
+        cost.refused = true;
+        return cost;
+    }
+    // One number of a field's values (the field lies in the file up to its count).
     const auto number = [&](const Field& field, quint64 index) -> qint64 {
         const int size = typeBytes[field.type];
         uchar bytes[8];
         if (field.at < 0 || index >= field.count || size > 8
             || read(field.at + qint64(index) * size, reinterpret_cast<char*>(bytes), size) != size)
             return -1;
-        return qint64(value(bytes, size));
+        return qint64(qMin<quint64>(value(bytes, size), quint64(std::numeric_limits<qint64>::max())));
     };
+    // The strips or tiles the picture's size has room for: rows of them
+    // across and down, a set for each sample when the samples lie apart.
+    const quint64 pieceWidth = tiled ? qBound<quint64>(1, tileWidth, qMax<quint64>(width, 1)) : qMax<quint64>(width, 1);
+    const quint64 pieceRows = qBound<quint64>(1, tiled ? tileLength : rowsPerStrip, qMax<quint64>(height, 1));
+    const quint64 room = (qMax<quint64>(width, 1) + pieceWidth - 1) / pieceWidth
+                         * ((qMax<quint64>(height, 1) + pieceRows - 1) / pieceRows)
+                         * (planar == 2 ? qBound<quint64>(1, samples, 65535) : 1);
+    const quint64 pieces = qMin(qMin(offsets.count, counts.count), room);
+    // Where the pieces lie: in the file, each read once. Two that share a
+    // byte refuse the file; pieces in rising order need no more than a look
+    // at the one before.
+    const auto places = [&](auto visit) {
+        TiffValues<Read> at(read, little, typeBytes[offsets.type], offsets.at, pieces);
+        TiffValues<Read> length(read, little, typeBytes[counts.type], counts.at, pieces);
+        for (quint64 i = 0; i < pieces; ++i) {
+            const qint64 from = at.next(), bytes = length.next();
+            if (from < 0 || bytes <= 0 || from >= n)
+                continue;
+            if (!visit(from, qMin(bytes, n - from)))
+                return false;
+        }
+        return true;
+    };
+    qint64 end = 0;
+    const bool rising = places([&](qint64 from, qint64 bytes) {
+        if (from < end)
+            return false;
+        end = from + bytes;
+        return true;
+    });
+    if (!rising) {
+        std::vector<quint64> used(size_t(n / 64 + 1), 0);
+        if (!places([&](qint64 from, qint64 bytes) { return markBytes(used, from, from + bytes); })) {
+            cost.refused = true;
+            return cost;
+        }
+    }
     QByteArray piece;
     const auto addJpeg = [&](qint64 from, qint64 length) {
         if (from < 0 || length <= 0 || from >= n)
-            return;
+            return true;
         length = qMin(length, n - from);
-        piece.resize(qsizetype(length));
-        const qint64 got = read(from, piece.data(), length);
+        // Its head first; the rest only when the head leaves the count open.
+        piece.resize(qsizetype(qMin(length, kTiffPieceHead)));
+        qint64 got = read(from, piece.data(), piece.size());
         if (got <= 0)
-            return;
+            return true;
         qint64 blocks = 0;
-        const int scans = jpegScansIn(reinterpret_cast<const uchar*>(piece.constData()), got, false, &blocks);
+        int scans = jpegScansIn(reinterpret_cast<const uchar*>(piece.constData()), got, got < length, &blocks);
+        if (scans < 0) {
+            piece.resize(qsizetype(length));
+            got += qMax<qint64>(0, read(from + got, piece.data() + got, length - got));
+            scans = jpegScansIn(reinterpret_cast<const uchar*>(piece.constData()), got, false, &blocks);
+        }
         cost.add(scans, blocks);
+        return cost.allowed();
     };
-    const quint64 pieces = qMin(offsets.count, counts.count);
-    for (quint64 i = 0; i < pieces && cost.allowed(); ++i)
-        addJpeg(number(offsets, i), number(counts, i));
-    if (compression == 6 && interchange.count == 1 && interchangeLength.count == 1)
+    places(addJpeg);
+    if (compression == 6 && interchange.count == 1 && interchangeLength.count == 1 && cost.allowed())
         addJpeg(number(interchange, 0), number(interchangeLength, 0));
     return cost;
 }
@@ -543,9 +693,11 @@ bool bmpComplete(const uchar* p, qint64 n)
         return true;   // run-length and embedded codecs: the decoder checks them
     if (width <= 0 || bits <= 0)
         return false;
+    // The rows must lie in the file: offBits + stride * rows <= n, asked by a
+    // division so that no product of the header's numbers overflows.
     const qint64 stride = ((width * bits + 31) / 32) * 4;
-    const qint64 need = qint64(offBits) + stride * qAbs(height);
-    return n >= need;
+    const qint64 rows = qAbs(height);
+    return n >= qint64(offBits) && (rows == 0 || stride <= (n - qint64(offBits)) / rows);
 }
 
 bool pngComplete(const uchar* d, qint64 n)
@@ -1085,6 +1237,51 @@ int jpegScansOfFile(const QString& path, qint64* blocks, bool* tiff = nullptr)
     return qMax(0, scans);
 }
 
+// Reads a TIFF for its walk: each read exactly the bytes asked for, at one
+// positioned read, so that strips read in any order cost only their own bytes.
+class PieceReader {
+public:
+    explicit PieceReader(const QString& path) : m_path(QFile::encodeName(path)) {}
+    ~PieceReader()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
+    bool open()
+    {
+        m_fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat st;
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        m_size = st.st_size;
+        return true;
+    }
+    qint64 size() const { return m_size; }
+    qint64 operator()(qint64 offset, char* to, qint64 n)
+    {
+        if (offset < 0 || offset >= m_size || n <= 0)
+            return 0;
+        n = qMin(n, m_size - offset);
+        qint64 done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(m_fd, to + done, size_t(n - done), off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        return done;
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+    qint64 m_size = 0;
+};
+
 }  // namespace
 
 int JpegScanCount(const QString& path)
@@ -1117,7 +1314,7 @@ bool JpegScansAllowed(const QString& path)
     const int scans = jpegScansOfFile(path, &blocks, &tiff);
     cost.add(scans, blocks);
     if (tiff) {
-        BlockReader reader(path);
+        PieceReader reader(path);
         if (reader.open())
             cost = tiffJpegCost(reader.size(), std::ref(reader));
     }

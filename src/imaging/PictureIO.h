@@ -77,7 +77,12 @@ int JpegScanCount(const QString& path);
 int JpegScanCount(const QByteArray& bytes);
 // False for a JPEG, or a TIFF holding JPEG data, whose scans are past the
 // limits above (and for a JPEG file that cannot be read whole within the
-// decode budget, or that is shortened while it is read); true for any other file.
+// decode budget, or that is shortened while it is read); false, noted as too
+// large, for a TIFF larger than the decode budget and a JPEG-compressed one
+// whose picture is past kMaxPixels; false for a JPEG-compressed TIFF two of
+// whose strips or tiles share a byte; true for any other file. A TIFF's walk
+// reads each of its strips or tiles at most once, only as far as its scan
+// count needs, and no more of them than the picture's size has room for.
 bool JpegScansAllowed(const QString& path);
 bool JpegScansAllowed(const QByteArray& bytes);
 

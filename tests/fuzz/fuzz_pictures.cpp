@@ -1,7 +1,8 @@
 // Fuzz entry for picture type detection and loading: the bytes become a file
 // (its extension chosen by the first byte, so that lying extensions are met),
-// which goes through the type query, the measuring, the decoders (full and
-// reduced size), the property reader and FreeImage.
+// which goes through the checks before any decoder (on its bytes), the type
+// query, the measuring, the decoders (full and reduced size), the property
+// reader and FreeImage.
 //
 // The libFuzzer build compiles this file with the few picture sources it
 // reaches (see libfuzzer/CMakeLists.txt). The regression build links the whole
@@ -79,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         f.write(reinterpret_cast<const char*>(data), qint64(size));
     }
     GetPictureType(path);
+    // The checks on bytes held in memory (the import's gate reads them so).
+    PictureIO::PassesPreChecks(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
     QSize header;
     QByteArray format;
     PictureIO::ReadHeader(path, header, &format);

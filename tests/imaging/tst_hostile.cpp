@@ -144,6 +144,8 @@ private slots:
     void decodeEstimateFromHeader();
     void jpegHeaderAsTheReaderReadsIt_data();
     void jpegHeaderAsTheReaderReadsIt();
+    void bmpRowsInTheFile_data();
+    void bmpRowsInTheFile();
 
 private:
     // Runs every routine on `path`; each must fail and write nothing.
@@ -534,6 +536,19 @@ void TestHostile::jpegInTiffLimit_data()
     QTest::newRow("400 scans over 2048 x 2048") << JpegInTiff(ManyScanJpeg(2048, 2048, 400), 2048, 2048) << false;
     QTest::newRow("20006 scans, big-endian") << JpegInTiff(ManyScanJpeg(1024, 1024, 20006), 1024, 1024, true) << false;
     QTest::newRow("ordinary progressive") << JpegInTiff(ManyScanJpeg(320, 240, 10), 320, 240) << true;
+    QTest::newRow("JPEG strips, written by a TIFF library") << readAll(Picture(QStringLiteral("jpeg-strips.tif"))) << true;
+    QTest::newRow("JPEG tiles, written by a TIFF library") << readAll(Picture(QStringLiteral("jpeg-tiles.tif"))) << true;
+    // Strips are walked as the readers take them: in any order, but no two
+    // of them sharing a byte, and no more than the picture has room for.
+    const QByteArray half = ManyScanJpeg(320, 120, 10), many = ManyScanJpeg(320, 120, 20006);
+    const quint32 h = quint32(half.size());
+    QTest::newRow("two strips, the second first") << JpegStripsTiff(half + half, 320, 240, 120, {{h, h}, {0, h}}) << true;
+    QTest::newRow("two strips sharing bytes") << JpegStripsTiff(half + half, 320, 240, 120, {{0, h}, {h / 2, h}}) << false;
+    QTest::newRow("the same strip twice") << JpegStripsTiff(half, 320, 240, 120, {{0, h}, {0, h}}) << false;
+    QTest::newRow("a strip past the picture's room")
+        << JpegStripsTiff(half + many, 320, 120, 120, {{0, h}, {h, quint32(many.size())}}) << true;
+    QTest::newRow("1 MB of strips, each naming the whole file") << WholeFileStripsTiff(1 << 20) << false;
+    QTest::newRow("BigTIFF, strip places near 2^64") << FarOffsetBigTiff() << true;
 }
 
 void TestHostile::jpegInTiffLimit()
@@ -669,6 +684,31 @@ void TestHostile::jpegHeaderAsTheReaderReadsIt()
     QCOMPARE(info.imageFormat, int(reader.imageFormat()));
     QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path, info), PictureWorkPool::EstimateDecodeBytes(path));
     QCOMPARE(PictureIO::Decode(path).size(), size);
+}
+
+// A BMP is complete when its rows lie in the file, however many bytes its
+// header says they take (sides near 2^31 at 32 bits: past 2^63 bytes).
+void TestHostile::bmpRowsInTheFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("complete");
+    const auto bmp = [](qint32 width, qint32 height) {
+        const QByteArray info = le32(40) + le32(quint32(width)) + le32(quint32(height)) + le16(1) + le16(32) + le32(0)
+                                + le32(0) + le32(2835) + le32(2835) + le32(0) + le32(0);
+        return QByteArray("BM") + le32(54 + 64) + le32(0) + le32(54) + info + QByteArray(64, '\x7f');
+    };
+    QTest::newRow("4 x 4, its rows there") << bmp(4, 4) << true;
+    QTest::newRow("4 x 5, a row short") << bmp(4, 5) << false;
+    QTest::newRow("2^31 - 1 on each side") << bmp(0x7FFFFFFF, 0x7FFFFFFF) << false;
+    QTest::newRow("2^31 - 1 on each side, top down") << bmp(0x7FFFFFFF, -0x7FFFFFFF) << false;
+}
+
+void TestHostile::bmpRowsInTheFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, complete);
+    const QString path = m_env->writeFile(QStringLiteral("in/rows.bmp"), bytes);
+    QCOMPARE(PictureIO::IsComplete(path, "bmp"), complete);
 }
 
 QTEST_MAIN(TestHostile)

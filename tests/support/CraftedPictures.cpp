@@ -3,6 +3,7 @@
 #include "PngChunks.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QList>
 #include <QProcess>
 
@@ -125,6 +126,90 @@ QByteArray JpegInTiff(const QByteArray& jpeg, int width, int height, bool bigEnd
     for (const auto& [tag, type, value] : entries)
         tiff += le16(int(tag)) + le16(int(type)) + le32(1) + (type == 3 ? le16(int(value)) + le16(0) : le32(value));
     tiff += le32(0);
+    return tiff;
+}
+
+namespace {
+
+// Little-endian numbers and a classic directory entry.
+QByteArray le(quint64 v, int bytes)
+{
+    QByteArray out(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        out[i] = char(v >> (8 * i));
+    return out;
+}
+
+QByteArray entry(int tag, int type, quint32 count, quint32 value)
+{
+    return le(quint64(tag), 2) + le(quint64(type), 2) + le(count, 4) + le(value, 4);
+}
+
+// The head and directory of a grey 8-bit TIFF of compression 7, its
+// directory at 8: the strip offsets and byte counts where the directory says
+// (for one strip, the values themselves).
+QByteArray jpegTiffHead(quint32 width, quint32 height, quint32 rowsPerStrip, quint32 strips, quint32 offsetsAt,
+                        quint32 countsAt)
+{
+    return QByteArray("II*\0", 4) + le(8, 4) + le(10, 2) + entry(256, 4, 1, width) + entry(257, 4, 1, height)
+           + entry(258, 3, 1, 8) + entry(259, 3, 1, 7) + entry(262, 3, 1, 1) + entry(273, 4, strips, offsetsAt)
+           + entry(277, 3, 1, 1) + entry(278, 4, 1, rowsPerStrip) + entry(279, 4, strips, countsAt)
+           + entry(284, 3, 1, 1) + le(0, 4);
+}
+
+constexpr quint32 kJpegTiffHeadBytes = 8 + 2 + 10 * 12 + 4;
+
+}  // namespace
+
+QByteArray JpegStripsTiff(const QByteArray& data, int width, int height, int rowsPerStrip,
+                          const QList<QPair<quint32, quint32>>& strips)
+{
+    Q_ASSERT(strips.size() >= 2);   // (one strip's place stands in the directory itself)
+    const quint32 count = quint32(strips.size());
+    const quint32 offsetsAt = kJpegTiffHeadBytes, countsAt = offsetsAt + 4 * count, dataAt = countsAt + 4 * count;
+    QByteArray tiff = jpegTiffHead(quint32(width), quint32(height), quint32(rowsPerStrip), count, offsetsAt, countsAt);
+    for (const auto& strip : strips)
+        tiff += le(dataAt + strip.first, 4);
+    for (const auto& strip : strips)
+        tiff += le(strip.second, 4);
+    return tiff + data;
+}
+
+QByteArray WholeFileStripsTiff(qint64 size)
+{
+    const quint32 strips = quint32((size - kJpegTiffHeadBytes) / 8);
+    const quint32 offsetsAt = kJpegTiffHeadBytes, countsAt = offsetsAt + 4 * strips;
+    QByteArray tiff = jpegTiffHead(8, 8 * strips, 8, strips, offsetsAt, countsAt);
+    tiff.reserve(size);
+    const QByteArray offset = le(0, 4), count = le(quint64(size), 4);
+    for (quint32 i = 0; i < strips; ++i)
+        tiff += offset;
+    for (quint32 i = 0; i < strips; ++i)
+        tiff += count;
+    tiff.append(QByteArray(size - tiff.size(), '\0'));
+    return tiff;
+}
+
+bool WriteSparseJpegTiff(const QString& path, qint64 size)
+{
+    // One strip: its offset and byte count stand in the directory itself.
+    const QByteArray head = jpegTiffHead(1024, 1024, 1024, 1, kJpegTiffHeadBytes, quint32(size - kJpegTiffHeadBytes));
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(head) == head.size() && f.resize(size);
+}
+
+QByteArray FarOffsetBigTiff()
+{
+    const auto entry8 = [](int tag, int type, quint64 count, quint64 value) {
+        return le(quint64(tag), 2) + le(quint64(type), 2) + le(count, 8) + le(value, 8);
+    };
+    // Ten strips of one row; their offsets (8-byte values) and their counts
+    // said to lie just below 2^63 and 2^64.
+    QByteArray tiff = QByteArray("II", 2) + le(43, 2) + le(8, 2) + le(0, 2) + le(16, 8) + le(7, 8)
+                      + entry8(256, 4, 1, 8) + entry8(257, 4, 1, 10) + entry8(259, 3, 1, 7)
+                      + entry8(262, 3, 1, 1) + entry8(273, 16, 10, 0x7FFFFFFFFFFFFFF8ULL)
+                      + entry8(278, 4, 1, 1) + entry8(279, 16, 10, 0xFFFFFFFFFFFFFFF0ULL) + le(0, 8);
+    tiff.append(QByteArray(196 - tiff.size(), '\0'));
     return tiff;
 }
 

@@ -3,6 +3,8 @@
 // decoder spends minutes or gigabytes on.
 #include <QByteArray>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,27 @@ QByteArray ManyScanJpeg(int width, int height, int scans);
 // (compression 7, as the TIFF readers decode JPEG data), in little-endian or
 // big-endian byte order.
 QByteArray JpegInTiff(const QByteArray& jpeg, int width, int height, bool bigEndian = false);
+
+// A grey little-endian TIFF of width x height pixels (compression 7) in
+// strips of `rowsPerStrip` rows, holding `data` after its directory, with
+// two or more strips at the given (offset in `data`, bytes) places.
+QByteArray JpegStripsTiff(const QByteArray& data, int width, int height, int rowsPerStrip,
+                          const QList<QPair<quint32, quint32>>& strips);
+
+// A little-endian TIFF of `size` bytes (compression 7), 8 pixels wide, whose
+// strips of 8 rows, about size / 8 of them, each name the whole file: a walk
+// that reads every strip it is given reads the file once per strip.
+QByteArray WholeFileStripsTiff(qint64 size);
+
+// Writes at `path` a TIFF of `size` bytes (compression 7) whose one strip runs
+// from its directory to its end: a sparse file (made by a seek past the end
+// and a truncate), so that no disk space is taken for it. False when it
+// cannot be written.
+bool WriteSparseJpegTiff(const QString& path, qint64 size);
+
+// A BigTIFF of a few hundred bytes (compression 7) whose strip offsets and
+// strip byte counts stand at an offset close to the largest 64-bit value.
+QByteArray FarOffsetBigTiff();
 
 // A small PNG (PngWithChunks) with `count` compressed text chunks of `type`
 // ("zTXt" or "iTXt"), each expanding to `expanded` bytes of text.
