@@ -64,23 +64,6 @@ int labelValue(const QString& label)
         zk::throwRuntimeError(zk::RuntimeError::Overflow, QStringLiteral("Overflow"));
     return int(v);
 }
-
-// A filter of "description|patterns" pairs as a Qt filter.
-QString qtFilter(const QString& filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        QString description = parts[i];
-        const int paren = description.indexOf(QLatin1Char('('));
-        if (paren > 0)
-            description = description.left(paren).trimmed();
-        out << QStringLiteral("%1 (%2)").arg(description, patterns);
-    }
-    return out.join(QStringLiteral(";;"));
-}
 }  // namespace
 
 bool WriteTextFile(const QString& text, const QString& path)
@@ -257,7 +240,7 @@ QString BrowseForFolder(QWidget* owner, const QString& prompt)
 QString OpenFileDialog(const QString& title, const QString& filter, const QString& defaultExtension)
 {
     Q_UNUSED(defaultExtension);
-    return zk::Prompts().openFile(title, QString(), qtFilter(filter)).trimmed();
+    return zk::Prompts().openFile(title, QString(), filter).trimmed();
 }
 
 int ShellOpenFile(const QString& file, bool print, int& showCommand)

@@ -26,8 +26,7 @@ QLabel* HeadingLabel(QWidget* parent, const QString& name, const QString& text, 
 
 QTextBrowser* DetailBrowser(QWidget* parent)
 {
-    auto* browser = new QTextBrowser(parent);
-    UseGuardedPictures(browser);
+    auto* browser = new GuardedTextBrowser(parent);
     browser->setObjectName(QStringLiteral("WebBrowser"));
     browser->setOpenLinks(false);
     return browser;

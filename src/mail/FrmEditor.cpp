@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFormLayout>
@@ -511,14 +510,15 @@ void FrmEditor::openDocument()
     const QString path = zk::Prompts().openFile(QStringLiteral("Open"), QFileInfo(DocumentPath).absolutePath(), kHtmlFilter);
     if (path.trimmed().isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read as a browser reads its page: a plain file within the page limit.
+    QByteArray bytes;
+    QString reason;
+    if (!ReadTextResource(path, kMaxPageBytes, bytes, &reason)) {
         // The document and its marks stay as they were.
-        zk::MsgBox(QStringLiteral("The file %1 could not be opened.\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
+        zk::MsgBox(QStringLiteral("The file %1 could not be opened.\n%2").arg(QDir::toNativeSeparators(path), reason),
                    zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
         return;
     }
-    const QByteArray bytes = file.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
     if (utf8.hasError())

@@ -175,19 +175,41 @@ MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon ic
     }
 }
 
+QString QtFileFilter(const QString& filter)
+{
+    if (!filter.contains(QLatin1Char('|')))
+        return filter;   // already Qt's form
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            pattern = pattern.trimmed();
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");   // every file, with or without a suffix
+        }
+        QString description = parts[i];
+        const qsizetype paren = description.indexOf(QLatin1Char('('));
+        if (paren > 0)
+            description = description.left(paren);
+        out << QStringLiteral("%1 (%2)").arg(description.trimmed(), patterns.join(QLatin1Char(' ')));
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
 QString QtPrompts::openFile(const QString& title, const QString& startFolder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(dialogParent(), title, startFolder, filter);
+    return QFileDialog::getOpenFileName(dialogParent(), title, startFolder, QtFileFilter(filter));
 }
 
 QStringList QtPrompts::openFiles(const QString& title, const QString& startFolder, const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(dialogParent(), title, startFolder, filter);
+    return QFileDialog::getOpenFileNames(dialogParent(), title, startFolder, QtFileFilter(filter));
 }
 
 QString QtPrompts::saveFile(const QString& title, const QString& startPath, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(dialogParent(), title, startPath, filter);
+    return QFileDialog::getSaveFileName(dialogParent(), title, startPath, QtFileFilter(filter));
 }
 
 QString QtPrompts::browseFolder(const QString& title, const QString& startFolder)
@@ -291,19 +313,19 @@ MsgResult ScriptedPrompts::message(const QString& text, MsgButtons buttons, MsgI
 
 QString ScriptedPrompts::openFile(const QString& title, const QString& startFolder, const QString& filter)
 {
-    m_records.append({QStringLiteral("openFile"), title, title, MsgButtons::OK, MsgIcon::None, filter, startFolder});
+    m_records.append({QStringLiteral("openFile"), title, title, MsgButtons::OK, MsgIcon::None, QtFileFilter(filter), startFolder});
     return m_files.isEmpty() ? QString() : m_files.takeFirst();
 }
 
 QStringList ScriptedPrompts::openFiles(const QString& title, const QString& startFolder, const QString& filter)
 {
-    m_records.append({QStringLiteral("openFiles"), title, title, MsgButtons::OK, MsgIcon::None, filter, startFolder});
+    m_records.append({QStringLiteral("openFiles"), title, title, MsgButtons::OK, MsgIcon::None, QtFileFilter(filter), startFolder});
     return m_fileLists.isEmpty() ? QStringList() : m_fileLists.takeFirst();
 }
 
 QString ScriptedPrompts::saveFile(const QString& title, const QString& startPath, const QString& filter)
 {
-    m_records.append({QStringLiteral("saveFile"), title, title, MsgButtons::OK, MsgIcon::None, filter, startPath});
+    m_records.append({QStringLiteral("saveFile"), title, title, MsgButtons::OK, MsgIcon::None, QtFileFilter(filter), startPath});
     return m_files.isEmpty() ? QString() : m_files.takeFirst();
 }
 

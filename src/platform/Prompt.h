@@ -27,7 +27,7 @@ struct PromptRecord {
     QString title;
     MsgButtons buttons = MsgButtons::OK;
     MsgIcon icon = MsgIcon::None;
-    QString filter;   // file dialogs
+    QString filter;   // file dialogs, in Qt's form (QtFileFilter)
     QString start;    // start folder / file / default text
 };
 
@@ -127,5 +127,11 @@ private:
     MsgResult m_default = MsgResult::OK;
     bool m_hasDefault = false;
 };
+
+// A file dialog's filter in Qt's form ("Pictures (*.jpg *.png);;All Files (*)"):
+// a filter of "description|patterns|..." pairs (patterns separated by ";",
+// "*.*" for every file) is converted; one without "|" is returned as it is.
+// Every file dialog of the service gets its filter through this.
+QString QtFileFilter(const QString& filter);
 
 }  // namespace zk

@@ -38,8 +38,7 @@ FrmTemplate::FrmTemplate(QWidget* parent)
     LstFiles = new QListWidget(this);
     LstFiles->setObjectName(QStringLiteral("LstFiles"));
     // A plain HTML view: no scripts run and nothing is fetched from the network.
-    WebBrowser1 = new QTextBrowser(this);
-    UseGuardedPictures(WebBrowser1);
+    WebBrowser1 = new GuardedTextBrowser(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setOpenLinks(false);
     WebBrowser1->setMinimumSize(360, 280);

@@ -69,8 +69,7 @@ FrmReport::FrmReport(QWidget* parent)
     scrlPage->setMinimum(1);
     lblPage = new QLabel(QStringLiteral("1 of 1"), this);
     lblPage->setObjectName(QStringLiteral("lblPage"));
-    WebBrowser = new QTextBrowser(this);
-    UseGuardedPictures(WebBrowser);
+    WebBrowser = new GuardedTextBrowser(this);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
     WebBrowser->setOpenLinks(false);
     WebBrowser->document()->setDefaultStyleSheet(PageStyleSheet());

@@ -184,8 +184,7 @@ FrmFullSizedView::FrmFullSizedView(QWidget* parent) : QWidget(parent)
     // contents
     auto* contents = new QWidget;
     auto* cl = new QVBoxLayout(contents);
-    WebBrowserSelectedProduct = new QTextBrowser(contents);
-    UseGuardedPictures(WebBrowserSelectedProduct);
+    WebBrowserSelectedProduct = new GuardedTextBrowser(contents);
     WebBrowserSelectedProduct->setObjectName(QStringLiteral("WebBrowserSelectedProduct"));
     WebBrowserSelectedProduct->setOpenLinks(false);
     cl->addWidget(WebBrowserSelectedProduct, 1);

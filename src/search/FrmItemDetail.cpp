@@ -37,8 +37,7 @@ FrmItemDetail::FrmItemDetail(QWidget* parent) : QDialog(parent)
     SSIndexTabDetail->setObjectName(QStringLiteral("SSIndexTabDetail"));
     auto* content = new QWidget;
     auto* cl = new QVBoxLayout(content);
-    TxtWebBrowser = new QTextBrowser(content);
-    UseGuardedPictures(TxtWebBrowser);
+    TxtWebBrowser = new GuardedTextBrowser(content);
     TxtWebBrowser->setObjectName(QStringLiteral("TxtWebBrowser"));
     TxtWebBrowser->setOpenLinks(false);
     CmdRefresh = new QPushButton(QStringLiteral("&Refresh"), content);

@@ -186,8 +186,7 @@ FrmViveImage::FrmViveImage(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
-    WebBrowser1 = new QTextBrowser(m_stack);
-    UseGuardedPictures(WebBrowser1);
+    WebBrowser1 = new GuardedTextBrowser(m_stack);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     Picture = new PictureView(m_stack);
     Picture->setObjectName(QStringLiteral("Picture"));

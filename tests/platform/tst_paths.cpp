@@ -1,7 +1,9 @@
+#include "FileDialogAnswer.h"
 #include "TestEnv.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QtTest>
 
@@ -16,6 +18,8 @@ private slots:
     void safeFileNames_data();
     void safeFileNames();
     void scriptedPrompts();
+    void fileDialogFilters_data();
+    void fileDialogFilters();
 };
 
 // <drive>/Data/Template/Default/T_Files/DefaultColors.TXT and <drive>/Data/Images/th_images/a.JPG
@@ -110,6 +114,67 @@ void TestPaths::scriptedPrompts()
     QVERIFY(!ok);
     QVERIFY(!Prompts().chooseColor(Qt::red, QStringLiteral("c")).isValid());
     QCOMPARE(prompts.records().last().kind, QStringLiteral("color"));
+}
+
+// The filters of the program's file dialogs as their windows pass them: each
+// dialog gets Qt's form, whichever form its window uses, and the program's own
+// Qt file dialog lists a file the filter is for.
+void TestPaths::fileDialogFilters_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("file");   // a file the first filter lists
+    QTest::newRow("mail editor, Open and Save")
+        << "HTML (*.html)|*.html|All Files (*.*)|*.*|" << "HTML (*.html);;All Files (*)" << "page.html";
+    QTest::newRow("mail editor, Insert Picture") << "Pictures|*.jpg;*.jpeg;*.gif;*.png|All Files|*.*"
+                                                 << "Pictures (*.jpg *.jpeg *.gif *.png);;All Files (*)" << "p.png";
+    QTest::newRow("newsletter, Add attachment") << "All Files|*.*" << "All Files (*)" << "notes";
+    QTest::newRow("personal document")
+        << "TEXT Document|*.txt;*.Doc|HTML Document|*.htm;*.html|PDF Document|*.PDF|All FILES|*.*|"
+        << "TEXT Document (*.txt *.Doc);;HTML Document (*.htm *.html);;PDF Document (*.PDF);;All FILES (*)" << "cv.txt";
+    QTest::newRow("product picture, upper-case patterns")
+        << "PICTURE FILES|*.GIF;*.PNG|GIF FILES|*.GIF|PNG FILES|*.PNG|"
+        << "PICTURE FILES (*.GIF *.PNG);;GIF FILES (*.GIF);;PNG FILES (*.PNG)" << "thumb.png";
+    QTest::newRow("start music, described patterns")
+        << "Music files (*.mp3;*.wav)|*.MP3;*.wav" << "Music files (*.MP3 *.wav)" << "song.mp3";
+    QTest::newRow("already Qt's form, one filter") << "VVF Files (*.vvf)" << "VVF Files (*.vvf)" << "map.vvf";
+    QTest::newRow("already Qt's form, two filters")
+        << "PDF files (*.pdf);;All (*)" << "PDF files (*.pdf);;All (*)" << "out.pdf";
+}
+
+void TestPaths::fileDialogFilters()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, offered);
+    QFETCH(QString, file);
+    QCOMPARE(QtFileFilter(given), offered);
+    QCOMPARE(QtFileFilter(offered), offered);   // converting twice changes nothing
+
+    {
+        ScriptedPrompts prompts;
+        Prompts().openFile(QStringLiteral("o"), QString(), given);
+        Prompts().openFiles(QStringLiteral("m"), QString(), given);
+        Prompts().saveFile(QStringLiteral("s"), QString(), given);
+        QCOMPARE(prompts.count(), 3);
+        for (const PromptRecord& r : prompts.records())
+            QCOMPARE(r.filter, offered);
+    }
+
+    // The Qt dialog the service shows lists the file, and not one of another suffix.
+    TestEnv env(false);
+    const QString picked = env.writeFile(QStringLiteral("folder/") + file, "x");
+    env.writeFile(QStringLiteral("folder/other.zzz"), "x");
+    const QString folder = QFileInfo(picked).absolutePath();
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    SetPromptService(nullptr);
+    SeenFileDialog seen;
+    AnswerNextFileDialog(folder, file, file, seen);
+    QCOMPARE(QFileInfo(Prompts().openFile(QStringLiteral("Open"), QString(), given)), QFileInfo(picked));
+    QVERIFY(seen.answered);
+    QCOMPARE(seen.filters.join(QStringLiteral(";;")), offered);
+    QVERIFY2(seen.listed.contains(file), qPrintable(seen.listed.join(QLatin1Char(','))));
+    if (!offered.section(QStringLiteral(";;"), 0, 0).contains(QLatin1String("(*)")))
+        QVERIFY2(!seen.listed.contains(QStringLiteral("other.zzz")), qPrintable(seen.listed.join(QLatin1Char(','))));
 }
 
 QTEST_MAIN(TestPaths)

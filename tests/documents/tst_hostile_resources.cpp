@@ -1,0 +1,323 @@
+// Every kind of text view answers at once, in bounded memory, when a page
+// names a file it must not read: a pipe nobody writes to, a link to
+// /dev/zero, or a sparse file of 1.5 GB, named as a style sheet (a <link> and
+// an @import), as a picture, or as the page itself; a page names it beside
+// itself, a pasted one by its address. The page is shown without
+// what was refused: a style sheet is missing, a picture a placeholder, a page
+// that is itself refused is not shown. An ordinary style sheet and picture
+// still show.
+//
+// Each load runs in a child process, this program run again as
+//
+//     test_documents_hostile_resources --load <view> <named as> <file kind>
+//
+// which makes the file, shows a page naming it in that view and prints
+// "text: <the view's text>", "colour: <the text's colour>", "picture: none,
+// placeholder or its size", "message: <the last message box>", "elapsed: <ms>"
+// and "peak: <VmHWM in kB>". A watchdog in the child ends it with
+// "still busy" when the load has not come back within 2 s.
+#include "CraftedPictures.h"
+#include "SearchFixture.h"
+
+#include "core/SharedState.h"
+#include "imaging/PictureDocument.h"
+#include "mail/FrmEditor.h"
+#include "presentations/FrmTemplate.h"
+#include "printing/CatalogWriter.h"
+#include "printing/FrmReport.h"
+#include "search/PictureWindows.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kMaxPeakKb = 400 * 1024;
+constexpr int kAnswerWithinMs = 2000;
+constexpr int kChildTimeoutMs = 120'000;
+const QString kShownText = QStringLiteral("Shown text");
+
+// ---- The child's side ----------------------------------------------------
+
+// Ends the process unless disarmed within kAnswerWithinMs.
+class Watchdog {
+public:
+    Watchdog()
+        : m_thread([this] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_for(lock, std::chrono::milliseconds(kAnswerWithinMs), [this] { return m_disarmed; })) {
+                  std::printf("still busy after %d ms\n", kAnswerWithinMs);
+                  std::fflush(stdout);
+                  ::_exit(3);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_disarmed = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_disarmed = false;
+    std::thread m_thread;
+};
+
+qint64 peakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// Makes the file of `kind` at `path`; false when it cannot be made.
+bool makeFile(const QString& kind, const QString& path, bool asPicture)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == QLatin1String("pipe"))
+        return ::mkfifo(name.constData(), 0600) == 0;
+    if (kind == QLatin1String("zero link"))
+        return ::symlink("/dev/zero", name.constData()) == 0;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (kind == QLatin1String("sparse 1.5 GB"))
+        return file.resize(1536LL * 1024 * 1024);   // no blocks written
+    const QByteArray bytes = asPicture ? TestEnv::encodedPicture("PNG", 40, 30)
+                                       : QByteArray("p { color: #ff0000; }\n");
+    return file.write(bytes) == bytes.size();
+}
+
+// The first picture the document holds: "none", "placeholder" or its size.
+QString shownPicture(QTextDocument* doc)
+{
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QVariant shown = doc->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+            const QImage image = shown.userType() == QMetaType::QPixmap ? shown.value<QPixmap>().toImage()
+                                                                         : shown.value<QImage>();
+            GuardedTextDocument probe;
+            const QVariant mark = probe.resource(QTextDocument::ImageResource,
+                                                 QUrl::fromLocalFile(QStringLiteral("/nonexistent/picture.png")));
+            if (image == mark.value<QPixmap>().toImage())
+                return QStringLiteral("placeholder");
+            return QStringLiteral("%1x%2").arg(image.width()).arg(image.height());
+        }
+    }
+    return QStringLiteral("none");
+}
+
+QString textColour(QTextDocument* doc)
+{
+    const QTextBlock first = doc->begin();
+    if (!first.isValid() || first.begin().atEnd())
+        return QStringLiteral("none");
+    const QBrush brush = first.begin().fragment().charFormat().foreground();
+    return brush.style() == Qt::NoBrush ? QStringLiteral("none") : brush.color().name();
+}
+
+// A page naming `target` as a style sheet twice over (a link and an import)
+// or as a picture: by its address, or by its name beside the page.
+QString pageNaming(const QString& namedAs, const QString& target, bool absolute)
+{
+    const QString name = absolute ? QUrl::fromLocalFile(target).toString() : QFileInfo(target).fileName();
+    if (namedAs == QLatin1String("style sheet"))
+        return QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\"><style>@import \"%1\";</style></head>"
+                              "<body><p>%2</p></body></html>")
+            .arg(name, kShownText);
+    return QStringLiteral("<html><body><p>%1</p><img src=\"%2\"></body></html>").arg(kShownText, name);
+}
+
+int runLoad(const QString& view, const QString& namedAs, const QString& kind)
+{
+    SearchFixture fx;
+    // Every view's page and its files lie in one folder.
+    QString folder;
+    if (view == QLatin1String("theme file window"))
+        folder = QDir(fx.env().drive()).filePath(QStringLiteral("ZomeleKalto_Files/Template/Hostile"));
+    else if (view == QLatin1String("print preview"))
+        folder = printing::PageFolderPath();
+    else
+        folder = QDir(fx.env().drive()).filePath(QStringLiteral("pages"));
+    if (!QDir().mkpath(folder))
+        return 4;
+    const QString pageName = view == QLatin1String("print preview") ? printing::PageFileName(1) : QStringLiteral("index.htm");
+    const QString page = QDir(folder).filePath(pageName);
+    const bool asPage = namedAs == QLatin1String("page");
+    const QString target = asPage ? page : QDir(folder).filePath(QStringLiteral("named"));
+    if (!makeFile(kind, target, namedAs == QLatin1String("picture")))
+        return 5;
+    if (!asPage) {
+        QFile file(page);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pageNaming(namedAs, target, view == QLatin1String("mail editor, pasted")).toUtf8()) < 0)
+            return 6;
+    }
+
+    std::unique_ptr<QWidget> window;
+    QTextDocument* doc = nullptr;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        Watchdog watchdog;
+        if (view == QLatin1String("mail editor, pasted") || view == QLatin1String("mail editor, opened")) {
+            auto* editor = new FrmEditor;
+            window.reset(editor);
+            doc = editor->Editor()->document();
+            if (view == QLatin1String("mail editor, pasted")) {
+                QFile file(page);
+                if (!file.open(QIODevice::ReadOnly))
+                    return 7;
+                auto* copied = new QMimeData;
+                copied->setHtml(QString::fromUtf8(file.readAll()));
+                QGuiApplication::clipboard()->setMimeData(copied);
+                editor->Editor()->paste();
+            } else {
+                fx.prompts().answerFile(page);
+                editor->RunCommand(QStringLiteral("open"));
+            }
+        } else if (view == QLatin1String("theme file window")) {
+            auto* themes = new FrmTemplate;
+            window.reset(themes);
+            themes->LstTemplate->setCurrentRow(0);   // the one theme, "Hostile"
+            // A file the list leaves out (a pipe) is put there as a listed one would be.
+            QList<QListWidgetItem*> items = themes->LstFiles->findItems(pageName, Qt::MatchExactly);
+            if (items.isEmpty()) {
+                themes->LstFiles->addItem(pageName);
+                items = themes->LstFiles->findItems(pageName, Qt::MatchExactly);
+            }
+            themes->LstFiles->setCurrentItem(items.first());
+            themes->LstFiles_DblClick();
+            doc = themes->WebBrowser1->document();
+        } else if (view == QLatin1String("wizard viewer")) {
+            auto* viewer = new FrmViveImage;
+            window.reset(viewer);
+            viewer->Navigate(page);
+            doc = viewer->WebBrowser1->document();
+        } else if (view == QLatin1String("print preview")) {
+            printing::FrmReport::NoFiles = 1;
+            auto* report = new printing::FrmReport;
+            window.reset(report);
+            doc = report->WebBrowser->document();
+        } else {
+            return 2;
+        }
+        doc->size();   // lays the page out: its pictures are read
+    }
+    const QString text = doc->toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed();
+    std::printf("text: %s\ncolour: %s\npicture: %s\nmessage: %s\nelapsed: %lld\npeak: %lld\n", qPrintable(text),
+                qPrintable(textColour(doc)), qPrintable(shownPicture(doc)),
+                qPrintable(fx.prompts().lastMessage().section(QLatin1Char('\n'), 0, 0)), qint64(timer.elapsed()),
+                peakKb());
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+// ---- The test's side -----------------------------------------------------
+
+class TestHostileResources : public QObject {
+    Q_OBJECT
+private slots:
+    void viewAnswersAtOnce_data();
+    void viewAnswersAtOnce();
+};
+
+void TestHostileResources::viewAnswersAtOnce_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("namedAs");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");      // what the view shows
+    QTest::addColumn<bool>("styled");       // the text red, as the page's style sheet says
+    QTest::addColumn<QString>("picture");
+    const char* const views[] = {"mail editor, pasted", "mail editor, opened", "theme file window", "wizard viewer",
+                                 "print preview"};
+    const char* const hostile[] = {"pipe", "zero link", "sparse 1.5 GB"};
+    const QString none = QStringLiteral("none");
+    for (const char* view : views) {
+        const bool preview = qstrcmp(view, "print preview") == 0;
+        for (const char* kind : hostile) {
+            QTest::addRow("%s, style sheet, %s", view, kind) << view << "style sheet" << kind << kShownText << false << none;
+            QTest::addRow("%s, picture, %s", view, kind)
+                << view << "picture" << kind << kShownText << false << "placeholder";
+            // The print preview lists no page that is not a plain file.
+            const QString unshown = preview && qstrcmp(kind, "sparse 1.5 GB") != 0
+                                        ? QStringLiteral("The page cannot be found")
+                                        : QString();
+            if (qstrcmp(view, "mail editor, pasted") != 0)
+                QTest::addRow("%s, page, %s", view, kind) << view << "page" << kind << unshown << false << none;
+        }
+        QTest::addRow("%s, style sheet, ordinary", view)
+            << view << "style sheet" << "ordinary" << kShownText << true << none;
+        QTest::addRow("%s, picture, ordinary", view) << view << "picture" << "ordinary" << kShownText << false << "40x30";
+    }
+}
+
+void TestHostileResources::viewAnswersAtOnce()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, namedAs);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(bool, styled);
+    QFETCH(QString, picture);
+    const MeasuredChild child = RunMeasuredChild({QStringLiteral("--load"), view, namedAs, kind}, kChildTimeoutMs);
+    if (!child.failure.isEmpty())
+        QFAIL(qPrintable(child.failure));
+    const QHash<QString, QString>& said = child.said;
+    const qint64 peak = said.value(QStringLiteral("peak")).toLongLong();
+    qInfo("%s, %s, %s: peak %lld kB, %s ms", qPrintable(view), qPrintable(namedAs), qPrintable(kind), peak,
+          qPrintable(said.value(QStringLiteral("elapsed"))));
+    QCOMPARE(said.value(QStringLiteral("text")), text);
+    QCOMPARE(said.value(QStringLiteral("colour")) == QLatin1String("#ff0000"), styled);
+    QCOMPARE(said.value(QStringLiteral("picture")), picture);
+    if (view == QLatin1String("mail editor, opened") && namedAs == QLatin1String("page"))
+        QVERIFY(said.value(QStringLiteral("message")).contains(QLatin1String("could not be opened")));
+    QVERIFY(peak > 0);
+    QVERIFY2(peak < kMaxPeakKb, qPrintable(QStringLiteral("peak %1 kB").arg(peak)));
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--load") == 0)
+        return runLoad(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    TestHostileResources test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_hostile_resources.moc"
