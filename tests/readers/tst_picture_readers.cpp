@@ -392,8 +392,6 @@ void TestPictureReaders::everyReader()
     QCOMPARE(said.value(QStringLiteral("reason")), reason);
     QVERIFY(peak > 0);
     const qint64 bound = file.endsWith(QLatin1String(".tif")) ? kMaxTiffPeakKb : kMaxPeakKb;
-    if (reader == QLatin1String("mainwindow") && file == QLatin1String("sparse-3gb.tif"))
-        QEXPECT_FAIL("", "the detail page's browser reads a file its page names whole before any check", Continue);
     QVERIFY2(peak < bound, qPrintable(QStringLiteral("peak %1 kB").arg(peak)));
 }
 
