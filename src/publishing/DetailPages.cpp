@@ -294,7 +294,7 @@ void CopyFullSizeImgs(PublishRun& run)
 {
     RunState& st = run.state();
     const zk::Recordset rs = run.db().query(
-        QStringLiteral("SELECT PictFileName FROM Images, tblPictures WHERE tblPictures.IdPict = Images.PictId AND "
+        QStringLiteral("SELECT PictFileName, ItemCode, ItemName FROM Images, tblPictures WHERE tblPictures.IdPict = Images.PictId AND "
                        "Images.ProjectId = ? AND Images.includeimage <> 0 AND tblPictures.Flag = 0 ORDER BY [Index]"),
         {st.RunProjectId});
     const QDir folder(QDir(run.productPagePath()).filePath(PubNames::FullSizeImgs));
@@ -315,7 +315,8 @@ void CopyFullSizeImgs(PublishRun& run)
                                   CopyReplacing(source, target);
                                   return true;
                               },
-                              QFileInfo(source).size()});
+                              QFileInfo(source).size(),
+                              ProductLogName(name, r.value(1).toString(), r.value(2).toString())});
             continue;
         }
         if (zk::WriteBehind* behind = zk::WriteBehind::current())

@@ -16,7 +16,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -90,8 +92,7 @@ void MeasureAgainWhenChanged(const QString& source, const PictureFileStamp& stam
 // The log line of a product whose picture the run could not use.
 QString ImageMissingLine(const QString& fileName, const QString& code, const QString& name)
 {
-    return QStringLiteral("Item Image Missing ") + fileName + QStringLiteral(" Item Code ") + code
-           + QStringLiteral(" Item Name ") + name;
+    return QStringLiteral("Item Image Missing ") + ProductLogName(fileName, code, name);
 }
 
 bool present(const QVariant& v)
@@ -199,6 +200,11 @@ QString ReducedPictureName(const QString& idPict)
     return SafeProductId(idPict) + QStringLiteral(".jpg");
 }
 
+QString ProductLogName(const QString& fileName, const QString& code, const QString& name)
+{
+    return fileName + QStringLiteral(" Item Code ") + code + QStringLiteral(" Item Name ") + name;
+}
+
 int ImageExceedsSize(const QString& path, int maxWidth, int maxHeight)
 {
     try {
@@ -241,8 +247,11 @@ void RunPictureJobs(PublishRun& run, std::vector<std::function<void()>>& jobs,
 struct PictureWorkAhead::State {
     struct Batch {
         std::vector<Job> jobs;
+        std::unique_ptr<std::atomic<bool>[]> started;   // per job: its work began
         std::function<void(int)> shown;
         std::atomic<int> done{0};
+        std::atomic<qint64> weightDone{0};
+        qint64 weight = 0;
         int lastShown = -1;
     };
     int threads = 0;
@@ -276,8 +285,9 @@ struct PictureWorkAhead::State {
         changed.notify_all();
     }
 
-    void jobDone(Batch* batch)
+    void jobDone(Batch* batch, qint64 weight)
     {
+        batch->weightDone.fetch_add(weight);
         batch->done.fetch_add(1);
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -316,7 +326,10 @@ void PictureWorkAhead::start(std::vector<Job> jobs, std::function<void(int done)
         return;
     auto owned = std::make_unique<State::Batch>();
     owned->jobs = std::move(jobs);
+    owned->started = std::make_unique<std::atomic<bool>[]>(owned->jobs.size());
     owned->shown = std::move(shown);
+    for (const Job& job : owned->jobs)
+        owned->weight += std::max<qint64>(0, job.decodeBytes);
     State::Batch* const batch = owned.get();
     m->batches.push_back(std::move(owned));
     if (m->cancel.load()) {
@@ -326,10 +339,12 @@ void PictureWorkAhead::start(std::vector<Job> jobs, std::function<void(int done)
     State* const state = m.get();
     QVector<PictureWorkPool::Job> poolJobs;
     poolJobs.reserve(qsizetype(batch->jobs.size()));
-    for (Job& job : batch->jobs) {
+    for (size_t i = 0; i < batch->jobs.size(); ++i) {
+        Job& job = batch->jobs[i];
         PictureWorkPool::Job poolJob;
         poolJob.decodeBytes = job.decodeBytes;
-        poolJob.work = [state, &job] {
+        poolJob.work = [state, &job, started = &batch->started[i]] {
+            *started = true;
             // A failed write is this job's own answer, not the run's.
             zk::ThreadWriteFailureCapture capture;
             bool ok = false;
@@ -345,8 +360,9 @@ void PictureWorkAhead::start(std::vector<Job> jobs, std::function<void(int done)
                 state->asForeseen = false;
         };
         // A job stopped after its work counts as done: its files are written.
-        poolJob.finish = [state, batch](bool) { state->jobDone(batch); };
-        poolJob.discard = [state, batch] { state->jobDone(batch); };
+        const qint64 weight = std::max<qint64>(0, job.decodeBytes);
+        poolJob.finish = [state, batch, weight](bool) { state->jobDone(batch, weight); };
+        poolJob.discard = [state, batch, weight] { state->jobDone(batch, weight); };
         poolJobs.append(std::move(poolJob));
     }
     {
@@ -356,6 +372,22 @@ void PictureWorkAhead::start(std::vector<Job> jobs, std::function<void(int done)
     m->feed.add(std::move(poolJobs));
     if (!m->driver.joinable())
         m->driver = std::thread([state] { state->drive(); });
+}
+
+qint64 PictureWorkAhead::workGiven() const
+{
+    qint64 given = 0;
+    for (const auto& b : m->batches)
+        given += b->weight;
+    return given;
+}
+
+qint64 PictureWorkAhead::workDone() const
+{
+    qint64 done = 0;
+    for (const auto& b : m->batches)
+        done += b->weightDone.load();
+    return done;
 }
 
 void PictureWorkAhead::show()
@@ -401,6 +433,18 @@ PictureWorkAhead::Outcome PictureWorkAhead::wait(const std::function<void()>& yi
     outcome.stopped = m->cancel.load();
     outcome.writeFailed = m->writeFailed.load();
     outcome.asForeseen = m->asForeseen.load() && !m->leftOut.load();
+    if (outcome.stopped) {
+        QSet<QString> named;
+        for (const auto& b : m->batches) {
+            for (size_t i = 0; i < b->jobs.size(); ++i) {
+                const QString& product = b->jobs[i].product;
+                if (!b->started[i].load() && !product.isEmpty() && !named.contains(product)) {
+                    named.insert(product);
+                    outcome.unmade.append(product);
+                }
+            }
+        }
+    }
     return outcome;
 }
 
@@ -740,7 +784,10 @@ void CopyFullSizeGraphics(PublishRun& run)
                                         runp->noteUnforeseenFailure(ImageMissingLine(it.fileName, it.code, it.name));
                                     return it.outcome == foreseen.outcome && it.thumbWritten == foreseen.thumbWritten;
                                 },
-                                foreseen.decodeBytes});
+                                foreseen.decodeBytes,
+                                foreseen.outcome == Outcome::Copied
+                                    ? ProductLogName(foreseen.fileName, foreseen.code, foreseen.name)
+                                    : QString()});
             }
             tx.commit();
             ahead->start(std::move(jobs), ShowWritten(copied, showCount));
@@ -904,7 +951,12 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
                                         runp->noteUnforeseenFailure(ImageMissingLine(it.fileName, it.code, it.name));
                                     return it.outcome == foreseen.outcome;
                                 },
-                                foreseen.prepared || foreseen.web ? 0 : foreseen.decodeBytes});
+                                foreseen.prepared || foreseen.web ? 0 : foreseen.decodeBytes,
+                                // (A thumbnail made with the full-size picture, or a
+                                // web address, is no work of this job.)
+                                foreseen.outcome == Outcome::Counted && !foreseen.prepared && !foreseen.web
+                                    ? ProductLogName(foreseen.fileName, foreseen.code, foreseen.name)
+                                    : QString()});
             }
             tx.commit();
             ahead->start(std::move(jobs), ShowWritten(counted, showCount));

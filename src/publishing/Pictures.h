@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -66,11 +67,13 @@ public:
     struct Job {
         std::function<bool()> work;   // worker thread: true when it came out as foreseen
         qint64 decodeBytes = 0;       // what it holds in memory at most
+        QString product;              // the product it makes a picture of, as the log names it ("" for none)
     };
     struct Outcome {
         bool asForeseen = true;    // every job ran and came out as foreseen
         bool stopped = false;      // a stop was seen while work was outstanding
         bool writeFailed = false;  // a job's write failed
+        QStringList unmade;        // the products of the jobs a stop left out, each once, in the order given
     };
 
     explicit PictureWorkAhead(int threads);
@@ -84,6 +87,11 @@ public:
     void start(std::vector<Job> jobs, std::function<void(int done)> shown = {});
     // Passes the progress of every batch to its `shown` (run's thread).
     void show();
+    // The work given so far and, of it, the work done, each job weighed by
+    // what it holds in memory (a decode weighs far more than a copy, a job
+    // with nothing to do nothing); run's thread.
+    qint64 workGiven() const;
+    qint64 workDone() const;
     // Waits for every batch, calling `yield` at least every 20 ms. Once `stop`
     // answers true while work is outstanding, no further job starts; jobs in
     // work complete.
@@ -139,5 +147,9 @@ void SetPictureJobHookForTesting(std::function<void(qint64 decodeBytes)> hook);
 QString SafeProductId(const QString& idPict);
 QString ThumbFileName(const QString& idPict, const QString& extension = QString());
 QString ReducedPictureName(const QString& idPict);
+
+// A product as the run's log lines name it: its picture file, item code and
+// item name ("dc2.jpg Item Code C-dc2 Item Name Vase").
+QString ProductLogName(const QString& fileName, const QString& code, const QString& name);
 
 }  // namespace zk::publishing

@@ -356,10 +356,23 @@ void PublishRun::yieldNow()
 
 void PublishRun::yieldAlways()
 {
-    if (m_ahead)
+    if (m_ahead) {
         m_ahead->show();
+        showProgress(m_progressAsked);
+    }
     m_view->processEvents();
     m_sinceYield.restart();
+}
+
+void PublishRun::setStatus(StatusRow row, const QString& text)
+{
+    if (m_ahead && text == kCompleted && row != StatusRow::Validating) {
+        if (!m_rowsCompleteWhenDone.contains(row))
+            m_rowsCompleteWhenDone.append(row);
+        return;
+    }
+    m_rowStatus[size_t(row)] = text;
+    m_view->setStatusCell(row, text);
 }
 
 void PublishRun::StepProgress(int from, int to)
@@ -368,10 +381,29 @@ void PublishRun::StepProgress(int from, int to)
         yieldAlways();
         // 0.1 percent a step, as tenths of a percent.
         for (int v = from * 10; v <= to * 10; ++v)
-            m_view->setProgress(v);
+            showProgress(v);
     } catch (...) {
         ReportError(QStringLiteral("FrmProgress.StepProgress"), false);
     }
+}
+
+void PublishRun::showProgress(int tenths)
+{
+    m_progressAsked = tenths;
+    int shown = tenths;
+    if (m_ahead) {
+        // (The pages run ahead of the pictures: the bar waits for them, and
+        // never goes back while it waits.)
+        const qint64 given = m_ahead->workGiven();
+        if (given > 0) {
+            const int share = int(double(m_ahead->workDone()) * 1000 / double(given));
+            shown = std::max(m_progressShown, std::min(tenths, share));
+        }
+    }
+    if (shown == m_progressShown)
+        return;
+    m_progressShown = shown;
+    m_view->setProgress(shown);
 }
 
 bool PublishRun::stopTest()
@@ -535,10 +567,12 @@ bool PublishRun::runPicturesBesidePages()
         if (waited.stopped) {
             if (m_end != RunEnd::Failed && m_end != RunEnd::NoUsablePicture)
                 m_end = RunEnd::Stopped;
+            logUnforeseenFailures();
+            for (const QString& product : std::as_const(waited.unmade))
+                m_state.log(QStringLiteral("Picture not made (publishing stopped) - ") + product);
             // The pages were built on pictures that are not all made.
             if (ok && !asForeseen)
                 removeWorkBuiltOnPictures(writtenAhead);
-            logUnforeseenFailures();
             return false;
         }
     }
@@ -581,14 +615,6 @@ bool PublishRun::runPicturesBesidePages()
     return ok;
 }
 
-void PublishRun::completePictureRow(StatusRow row)
-{
-    if (m_ahead)
-        m_rowsCompleteWhenDone.append(row);
-    else
-        setStatus(row, kCompleted);
-}
-
 PublishRun::PictureWait PublishRun::waitForPictures(bool stopCancels)
 {
     PictureWait result;
@@ -600,18 +626,22 @@ PublishRun::PictureWait PublishRun::waitForPictures(bool stopCancels)
     const PictureWorkAhead::Outcome outcome = m_ahead->wait([this] { yieldAlways(); }, stop);
     m_ahead.reset();
     m_foreseenFiles.clear();
-    // A picture row is Completed only when its work came out as foreseen; a
-    // failed write shows. Otherwise the row stays as it is until the steps
-    // are done again (or the run ends short of them).
+    // A row is Completed only when the pictures came out as foreseen; a
+    // failed write shows in the picture rows. Otherwise the row stays as it
+    // is until the steps are done again (or the run ends short of them), and
+    // so does the bar.
     for (StatusRow row : std::as_const(m_rowsCompleteWhenDone)) {
         if (outcome.asForeseen)
             setStatus(row, kCompleted);
-        else if (outcome.writeFailed)
+        else if (outcome.writeFailed && (row == StatusRow::FullSizeGraphics || row == StatusRow::Thumbnails))
             setStatus(row, kFailed);
     }
     m_rowsCompleteWhenDone.clear();
+    if (outcome.asForeseen)
+        showProgress(m_progressAsked);
     result.asForeseen = outcome.asForeseen;
     result.stopped = outcome.stopped;
+    result.unmade = outcome.unmade;
     return result;
 }
 
@@ -648,9 +678,17 @@ void PublishRun::logUnforeseenFailures()
 
 void PublishRun::removeWorkBuiltOnPictures(const QSet<QString>& written)
 {
+    QStringList removed;
     for (const QString& file : written) {
-        if (!m_pictureFiles.contains(QDir::cleanPath(file)))
-            QFile::remove(file);
+        if (!m_pictureFiles.contains(QDir::cleanPath(file)) && QFile::remove(file))
+            removed.append(QDir(m_state.OutputPath).relativeFilePath(file));
+    }
+    removed.sort();
+    for (const QString& file : std::as_const(removed)) {
+        const bool page = file.endsWith(PubNames::PageExtension, Qt::CaseInsensitive)
+                          || file.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+        m_state.log((page ? QStringLiteral("Page removed") : QStringLiteral("File removed"))
+                    + QStringLiteral(" (publishing stopped before its pictures were made) - ") + file);
     }
     for (StatusRow row : {StatusRow::NavigationMenu, StatusRow::ViewPages, StatusRow::DetailPages,
                           StatusRow::SlideShow, StatusRow::SearchPage}) {
@@ -939,7 +977,7 @@ bool PublishRun::step18_FullSizeGraphics()
     if (stopTest())
         return false;
     StepProgress(6, 10);
-    completePictureRow(StatusRow::FullSizeGraphics);
+    setStatus(StatusRow::FullSizeGraphics, kCompleted);
     return true;
 }
 
@@ -951,7 +989,7 @@ bool PublishRun::step19_Thumbnails()
                      QDir(productPagePath()).filePath(PubNames::ThImages));
     picturesWritten();
     StepProgress(31, 35);
-    completePictureRow(StatusRow::Thumbnails);
+    setStatus(StatusRow::Thumbnails, kCompleted);
     return !stopTest();
 }
 

@@ -94,13 +94,14 @@ public:
     void requestStop() { m_state.StopRequested = true; }
 
     // ---- Services for the builders ------------------------------------------
-    void setStatus(StatusRow row, const QString& text)
-    {
-        m_rowStatus[size_t(row)] = text;
-        m_view->setStatusCell(row, text);
-    }
+    // While the pictures are worked beside the pages, a row reads Completed
+    // only once they are all made (the validation's row excepted): the pages
+    // of a row show them.
+    void setStatus(StatusRow row, const QString& text);
     void setCount(StatusRow row, const QString& text) { m_view->setCountCell(row, text); }
-    // Moves the bar from `from` to `to` percent (yields once first).
+    // Moves the bar from `from` to `to` percent (yields once first). While
+    // the pictures are worked beside the pages the bar goes no further than
+    // the share of their work done, so that it stands where the run is.
     void StepProgress(int from, int to);
     // Yields when 20 ms have passed since the last yield.
     void yieldNow();
@@ -233,21 +234,22 @@ private:
     template <class F> bool runStep(int number, F&& body);
     bool runStepsFrom18To26();
     bool runPicturesBesidePages();
-    // Shows a picture row Completed now, or once the work in progress is done.
-    void completePictureRow(StatusRow row);
+    // Shows the bar at `tenths`, or as far as the picture work allows.
+    void showProgress(int tenths);
     // Waits for the work in progress, yielding; with `stopCancels` a Stop
     // while it is worked leaves the jobs not yet started out.
     struct PictureWait {
         bool asForeseen = true;   // every job ran and came out as foreseen
         bool stopped = false;     // a Stop came while the pictures were worked
+        QStringList unmade;       // the products whose pictures it left unmade, as the log names them
     };
     PictureWait waitForPictures(bool stopCancels);
     // The rows from the full-size step on, blank again (status and count).
     void clearRowsFromPictures();
     // After a Stop that left pictures unmade: what the run wrote beside
-    // them (`written`), but for the pictures themselves, is removed and the
-    // rows of the steps after the pictures are blank again, as when the run
-    // stops after its picture steps.
+    // them (`written`), but for the pictures themselves, is removed (each
+    // file logged) and the rows of the steps after the pictures are blank
+    // again, as when the run stops after its picture steps.
     void removeWorkBuiltOnPictures(const QSet<QString>& written);
     // Appends the lines noteUnforeseenFailure took to the log.
     void logUnforeseenFailures();
@@ -272,6 +274,8 @@ private:
     QHash<QString, Measured> m_measured;
     QHash<QString, qint64> m_decodeBytes;
     QString m_rowStatus[8];                  // what each status cell shows
+    int m_progressAsked = 0;                 // where the steps put the bar (tenths of a percent)
+    int m_progressShown = 0;                 // where the bar stands
     PreparedThumbnails m_preparedThumbs;
     bool m_picturesBesidePages = true;
     std::unique_ptr<EarlyPictures> m_early;     // (its takers, the work ahead, end first)
@@ -280,7 +284,7 @@ private:
     QSet<QString> m_pictureFiles;   // (cleaned paths)
     std::mutex m_unforeseenMutex;
     QStringList m_unforeseenFailures;   // guarded by m_unforeseenMutex
-    QList<StatusRow> m_rowsCompleteWhenDone;
+    QList<StatusRow> m_rowsCompleteWhenDone;   // Completed once the pictures are all made
     std::unique_ptr<zk::OutputSync> m_outputSync;   // begun while the last pictures are worked
     QSet<QString> m_loggedNames;
     QHash<QString, QString> m_ownPicturePaths, m_specialThumbPaths;   // stored name -> path found

@@ -55,10 +55,25 @@ async function openUrl(url, name) {
 
 const slidePage = (k) => path.join(folder, `kind${k}`, 'product_page', 'slide.htm');
 
+// Clicks a slide until the page goes to its link. A slide show replaces its
+// slides on a timer: on a loaded machine the node clicked may be taken out
+// between being found and being clicked, or the click may land after it
+// moved; the click is then given again, for up to WAIT_MS in all.
 async function followed(tab, name, click) {
-  const nav = tab.waitForNavigation({ timeout: WAIT_MS }).catch(() => null);
-  await click();
-  await nav;
+  const from = tab.url();
+  await until(async () => {
+    if (tab.url() !== from) return true;
+    const nav = tab.waitForNavigation({ timeout: 10000 }).catch(() => null);
+    let clicked = true;
+    try {
+      await click();
+    } catch {
+      clicked = false;   // the node went as it was clicked (or the page as it followed the link)
+    }
+    await (clicked ? nav : Promise.race([nav, sleep(1000)]));
+    return tab.url() !== from;
+  });
+  await tab.waitForSelector('#detail', { timeout: 10000 }).catch(() => null);
   const id = await tab.evaluate(() => document.getElementById('detail')?.textContent || '');
   expect(/^dc\d$/.test(id), `${name}: a slide's link did not open its detail page (${tab.url()})`);
 }

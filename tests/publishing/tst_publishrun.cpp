@@ -50,6 +50,7 @@ private slots:
     void stopEndsRunAndClearsMarks();
     void stopDuringThumbnailsFinishesTheStep();
     void stopWhilePicturesAreWorkedLeavesWhatIsOnDisk();
+    void pageRowsCompleteOnlyOnceTheirPicturesAreMade();
     void noUsablePictureRemovesOnlyFolderTheRunMade_data();
     void noUsablePictureRemovesOnlyFolderTheRunMade();
     void missingFilesQuestion_data();
@@ -278,7 +279,9 @@ void TestPublishRun::stopWhilePicturesAreWorkedLeavesWhatIsOnDisk()
     // never show a thumbnail that is not yet written, and a Stop while the
     // pictures are worked must leave no page built on a picture never made,
     // and no row of such pages reading Completed. The picture in work when
-    // Stop comes was cut short meanwhile: its failure is logged.
+    // Stop comes was cut short meanwhile: its failure is logged. The log
+    // names the products whose pictures the Stop left unmade and the pages
+    // it took away; the bar stays where the run stopped.
     PublishFixture fx(1, {{"Fittoscreen", -1}});
     fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
     constexpr int products = 6;
@@ -306,7 +309,7 @@ void TestPublishRun::stopWhilePicturesAreWorkedLeavesWhatIsOnDisk()
     PublishRun* r = run.get();
     int phase = 0, heldWhenChecked = 0, yieldsHeld = 0, shownWhenChecked = -1, onDiskWhenChecked = -1;
     fx.view.onYield = [&] {
-        if (phase == 0 && fx.view.status[int(StatusRow::SearchPage)] == QLatin1String("Completed")
+        if (phase == 0 && fx.view.status[int(StatusRow::SearchPage)] == QLatin1String("Executing")
             && held.load() == 1) {
             // The pages are built; the first decode is held (one worker).
             phase = 1;
@@ -344,7 +347,21 @@ void TestPublishRun::stopWhilePicturesAreWorkedLeavesWhatIsOnDisk()
     QCOMPARE(fx.view.count[int(StatusRow::FullSizeGraphics)], QStringLiteral("1 Copied"));
     const QString log = run->state().LogText;
     QVERIFY2(log.contains(QLatin1String("Item Image Missing dc2.jpg Item Code C-dc2")), qPrintable(log));
-    QVERIFY2(!log.contains(QLatin1String("dc3.jpg")), qPrintable(log));
+    QVERIFY2(!log.contains(QLatin1String("Item Image Missing dc3.jpg")), qPrintable(log));
+    for (int i = 3; i <= products; ++i) {
+        const QString unmade =
+            QStringLiteral("\r\nPicture not made (publishing stopped) - dc%1.jpg Item Code C-dc%1 Item Name Name dc%1\r\n")
+                .arg(i);
+        QVERIFY2(log.count(unmade) == 1, qPrintable(log));
+    }
+    QVERIFY2(!log.contains(QLatin1String("Picture not made (publishing stopped) - dc1.jpg")), qPrintable(log));
+    for (const QString& page : {QStringLiteral("product_page/dc1.htm"), QStringLiteral("icatalog.htm")})
+        QVERIFY2(log.contains(QStringLiteral("\r\nPage removed (publishing stopped before its pictures were made) - ")
+                              + page + QStringLiteral("\r\n")),
+                 qPrintable(log));
+    QVERIFY(log.endsWith(QLatin1String("\r\nPublishing stopped.")));
+    // One full-size picture of six made: the bar stands at a sixth at most.
+    QVERIFY2(fx.view.progress.last() <= 1000 / products, qPrintable(QString::number(fx.view.progress.last())));
     for (StatusRow row : {StatusRow::FullSizeGraphics, StatusRow::Thumbnails, StatusRow::NavigationMenu,
                           StatusRow::ViewPages, StatusRow::DetailPages, StatusRow::SlideShow, StatusRow::SearchPage})
         QVERIFY2(fx.view.status[int(row)] != QLatin1String("Completed"), qPrintable(StatusRowCaption(row)));
@@ -354,6 +371,53 @@ void TestPublishRun::stopWhilePicturesAreWorkedLeavesWhatIsOnDisk()
     QVERIFY(!QFile::exists(fx.output() + "/product_page/dc1.htm"));
     QVERIFY(QFile::exists(fx.output() + "/product_page/dc1.jpg"));   // the pictures made stay
     QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
+}
+
+void TestPublishRun::pageRowsCompleteOnlyOnceTheirPicturesAreMade()
+{
+    // The pages are built while the pictures are worked; the decodes are
+    // held until the pages are all built. Until the pictures are made no row
+    // reads Completed (but the validation's) and the bar stands short of its
+    // end; then the run completes as ever.
+    PublishFixture fx(1, {{"Fittoscreen", -1}});
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    for (int i = 1; i <= 4; ++i)
+        fx.addProduct(QStringLiteral("dc%1").arg(i), QStringLiteral("Cat1"), 900, 700);
+    const qint64 decode = PictureWorkPool::EstimateDecodeBytes(DataFolderPath + "/dc1.jpg");
+    std::atomic<bool> release{false};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    SetPictureJobHookForTesting([&](qint64 bytes) {
+        while (bytes == decode && !release && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    auto run = fx.makeRun();
+    run->setPictureThreads(1);
+    QStringList completedEarly;
+    int yieldsAfterPages = 0, barWhileHeld = -1;
+    fx.view.onYield = [&] {
+        if (release)
+            return;
+        for (int row = int(StatusRow::NavigationMenu); row <= int(StatusRow::SearchPage); ++row) {
+            if (fx.view.status[row] == QLatin1String("Completed"))
+                completedEarly << StatusRowCaption(StatusRow(row));
+        }
+        if (fx.view.status[int(StatusRow::SearchPage)] == QLatin1String("Executing") && ++yieldsAfterPages == 5) {
+            barWhileHeld = fx.view.progress.last();
+            release = true;
+        }
+    };
+    const bool ok = run->PublishPresentation();
+    release = true;
+    SetPictureJobHookForTesting({});
+    QVERIFY(ok);
+    completedEarly.removeDuplicates();
+    QVERIFY2(completedEarly.isEmpty(), qPrintable(completedEarly.join(", ")));
+    QCOMPARE(yieldsAfterPages, 5);
+    QVERIFY2(barWhileHeld >= 0 && barWhileHeld < 1000, qPrintable(QString::number(barWhileHeld)));
+    for (StatusRow row : {StatusRow::FullSizeGraphics, StatusRow::Thumbnails, StatusRow::ViewPages,
+                          StatusRow::DetailPages, StatusRow::SearchPage})
+        QCOMPARE(fx.view.status[int(row)], QStringLiteral("Completed"));
+    QCOMPARE(fx.view.progress.last(), 1000);
 }
 
 void TestPublishRun::noUsablePictureRemovesOnlyFolderTheRunMade_data()

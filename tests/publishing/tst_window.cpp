@@ -4,7 +4,10 @@
 
 #include "core/SharedState.h"
 #include "platform/FileWriter.h"
+#include "platform/Paths.h"
 #include "platform/Shell.h"
+#include "presentations/DesignDefaults.h"
+#include "imaging/PictureWorkPool.h"
 #include "publishing/Pictures.h"
 #include "presentations/StartPage.h"
 #include "publishing/FrmProgress.h"
@@ -41,6 +44,8 @@ private slots:
     void escapeStopsTheRun();
     void stopWhilePicturesAreWorkedEndsTheRun_data();
     void stopWhilePicturesAreWorkedEndsTheRun();
+    void shippedThemesLogNothing_data();
+    void shippedThemesLogNothing();
     void failedFullSizeStepShowsNoCompletedRowAndLogSaysWhere_data();
     void failedFullSizeStepShowsNoCompletedRowAndLogSaysWhere();
     void startPage_data();
@@ -133,19 +138,24 @@ void TestWindow::stopWhilePicturesAreWorkedEndsTheRun_data()
 
 void TestWindow::stopWhilePicturesAreWorkedEndsTheRun()
 {
-    // The pages are written while the pictures are worked; each picture job
-    // is held until the test lets it go, so the run is waiting for them.
-    // The window must stay live in that wait, and Stop (or Esc) must end the
-    // run after the job in work, with no further job started.
+    // The pages are written while the pictures are worked; each picture
+    // decode is held until the test lets it go, so the run is waiting for
+    // them. The window must stay live in that wait, and Stop (or Esc) must
+    // end the run after the decode in work, with no further one started. While the
+    // pictures wait no row of the pages reads Completed; after the Stop the
+    // bar stands where the run stopped.
     QFETCH(bool, escape);
     PublishFixture fx(1, {{"Fittoscreen", -1}});
     fx.addCategory("Cat1", "Root", "Shoes");
     for (int i = 1; i <= 8; ++i)
         fx.addProduct(QStringLiteral("dc%1").arg(i), "Cat1", 900, 700);
+    const qint64 decode = PictureWorkPool::EstimateDecodeBytes(DataFolderPath + "/dc1.jpg");
     std::atomic<bool> release{false};
     std::atomic<int> started{0};
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    SetPictureJobHookForTesting([&](qint64) {
+    SetPictureJobHookForTesting([&](qint64 bytes) {
+        if (bytes != decode)
+            return;
         ++started;
         while (!release && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -155,10 +165,17 @@ void TestWindow::stopWhilePicturesAreWorkedEndsTheRun()
     w.run().setPictureThreads(1);
     int firedInWait = 0;
     int stoppedAt = 0;
+    QStringList completedEarly;
     QTimer timer;
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (!w.running() || w.statusCell(StatusRow::SearchPage)->text() != QLatin1String("Completed"))
+        if (!w.running())
+            return;
+        for (StatusRow row : {StatusRow::NavigationMenu, StatusRow::FullSizeGraphics, StatusRow::Thumbnails,
+                              StatusRow::ViewPages, StatusRow::DetailPages, StatusRow::SlideShow, StatusRow::SearchPage})
+            if (w.statusCell(row)->text() == QLatin1String("Completed") && !completedEarly.contains(StatusRowCaption(row)))
+                completedEarly << StatusRowCaption(row);
+        if (w.statusCell(StatusRow::SearchPage)->text() != QLatin1String("Executing"))
             return;
         ++firedInWait;   // the window handles events while the run waits for the pictures
         if (firedInWait == 3) {
@@ -180,6 +197,11 @@ void TestWindow::stopWhilePicturesAreWorkedEndsTheRun()
     QCOMPARE(int(w.run().end()), int(RunEnd::Stopped));
     QCOMPARE(w.statusLine()->text(), QStringLiteral("Publishing stopped."));
     QCOMPARE(started.load(), 1);
+    QVERIFY2(completedEarly.isEmpty(), qPrintable(completedEarly.join(", ")));
+    QVERIFY2(w.progressBar()->value() < w.progressBar()->maximum(), qPrintable(QString::number(w.progressBar()->value())));
+    QVERIFY2(w.run().state().LogText.contains(
+                 "\r\nPicture not made (publishing stopped) - dc8.jpg Item Code C-dc8 Item Name Name dc8\r\n"),
+             qPrintable(w.run().state().LogText));
     // The pictures are not all made: neither their rows nor those of the
     // pages built on them read Completed, and the counts are what was written.
     for (StatusRow row : {StatusRow::FullSizeGraphics, StatusRow::Thumbnails, StatusRow::NavigationMenu,
@@ -193,6 +215,56 @@ void TestWindow::stopWhilePicturesAreWorkedEndsTheRun()
     QCOMPARE(fx.value("SELECT Created FROM Project").toInt(), 0);
     QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
     QVERIFY(w.isVisible());
+}
+
+void TestWindow::shippedThemesLogNothing_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QByteArray>("listingHeader");   // written over the theme's own; empty keeps it
+    QTest::addColumn<QStringList>("logged");
+    const QStringList shipped =
+        QDir(zk::ProgramPath("Template")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    QVERIFY(!shipped.isEmpty());
+    for (const QString& theme : shipped)
+        QTest::newRow(qPrintable(theme)) << theme << QByteArray() << QStringList();
+    // A theme the user edited: its header links a page no presentation has.
+    QTest::newRow("Default edited by the user")
+        << "Default" << QByteArray("<a href='index.htm'>Home</a> | <a href='about.htm'>About us</a>")
+        << QStringList{"Page header link removed (the presentation has no such page) - about.htm"};
+}
+
+void TestWindow::shippedThemesLogNothing()
+{
+    // A new presentation of each shipped theme, published without a fault:
+    // the run logs nothing, and Log File writes and opens nothing.
+    QFETCH(QString, theme);
+    QFETCH(QByteArray, listingHeader);
+    QFETCH(QStringList, logged);
+    PublishFixture fx(1);
+    fx.addCategory("Cat1", "Root", "Shoes");
+    fx.addProduct("dc1", "Cat1");
+    fx.addProduct("dc2", "Cat1", 900, 700);
+    if (!listingHeader.isEmpty()) {
+        QFile header(QFileInfo(DataFolderPath).absolutePath() + "/Template/" + theme + "/t_files/cpgheader.txt");
+        QVERIFY(header.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        header.write(listingHeader);
+    }
+    fx.db().execute(QStringLiteral("UPDATE Project SET Emailid = 'sales@shop.test'"));
+    fx.db().execute(QStringLiteral("DELETE FROM CustomCD"));
+    ThemeName = theme;
+    NewProjectMode = true;
+    setDefaultDesignSettings(fx.projectId(), 1);
+    NewProjectMode = false;
+    FrmProgress w;
+    w.run().setProgramFolder(fx.programFolder());
+    w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(w.run().state().RunStarted && !w.running(), 120000);
+    QCOMPARE(int(w.run().end()), int(RunEnd::Completed));
+    const QString log = w.run().state().LogText;
+    QVERIFY2(log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts) == logged, qPrintable(log));
+    QTest::mouseClick(w.button(1), Qt::LeftButton);
+    QCOMPARE(QFile::exists(fx.output() + "/logfile.txt"), !logged.isEmpty());
+    QCOMPARE(g_opened.size(), logged.isEmpty() ? 0 : 1);
 }
 
 void TestWindow::failedFullSizeStepShowsNoCompletedRowAndLogSaysWhere_data()
