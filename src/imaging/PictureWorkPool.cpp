@@ -89,7 +89,8 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
     // The chunk walk comes first, so that no reader allocates what a chunk
     // merely declares.
     const qint64 ancillary = PictureIO::AncillaryBytes(path);
-    if (ancillary < 0 || !PictureIO::JpegScansAllowed(path))
+    if (ancillary < 0 || !PictureIO::JpegScansAllowed(path)
+        || PictureIO::JpegCoefficientBytes(path) > PictureIO::kDecodeBudgetBytes)
         return 0;   // refused before it is decoded
     const qint64 fileBytes = QFileInfo(path).size();
     QImageReader reader(path);
@@ -101,8 +102,8 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
     }
     // The decoder's copy of the chunks and the picture's texts made from them.
     qint64 bytes = fileBytes + PictureIO::DecodePeakBytes(size, int(reader.imageFormat())) + 3 * ancillary;
-    if (reader.format() == "jpeg" && PictureIO::JpegIsProgressive(path))
-        bytes += qint64(size.width()) * size.height() * 2 * 3;   // the coefficient buffer
+    if (reader.format() == "jpeg")
+        bytes += PictureIO::JpegCoefficientBytes(path);   // of every component the frame holds
     return bytes;
 }
 
@@ -116,8 +117,8 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path, const PictureIO
     const QSize size = header.storedSize;
     const qint64 fileBytes = header.fileFacts ? header.fileBytes : QFileInfo(path).size();
     qint64 bytes = fileBytes + PictureIO::DecodePeakBytes(size, header.imageFormat) + 3 * ancillary;
-    if (header.format == "jpeg" && (header.fileFacts ? header.progressive : PictureIO::JpegIsProgressive(path)))
-        bytes += qint64(size.width()) * size.height() * 2 * 3;   // the coefficient buffer
+    if (header.format == "jpeg")
+        bytes += header.fileFacts ? header.coefficientBytes : PictureIO::JpegCoefficientBytes(path);
     return bytes;
 }
 

@@ -3,6 +3,8 @@
 // 20,000 scans, JPEGs of 400 scans over a large picture, such JPEGs in a TIFF
 // strip) before any decoder sees them, with the reason the import gives, and
 // within bounded memory; ordinary progressive JPEGs (a large one too) pass each.
+// A small progressive CMYK JPEG whose four components' coefficients alone
+// take more than the decode budget is refused as too large by each of them.
 //
 // Each reader runs in a child process, this program run again as
 //
@@ -276,6 +278,7 @@ void TestPictureReaders::initTestCase()
         {QStringLiteral("many-scans-in.tif"), JpegInTiff(ManyScanJpeg(1024, 1024, 20006), 1024, 1024)},
         {QStringLiteral("400-scans-in.tif"), JpegInTiff(ManyScanJpeg(2048, 2048, 400), 2048, 2048)},
         {QStringLiteral("progressive-6000.jpg"), ManyScanJpeg(6000, 4000, 12)},
+        {QStringLiteral("cmyk-7800.jpg"), FrameJpeg(7800, 7800, {0x11, 0x11, 0x11, 0x11}, true)},
     };
     for (const auto& [name, bytes] : files) {
         QFile f(m_files.filePath(name));
@@ -297,7 +300,8 @@ void TestPictureReaders::everyReader_data()
                                                   {QStringLiteral("400-scans-8000.jpg"), kDamaged},
                                                   {QStringLiteral("many-scans-in.tif"), kDamaged},
                                                   {QStringLiteral("400-scans-in.tif"), kDamaged},
-                                                  {QStringLiteral("progressive-6000.jpg"), kTaken}};
+                                                  {QStringLiteral("progressive-6000.jpg"), kTaken},
+                                                  {QStringLiteral("cmyk-7800.jpg"), kTooLarge}};
     for (const QString& reader : kReaders)
         for (const auto& [file, reason] : files)
             QTest::addRow("%s, %s", qPrintable(reader), qPrintable(file)) << reader << file << reason;
