@@ -479,7 +479,7 @@ FIBITMAP* LoadChecked(const QString& path, FREE_IMAGE_FORMAT fif)
     const qint64 pixels = qint64(size.width()) * size.height();
     qint64 peak = fif == FIF_PSD ? PsdLoadPeakBytes(path) : pixels * (8 + 3 + 3);
     if (fif == FIF_JPEG)
-        peak += PictureIO::JpegCoefficientBytes(path);
+        peak += PictureIO::JpegDecoderBytes(path);
     if (peak > PictureIO::kDecodeBudgetBytes) {
         PictureIO::NoteFailure(PictureIO::Failure::TooLarge);
         return nullptr;

@@ -73,7 +73,7 @@ bool openReader(QImageReader& reader, const QString& path, int* status)
         setStatus(status, GdipStatus::UnknownImageFormat);
         return false;
     }
-    if (JpegCoefficientBytes(path) > kDecodeBudgetBytes) {
+    if (JpegDecoderBytes(path) > kDecodeBudgetBytes) {
         setStatus(status, GdipStatus::OutOfMemory);
         return false;
     }
@@ -317,15 +317,16 @@ bool jpegProgressive(const uchar* data, qint64 n)
     return false;
 }
 
-// The bytes a decoder of the JPEG in [d, d + n) holds for the whole
-// picture's coefficients (JpegCoefficientBytes), from its frame header and
-// the header of its first scan, both in the first 256 KB. For each component
-// libjpeg keeps its blocks across the picture (the picture's size at the
-// component's share of the largest sampling, in blocks of 8 x 8, rounded up
-// to whole MCUs of its sampling), 64 coefficients of 2 bytes each. A
-// sequential frame whose first scan is not within those bytes counts as one
-// that needs them.
-qint64 jpegCoefficientBytes(const uchar* d, qint64 n)
+// The bytes a decoder of the JPEG in [d, d + n) holds itself
+// (JpegDecoderBytes), from its frame header and the header of its first
+// scan, both in the first 256 KB. For each component libjpeg keeps a few
+// rows of blocks of samples (counted as four rows of MCUs across the picture)
+// and, for a picture it cannot decode line by line, its blocks across the
+// whole picture (the picture's size at the component's share of the largest
+// sampling, in blocks of 8 x 8, rounded up to whole MCUs of its sampling), 64
+// coefficients of 2 bytes each. A sequential frame whose first scan is not
+// within those bytes counts as one that needs them.
+qint64 jpegDecoderBytes(const uchar* d, qint64 n)
 {
     n = qMin<qint64>(n, 256 * 1024);
     if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
@@ -364,7 +365,7 @@ qint64 jpegCoefficientBytes(const uchar* d, qint64 n)
         }
         pos += 2 + length;
     }
-    if (frame < 0 || !wholeImage)
+    if (frame < 0)
         return 0;
     const qint64 height = (d[frame + 5] << 8) | d[frame + 6], width = (d[frame + 7] << 8) | d[frame + 8];
     const qint64 listed = qMin<qint64>(d[frame + 9], (frameEnd - frame - 10) / 3);
@@ -377,7 +378,9 @@ qint64 jpegCoefficientBytes(const uchar* d, qint64 n)
     for (qint64 c = 0; c < listed; ++c) {
         const qint64 h = qMax(1, d[frame + 11 + 3 * c] >> 4), v = qMax(1, d[frame + 11 + 3 * c] & 15);
         const qint64 across = (width * h + 8 * hMax - 1) / (8 * hMax), down = (height * v + 8 * vMax - 1) / (8 * vMax);
-        bytes += ((across + h - 1) / h * h) * ((down + v - 1) / v * v) * 64 * 2;
+        bytes += across * 8 * v * 8 * 4;
+        if (wholeImage)
+            bytes += ((across + h - 1) / h * h) * ((down + v - 1) / v * v) * 64 * 2;
     }
     return bytes;
 }
@@ -1014,7 +1017,7 @@ Quick quickJpegHeader(const QString& path, QSize& size, HeaderInfo* info)
         NoteFailure(Failure::Unreadable);
         return Quick::Refused;
     }
-    if (jpegCoefficientBytes(d, n) > kDecodeBudgetBytes) {
+    if (jpegDecoderBytes(d, n) > kDecodeBudgetBytes) {
         NoteFailure(Failure::TooLarge);
         return Quick::Refused;
     }
@@ -1039,7 +1042,7 @@ Quick quickJpegHeader(const QString& path, QSize& size, HeaderInfo* info)
         info->imageFormat = int(components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
         info->fileBytes = n;
         info->ancillaryBytes = 0;
-        info->coefficientBytes = jpegCoefficientBytes(d, n);
+        info->decoderBytes = jpegDecoderBytes(d, n);
         info->fileFacts = true;
     }
     return Quick::Read;
@@ -1315,7 +1318,7 @@ bool PassesPreChecks(const QString& path)
         NoteFailure(Failure::Unreadable);
         return false;
     }
-    if (JpegCoefficientBytes(path) > kDecodeBudgetBytes) {
+    if (JpegDecoderBytes(path) > kDecodeBudgetBytes) {
         NoteFailure(Failure::TooLarge);
         return false;
     }
@@ -1330,7 +1333,7 @@ bool PassesPreChecks(const QByteArray& bytes)
         NoteFailure(Failure::Unreadable);
         return false;
     }
-    if (jpegCoefficientBytes(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()) > kDecodeBudgetBytes) {
+    if (jpegDecoderBytes(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()) > kDecodeBudgetBytes) {
         NoteFailure(Failure::TooLarge);
         return false;
     }
@@ -1407,10 +1410,10 @@ bool JpegIsProgressive(const QString& path)
     return ends.read(path, kHeadBytes, 0) && jpegProgressive(ends.head, ends.headSize);
 }
 
-qint64 JpegCoefficientBytes(const QString& path)
+qint64 JpegDecoderBytes(const QString& path)
 {
     FileEnds ends;
-    return ends.read(path, kHeadBytes, 0) ? jpegCoefficientBytes(ends.head, ends.headSize) : 0;
+    return ends.read(path, kHeadBytes, 0) ? jpegDecoderBytes(ends.head, ends.headSize) : 0;
 }
 
 bool IsComplete(const QString& path, const QByteArray& format)
@@ -1462,7 +1465,7 @@ bool decodeSmallFile(const QString& path, const QList<QSize>& targets, int* stat
     }
     const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
     const qint64 n = bytes.size();
-    if (jpegCoefficientBytes(d, n) > kDecodeBudgetBytes) {
+    if (jpegDecoderBytes(d, n) > kDecodeBudgetBytes) {
         setStatus(status, GdipStatus::OutOfMemory);
         return true;
     }
@@ -1471,7 +1474,7 @@ bool decodeSmallFile(const QString& path, const QList<QSize>& targets, int* stat
     openBytesReader(buffer, reader, bytes);
     out = decodeAll(
         reader, targets, status, [&](const QByteArray& format) { return completeBytes(d, n, format); },
-        [&] { return jpegCoefficientBytes(d, n); });
+        [&] { return jpegDecoderBytes(d, n); });
     return true;
 }
 
@@ -1494,7 +1497,7 @@ QList<QImage> Decode(const QString& path, const QList<QSize>& targets, int* stat
         return QList<QImage>();
     return decodeAll(
         reader, targets, status, [&](const QByteArray& format) { return IsComplete(path, format); },
-        [&] { return JpegCoefficientBytes(path); });
+        [&] { return JpegDecoderBytes(path); });
 }
 
 QImage DecodeRegion(const QString& path, const QRect& region, int* status)
@@ -1530,7 +1533,7 @@ QImage DecodeRegion(const QString& path, const QRect& region, int* status)
     if (!clip && reader.transformation() != QImageIOHandler::TransformationNone)
         peak += qint64(size.width()) * size.height() * pixelBytes(QImage::Format(imageFormat));   // the turned copy
     if (format == "jpeg")
-        peak += JpegCoefficientBytes(path);
+        peak += JpegDecoderBytes(path);
     if (peak > kDecodeBudgetBytes) {
         setStatus(status, GdipStatus::OutOfMemory);
         return QImage();
@@ -1563,7 +1566,7 @@ QImage DecodeBytes(const QByteArray& bytes, const QSize& target, int* status)
     openBytesReader(buffer, reader, bytes);
     return decodeWith(
         reader, target, status, [&](const QByteArray& format) { return completeBytes(d, n, format); },
-        [&] { return jpegCoefficientBytes(d, n); });
+        [&] { return jpegDecoderBytes(d, n); });
 }
 
 bool FileBytes::open(const QString& path)
@@ -1687,7 +1690,7 @@ bool BytesAreReadable(const QByteArray& bytes, bool decode)
     decoder.setDecideFormatFromContent(true);
     decoder.setAllocationLimit(kAllocationLimitMb);
     decoder.setAutoTransform(true);
-    return !decodeWith(decoder, QSize(), nullptr, complete, [&] { return jpegCoefficientBytes(d, n); }).isNull();
+    return !decodeWith(decoder, QSize(), nullptr, complete, [&] { return jpegDecoderBytes(d, n); }).isNull();
 }
 
 QImage Flatten(const QImage& image)

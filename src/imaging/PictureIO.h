@@ -87,8 +87,8 @@ bool JpegScansAllowed(const QByteArray& bytes);
 // The checks every picture passes before any decoder sees it: a PNG's
 // ancillary chunks within kMaxAncillaryBytes (else noted as too large), a
 // JPEG's scans, or those of a TIFF's JPEG data, within the limits of
-// JpegScansAllowed (else noted as unreadable) and a JPEG whose decoder's
-// coefficients alone (JpegCoefficientBytes, at any scale) stay within
+// JpegScansAllowed (else noted as unreadable) and a JPEG whose decoder's own
+// memory alone (JpegDecoderBytes, at any scale) stays within
 // kDecodeBudgetBytes (else noted as too large). A file that
 // cannot be opened passes: the reader that opens it reports it.
 bool PassesPreChecks(const QString& path);
@@ -129,7 +129,7 @@ struct HeaderInfo {
     bool fileFacts = false;
     qint64 fileBytes = 0;         // the file's size
     qint64 ancillaryBytes = 0;    // AncillaryBytes of the file
-    qint64 coefficientBytes = 0;  // JpegCoefficientBytes of the file
+    qint64 decoderBytes = 0;      // JpegDecoderBytes of the file
 };
 // ReadHeader that also fills `info` (when it returns true), from the same reader.
 bool ReadHeader(const QString& path, QSize& size, HeaderInfo& info);
@@ -181,13 +181,13 @@ bool CopyFileSafely(const QString& source, const QString& target);
 bool IsComplete(const QString& path, const QByteArray& format);
 // True for a progressive JPEG (its decoder holds the whole picture's coefficients).
 bool JpegIsProgressive(const QString& path);
-// The memory a decoder of the JPEG at `path` holds for the whole picture's
-// coefficients, whatever the scale it decodes to, from its frame header: a
-// progressive picture, and a sequential one whose first scan leaves out a
-// component, is read into a buffer of every component's blocks (by its
-// sampling), 128 bytes each, before any pixel comes out. 0 for a JPEG
-// decoded line by line and for any other file.
-qint64 JpegCoefficientBytes(const QString& path);
+// The memory a decoder of the JPEG at `path` holds itself besides the
+// picture it fills, whatever the scale it decodes to, from its frame header:
+// a few rows of blocks of every component, and for a progressive picture, or
+// a sequential one whose first scan leaves out a component, the whole
+// picture's coefficients (every component's blocks by its sampling, 128
+// bytes each), read in before any pixel comes out. 0 for any other file.
+qint64 JpegDecoderBytes(const QString& path);
 
 // A file's bytes for a one-open test: the file is opened once, read whole
 // into memory (never mapped: a file another program shortens meanwhile is an

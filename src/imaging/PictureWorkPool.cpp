@@ -90,7 +90,7 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
     // merely declares.
     const qint64 ancillary = PictureIO::AncillaryBytes(path);
     if (ancillary < 0 || !PictureIO::JpegScansAllowed(path)
-        || PictureIO::JpegCoefficientBytes(path) > PictureIO::kDecodeBudgetBytes)
+        || PictureIO::JpegDecoderBytes(path) > PictureIO::kDecodeBudgetBytes)
         return 0;   // refused before it is decoded
     const qint64 fileBytes = QFileInfo(path).size();
     QImageReader reader(path);
@@ -103,7 +103,7 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
     // The decoder's copy of the chunks and the picture's texts made from them.
     qint64 bytes = fileBytes + PictureIO::DecodePeakBytes(size, int(reader.imageFormat())) + 3 * ancillary;
     if (reader.format() == "jpeg")
-        bytes += PictureIO::JpegCoefficientBytes(path);   // of every component the frame holds
+        bytes += PictureIO::JpegDecoderBytes(path);   // of every component the frame holds
     return bytes;
 }
 
@@ -118,7 +118,7 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path, const PictureIO
     const qint64 fileBytes = header.fileFacts ? header.fileBytes : QFileInfo(path).size();
     qint64 bytes = fileBytes + PictureIO::DecodePeakBytes(size, header.imageFormat) + 3 * ancillary;
     if (header.format == "jpeg")
-        bytes += header.fileFacts ? header.coefficientBytes : PictureIO::JpegCoefficientBytes(path);
+        bytes += header.fileFacts ? header.decoderBytes : PictureIO::JpegDecoderBytes(path);
     return bytes;
 }
 
