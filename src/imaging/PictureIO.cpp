@@ -1160,12 +1160,20 @@ template <class Read> qint64 ancillaryBytesOf(qint64 n, Read read)
 // Reads a file for the chunk walk in blocks, without mapping or keeping it.
 class BlockReader {
 public:
-    explicit BlockReader(const QString& path) : m_file(path) {}
+    explicit BlockReader(const QString& path) : m_path(path) {}
+    // False for a name that is no regular file: a pipe is not waited for.
     bool open()
     {
-        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
             return false;
-        m_size = m_file.size();
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+            || !m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return false;
+        }
+        m_size = st.st_size;
         return true;
     }
     qint64 size() const { return m_size; }
@@ -1192,6 +1200,7 @@ public:
 
 private:
     static constexpr qint64 kBlock = 65536;
+    QString m_path;
     QFile m_file;
     QByteArray m_block;
     qint64 m_blockAt = -1;

@@ -87,7 +87,10 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
 {
     // From the header alone: the work itself checks the rest of the file.
     // The chunk walk comes first, so that no reader allocates what a chunk
-    // merely declares.
+    // merely declares. A name that is no regular file is not opened (a
+    // reader would wait for a pipe's writer).
+    if (!QFileInfo(path).isFile())
+        return 0;
     const qint64 ancillary = PictureIO::AncillaryBytes(path);
     if (ancillary < 0 || !PictureIO::JpegScansAllowed(path)
         || PictureIO::JpegDecoderBytes(path) > PictureIO::kDecodeBudgetBytes)
