@@ -475,11 +475,11 @@ FIBITMAP* LoadChecked(const QString& path, FREE_IMAGE_FORMAT fif)
         return nullptr;
     }
     // The library's bitmap (up to 64 bits a pixel), its 24-bit copy and the
-    // picture handed over; a progressive JPEG's coefficients besides.
+    // picture handed over; a JPEG decoder's coefficients of the whole picture besides.
     const qint64 pixels = qint64(size.width()) * size.height();
     qint64 peak = fif == FIF_PSD ? PsdLoadPeakBytes(path) : pixels * (8 + 3 + 3);
-    if (fif == FIF_JPEG && PictureIO::JpegIsProgressive(path))
-        peak += pixels * 2 * 3;
+    if (fif == FIF_JPEG)
+        peak += PictureIO::JpegDecoderBytes(path);
     if (peak > PictureIO::kDecodeBudgetBytes) {
         PictureIO::NoteFailure(PictureIO::Failure::TooLarge);
         return nullptr;

@@ -103,7 +103,7 @@ void ImageProperties::ensureDecodedInfo() const
     m_resolutionRead = true;
     // A progressive JPEG's decoder holds the whole picture's coefficients,
     // even for one pixel.
-    if (PictureIO::JpegIsProgressive(m_path) && qint64(m_width) * m_height * 2 * 3 > PictureIO::kDecodeBudgetBytes)
+    if (PictureIO::JpegDecoderBytes(m_path) > PictureIO::kDecodeBudgetBytes)
         return;
     QImageReader reader(m_path);
     reader.setDecideFormatFromContent(true);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QVarLengthArray>
 
@@ -72,6 +73,10 @@ bool openReader(QImageReader& reader, const QString& path, int* status)
     }
     if (!JpegScansAllowed(path)) {
         setStatus(status, GdipStatus::UnknownImageFormat);
+        return false;
+    }
+    if (JpegDecoderBytes(path) > kDecodeBudgetBytes) {
+        setStatus(status, GdipStatus::OutOfMemory);
         return false;
     }
     reader.setFileName(path);
@@ -147,11 +152,22 @@ void NoteFailure(Failure failure)
         t_failure = failure;
 }
 
+namespace {
+
+// The bytes of one pixel of a picture decoded into `format` (4 when the
+// reader does not tell it).
+int pixelBytes(QImage::Format format)
+{
+    return format == QImage::Format_Invalid ? 4 : qMax(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+}
+
+}  // namespace
+
 qint64 DecodePeakBytes(const QSize& size, int qimageFormat)
 {
     const qint64 pixels = qint64(qMax(0, size.width())) * qMax(0, size.height());
     const auto format = QImage::Format(qimageFormat);
-    int bytes = format == QImage::Format_Invalid ? 4 : qMax(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+    int bytes = pixelBytes(format);
     qint64 peak = pixels * bytes;
     // Scaling and flattening work on a 32-bit (or, for deep pictures, 64-bit)
     // copy, except for a plain 32-bit RGB picture.
@@ -301,6 +317,74 @@ bool jpegProgressive(const uchar* data, qint64 n)
         pos += 2 + ((data[pos + 2] << 8) | data[pos + 3]);
     }
     return false;
+}
+
+// The bytes a decoder of the JPEG in [d, d + n) holds itself
+// (JpegDecoderBytes), from its frame header and the header of its first
+// scan, both in the first 256 KB. For each component libjpeg keeps a few
+// rows of blocks of samples (counted as four rows of MCUs across the picture)
+// and, for a picture it cannot decode line by line, its blocks across the
+// whole picture (the picture's size at the component's share of the largest
+// sampling, in blocks of 8 x 8, rounded up to whole MCUs of its sampling), 64
+// coefficients of 2 bytes each. A sequential frame whose first scan is not
+// within those bytes counts as one that needs them.
+qint64 jpegDecoderBytes(const uchar* d, qint64 n)
+{
+    n = qMin<qint64>(n, 256 * 1024);
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        return 0;
+    qint64 pos = 2, frame = -1, frameEnd = 0;
+    bool progressive = false, wholeImage = true;
+    while (pos + 4 <= n) {
+        if (d[pos] != 0xFF) {   // stray bytes between segments: skipped, as the decoders skip them
+            ++pos;
+            continue;
+        }
+        const uchar marker = d[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;
+            continue;
+        }
+        if (marker == 0xD9)
+            return 0;
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        const qint64 length = (d[pos + 2] << 8) | d[pos + 3];
+        if (length < 2)
+            return 0;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (pos + 10 > n)
+                return 0;
+            frame = pos;
+            frameEnd = qMin(n, pos + 2 + length);
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        } else if (marker == 0xDA) {
+            if (frame >= 0 && pos + 5 <= n)
+                wholeImage = progressive || d[pos + 4] < d[frame + 9];
+            break;
+        }
+        pos += 2 + length;
+    }
+    if (frame < 0)
+        return 0;
+    const qint64 height = (d[frame + 5] << 8) | d[frame + 6], width = (d[frame + 7] << 8) | d[frame + 8];
+    const qint64 listed = qMin<qint64>(d[frame + 9], (frameEnd - frame - 10) / 3);
+    int hMax = 1, vMax = 1;
+    for (qint64 c = 0; c < listed; ++c) {
+        hMax = qMax(hMax, d[frame + 11 + 3 * c] >> 4);
+        vMax = qMax(vMax, d[frame + 11 + 3 * c] & 15);
+    }
+    qint64 bytes = 0;
+    for (qint64 c = 0; c < listed; ++c) {
+        const qint64 h = qMax(1, d[frame + 11 + 3 * c] >> 4), v = qMax(1, d[frame + 11 + 3 * c] & 15);
+        const qint64 across = (width * h + 8 * hMax - 1) / (8 * hMax), down = (height * v + 8 * vMax - 1) / (8 * vMax);
+        bytes += across * 8 * v * 8 * 4;
+        if (wholeImage)
+            bytes += ((across + h - 1) / h * h) * ((down + v - 1) / v * v) * 64 * 2;
+    }
+    return bytes;
 }
 
 // The scans of the JPEG in [d, d + n), walked as the decoders walk them: the
@@ -796,14 +880,105 @@ template <class Test> bool onFileBytes(const QString& path, Test test)
     return test(reinterpret_cast<const uchar*>(bytes.constData()), qint64(bytes.size()));
 }
 
+// The warnings of the image readers' JPEG decoder (libjpeg's, which it hands
+// on as messages of its logging category) while a JpegWarnings of the thread
+// is alive. libjpeg goes on past damaged coded data (filling what it could
+// not decode with grey) and reports only the first warning of a picture; a
+// warning that the coded data is corrupt (a bad Huffman code, data that ends
+// before the picture or that needs a resync at a restart marker, an early end
+// of the file) marks the picture as damaged. Bytes between the end of a scan
+// and the next marker are kept up to kSlackBytes, as cameras write a few:
+// more are coded data that no block took, as where a damaged stretch decoded
+// to blocks too early. Warnings while the header is read (before any scan)
+// leave the pixels alone.
+const char* const kJpegCategory = "qt.gui.imageio.jpeg";
+
+class JpegWarnings {
+public:
+    static constexpr qint64 kSlackBytes = 16;
+
+    JpegWarnings() : m_outer(t_current)
+    {
+        static const bool installed = [] {
+            s_previousFilter = QLoggingCategory::installFilter(keepWarnings);
+            s_previousHandler = qInstallMessageHandler(onMessage);
+            return true;
+        }();
+        Q_UNUSED(installed);
+        t_current = this;
+    }
+    ~JpegWarnings() { t_current = m_outer; }
+    JpegWarnings(const JpegWarnings&) = delete;
+    JpegWarnings& operator=(const JpegWarnings&) = delete;
+
+    bool damaged() const { return m_damaged; }
+
+    static bool saysDamaged(const QString& message)
+    {
+        if (message.startsWith(QLatin1String("Premature end of JPEG file")))
+            return true;
+        static const QLatin1String corrupt("Corrupt JPEG data: ");
+        if (!message.startsWith(corrupt))
+            return false;
+        // "Corrupt JPEG data: <n> extraneous bytes before marker 0x<m>"
+        qsizetype i = corrupt.size();
+        qint64 count = 0;
+        while (i < message.size() && message.at(i).isDigit() && count <= kSlackBytes)
+            count = count * 10 + message.at(i++).digitValue();
+        if (i == corrupt.size() || !QStringView(message).mid(i).startsWith(QLatin1String(" extraneous bytes")))
+            return true;
+        return count > kSlackBytes;
+    }
+
+private:
+    static void keepWarnings(QLoggingCategory* category)
+    {
+        if (s_previousFilter)
+            s_previousFilter(category);
+        if (qstrcmp(category->categoryName(), kJpegCategory) == 0)
+            category->setEnabled(QtWarningMsg, true);   // whatever the logging rules say
+    }
+    static void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (t_current && context.category && qstrcmp(context.category, kJpegCategory) == 0) {
+            t_current->m_damaged = t_current->m_damaged || saysDamaged(message);
+            return;   // told through the picture's failure
+        }
+        if (s_previousHandler)
+            s_previousHandler(type, context, message);
+    }
+
+    static inline QLoggingCategory::CategoryFilter s_previousFilter = nullptr;
+    static inline QtMessageHandler s_previousHandler = nullptr;
+    static inline thread_local JpegWarnings* t_current = nullptr;
+    JpegWarnings* m_outer;
+    bool m_damaged = false;
+};
+
+// Reads the picture; a JPEG whose decoder reported its coded data as damaged
+// counts as not read (and is noted so).
+bool readPixels(QImageReader& reader, const QByteArray& format, QImage& image)
+{
+    if (format != "jpeg")
+        return reader.read(&image) && !image.isNull();
+    JpegWarnings warnings;
+    const bool read = reader.read(&image) && !image.isNull();
+    if (read && warnings.damaged()) {
+        NoteFailure(Failure::Damaged);
+        image = QImage();
+        return false;
+    }
+    return read;
+}
+
 // The decoding steps after the reader is open: the header's size, the pixel
 // limit, the completeness test, the memory bound, then the pixels.
 // With several targets the picture is decoded once, at the scale the largest
 // of them needs, and every target is scaled from those same pixels (for one
 // target this is exactly the single-target decode).
-template <class Complete, class Progressive>
+template <class Complete, class Coefficients>
 QList<QImage> decodeAll(QImageReader& reader, const QList<QSize>& targets, int* status, Complete complete,
-                        Progressive progressive)
+                        Coefficients coefficients)
 {
     const QSize size = reader.size();
     const QByteArray format = reader.format();
@@ -843,16 +1018,21 @@ QList<QImage> decodeAll(QImageReader& reader, const QList<QSize>& targets, int* 
             }
         }
     }
-    // Refused before decoding when the memory it needs is out of bounds.
-    qint64 peak = DecodePeakBytes(decoded, int(reader.imageFormat()));
-    if (format == "jpeg" && progressive())
-        peak += qint64(size.width()) * size.height() * 2 * 3;   // the whole coefficient buffer
+    // Refused before decoding when the memory it needs is out of bounds: the
+    // picture, its working copy, the turned copy of a picture the reader
+    // turns, and a JPEG decoder's coefficients of the whole picture.
+    const int imageFormat = int(reader.imageFormat());
+    qint64 peak = DecodePeakBytes(decoded, imageFormat);
+    if (reader.transformation() != QImageIOHandler::TransformationNone)
+        peak += qint64(decoded.width()) * decoded.height() * pixelBytes(QImage::Format(imageFormat));
+    if (format == "jpeg")
+        peak += coefficients();
     if (peak > kDecodeBudgetBytes) {
         setStatus(status, GdipStatus::OutOfMemory);
         return QList<QImage>();
     }
     QImage image;
-    if (!reader.read(&image) || image.isNull()) {
+    if (!readPixels(reader, format, image)) {
         setStatus(status, GdipStatus::UnknownImageFormat);
         return QList<QImage>();
     }
@@ -864,10 +1044,10 @@ QList<QImage> decodeAll(QImageReader& reader, const QList<QSize>& targets, int* 
     return out;
 }
 
-template <class Complete, class Progressive>
-QImage decodeWith(QImageReader& reader, const QSize& target, int* status, Complete complete, Progressive progressive)
+template <class Complete, class Coefficients>
+QImage decodeWith(QImageReader& reader, const QSize& target, int* status, Complete complete, Coefficients coefficients)
 {
-    const QList<QImage> images = decodeAll(reader, {target}, status, complete, progressive);
+    const QList<QImage> images = decodeAll(reader, {target}, status, complete, coefficients);
     return images.isEmpty() ? QImage() : images.first();
 }
 
@@ -989,6 +1169,10 @@ Quick quickJpegHeader(const QString& path, QSize& size, HeaderInfo* info)
         NoteFailure(Failure::Unreadable);
         return Quick::Refused;
     }
+    if (jpegDecoderBytes(d, n) > kDecodeBudgetBytes) {
+        NoteFailure(Failure::TooLarge);
+        return Quick::Refused;
+    }
     qint64 width = 0, height = 0;
     if (!jpegHeaderSize(d, n, width, height) || width <= 0 || height <= 0) {
         NoteFailure(Failure::Unreadable);
@@ -1010,7 +1194,7 @@ Quick quickJpegHeader(const QString& path, QSize& size, HeaderInfo* info)
         info->imageFormat = int(components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
         info->fileBytes = n;
         info->ancillaryBytes = 0;
-        info->progressive = jpegProgressive(d, n);
+        info->decoderBytes = jpegDecoderBytes(d, n);
         info->fileFacts = true;
     }
     return Quick::Read;
@@ -1128,12 +1312,20 @@ template <class Read> qint64 ancillaryBytesOf(qint64 n, Read read)
 // Reads a file for the chunk walk in blocks, without mapping or keeping it.
 class BlockReader {
 public:
-    explicit BlockReader(const QString& path) : m_file(path) {}
+    explicit BlockReader(const QString& path) : m_path(path) {}
+    // False for a name that is no regular file: a pipe is not waited for.
     bool open()
     {
-        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
             return false;
-        m_size = m_file.size();
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+            || !m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return false;
+        }
+        m_size = st.st_size;
         return true;
     }
     qint64 size() const { return m_size; }
@@ -1160,6 +1352,7 @@ public:
 
 private:
     static constexpr qint64 kBlock = 65536;
+    QString m_path;
     QFile m_file;
     QByteArray m_block;
     qint64 m_blockAt = -1;
@@ -1331,6 +1524,10 @@ bool PassesPreChecks(const QString& path)
         NoteFailure(Failure::Unreadable);
         return false;
     }
+    if (JpegDecoderBytes(path) > kDecodeBudgetBytes) {
+        NoteFailure(Failure::TooLarge);
+        return false;
+    }
     return true;
 }
 
@@ -1342,17 +1539,33 @@ bool PassesPreChecks(const QByteArray& bytes)
         NoteFailure(Failure::Unreadable);
         return false;
     }
+    if (jpegDecoderBytes(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()) > kDecodeBudgetBytes) {
+        NoteFailure(Failure::TooLarge);
+        return false;
+    }
     return true;
 }
 
 QString FailureReason(const QString& path)
 {
-    if (!path.isEmpty() && !QFileInfo(path).isFile())
-        return QStringLiteral("the file is no longer there");
+    const QString gone = QStringLiteral("the file is no longer there");
+    const QString notRegular = QStringLiteral("the file is not a regular file");
+    const QString denied = QStringLiteral("the file cannot be read: permission denied");
+    if (!path.isEmpty()) {
+        // What the name is now, through links.
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return errno == EACCES ? denied : gone;
+        if (!S_ISREG(st.st_mode))
+            return notRegular;
+    }
     switch (LastFailure()) {
-    case Failure::Missing: return QStringLiteral("the file is no longer there");
+    case Failure::Missing: return gone;
     case Failure::TooLarge: return QStringLiteral("the picture is too large to import");
     case Failure::NotWritten: return QStringLiteral("the picture could not be written to the data folder");
+    case Failure::NotRegular: return notRegular;
+    case Failure::Denied: return denied;
+    case Failure::Damaged: return QStringLiteral("the picture's data is damaged");
     case Failure::Unreadable:
     case Failure::None: break;
     }
@@ -1401,6 +1614,12 @@ bool JpegIsProgressive(const QString& path)
     // Only the head is looked at.
     FileEnds ends;
     return ends.read(path, kHeadBytes, 0) && jpegProgressive(ends.head, ends.headSize);
+}
+
+qint64 JpegDecoderBytes(const QString& path)
+{
+    FileEnds ends;
+    return ends.read(path, kHeadBytes, 0) ? jpegDecoderBytes(ends.head, ends.headSize) : 0;
 }
 
 bool IsComplete(const QString& path, const QByteArray& format)
@@ -1452,12 +1671,16 @@ bool decodeSmallFile(const QString& path, const QList<QSize>& targets, int* stat
     }
     const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
     const qint64 n = bytes.size();
+    if (jpegDecoderBytes(d, n) > kDecodeBudgetBytes) {
+        setStatus(status, GdipStatus::OutOfMemory);
+        return true;
+    }
     QBuffer buffer;
     QImageReader reader;
     openBytesReader(buffer, reader, bytes);
     out = decodeAll(
         reader, targets, status, [&](const QByteArray& format) { return completeBytes(d, n, format); },
-        [&] { return jpegProgressive(d, n); });
+        [&] { return jpegDecoderBytes(d, n); });
     return true;
 }
 
@@ -1480,7 +1703,7 @@ QList<QImage> Decode(const QString& path, const QList<QSize>& targets, int* stat
         return QList<QImage>();
     return decodeAll(
         reader, targets, status, [&](const QByteArray& format) { return IsComplete(path, format); },
-        [&] { return JpegIsProgressive(path); });
+        [&] { return JpegDecoderBytes(path); });
 }
 
 QImage DecodeRegion(const QString& path, const QRect& region, int* status)
@@ -1511,9 +1734,12 @@ QImage DecodeRegion(const QString& path, const QRect& region, int* status)
     // The reader cuts before it turns: a turned picture is decoded whole.
     const bool clip = reader.supportsOption(QImageIOHandler::ClipRect)
                       && reader.transformation() == QImageIOHandler::TransformationNone;
-    qint64 peak = DecodePeakBytes(clip ? part.size() : size, int(reader.imageFormat()));
-    if (format == "jpeg" && JpegIsProgressive(path))
-        peak += qint64(size.width()) * size.height() * 2 * 3;   // the whole coefficient buffer
+    const int imageFormat = int(reader.imageFormat());
+    qint64 peak = DecodePeakBytes(clip ? part.size() : size, imageFormat);
+    if (!clip && reader.transformation() != QImageIOHandler::TransformationNone)
+        peak += qint64(size.width()) * size.height() * pixelBytes(QImage::Format(imageFormat));   // the turned copy
+    if (format == "jpeg")
+        peak += JpegDecoderBytes(path);
     if (peak > kDecodeBudgetBytes) {
         setStatus(status, GdipStatus::OutOfMemory);
         return QImage();
@@ -1521,7 +1747,7 @@ QImage DecodeRegion(const QString& path, const QRect& region, int* status)
     if (clip)
         reader.setClipRect(part);
     QImage image;
-    if (!reader.read(&image) || image.isNull()) {
+    if (!readPixels(reader, format, image)) {
         setStatus(status, GdipStatus::UnknownImageFormat);
         return QImage();
     }
@@ -1546,7 +1772,7 @@ QImage DecodeBytes(const QByteArray& bytes, const QSize& target, int* status)
     openBytesReader(buffer, reader, bytes);
     return decodeWith(
         reader, target, status, [&](const QByteArray& format) { return completeBytes(d, n, format); },
-        [&] { return jpegProgressive(d, n); });
+        [&] { return jpegDecoderBytes(d, n); });
 }
 
 bool FileBytes::open(const QString& path)
@@ -1571,15 +1797,19 @@ bool FileBytes::open(const QString& path)
     if (fd < 0 && errno == EPERM)
         fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        m_missing = errno == ENOENT || errno == ENOTDIR;
+        const int error = errno;
+        m_missing = error == ENOENT || error == ENOTDIR;
         struct stat st;
-        if (!m_missing && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        if (error == EACCES)
+            NoteFailure(Failure::Denied);
+        else if (!m_missing && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
             NoteFailure(Failure::Unreadable);   // a file that cannot be opened
         return false;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        NoteFailure(Failure::NotRegular);
         return false;
     }
     const qint64 size = st.st_size;
@@ -1666,7 +1896,7 @@ bool BytesAreReadable(const QByteArray& bytes, bool decode)
     decoder.setDecideFormatFromContent(true);
     decoder.setAllocationLimit(kAllocationLimitMb);
     decoder.setAutoTransform(true);
-    return !decodeWith(decoder, QSize(), nullptr, complete, [&] { return jpegProgressive(d, n); }).isNull();
+    return !decodeWith(decoder, QSize(), nullptr, complete, [&] { return jpegDecoderBytes(d, n); }).isNull();
 }
 
 QImage Flatten(const QImage& image)

@@ -50,13 +50,16 @@ constexpr int kSoundJpegScans = 32;
 constexpr qint64 kMaxJpegScanBlocks = 16'000'000;
 
 // Why the last picture routine of this thread failed, for callers that tell
-// the user (the import's list of files that failed).
-enum class Failure { None, Missing, Unreadable, TooLarge, NotWritten };
+// the user (the import's list of files that failed): besides the plain
+// reasons, a name that is no regular file (a pipe, a device, a folder), a
+// file this user may not read, and a JPEG whose coded data the decoder found
+// damaged.
+enum class Failure { None, Missing, Unreadable, TooLarge, NotWritten, NotRegular, Denied, Damaged };
 Failure LastFailure();
 // Forgets the last failure (called where a routine starts).
 void ClearFailure();
-// Records a failure; a more telling reason (missing, too large, not written)
-// is not overwritten by "unreadable".
+// Records a failure; a more telling reason (missing, too large, not written,
+// ...) is not overwritten by "unreadable".
 void NoteFailure(Failure failure);
 // The memory a decode of `size` into `format` takes with its working copy.
 qint64 DecodePeakBytes(const QSize& size, int qimageFormat);
@@ -87,16 +90,19 @@ bool JpegScansAllowed(const QString& path);
 bool JpegScansAllowed(const QByteArray& bytes);
 
 // The checks every picture passes before any decoder sees it: a PNG's
-// ancillary chunks within kMaxAncillaryBytes (else noted as too large) and a
+// ancillary chunks within kMaxAncillaryBytes (else noted as too large), a
 // JPEG's scans, or those of a TIFF's JPEG data, within the limits of
-// JpegScansAllowed (else noted as unreadable). A file that
+// JpegScansAllowed (else noted as unreadable) and a JPEG whose decoder's own
+// memory alone (JpegDecoderBytes, at any scale) stays within
+// kDecodeBudgetBytes (else noted as too large). A file that
 // cannot be opened passes: the reader that opens it reports it.
 bool PassesPreChecks(const QString& path);
 bool PassesPreChecks(const QByteArray& bytes);
 
 // Why the picture at `path` could not be read, as the import's list of failed
 // files says it ("the picture is too large to import", ...): from the last
-// failure of this thread (a path that is no file is "no longer there").
+// failure of this thread; a path that names nothing is "no longer there", one
+// that names a pipe, a device or a folder "not a regular file".
 QString FailureReason(const QString& path = QString());
 
 // The size a reader's picture has as it is meant to be seen: its stored size,
@@ -128,7 +134,7 @@ struct HeaderInfo {
     bool fileFacts = false;
     qint64 fileBytes = 0;         // the file's size
     qint64 ancillaryBytes = 0;    // AncillaryBytes of the file
-    bool progressive = false;     // JpegIsProgressive of the file
+    qint64 decoderBytes = 0;      // JpegDecoderBytes of the file
 };
 // ReadHeader that also fills `info` (when it returns true), from the same reader.
 bool ReadHeader(const QString& path, QSize& size, HeaderInfo& info);
@@ -180,6 +186,13 @@ bool CopyFileSafely(const QString& source, const QString& target);
 bool IsComplete(const QString& path, const QByteArray& format);
 // True for a progressive JPEG (its decoder holds the whole picture's coefficients).
 bool JpegIsProgressive(const QString& path);
+// The memory a decoder of the JPEG at `path` holds itself besides the
+// picture it fills, whatever the scale it decodes to, from its frame header:
+// a few rows of blocks of every component, and for a progressive picture, or
+// a sequential one whose first scan leaves out a component, the whole
+// picture's coefficients (every component's blocks by its sampling, 128
+// bytes each), read in before any pixel comes out. 0 for any other file.
+qint64 JpegDecoderBytes(const QString& path);
 
 // A file's bytes for a one-open test: the file is opened once, read whole
 // into memory (never mapped: a file another program shortens meanwhile is an

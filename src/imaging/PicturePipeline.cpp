@@ -260,9 +260,13 @@ bool PrepareImportPicture(const QString& source, const QString& picture, const Q
     if (!readable)
         return false;
     try {
-        if (!ImportProductPicture(source, picture, nullptr, nullptr))
-            return false;
-        const QImage image = LoadPicture(picture, KindOf(picture), true, kThumbnailBox, kThumbnailBox, nullptr);
+        // The header test reads no coded data: the first decode (the fitted
+        // picture's or the thumbnail's) tells a damaged JPEG.
+        const bool made = ImportProductPicture(source, picture, nullptr, nullptr);
+        const QImage image =
+            made ? LoadPicture(picture, KindOf(picture), true, kThumbnailBox, kThumbnailBox, nullptr) : QImage();
+        if (image.isNull() && PictureIO::LastFailure() == PictureIO::Failure::Damaged)
+            readable = false;
         return !image.isNull() && PictureIO::WriteJpeg(image, thumbnail, kPipelineJpegQuality);
     } catch (...) {
         return false;

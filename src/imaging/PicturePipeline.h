@@ -39,7 +39,8 @@ bool PictureIsReadable(const QString& path);
 // stored picture is written to `picture` by the import rule of
 // ImportProductPicture and its thumbnail, fitted from that picture into
 // kThumbnailBox like CopyResizedPicture, to `thumbnail`. `readable` gets the
-// readability answer; the result is true when both files were written.
+// readability answer, false also for a JPEG whose decode found its coded data
+// damaged; the result is true when both files were written.
 bool PrepareImportPicture(const QString& source, const QString& picture, const QString& thumbnail,
                           bool& readable);
 

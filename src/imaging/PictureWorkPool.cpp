@@ -87,9 +87,13 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
 {
     // From the header alone: the work itself checks the rest of the file.
     // The chunk walk comes first, so that no reader allocates what a chunk
-    // merely declares.
+    // merely declares. A name that is no regular file is not opened (a
+    // reader would wait for a pipe's writer).
+    if (!QFileInfo(path).isFile())
+        return 0;
     const qint64 ancillary = PictureIO::AncillaryBytes(path);
-    if (ancillary < 0 || !PictureIO::JpegScansAllowed(path))
+    if (ancillary < 0 || !PictureIO::JpegScansAllowed(path)
+        || PictureIO::JpegDecoderBytes(path) > PictureIO::kDecodeBudgetBytes)
         return 0;   // refused before it is decoded
     const qint64 fileBytes = QFileInfo(path).size();
     QImageReader reader(path);
@@ -101,8 +105,8 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
     }
     // The decoder's copy of the chunks and the picture's texts made from them.
     qint64 bytes = fileBytes + PictureIO::DecodePeakBytes(size, int(reader.imageFormat())) + 3 * ancillary;
-    if (reader.format() == "jpeg" && PictureIO::JpegIsProgressive(path))
-        bytes += qint64(size.width()) * size.height() * 2 * 3;   // the coefficient buffer
+    if (reader.format() == "jpeg")
+        bytes += PictureIO::JpegDecoderBytes(path);   // of every component the frame holds
     return bytes;
 }
 
@@ -116,8 +120,8 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path, const PictureIO
     const QSize size = header.storedSize;
     const qint64 fileBytes = header.fileFacts ? header.fileBytes : QFileInfo(path).size();
     qint64 bytes = fileBytes + PictureIO::DecodePeakBytes(size, header.imageFormat) + 3 * ancillary;
-    if (header.format == "jpeg" && (header.fileFacts ? header.progressive : PictureIO::JpegIsProgressive(path)))
-        bytes += qint64(size.width()) * size.height() * 2 * 3;   // the coefficient buffer
+    if (header.format == "jpeg")
+        bytes += header.fileFacts ? header.decoderBytes : PictureIO::JpegDecoderBytes(path);
     return bytes;
 }
 

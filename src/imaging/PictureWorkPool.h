@@ -105,8 +105,8 @@ public:
     static constexpr qint64 kStandardMemoryBudget = PictureIO::kDecodeBudgetBytes;
 
     // The most memory the work on the picture at `path` holds at once: its
-    // bytes, a full decode with its working copy (a progressive JPEG's
-    // coefficients, a Photoshop picture's load) and its PNG ancillary chunks
+    // bytes, a full decode with its working copy (a JPEG decoder's
+    // coefficients of the whole picture, a Photoshop picture's load) and its PNG ancillary chunks
     // (the decoder's copy and the picture's texts). 0 when the header cannot
     // be read or the file is refused before decoding.
     static qint64 EstimateDecodeBytes(const QString& path);

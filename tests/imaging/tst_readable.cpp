@@ -14,7 +14,12 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestReadable : public QObject {
     Q_OBJECT
@@ -25,6 +30,8 @@ private slots:
     void decodeOfFileAsOfItsBytes();
     void shrinkingFileIsRefused_data();
     void shrinkingFileIsRefused();
+    void refusalNamesTheReason_data();
+    void refusalNamesTheReason();
 };
 
 namespace {
@@ -199,6 +206,75 @@ void TestReadable::shrinkingFileIsRefused()
         QVERIFY(!run());
         QCOMPARE(PictureIO::FailureReason(path), QStringLiteral("the file is not a readable picture"));
     }
+}
+
+// A name that is no regular file, and a file this user may not read, are
+// refused by the readability test with their reason. The test runs in a
+// child process, which takes the unprivileged user "nobody" when the test
+// runs as root (whom no permission bits stop), so that the file without read
+// permission is refused as it is for a user.
+void TestReadable::refusalNamesTheReason_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    const QString notRegular = QStringLiteral("the file is not a regular file");
+    QTest::newRow("pipe") << QStringLiteral("pipe") << notRegular;
+    QTest::newRow("link to a device") << QStringLiteral("device") << notRegular;
+    QTest::newRow("folder") << QStringLiteral("folder") << notRegular;
+    QTest::newRow("no read permission") << QStringLiteral("denied")
+                                        << QStringLiteral("the file cannot be read: permission denied");
+    QTest::newRow("gone") << QStringLiteral("gone") << QStringLiteral("the file is no longer there");
+    QTest::newRow("readable") << QStringLiteral("readable") << QStringLiteral("readable");
+}
+
+void TestReadable::refusalNamesTheReason()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    // A folder anyone may enter (a temporary folder is its owner's alone).
+    QByteArray folder = QDir::tempPath().toLocal8Bit() + "/zk-reasons-XXXXXX";
+    QVERIFY(::mkdtemp(folder.data()));
+    const auto removeFolder = qScopeGuard([&] { QDir(QString::fromLocal8Bit(folder)).removeRecursively(); });
+    QCOMPARE(::chmod(folder.constData(), 0755), 0);
+    const QString path = QString::fromLocal8Bit(folder) + QStringLiteral("/x.jpg");
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+    } else if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind != QLatin1String("gone")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(encoded("JPEG"));
+        file.close();
+        QCOMPARE(::chmod(name.constData(), kind == QLatin1String("denied") ? 0 : 0644), 0);
+    }
+    int channel[2];
+    QCOMPARE(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        PictureIO::ClearFailure();
+        const QByteArray said = PictureIsReadable(path) ? QByteArray("readable") : PictureIO::FailureReason(path).toUtf8();
+        const bool written = ::write(channel[1], said.constData(), size_t(said.size())) == said.size();
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(channel[1]);
+    QByteArray said;
+    char piece[256];
+    for (ssize_t got; (got = ::read(channel[0], piece, sizeof piece)) > 0;)
+        said.append(piece, got);
+    ::close(channel[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(QString::fromUtf8(said), reason);
 }
 
 QTEST_GUILESS_MAIN(TestReadable)

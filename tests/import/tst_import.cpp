@@ -10,6 +10,7 @@
 #include "core/SharedState.h"
 #include "imaging/PictureWorkPool.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QRandomGenerator>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -25,6 +28,7 @@
 #include <QtTest>
 
 #include <locale.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -415,6 +419,83 @@ private slots:
             QCOMPARE(QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral(".zk-*")},
                                             QDir::Files | QDir::Hidden),
                      QStringList{f->value(QStringLiteral("select PictFileName from tblPictures")).toString()});
+    }
+
+    // A JPEG whose coded data was overwritten with zeros in its middle (as a
+    // broken copy leaves it) would decode with grey bands: it is refused with
+    // the reason, whether the import fits JPEGs or copies them; the sound
+    // photos are imported, and so is one with a few stray bytes before its end
+    // marker, as cameras write them. A pipe and a link to a device under a
+    // picture's name are refused as no regular files.
+    void damagedAndIrregularFilesAreRefused_data()
+    {
+        QTest::addColumn<bool>("fit");   // ResizeJpg; else the original is copied
+        QTest::newRow("fitted") << true;
+        QTest::newRow("copied") << false;
+    }
+    void damagedAndIrregularFilesAreRefused()
+    {
+        QFETCH(bool, fit);
+        ResizeJpg = fit;
+        KeepJpgOriginal = true;
+        f->addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"), 1);
+        const QString folder = f->drivePath(QStringLiteral("d"));
+        QDir().mkpath(folder);
+        // Photos of over a megabyte: colour gradients under sensor grain.
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        QRandomGenerator grain(7);
+        for (int y = 0; y < image.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = qRgb((x / 7 + int(grain.bounded(40))) & 255, (y / 5 + int(grain.bounded(40))) & 255,
+                               ((x + y) / 9) & 255);
+        }
+        const auto encode = [&](bool progressive) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setQuality(95);
+            writer.setProgressiveScanWrite(progressive);
+            writer.write(image);
+            return bytes;
+        };
+        const auto damaged = [](QByteArray bytes) { return bytes.replace(bytes.size() / 2, 65536, QByteArray(65536, '\0')); };
+        const QByteArray photo = encode(false), progressive = encode(true);
+        QVERIFY(photo.size() > 1'000'000 && progressive.size() > 1'000'000);
+        QByteArray camera = progressive;
+        camera.insert(camera.size() - 2, QByteArray(2, '\0'));
+        const QList<QPair<QString, QByteArray>> files = {
+            {QStringLiteral("a_photo.jpg"), photo},           {QStringLiteral("b_photo_damaged.jpg"), damaged(photo)},
+            {QStringLiteral("c_progressive.jpg"), progressive}, {QStringLiteral("d_progressive_damaged.jpg"), damaged(progressive)},
+            {QStringLiteral("e_camera.jpg"), camera}};
+        QStringList paths;
+        for (const auto& [name, bytes] : files) {
+            QFile file(QDir(folder).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+            paths << file.fileName();
+        }
+        paths << QDir(folder).filePath(QStringLiteral("f_pipe.jpg")) << QDir(folder).filePath(QStringLiteral("g_device.jpg"));
+        QCOMPARE(::mkfifo(QFile::encodeName(paths.at(5)).constData(), 0644), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), paths.at(6)));
+
+        ImportPageTable t;
+        t.addInArray(paths);
+        t.BuildPages(200);
+        t.chk_unchkInarray(2, true, 0);
+        ImportRun run(t, QStringLiteral("rings"));
+        QCOMPARE(run.run(int(paths.size()), ImportRun::Hooks()), ImportRun::Result::Completed);
+        QCOMPARE(f->prompts().lastMessage(),
+                 QStringLiteral("4 files could not be imported; they stay ticked:\n"
+                                "\nb_photo_damaged.jpg: the picture's data is damaged"
+                                "\nd_progressive_damaged.jpg: the picture's data is damaged"
+                                "\nf_pipe.jpg: the file is not a regular file"
+                                "\ng_device.jpg: the file is not a regular file"));
+        QCOMPARE(run.insertedCount(), 3);
+        QCOMPARE(f->value(QStringLiteral("select group_concat(Path, '|') from (select Path from tblPictures order by Path)"))
+                     .toString(),
+                 QStringList({paths.at(0), paths.at(2), paths.at(4)}).join(QLatin1Char('|')));
     }
 
     void runResetsTheCounterOfAnEmptyCategory()

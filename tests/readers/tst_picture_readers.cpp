@@ -6,6 +6,8 @@
 // decoder sees them, with the reason the import gives, and within bounded
 // memory; ordinary progressive JPEGs (a large one too) and JPEG-compressed
 // TIFFs (strips and tiles) pass each.
+// A small progressive CMYK JPEG whose four components' coefficients alone
+// take more than the decode budget is refused as too large by each of them.
 //
 // Each reader runs in a child process, this program run again as
 //
@@ -333,6 +335,7 @@ void TestPictureReaders::initTestCase()
         {QStringLiteral("far-offset.tif"), FarOffsetBigTiff()},
         {QStringLiteral("jpeg-strips.tif"), readFixture(QStringLiteral("jpeg-strips.tif"))},
         {QStringLiteral("jpeg-tiles.tif"), readFixture(QStringLiteral("jpeg-tiles.tif"))},
+        {QStringLiteral("cmyk-7800.jpg"), FrameJpeg(7800, 7800, {0x11, 0x11, 0x11, 0x11}, true)},
     };
     for (const auto& [name, bytes] : files) {
         QVERIFY(!bytes.isEmpty());
@@ -363,7 +366,8 @@ void TestPictureReaders::everyReader_data()
                                                   {QStringLiteral("sparse-3gb.tif"), kTooLarge},
                                                   {QStringLiteral("far-offset.tif"), kDamaged},
                                                   {QStringLiteral("jpeg-strips.tif"), kTaken},
-                                                  {QStringLiteral("jpeg-tiles.tif"), kTaken}};
+                                                  {QStringLiteral("jpeg-tiles.tif"), kTaken},
+                                                  {QStringLiteral("cmyk-7800.jpg"), kTooLarge}};
     // The pre-checks leave a directory that points past the file to the
     // readers; the spreadsheet program, whose conversion takes any file they
     // pass, reports it as an invalid picture.

@@ -60,6 +60,31 @@ private:
     int m_count = 0;
 };
 
+// End-of-band runs over `blocks` blocks, in the codes of progressiveAcTable.
+void putEndOfBandRuns(BitWriter& bits, qint64 blocks)
+{
+    for (qint64 left = blocks; left > 0;) {
+        const int run = int(qMin<qint64>(left, 32767));
+        int r = 0;
+        while ((2 << r) <= run)
+            ++r;
+        bits.put(quint32(r), 4);
+        bits.put(quint32(run - (1 << r)), r);
+        left -= run;
+    }
+}
+
+// AC table 0 of a progressive JPEG: the fifteen end-of-band runs EOB0..EOB14,
+// 4-bit codes 0..14.
+QByteArray progressiveAcTable()
+{
+    QByteArray ac(1, '\x10');
+    ac += QByteArray(3, '\0') + QByteArray(1, '\x0F') + QByteArray(12, '\0');
+    for (int r = 0; r <= 14; ++r)
+        ac.append(char(r << 4));
+    return segment(0xC4, ac);
+}
+
 }  // namespace
 
 QByteArray ManyScanJpeg(int width, int height, int scans)
@@ -72,12 +97,7 @@ QByteArray ManyScanJpeg(int width, int height, int scans)
     QByteArray dc(1, '\x00');
     dc += QByteArray(1, '\x01') + QByteArray(15, '\0') + QByteArray(1, '\0');
     jpeg += segment(0xC4, dc);
-    // AC table: the fifteen end-of-band runs EOB0..EOB14, 4-bit codes 0..14.
-    QByteArray ac(1, '\x10');
-    ac += QByteArray(3, '\0') + QByteArray(1, '\x0F') + QByteArray(12, '\0');
-    for (int r = 0; r <= 14; ++r)
-        ac.append(char(r << 4));
-    jpeg += segment(0xC4, ac);
+    jpeg += progressiveAcTable();
 
     // The DC scan: every difference 0.
     jpeg += segment(0xDA, QByteArray("\x01\x01\x00\x00\x00\x00", 6));
@@ -88,19 +108,66 @@ QByteArray ManyScanJpeg(int width, int height, int scans)
 
     // One AC scan: end-of-band runs over all blocks.
     BitWriter acBits;
-    for (int left = blocks; left > 0;) {
-        const int run = qMin(left, 32767);
-        int r = 0;
-        while ((2 << r) <= run)
-            ++r;
-        acBits.put(quint32(r), 4);
-        acBits.put(quint32(run - (1 << r)), r);
-        left -= run;
-    }
+    putEndOfBandRuns(acBits, blocks);
     const QByteArray acScan = segment(0xDA, QByteArray("\x01\x01\x00\x01\x3F\x00", 6)) + acBits.finish();
     jpeg.reserve(jpeg.size() + qsizetype(acScan.size()) * scans + 2);
     for (int s = 1; s < scans; ++s)
         jpeg += acScan;
+    jpeg += QByteArray("\xFF\xD9", 2);
+    return jpeg;
+}
+
+QByteArray FrameJpeg(int width, int height, const QList<int>& sampling, bool progressive)
+{
+    const int count = int(sampling.size());
+    int hMax = 1, vMax = 1;
+    for (int s : sampling) {
+        hMax = qMax(hMax, s >> 4);
+        vMax = qMax(vMax, s & 15);
+    }
+    // The blocks of one component (as a scan of it alone codes them), and
+    // those a scan of every component codes (whole MCUs when interleaved).
+    const auto blocksOf = [&](int s) {
+        const qint64 w = (qint64(width) * (s >> 4) + hMax - 1) / hMax;
+        const qint64 h = (qint64(height) * (s & 15) + vMax - 1) / vMax;
+        return ((w + 7) / 8) * ((h + 7) / 8);
+    };
+    qint64 allBlocks = blocksOf(sampling.first());
+    if (count > 1) {
+        qint64 perMcu = 0;
+        for (int s : sampling)
+            perMcu += (s >> 4) * (s & 15);
+        allBlocks = qint64((width + 8 * hMax - 1) / (8 * hMax)) * ((height + 8 * vMax - 1) / (8 * vMax)) * perMcu;
+    }
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg += segment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\x01'));   // quantisation: all ones
+    QByteArray frame = QByteArray(1, '\x08') + be16(height) + be16(width) + char(count);
+    for (int c = 0; c < count; ++c)
+        frame += QByteArray(1, char(c + 1)) + char(sampling[c]) + '\0';
+    jpeg += segment(progressive ? 0xC2 : 0xC0, frame);
+    // DC table: category 0 alone, code "0"; a sequential AC table: the end of
+    // block alone, code "0".
+    const QByteArray oneCode = QByteArray(1, '\x01') + QByteArray(15, '\0') + '\0';
+    jpeg += segment(0xC4, QByteArray(1, '\x00') + oneCode);
+    jpeg += progressive ? progressiveAcTable() : segment(0xC4, QByteArray(1, '\x10') + oneCode);
+    // The scan of every component: each block its DC difference 0 (and, when
+    // sequential, its end of block).
+    QByteArray scan(1, char(count));
+    for (int c = 0; c < count; ++c)
+        scan += QByteArray(1, char(c + 1)) + '\0';
+    scan += progressive ? QByteArray("\x00\x00\x00", 3) : QByteArray("\x00\x3F\x00", 3);
+    jpeg += segment(0xDA, scan);
+    BitWriter bits;
+    for (qint64 b = 0; b < allBlocks; ++b)
+        bits.put(0, progressive ? 1 : 2);
+    jpeg += bits.finish();
+    // Progressive: an AC scan of each component, end-of-band runs over its blocks.
+    for (int c = 0; progressive && c < count; ++c) {
+        jpeg += segment(0xDA, QByteArray("\x01", 1) + char(c + 1) + QByteArray("\x00\x01\x3F\x00", 4));
+        BitWriter ac;
+        putEndOfBandRuns(ac, blocksOf(sampling[c]));
+        jpeg += ac.finish();
+    }
     jpeg += QByteArray("\xFF\xD9", 2);
     return jpeg;
 }

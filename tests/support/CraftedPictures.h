@@ -15,6 +15,17 @@
 // mid-grey picture.
 QByteArray ManyScanJpeg(int width, int height, int scans);
 
+// A mid-grey JPEG of width x height pixels (any sizes up to 65535) with one
+// component for each entry of `sampling`, the component's sampling factors
+// as the frame header holds them (0x11 for one of each, 0x22 for a component
+// sampled twice as densely both ways): {0x11} grey, {0x22, 0x11, 0x11} colour
+// at 4:2:0, {0x11, 0x11, 0x11, 0x11} CMYK. Sequential: one scan of every
+// component, interleaved; progressive: a DC scan of every component, then an
+// AC scan of each. Every block is coded in one or two bits, so that a frame
+// of tens of megapixels takes a file of a few hundred kilobytes: what a
+// decoder allocates follows from its frame header alone.
+QByteArray FrameJpeg(int width, int height, const QList<int>& sampling, bool progressive);
+
 // A grey TIFF of width x height pixels whose one strip is the JPEG `jpeg`
 // (compression 7, as the TIFF readers decode JPEG data), in little-endian or
 // big-endian byte order.
