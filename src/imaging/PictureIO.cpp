@@ -103,6 +103,39 @@ void openBytesReader(QBuffer& buffer, QImageReader& reader, const QByteArray& by
 quint32 le32(const uchar* p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
 quint16 le16(const uchar* p) { return quint16(p[0] | p[1] << 8); }
 
+// Opens `path` for reading without waiting (a pipe opens at once) and keeps
+// it only when what was opened, the file a link leads to, is a plain file:
+// its descriptor and size, else -1.
+int openPlainFile(const QString& path, qint64& size)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    size = st.st_size;
+    return fd;
+}
+
+// Reads up to `n` bytes of the open file `fd` from `offset` into `to`: how
+// many it got, fewer at the file's end or on an error.
+qint64 readUpTo(int fd, qint64 offset, char* to, qint64 n)
+{
+    qint64 done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, to + done, size_t(n - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
 // Reads `n` bytes of the open file `fd` from `offset` into `to` (resized to
 // hold them when smaller). False when fewer are there: the file was shortened
 // while it was read.
@@ -110,16 +143,7 @@ bool readAt(int fd, qint64 offset, qint64 n, QByteArray& to)
 {
     if (to.size() < n)
         to.resize(n);
-    qint64 done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, to.data() + done, size_t(n - done), off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += got;
-    }
-    return true;
+    return readUpTo(fd, offset, to.data(), n) == n;
 }
 
 // The first `size` bytes of the open file `fd`, as readAt.
@@ -1133,22 +1157,12 @@ Quick quickJpegHeader(const QString& path, QSize& size, HeaderInfo* info)
     {
         // The head first, so that any other file costs one small read.
         thread_local QByteArray head;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        qint64 size = 0;
+        const int fd = openPlainFile(path, size);
         if (fd < 0)
             return Quick::ToReader;
-        struct stat st;
-        qint64 got = 0;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            head.resize(int(qMin<qint64>(st.st_size, 65536)));
-            while (got < head.size()) {
-                const ssize_t r = ::pread(fd, head.data() + got, size_t(head.size() - got), off_t(got));
-                if (r < 0 && errno == EINTR)
-                    continue;
-                if (r <= 0)
-                    break;
-                got += r;
-            }
-        }
+        head.resize(int(qMin<qint64>(size, 65536)));
+        const qint64 got = readUpTo(fd, 0, head.data(), head.size());
         ::close(fd);
         if (!plainJpegHead(reinterpret_cast<const uchar*>(head.constData()), got, components))
             return Quick::ToReader;
@@ -1316,16 +1330,13 @@ public:
     // False for a name that is no regular file: a pipe is not waited for.
     bool open()
     {
-        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = openPlainFile(m_path, m_size);
         if (fd < 0)
             return false;
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
-            || !m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        if (!m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             return false;
         }
-        m_size = st.st_size;
         return true;
     }
     qint64 size() const { return m_size; }
@@ -1398,23 +1409,14 @@ int jpegScansOfFile(const QString& path, qint64* blocks, bool* tiff = nullptr)
         *blocks = 0;
     if (tiff)
         *tiff = false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    qint64 size = 0;
+    const int fd = openPlainFile(path, size);
     if (fd < 0)
         return 0;
     int scans = 0;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 4) {
-        const qint64 size = st.st_size;
+    if (size >= 4) {
         QByteArray head(int(qMin<qint64>(size, 65536)), Qt::Uninitialized);
-        qint64 got = 0;
-        while (got < head.size()) {
-            const ssize_t n = ::pread(fd, head.data() + got, size_t(head.size() - got), off_t(got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
+        const qint64 got = readUpTo(fd, 0, head.data(), head.size());
         if (tiff)
             *tiff = got >= 4 && (head[0] == 'I' || head[0] == 'M') && head[1] == head[0];   // its byte order
         scans = jpegScansIn(reinterpret_cast<const uchar*>(head.constData()), got, got < size, blocks);
@@ -1434,7 +1436,7 @@ int jpegScansOfFile(const QString& path, qint64* blocks, bool* tiff = nullptr)
 // positioned read, so that strips read in any order cost only their own bytes.
 class PieceReader {
 public:
-    explicit PieceReader(const QString& path) : m_path(QFile::encodeName(path)) {}
+    explicit PieceReader(const QString& path) : m_path(path) {}
     ~PieceReader()
     {
         if (m_fd >= 0)
@@ -1444,33 +1446,19 @@ public:
     PieceReader& operator=(const PieceReader&) = delete;
     bool open()
     {
-        m_fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        struct stat st;
-        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
-        m_size = st.st_size;
-        return true;
+        m_fd = openPlainFile(m_path, m_size);
+        return m_fd >= 0;
     }
     qint64 size() const { return m_size; }
     qint64 operator()(qint64 offset, char* to, qint64 n)
     {
         if (offset < 0 || offset >= m_size || n <= 0)
             return 0;
-        n = qMin(n, m_size - offset);
-        qint64 done = 0;
-        while (done < n) {
-            const ssize_t got = ::pread(m_fd, to + done, size_t(n - done), off_t(offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += got;
-        }
-        return done;
+        return readUpTo(m_fd, offset, to, qMin(n, m_size - offset));
     }
 
 private:
-    QByteArray m_path;
+    QString m_path;
     int m_fd = -1;
     qint64 m_size = 0;
 };
@@ -1587,19 +1575,14 @@ struct FileEnds {
     bool read(const QString& path, qint64 headBytes, qint64 tailBytes)
     {
         thread_local QByteArray headBuffer, tailBuffer;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = openPlainFile(path, size);
         if (fd < 0)
             return false;
-        struct stat st;
-        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        if (ok) {
-            size = st.st_size;
-            headSize = qMin(size, headBytes);
-            tailSize = qMin(size, tailBytes);
-            ok = readAt(fd, 0, headSize, headBuffer) && readAt(fd, size - tailSize, tailSize, tailBuffer);
-            head = reinterpret_cast<const uchar*>(headBuffer.constData());
-            tail = reinterpret_cast<const uchar*>(tailBuffer.constData());
-        }
+        headSize = qMin(size, headBytes);
+        tailSize = qMin(size, tailBytes);
+        const bool ok = readAt(fd, 0, headSize, headBuffer) && readAt(fd, size - tailSize, tailSize, tailBuffer);
+        head = reinterpret_cast<const uchar*>(headBuffer.constData());
+        tail = reinterpret_cast<const uchar*>(tailBuffer.constData());
         ::close(fd);
         return ok;
     }

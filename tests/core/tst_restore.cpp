@@ -64,6 +64,41 @@ QString BackupWithChanges(CoreTestEnv& env)
     return backup;
 }
 
+// Restores `backup` while the helper program `helper` has the catalogue open
+// (it says "ready" once it has), then sends it `command` and checks that it
+// answers `answer`. What the restore said when it refused, else empty.
+QString RestoreBesideOtherProgram(const QString& backup, const char* helper, const QByteArray& command,
+                                  const QByteArray& answer)
+{
+    QProcess other;
+    other.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(helper)));
+    other.setArguments({DatabasePath, QStringLiteral("dc-other")});
+    other.start();
+    if (!other.waitForStarted(30000)) {
+        QTest::qFail(qPrintable(other.errorString()), __FILE__, __LINE__);
+        return {};
+    }
+    while (!other.canReadLine() && other.state() == QProcess::Running)
+        other.waitForReadyRead(1000);
+    if (other.readLine().trimmed() != "ready") {
+        QTest::qFail("the other program did not open the catalogue", __FILE__, __LINE__);
+        return {};
+    }
+    QString refusal;
+    try {
+        RestoreBackupFolder(backup);
+    } catch (const zk::AppError& e) {
+        refusal = e.description();
+    }
+    other.write(command + '\n');
+    other.closeWriteChannel();
+    if (!other.waitForFinished(30000) || other.exitCode() != 0 || other.readAll().trimmed() != answer)
+        QTest::qFail(qPrintable(QStringLiteral("the other program did not answer %1: %2")
+                                    .arg(QString::fromLatin1(answer), QString::fromLocal8Bit(other.readAllStandardError()))),
+                     __FILE__, __LINE__);
+    return refusal;
+}
+
 }  // namespace
 
 class TestRestore : public QObject {
@@ -182,26 +217,9 @@ void TestRestore::catalogueOpenInAnotherProgramIsNotReplaced()
     const QString backup = BackupWithChanges(env);
     const QMap<QString, QByteArray> before = filesOf(data);
 
-    QProcess other;
-    other.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("catalogue_writer_helper")));
-    other.setArguments({DatabasePath, QStringLiteral("dc-other")});
-    other.start();
-    QVERIFY2(other.waitForStarted(30000), qPrintable(other.errorString()));
-    while (!other.canReadLine() && other.state() == QProcess::Running)
-        other.waitForReadyRead(1000);
-    QCOMPARE(other.readLine().trimmed(), QByteArray("ready"));
-
-    QString refusal;
-    try {
-        RestoreBackupFolder(backup);
-    } catch (const zk::AppError& e) {
-        refusal = e.description();
-    }
-    other.write("commit\n");
-    other.closeWriteChannel();
-    QVERIFY(other.waitForFinished(30000));
-    QCOMPARE(other.exitCode(), 0);
-    QCOMPARE(other.readAll().trimmed(), QByteArray("committed"));
+    const QString refusal = RestoreBesideOtherProgram(backup, "catalogue_writer_helper", "commit", "committed");
+    if (QTest::currentTestFailed())
+        return;
 
     QVERIFY2(refusal.contains(QLatin1String("open in another program")), qPrintable(refusal));
     QVERIFY(DbConnection.isOpen());
@@ -250,26 +268,9 @@ void TestRestore::catalogueOpenedUnreadElsewhereGetsTheRestoredOne()
                              {QStringLiteral("after-%1").arg(i), QString(120, QLatin1Char('x'))});
     DbConnection.commitTransaction();
 
-    QProcess other;
-    other.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("catalogue_late_writer_helper")));
-    other.setArguments({DatabasePath, QStringLiteral("dc-other")});
-    other.start();
-    QVERIFY2(other.waitForStarted(30000), qPrintable(other.errorString()));
-    while (!other.canReadLine() && other.state() == QProcess::Running)
-        other.waitForReadyRead(1000);
-    QCOMPARE(other.readLine().trimmed(), QByteArray("ready"));
-
-    QString refusal;
-    try {
-        RestoreBackupFolder(backup);
-    } catch (const zk::AppError& e) {
-        refusal = e.description();
-    }
-    other.write("write\n");
-    other.closeWriteChannel();
-    QVERIFY(other.waitForFinished(30000));
-    QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
-    QCOMPARE(other.readAll().trimmed(), QByteArray("written"));
+    const QString refusal = RestoreBesideOtherProgram(backup, "catalogue_late_writer_helper", "write", "written");
+    if (QTest::currentTestFailed())
+        return;
 
     const QString products = QStringLiteral("select group_concat(IDPict) from (select IDPict from tblPictures "
                                             "where IDPict not like 'after-%' order by 1)");

@@ -18,6 +18,7 @@
 // "still busy" when the load has not come back within 2 s.
 #include "CraftedPictures.h"
 #include "SearchFixture.h"
+#include "ShownPicture.h"
 
 #include "core/SharedState.h"
 #include "imaging/PictureDocument.h"
@@ -88,17 +89,6 @@ private:
     std::thread m_thread;
 };
 
-qint64 peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
 // Makes the file of `kind` at `path`; false when it cannot be made.
 bool makeFile(const QString& kind, const QString& path, bool asPicture)
 {
@@ -115,28 +105,6 @@ bool makeFile(const QString& kind, const QString& path, bool asPicture)
     const QByteArray bytes = asPicture ? TestEnv::encodedPicture("PNG", 40, 30)
                                        : QByteArray("p { color: #ff0000; }\n");
     return file.write(bytes) == bytes.size();
-}
-
-// The first picture the document holds: "none", "placeholder" or its size.
-QString shownPicture(QTextDocument* doc)
-{
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (!format.isImageFormat())
-                continue;
-            const QVariant shown = doc->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
-            const QImage image = shown.userType() == QMetaType::QPixmap ? shown.value<QPixmap>().toImage()
-                                                                         : shown.value<QImage>();
-            GuardedTextDocument probe;
-            const QVariant mark = probe.resource(QTextDocument::ImageResource,
-                                                 QUrl::fromLocalFile(QStringLiteral("/nonexistent/picture.png")));
-            if (image == mark.value<QPixmap>().toImage())
-                return QStringLiteral("placeholder");
-            return QStringLiteral("%1x%2").arg(image.width()).arg(image.height());
-        }
-    }
-    return QStringLiteral("none");
 }
 
 QString textColour(QTextDocument* doc)
@@ -237,9 +205,9 @@ int runLoad(const QString& view, const QString& namedAs, const QString& kind)
     }
     const QString text = doc->toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed();
     std::printf("text: %s\ncolour: %s\npicture: %s\nmessage: %s\nelapsed: %lld\npeak: %lld\n", qPrintable(text),
-                qPrintable(textColour(doc)), qPrintable(shownPicture(doc)),
+                qPrintable(textColour(doc)), qPrintable(ShownPicture(doc)),
                 qPrintable(fx.prompts().lastMessage().section(QLatin1Char('\n'), 0, 0)), qint64(timer.elapsed()),
-                peakKb());
+                ProcessStatusKb());
     std::fflush(stdout);
     return 0;
 }

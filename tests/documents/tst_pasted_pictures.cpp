@@ -16,6 +16,7 @@
 #include "CraftedPictures.h"
 #include "PngChunks.h"
 #include "SearchFixture.h"
+#include "ShownPicture.h"
 
 #include "documents/FrmAlbumAll.h"
 #include "documents/FrmCustOffer.h"
@@ -44,41 +45,6 @@ constexpr int kChildTimeoutMs = 120'000;
 const QString kPastedText = QStringLiteral("Pasted note");
 
 // ---- The child's side ----------------------------------------------------
-
-// The first picture the box's document holds: "none", "placeholder" when it
-// shows the mark of a picture that is not shown, else the picture's size.
-QString shownPicture(QTextEdit* box)
-{
-    QTextDocument* doc = box->document();
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (!format.isImageFormat())
-                continue;
-            const QVariant shown = doc->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
-            const QImage image = shown.userType() == QMetaType::QPixmap ? shown.value<QPixmap>().toImage()
-                                                                         : shown.value<QImage>();
-            GuardedTextDocument probe;
-            const QVariant mark = probe.resource(QTextDocument::ImageResource,
-                                                 QUrl::fromLocalFile(QStringLiteral("/nonexistent/picture.png")));
-            if (image == mark.value<QPixmap>().toImage())
-                return QStringLiteral("placeholder");
-            return QStringLiteral("%1x%2").arg(image.width()).arg(image.height());
-        }
-    }
-    return QStringLiteral("none");
-}
-
-qint64 peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 int runPaste(const QString& kind, const QString& file)
 {
@@ -118,10 +84,10 @@ int runPaste(const QString& kind, const QString& file)
         box->paste();
         box->document()->size();   // lays the text out: its pictures are read
         texts << box->toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed();
-        pictures << shownPicture(box);
+        pictures << ShownPicture(box->document());
     }
     std::printf("text: %s\npicture: %s\nelapsed: %lld\npeak: %lld\n", qPrintable(texts.join(QLatin1Char('|'))),
-                qPrintable(pictures.join(QLatin1Char('|'))), qint64(timer.elapsed()), peakKb());
+                qPrintable(pictures.join(QLatin1Char('|'))), qint64(timer.elapsed()), ProcessStatusKb());
     std::fflush(stdout);
     return 0;
 }

@@ -28,28 +28,17 @@ constexpr int kChildTimeoutMs = 120'000;
 const QString kTaken = QStringLiteral("none");
 const QString kTooLarge = QStringLiteral("the picture is too large to import");
 
-qint64 statusKb(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
 int runDecode(const QString& file, const QString& mode)
 {
     const qint64 estimate = PictureWorkPool::EstimateDecodeBytes(file);
-    const qint64 before = statusKb("VmRSS:");
+    const qint64 before = ProcessStatusKb("VmRSS:");
     QElapsedTimer timer;
     timer.start();
     PictureIO::ClearFailure();
     const QImage image = mode == QLatin1String("whole") ? PictureIO::Decode(file) : PictureIO::Decode(file, QSize(105, 105));
     const QString reason = image.isNull() ? PictureIO::FailureReason(file) : kTaken;
     std::printf("reason: %s\nestimate: %lld\nbefore: %lld\npeak: %lld\nelapsed: %lld\n", qPrintable(reason), estimate,
-                before, statusKb("VmHWM:"), qint64(timer.elapsed()));
+                before, ProcessStatusKb("VmHWM:"), qint64(timer.elapsed()));
     std::fflush(stdout);
     return 0;
 }

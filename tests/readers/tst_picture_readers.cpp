@@ -271,17 +271,6 @@ QString readByStartUpCheck(const QString& file)
                : notedReason(file);
 }
 
-qint64 peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
 int runReader(const QString& reader, const QString& file)
 {
     const QHash<QString, std::function<QString(const QString&)>> readers = {
@@ -297,7 +286,7 @@ int runReader(const QString& reader, const QString& file)
     QElapsedTimer timer;
     timer.start();
     const QString reason = readers.value(reader)(file);
-    std::printf("reason: %s\nelapsed: %lld\npeak: %lld\n", qPrintable(reason), qint64(timer.elapsed()), peakKb());
+    std::printf("reason: %s\nelapsed: %lld\npeak: %lld\n", qPrintable(reason), qint64(timer.elapsed()), ProcessStatusKb());
     std::fflush(stdout);
     return 0;
 }

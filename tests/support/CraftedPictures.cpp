@@ -297,6 +297,17 @@ QByteArray CompressedTextPng(int count, int expanded, const char* type)
     return PngWithChunks(chunks);
 }
 
+qint64 ProcessStatusKb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
 MeasuredChild RunMeasuredChild(const QStringList& args, int timeoutMs)
 {
     MeasuredChild r;

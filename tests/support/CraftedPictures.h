@@ -66,3 +66,7 @@ struct MeasuredChild {
     QHash<QString, QString> said;
 };
 MeasuredChild RunMeasuredChild(const QStringList& args, int timeoutMs);
+
+// A figure of this process's /proc/self/status in kB ("VmHWM:", the peak of
+// its resident memory, or "VmRSS:"); -1 when it cannot be read.
+qint64 ProcessStatusKb(const char* key = "VmHWM:");
