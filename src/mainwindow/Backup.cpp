@@ -27,8 +27,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -77,68 +75,12 @@ QString SystemReason(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
-// A failed write of the backup: number 61 when the disk is full.
-[[noreturn]] void ThrowWriteError(const QString& path, const QString& reason)
-{
-    const bool full = reason == SystemReason(ENOSPC) || reason == SystemReason(EDQUOT);
-    throw zk::AppError(full ? zk::RuntimeError::DiskFull : zk::RuntimeError::PathFileAccess, zk::kRuntimeSource,
-                       QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), reason));
-}
-
 // Copies `source` to `target` through the file writer, replacing a file of
-// that name; the bytes go across in blocks. Throws with the system's reason.
+// that name. Throws with the system's reason (number 61 when the disk is full).
 void CopyFileOver(const QString& source, const QString& target, MadeByRun& made)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        zk::throwFileError(source, QStringLiteral("read the file: %1").arg(in.errorString()));
     const bool isNew = !QFileInfo::exists(target);
-    QString readError;
-    QString reason;
-    const bool written = zk::WriteFileReplacingWith(
-        target,
-        [&](const QString& fileName, QString* why) {
-            in.seek(0);
-            const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd < 0) {
-                *why = SystemReason(errno);
-                return false;
-            }
-            QByteArray block(1 << 20, Qt::Uninitialized);
-            for (;;) {
-                const qint64 n = in.read(block.data(), block.size());
-                if (n < 0) {
-                    readError = in.errorString();
-                    *why = QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(source), readError);
-                    ::close(fd);
-                    return false;
-                }
-                if (n == 0)
-                    break;
-                for (qint64 done = 0; done < n;) {
-                    const ssize_t w = ::write(fd, block.constData() + done, size_t(n - done));
-                    if (w < 0 && errno == EINTR)
-                        continue;
-                    if (w <= 0) {
-                        *why = SystemReason(w < 0 ? errno : ENOSPC);
-                        ::close(fd);
-                        return false;
-                    }
-                    done += w;
-                }
-            }
-            if (::close(fd) != 0 && errno != EINTR) {
-                *why = SystemReason(errno);
-                return false;
-            }
-            return true;
-        },
-        &reason);
-    if (!written) {
-        if (!readError.isEmpty())
-            zk::throwFileError(source, QStringLiteral("read the file: %1").arg(readError));
-        ThrowWriteError(target, reason);
-    }
+    zk::CopyFileOrThrow(source, target);
     if (isNew)
         made.add(target);
     // A backup is readable by its owner alone.

@@ -259,6 +259,40 @@ struct BytesFill {
     }
 };
 
+// Streams the open `source` into the new file in blocks, from its start (a
+// fill may be asked again). A source that cannot be read sets `readFailed`.
+struct CopyFill {
+    const QString& path;
+    QFile& source;
+    bool* readFailed;
+    static constexpr bool reopens = false;
+    bool operator()(int fd, const QByteArray&, int* err, QString* reason) const
+    {
+        const QString injected = faultFor(path);
+        if (injected.isEmpty() && source.seek(0)) {
+            QByteArray block(1 << 20, Qt::Uninitialized);
+            for (;;) {
+                const qint64 n = source.read(block.data(), block.size());
+                if (n == 0)
+                    return true;
+                if (n < 0)
+                    break;
+                if (!writeAll(fd, QByteArrayView(block.constData(), n))) {
+                    *err = errno;
+                    *reason = systemReason(*err);
+                    ::close(fd);
+                    return false;
+                }
+            }
+        }
+        *err = 0;
+        *readFailed = injected.isEmpty();
+        *reason = injected.isEmpty() ? QStringLiteral("cannot read ") + source.fileName() : injected;
+        ::close(fd);
+        return false;
+    }
+};
+
 struct ProducedFill {
     const QString& path;
     const std::function<bool(const QString&, QString*)>& produce;
@@ -460,21 +494,63 @@ bool RemoveLeftPartFiles(const QString& folder, QString* reason)
     return true;
 }
 
-bool CopyFileReplacing(const QString& from, const QString& to, QString* reason)
+namespace {
+
+// Copies `from` over `to` through the writer: 0 when done (its full name in
+// `full`, for the caller to record), else 1 when the
+// source could not be read (no write failure, nothing noted) or 2 when the
+// write failed (noted), with the system's code in `err` and the reason.
+int copyReplacing(const QString& from, const QString& to, int* err, QString* reason, QString* full)
 {
     QFile in(from);
     if (!QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly)) {
-        if (reason)
-            *reason = QStringLiteral("cannot read ") + from;
-        return false;
+        *reason = QStringLiteral("cannot read ") + from;
+        return 1;
     }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        if (reason)
-            *reason = QStringLiteral("cannot read ") + from;
-        return false;
+    bool readFailed = false;
+    if (writeReplacing(to, CopyFill{to, in, &readFailed}, err, reason, full))
+        return 0;
+    if (readFailed)
+        return 1;
+    NoteWriteFailure(to, *reason);
+    return 2;
+}
+
+}  // namespace
+
+bool CopyFileReplacing(const QString& from, const QString& to, QString* reason)
+{
+    int err = 0;
+    QString why, full;
+    if (copyReplacing(from, to, &err, &why, &full) == 0) {
+        std::lock_guard lock(g_mutex);
+        if (g_recorder)
+            g_recorder->m_files.insert(full);
+        return true;
     }
-    return WriteFileReplacing(to, bytes, reason);
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+void CopyFileOrThrow(const QString& from, const QString& to)
+{
+    int err = 0;
+    QString why, full;
+    switch (copyReplacing(from, to, &err, &why, &full)) {
+    case 0: {
+        std::lock_guard lock(g_mutex);
+        if (g_recorder)
+            g_recorder->m_files.insert(full);
+        return;
+    }
+    case 1:
+        throw AppError(RuntimeError::PathFileAccess, kRuntimeSource,
+                       QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(from)));
+    default:
+        throw AppError(err ? errorNumberOf(err) : RuntimeError::PathFileAccess, kRuntimeSource,
+                       QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(to), why));
+    }
 }
 
 namespace {

@@ -62,10 +62,14 @@ bool RemoveLeftPartFiles(const QString& folder, QString* reason = nullptr);
 // names the file and the reason.
 void WriteFileOrThrow(const QString& path, QByteArrayView bytes);
 
-// Copies `from` over `to` the same way (the source is read whole first). A
+// Copies `from` over `to` the same way (the source is streamed in blocks). A
 // source that cannot be read is no write failure: false with the reason, and
 // nothing is recorded by the watch.
 bool CopyFileReplacing(const QString& from, const QString& to, QString* reason = nullptr);
+
+// The same, throwing zk::AppError as WriteFileOrThrow does when the write
+// fails, and number 75 when the source cannot be read.
+void CopyFileOrThrow(const QString& from, const QString& to);
 
 // Asks the system to write out the file system that holds `path` (one call at
 // the end of a run that wrote many files). False when it could not, with the
@@ -191,6 +195,8 @@ public:
 private:
     friend bool WriteFileReplacing(const QString&, QByteArrayView, QString*);
     friend void WriteFileOrThrow(const QString&, QByteArrayView);
+    friend bool CopyFileReplacing(const QString&, const QString&, QString*);
+    friend void CopyFileOrThrow(const QString&, const QString&);
     friend bool WriteFileReplacingWith(const QString&, const std::function<bool(const QString&, QString*)>&, QString*);
     WrittenFilesRecorder* m_outer = nullptr;
     QSet<QString> m_files;
