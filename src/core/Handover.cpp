@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSet>
 
 #include <unistd.h>
 
@@ -145,10 +144,7 @@ namespace {
 // are kept, never deleted (deleting one would end its program).
 void StartSpreadsheetProgram(const QString& program)
 {
-    static auto* running = new QSet<QProcess*>;
     auto* process = new QProcess;
-    running->insert(process);
-    QObject::connect(process, &QObject::destroyed, [process] { running->remove(process); });
     process->setProgram(program);
     process->setWorkingDirectory(zk::ProgramFolder());
     process->setProcessChannelMode(QProcess::ForwardedChannels);
