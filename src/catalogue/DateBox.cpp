@@ -52,6 +52,40 @@ int TypedMonth(const QString& t, const QLocale& locale)
     return 0;
 }
 
+// The locale's short date form ("dd.MM.yy", "M/d/yy") in the box's pattern
+// letters ("dd.mm.yy", "m/d/yy"); empty when it cannot be read that way (a
+// text between quotes with a pattern letter in it).
+QString ShortPattern(const QLocale& locale)
+{
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QString pattern;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            if (i + 1 < format.size() && format.at(i + 1) == QLatin1Char('\'')) {
+                pattern += c;
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (quoted) {
+            if (IsField(c))
+                return {};
+            pattern += c;
+        } else if (c == QLatin1Char('d') || c == QLatin1Char('y')) {
+            pattern += c;
+        } else if (c == QLatin1Char('M')) {
+            pattern += QLatin1Char('m');
+        } else if (c == QLatin1Char('m')) {
+            return {};
+        } else {
+            pattern += c;
+        }
+    }
+    return pattern;
+}
+
 }  // namespace
 
 DateBox::DateBox(const QString& pattern, QWidget* parent) : QDateEdit(parent), m_pattern(pattern)
@@ -131,6 +165,15 @@ QDate DateBox::ReadDate(const QString& text, const QString& pattern, const QLoca
     return QDate(year, month, day);
 }
 
+QDate DateBox::TypedDate(const QString& text) const
+{
+    const QDate d = ReadDate(text, m_pattern, locale());
+    if (d.isValid())
+        return d;
+    const QString shortPattern = ShortPattern(locale());
+    return shortPattern.isEmpty() ? QDate() : ReadDate(text, shortPattern, locale());
+}
+
 QString DateBox::ShownText() const
 {
     if (!specialValueText().isEmpty() && date() == minimumDate())
@@ -147,7 +190,7 @@ bool DateBox::CommitTyped()
         setDate(minimumDate());
         return true;
     }
-    const QDate d = ReadDate(typed, m_pattern, locale());
+    const QDate d = TypedDate(typed);
     if (d.isValid() && d >= minimumDate() && d <= maximumDate()) {
         setDate(d);
         if (lineEdit()->text() != ShownText())
@@ -159,8 +202,11 @@ bool DateBox::CommitTyped()
     m_refusing = true;
     const QString kept = ShownText();
     lineEdit()->setText(kept);
-    zk::MsgBox(QStringLiteral("\"%1\" is not a date. The date stays %2.").arg(typed.trimmed(), kept), zk::MsgButtons::OK,
-               zk::MsgIcon::Exclamation);
+    // The form the box reads, shown with today's date.
+    const QString example = NumberFormat::FormatDate(QDate::currentDate(), m_pattern, locale());
+    zk::MsgBox(QStringLiteral("\"%1\" is not a date. The date stays %2. Type the date as %3.")
+                   .arg(typed.trimmed(), kept, example),
+               zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
     m_refusing = false;
     return false;
 }
@@ -174,7 +220,7 @@ QDateTime DateBox::dateTimeFromText(const QString& text) const
 {
     if (!specialValueText().isEmpty() && text == specialValueText())
         return minimumDateTime();
-    const QDate d = ReadDate(text, m_pattern, locale());
+    const QDate d = TypedDate(text);
     return d.isValid() ? QDateTime(d, QTime(0, 0)) : dateTime();
 }
 
@@ -183,7 +229,7 @@ QValidator::State DateBox::validate(QString& input, int& pos) const
     Q_UNUSED(pos);
     if (!specialValueText().isEmpty() && input == specialValueText())
         return QValidator::Acceptable;
-    const QDate d = ReadDate(input, m_pattern, locale());
+    const QDate d = TypedDate(input);
     return d.isValid() && d >= minimumDate() && d <= maximumDate() ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
@@ -238,11 +284,16 @@ void DateBox::stepBy(int steps)
 
 void DateBox::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter)
         CommitTyped();
     // The spin box's keys (steps, Return, select all); every other key edits
     // the line as in any text box.
     QAbstractSpinBox::keyPressEvent(event);
+    // Return takes the date and nothing more: the spin box passes it on, and
+    // a dialog would press its default button with it.
+    if (enter)
+        event->accept();
 }
 
 void DateBox::focusInEvent(QFocusEvent* event)

@@ -171,6 +171,10 @@ void FrmOfferSheet::BuildLayout()
     CalOfferDate->setDate(QDate::currentDate());
     CmdToday = new QPushButton(QStringLiteral("&Today"), this);
     CmdNone = new QPushButton(QStringLiteral("&None"), this);
+    // Neither is the dialog's default button: Return in a box of the dialog
+    // never sets the date.
+    CmdToday->setAutoDefault(false);
+    CmdNone->setAutoDefault(false);
     connect(CmdToday, &QPushButton::clicked, this, [this] { SetOfferDate(QDate::currentDate()); });
     connect(CmdNone, &QPushButton::clicked, this, [this] { SetOfferDate(QDate()); });
     auto* dateRow = new QHBoxLayout;

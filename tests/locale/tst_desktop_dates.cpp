@@ -4,13 +4,15 @@
 // a date, names a workbook and runs the colour sample's clock. The parent
 // checks that each reads in its pattern with the month as the desktop's dates
 // show it standing alone ("Dez", not "Dez."), and the clock in the desktop's
-// weekday and time form. A second child types into the offer editor's date
-// box as a user does and saves the offer.
+// weekday and time form. Further children type into the offer editor's date
+// box as a user does and save the offer with Alt+S, and type into the project
+// dialog's date box and add the products up to that date.
 #include "../support/LocaleChild.h"
 #include "../support/TestEnv.h"
 
 #include "captions/Captions.h"
 #include "catalogue/DateBox.h"
+#include "catalogue/NumberFormat.h"
 #include "catalogue/ProductUpkeep.h"
 #include "core/SharedState.h"
 #include "documents/FrmCustOffer.h"
@@ -18,6 +20,7 @@
 #include "documents/OfferPages.h"
 #include "platform/XArray.h"
 #include "presentations/FrmWizard.h"
+#include "presentations/Projects.h"
 #include "presentations/WizardDialogs.h"
 #include "presentations/frmStart.h"
 #include "spreadsheet/ExportRun.h"
@@ -31,6 +34,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -79,32 +84,37 @@ void TypeText(QWidget* w, const QString& text)
     }
 }
 
-// Types `script` into `w` key by key: its text as it stands, and "{Key}" or
-// "{Key*n}" for the keys Tab, Home, End, Right, Up, Down, Backspace, Delete
+// Types `script` key by key into the widget that has the focus (`w` at
+// first): its text as it stands, and "{Key}" or "{Key*n}" for the keys Tab,
+// Home, End, Right, Up, Down, Backspace, Delete, Return, Enter (the keypad's)
 // and SelectAll (Ctrl+A).
 void TypeKeys(QWidget* w, const QString& script)
 {
     const QMap<QString, Qt::Key> keys = {{"Tab", Qt::Key_Tab},         {"Home", Qt::Key_Home}, {"End", Qt::Key_End},
                                          {"Right", Qt::Key_Right},     {"Up", Qt::Key_Up},     {"Down", Qt::Key_Down},
-                                         {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete}};
+                                         {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete},
+                                         {"Return", Qt::Key_Return}};
+    const auto focused = [w] { return QApplication::focusWidget() ? QApplication::focusWidget() : w; };
     const QRegularExpression token(QStringLiteral("\\{(\\w+)(?:\\*(\\d+))?\\}"));
     qsizetype at = 0;
     for (auto it = token.globalMatch(script); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        TypeText(w, script.mid(at, m.capturedStart() - at));
+        TypeText(focused(), script.mid(at, m.capturedStart() - at));
         for (int n = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(); n > 0; --n) {
             if (m.captured(1) == QLatin1String("SelectAll"))
-                QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+            else if (m.captured(1) == QLatin1String("Enter"))
+                QTest::keyClick(focused(), Qt::Key_Enter, Qt::KeypadModifier);
             else
-                QTest::keyClick(w, keys.value(m.captured(1)));
+                QTest::keyClick(focused(), keys.value(m.captured(1)));
         }
         at = m.capturedEnd();
     }
-    TypeText(w, script.mid(at));
+    TypeText(focused(), script.mid(at));
 }
 
 // Child: the offer editor opened on Q-1, its date box entered by Tab, the
-// keys of `script` typed into the box, then the offer saved.
+// keys of `script` typed from there, then the offer saved with Alt+S.
 int TypingScenario(const QString& script)
 {
     TestEnv env;
@@ -123,11 +133,57 @@ int TypingScenario(const QString& script)
     TypeKeys(box, script);
     Put(QStringLiteral("shown"), box->text());
     Put(QStringLiteral("focus left"), box->hasFocus() ? QStringLiteral("no") : QStringLiteral("yes"));
-    editor.CmdSave_Click();
-    Put(QStringLiteral("saved"), editor.result() == QDialog::Accepted ? QStringLiteral("yes") : QStringLiteral("no"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    // The button clicks a moment after its mnemonic.
+    const bool saved = QTest::qWaitFor([&editor] { return editor.result() == QDialog::Accepted; }, 10000);
+    Put(QStringLiteral("saved"), saved ? QStringLiteral("yes") : QStringLiteral("no"));
     Put(QStringLiteral("messages"), env.prompts().messages().join(QStringLiteral(" | ")));
     Put(QStringLiteral("stored"),
         DbConnection.scalar(QStringLiteral("select OfferDate from OfferDetail where OfferId = 'Q-1'")).toString().left(10));
+    DbConnection.close();
+    return 0;
+}
+
+// Child: a new catalogue supplement in the project dialog with three products
+// inserted on 10 January 2026, 1 February 2027 and 1 June 2027; on its
+// products page the date box (15 December 2026) is entered by Tab, the keys
+// of `script` are typed from there, then "Step II" is clicked, which adds the
+// products inserted up to the box's date.
+int ProjectScenario(const QString& script)
+{
+    TestEnv env;
+    env.open(DbConnection);
+    DataFolderPath = env.dataFolder();
+    env.prompts().setDefaultAnswer(zk::MsgResult::OK);
+    ThemeName = QStringLiteral("Default");
+    DbConnection.execute("insert into [Default] (Template, Languagecode) values ('Default', 'en')");
+    DbConnection.execute("insert into tblLanguage (Langname, Langcode) values ('English', 'en')");
+    DbConnection.execute("insert into Person (Email) values ('sales@shop.test')");
+    DbConnection.execute("insert into tblPictures (IDPict, ItemCode, ItemName, PictFileName, DateInDB) values "
+                         "('p1', 'A', 'Cup', 'p1.jpg', '2026-01-10'), ('p2', 'B', 'Jug', 'p2.jpg', '2027-02-01'), "
+                         "('p3', 'C', 'Pot', 'p3.jpg', '2027-06-01')");
+    CurrentProjectType = ProjectKind::Supplement;
+    NewProjectMode = true;
+    NewProjectName = QStringLiteral("Spring");
+    frmStart project;
+    project.show();
+    project.activateWindow();
+    if (!QTest::qWaitForWindowActive(&project))
+        return 3;
+    QTest::mouseClick(project.findChild<QPushButton*>(QStringLiteral("CmdNext")), Qt::LeftButton);
+    auto* box = project.findChild<DateBox*>(QStringLiteral("Calendar1"));
+    auto* afterDate = project.findChild<QRadioButton*>(QStringLiteral("optAvailableopts(0)"));
+    if (project.shownPage() != 1 || !box->isVisible() || !box->isEnabled() || !afterDate->isChecked())
+        return 4;
+    box->setDate(QDate(2026, 12, 15));
+    box->setFocus(Qt::TabFocusReason);
+    TypeKeys(box, script);
+    Put(QStringLiteral("shown"), box->text());
+    Put(QStringLiteral("focus left"), box->hasFocus() ? QStringLiteral("no") : QStringLiteral("yes"));
+    Put(QStringLiteral("listed before"), project.candidates().ids().join(QLatin1Char(' ')));
+    QTest::mouseClick(project.findChild<QPushButton*>(QStringLiteral("CmdAddSel")), Qt::LeftButton);
+    Put(QStringLiteral("listed"), project.candidates().ids().join(QLatin1Char(' ')));
+    Put(QStringLiteral("messages"), env.prompts().messages().join(QStringLiteral(" | ")));
     DbConnection.close();
     return 0;
 }
@@ -224,6 +280,8 @@ int RunScenario(int argc, char** argv)
         return DatesScenario(args.at(1));
     if (args.value(0) == QLatin1String("typing") && args.size() == 2)
         return TypingScenario(args.at(1));
+    if (args.value(0) == QLatin1String("project") && args.size() == 2)
+        return ProjectScenario(args.at(1));
     return 2;
 }
 
@@ -236,7 +294,32 @@ private slots:
     void everyWindowAndDocument();
     void offerDateTyped_data();
     void offerDateTyped();
+    void projectDateTyped_data();
+    void projectDateTyped();
 };
+
+namespace {
+
+// The refusal of a typed text in a date box of `pattern` whose date stays
+// `kept`, under `locale` ("de_DE.UTF-8"): the form it wants is shown with
+// today's date.
+QString Refusal(const QString& typed, const QString& kept, const QString& pattern, const QString& locale)
+{
+    const QString example = NumberFormat::FormatDate(QDate::currentDate(), pattern, QLocale(locale.section(u'.', 0, 0)));
+    return QStringLiteral("\"%1\" is not a date. The date stays %2. Type the date as %3.").arg(typed, kept, example);
+}
+
+// The desktop's short form of 18 December 2027 with a four- and a two-digit
+// year.
+struct ShortForm {
+    const char* locale;
+    QString full, twoDigit;
+};
+const ShortForm kShortForms[] = {{"de_DE", "18.12.2027", "18.12.27"},
+                                 {"fr_FR", "18/12/2027", "18/12/27"},
+                                 {"en_US", "12/18/2027", "12/18/27"}};
+
+}  // namespace
 
 void TestDesktopDates::everyWindowAndDocument_data()
 {
@@ -303,7 +386,9 @@ void TestDesktopDates::offerDateTyped_data()
     const Month months[] = {{"de_DE", "Dez", "Jan", "Feb", "Mär"},
                             {"fr_FR", "déc.", "janv.", "févr.", "mars"},
                             {"en_US", "Dec", "Jan", "Feb", "Mar"}};
-    for (const Month& m : months) {
+    for (int i = 0; i < 3; ++i) {
+        const Month& m = months[i];
+        const ShortForm& f = kShortForms[i];
         const QString locale = QString::fromLatin1(m.locale) + QStringLiteral(".UTF-8");
         const auto row = [&m](const char* name) -> QTestData& { return QTest::addRow("%s %s", m.locale, name); };
         const QString shownBefore = "15-" + m.dec + "-2026";
@@ -322,6 +407,20 @@ void TestDesktopDates::offerDateTyped_data()
         row("year typed") << locale << "{End}{Backspace*4}2027{Tab}" << "15-" + m.dec + "-2027" << "2027-12-15" << "";
         row("arrows") << locale << "{Home}{Up}{Home}{Right*4}{Up}{End}{Down}{Down}{Tab}" << "16-" + m.jan + "-2025"
                       << "2025-01-16" << "";
+        // Return (or the keypad's Enter) takes the date and stays in the box.
+        row("whole date, Return") << locale << "{SelectAll}03-" + m.mar + "-2027{Return}" << "03-" + m.mar + "-2027"
+                                  << "2027-03-03" << "";
+        row("day typed, Enter") << locale << "03{Enter}" << "03-" + m.dec + "-2026" << "2026-12-03" << "";
+        row("impossible date, Return") << locale << "{SelectAll}31-" + m.feb + "-2027{Return}" << shownBefore << "2026-12-15"
+                                       << "31-" + m.feb + "-2027";
+        row("short form, Return") << locale << "{SelectAll}" + f.full + "{Return}" << "18-" + m.dec + "-2027"
+                                  << "2027-12-18" << "";
+        row("short form, two-digit year") << locale << "{SelectAll}" + f.twoDigit + "{Tab}" << "18-" + m.dec + "-2027"
+                                          << "2027-12-18" << "";
+        // Return in the currency box (after Today and None; the stored offer's
+        // number is locked) leaves the date.
+        row("Return in the currency box") << locale << "{SelectAll}03-" + m.mar + "-2027{Tab*3}{Return}"
+                                          << "03-" + m.mar + "-2027" << "2027-03-03" << "";
     }
 }
 
@@ -338,12 +437,59 @@ void TestDesktopDates::offerDateTyped()
     QCOMPARE(child.value(QStringLiteral("shown")), shown);
     QCOMPARE(child.value(QStringLiteral("stored")), stored);
     QCOMPARE(child.value(QStringLiteral("saved")), QStringLiteral("yes"));
-    const QString message =
-        refused.isEmpty() ? QString() : QStringLiteral("\"%1\" is not a date. The date stays %2.").arg(refused, shown);
+    const QString message = refused.isEmpty() ? QString() : Refusal(refused, shown, QStringLiteral("dd-mmm-yyyy"), locale);
     QCOMPARE(child.value(QStringLiteral("messages")), message);
-    // Tab leaves a box whose date was taken; a refused text keeps the focus.
+    // Tab leaves a box whose date was taken; a refused text keeps the focus,
+    // and so does Return.
     if (keys.endsWith(QLatin1String("{Tab}")))
         QCOMPARE(child.value(QStringLiteral("focus left")), refused.isEmpty() ? QStringLiteral("yes") : QStringLiteral("no"));
+    if (keys.endsWith(QLatin1String("{Return}")) && !keys.contains(QLatin1String("{Tab")))
+        QCOMPARE(child.value(QStringLiteral("focus left")), QStringLiteral("no"));
+}
+
+void TestDesktopDates::projectDateTyped_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("keys");      // typed into the date box entered by Tab
+    QTest::addColumn<QString>("shown");     // the box afterwards
+    QTest::addColumn<QString>("listed");    // the products "Step II" adds
+    QTest::addColumn<QString>("refused");   // the text refused, none when taken
+    struct Month {
+        const char* locale;
+        QString dec, mar, feb;
+    };
+    const Month months[] = {{"de_DE", "Dez", "Mär", "Feb"}, {"fr_FR", "déc.", "mars", "févr."}, {"en_US", "Dec", "Mar", "Feb"}};
+    for (int i = 0; i < 3; ++i) {
+        const Month& m = months[i];
+        const ShortForm& f = kShortForms[i];
+        const QString locale = QString::fromLatin1(m.locale) + QStringLiteral(".UTF-8");
+        const auto row = [&m](const char* name) -> QTestData& { return QTest::addRow("%s %s", m.locale, name); };
+        row("whole date, Return") << locale << "{SelectAll}03 " + m.mar + ",2027{Return}" << "03 " + m.mar + ",2027"
+                                  << "p1 p2" << "";
+        row("short form, Enter") << locale << "{SelectAll}" + f.full + "{Enter}" << "18 " + m.dec + ",2027" << "p1 p2 p3"
+                                 << "";
+        row("impossible date, Return") << locale << "{SelectAll}29 " + m.feb + ",2027{Return}" << "15 " + m.dec + ",2026"
+                                       << "p1" << "29 " + m.feb + ",2027";
+    }
+}
+
+void TestDesktopDates::projectDateTyped()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    QFETCH(QString, listed);
+    QFETCH(QString, refused);
+    const LocaleChildResult r = RunUnderLocale(locale, {QStringLiteral("project"), keys});
+    QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
+    const QMap<QString, QString> child = ChildLines(r.out);
+    QCOMPARE(child.value(QStringLiteral("shown")), shown);
+    // Return reads the date and nothing more: no button of the dialog runs.
+    QCOMPARE(child.value(QStringLiteral("focus left")), QStringLiteral("no"));
+    QCOMPARE(child.value(QStringLiteral("listed before")), QString());
+    QCOMPARE(child.value(QStringLiteral("listed")), listed);
+    const QString message = refused.isEmpty() ? QString() : Refusal(refused, shown, QStringLiteral("dd mmm,yyyy"), locale);
+    QCOMPARE(child.value(QStringLiteral("messages")), message);
 }
 
 int main(int argc, char** argv)
