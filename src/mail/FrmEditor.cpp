@@ -11,12 +11,14 @@
 #include "platform/Prompt.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,6 +28,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTabWidget>
@@ -36,6 +39,9 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -43,6 +49,18 @@ const QString CRLF = QStringLiteral("\r\n");
 const QString kHtmlFilter = QStringLiteral("HTML (*.html)|*.html|All Files (*.*)|*.*|");
 
 std::function<bool()> g_tableDialogHook;
+
+// Counts a command of the editor as running for as long as it lives.
+class CommandScope {
+public:
+    explicit CommandScope(int& running) : m_running(running) { ++m_running; }
+    ~CommandScope() { --m_running; }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+private:
+    int& m_running;
+};
 
 }  // namespace
 
@@ -218,6 +236,10 @@ FrmEditor::FrmEditor(QWidget* parent)
         m_loading = false;
     });
     buildMenus(bar, tools);
+    // Another window of the program taking the focus means the user went
+    // elsewhere, unless a command of this window opened it (its file dialogs,
+    // boxes, the send dialog). Menus and tool tips are part of this window.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &FrmEditor::noteActiveWindow);
 
     auto* send = new QPushButton(QStringLiteral("&Send"));
     send->setObjectName(QStringLiteral("CmdSend"));
@@ -350,11 +372,28 @@ void FrmEditor::Form_Activate()
     DocumentSaved = false;
 }
 
+void FrmEditor::noteActiveWindow(QWindow* window)
+{
+    if (!window || window == windowHandle() || !window->isVisible() || !isVisible() || m_commandsRunning > 0)
+        return;
+    if (window->type() == Qt::Popup || window->type() == Qt::ToolTip)
+        return;
+    m_userElsewhere = true;
+}
+
 void FrmEditor::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Form_Activate();
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        if (QWidget* now = QApplication::activeWindow())
+            noteActiveWindow(now->windowHandle());
+    } else if (event->type() == QEvent::ActivationChange) {
+        // Back from a dialog or box of its own command the marks stay; shown
+        // for the first time or back from elsewhere they are cleared.
+        if (m_userElsewhere && m_commandsRunning == 0)
+            Form_Activate();
+        m_userElsewhere = false;
+    }
 }
 
 bool FrmEditor::eventFilter(QObject* watched, QEvent* event)
@@ -366,6 +405,7 @@ bool FrmEditor::eventFilter(QObject* watched, QEvent* event)
 
 void FrmEditor::RunCommand(const QString& key)
 {
+    const CommandScope running(m_commandsRunning);
     try {
         if (key == QLatin1String("new"))
             newDocument();
@@ -554,14 +594,22 @@ bool FrmEditor::writeDocument(const QString& path)
 void FrmEditor::tableCommand()
 {
     bool insert = false;
-    if (g_tableDialogHook) {
-        insert = g_tableDialogHook();
-    } else {
-        frmTableWizard dialog(this);
-        dialog.exec();
-        insert = dialog.inserted();
+    {
+        // The table dialog is a window of its own: while it is up the user is elsewhere.
+        const int running = std::exchange(m_commandsRunning, 0);
+        const auto restore = qScopeGuard([this, running] { m_commandsRunning = running; });
+        if (g_tableDialogHook) {
+            insert = g_tableDialogHook();
+        } else {
+            frmTableWizard dialog(this);
+            dialog.exec();
+            insert = dialog.inserted();
+        }
     }
-    Form_Activate();   // the editor becomes the active window again
+    // Back in the editor: the marks go here already, for a platform that
+    // reports the activation late or not at all.
+    Form_Activate();
+    m_userElsewhere = false;
     if (!insert)
         return;        // Cancel inserts nothing
     m_tabs->setCurrentIndex(0);
@@ -578,6 +626,7 @@ void FrmEditor::printDocument()
 
 void FrmEditor::CmdSend_Click()
 {
+    const CommandScope running(m_commandsRunning);
     try {
         if (!DocumentSaved && !DocumentOpened) {
             zk::MsgBox(QStringLiteral("Fill email campaign contents"), zk::MsgButtons::OK, zk::MsgIcon::Critical);

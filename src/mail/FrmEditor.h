@@ -22,6 +22,7 @@ class QTabWidget;
 class QTextEdit;
 class QToolBar;
 class QMenuBar;
+class QWindow;
 
 namespace zk { struct MailMessage; }
 
@@ -89,7 +90,10 @@ public:
     // "table", or an editing command such as "bold", "h2", "remove format").
     void RunCommand(const QString& key);
     void CmdSend_Click();
-    // The window became active: the changed and saved marks are cleared.
+    // The window became active again after another window of the program: the
+    // changed and saved marks are cleared. The file dialogs, boxes and other
+    // dialogs a command of this window opens do not count as another window;
+    // the table dialog does.
     void Form_Activate();
     // Marks a key press in the editing area.
     void MarkKeyPress() { DocumentChanged = true; }
@@ -112,6 +116,8 @@ private:
     void tableCommand();
     void printDocument();
     void askToSaveChanges(const QString& question);
+    // `window` became the program's active window.
+    void noteActiveWindow(QWindow* window);
 
     QTextEdit* m_editor = nullptr;
     QPlainTextEdit* m_source = nullptr;
@@ -119,4 +125,6 @@ private:
     QString m_sourceText;            // the source as opened or typed
     bool m_sourceCurrent = true;     // m_sourceText is the document (the rich view not edited since)
     bool m_loading = false;
+    int m_commandsRunning = 0;       // > 0 while a command's own dialogs and boxes are up
+    bool m_userElsewhere = true;     // another window of the program was active since this one
 };

@@ -1,3 +1,4 @@
+#include "FileDialogAnswer.h"
 #include "PngChunks.h"
 #include "SmtpSink.h"
 #include "TestEnv.h"
@@ -11,15 +12,67 @@
 #include "mainwindow/MailBasket.h"
 #include "platform/Mail.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTextTable>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace zk::mail;
+
+namespace {
+
+// Plays the user in the windows the mail editor opens, each once it is the
+// active window: notes a box's text and answers Yes (OK where it has no Yes),
+// presses Insert in the table dialog, and cancels a file dialog that no step
+// expects (noting it as a box, so that the test fails instead of hanging).
+class DialogUser : public QObject {
+public:
+    QStringList boxes;
+    bool fileDialogExpected = false;
+
+    DialogUser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { step(); });
+        m_timer.start(20);
+    }
+
+private:
+    void step()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || QApplication::activeWindow() != modal)
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            QTest::mouseClick(yes ? yes : box->button(QMessageBox::Ok), Qt::LeftButton);
+        } else if (qobject_cast<frmTableWizard*>(modal)) {
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+        } else if (auto* files = qobject_cast<QFileDialog*>(modal); files && !fileDialogExpected) {
+            boxes << QStringLiteral("unexpected file dialog: ") + files->windowTitle();
+            files->reject();
+        }
+    }
+
+    QTimer m_timer;
+};
+
+void clickTool(FrmEditor& editor, const QString& key)
+{
+    auto* bar = editor.findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+    QAction* action = bar ? bar->findChild<QAction*>(key) : nullptr;
+    QVERIFY2(action, qPrintable(key));
+    QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+}
+
+}  // namespace
 
 class TestNewsletter : public QObject {
     Q_OBJECT
@@ -36,6 +89,8 @@ private slots:
     void tableMarkup();
     void tableDialogInsertsARealTableAndCancelNothing();
     void sendNeedsSavedOrOpenedContents();
+    void marksFollowTheUserThroughTheWindows_data();
+    void marksFollowTheUserThroughTheWindows();
     void newsletterReachesTheSinkWithHiddenRecipients();
     void badRecipientIsRefusedBeforeConnecting();
     void openedPageShowsThePicturesBesideIt();
@@ -205,6 +260,97 @@ void TestNewsletter::sendNeedsSavedOrOpenedContents()
     editor.RunCommand("save");
     QVERIFY(editor.DocumentChanged);
     QVERIFY(m_env->prompts().lastMessage().contains("could not be saved"));
+}
+
+void TestNewsletter::marksFollowTheUserThroughTheWindows_data()
+{
+    // Steps: type:TEXT (keys into the editing area), save:NAME and open:NAME
+    // (the tool bar button, answered in the real file dialog; an empty name
+    // cancels it), send (the Send button), table (Insert in the table dialog),
+    // new, elsewhere (the user goes to another window of the program and
+    // back), holds:NAME:TEXT (the saved file holds the text).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("boxes");   // what the boxes the user saw say, in order
+    QTest::addColumn<int>("sent");
+    const QString refused = "Fill email campaign contents";
+    QTest::newRow("saved, then sent")
+        << QStringList{"type:Spring offer", "save:mail_body.html", "holds:mail_body.html:Spring offer", "send"}
+        << QStringList{} << 1;
+    QTest::newRow("save dialog cancelled, then sent") << QStringList{"type:Spring offer", "save:", "send"}
+                                                      << QStringList{} << 1;
+    QTest::newRow("refused, saved, sent") << QStringList{"type:Spring offer", "send", "save:mail_body.html", "send"}
+                                          << QStringList{refused} << 1;
+    QTest::newRow("save failed, then sent") << QStringList{"type:Spring offer", "save:missing/mail_body.html", "send"}
+                                            << QStringList{"could not be saved"} << 1;
+    QTest::newRow("saved, elsewhere, refused")
+        << QStringList{"type:Spring offer", "save:mail_body.html", "elsewhere", "send"} << QStringList{refused} << 0;
+    QTest::newRow("saved, table dialog, refused")
+        << QStringList{"type:Spring offer", "save:mail_body.html", "table", "send"} << QStringList{refused} << 0;
+    QTest::newRow("opened, elsewhere, sent") << QStringList{"open:campaign.html", "elsewhere", "send"}
+                                             << QStringList{} << 1;
+    QTest::newRow("changes after Save are offered to the saved file")
+        << QStringList{"type:Hello", "save:mail_body.html", "type: again", "new", "holds:mail_body.html:Hello again"}
+        << QStringList{"The file has been Changed. Do you want to save changes"} << 0;
+    QTest::newRow("changes are forgotten elsewhere")
+        << QStringList{"type:Hello", "save:mail_body.html", "type: again", "elsewhere", "new"} << QStringList{} << 0;
+}
+
+void TestNewsletter::marksFollowTheUserThroughTheWindows()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, boxes);
+    QFETCH(int, sent);
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    zk::SetPromptService(nullptr);   // the Qt dialogs and boxes themselves
+    const auto restore = qScopeGuard([this] { zk::SetPromptService(&m_env->prompts()); });
+    m_env->writeFile("mail/campaign.html", "<html><body><p>Spring offer</p></body></html>");
+    const QString folder = QDir(m_env->drive()).filePath("mail");
+    int composed = 0;
+    MailClient().ComposeAndSend = [&composed](QObject*, zk::MailMessage&) { ++composed; return true; };
+
+    QWidget other;   // another window of the program
+    other.setWindowTitle("Catalogue");
+    other.show();
+    FrmEditor editor;
+    editor.RecipAddresses = "ann@x.example";
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    DialogUser user;
+    for (const QString& step : std::as_const(steps)) {
+        const QString verb = step.section(':', 0, 0);
+        const QString arg = step.section(':', 1);
+        if (verb == "type") {
+            QTest::keyClicks(editor.Editor(), arg);
+        } else if (verb == "save" || verb == "open") {
+            SeenFileDialog seen;
+            AnswerNextFileDialog(folder, "campaign.html", arg, seen);
+            user.fileDialogExpected = true;
+            clickTool(editor, verb);
+            user.fileDialogExpected = false;
+            QCOMPARE(seen.answered, !arg.isEmpty());
+        } else if (verb == "holds") {
+            QFile file(QDir(folder).filePath(arg.section(':', 0, 0)));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(step));
+            QVERIFY2(file.readAll().contains(arg.section(':', 1).toUtf8()), qPrintable(step));
+        } else if (verb == "send") {
+            QTest::mouseClick(editor.findChild<QPushButton*>("CmdSend"), Qt::LeftButton);
+        } else if (verb == "elsewhere") {
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            editor.activateWindow();
+        } else {
+            clickTool(editor, verb);
+        }
+        // The desktop hands the focus back to the editor when a window it
+        // opened closes; the user goes on there.
+        if (!editor.isActiveWindow())
+            editor.activateWindow();
+        QVERIFY2(QTest::qWaitForWindowActive(&editor), qPrintable(step));
+    }
+    QVERIFY2(user.boxes.size() == boxes.size(), qPrintable(user.boxes.join(" | ")));
+    for (int i = 0; i < boxes.size(); ++i)
+        QVERIFY2(user.boxes[i].contains(boxes[i]), qPrintable(user.boxes[i]));
+    QCOMPARE(composed, sent);
 }
 
 void TestNewsletter::newsletterReachesTheSinkWithHiddenRecipients()
