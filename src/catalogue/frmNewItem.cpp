@@ -648,7 +648,7 @@ void frmNewItem::fillFromRow(const zk::Recordset& rs)
     text("TxtName")->setText(rs.text(QStringLiteral("ItemName")));
     const QVariant brief = rs.value(QStringLiteral("Briefnote"));
     if (!brief.isNull() && !brief.toString().isEmpty())
-        m_form.get<QTextEdit>(QStringLiteral("TxBriefNote"))->setPlainText(brief.toString());
+        zk::SetStoredText(m_form.get<QTextEdit>(QStringLiteral("TxBriefNote")), brief.toString());
     for (const auto& [column, box] : {std::pair{"ProductFullPageDetail", "TxtProductFullPageDetail"},
                                       std::pair{"Buynow", "TxtBuynow"}}) {
         const QVariant v = rs.value(QString::fromLatin1(column));
@@ -657,7 +657,7 @@ void frmNewItem::fillFromRow(const zk::Recordset& rs)
     }
     const QVariant cap = rs.value(QStringLiteral("GeneralCap"));
     if (!cap.isNull() && !cap.toString().isEmpty())
-        m_form.get<QTextEdit>(QStringLiteral("TxtGeneralCap"))->setPlainText(cap.toString());
+        zk::SetStoredText(m_form.get<QTextEdit>(QStringLiteral("TxtGeneralCap")), cap.toString());
 
     PriceBoxes& prices = m_cost.prices();
     prices.price = columnNumber(rs.value(QStringLiteral("MainPrice")));
@@ -687,7 +687,7 @@ void frmNewItem::fillFromRow(const zk::Recordset& rs)
     for (int i = 1; i <= 5; ++i)
         text(QStringLiteral("TxtAddInfo%1").arg(i).toLatin1().constData())
             ->setText(rs.text(QStringLiteral("AddInfo%1").arg(i)));
-    m_form.get<QTextEdit>(QStringLiteral("TxtNote"))->setPlainText(rs.text(QStringLiteral("notes")));
+    zk::SetStoredText(m_form.get<QTextEdit>(QStringLiteral("TxtNote")), rs.text(QStringLiteral("notes")));
     auto* map = text("txtImgMap");
     map->setText(rs.text(QStringLiteral("OImgMapFName")));
     MapOriginalName = map->text();
@@ -1217,7 +1217,7 @@ bool frmNewItem::saveProduct()
         DbConnection.query(QStringLiteral("SELECT * FROM tblPictures WHERE IDPict = ?"), {EditProductId});
     if (!row.eof()) {
         auto text = [&](const char* name) { return m_form.get<QLineEdit>(QString::fromLatin1(name))->text(); };
-        auto plain = [&](const char* name) { return m_form.get<QTextEdit>(QString::fromLatin1(name))->toPlainText(); };
+        auto plain = [&](const char* name) { return zk::StoredText(m_form.get<QTextEdit>(QString::fromLatin1(name))); };
         const QString code = text("TxtCode").trimmed();
         const QString name = text("TxtName").trimmed();
         columns[QStringLiteral("ItemCode")] = code;

@@ -24,6 +24,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeView>
@@ -249,6 +251,60 @@ QWidget* CreateControl(Ctl kind, QWidget* parent, const QString& text)
     }
     }
     return new QWidget(parent);
+}
+
+namespace {
+
+const char kStoredText[] = "zkStoredText";
+const char kShownText[] = "zkShownText";
+
+// The box's text with "\n" between its lines; unlike toPlainText() it keeps
+// no-break spaces.
+QString ShownText(const QWidget* box)
+{
+    const QTextDocument* document = nullptr;
+    if (auto* e = qobject_cast<const QTextEdit*>(box))
+        document = e->document();
+    else if (auto* e = qobject_cast<const QPlainTextEdit*>(box))
+        document = e->document();
+    if (!document)
+        return QString();
+    QString text = document->toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    }
+    return text;
+}
+
+}  // namespace
+
+void SetStoredText(QWidget* box, const QString& text)
+{
+    if (auto* e = qobject_cast<QTextEdit*>(box))
+        e->setPlainText(text);
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(box))
+        e->setPlainText(text);
+    else
+        return;
+    box->setProperty(kStoredText, text);
+    // What the box shows of it, after any handler of the change has run.
+    box->setProperty(kShownText, ShownText(box));
+}
+
+QString StoredText(const QWidget* box)
+{
+    const QString shown = ShownText(box);
+    const QVariant stored = box->property(kStoredText);
+    if (!stored.isValid())
+        return shown;
+    if (shown == box->property(kShownText).toString())
+        return stored.toString();
+    if (!stored.toString().contains(QLatin1String("\r\n")))
+        return shown;
+    QString text = shown;
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
 }
 
 void BindXArray(QWidget* control, XArray* table)

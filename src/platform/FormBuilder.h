@@ -184,6 +184,16 @@ QWidget* CreateControl(Ctl kind, QWidget* parent, const QString& text = QString(
 using RichTextBoxSetup = void (*)(QTextEdit* box);
 void SetRichTextBoxSetup(RichTextBoxSetup setup);
 
+// A multi-line box (QTextEdit or QPlainTextEdit) that shows a stored text.
+// The box itself keeps its lines apart by "\n" alone, so "\r\n" and a lone
+// "\r" would not survive a load and save. StoredText gives back the very
+// text SetStoredText filled the box with while the box still shows what it
+// showed then; once the user changed it, the box's text, with "\r\n" between
+// its lines where the stored text had them. A box never filled by
+// SetStoredText gives its text as it stands.
+void SetStoredText(QWidget* box, const QString& text);
+QString StoredText(const QWidget* box);
+
 // Binds a grid, list or combo of an XArray; hides nothing.
 void BindXArray(QWidget* control, XArray* table);
 // The XArray row of a grid/list's current row (-1 when none).

@@ -902,8 +902,13 @@ FeaturesGroup::FeaturesGroup(WizardContext& ctx, QWidget* generalPage, QWidget* 
     tdbcCataloglanguage = new QComboBox(general);
     txtCPgHeader = new QPlainTextEdit(general);
     txtFPgHeader = new QPlainTextEdit(general);
-    txtCPgHeader->setMaximumHeight(70);
-    txtFPgHeader->setMaximumHeight(70);
+    txtCPgHeader->setObjectName(QStringLiteral("txtCPgHeader"));
+    txtFPgHeader->setObjectName(QStringLiteral("txtFPgHeader"));
+    for (QPlainTextEdit* header : {txtCPgHeader, txtFPgHeader}) {
+        header->setMaximumHeight(70);
+        // Tab and Shift+Tab move on, as in every text box of the window.
+        header->setTabChangesFocus(true);
+    }
     g->addWidget(new QLabel(QStringLiteral("Catalog Language"), general), 0, 0);
     g->addWidget(tdbcCataloglanguage, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("Gateway Page Header String (html string without body tags)"), general), 1, 0, 1, 2);

@@ -193,6 +193,7 @@ frmGatewaypage::frmGatewaypage(QWidget* parent)
     txtCPgHeader = new QTextEdit(headerTab);
     txtCPgHeader->setObjectName(QStringLiteral("txtCPgHeader"));
     txtCPgHeader->setAcceptRichText(false);
+    txtCPgHeader->setTabChangesFocus(true);
     txtCPgHeader->setToolTip(QStringLiteral("fill catalog thumbnail view page header tags (html)"));
     h->addWidget(l31);
     h->addWidget(l2);

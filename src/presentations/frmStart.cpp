@@ -96,6 +96,7 @@ void frmStart::buildForm()
     TxtPName->setMaxLength(100);
     TxtPName->setToolTip(QStringLiteral("fill unique catalog title/name"));
     TxtDes = named(new QPlainTextEdit, QStringLiteral("TxtDes"));
+    TxtDes->setTabChangesFocus(true);
     TxtDes->setToolTip(QStringLiteral("fill catalog related notes for internal works"));
     TxtEmail1 = named(new QLineEdit, QStringLiteral("TxtEmail1"));
     TxtEmail1->setToolTip(QStringLiteral("fill valid email id"));

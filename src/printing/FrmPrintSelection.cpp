@@ -38,6 +38,7 @@ FrmPrintSelection::FrmPrintSelection(QWidget* parent)
     SSIndexTab1 = new QTabWidget(this);
     SSIndexTab1->setObjectName(QStringLiteral("SSIndexTab1"));
     SSIndexTab1->tabBar()->hide();   // the steps are reached through Next and Back only
+    SSIndexTab1->tabBar()->setFocusPolicy(Qt::NoFocus);   // nor does Tab stop at the hidden bar
 
     // Step I
     auto* page1 = new QWidget;

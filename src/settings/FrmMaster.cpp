@@ -633,8 +633,8 @@ void FrmMaster::Form_Activate()
                 }
                 TxtComp->setText(NumberInput::Show(comp, 0));
 
-                txtVisittrackingscript->setPlainText(rs.text(QStringLiteral("visittrackingscript")));
-                txtLanguagetranslationscript->setPlainText(rs.text(QStringLiteral("Languagetranslationscript")));
+                zk::SetStoredText(txtVisittrackingscript, rs.text(QStringLiteral("visittrackingscript")));
+                zk::SetStoredText(txtLanguagetranslationscript, rs.text(QStringLiteral("Languagetranslationscript")));
                 SSOptSize[rs.flag(QStringLiteral("AskOpt")) ? 0 : 1]->setChecked(true);
             }
             m_firstDisplay = false;
@@ -908,8 +908,8 @@ ConfigStore::ConfigurationValues FrmMaster::collectValues() const
             v.fullPageLink = i;
     }
     v.defaultUnitId = CmbUnit->currentIndex() >= 0 ? CmbUnit->currentData().toInt() : 0;
-    v.visitTrackingScript = txtVisittrackingscript->toPlainText();
-    v.translationScript = txtLanguagetranslationscript->toPlainText();
+    v.visitTrackingScript = zk::StoredText(txtVisittrackingscript);
+    v.translationScript = zk::StoredText(txtLanguagetranslationscript);
     v.mailByOutlook = SSOptemailoutlook[0]->isChecked();
     v.optimisedSize = optimisedSize(TxtOptSize->text());
     v.optimiseMailedPictures = SSOptSize[0]->isChecked();

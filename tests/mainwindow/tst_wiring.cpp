@@ -18,6 +18,7 @@
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/frmMain.h"
 #include "presentations/FrmProjActions.h"
+#include "presentations/WizardWidgets.h"
 #include "publishing/FrmMapEditor.h"
 #include "search/FrmFullScale.h"
 #include "search/FrmItemDetail.h"
@@ -39,11 +40,17 @@
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
+
+#include <functional>
 
 
 namespace {
@@ -72,20 +79,27 @@ QString Describe(QWidget* w)
     return name;
 }
 
-// Notes each modal window as it comes up and closes it by its close box.
+// Notes each modal window as it comes up, hands it to `visit` (when set) and
+// closes it by its close box.
 class ModalWatch : public QObject {
 public:
     QStringList seen;
+    std::function<void(QWidget*)> visit;
 
     ModalWatch()
     {
         connect(&m_timer, &QTimer::timeout, this, [this] {
             QWidget* w = QApplication::activeModalWidget();
-            if (!w)
+            if (!w || m_busy)
                 return;
             if (w != m_last) {
                 m_last = w;
                 seen << Describe(w);
+                if (visit) {
+                    m_busy = true;
+                    visit(w);
+                    m_busy = false;
+                }
             }
             w->close();
         });
@@ -95,7 +109,125 @@ public:
 private:
     QTimer m_timer;
     QPointer<QWidget> m_last;
+    bool m_busy = false;
 };
+
+// An editable multi-line text box: Tab must move on from it, not type.
+bool IsTextBox(const QWidget* w)
+{
+    if (auto* e = qobject_cast<const QTextEdit*>(w))
+        return !e->isReadOnly();
+    if (auto* e = qobject_cast<const QPlainTextEdit*>(w))
+        return !e->isReadOnly();
+    return false;
+}
+
+QString BoxText(const QWidget* w)
+{
+    if (auto* e = qobject_cast<const QTextEdit*>(w))
+        return e->toPlainText();
+    return qobject_cast<const QPlainTextEdit*>(w)->toPlainText();
+}
+
+QString Name(const QWidget* w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+// Shows the page of every tab control that holds `w`.
+void Reveal(QWidget* w)
+{
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        auto* tabs = qobject_cast<QTabWidget*>(p);
+        if (!tabs)
+            continue;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(w))
+                tabs->setCurrentIndex(i);
+    }
+}
+
+// Walks the window's controls as shown by Tab alone, from the first control
+// round to it again, then presses Shift+Tab in every text box met. Returns
+// what went wrong: a text box that keeps the focus or takes a tab character,
+// a text box or a tab strip that Tab never reaches.
+QStringList TabWalk(QWidget* window, const QString& where)
+{
+    QStringList faults;
+    const auto stop = [window](QWidget* x) {
+        return x != window && x->window() == window && x->isVisible() && x->isEnabled()
+               && (x->focusPolicy() & Qt::TabFocus) && !x->focusProxy();
+    };
+    QWidget* first = window->nextInFocusChain();
+    while (first != window && !stop(first))
+        first = first->nextInFocusChain();
+    if (first == window)
+        return faults;
+    first->setFocus(Qt::TabFocusReason);
+    QWidget* start = window->focusWidget();
+    QList<QWidget*> visited;
+    bool round = false;
+    for (int press = 0; press < 400 && !round; ++press) {
+        QWidget* at = window->focusWidget();
+        if (!at) {
+            faults << where + QStringLiteral(": focus lost");
+            break;
+        }
+        if (!visited.contains(at))
+            visited << at;
+        const bool box = IsTextBox(at);
+        const QString before = box ? BoxText(at) : QString();
+        QTest::keyClick(at, Qt::Key_Tab);
+        if (box && window->focusWidget() == at)
+            faults << where + QStringLiteral(": Tab stays in ") + Name(at);
+        if (box && BoxText(at) != before)
+            faults << where + QStringLiteral(": Tab typed into ") + Name(at);
+        if (box && window->focusWidget() == at)
+            break;
+        round = window->focusWidget() == start;
+    }
+    if (!round && faults.isEmpty())
+        faults << where + QStringLiteral(": Tab never comes round to the first control");
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isVisible() && w->isEnabled() && IsTextBox(w) && !visited.contains(w))
+            faults << where + QStringLiteral(": Tab never reaches ") + Name(w);
+    }
+    // A tab strip is a tab control's own bar or the rows of tabs that stand in for it.
+    for (QWidget* strip : window->findChildren<QWidget*>()) {
+        if ((qobject_cast<QTabBar*>(strip) || qobject_cast<TabRows*>(strip)) && strip->isVisible()
+            && !visited.contains(strip))
+            faults << where + QStringLiteral(": Tab never reaches the tab strip of ") + Name(strip->parentWidget());
+    }
+    for (QWidget* box : visited) {
+        if (!IsTextBox(box))
+            continue;
+        const QString before = BoxText(box);
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Backtab, Qt::ShiftModifier);
+        if (window->focusWidget() == box || BoxText(box) != before)
+            faults << where + QStringLiteral(": Shift+Tab stays in ") + Name(box);
+    }
+    return faults;
+}
+
+// Tab walks of the window on each page of each of its tab controls.
+QStringList TabWalkEveryPage(QWidget* window)
+{
+    const QString name = Name(window);
+    QStringList faults = TabWalk(window, name);
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
+                continue;
+            Reveal(tabs);
+            tabs->setCurrentIndex(i);
+            if (tabs->currentIndex() == i && tabs->isVisible())
+                faults << TabWalk(window, name + QLatin1Char(' ') + Name(tabs) + QLatin1Char(' ') + tabs->tabText(i));
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
 
 // Counts the Esc keys a widget receives.
 class EscCounter : public QObject {
@@ -175,11 +307,16 @@ const std::vector<Case>& Cases()
 
 }  // namespace
 
+// Runs one row of the window table; `visit` sees each modal window it opens.
+static void RunCase(const Case& c, const std::function<void(QWidget*)>& visit);
+
 class TestWiring : public QObject {
     Q_OBJECT
 private slots:
     void commandsOpenTheirWindows_data();
     void commandsOpenTheirWindows();
+    void tabMovesOnFromEveryTextBox_data();
+    void tabMovesOnFromEveryTextBox();
     void multiWordSearchFillsTheSearchWindow();
     void fullScaleViewKeepsBack();
     void backReturnsToTheWindowItCameFrom();
@@ -200,7 +337,35 @@ void TestWiring::commandsOpenTheirWindows_data()
 void TestWiring::commandsOpenTheirWindows()
 {
     QFETCH(int, index);
-    const Case& c = Cases()[size_t(index)];
+    RunCase(Cases()[size_t(index)], {});
+}
+
+void TestWiring::tabMovesOnFromEveryTextBox_data()
+{
+    QTest::addColumn<int>("index");
+    for (size_t i = 0; i < Cases().size(); ++i)
+        if (!Cases()[i].seen.isEmpty())
+            QTest::newRow(Cases()[i].row) << int(i);
+}
+
+void TestWiring::tabMovesOnFromEveryTextBox()
+{
+    // Every dialog the window table opens, walked by Tab alone on each of its
+    // pages: Tab and Shift+Tab move on from each multi-line text box without
+    // typing into it, and reach the tab strip.
+    QFETCH(int, index);
+    QStringList faults;
+    int walked = 0;
+    RunCase(Cases()[size_t(index)], [&](QWidget* w) {
+        ++walked;
+        faults << TabWalkEveryPage(w);
+    });
+    QVERIFY(walked > 0);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+}
+
+void RunCase(const Case& c, const std::function<void(QWidget*)>& visit)
+{
     BrowserFixture fx;
     External() = WiredExternalWindows();
     fx.prompts().setDefaultAnswer(zk::MsgResult::Cancel);
@@ -214,6 +379,7 @@ void TestWiring::commandsOpenTheirWindows()
     QCOMPARE(CurrentProductId, QStringLiteral("dc1"));
 
     ModalWatch watch;
+    watch.visit = visit;
     switch (c.setup) {
     case Browser:
         break;

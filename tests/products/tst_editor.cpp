@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QTableView>
@@ -55,6 +56,8 @@ private slots:
     void decimalsBeyondCents_data();
     void decimalsBeyondCents();
     void storedWeightSurvivesAPriceChange();
+    void multiLineTextsKeepTheirLineEnds_data();
+    void multiLineTextsKeepTheirLineEnds();
     void hiddenTabsUnreachable_data();
     void hiddenTabsUnreachable();
     void tabLeavesMultiLineBoxes_data();
@@ -691,6 +694,42 @@ void TestEditor::storedWeightSurvivesAPriceChange()
     QCOMPARE(f.value("SELECT MainPrice FROM tblPictures WHERE IDPict='dc1'").toDouble(), 120.5);
     QCOMPARE(f.value("SELECT ItemWeight FROM tblPictures WHERE IDPict='dc1'").toDouble(), 0.125);
     QCOMPARE(f.value("SELECT ProductWeight FROM OfferItem WHERE PictId='dc1'").toDouble(), 187.5);
+}
+
+void TestEditor::multiLineTextsKeepTheirLineEnds_data()
+{
+    // The line the user adds at the end of the description ("" none) and the
+    // description that Save stores; the brief notes and the closeout text stay untouched.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("notes");
+    QTest::newRow("untouched") << "" << "<p>a\u00a0b</p>\r\n<p>c</p>";
+    QTest::newRow("a line added") << "<p>d</p>" << "<p>a\u00a0b</p>\r\n<p>c</p>\r\n<p>d</p>";
+}
+
+void TestEditor::multiLineTextsKeepTheirLineEnds()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, notes);
+    const QString brief = "Oak chair\r\nhand made";
+    const QString cap = "Last pieces\rat half price";
+    ProductFixture f;
+    addStandardProduct(f, {{"Briefnote", brief}, {"GeneralCap", cap}, {"notes", "<p>a\u00a0b</p>\r\n<p>c</p>"}});
+    Editor e("dc1");
+    e.window->show();
+    if (!typed.isEmpty()) {
+        e.window->ctl<QTabWidget>("SSIndexTab1")->setCurrentIndex(2);
+        QTextEdit* description = e.text("TxtNote");
+        QTest::mouseClick(description->viewport(), Qt::LeftButton);
+        description->moveCursor(QTextCursor::End);
+        QTest::keyClick(description, Qt::Key_Return);
+        QTest::keyClicks(description, typed);
+    }
+    QTest::mouseClick(e.window->ctl<QPushButton>("cmdSave"), Qt::LeftButton);
+    QVERIFY(e.window->unloaded());
+    QCOMPARE(f.value("SELECT Briefnote FROM tblPictures WHERE IDPict='dc1'").toString(), brief);
+    QCOMPARE(f.value("SELECT GeneralCap FROM tblPictures WHERE IDPict='dc1'").toString(), cap);
+    QCOMPARE(f.value("SELECT notes FROM tblPictures WHERE IDPict='dc1'").toString(), notes);
+    QCOMPARE(f.value("SELECT htmlText FROM tblPictures WHERE IDPict='dc1'").toString(), notes);
 }
 
 void TestEditor::hiddenTabsUnreachable_data()

@@ -64,6 +64,8 @@ private slots:
     void hostileTaxRateIsRefused_data();
     void hostileTaxRateIsRefused();
     void hostileTextsAreStoredAsTyped();
+    void storedScriptsSurviveASave_data();
+    void storedScriptsSurviveASave();
     void failedSaveStoresNothingAndKeepsWindowOpen_data();
     void failedSaveStoresNothingAndKeepsWindowOpen();
     void volumesFollowTheUnit_data();
@@ -344,6 +346,31 @@ void TestConfiguration::hostileTextsAreStoredAsTyped()
     QCOMPARE(f.value("select Captiontext from tblCaption where Captioncode = 'addinfo1'").toString(),
              QStringLiteral("O'Neil, Co"));
     QCOMPARE(f.value("select MinimumOrder from tblShoppingcart").toDouble(), 2.0);
+}
+
+void TestConfiguration::storedScriptsSurviveASave_data()
+{
+    // Texts that a multi-line box does not keep as they are.
+    QTest::addColumn<QString>("script");
+    QTest::newRow("CR LF lines") << QString("<script>\r\n  var a = 1;\r\n</script>\r\n");
+    QTest::newRow("lone CR, LF and CR LF") << QString("a\rb\nc\r\nd");
+    QTest::newRow("no-break space and tab") << QString("x\u00a0y\tz\r\n");
+}
+
+void TestConfiguration::storedScriptsSurviveASave()
+{
+    // The two scripts are never shown: a Save keeps them byte for byte.
+    QFETCH(QString, script);
+    SettingsFixture f;
+    f.exec(QStringLiteral("update [Default] set visittrackingscript = ?, Languagetranslationscript = ?"),
+           {script, QStringLiteral("t:") + script});
+    FrmMaster w;
+    w.show();
+    f.prompts().setDefaultAnswer(zk::MsgResult::No);
+    QTest::mouseClick(C<QPushButton>(&w, "CmdOk"), Qt::LeftButton);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(f.value("select visittrackingscript from [Default]").toString(), script);
+    QCOMPARE(f.value("select Languagetranslationscript from [Default]").toString(), QStringLiteral("t:") + script);
 }
 
 void TestConfiguration::failedSaveStoresNothingAndKeepsWindowOpen_data()
