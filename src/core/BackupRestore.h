@@ -48,8 +48,14 @@ void CheckRestorableDatabase(const QString& databasePath);
 void RestoreBackupFolder(const QString& backupFolder,
                          const std::function<void(int done, int total)>& progress = {});
 
+// What FinishInterruptedRestore found.
+enum class InterruptedRestore {
+    None,         // no restore had been interrupted
+    RolledBack,   // one had not finished: the data folder and the catalogue are as before it
+    Cleared,      // one had finished (or its journal could not be read): only its work was removed
+};
+
 // Finishes (when the swap had completed) or rolls back (otherwise) a restore
 // of `dataFolder` that was interrupted, and removes its staging and undo
-// folders and its journal. True when there was one. Must run before the
-// database is opened.
-bool FinishInterruptedRestore(const QString& dataFolder);
+// folders and its journal. Must run before the database is opened.
+InterruptedRestore FinishInterruptedRestore(const QString& dataFolder);
