@@ -4,7 +4,8 @@
 // The backup's Images folder is copied to a staging folder beside the data
 // folder and its database is checked there (it opens, its integrity check
 // passes, every table of a new catalogue is present once the schema steps have
-// run). A catalogue that another program has open is not replaced: the
+// run); a log or rollback journal beside the backup's database, as a copy made
+// by hand while the program ran holds, is taken into the staged copy first. A catalogue that another program has open is not replaced: the
 // restore refuses. Only then are the staged files swapped in, the old ones
 // moving to an undo folder, and the staged database's content copied into the
 // catalogue through the program's connection (SQLite's online backup: the

@@ -39,12 +39,14 @@ bool unseenByFileSystem(int err)
     }
 }
 
-// The operation described by `what` only reads `path`.
+// The operation described by `what` only reads `path` ("read", "find the
+// folder", ...; not "Read-only file system", a reason some callers pass).
 bool readsOnly(const QString& what)
 {
     const QString w = what.trimmed();
-    for (const char* verb : {"read", "find", "file not found", "path not found"})
-        if (w.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+    for (const QLatin1String verb : {QLatin1String("read"), QLatin1String("find"), QLatin1String("file not found"),
+                                     QLatin1String("path not found")})
+        if (w.startsWith(verb, Qt::CaseInsensitive) && (w.size() == verb.size() || w.at(verb.size()) == QLatin1Char(' ')))
             return true;
     return false;
 }

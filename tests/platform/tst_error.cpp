@@ -46,6 +46,8 @@ void TestError::failedOperationNamesTheSystemsReason_data()
     QTest::newRow("... after a lookup left ENOENT") << "ro" << "create the folder" << int(ENOENT) << 70
                                                     << "Read-only file system";
     QTest::newRow("file written on a read-only file system") << "ro" << "write" << 0 << 70 << "Read-only file system";
+    QTest::newRow("... the caller passing Qt's reason") << "ro" << "Read-only file system" << 0 << 70
+                                                        << "Read-only file system";
     QTest::newRow("folder below a file") << "file" << "create the folder" << 0 << 76 << "Not a directory";
     QTest::newRow("file read below a file") << "file" << "read" << 0 << 76 << "Not a directory";
     QTest::newRow("file missing") << "" << "read" << 0 << 76 << "No such file or directory";
@@ -85,7 +87,7 @@ void TestError::failedOperationNamesTheSystemsReason()
     bool failed = false;
     if (operation == QLatin1String("create the folder")) {
         failed = !QDir().mkpath(path);
-    } else if (operation == QLatin1String("write")) {
+    } else if (operation == QLatin1String("write") || operation == QLatin1String("Read-only file system")) {
         path = base + QStringLiteral("/b");
         QFile f(path);
         failed = !f.open(QIODevice::WriteOnly) || stale == ENOSPC;
