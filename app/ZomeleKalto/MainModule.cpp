@@ -75,8 +75,11 @@ StartOutcome Main(const StartHooks& hooks)
         if (zk::DataFolderInUse(DataFolderPath))
             return StartOutcome::Ended;
         // A restore that was cut short is finished or undone before anything
-        // reads the folder.
-        FinishInterruptedRestore(DataFolderPath);
+        // reads the folder; one that was undone is told.
+        if (FinishInterruptedRestore(DataFolderPath) == InterruptedRestore::RolledBack)
+            zk::MsgBox(QStringLiteral("The last restore of a backup did not finish. The catalogue and the data folder "
+                                      "are as they were before it; restore the backup again if you still want it."),
+                       zk::MsgButtons::OK, zk::MsgIcon::Exclamation, zk::kAppTitle);
         EnsureDataFolders();
         OpenDatabase();
         SweepImportWorkFiles();

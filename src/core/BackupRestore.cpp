@@ -361,6 +361,58 @@ bool openElsewhere(const QString& path)
     return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
 }
 
+// A backup folder copied by hand while the program wrote to the catalogue
+// holds the newest commits only in the database's log beside it, or an
+// unfinished transaction in a rollback journal whose original pages are only
+// there. The staged copy (never the backup itself) is opened once with them,
+// so that SQLite takes the log in or rolls the journal back, and the log is
+// then folded into the database file, which is whole on its own afterwards.
+// The log's index (-shm) is never taken: SQLite rebuilds it from the log.
+void settleStagedDatabase(const QString& stagedDb, const QString& dbName)
+{
+    const QString folder = QFileInfo(stagedDb).absolutePath();
+    bool companions = false;
+    for (const QString& suffix : kDatabaseSuffixes) {
+        const QString found = zk::FindCaseInsensitive(zk::JoinPath(folder, dbName + suffix));
+        const QString wanted = stagedDb + suffix;
+        if (!QFileInfo(found).isFile())
+            continue;
+        if (suffix == QLatin1String("-shm")) {
+            if (!QFile::remove(found))
+                zk::throwFileError(found, QStringLiteral("delete"));
+            continue;
+        }
+        if (QFileInfo(found).fileName() != QFileInfo(wanted).fileName() && !QFile::rename(found, wanted))
+            zk::throwFileError(wanted, QStringLiteral("rename"));
+        companions = true;
+    }
+    if (!companions || !QFileInfo(stagedDb).isFile())
+        return;
+    const auto failed = [&](const QString& reason) {
+        refuse(QStringLiteral("The backup's database cannot be brought up to date from the log or journal beside it "
+                              "(%1).")
+                   .arg(reason));
+    };
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(stagedDb).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        failed(reason);
+    }
+    // The first read takes the log in or rolls the journal back; leaving log
+    // mode copies the log into the file and removes it.
+    const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master; PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close(db);
+    if (rc != SQLITE_OK)
+        failed(reason);
+    if (QFileInfo::exists(stagedDb + QStringLiteral("-wal")))
+        failed(QStringLiteral("the log could not be copied into the database"));
+    // A journal that SQLite found not to be needed (not hot) is left by it.
+    QFile::remove(stagedDb + QStringLiteral("-journal"));
+    QFile::remove(stagedDb + QStringLiteral("-shm"));
+}
+
 void reopenDatabase()
 {
     if (!DbConnection.isOpen())
@@ -383,8 +435,17 @@ void CheckRestorableDatabase(const QString& databasePath)
         zk::Connection probe;
         probe.open(databasePath);
         const QString verdict = probe.scalar(QStringLiteral("pragma integrity_check")).toString();
-        if (verdict.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
-            refuse(QStringLiteral("The backup's database is damaged: %1").arg(verdict.section(QLatin1Char('\n'), 0, 0)));
+        if (verdict.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0) {
+            // The first finding, past the heading that names the database.
+            QString finding;
+            for (const QString& line : verdict.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                if (!line.startsWith(QLatin1String("***"))) {
+                    finding = line.trimmed();
+                    break;
+                }
+            refuse(QStringLiteral("The backup's database is damaged (%1).")
+                       .arg(finding.isEmpty() ? verdict.trimmed() : finding));
+        }
         zk::UpgradeSchema(probe);
         QSet<QString> present;
         zk::Recordset rs = probe.query(QStringLiteral("select name from sqlite_master where type = 'table'"));
@@ -409,7 +470,7 @@ void RestoreBackupFolder(const QString& backupFolder, const std::function<void(i
 {
     const QString images = zk::FindCaseInsensitive(zk::JoinPath(backupFolder, DataNames::BackupImages));
     if (!QFileInfo(images).isDir())
-        zk::throwFileError(images, QStringLiteral("restore"));
+        zk::throwFileError(images, QStringLiteral("find the backup"));
     const QString data = DataFolderPath;
     const QString parent = QFileInfo(data).absolutePath();
     const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
@@ -430,9 +491,10 @@ void RestoreBackupFolder(const QString& backupFolder, const std::function<void(i
         const QString wanted = zk::JoinPath(j.staging, dbName);
         if (QFileInfo(stagedDb).isFile() && stagedDb != wanted && !QFile::rename(stagedDb, wanted))
             zk::throwFileError(wanted, QStringLiteral("rename"));
-        for (const QString& suffix : kDatabaseSuffixes)
-            QFile::remove(wanted + suffix);   // a backup holds its database whole
+        settleStagedDatabase(wanted, dbName);
         CheckRestorableDatabase(wanted);
+        // The check's connection folded its log in when it closed; what is
+        // left beside the staged database is not to be swapped in.
         for (const QString& suffix : kDatabaseSuffixes)
             QFile::remove(wanted + suffix);
     } catch (...) {
@@ -531,18 +593,20 @@ void RestoreBackupFolder(const QString& backupFolder, const std::function<void(i
     removeWork(data, j);
 }
 
-bool FinishInterruptedRestore(const QString& dataFolder)
+InterruptedRestore FinishInterruptedRestore(const QString& dataFolder)
 {
     if (!QFileInfo(journalPath(dataFolder)).isFile())
-        return false;
+        return InterruptedRestore::None;
     Journal j;
     if (!readJournal(dataFolder, j))
-        return false;
+        return InterruptedRestore::None;
     // "swapping" had not touched the catalogue's content yet; "database" may
     // have replaced it. "copying" left only the staging folder and the undo
     // copy; "done" only the old files.
     if (j.state == QLatin1String("swapping") || j.state == QLatin1String("database"))
         rollBack(dataFolder, j, j.state == QLatin1String("database"));
     removeWork(dataFolder, j);
-    return true;
+    const bool undone = j.state == QLatin1String("copying") || j.state == QLatin1String("swapping")
+                        || j.state == QLatin1String("database");
+    return undone ? InterruptedRestore::RolledBack : InterruptedRestore::Cleared;
 }

@@ -4,7 +4,8 @@
 // The backup's Images folder is copied to a staging folder beside the data
 // folder and its database is checked there (it opens, its integrity check
 // passes, every table of a new catalogue is present once the schema steps have
-// run). A catalogue that another program has open is not replaced: the
+// run); a log or rollback journal beside the backup's database, as a copy made
+// by hand while the program ran holds, is taken into the staged copy first. A catalogue that another program has open is not replaced: the
 // restore refuses. Only then are the staged files swapped in, the old ones
 // moving to an undo folder, and the staged database's content copied into the
 // catalogue through the program's connection (SQLite's online backup: the
@@ -48,8 +49,14 @@ void CheckRestorableDatabase(const QString& databasePath);
 void RestoreBackupFolder(const QString& backupFolder,
                          const std::function<void(int done, int total)>& progress = {});
 
+// What FinishInterruptedRestore found.
+enum class InterruptedRestore {
+    None,         // no restore had been interrupted
+    RolledBack,   // one had not finished: the data folder and the catalogue are as before it
+    Cleared,      // one had finished (or its journal could not be read): only its work was removed
+};
+
 // Finishes (when the swap had completed) or rolls back (otherwise) a restore
 // of `dataFolder` that was interrupted, and removes its staging and undo
-// folders and its journal. True when there was one. Must run before the
-// database is opened.
-bool FinishInterruptedRestore(const QString& dataFolder);
+// folders and its journal. Must run before the database is opened.
+InterruptedRestore FinishInterruptedRestore(const QString& dataFolder);

@@ -64,7 +64,9 @@ void MakeFolder(const QString& path, MadeByRun& made)
     QFileInfo fi(path);
     if (fi.isDir())
         return;
-    if (fi.exists() || !QDir().mkpath(path))
+    if (fi.exists())
+        zk::throwFileError(path, QStringLiteral("create the folder"), EEXIST);   // a file stands there
+    if (!QDir().mkpath(path))
         zk::throwFileError(path, QStringLiteral("create the folder"));
     made.add(path);
     RestrictToOwner(path);

@@ -49,8 +49,20 @@ inline const QString kDatabaseSource = QStringLiteral("Microsoft JET Database En
 
 [[noreturn]] void throwRuntimeError(int number, const QString& description);
 
-// Maps a failed file-system operation on `path` to the run-time number the
-// reporter knows (53, 70, 75, 76, 61) and throws it.
+// Throws the run-time error of a failed file-system operation `what` on
+// `path`, with the system's reason ("Read-only file system", "Permission
+// denied", "No space left on device", ...) and the number the reporter
+// knows: 53 file not found, 76 path not found (a folder on the way is missing
+// or is a file), 70 permission denied (read-only file system included), 61
+// disk full, 58 file already exists (when the caller says so), else 75.
+// Call it right after the failed operation: the reason is taken from the
+// system's error number where that is one that a look at the file system
+// cannot see (a full disk, ...), and otherwise from what the file system
+// shows now about `path` and the folders above it. An operation that only
+// reads ("read ...", "find ...") is judged by the readability of `path`, any
+// other by whether it and its folder could be written.
 [[noreturn]] void throwFileError(const QString& path, const QString& what);
+// The same with the system's error number of the failed call (errno) known.
+[[noreturn]] void throwFileError(const QString& path, const QString& what, int systemError);
 
 }  // namespace zk

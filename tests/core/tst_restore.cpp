@@ -2,8 +2,10 @@
 // start: the data folder is exactly as before, nothing of the work is left.
 #include "CoreTestEnv.h"
 
+#include "app/ZomeleKalto/MainModule.h"
 #include "core/BackupRestore.h"
 #include "core/SharedState.h"
+#include "core/frmLogin.h"
 #include "platform/Database.h"
 
 #include <QCoreApplication>
@@ -64,6 +66,59 @@ QString BackupWithChanges(CoreTestEnv& env)
     return backup;
 }
 
+// Every file below `folder` with its content.
+QMap<QString, QByteArray> allFilesOf(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const QDir base(folder);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(base.relativeFilePath(path), CoreTestEnv::readFile(path));
+    }
+    return out;
+}
+
+bool exec(sqlite3* db, const char* sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    qWarning("%s: %s", sql, sqlite3_errmsg(db));
+    return false;
+}
+
+// The backup's database as a copy by hand of a catalogue that a program was
+// writing to: `running` is written to and, its connection still open, its
+// file and the files beside it are copied over the backup's. "log": one
+// more product ('dc-log') committed but only in the log; "journal": a large
+// transaction half written into the file, its old pages in a hot journal.
+void handCopyWhileWriting(const QString& backupDb, const QString& running, const QString& companion)
+{
+    QVERIFY(QFile::copy(backupDb, running));
+    zk::Connection program;   // the catalogue's triggers call the program's functions
+    program.open(running);
+    sqlite3* db = program.handle();
+    QStringList suffixes;
+    if (companion == QLatin1String("log")) {
+        QVERIFY(exec(db, "pragma journal_mode=wal; pragma wal_autocheckpoint=0;"
+                         "insert into tblPictures (IDPict) values ('dc-log')"));
+        suffixes = {QStringLiteral("-wal"), QStringLiteral("-shm")};
+    } else {
+        QVERIFY(exec(db, "pragma journal_mode=delete; pragma cache_size=10; begin;"
+                         "update tblPictures set IDPict = 'dc-half';"
+                         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                         "insert into tblPictures (IDPict, ItemName) select 'dc-half-' || i, printf('%0200d', i) from n"));
+        suffixes = {QStringLiteral("-journal")};
+    }
+    for (const QString& suffix : QStringList{QString()} + suffixes) {
+        QVERIFY2(QFileInfo(running + suffix).size() > 0, qPrintable(suffix));
+        QFile::remove(backupDb + suffix);
+        QVERIFY(QFile::copy(running + suffix, backupDb + suffix));
+    }
+    if (companion != QLatin1String("log"))
+        QVERIFY(exec(db, "rollback"));
+}
+
 // Restores `backup` while the helper program `helper` has the catalogue open
 // (it says "ready" once it has), then sends it `command` and checks that it
 // answers `answer`. What the restore said when it refused, else empty.
@@ -99,6 +154,47 @@ QString RestoreBesideOtherProgram(const QString& backup, const char* helper, con
     return refusal;
 }
 
+// The backup of killedSwapIsRolledBack: the catalogue with other rows and
+// 24 other files (a.jpg, Th_Images/t.jpg and 22 new ones).
+QString BackupOfManyFiles(CoreTestEnv& env)
+{
+    const QString data = env.dataFolder();
+    DbConnection.execute(QStringLiteral("insert into tblPictures (IDPict) values ('dc-old')"));
+    write(data + QStringLiteral("/a.jpg"), "old a");
+    write(data + QStringLiteral("/Th_Images/t.jpg"), "old t");
+    write(data + QStringLiteral("/only-here.jpg"), "kept");
+
+    const QString backup = env.path(QStringLiteral("backups/01-Jan-2024"));
+    const QString images = backup + QStringLiteral("/Images");
+    QDir().mkpath(images);
+    DbConnection.close();
+    if (!QFile::copy(DatabasePath, images + QStringLiteral("/thumbs.mdb")))
+        qFatal("cannot copy the catalogue into the backup");
+    {
+        zk::Connection db;
+        db.open(images + QStringLiteral("/thumbs.mdb"));
+        db.execute(QStringLiteral("update tblPictures set IDPict = 'dc-new'"));
+    }
+    write(images + QStringLiteral("/a.jpg"), "new a");
+    write(images + QStringLiteral("/Th_Images/t.jpg"), "new t");
+    for (int i = 0; i < 22; ++i)
+        write(images + QStringLiteral("/n%1.jpg").arg(i), "new");
+    return backup;
+}
+
+// Runs a restore of `backup` over `data` in another process that is killed
+// after `killAfter` steps of the swap.
+void RestoreKilledAfter(const QString& data, const QString& backup, int killAfter)
+{
+    QProcess child;
+    child.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("restore_kill_helper")));
+    child.setArguments({data, backup, QString::number(killAfter)});
+    child.start();
+    QVERIFY2(child.waitForFinished(60000), qPrintable(child.errorString()));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(QFile::exists(data + QLatin1Char('/') + RestoreNames::Journal));
+}
+
 }  // namespace
 
 class TestRestore : public QObject {
@@ -106,6 +202,9 @@ class TestRestore : public QObject {
 private slots:
     void killedSwapIsRolledBack_data();
     void killedSwapIsRolledBack();
+    void startAfterAKilledRestoreTellsIt();
+    void backupWithItsLogOrJournalBeside_data();
+    void backupWithItsLogOrJournalBeside();
     void lockedRestoredCatalogueIsRolledBackAndReported();
     void catalogueOpenInAnotherProgramIsNotReplaced();
     void catalogueOpenedUnreadElsewhereGetsTheRestoredOne_data();
@@ -129,39 +228,16 @@ void TestRestore::killedSwapIsRolledBack()
     CoreTestEnv env;
     env.openDatabase();
     const QString data = env.dataFolder();
-    DbConnection.execute(QStringLiteral("insert into tblPictures (IDPict) values ('dc-old')"));
-    write(data + QStringLiteral("/a.jpg"), "old a");
-    write(data + QStringLiteral("/Th_Images/t.jpg"), "old t");
-    write(data + QStringLiteral("/only-here.jpg"), "kept");
-
-    // The backup: the same catalogue with other rows and files.
-    const QString backup = env.path(QStringLiteral("backups/01-Jan-2024"));
-    const QString images = backup + QStringLiteral("/Images");
-    QDir().mkpath(images);
-    DbConnection.close();
-    QVERIFY(QFile::copy(DatabasePath, images + QStringLiteral("/thumbs.mdb")));
-    {
-        zk::Connection db;
-        db.open(images + QStringLiteral("/thumbs.mdb"));
-        db.execute(QStringLiteral("update tblPictures set IDPict = 'dc-new'"));
-    }
-    write(images + QStringLiteral("/a.jpg"), "new a");
-    write(images + QStringLiteral("/Th_Images/t.jpg"), "new t");
-    for (int i = 0; i < 22; ++i)
-        write(images + QStringLiteral("/n%1.jpg").arg(i), "new");
+    const QString backup = BackupOfManyFiles(env);
     const QMap<QString, QByteArray> before = filesOf(data);
     const QStringList besideBefore = QDir(QFileInfo(data).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-    QProcess child;
-    child.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("restore_kill_helper")));
-    child.setArguments({data, backup, QString::number(killAfter)});
-    child.start();
-    QVERIFY2(child.waitForFinished(60000), qPrintable(child.errorString()));
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    QVERIFY(QFile::exists(data + QLatin1Char('/') + RestoreNames::Journal));
+    RestoreKilledAfter(data, backup, killAfter);
+    if (QTest::currentTestFailed())
+        return;
 
     // The next start, before it opens the database.
-    QVERIFY(FinishInterruptedRestore(data));
+    QCOMPARE(FinishInterruptedRestore(data), InterruptedRestore::RolledBack);
     QCOMPARE(filesOf(data), before);
     QCOMPARE(QDir(QFileInfo(data).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              besideBefore);
@@ -169,7 +245,80 @@ void TestRestore::killedSwapIsRolledBack()
     QCOMPARE(DbConnection.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
     QCOMPARE(DbConnection.scalar(QStringLiteral("select group_concat(IDPict) from tblPictures")).toString(),
              QStringLiteral("dc-old"));
-    QVERIFY(!FinishInterruptedRestore(data));   // nothing left to do
+    QCOMPARE(FinishInterruptedRestore(data), InterruptedRestore::None);   // nothing left to do
+}
+
+void TestRestore::startAfterAKilledRestoreTellsIt()
+{
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    const QString backup = BackupOfManyFiles(env);
+    const QMap<QString, QByteArray> before = filesOf(data);
+    RestoreKilledAfter(data, backup, 25);   // the backup's database copied into the catalogue
+    if (QTest::currentTestFailed())
+        return;
+
+    QFile ini(env.programFolder() + QStringLiteral("/dataCatalog.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("\"" + data.toUtf8() + "\"\r\n");
+    ini.close();
+    StartHooks hooks;
+    hooks.driveLogin = [](frmLogin& login) { login.CmdOperations_Click(2); };   // as a guest
+    QCOMPARE(Main(hooks), StartOutcome::ShowSplash);
+
+    QCOMPARE(env.prompts().messages(),
+             QStringList{QStringLiteral("The last restore of a backup did not finish. The catalogue and the data folder are "
+                                        "as they were before it; restore the backup again if you still want it.")});
+    QCOMPARE(env.prompts().records().first().icon, zk::MsgIcon::Exclamation);
+    QMap<QString, QByteArray> after = filesOf(data);
+    after.removeIf([](const auto& file) { return IsDataFolderHousekeepingName(file.key()); });   // the start's lock
+    QCOMPARE(after, before);
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select group_concat(IDPict) from tblPictures")).toString(),
+             QStringLiteral("dc-old"));
+}
+
+void TestRestore::backupWithItsLogOrJournalBeside_data()
+{
+    QTest::addColumn<QString>("companion");
+    QTest::addColumn<QString>("products");   // in the catalogue after the restore
+    // The commit only in the log is restored with the rest.
+    QTest::newRow("log") << "log" << "dc-log,dc-new";
+    // The half-written transaction is rolled back: the backup as it was
+    // at its last commit is restored.
+    QTest::newRow("hot journal") << "journal" << "dc-new";
+}
+
+void TestRestore::backupWithItsLogOrJournalBeside()
+{
+    QFETCH(QString, companion);
+    QFETCH(QString, products);
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    const QString backup = BackupWithChanges(env);
+    const QString backupDb = backup + QStringLiteral("/Images/thumbs.mdb");
+    QDir().mkpath(env.path(QStringLiteral("running")));
+    handCopyWhileWriting(backupDb, env.path(QStringLiteral("running/thumbs.mdb")), companion);
+    if (QTest::currentTestFailed())
+        return;
+    const QMap<QString, QByteArray> backupBefore = allFilesOf(backup);
+
+    try {
+        RestoreBackupFolder(backup);
+    } catch (const zk::AppError& e) {
+        QFAIL(qPrintable(e.description()));
+    }
+    QVERIFY(DbConnection.isOpen());
+    QCOMPARE(DbConnection.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select group_concat(IDPict) from (select IDPict from tblPictures order by 1)"))
+                 .toString(),
+             products);
+    QCOMPARE(CoreTestEnv::readFile(data + QStringLiteral("/a.jpg")), QByteArray("new a"));
+    // Nothing of the backup's log or journal came into the data folder, and
+    // the backup itself was only read.
+    QVERIFY(!QFile::exists(DatabasePath + QStringLiteral("-journal")));
+    QCOMPARE(allFilesOf(backup), backupBefore);
 }
 
 void TestRestore::lockedRestoredCatalogueIsRolledBackAndReported()

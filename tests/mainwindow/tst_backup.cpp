@@ -54,6 +54,7 @@ private slots:
     void failedBackupIsShown();
     void fullDiskIsShownWithItsReasonAndLeavesNothing_data();
     void fullDiskIsShownWithItsReasonAndLeavesNothing();
+    void readOnlyFolderIsShownWithItsReason();
     void restore();
     void restoreRefusesAFolderWithoutBackup();
     void damagedBackupsLeaveTheCatalogue_data();
@@ -139,7 +140,7 @@ void TestBackup::failedBackupIsShown()
     fx.prompts().answerFolder(chosen);
     MnuBackup_Click();
     QCOMPARE(fx.prompts().messages().size(), 1);
-    QVERIFY(fx.prompts().lastMessage().startsWith(QStringLiteral("The backup has failed and is not complete.")));
+    QVERIFY(fx.prompts().lastMessage().startsWith(QStringLiteral("The backup has failed and is not complete.\nFile exists: ")));
     QCOMPARE(fx.prompts().records().last().icon, zk::MsgIcon::Critical);
     QVERIFY(MainForm().BackupPath.isEmpty());
 }
@@ -186,6 +187,28 @@ void TestBackup::fullDiskIsShownWithItsReasonAndLeavesNothing()
     QVERIFY2(said.contains(pictureTooLarge ? QStringLiteral("large.jpg") : QStringLiteral("thumbs.mdb")), qPrintable(said));
     // Nothing of the failed backup stays on the disk.
     QCOMPARE(QDir(chosen).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(MainForm().BackupPath.isEmpty());
+    QVERIFY(DbConnection.isOpen());
+}
+
+void TestBackup::readOnlyFolderIsShownWithItsReason()
+{
+    BrowserFixture fx;
+    // The chosen folder is on a file system mounted read-only.
+    const QString chosen = QDir(fx.drive()).filePath(QStringLiteral("Backups"));
+    QDir().mkpath(chosen);
+    if (::mount("zk-backup-test", QFile::encodeName(chosen).constData(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+        QSKIP("a read-only file system cannot be mounted here");
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(chosen).constData(), MNT_DETACH); });
+
+    fx.prompts().answerFolder(chosen);
+    MnuBackup_Click();
+    QCOMPARE(fx.prompts().messages().size(), 1);
+    const QString said = fx.prompts().lastMessage();
+    QVERIFY2(said.startsWith(QStringLiteral("The backup has failed and is not complete.\nRead-only file system: ")
+                             + QDir(chosen).filePath(BackupFolderName(QDate::currentDate()))),
+             qPrintable(said));
+    QCOMPARE(fx.prompts().records().last().icon, zk::MsgIcon::Critical);
     QVERIFY(MainForm().BackupPath.isEmpty());
     QVERIFY(DbConnection.isOpen());
 }
