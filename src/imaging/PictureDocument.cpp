@@ -2,34 +2,78 @@
 
 #include "imaging/PictureIO.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QTextEdit>
+#include <QTextFrame>
 #include <QThread>
 #include <QUrl>
 
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+static_assert(kPageBudgetPixels >= PictureIO::kMaxPixels, "a page can show any one picture the readers take");
+
+struct GuardedTextDocument::Page {
+    QPointer<QTextFrame> root;   // the root frame of the page's content
+    qint64 bytes = 0;            // the budget's figures used so far
+    qint64 styleSheetBytes = 0;
+    qint64 pixels = 0;
+    QHash<QString, QVariant> pictures;      // what each file shows, by FileKey
+    QHash<QString, QByteArray> styleSheets;  // each style sheet read, by FileKey
+    QList<QUrl> given;                       // the names given to the document's resources
+
+    qint64 bytesLeft() const { return kPageBudgetBytes - bytes; }
+    qint64 pixelsLeft() const { return kPageBudgetPixels - pixels; }
+};
+
 namespace {
 
-// The bytes a "data:" address holds.
-QByteArray DataAddressBytes(const QUrl& url)
+// The bytes a "data:" address holds, into `bytes`, when they are at most
+// `maxBytes`. Their number is bounded from the address before anything is
+// decoded: every %XX escape is one byte, four base64 characters (its padding
+// left out) three.
+bool DataAddressBytes(const QUrl& url, qint64 maxBytes, QByteArray& bytes)
 {
+    bytes.clear();
     const QByteArray text = url.toEncoded();
     const qsizetype comma = text.indexOf(',');
     if (comma < 0)
-        return QByteArray();
-    const QByteArray head = text.mid(5, comma - 5).toLower();
-    const QByteArray body = QByteArray::fromPercentEncoding(text.mid(comma + 1));
-    return head.endsWith(";base64") ? QByteArray::fromBase64(body) : body;
+        return true;   // no body: nothing
+    const bool base64 = text.mid(5, comma - 5).toLower().endsWith(";base64");
+    const QByteArrayView body = QByteArrayView(text).sliced(comma + 1);
+    qint64 length = body.size();
+    for (qsizetype at = body.indexOf('%'); at >= 0 && at + 2 < body.size(); at = body.indexOf('%', at + 1)) {
+        if (isxdigit(uchar(body[at + 1])) && isxdigit(uchar(body[at + 2])))
+            length -= 2;
+    }
+    if (base64) {
+        for (qsizetype at = body.size() - 1; at >= 0 && body[at] == '='; --at)
+            --length;   // padding
+        length = length * 3 / 4;
+    }
+    if (length > maxBytes)
+        return false;
+    const QByteArray plain = QByteArray::fromPercentEncoding(body.toByteArray());
+    bytes = base64 ? QByteArray::fromBase64(plain) : plain;
+    return qint64(bytes.size()) <= maxBytes;
+}
+
+bool IsDataAddress(const QUrl& name)
+{
+    return name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0;
 }
 
 // Drawn, not read: what a picture that is not shown looks like.
@@ -78,40 +122,171 @@ QString LocalPath(const QTextDocument* document, const QUrl& name)
     return path;
 }
 
+// The file a path names, however it is spelled or linked to: its device and
+// inode (a name that names nothing, or a file built into the program, is its
+// path), and its size when it is a plain file. Looked at without opening it.
+QString FileKey(const QString& path, qint64* size = nullptr)
+{
+    if (size)
+        *size = 0;
+    struct stat st;
+    if (path.startsWith(QLatin1Char(':')) || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QLatin1Char('/') + path;
+    if (size && S_ISREG(st.st_mode))
+        *size = st.st_size;
+    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+}
+
+// The document's page: a new one, with its whole budget, when the document's
+// content was replaced since the last load (setHtml, setSource and clear
+// make a new root frame). The pictures the last page gave the document are
+// taken back, so that no page keeps another's; a name still shown is read
+// again for the new page. Null for a document that is no GuardedTextDocument.
+GuardedTextDocument::Page* CurrentPage(QTextDocument* document)
+{
+    auto* guarded = qobject_cast<GuardedTextDocument*>(document);
+    if (!guarded)
+        return nullptr;
+    GuardedTextDocument::Page& page = guarded->page();
+    QTextFrame* root = document->rootFrame();
+    if (page.root != root) {
+        const QList<QUrl> given = std::move(page.given);
+        page = GuardedTextDocument::Page();
+        page.root = root;
+        for (const QUrl& name : given)
+            document->addResource(QTextDocument::ImageResource, name, QVariant());
+    }
+    return &page;
+}
+
+qint64 Pixels(const QSize& size)
+{
+    return size.isValid() ? qint64(size.width()) * size.height() : 0;
+}
+
+// The size of a picture held in memory, from its header; invalid when the
+// checks refuse it (the decoder would too) or the header tells none.
+QSize HeaderSize(const QByteArray& bytes)
+{
+    if (!PictureIO::PassesPreChecks(bytes))
+        return QSize();
+    QByteArray shared = bytes;
+    QBuffer buffer(&shared);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QSize();
+    QImageReader reader(&buffer);
+    return reader.size();
+}
+
+// The picture of a data address, or of the file at `path` (of `fileBytes`),
+// within what is left of the page's budget (without a page, within one
+// page's budget); null when it is past that or cannot be decoded.
+QImage DecodePicture(GuardedTextDocument::Page* page, const QUrl& name, const QString& path, qint64 fileBytes)
+{
+    const qint64 bytesLeft = page ? page->bytesLeft() : kPageBudgetBytes;
+    const qint64 pixelsLeft = page ? page->pixelsLeft() : kPageBudgetPixels;
+    QImage image;
+    if (IsDataAddress(name)) {
+        QByteArray bytes;
+        if (!DataAddressBytes(name, qMin(bytesLeft, PictureIO::kDecodeBudgetBytes), bytes) || bytes.isEmpty())
+            return QImage();
+        if (page)
+            page->bytes += bytes.size();
+        if (Pixels(HeaderSize(bytes)) > pixelsLeft)
+            return QImage();
+        image = PictureIO::DecodeBytes(bytes);
+    } else {
+        if (path.isEmpty() || fileBytes > bytesLeft)
+            return QImage();
+        if (page)
+            page->bytes += fileBytes;
+        QSize header;
+        if (PictureIO::ReadHeader(path, header) && Pixels(header) > pixelsLeft)
+            return QImage();
+        image = PictureIO::Decode(path);
+    }
+    if (Pixels(image.size()) > pixelsLeft)
+        return QImage();
+    if (page)
+        page->pixels += Pixels(image.size());
+    return image;
+}
+
 QVariant LoadPicture(QTextDocument* document, const QUrl& name)
 {
-    QImage image;
-    if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
-        image = PictureIO::DecodeBytes(DataAddressBytes(name));
-    } else {
-        const QString path = LocalPath(document, name);
-        if (!path.isEmpty())
-            image = PictureIO::Decode(path);
+    GuardedTextDocument::Page* page = CurrentPage(document);
+    // One decode for a file however many names the page gives it.
+    const QString path = IsDataAddress(name) ? QString() : LocalPath(document, name);
+    qint64 fileBytes = 0;
+    const QString key = path.isEmpty() ? QString() : FileKey(path, &fileBytes);
+    QVariant picture = page && !key.isEmpty() ? page->pictures.value(key) : QVariant();
+    if (!picture.isValid()) {
+        QImage image = DecodePicture(page, name, path, fileBytes);
+        if (image.isNull())
+            image = Placeholder();
+        // Pixmaps for the window thread, pictures elsewhere, as QTextDocument does.
+        picture = QCoreApplication::instance() && QThread::currentThread() == qApp->thread()
+                      ? QVariant(QPixmap::fromImage(std::move(image)))
+                      : QVariant(image);
+        if (page && !key.isEmpty())
+            page->pictures.insert(key, picture);
     }
-    if (image.isNull())
-        image = Placeholder();
-    // Pixmaps for the window thread, pictures elsewhere, as QTextDocument does.
-    const QVariant picture = QCoreApplication::instance() && QThread::currentThread() == qApp->thread()
-                                 ? QVariant(QPixmap::fromImage(image))
-                                 : QVariant(image);
     document->addResource(QTextDocument::ImageResource, name, picture);
+    if (page)
+        page->given.append(name);
     return picture;
 }
 
-// Every resource a text view of the program reads comes through here.
+// A style sheet (or any text but the page itself) for `name`, read once for
+// the page however many names lead to it, and counted for each name.
+QVariant LoadText(QTextDocument* document, const QUrl& name)
+{
+    GuardedTextDocument::Page* page = CurrentPage(document);
+    const qint64 left = page ? qMin(page->bytesLeft(), kPageBudgetStyleSheetBytes - page->styleSheetBytes)
+                             : kMaxStyleSheetBytes;
+    const qint64 limit = qMin(left, kMaxStyleSheetBytes);
+    QByteArray bytes;
+    if (IsDataAddress(name)) {
+        if (!DataAddressBytes(name, limit, bytes))
+            return QVariant();
+    } else {
+        const QString path = LocalPath(document, name);
+        if (path.isEmpty())
+            return QVariant();
+        const QString key = page ? FileKey(path) : QString();
+        if (page && page->styleSheets.contains(key)) {
+            bytes = page->styleSheets.value(key);
+            if (bytes.size() > limit)
+                return QVariant();
+        } else {
+            if (!ReadTextResource(path, limit, bytes))
+                return QVariant();
+            if (page)
+                page->styleSheets.insert(key, bytes);
+        }
+    }
+    if (page) {
+        page->bytes += bytes.size();
+        page->styleSheetBytes += bytes.size();
+    }
+    return bytes;
+}
+
+// Every resource a text view of the program reads comes through here. The
+// page itself (a browser's setSource) is read within its own limit.
 QVariant LoadResource(QTextDocument* document, int type, const QUrl& name)
 {
     if (type == QTextDocument::ImageResource)
         return LoadPicture(document, name);
-    const qint64 limit = type == QTextDocument::StyleSheetResource ? kMaxStyleSheetBytes : kMaxPageBytes;
+    if (type != QTextDocument::HtmlResource && type != QTextDocument::MarkdownResource)
+        return LoadText(document, name);
     QByteArray bytes;
-    if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
-        bytes = DataAddressBytes(name);
-        if (bytes.size() > limit)
+    if (IsDataAddress(name)) {
+        if (!DataAddressBytes(name, kMaxPageBytes, bytes))
             return QVariant();
     } else {
         const QString path = LocalPath(document, name);
-        if (path.isEmpty() || !ReadTextResource(path, limit, bytes))
+        if (path.isEmpty() || !ReadTextResource(path, kMaxPageBytes, bytes))
             return QVariant();   // shown as missing
     }
     return bytes;
@@ -173,7 +348,9 @@ bool ReadTextResource(const QString& path, qint64 maxBytes, QByteArray& bytes, Q
     return true;
 }
 
-GuardedTextDocument::GuardedTextDocument(QObject* parent) : QTextDocument(parent) {}
+GuardedTextDocument::GuardedTextDocument(QObject* parent) : QTextDocument(parent), m_page(std::make_unique<Page>()) {}
+
+GuardedTextDocument::~GuardedTextDocument() = default;
 
 QVariant GuardedTextDocument::loadResource(int type, const QUrl& name)
 {

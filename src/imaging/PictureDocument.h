@@ -6,6 +6,8 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 
+#include <memory>
+
 class QTextEdit;
 
 // The most bytes a page may have (the text of a browser's page, a document
@@ -13,6 +15,22 @@ class QTextEdit;
 constexpr qint64 kMaxPageBytes = 32LL * 1024 * 1024;
 // The most bytes a style sheet a page links or imports may have.
 constexpr qint64 kMaxStyleSheetBytes = 4LL * 1024 * 1024;
+
+// What the resources one page of a text document may bring in together (the
+// page on show: a document given a new page, by setHtml, setSource or clear,
+// starts afresh and lets go of what the last one read). Far past any page the
+// program makes or a user writes, they bound what a crafted page can cost:
+// - pixels: the pictures it decodes together, as many as the largest single
+//   picture may have (any picture the readers take can be shown on its own);
+// - bytes: everything its pictures, style sheets and data addresses hold
+//   together, more than the pixels above take stored uncompressed;
+// - style sheets: the text handed to the page's style sheet parser, counted
+//   for every name the page gives a sheet (each name is parsed anew), as much
+//   as one sheet may hold: parsing costs far more per byte than reading.
+// A resource past the budget is missing (a picture shows as the placeholder).
+constexpr qint64 kPageBudgetPixels = 100'000'000;
+constexpr qint64 kPageBudgetBytes = 512LL * 1024 * 1024;
+constexpr qint64 kPageBudgetStyleSheetBytes = kMaxStyleSheetBytes;
 
 // Reads a page or a style sheet: only a regular file (a link is followed to
 // what it names; a pipe, a device, a socket or a folder is refused without
@@ -24,14 +42,26 @@ bool ReadTextResource(const QString& path, qint64 maxBytes, QByteArray& bytes, Q
 // refuse, or that cannot be read, shows as a small placeholder; no decoder
 // sees it), style sheets and pages are read by ReadTextResource (one that is
 // refused is missing). Relative names are taken as the view takes them: from
-// the page's address, then a browser's search paths.
+// the page's address, then a browser's search paths. A page reads each file
+// once and decodes each picture once, however many names lead to it (a link,
+// another spelling, a query or fragment after the file's name), within the
+// page budget above; a data address whose length alone is past what is left
+// is refused before it is decoded.
 class GuardedTextDocument : public QTextDocument {
     Q_OBJECT
 public:
     explicit GuardedTextDocument(QObject* parent = nullptr);
+    ~GuardedTextDocument() override;
+
+    // What the page on show has read and what is left of its budget.
+    struct Page;
+    Page& page() { return *m_page; }
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    std::unique_ptr<Page> m_page;
 };
 
 // Gives the view a GuardedTextDocument that keeps the settings of the one it
@@ -39,7 +69,8 @@ protected:
 void UseGuardedPictures(QTextEdit* view);
 
 // A browser whose page (setSource) and everything the page names are read
-// through the loader of GuardedTextDocument.
+// through the loader of GuardedTextDocument (the page itself within
+// kMaxPageBytes, outside the budget of what it names).
 class GuardedTextBrowser : public QTextBrowser {
     Q_OBJECT
 public:

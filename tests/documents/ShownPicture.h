@@ -7,29 +7,41 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
 
-// The first picture `doc` holds: "none", "placeholder" when it shows the mark
-// of a picture that is not shown, else the picture's size.
-inline QString ShownPicture(QTextDocument* doc)
+// The pictures `doc` holds, in order: "placeholder" for one that shows the
+// mark of a picture that is not shown, else the picture's size.
+inline QStringList ShownPictures(QTextDocument* doc)
 {
+    GuardedTextDocument probe;
+    const QImage mark = probe.resource(QTextDocument::ImageResource,
+                                       QUrl::fromLocalFile(QStringLiteral("/nonexistent/picture.png")))
+                            .value<QPixmap>()
+                            .toImage();
+    QStringList shownPictures;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             if (!format.isImageFormat())
                 continue;
             const QVariant shown = doc->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
-            const QImage image = shown.userType() == QMetaType::QPixmap ? shown.value<QPixmap>().toImage()
-                                                                         : shown.value<QImage>();
-            GuardedTextDocument probe;
-            const QVariant mark = probe.resource(QTextDocument::ImageResource,
-                                                 QUrl::fromLocalFile(QStringLiteral("/nonexistent/picture.png")));
-            if (image == mark.value<QPixmap>().toImage())
-                return QStringLiteral("placeholder");
-            return QStringLiteral("%1x%2").arg(image.width()).arg(image.height());
+            const bool pixmap = shown.userType() == QMetaType::QPixmap;
+            const QSize size = pixmap ? shown.value<QPixmap>().size() : shown.value<QImage>().size();
+            const bool marked = size == mark.size()
+                                && (pixmap ? shown.value<QPixmap>().toImage() : shown.value<QImage>()) == mark;
+            shownPictures << (marked ? QStringLiteral("placeholder")
+                                     : QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
         }
     }
-    return QStringLiteral("none");
+    return shownPictures;
+}
+
+// The first picture `doc` holds as ShownPictures tells it; "none" when it holds none.
+inline QString ShownPicture(QTextDocument* doc)
+{
+    const QStringList shown = ShownPictures(doc);
+    return shown.isEmpty() ? QStringLiteral("none") : shown.first();
 }

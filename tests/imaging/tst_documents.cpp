@@ -46,6 +46,9 @@ private slots:
     void picturesOfAPage_data();
     void picturesOfAPage();
     void viewKeepsItsSettings();
+    void dataAddressOfAStyleSheet_data();
+    void dataAddressOfAStyleSheet();
+    void styleSheetsOfAPage();
 };
 
 void TestDocuments::picturesOfAPage_data()
@@ -113,6 +116,61 @@ void TestDocuments::viewKeepsItsSettings()
     QCOMPARE(browser.document(), document);
     browser.setHtml(QStringLiteral("<p>text</p>"));
     QCOMPARE(browser.toPlainText(), QStringLiteral("text"));
+}
+
+// A style sheet in a data address is taken up to the size of the largest
+// sheet, whether its bytes are written in base64 or as escapes.
+void TestDocuments::dataAddressOfAStyleSheet_data()
+{
+    QTest::addColumn<bool>("base64");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("taken");
+    for (const bool base64 : {true, false}) {
+        const char* form = base64 ? "base64" : "escaped";
+        QTest::addRow("%s, the largest sheet", form) << base64 << kMaxStyleSheetBytes << true;
+        QTest::addRow("%s, a byte more", form) << base64 << kMaxStyleSheetBytes + 1 << false;
+    }
+}
+
+void TestDocuments::dataAddressOfAStyleSheet()
+{
+    QFETCH(bool, base64);
+    QFETCH(qint64, size);
+    QFETCH(bool, taken);
+    // A sheet of spaces and braces: an escape each in an address.
+    QByteArray sheet(size, ' ');
+    for (qsizetype i = 0; i < sheet.size(); i += 2)
+        sheet[i] = '{';
+    const QByteArray body = base64 ? sheet.toBase64() : sheet.toPercentEncoding();
+    const QUrl address(QString::fromLatin1((base64 ? "data:text/css;base64," : "data:text/css,") + body));
+    GuardedTextDocument document;
+    const QVariant shown = document.resource(QTextDocument::StyleSheetResource, address);
+    QCOMPARE(shown.isValid(), taken);
+    if (taken)
+        QCOMPARE(shown.toByteArray(), sheet);
+}
+
+// A page's style sheets are counted for every name they are given, up to the
+// size of the largest sheet together; the next page has its own budget.
+void TestDocuments::styleSheetsOfAPage()
+{
+    TestEnv env(false);
+    const QByteArray large(3 * 1024 * 1024, ' ');
+    const QByteArray small(kMaxStyleSheetBytes - large.size(), ' ');
+    const QString largePath = env.writeFile(QStringLiteral("site/large.css"), large);
+    const QString smallPath = env.writeFile(QStringLiteral("site/small.css"), small);
+    GuardedTextDocument document;
+    auto sheet = [&](const QString& path, const QString& query) {
+        QUrl name = QUrl::fromLocalFile(path);
+        name.setQuery(query);
+        return document.resource(QTextDocument::StyleSheetResource, name).toByteArray().size();
+    };
+    document.setHtml(QStringLiteral("<p>first</p>"));
+    QCOMPARE(sheet(largePath, QStringLiteral("1")), large.size());
+    QCOMPARE(sheet(largePath, QStringLiteral("2")), 0);   // past the budget
+    QCOMPARE(sheet(smallPath, QString()), small.size());   // what is left
+    document.setHtml(QStringLiteral("<p>second</p>"));
+    QCOMPARE(sheet(largePath, QStringLiteral("3")), large.size());
 }
 
 QTEST_MAIN(TestDocuments)
