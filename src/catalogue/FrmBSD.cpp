@@ -8,6 +8,7 @@
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
+#include "platform/FormBuilder.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 
@@ -163,8 +164,8 @@ void FrmBSD::ClearInputs()
 {
     m_form.get<QLineEdit>(QStringLiteral("TxtBSDName"))->clear();
     m_form.get<QLineEdit>(QStringLiteral("TxtBSDPath"))->clear();
-    m_form.get<QTextEdit>(QStringLiteral("TxtBSDNote"))->clear();
-    m_form.get<QTextEdit>(QStringLiteral("TxtBSDDisNote"))->clear();
+    zk::SetStoredText(m_form.get<QTextEdit>(QStringLiteral("TxtBSDNote")), QString());
+    zk::SetStoredText(m_form.get<QTextEdit>(QStringLiteral("TxtBSDDisNote")), QString());
     m_form.get<QRadioButton>(QStringLiteral("OptWL(1)"))->setChecked(true);
 }
 
@@ -201,8 +202,9 @@ void FrmBSD::ShowDocument()
         }
         m_form.get<QLineEdit>(QStringLiteral("TxtBSDName"))->setText(rs.text(QStringLiteral("DesName")));
         m_form.get<QLineEdit>(QStringLiteral("TxtBSDPath"))->setText(rs.text(QStringLiteral("DesPath")));
-        m_form.get<QTextEdit>(QStringLiteral("TxtBSDNote"))->setPlainText(rs.text(QStringLiteral("DesNote")));
-        m_form.get<QTextEdit>(QStringLiteral("TxtBSDDisNote"))->setPlainText(rs.text(QStringLiteral("DesDisplayNote")));
+        zk::SetStoredText(m_form.get<QTextEdit>(QStringLiteral("TxtBSDNote")), rs.text(QStringLiteral("DesNote")));
+        zk::SetStoredText(m_form.get<QTextEdit>(QStringLiteral("TxtBSDDisNote")),
+                          rs.text(QStringLiteral("DesDisplayNote")));
         m_storedFileName = rs.text(QStringLiteral("FileName"));
         m_form.get<QRadioButton>(rs.flag(QStringLiteral("WLFile")) ? QStringLiteral("OptWL(1)")
                                                                     : QStringLiteral("OptWL(0)"))
@@ -244,8 +246,8 @@ void FrmBSD::CmdAdd_Click()
     m_form.get<QRadioButton>(QStringLiteral("OptWL(1)"))->setChecked(true);
     OptWL_Click();
     m_form.get<QLineEdit>(QStringLiteral("TxtBSDPath"))->clear();
-    m_form.get<QTextEdit>(QStringLiteral("TxtBSDNote"))->clear();
-    m_form.get<QTextEdit>(QStringLiteral("TxtBSDDisNote"))->clear();
+    zk::SetStoredText(m_form.get<QTextEdit>(QStringLiteral("TxtBSDNote")), QString());
+    zk::SetStoredText(m_form.get<QTextEdit>(QStringLiteral("TxtBSDDisNote")), QString());
     Documentid = 0;
 }
 
@@ -341,14 +343,14 @@ bool FrmBSD::FunSaveData()
         if (Documentid != 0) {
             DbConnection.execute(QStringLiteral("UPDATE TblDisplayBigSizeNote SET IDPict = ?, DesName = ?, DesPath = ?, "
                                                 "DesNote = ?, DesDisplayNote = ?, WLFile = ?, FileName = ? WHERE ID = ?"),
-                                 {Productid, name, path, m_form.get<QTextEdit>(QStringLiteral("TxtBSDNote"))->toPlainText(),
-                                  m_form.get<QTextEdit>(QStringLiteral("TxtBSDDisNote"))->toPlainText(), local, stored,
+                                 {Productid, name, path, zk::StoredText(m_form.get<QTextEdit>(QStringLiteral("TxtBSDNote"))),
+                                  zk::StoredText(m_form.get<QTextEdit>(QStringLiteral("TxtBSDDisNote"))), local, stored,
                                   Documentid});
         } else {
             DbConnection.execute(QStringLiteral("INSERT INTO TblDisplayBigSizeNote (IDPict, DesName, DesPath, DesNote, "
                                                 "DesDisplayNote, WLFile, FileName) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                                 {Productid, name, path, m_form.get<QTextEdit>(QStringLiteral("TxtBSDNote"))->toPlainText(),
-                                  m_form.get<QTextEdit>(QStringLiteral("TxtBSDDisNote"))->toPlainText(), local, stored});
+                                 {Productid, name, path, zk::StoredText(m_form.get<QTextEdit>(QStringLiteral("TxtBSDNote"))),
+                                  zk::StoredText(m_form.get<QTextEdit>(QStringLiteral("TxtBSDDisNote"))), local, stored});
         }
         tx.commit();
         copy.commit();

@@ -2,6 +2,7 @@
 
 #include "catalogue/Units.h"
 #include "platform/ErrModule.h"
+#include "platform/FormBuilder.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "platform/Paths.h"
@@ -164,7 +165,7 @@ void FrmUnit::TDBListFind_RowColChange()
 void FrmUnit::ClearUnitFields()
 {
     TxtBSDName->clear();
-    TxtBSDDisNote->clear();
+    zk::SetStoredText(TxtBSDDisNote, QString());
 }
 
 void FrmUnit::ShowUnitDetails()
@@ -177,7 +178,7 @@ void FrmUnit::ShowUnitDetails()
         return;
     }
     TxtBSDName->setText(rs.text(QStringLiteral("UnitofM")));
-    TxtBSDDisNote->setPlainText(rs.text(QStringLiteral("Desctiption")));
+    zk::SetStoredText(TxtBSDDisNote, rs.text(QStringLiteral("Desctiption")));
 }
 
 void FrmUnit::CmdAdd_Click()
@@ -209,7 +210,7 @@ bool FrmUnit::FunValudate()
 bool FrmUnit::FunSaveData()
 {
     try {
-        StoreUnit(CurrentUnitId, TxtBSDName->text(), TxtBSDDisNote->toPlainText());
+        StoreUnit(CurrentUnitId, TxtBSDName->text(), zk::StoredText(TxtBSDDisNote));
         return true;
     } catch (...) {
         ReportError(kLabel, false);

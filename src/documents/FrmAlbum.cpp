@@ -67,7 +67,7 @@ void FrmAlbum::Form_Load()
         Albums::LoadHeader(MAlbumID, header);
         TxtAlbumName->setText(header.name);
         TxtAuthor->setText(header.author);
-        TxtDes->setPlainText(header.notes);
+        zk::SetStoredText(TxtDes, header.notes);
     } catch (...) {
         ReportError(QStringLiteral("FrmAlbum"), false);
     }
@@ -112,7 +112,7 @@ bool FrmAlbum::SSCmdOk_Click()
         }
         header.name = name;
         header.author = TxtAuthor->text();
-        header.notes = TxtDes->toPlainText();
+        header.notes = zk::StoredText(TxtDes);
         m_saved = Albums::SaveAlbum(MAlbumID, header);
         accept();
         return true;

@@ -16,6 +16,7 @@
 #include "imaging/cGDIP.h"
 #include "platform/Cursor.h"
 #include "platform/Database.h"
+#include "platform/FormBuilder.h"
 #include "platform/Prompt.h"
 #include "platform/XArray.h"
 #include "presentations/EDocument.h"
@@ -594,7 +595,7 @@ void FrmAlbumAll::ShowMemoFields(int index, const QString& caption)
         note->setWindowTitle(caption);
         m_noteProduct = CurrentProductId;
         m_fillingNote = true;
-        note->setPlainText(rs.isEmpty() ? QString() : rs.text(QString::fromLatin1(kNoteFields[index])));
+        zk::SetStoredText(note, rs.isEmpty() ? QString() : rs.text(QString::fromLatin1(kNoteFields[index])));
         m_fillingNote = false;
         note->show();
     } catch (...) {
@@ -610,7 +611,7 @@ void FrmAlbumAll::MemoChanged(int index)
     try {
         DbConnection.execute(
             QStringLiteral("update tblPictures set %1 = ? where IDPict = ?").arg(QString::fromLatin1(kNoteFields[index])),
-            {m_notes[index]->toPlainText(), m_noteProduct});
+            {zk::StoredText(m_notes[index]), m_noteProduct});
     } catch (...) {
         ReportError(QStringLiteral("PopUpNote_Change"), false);
     }

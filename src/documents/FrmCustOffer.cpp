@@ -14,6 +14,7 @@
 #include "documents/OfferPages.h"
 #include "documents/OfferSheet.h"
 #include "platform/Cursor.h"
+#include "platform/FormBuilder.h"
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
 #include "platform/XArray.h"
@@ -699,8 +700,8 @@ void FrmCustOffer::ShowMemoFields(int index, const QString& caption)
         m_lastNote = -1;
         note->setGeometry(QRect(mapToGlobal(QPoint(2250 / 15, 2250 / 15)), QSize(6000 / 15, 5500 / 15)));
         note->setWindowTitle(caption);
-        note->setPlainText(rs.isEmpty() ? QString() : rs.text(note->property("tag").toString()));
-        m_memoText = note->toPlainText();
+        zk::SetStoredText(note, rs.isEmpty() ? QString() : rs.text(note->property("tag").toString()));
+        m_memoText = zk::StoredText(note);
         m_memoProduct = CurrentProductId;
         m_lastNote = index;
         note->show();
@@ -715,14 +716,15 @@ void FrmCustOffer::SaveMemo()
     if (index < 0 || m_memoProduct.isEmpty())
         return;
     QTextEdit* note = m_notes[index];
-    if (note->toPlainText() == m_memoText)
+    const QString text = zk::StoredText(note);
+    if (text == m_memoText)
         return;
     try {
-        m_memoText = note->toPlainText();
+        m_memoText = text;
         static const char* const columns[] = {"Remember", "CheckList", "RevNotes", "Memo"};
         DbConnection.execute(
             QStringLiteral("UPDATE tblPictures SET %1 = ? WHERE IDPict = ?").arg(QString::fromLatin1(columns[index])),
-            {note->toPlainText(), m_memoProduct});
+            {text, m_memoProduct});
     } catch (...) {
         ReportError(QStringLiteral("PopUpNote_Change"), false);
     }

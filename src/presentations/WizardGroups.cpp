@@ -7,6 +7,7 @@
 #include "core/NumberInput.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
+#include "platform/FormBuilder.h"
 #include "platform/XArray.h"
 #include "presentations/FrmWizard.h"
 #include "presentations/Projects.h"
@@ -1039,8 +1040,8 @@ void FeaturesGroup::load(const zk::Recordset& rs)
         }
     txtCollectionCFformat->setFormat(Ui::Text(col(rs, "CPgCFformat")));
     txtCollectionVFformat->setFormat(Ui::Text(col(rs, "CpgVFformat")));
-    txtCPgHeader->setPlainText(Ui::Text(col(rs, "Cpgheader")));
-    txtFPgHeader->setPlainText(Ui::Text(col(rs, "FpgHeader")));
+    zk::SetStoredText(txtCPgHeader, Ui::Text(col(rs, "Cpgheader")));
+    zk::SetStoredText(txtFPgHeader, Ui::Text(col(rs, "FpgHeader")));
     chkAdditionalimgs->setChecked(Ui::IsTrue(col(rs, "Additionalimgs")));
     chkZoomview->setChecked(Ui::IsTrue(col(rs, "Zoomview")));
     chkEnlargeview->setChecked(Ui::IsTrue(col(rs, "Enlargeview")));
@@ -1078,8 +1079,8 @@ void FeaturesGroup::save(WizardRow& r)
 {
     r.set(QStringLiteral("CPgCFformat"), txtCollectionCFformat->tag);
     r.set(QStringLiteral("CpgVFformat"), txtCollectionVFformat->tag);
-    r.set(QStringLiteral("Cpgheader"), txtCPgHeader->toPlainText());
-    r.set(QStringLiteral("FpgHeader"), txtFPgHeader->toPlainText());
+    r.set(QStringLiteral("Cpgheader"), zk::StoredText(txtCPgHeader));
+    r.set(QStringLiteral("FpgHeader"), zk::StoredText(txtFPgHeader));
     r.set(QStringLiteral("Additionalimgs"), chkAdditionalimgs->isChecked());
     r.set(QStringLiteral("Zoomview"), chkZoomview->isChecked());
     r.set(QStringLiteral("Enlargeview"), chkEnlargeview->isChecked());

@@ -1,6 +1,7 @@
 #include "presentations/frmGatewaypage.h"
 
 #include "platform/ErrModule.h"
+#include "platform/FormBuilder.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "platform/Prompt.h"
@@ -257,7 +258,7 @@ void frmGatewaypage::loadCatalogsetting()
         QMetaObject::invokeMethod(this, "reject", Qt::QueuedConnection);
         return;
     }
-    txtCPgHeader->setPlainText(s.header);
+    zk::SetStoredText(txtCPgHeader, s.header);
     if (!s.type.isNull()) {
         const int type = s.type.toInt();
         if (type == 0) {
@@ -355,7 +356,7 @@ void frmGatewaypage::cmdOk_Click()
             groups << g;
     try {
         const QString refusal =
-            ApplyGateway(ProjectId, Kind, selectedOption(), PickListKeys(Picked), groups, txtCPgHeader->toPlainText());
+            ApplyGateway(ProjectId, Kind, selectedOption(), PickListKeys(Picked), groups, zk::StoredText(txtCPgHeader));
         if (!refusal.isEmpty()) {
             zk::MsgBox(refusal, zk::MsgButtons::OK, zk::MsgIcon::Information);
             return;

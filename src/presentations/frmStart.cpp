@@ -471,7 +471,7 @@ void frmStart::loadProjectInfo()
             DialogSourceId = rs.text(QStringLiteral("Typeid"));
             QString name = rs.text(QStringLiteral("Name"));
             TxtPName->setText(makeSafeFileName(name, true));
-            TxtDes->setPlainText(rs.text(QStringLiteral("Description")));
+            zk::SetStoredText(TxtDes, rs.text(QStringLiteral("Description")));
             TxtEmail1->setText(rs.text(QStringLiteral("Emailid")));
             TxtPName->setEnabled(false);
         }
@@ -890,7 +890,7 @@ void frmStart::CmdOk2_Click()
     request.projectId = DialogProjectId;
     request.sourceId = DialogSourceId;
     request.name = name;
-    request.description = TxtDes->toPlainText();
+    request.description = zk::StoredText(TxtDes);
     request.email = TxtEmail1->text();
     request.candidateIds = m_list.ids();
     request.options = m_opts;

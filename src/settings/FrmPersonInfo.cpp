@@ -7,6 +7,7 @@
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
+#include "platform/FormBuilder.h"
 #include "platform/Prompt.h"
 #include "settings/CompanyProfile.h"
 #include "settings/SettingsWindows.h"
@@ -184,7 +185,7 @@ void FrmPersonInfo::Form_Load()
         CompanyStore::CompanyInfo company;
         if (CompanyStore::LoadCompany(company)) {
             txtCompanyName->setText(company.compname);
-            txtAddress->setPlainText(company.address);
+            zk::SetStoredText(txtAddress, company.address);
             TxtAdd2->setText(company.currency);
             txtPhone->setText(company.phone);
             txtFax->setText(company.fax);
@@ -192,7 +193,7 @@ void FrmPersonInfo::Form_Load()
             TxtEmail1->setText(company.email1);
             TxtPerson->setText(company.contact);
             TxtWeb->setText(company.web);
-            TxtBriefNote->setPlainText(company.briefNote);
+            zk::SetStoredText(TxtBriefNote, company.briefNote);
         }
 
         const zk::Recordset rs = DbConnection.query(QStringLiteral(
@@ -289,10 +290,10 @@ bool FrmPersonInfo::CmdSave_Click()
     try {
         CompanyStore::CompanyInfo company;
         company.compname = txtCompanyName->text();
-        company.address = txtAddress->toPlainText();
+        company.address = zk::StoredText(txtAddress);
         company.currency = TxtAdd2->text();
         company.phone = txtPhone->text();
-        company.briefNote = TxtBriefNote->toPlainText();
+        company.briefNote = zk::StoredText(TxtBriefNote);
         company.fax = txtFax->text();
         company.email = txtEmail->text();
         company.email1 = TxtEmail1->text();

@@ -224,7 +224,7 @@ void frmCustomersMaster::ShowCustomer()
         TxtPhone->setText(c.phone);
         TxtFax->setText(c.fax);
         TxtEmail->setText(c.email);
-        TxtComments->setPlainText(c.comments);
+        zk::SetStoredText(TxtComments, c.comments);
     } catch (...) {
         ReportError(QString(), false);
     }
@@ -236,7 +236,7 @@ void frmCustomersMaster::ClearFields()
         if (auto* e = qobject_cast<QLineEdit*>(w))
             e->clear();
         else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
-            m->clear();
+            zk::SetStoredText(m, QString());
     }
 }
 
@@ -280,7 +280,7 @@ void frmCustomersMaster::SaveCustomer()
         c.phone = TxtPhone->text();
         c.fax = TxtFax->text();
         c.email = TxtEmail->text();
-        c.comments = TxtComments->toPlainText();
+        c.comments = zk::StoredText(TxtComments);
         if (m_mode == Mode::Editing) {
             c.id = currentCustomerId();
             // Edit offered on an empty list names no customer: nothing to write.

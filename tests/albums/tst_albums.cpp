@@ -31,6 +31,8 @@ private slots:
     void init();
     void basketCopy();
     void failedSaveWritesNothing();
+    void notesKeepTheirLineEnds_data();
+    void notesKeepTheirLineEnds();
     void nameRules_data();
     void nameRules();
     void percentage_data();
@@ -184,6 +186,49 @@ void TestAlbums::failedSaveWritesNothing()
         QCOMPARE(f.column("select AName from AlbumDetail"), QStringList({"Kept"}));
         QCOMPARE(f.column("select PictId from AlbumItem"), QStringList({"a"}));
     }
+}
+
+void TestAlbums::notesKeepTheirLineEnds_data()
+{
+    // The stored text, and a product memo's text after "!" is typed at its end.
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("CR LF lines") << QString("Spring\r\nfair\r\n") << QString("Spring\r\nfair\r\n!");
+    QTest::newRow("lone CR") << QString("Spring\rfair") << QString("Spring\nfair!");
+}
+
+void TestAlbums::notesKeepTheirLineEnds()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    AlbumFixture f;
+    f.addProduct("p1", 1, {{"Remember", stored}});
+    const int fair = f.addAlbum("Fair");
+    f.addItem(fair, "p1");
+    f.setBasket({"p1"});
+    DbConnection.execute("update AlbumDetail set AlbumCommant = ? where IdAlbum = ?", {stored, fair});
+
+    // The album's notes, untouched, are saved back byte for byte.
+    {
+        FrmAlbum dialog;
+        dialog.MAlbumID = fair;
+        dialog.show();
+        QTest::mouseClick(dialog.SSCmdOk, Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+    }
+    QCOMPARE(f.value("select AlbumCommant from AlbumDetail where IdAlbum = ?", {fair}).toString(), stored);
+
+    // A product memo typed in keeps the CR LF line ends it was stored with.
+    FrmAlbumAll w;
+    PickAlbum(w.LstAlbum, *w.AlbumList, "Fair");
+    QCOMPARE(CurrentProductId, QString("p1"));   // the first item is clicked
+    w.ShowMemoFields(0, "Remember");
+    QTextEdit* memo = w.PopUpNote(0);
+    QVERIFY(memo->isVisible());
+    QCOMPARE(f.value("select Remember from tblPictures where IDPict = 'p1'").toString(), stored);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(memo, "!");
+    QCOMPARE(f.value("select Remember from tblPictures where IDPict = 'p1'").toString(), typed);
 }
 
 void TestAlbums::nameRules_data()

@@ -101,6 +101,8 @@ private slots:
     void failedSaveKeepsDialogAndDatabase();
     void headerChecks();
     void offerManagerCommands();
+    void memoKeepsItsLineEnds_data();
+    void memoKeepsItsLineEnds();
     void itemCodesShowWhole();
     void guestModeRefusesOfferWriting();
     void pagesKeepEveryLineAndStayInFolder();
@@ -482,6 +484,36 @@ void TestOffers::offerManagerCommands()
     FrmCustOffer::SetOfferSheetOpener({});
     FrmCustOffer::SetTemplateChooser({});
     zk::SetShellHook(nullptr);
+}
+
+void TestOffers::memoKeepsItsLineEnds_data()
+{
+    // The stored memo, the text typed at its end, and the memo once the pop-up closes.
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("CR LF, untouched") << QString("call\r\nback\r\n") << QString() << QString("call\r\nback\r\n");
+    QTest::newRow("CR LF, a word added") << QString("call\r\nback") << QString(" soon") << QString("call\r\nback soon");
+    QTest::newRow("lone CR, a word added") << QString("call\rback") << QString(" soon") << QString("call\nback soon");
+}
+
+void TestOffers::memoKeepsItsLineEnds()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    SearchFixture f;
+    Catalogue(f);
+    DbConnection.execute(QStringLiteral("update tblPictures set Remember = ? where IDPict = 'p1'"), {stored});
+    FrmCustOffer w;
+    CurrentProductId = QStringLiteral("p1");
+    w.ShowMemoFields(0, QStringLiteral("Remember"));
+    QTextEdit* memo = w.PopUpNote(0);
+    QVERIFY(memo->isVisible());
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(memo, typed);
+    memo->hide();
+    QCOMPARE(Dump(QStringLiteral("select Remember from tblPictures where IDPict = 'p1'")), saved);
 }
 
 void TestOffers::itemCodesShowWhole()

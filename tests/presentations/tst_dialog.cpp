@@ -38,6 +38,8 @@ private slots:
     void userEditsFollowRules();
     void listButtons();
     void createEditAndPublish();
+    void storedNotesSurviveAFinish_data();
+    void storedNotesSurviveAFinish();
     void failedFinishIsShownAndWritesNothing();
     void eCampaignFromTheBasketIsPublished();
 };
@@ -454,6 +456,28 @@ void TestDialog::createEditAndPublish()
     QCOMPARE(f.order(key), QStringList({"dc3:1", "dc2:2", "dc1:3"}));
     QCOMPARE(f.value("select Description from Project").toString(), QString("notes"));
     QCOMPARE(f.value("select Name from Project").toString(), QString("Spring Show"));
+}
+
+void TestDialog::storedNotesSurviveAFinish_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::newRow("CR LF lines") << QString("for the fair\r\nprices of May\r\n");
+    QTest::newRow("lone CR") << QString("for the fair\rprices of May");
+}
+
+void TestDialog::storedNotesSurviveAFinish()
+{
+    // An edit that leaves the notes alone stores them back byte for byte.
+    QFETCH(QString, notes);
+    PresentationFixture f;
+    products(f);
+    f.presentation("icatalogdc1", "Spring Show", {"dc1", "dc2"});
+    DbConnection.execute("update Project set Description = ?", {notes});
+    auto d = open(1, false, "icatalogdc1");
+    d->show();
+    w<QPushButton>(*d, "CmdOk2")->click();
+    QCOMPARE(d->result(), int(QDialog::Accepted));
+    QCOMPARE(f.value("select Description from Project").toString(), notes);
 }
 
 void TestDialog::failedFinishIsShownAndWritesNothing()

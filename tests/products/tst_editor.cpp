@@ -58,6 +58,8 @@ private slots:
     void storedWeightSurvivesAPriceChange();
     void multiLineTextsKeepTheirLineEnds_data();
     void multiLineTextsKeepTheirLineEnds();
+    void storedNotesSurviveASave_data();
+    void storedNotesSurviveASave();
     void hiddenTabsUnreachable_data();
     void hiddenTabsUnreachable();
     void tabLeavesMultiLineBoxes_data();
@@ -730,6 +732,48 @@ void TestEditor::multiLineTextsKeepTheirLineEnds()
     QCOMPARE(f.value("SELECT GeneralCap FROM tblPictures WHERE IDPict='dc1'").toString(), cap);
     QCOMPARE(f.value("SELECT notes FROM tblPictures WHERE IDPict='dc1'").toString(), notes);
     QCOMPARE(f.value("SELECT htmlText FROM tblPictures WHERE IDPict='dc1'").toString(), notes);
+}
+
+void TestEditor::storedNotesSurviveASave_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("note");
+    for (const char* window : {"FrmBSD", "FrmUnit"}) {
+        QTest::addRow("%s, CR LF lines", window) << window << QString("first\r\nsecond\r\n");
+        QTest::addRow("%s, lone CR", window) << window << QString("first\rsecond");
+    }
+}
+
+void TestEditor::storedNotesSurviveASave()
+{
+    // Edit and Save with the notes untouched: they are stored back byte for byte.
+    QFETCH(QString, window);
+    QFETCH(QString, note);
+    ProductFixture f;
+    std::unique_ptr<QDialog> w;
+    if (window == "FrmBSD") {
+        f.addProduct("dc1", {{"ItemCode", "A1"}});
+        f.insert("TblDisplayBigSizeNote", {{"IDPict", "dc1"}, {"DesName", "Tune"}, {"DesPath", "https://example.com/a.mp3"},
+                                           {"WLFile", 0}, {"DesNote", note}, {"DesDisplayNote", "shown:" + note}});
+        auto* media = new FrmBSD;
+        media->Productid = "dc1";
+        w.reset(media);
+    } else {
+        f.insert("TblUnitOfMeasure", {{"Id", 1}, {"UnitofM", "Kg"}, {"Desctiption", note}});
+        w = std::make_unique<FrmUnit>();
+    }
+    w->show();
+    QTest::mouseClick(w->findChild<QPushButton*>("CmdEdit"), Qt::LeftButton);
+    auto* save = w->findChild<QPushButton*>("CmdSave");
+    QVERIFY(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(!save->isEnabled());   // saved: the window is locked again
+    if (window == "FrmBSD") {
+        QCOMPARE(f.value("SELECT DesNote FROM TblDisplayBigSizeNote").toString(), note);
+        QCOMPARE(f.value("SELECT DesDisplayNote FROM TblDisplayBigSizeNote").toString(), "shown:" + note);
+    } else {
+        QCOMPARE(f.value("SELECT Desctiption FROM TblUnitOfMeasure WHERE Id = 1").toString(), note);
+    }
 }
 
 void TestEditor::hiddenTabsUnreachable_data()

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTextEdit>
@@ -46,6 +47,8 @@ private slots:
     void gatewayApply_data();
     void gatewayApply();
     void gatewayWindow();
+    void gatewayHeaderSurvivesApply_data();
+    void gatewayHeaderSurvivesApply();
     void gatewayListOperations();
     void pickerSave_data();
     void pickerSave();
@@ -293,6 +296,31 @@ void TestThemesGateway::gatewayWindow()
     frmGatewaypage w3;
     w3.Form_Activate();
     QVERIFY(w3.Unloaded);
+}
+
+void TestThemesGateway::gatewayHeaderSurvivesApply_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::newRow("CR LF lines") << QString("<b>Spring</b>\r\n<i>fair</i>\r\n");
+    QTest::newRow("lone CR") << QString("<b>Spring</b>\r<i>fair</i>");
+}
+
+void TestThemesGateway::gatewayHeaderSurvivesApply()
+{
+    // Apply with the header untouched stores it back byte for byte.
+    QFETCH(QString, header);
+    ProjActionsFixture f;
+    f.managed("pk", "Spring", 4, {"dc1", "dc2", "dc3"});
+    DbConnection.execute("update CustomCD set Gatewaypagetype = 1, Cpgheader = ?", {header});
+    f.insert("tblProjectgatewaypgimgs", {{"Projectid", "pk"}, {"Pictid", "dc3"}, {"sequenceno", 1}});
+    CurrentProjectId = "pk";
+    CurrentProjectType = 4;
+    frmGatewaypage w;
+    w.show();
+    QVERIFY(w.optGatewaypagetype[1]->isChecked());
+    QTest::mouseClick(w.cmdOk, Qt::LeftButton);
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(f.value("select Cpgheader from CustomCD where ProjectId = 'pk'").toString(), header);
 }
 
 void TestThemesGateway::gatewayListOperations()

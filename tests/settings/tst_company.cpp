@@ -40,6 +40,8 @@ private slots:
     void validationMessages_data();
     void validationMessages();
     void profileIsSavedAsTyped();
+    void storedTextsSurviveASave_data();
+    void storedTextsSurviveASave();
     void documentsAreCopiedAndFoundAgain();
     void changedExtensionKeepsTheEarlierCopy();
     void failedCopyWritesNothing();
@@ -107,6 +109,27 @@ void TestCompany::profileIsSavedAsTyped()
     QCOMPARE(f.value("select Briefnote from Person").toString(), QStringLiteral("kept note"));
     QCOMPARE(f.value("select RepCity from Person").toString(), QStringLiteral("My City"));
     QCOMPARE(f.count("Person"), 1);
+}
+
+void TestCompany::storedTextsSurviveASave_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("CR LF lines") << QString("1 Main St\r\nSpringfield\r\n");
+    QTest::newRow("lone CR") << QString("1 Main St\rSpringfield");
+}
+
+void TestCompany::storedTextsSurviveASave()
+{
+    // The address and the brief note, left untouched, are stored back byte for byte.
+    QFETCH(QString, text);
+    SettingsFixture f;
+    f.exec("update Person set Address = ?, Briefnote = ?", {text, QStringLiteral("note:") + text});
+    FrmPersonInfo w;
+    w.show();
+    QTest::mouseClick(SettingsFixture::control<QPushButton>(&w, "CmdSave"), Qt::LeftButton);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(f.value("select Address from Person").toString(), text);
+    QCOMPARE(f.value("select Briefnote from Person").toString(), QStringLiteral("note:") + text);
 }
 
 void TestCompany::documentsAreCopiedAndFoundAgain()

@@ -58,6 +58,8 @@ private slots:
     void validationMessages_data();
     void validationMessages();
     void valuesAreStoredAsTyped();
+    void storedCommentsSurviveASave_data();
+    void storedCommentsSurviveASave();
     void controlCharactersLeaveTheName();
     void customerWithOffersIsNotDeleted();
     void emptyTableAndEditOnEmptyList();
@@ -209,6 +211,44 @@ void TestCustomers::valuesAreStoredAsTyped()
     QCOMPARE(f.value("select Comments from CustomerMast").toString(), QStringLiteral("pays; late'"));
     QVERIFY(!f.value("select AddLine2 from CustomerMast").isNull());   // empty text, never Null
     QCOMPARE(Box(&w, "TxtAdd1")->text(), QStringLiteral("1 King's Rd"));
+}
+
+void TestCustomers::storedCommentsSurviveASave_data()
+{
+    QTest::addColumn<QString>("comments");
+    QTest::newRow("CR LF lines") << QString("pays late\r\nask for cash\r\n");
+    QTest::newRow("lone CR") << QString("pays late\rask for cash");
+}
+
+void TestCustomers::storedCommentsSurviveASave()
+{
+    QFETCH(QString, comments);
+    SettingsFixture f;
+    f.exec("insert into CustomerMast (CustomerName, City, Country, Comments) values ('Acme', 'Paris', 'France', ?)",
+           {comments});
+    frmCustomersMaster w;
+    w.show();
+    auto click = [&](const char* button) {
+        QTest::mouseClick(SettingsFixture::control<QPushButton>(&w, button), Qt::LeftButton);
+    };
+    // Edit and Save with the comments untouched: they stay byte for byte.
+    click("cmdEdit");
+    Box(&w, "TxtAdd1")->setText(QStringLiteral("1 Rue Haute"));
+    click("cmdUpdate");
+    QCOMPARE(w.mode(), frmCustomersMaster::Mode::Browsing);
+    QCOMPARE(f.value("select AddLine1 from CustomerMast").toString(), QStringLiteral("1 Rue Haute"));
+    QCOMPARE(f.value("select Comments from CustomerMast").toString(), comments);
+
+    // A new customer's comments take nothing from the one shown before.
+    click("cmdAdd");
+    Fill(w, QStringLiteral("Zeta"));
+    auto* box = SettingsFixture::control<QPlainTextEdit>(&w, "TxtComments");
+    QTest::keyClicks(box, QStringLiteral("new"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, QStringLiteral("line"));
+    click("cmdUpdate");
+    QCOMPARE(f.value("select Comments from CustomerMast where CustomerName = 'Zeta'").toString(),
+             QStringLiteral("new\nline"));
 }
 
 void TestCustomers::customerWithOffersIsNotDeleted()

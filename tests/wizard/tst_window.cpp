@@ -174,9 +174,21 @@ private slots:
     }
     void cleanup() { fx.reset(); }
 
+    // The golden record, and the same with header strings whose line ends a
+    // text box does not keep by itself.
+    void goldenRecordRoundTrips_data()
+    {
+        QTest::addColumn<QVariantMap>("headers");
+        QTest::newRow("golden") << QVariantMap();
+        QTest::newRow("CR LF header lines")
+            << QVariantMap{{"Cpgheader", "<b>gate</b>\r\n<i>way</i>\r\n"}, {"FpgHeader", "<p>a</p>\r\n<p>b</p>"}};
+        QTest::newRow("lone CR in headers")
+            << QVariantMap{{"Cpgheader", "<b>gate</b>\r<i>way</i>"}, {"FpgHeader", "<p>a</p>\r\n<p>b</p>\r"}};
+    }
     void goldenRecordRoundTrips()
     {
-        designRecord();
+        QFETCH(QVariantMap, headers);
+        designRecord(headers);
         const QVariantMap before = rowOf(P);
         auto w = open();
         QCOMPARE(w->Label29->text(), QString("Spring"));
