@@ -207,7 +207,7 @@ QSize HeaderSize(const QString& path, FREE_IMAGE_FORMAT fif)
         reader.setAllocationLimit(PictureIO::kAllocationLimitMb);
         if (!reader.canRead())
             continue;
-        const QSize size = reader.size();
+        const QSize size = PictureIO::StoredSize(reader);
         if (size.isValid() && PictureIO::IsComplete(path, format))
             return size;
     }
@@ -456,9 +456,16 @@ QByteArray JpegWithoutMetadata(const QString& path)
         if (pos + 2 > n)
             return QByteArray();
         const qsizetype length = be16(p + pos);
+        const bool metadata = (marker >= 0xE1 && marker <= 0xEF && marker != 0xEE) || marker == 0xFE;
+        if (length < 2 && ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE)) {
+            // Passed over after its length bytes, as the decoder passes it over.
+            if (!metadata)
+                out.append(data.constData() + start, 4);
+            pos += 2;
+            continue;
+        }
         if (length < 2 || pos + length > n)
             return QByteArray();
-        const bool metadata = (marker >= 0xE1 && marker <= 0xEF && marker != 0xEE) || marker == 0xFE;
         if (!metadata)
             out.append(data.constData() + start, 2 + length);
         pos += length;

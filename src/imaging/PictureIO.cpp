@@ -15,12 +15,15 @@
 #include <QPainter>
 #include <QVarLengthArray>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -56,6 +59,10 @@ void setStatus(int* status, int value)
         NoteFailure(Failure::Unreadable);
 }
 
+// The status a JPEG's frame check refuses the file at `path` with
+// (jpegFramePasses), 0 when it passes.
+int jpegFrameRefusal(const QString& path);
+
 bool openReader(QImageReader& reader, const QString& path, int* status)
 {
     QFileInfo info(path);
@@ -75,8 +82,8 @@ bool openReader(QImageReader& reader, const QString& path, int* status)
         setStatus(status, GdipStatus::UnknownImageFormat);
         return false;
     }
-    if (JpegDecoderBytes(path) > kDecodeBudgetBytes) {
-        setStatus(status, GdipStatus::OutOfMemory);
+    if (const int refused = jpegFrameRefusal(path)) {
+        setStatus(status, refused);
         return false;
     }
     reader.setFileName(path);
@@ -151,9 +158,19 @@ bool readWhole(int fd, qint64 size, QByteArray& to) { return readAt(fd, 0, size,
 
 }  // namespace
 
-QSize OrientedSize(QImageReader& reader)
+QSize StoredSize(QImageReader& reader)
 {
     QSize size = reader.size();
+    // A BMP stored top row first says so by a negative height, which the
+    // reader reports as it stands (while it decodes the rows upright).
+    if (size.height() < 0 && size.height() > std::numeric_limits<int>::min() && reader.format() == "bmp")
+        size.setHeight(-size.height());
+    return size;
+}
+
+QSize OrientedSize(QImageReader& reader)
+{
+    QSize size = StoredSize(reader);
     if (size.isValid() && reader.autoTransform()
         && (reader.transformation() & QImageIOHandler::TransformationRotate90))
         size.transpose();
@@ -238,7 +255,7 @@ bool readHeader(const QString& path, QSize& size, QByteArray* format, HeaderInfo
     if (format)
         *format = reader.format();
     if (info) {
-        info->storedSize = reader.size();
+        info->storedSize = StoredSize(reader);
         info->format = reader.format();
         info->imageFormat = int(reader.imageFormat());
     }
@@ -270,31 +287,53 @@ namespace {
 
 // The completeness tests on a file's bytes (data, n = the file's size).
 
+// The stray bytes between a JPEG's scan or header segment and the next
+// marker that a sound picture may hold: cameras write a few, and the
+// decoders skip them with a warning.
+constexpr qint64 kJpegSlackBytes = 16;
+
 // jpegComplete of a file of n bytes from its first h bytes and its last t
 // bytes: 1 complete, 0 not, -1 when those bytes do not decide it.
 int jpegCompleteEnds(const uchar* head, qint64 h, const uchar* tail, qint64 t, qint64 n)
 {
     if (n < 4 || h < 4 || head[0] != 0xFF || head[1] != 0xD8)
         return 0;
-    // Walk the marker segments to the first start-of-scan.
-    qint64 pos = 2, sos = -1;
+    // Walk the marker segments to the first start-of-scan. A few stray
+    // bytes between two segments (a stuffed 0xFF 0x00 among them) are
+    // skipped as the decoders skip them, with a warning that does not count
+    // as damage, as before the end marker (kJpegSlackBytes).
+    qint64 pos = 2, sos = -1, stray = 0;
     while (pos + 4 <= n) {
         if (pos + 4 > h)
             return -1;
-        if (head[pos] != 0xFF)
-            return 0;
+        if (head[pos] != 0xFF || head[pos + 1] == 0x00) {
+            stray += head[pos] != 0xFF ? 1 : 2;
+            if (stray > kJpegSlackBytes)
+                return 0;
+            pos += head[pos] != 0xFF ? 1 : 2;
+            continue;
+        }
         const uchar marker = head[pos + 1];
         if (marker == 0xFF) {   // fill byte
             ++pos;
             continue;
         }
+        stray = 0;
         if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
             pos += 2;
             continue;
         }
         const int len = (head[pos + 2] << 8) | head[pos + 3];
-        if (len < 2)
+        if (len < 2) {
+            // An application or comment segment (or a line count) is
+            // passed over after its length bytes, as libjpeg does; at any
+            // other such segment the decoders stop.
+            if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC) {
+                pos += 4;
+                continue;
+            }
             return 0;
+        }
         if (marker == 0xDA) {
             sos = pos + 2 + len;
             break;
@@ -319,96 +358,277 @@ bool jpegComplete(const uchar* data, qint64 n)
     return jpegCompleteEnds(data, n, data, n, n) == 1;
 }
 
-// Only the first 256 KB are looked at: the frame header comes before the scans.
-bool jpegProgressive(const uchar* data, qint64 n)
+// ---- A JPEG's frame header, read by libjpeg as its decoders read it ----
+
+// libjpeg's error exit for the readers here: back to the caller's setjmp.
+struct JpegErrorExit {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr info)
 {
-    n = qMin<qint64>(n, 256 * 1024);
-    qint64 pos = 2;
-    while (pos + 4 <= n) {
-        if (data[pos] != 0xFF)
-            return false;
-        const uchar marker = data[pos + 1];
-        if (marker == 0xFF) {
-            ++pos;
-            continue;
-        }
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-            pos += 2;
-            continue;
-        }
-        pos += 2 + ((data[pos + 2] << 8) | data[pos + 3]);
-    }
-    return false;
+    longjmp(reinterpret_cast<JpegErrorExit*>(info->err)->jump, 1);
 }
 
-// The bytes a decoder of the JPEG in [d, d + n) holds itself
-// (JpegDecoderBytes), from its frame header and the header of its first
-// scan, both in the first 256 KB. For each component libjpeg keeps a few
-// rows of blocks of samples (counted as four rows of MCUs across the picture)
-// and, for a picture it cannot decode line by line, its blocks across the
-// whole picture (the picture's size at the component's share of the largest
-// sampling, in blocks of 8 x 8, rounded up to whole MCUs of its sampling), 64
-// coefficients of 2 bytes each. A sequential frame whose first scan is not
-// within those bytes counts as one that needs them.
-qint64 jpegDecoderBytes(const uchar* d, qint64 n)
+void jpegNoMessage(j_common_ptr) {}
+
+// The work the frame walk does before it gives a JPEG up as too costly to
+// look at: its application and comment segments before the first scan (each
+// skipped by a seek, however long), the bytes libjpeg parses one by one
+// (tables, frame and scan headers, the markers themselves) and the reads of
+// the file. Sound photos hold a few dozen segments (a colour profile of
+// several megabytes in 64 KB pieces among them) and a few kilobytes of tables.
+constexpr int kMaxJpegHeaderSegments = 4096;
+constexpr qint64 kMaxJpegHeaderParsed = 1 << 20;
+constexpr int kMaxJpegHeaderReads = 16384;
+constexpr qint64 kJpegHeaderChunk = 4096;
+
+// A JPEG's frame and what its decoder holds, as libjpeg's jpeg_read_header
+// reads them (the frame header wherever it lies, and the first scan's header).
+struct JpegFrame {
+    enum Outcome {
+        NotJpeg,     // no start-of-image marker
+        Read,
+        Damaged,     // libjpeg refuses the header (its decoders refuse it there too)
+        TooCostly    // the walk reached its fixed limit before the first scan
+    };
+    Outcome outcome = NotJpeg;
+    qint64 width = 0, height = 0;
+    int components = 0;
+    bool progressive = false;
+    // The decoder's own memory besides the picture it fills (JpegDecoderBytes).
+    qint64 decoderBytes = 0;
+};
+
+// Where the frame walk reads: an open file, at positioned reads, or bytes in memory.
+struct JpegInput {
+    int fd = -1;
+    const uchar* data = nullptr;
+    qint64 size = 0;
+};
+
+// libjpeg's source for the frame walk: kJpegHeaderChunk bytes at a time,
+// a skipped segment passed over by moving the offset, the end of the file
+// told as an end marker (as the decoders' own sources tell it), and the
+// walk stopped as too costly once a limit above is reached.
+struct FrameSource {
+    jpeg_source_mgr pub;
+    JpegInput input;
+    qint64 next = 0;        // the offset after the bytes handed to libjpeg
+    qint64 parsed = 0;      // bytes handed and not skipped
+    int reads = 0;
+    int segments = 0;
+    qint64 keptBytes = 0;   // the segments the image reader's decoder keeps
+    bool tooCostly = false;
+    uchar buffer[kJpegHeaderChunk];
+};
+
+FrameSource* frameSource(j_decompress_ptr info)
 {
-    n = qMin<qint64>(n, 256 * 1024);
-    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
-        return 0;
-    qint64 pos = 2, frame = -1, frameEnd = 0;
-    bool progressive = false, wholeImage = true;
-    while (pos + 4 <= n) {
-        if (d[pos] != 0xFF) {   // stray bytes between segments: skipped, as the decoders skip them
-            ++pos;
-            continue;
+    return reinterpret_cast<FrameSource*>(info->src);
+}
+
+[[noreturn]] void frameTooCostly(j_decompress_ptr info)
+{
+    frameSource(info)->tooCostly = true;
+    info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
+    std::abort();   // (error_exit does not return)
+}
+
+void frameInit(j_decompress_ptr) {}
+
+void frameTerm(j_decompress_ptr) {}
+
+boolean frameFill(j_decompress_ptr info)
+{
+    FrameSource* s = frameSource(info);
+    if (++s->reads > kMaxJpegHeaderReads || s->parsed > kMaxJpegHeaderParsed)
+        frameTooCostly(info);
+    qint64 got = 0;
+    if (s->next < s->input.size) {
+        const qint64 want = qMin(kJpegHeaderChunk, s->input.size - s->next);
+        if (s->input.data) {
+            s->pub.next_input_byte = s->input.data + s->next;
+            got = want;
+        } else {
+            got = readUpTo(s->input.fd, s->next, reinterpret_cast<char*>(s->buffer), want);
+            s->pub.next_input_byte = s->buffer;
         }
-        const uchar marker = d[pos + 1];
-        if (marker == 0xFF) {
-            ++pos;
-            continue;
-        }
-        if (marker == 0xD9)
-            return 0;
-        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
-            pos += 2;
-            continue;
-        }
-        const qint64 length = (d[pos + 2] << 8) | d[pos + 3];
-        if (length < 2)
-            return 0;
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            if (pos + 10 > n)
-                return 0;
-            frame = pos;
-            frameEnd = qMin(n, pos + 2 + length);
-            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-        } else if (marker == 0xDA) {
-            if (frame >= 0 && pos + 5 <= n)
-                wholeImage = progressive || d[pos + 4] < d[frame + 9];
-            break;
-        }
-        pos += 2 + length;
     }
-    if (frame < 0)
-        return 0;
-    const qint64 height = (d[frame + 5] << 8) | d[frame + 6], width = (d[frame + 7] << 8) | d[frame + 8];
-    const qint64 listed = qMin<qint64>(d[frame + 9], (frameEnd - frame - 10) / 3);
-    int hMax = 1, vMax = 1;
-    for (qint64 c = 0; c < listed; ++c) {
-        hMax = qMax(hMax, d[frame + 11 + 3 * c] >> 4);
-        vMax = qMax(vMax, d[frame + 11 + 3 * c] & 15);
+    if (got <= 0) {
+        s->buffer[0] = 0xFF;
+        s->buffer[1] = JPEG_EOI;
+        s->pub.next_input_byte = s->buffer;
+        got = 2;
+    } else {
+        s->next += got;
     }
-    qint64 bytes = 0;
-    for (qint64 c = 0; c < listed; ++c) {
-        const qint64 h = qMax(1, d[frame + 11 + 3 * c] >> 4), v = qMax(1, d[frame + 11 + 3 * c] & 15);
-        const qint64 across = (width * h + 8 * hMax - 1) / (8 * hMax), down = (height * v + 8 * vMax - 1) / (8 * vMax);
+    s->pub.bytes_in_buffer = size_t(got);
+    s->parsed += got;
+    return TRUE;
+}
+
+void frameSkip(j_decompress_ptr info, long count)
+{
+    FrameSource* s = frameSource(info);
+    if (count <= 0)
+        return;
+    const qint64 held = qint64(s->pub.bytes_in_buffer);
+    if (count <= held) {
+        s->pub.next_input_byte += count;
+        s->pub.bytes_in_buffer -= size_t(count);
+        s->parsed -= count;
+        return;
+    }
+    s->parsed -= held;
+    s->next += count - held;
+    s->pub.bytes_in_buffer = 0;   // the next byte comes from a read at the new offset
+}
+
+int frameByte(j_decompress_ptr info)
+{
+    if (info->src->bytes_in_buffer == 0)
+        info->src->fill_input_buffer(info);
+    --info->src->bytes_in_buffer;
+    return *info->src->next_input_byte++;
+}
+
+// An application or comment segment: counted, and passed over as libjpeg
+// passes over one (a length below 2 takes its two bytes alone). The image
+// reader's decoder keeps comments, photo metadata and colour profiles
+// (APP1, APP2), each in an allocation of its own.
+boolean frameSegment(j_decompress_ptr info)
+{
+    FrameSource* s = frameSource(info);
+    if (++s->segments > kMaxJpegHeaderSegments)
+        frameTooCostly(info);
+    const int high = frameByte(info);
+    const qint64 length = ((high << 8) | frameByte(info)) - 2;
+    const int marker = info->unread_marker;
+    if (length >= 0 && (marker == JPEG_COM || marker == JPEG_APP0 + 1 || marker == JPEG_APP0 + 2))
+        s->keptBytes += qint64(sizeof(jpeg_marker_struct)) + 32 + length;
+    if (length > 0)
+        info->src->skip_input_data(info, long(length));
+    return TRUE;
+}
+
+// The frame of the JPEG at `input`. For each component libjpeg keeps a few
+// rows of blocks of samples (counted as four rows of MCUs across the picture)
+// and, for a picture it cannot decode line by line (progressive, or whose
+// first scan leaves out a component), its blocks across the whole picture
+// (rounded up to whole MCUs of its sampling), 64 coefficients of 2 bytes each.
+JpegFrame readJpegFrame(const JpegInput& input)
+{
+    JpegFrame frame;
+    uchar soi[2] = {0, 0};
+    if (input.size < 4)
+        return frame;
+    if (input.data)
+        std::memcpy(soi, input.data, 2);
+    else if (readUpTo(input.fd, 0, reinterpret_cast<char*>(soi), 2) != 2)
+        return frame;
+    if (soi[0] != 0xFF || soi[1] != 0xD8)
+        return frame;
+    const std::unique_ptr<FrameSource> source = std::make_unique<FrameSource>();
+    FrameSource* s = source.get();
+    s->input = input;
+    s->pub.init_source = frameInit;
+    s->pub.fill_input_buffer = frameFill;
+    s->pub.skip_input_data = frameSkip;
+    s->pub.resync_to_restart = jpeg_resync_to_restart;
+    s->pub.term_source = frameTerm;
+    s->pub.bytes_in_buffer = 0;
+    s->pub.next_input_byte = nullptr;
+    jpeg_decompress_struct info;
+    JpegErrorExit err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.mgr.output_message = jpegNoMessage;
+    if (setjmp(err.jump)) {
+        frame.outcome = s->tooCostly ? JpegFrame::TooCostly : JpegFrame::Damaged;
+        jpeg_destroy_decompress(&info);
+        return frame;
+    }
+    jpeg_create_decompress(&info);
+    info.src = &s->pub;
+    jpeg_set_marker_processor(&info, JPEG_COM, frameSegment);
+    for (int m = 0; m < 16; ++m)
+        jpeg_set_marker_processor(&info, JPEG_APP0 + m, frameSegment);
+    jpeg_read_header(&info, TRUE);
+    frame.outcome = JpegFrame::Read;
+    frame.width = info.image_width;
+    frame.height = info.image_height;
+    frame.components = info.num_components;
+    frame.progressive = info.progressive_mode;
+    const bool wholeImage = info.progressive_mode || info.comps_in_scan < info.num_components;
+    qint64 bytes = s->keptBytes;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const qint64 across = component.width_in_blocks, down = component.height_in_blocks;
+        const qint64 h = qMax(1, component.h_samp_factor), v = qMax(1, component.v_samp_factor);
         bytes += across * 8 * v * 8 * 4;
         if (wholeImage)
             bytes += ((across + h - 1) / h * h) * ((down + v - 1) / v * v) * 64 * 2;
     }
-    return bytes;
+    frame.decoderBytes = bytes;
+    jpeg_destroy_decompress(&info);
+    return frame;
+}
+
+JpegFrame jpegFrameOf(const uchar* d, qint64 n)
+{
+    return readJpegFrame(JpegInput{-1, d, n});
+}
+
+JpegFrame jpegFrameOfFile(const QString& path)
+{
+    qint64 size = 0;
+    const int fd = openPlainFile(path, size);
+    if (fd < 0)
+        return JpegFrame();   // the readers report a file they cannot open
+    const JpegFrame frame = readJpegFrame(JpegInput{fd, nullptr, size});
+    ::close(fd);
+    return frame;
+}
+
+// What JpegDecoderBytes says of a frame: past the decode budget for a JPEG
+// whose frame cannot be read.
+qint64 decoderBytesOf(const JpegFrame& frame)
+{
+    switch (frame.outcome) {
+    case JpegFrame::NotJpeg: return 0;
+    case JpegFrame::Read: return frame.decoderBytes;
+    case JpegFrame::Damaged:
+    case JpegFrame::TooCostly: break;
+    }
+    return kUnreadableJpegBytes;
+}
+
+// The pre-check of a JPEG's frame: a frame whose decoder needs more than
+// the decode budget, or that the walk gave up on, is noted as too large; one
+// libjpeg refuses as unreadable. True for any other file.
+bool jpegFramePasses(const JpegFrame& frame)
+{
+    switch (frame.outcome) {
+    case JpegFrame::NotJpeg: return true;
+    case JpegFrame::Read:
+        if (frame.decoderBytes <= kDecodeBudgetBytes)
+            return true;
+        NoteFailure(Failure::TooLarge);
+        return false;
+    case JpegFrame::Damaged: NoteFailure(Failure::Unreadable); return false;
+    case JpegFrame::TooCostly: NoteFailure(Failure::TooLarge); return false;
+    }
+    return false;
+}
+
+int jpegFrameRefusal(const QString& path)
+{
+    const JpegFrame frame = jpegFrameOfFile(path);
+    if (jpegFramePasses(frame))
+        return 0;
+    return frame.outcome == JpegFrame::Damaged ? GdipStatus::UnknownImageFormat : GdipStatus::OutOfMemory;
 }
 
 // The scans of the JPEG in [d, d + n), walked as the decoders walk them: the
@@ -454,8 +674,16 @@ int jpegScansIn(const uchar* d, qint64 n, bool more, qint64* blocks = nullptr)
         if (pos + 4 > n)
             break;
         const qint64 length = (d[pos + 2] << 8) | d[pos + 3];
-        if (length < 2)
-            return scans;   // the decoders stop here
+        if (length < 2) {
+            // libjpeg passes over an application or comment segment (or a
+            // line count) whose length is below 2 after its length bytes;
+            // at any other such segment the decoders stop.
+            if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC) {
+                pos += 4;
+                continue;
+            }
+            return scans;
+        }
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
             if (pos + 10 > n)
                 break;
@@ -919,15 +1147,11 @@ const char* const kJpegCategory = "qt.gui.imageio.jpeg";
 
 class JpegWarnings {
 public:
-    static constexpr qint64 kSlackBytes = 16;
+    static constexpr qint64 kSlackBytes = kJpegSlackBytes;
 
     JpegWarnings() : m_outer(t_current)
     {
-        static const bool installed = [] {
-            s_previousFilter = QLoggingCategory::installFilter(keepWarnings);
-            s_previousHandler = qInstallMessageHandler(onMessage);
-            return true;
-        }();
+        static const bool installed = install();
         Q_UNUSED(installed);
         t_current = this;
     }
@@ -955,9 +1179,39 @@ public:
     }
 
 private:
+    // The filter and the handler hand everything that is not theirs on to the
+    // ones they replace, which only their installation tells. Until those are
+    // stored, a call of another thread waits for them (so that none of its
+    // categories or messages misses them); the calls that the filter's
+    // installation makes itself, on this thread, are made again once they
+    // are stored.
+    static bool install()
+    {
+        t_installing = true;
+        const QLoggingCategory::CategoryFilter filter = QLoggingCategory::installFilter(keepWarnings);
+        const QtMessageHandler handler = qInstallMessageHandler(onMessage);
+        s_previousFilter = filter;
+        s_previousHandler = handler;
+        s_stored.store(true, std::memory_order_release);
+        s_stored.notify_all();
+        t_installing = false;
+        QLoggingCategory::installFilter(keepWarnings);   // every category again, through the previous filter
+        return true;
+    }
+    // True once the previous filter and handler are stored (waited for on
+    // any other thread than the installing one).
+    static bool stored()
+    {
+        if (s_stored.load(std::memory_order_acquire))
+            return true;
+        if (t_installing)
+            return false;
+        s_stored.wait(false, std::memory_order_acquire);
+        return true;
+    }
     static void keepWarnings(QLoggingCategory* category)
     {
-        if (s_previousFilter)
+        if (stored() && s_previousFilter)
             s_previousFilter(category);
         if (qstrcmp(category->categoryName(), kJpegCategory) == 0)
             category->setEnabled(QtWarningMsg, true);   // whatever the logging rules say
@@ -968,12 +1222,16 @@ private:
             t_current->m_damaged = t_current->m_damaged || saysDamaged(message);
             return;   // told through the picture's failure
         }
-        if (s_previousHandler)
+        if (stored() && s_previousHandler)
             s_previousHandler(type, context, message);
+        else   // (the installing thread itself, between the two steps)
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
     }
 
     static inline QLoggingCategory::CategoryFilter s_previousFilter = nullptr;
     static inline QtMessageHandler s_previousHandler = nullptr;
+    static inline std::atomic<bool> s_stored{false};
+    static inline thread_local bool t_installing = false;
     static inline thread_local JpegWarnings* t_current = nullptr;
     JpegWarnings* m_outer;
     bool m_damaged = false;
@@ -1004,7 +1262,7 @@ template <class Complete, class Coefficients>
 QList<QImage> decodeAll(QImageReader& reader, const QList<QSize>& targets, int* status, Complete complete,
                         Coefficients coefficients)
 {
-    const QSize size = reader.size();
+    const QSize size = StoredSize(reader);
     const QByteArray format = reader.format();
     if (!size.isValid() || size.isEmpty() || format.isEmpty()) {
         setStatus(status, GdipStatus::UnknownImageFormat);
@@ -1073,42 +1331,6 @@ QImage decodeWith(QImageReader& reader, const QSize& target, int* status, Comple
 {
     const QList<QImage> images = decodeAll(reader, {target}, status, complete, coefficients);
     return images.isEmpty() ? QImage() : images.first();
-}
-
-// A JPEG's size from its frame header, read by the same library (and with the
-// same checks) as the image reader's, but without keeping its comment, photo
-// metadata or colour profile. False when the library refuses the header.
-struct JpegErrorExit {
-    jpeg_error_mgr mgr;
-    jmp_buf jump;
-};
-
-void jpegErrorExit(j_common_ptr info)
-{
-    longjmp(reinterpret_cast<JpegErrorExit*>(info->err)->jump, 1);
-}
-
-void jpegNoMessage(j_common_ptr) {}
-
-bool jpegHeaderSize(const uchar* data, qint64 n, qint64& width, qint64& height)
-{
-    jpeg_decompress_struct info;
-    JpegErrorExit err;
-    info.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegErrorExit;
-    err.mgr.output_message = jpegNoMessage;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, const_cast<uchar*>(data), static_cast<unsigned long>(n));
-    jpeg_read_header(&info, TRUE);
-    jpeg_calc_output_dimensions(&info);
-    width = info.output_width;
-    height = info.output_height;
-    jpeg_destroy_decompress(&info);
-    return true;
 }
 
 // A JPEG the image reader reads exactly as its frame header says: its
@@ -1183,12 +1405,11 @@ Quick quickJpegHeader(const QString& path, QSize& size, HeaderInfo* info)
         NoteFailure(Failure::Unreadable);
         return Quick::Refused;
     }
-    if (jpegDecoderBytes(d, n) > kDecodeBudgetBytes) {
-        NoteFailure(Failure::TooLarge);
+    const JpegFrame frame = jpegFrameOf(d, n);
+    if (!jpegFramePasses(frame))
         return Quick::Refused;
-    }
-    qint64 width = 0, height = 0;
-    if (!jpegHeaderSize(d, n, width, height) || width <= 0 || height <= 0) {
+    const qint64 width = frame.width, height = frame.height;
+    if (width <= 0 || height <= 0) {
         NoteFailure(Failure::Unreadable);
         return Quick::Refused;
     }
@@ -1208,7 +1429,7 @@ Quick quickJpegHeader(const QString& path, QSize& size, HeaderInfo* info)
         info->imageFormat = int(components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
         info->fileBytes = n;
         info->ancillaryBytes = 0;
-        info->decoderBytes = jpegDecoderBytes(d, n);
+        info->decoderBytes = frame.decoderBytes;
         info->fileFacts = true;
     }
     return Quick::Read;
@@ -1512,11 +1733,7 @@ bool PassesPreChecks(const QString& path)
         NoteFailure(Failure::Unreadable);
         return false;
     }
-    if (JpegDecoderBytes(path) > kDecodeBudgetBytes) {
-        NoteFailure(Failure::TooLarge);
-        return false;
-    }
-    return true;
+    return jpegFramePasses(jpegFrameOfFile(path));
 }
 
 bool PassesPreChecks(const QByteArray& bytes)
@@ -1527,11 +1744,7 @@ bool PassesPreChecks(const QByteArray& bytes)
         NoteFailure(Failure::Unreadable);
         return false;
     }
-    if (jpegDecoderBytes(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()) > kDecodeBudgetBytes) {
-        NoteFailure(Failure::TooLarge);
-        return false;
-    }
-    return true;
+    return jpegFramePasses(jpegFrameOf(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()));
 }
 
 QString FailureReason(const QString& path)
@@ -1594,15 +1807,13 @@ constexpr qint64 kHeadBytes = 256 * 1024, kTailBytes = 64 * 1024;
 
 bool JpegIsProgressive(const QString& path)
 {
-    // Only the head is looked at.
-    FileEnds ends;
-    return ends.read(path, kHeadBytes, 0) && jpegProgressive(ends.head, ends.headSize);
+    const JpegFrame frame = jpegFrameOfFile(path);
+    return frame.outcome == JpegFrame::Read && frame.progressive;
 }
 
 qint64 JpegDecoderBytes(const QString& path)
 {
-    FileEnds ends;
-    return ends.read(path, kHeadBytes, 0) ? jpegDecoderBytes(ends.head, ends.headSize) : 0;
+    return decoderBytesOf(jpegFrameOfFile(path));
 }
 
 bool IsComplete(const QString& path, const QByteArray& format)
@@ -1654,8 +1865,9 @@ bool decodeSmallFile(const QString& path, const QList<QSize>& targets, int* stat
     }
     const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
     const qint64 n = bytes.size();
-    if (jpegDecoderBytes(d, n) > kDecodeBudgetBytes) {
-        setStatus(status, GdipStatus::OutOfMemory);
+    const JpegFrame frame = jpegFrameOf(d, n);
+    if (!jpegFramePasses(frame)) {
+        setStatus(status, frame.outcome == JpegFrame::Damaged ? GdipStatus::UnknownImageFormat : GdipStatus::OutOfMemory);
         return true;
     }
     QBuffer buffer;
@@ -1663,7 +1875,7 @@ bool decodeSmallFile(const QString& path, const QList<QSize>& targets, int* stat
     openBytesReader(buffer, reader, bytes);
     out = decodeAll(
         reader, targets, status, [&](const QByteArray& format) { return completeBytes(d, n, format); },
-        [&] { return jpegDecoderBytes(d, n); });
+        [&] { return decoderBytesOf(frame); });
     return true;
 }
 
@@ -1695,7 +1907,7 @@ QImage DecodeRegion(const QString& path, const QRect& region, int* status)
     QImageReader reader;
     if (!openReader(reader, path, status))
         return QImage();
-    const QSize size = reader.size();
+    const QSize size = StoredSize(reader);
     const QByteArray format = reader.format();
     if (!size.isValid() || size.isEmpty() || format.isEmpty()) {
         setStatus(status, GdipStatus::UnknownImageFormat);
@@ -1755,7 +1967,7 @@ QImage DecodeBytes(const QByteArray& bytes, const QSize& target, int* status)
     openBytesReader(buffer, reader, bytes);
     return decodeWith(
         reader, target, status, [&](const QByteArray& format) { return completeBytes(d, n, format); },
-        [&] { return jpegDecoderBytes(d, n); });
+        [&] { return decoderBytesOf(jpegFrameOf(d, n)); });
 }
 
 bool FileBytes::open(const QString& path)
@@ -1832,8 +2044,9 @@ bool BytesAreReadable(const QByteArray& bytes, bool decode)
     // A JPEG (the image readers take every file that starts with its
     // start-of-image marker for one): its frame header and completeness.
     if (!decode && n >= 2 && d[0] == 0xFF && d[1] == 0xD8) {
-        qint64 width = 0, height = 0;
-        if (!jpegHeaderSize(d, n, width, height) || width <= 0 || height <= 0) {
+        const JpegFrame frame = jpegFrameOf(d, n);
+        const qint64 width = frame.width, height = frame.height;
+        if (frame.outcome != JpegFrame::Read || width <= 0 || height <= 0) {
             NoteFailure(Failure::Unreadable);
             return false;
         }
@@ -1855,7 +2068,7 @@ bool BytesAreReadable(const QByteArray& bytes, bool decode)
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(kAllocationLimitMb);
-    const QSize size = reader.size();
+    const QSize size = StoredSize(reader);
     if (!size.isValid() || size.isEmpty()) {
         NoteFailure(Failure::Unreadable);
         return false;
@@ -1879,7 +2092,7 @@ bool BytesAreReadable(const QByteArray& bytes, bool decode)
     decoder.setDecideFormatFromContent(true);
     decoder.setAllocationLimit(kAllocationLimitMb);
     decoder.setAutoTransform(true);
-    return !decodeWith(decoder, QSize(), nullptr, complete, [&] { return jpegDecoderBytes(d, n); }).isNull();
+    return !decodeWith(decoder, QSize(), nullptr, complete, [&] { return decoderBytesOf(jpegFrameOf(d, n)); }).isNull();
 }
 
 QImage Flatten(const QImage& image)

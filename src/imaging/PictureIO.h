@@ -94,8 +94,10 @@ bool JpegScansAllowed(const QByteArray& bytes);
 // JPEG's scans, or those of a TIFF's JPEG data, within the limits of
 // JpegScansAllowed (else noted as unreadable) and a JPEG whose decoder's own
 // memory alone (JpegDecoderBytes, at any scale) stays within
-// kDecodeBudgetBytes (else noted as too large). A file that
-// cannot be opened passes: the reader that opens it reports it.
+// kDecodeBudgetBytes (else noted as too large; a JPEG whose frame header
+// libjpeg refuses is noted as unreadable, one whose frame lies past the fixed
+// work of the walk as too large). A file that cannot be opened passes: the
+// reader that opens it reports it.
 bool PassesPreChecks(const QString& path);
 bool PassesPreChecks(const QByteArray& bytes);
 
@@ -104,6 +106,9 @@ bool PassesPreChecks(const QByteArray& bytes);
 // failure of this thread; a path that names nothing is "no longer there", one
 // that names a pipe, a device or a folder "not a regular file".
 QString FailureReason(const QString& path = QString());
+
+// The size of a reader's picture as stored (a top-down BMP's height positive).
+QSize StoredSize(QImageReader& reader);
 
 // The size a reader's picture has as it is meant to be seen: its stored size,
 // turned when the picture's orientation tag (applied by the reader when it
@@ -191,8 +196,16 @@ bool JpegIsProgressive(const QString& path);
 // a few rows of blocks of every component, and for a progressive picture, or
 // a sequential one whose first scan leaves out a component, the whole
 // picture's coefficients (every component's blocks by its sampling, 128
-// bytes each), read in before any pixel comes out. 0 for any other file.
+// bytes each), read in before any pixel comes out; besides, the comments,
+// photo metadata and colour profiles before the first scan, which the image
+// reader's decoder keeps. 0 for any other file. The frame header is read by
+// libjpeg as its decoders read it, wherever it lies in the file (the segments
+// before it passed over by their lengths), at a fixed most work: a JPEG whose
+// header libjpeg refuses, or that holds more than a few thousand segments
+// before its first scan, counts kUnreadableJpegBytes.
 qint64 JpegDecoderBytes(const QString& path);
+// Past any budget, and far enough from overflow that sums of it stay sound.
+constexpr qint64 kUnreadableJpegBytes = qint64(1) << 50;
 
 // A file's bytes for a one-open test: the file is opened once, read whole
 // into memory (never mapped: a file another program shortens meanwhile is an

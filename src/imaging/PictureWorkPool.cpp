@@ -98,7 +98,7 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
     const qint64 fileBytes = QFileInfo(path).size();
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
+    const QSize size = PictureIO::StoredSize(reader);
     if (!size.isValid() || size.isEmpty()) {
         const qint64 psd = PsdLoadPeakBytes(path);
         return psd > 0 ? fileBytes + psd : 0;

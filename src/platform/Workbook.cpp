@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <list>
 
 #include <locale.h>
@@ -848,6 +849,8 @@ Picture& Worksheet::insertPicture(const QString& path, int row, int column)
         file.seek(0);
         QImageReader reader(&file);
         size = reader.size();
+        if (size.height() < 0 && size.height() > std::numeric_limits<int>::min() && reader.format() == "bmp")
+            size.setHeight(-size.height());   // a BMP stored top row first
     }
     if (!size.isValid() || size.isEmpty())
         fail(QStringLiteral("Unable to get the Insert property of the Pictures class: %1").arg(path));

@@ -19,6 +19,10 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <sys/resource.h>
 
 namespace {
@@ -110,6 +114,90 @@ QByteArray expandingTextPng(int chunks)
     return PngWithChunks(all);
 }
 
+// A photo-like JPEG written by libjpeg itself: a colour gradient under
+// grain, of 1, 3 or 4 (CMYK) components, progressive or sequential, with a
+// restart marker after every `restartRows` rows of MCUs (0: none).
+QByteArray libjpegPhoto(int width, int height, int components, bool progressive, int restartRows)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.restart_in_rows = restartRows;
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    QRandomGenerator grain(11);
+    std::vector<JSAMPLE> row(size_t(width) * components);
+    while (info.next_scanline < info.image_height) {
+        const int y = int(info.next_scanline);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < components; ++c)
+                row[size_t(x) * components + c] = JSAMPLE((x * (c + 1) + y * (3 - c % 3) + int(grain.bounded(24))) & 255);
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return bytes;
+}
+
+// What a JPEG's decoder holds besides its picture, from libjpeg's own
+// reading of the frame (its memory source, the segments kept as the image
+// reader keeps them): per component a few rows of blocks, the whole
+// picture's coefficients where it is not decoded line by line, and each
+// kept segment with its list entry. -1 when libjpeg refuses the header.
+qint64 libjpegDecoderBytes(const QByteArray& bytes)
+{
+    struct Failed {
+        jpeg_error_mgr mgr;
+        jmp_buf jump;
+    } err;
+    jpeg_decompress_struct info;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = [](j_common_ptr i) { longjmp(reinterpret_cast<Failed*>(i->err)->jump, 1); };
+    err.mgr.output_message = [](j_common_ptr) {};
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return -1;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    for (int marker : {int(JPEG_COM), JPEG_APP0 + 1, JPEG_APP0 + 2})
+        jpeg_save_markers(&info, marker, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+    qint64 total = 0;
+    for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
+        total += qint64(sizeof(jpeg_marker_struct)) + 32 + m->original_length;
+    const bool whole = info.progressive_mode || info.comps_in_scan < info.num_components;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& k = info.comp_info[c];
+        total += qint64(k.width_in_blocks) * 8 * k.v_samp_factor * 8 * 4;
+        if (whole)
+            total += qint64((k.width_in_blocks + k.h_samp_factor - 1) / k.h_samp_factor * k.h_samp_factor)
+                     * ((k.height_in_blocks + k.v_samp_factor - 1) / k.v_samp_factor * k.v_samp_factor) * 128;
+    }
+    jpeg_destroy_decompress(&info);
+    return total;
+}
+
+// `jpeg` with `stray` bytes after its first segment.
+QByteArray withStrayBytes(QByteArray jpeg, int stray)
+{
+    return jpeg.insert(4 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5])), QByteArray(stray, '\x5a'));
+}
+
 long peakMegabytes()
 {
     rusage usage{};
@@ -146,6 +234,11 @@ private slots:
     void jpegHeaderAsTheReaderReadsIt();
     void bmpRowsInTheFile_data();
     void bmpRowsInTheFile();
+    void jpegFrameWhereverItLies_data();
+    void jpegFrameWhereverItLies();
+    void jpegEstimateAsLibjpegReadsIt_data();
+    void jpegEstimateAsLibjpegReadsIt();
+    void topDownBmpDecoded();
 
 private:
     // Runs every routine on `path`; each must fail and write nothing.
@@ -709,6 +802,145 @@ void TestHostile::bmpRowsInTheFile()
     QFETCH(bool, complete);
     const QString path = m_env->writeFile(QStringLiteral("in/rows.bmp"), bytes);
     QCOMPARE(PictureIO::IsComplete(path, "bmp"), complete);
+}
+
+// A JPEG's frame header is found wherever its segments put it, as libjpeg
+// finds it: behind large pieces of a colour profile, a segment whose length
+// field says less than its own two bytes, and a few stray bytes. A frame
+// whose decoder takes more than the budget is refused as too large before
+// any decoder sees it, and so is a file of more segments before its frame
+// than a photo holds; one libjpeg cannot read is refused as unreadable.
+// Sound photos (colour profiles of many pieces, photo metadata, restart
+// markers, progressive, CMYK) are read by every routine.
+void TestHostile::jpegFrameWhereverItLies_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("failure");   // PictureIO::Failure; None: read
+    const int none = int(PictureIO::Failure::None), tooLarge = int(PictureIO::Failure::TooLarge),
+              unreadable = int(PictureIO::Failure::Unreadable);
+    const QByteArray cmyk = FrameJpeg(7800, 7800, {0x11, 0x11, 0x11, 0x11}, true);
+    const QByteArray rgb = FrameJpeg(10000, 10000, {0x11, 0x11, 0x11}, true);
+    const auto lengthSays = [](QByteArray jpeg, uchar marker, int length) {   // a segment of no bytes before it
+        return JpegWithSegments(jpeg, 1, 0, marker).replace(4, 2, QByteArray(1, char(length >> 8)) + char(length & 255));
+    };
+    QTest::newRow("RGB 10000 x 10000 behind five 64 KB profile pieces") << JpegWithSegments(rgb, 5) << tooLarge;
+    QTest::newRow("CMYK 7800 x 7800 behind five 64 KB profile pieces") << JpegWithSegments(cmyk, 5) << tooLarge;
+    QTest::newRow("CMYK 7800 x 7800 behind FF E3 00 00") << lengthSays(cmyk, 0xE3, 0) << tooLarge;
+    QTest::newRow("CMYK 7800 x 7800 behind a comment of length 1") << lengthSays(cmyk, 0xFE, 1) << tooLarge;
+    QTest::newRow("CMYK 7800 x 7800 behind stray bytes") << withStrayBytes(JpegWithSegments(cmyk, 1, 100), 5) << tooLarge;
+    QTest::newRow("5000 segments before the frame") << JpegWithSegments(ManyScanJpeg(64, 48, 3), 5000, 0, 0xFE) << tooLarge;
+    QTest::newRow("cut in the pieces before its frame") << JpegWithSegments(cmyk, 5).left(200'000) << unreadable;
+    QTest::newRow("a table whose length field says 0") << lengthSays(ManyScanJpeg(64, 48, 3), 0xDB, 0) << unreadable;
+    QTest::newRow("20 stray bytes between header segments") << withStrayBytes(libjpegPhoto(64, 48, 3, false, 0), 20)
+                                                            << unreadable;
+    QTest::newRow("sound progressive behind five 64 KB profile pieces") << JpegWithSegments(ManyScanJpeg(320, 240, 10), 5)
+                                                                        << none;
+    QTest::newRow("sound, behind FF E3 00 00") << lengthSays(libjpegPhoto(64, 48, 3, false, 0), 0xE3, 0) << none;
+    QTest::newRow("sound, 4000 segments before the frame") << JpegWithSegments(libjpegPhoto(64, 48, 3, false, 0), 4000, 0, 0xFE)
+                                                          << none;
+    QTest::newRow("sound, a colour profile of 200 pieces") << JpegWithSegments(libjpegPhoto(640, 480, 3, true, 0), 200)
+                                                          << none;
+    QTest::newRow("sound, photo metadata blocks") << JpegWithSegments(libjpegPhoto(640, 480, 3, false, 0), 3, 60000, 0xE1)
+                                                  << none;
+    QTest::newRow("sound, restart markers") << libjpegPhoto(640, 480, 3, false, 1) << none;
+    QTest::newRow("sound, CMYK progressive") << JpegWithSegments(libjpegPhoto(640, 480, 4, true, 2), 8) << none;
+    QTest::newRow("sound, 3 stray bytes between header segments") << withStrayBytes(libjpegPhoto(64, 48, 3, false, 0), 3)
+                                                                   << none;
+    QTest::newRow("sound, 16 stray bytes between header segments") << withStrayBytes(libjpegPhoto(64, 48, 1, true, 0), 16)
+                                                                    << none;
+}
+
+void TestHostile::jpegFrameWhereverItLies()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, failure);
+    const bool read = failure == int(PictureIO::Failure::None);
+    const QString path = m_env->writeFile(QStringLiteral("in/frame.jpg"), bytes);
+    PictureIO::ClearFailure();
+    QCOMPARE(PictureIsReadable(path), read);
+    QCOMPARE(int(PictureIO::LastFailure()), failure);
+    PictureIO::ClearFailure();
+    QSize size;
+    QCOMPARE(PictureIO::ReadHeader(path, size), read);
+    QCOMPARE(int(PictureIO::LastFailure()), failure);
+    QCOMPARE(PictureIO::Decode(path, QSize(64, 48)).isNull(), !read);
+    QCOMPARE(PictureIO::DecodeBytes(bytes, QSize(64, 48)).isNull(), !read);
+    QCOMPARE(PictureIO::DecodeRegion(path, QRect(0, 0, 8, 8)).isNull(), !read);
+    QCOMPARE(PictureIO::BytesAreReadable(bytes, false), read);
+    if (read || failure == int(PictureIO::Failure::TooLarge)) {   // (the estimates look at the header alone)
+        QCOMPARE(PictureIO::JpegDecoderBytes(path) <= PictureIO::kDecodeBudgetBytes, read);
+        QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path) > 0, read);
+    }
+    QCOMPARE(LoadWithFreeImage(path).isNull(), !read);
+    QVERIFY2(peakMegabytes() < 600, qPrintable(QStringLiteral("peak %1 MB").arg(peakMegabytes())));
+}
+
+// The estimate of a JPEG decoder's memory is the one that follows from
+// libjpeg's own reading of the frame header (its memory source and its own
+// handling of every segment), for photos of every kind and for frames behind
+// whatever segments.
+void TestHostile::jpegEstimateAsLibjpegReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("progressive");
+    for (const char* fixture : {"photo.jpg", "exif.jpg", "gray.jpg", "wide.jpg"})
+        QTest::newRow(fixture) << readAll(Picture(QLatin1String(fixture))) << false;
+    QTest::newRow("progressive, written by libjpeg") << libjpegPhoto(320, 200, 3, true, 0) << true;
+    QTest::newRow("grey progressive, many scans") << ManyScanJpeg(640, 480, 40) << true;
+    QTest::newRow("CMYK, restart markers") << libjpegPhoto(300, 200, 4, false, 1) << false;
+    QTest::newRow("4:2:0, 2000 x 1500") << FrameJpeg(2000, 1500, {0x22, 0x11, 0x11}, false) << false;
+    QTest::newRow("4:2:2 progressive, odd sides") << FrameJpeg(1001, 777, {0x21, 0x11, 0x11}, true) << true;
+    QTest::newRow("CMYK 7800 x 7800 behind profile pieces") << JpegWithSegments(FrameJpeg(7800, 7800, {0x11, 0x11, 0x11, 0x11}, true), 5)
+                                                            << true;
+    QTest::newRow("behind metadata and comments")
+        << JpegWithSegments(JpegWithSegments(libjpegPhoto(96, 64, 3, false, 0), 2, 5000, 0xE1), 3, 70, 0xFE) << false;
+    QTest::newRow("behind FF E3 00 00") << JpegWithSegments(ManyScanJpeg(64, 48, 3), 1, 0, 0xE3).replace(4, 2, QByteArray(2, '\0'))
+                                        << true;
+    QTest::newRow("behind stray bytes") << withStrayBytes(libjpegPhoto(64, 48, 3, true, 0), 7) << true;
+}
+
+void TestHostile::jpegEstimateAsLibjpegReadsIt()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, progressive);
+    const QString path = m_env->writeFile(QStringLiteral("in/estimate.jpg"), bytes);
+    const qint64 expected = libjpegDecoderBytes(bytes);
+    QVERIFY(expected > 0);
+    QCOMPARE(PictureIO::JpegDecoderBytes(path), expected);
+    QCOMPARE(PictureIO::JpegIsProgressive(path), progressive);
+}
+
+// A BMP stored top row first is read upright by every routine.
+void TestHostile::topDownBmpDecoded()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(20, 40, 200));
+    for (int y = 0; y < 12; ++y)   // a red band along the top
+        for (int x = 0; x < 64; ++x)
+            image.setPixel(x, y, qRgb(220, 30, 30));
+    const QByteArray bytes = TopDownBmp(image);
+    const QString path = m_env->writeFile(QStringLiteral("in/top-down.bmp"), bytes);
+    QSize size;
+    QVERIFY(PictureIO::ReadHeader(path, size));
+    QCOMPARE(size, QSize(64, 48));
+    QVERIFY(PictureIsReadable(path));
+    QVERIFY(PictureIO::BytesAreReadable(bytes, true));
+    for (const QImage& decoded : {PictureIO::Decode(path), PictureIO::DecodeBytes(bytes), LoadWithFreeImage(path)}) {
+        QCOMPARE(decoded.size(), QSize(64, 48));
+        QCOMPARE(decoded.pixel(5, 2), qRgb(220, 30, 30));
+        QCOMPARE(decoded.pixel(5, 40), qRgb(20, 40, 200));
+    }
+    const QImage top = PictureIO::DecodeRegion(path, QRect(0, 0, 16, 8));
+    QCOMPARE(top.size(), QSize(16, 8));
+    QCOMPARE(top.pixel(3, 3), qRgb(220, 30, 30));
+    QCOMPARE(PictureIO::Decode(path, QSize(32, 24)).size(), QSize(32, 24));
+    QVERIFY(PictureWorkPool::EstimateDecodeBytes(path) > 0);
+    cGDIP gdip;
+    QVERIFY(MeasurePicture(path, &gdip, nullptr));
+    QCOMPARE(QSize(MeasuredPictureWidth, MeasuredPictureHeight), QSize(64, 48));
+    const QString target = QDir(m_out).filePath(QStringLiteral("P1.jpg"));
+    QVERIFY(ImportProductPicture(path, target, &gdip, nullptr));
+    QCOMPARE(SizeOf(target), QSize(64, 48));
 }
 
 QTEST_MAIN(TestHostile)

@@ -49,6 +49,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <tuple>
 
 // The import's gate, from imaging/PicturePipeline.h (which cannot be included
 // beside spreadsheet/SheetPrimitives.h: both name their thumbnail box).
@@ -301,8 +302,12 @@ private slots:
     void initTestCase();
     void everyReader_data();
     void everyReader();
+    void jpegSegmentsAndBmpRows_data();
+    void jpegSegmentsAndBmpRows();
 
 private:
+    // Runs `reader` on the file in a child and compares what it said.
+    void expectReader(const QString& reader, const QString& file, const QString& reason);
     QTemporaryDir m_files;
 };
 
@@ -375,6 +380,11 @@ void TestPictureReaders::everyReader()
     QFETCH(QString, reader);
     QFETCH(QString, file);
     QFETCH(QString, reason);
+    expectReader(reader, file, reason);
+}
+
+void TestPictureReaders::expectReader(const QString& reader, const QString& file, const QString& reason)
+{
     const MeasuredChild child = RunMeasuredChild({QStringLiteral("--reader"), reader, m_files.filePath(file)}, kChildTimeoutMs);
     if (!child.failure.isEmpty())
         QFAIL(qPrintable(child.failure));
@@ -386,6 +396,54 @@ void TestPictureReaders::everyReader()
     QVERIFY(peak > 0);
     const qint64 bound = file.endsWith(QLatin1String(".tif")) ? kMaxTiffPeakKb : kMaxPeakKb;
     QVERIFY2(peak < bound, qPrintable(QStringLiteral("peak %1 kB").arg(peak)));
+}
+
+// A JPEG's frame header wherever its segments put it: behind five 64 KB
+// pieces of a colour profile (as print JPEGs carry them), a frame whose
+// decoder takes more than the budget is refused as too large, and so is one
+// behind a segment whose length field says 0, and a file of more segments
+// before its frame than any photo holds; a sound progressive picture behind
+// the same pieces is read. A photo with a few stray bytes between two header
+// segments (which the decoders skip with a warning) and a BMP stored top row
+// first are read.
+void TestPictureReaders::jpegSegmentsAndBmpRows_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    const QByteArray cmyk = FrameJpeg(7800, 7800, {0x11, 0x11, 0x11, 0x11}, true);
+    QByteArray photo = readFixture(QStringLiteral("photo.jpg"));
+    QVERIFY(photo.size() > 24);
+    photo.insert(4 + ((uchar(photo[4]) << 8) | uchar(photo[5])), QByteArray("\x5a\x00\x17", 3));   // after the first segment
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    const QList<std::tuple<QString, QByteArray, QString>> files = {
+        {QStringLiteral("profile-rgb-10000.jpg"), JpegWithSegments(FrameJpeg(10000, 10000, {0x11, 0x11, 0x11}, true), 5),
+         kTooLarge},
+        {QStringLiteral("profile-cmyk-7800.jpg"), JpegWithSegments(cmyk, 5), kTooLarge},
+        {QStringLiteral("zero-length-cmyk-7800.jpg"), JpegWithSegments(cmyk, 1, 0, 0xE3).replace(4, 2, QByteArray(2, '\0')),
+         kTooLarge},
+        {QStringLiteral("segments-5000.jpg"), JpegWithSegments(ManyScanJpeg(64, 48, 3), 5000, 0, 0xFE), kTooLarge},
+        {QStringLiteral("profile-progressive-6000.jpg"), JpegWithSegments(ManyScanJpeg(6000, 4000, 12), 5), kTaken},
+        {QStringLiteral("stray-header-bytes.jpg"), photo, kTaken},
+        {QStringLiteral("top-down.bmp"), TopDownBmp(image), kTaken},
+    };
+    for (const auto& [name, bytes, reason] : files) {
+        QFile f(m_files.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), qint64(bytes.size()));
+    }
+    for (const QString& reader : kReaders)
+        for (const auto& [name, bytes, reason] : files)
+            QTest::addRow("%s, %s", qPrintable(reader), qPrintable(name)) << reader << name << reason;
+}
+
+void TestPictureReaders::jpegSegmentsAndBmpRows()
+{
+    QFETCH(QString, reader);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    expectReader(reader, file, reason);
 }
 
 int main(int argc, char** argv)

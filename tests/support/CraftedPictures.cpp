@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QList>
 #include <QProcess>
+#include <QtEndian>
 
 #include <array>
 
@@ -170,6 +171,48 @@ QByteArray FrameJpeg(int width, int height, const QList<int>& sampling, bool pro
     }
     jpeg += QByteArray("\xFF\xD9", 2);
     return jpeg;
+}
+
+QByteArray JpegWithSegments(const QByteArray& jpeg, int count, int bytes, uchar marker)
+{
+    QByteArray out = jpeg.left(2);
+    for (int i = 0; i < count; ++i) {
+        // A colour profile's piece: its name, its number and the count of pieces.
+        QByteArray body = QByteArray("ICC_PROFILE", 12) + char(i + 1) + char(qMin(count, 255));
+        body = bytes < 14 ? body.left(bytes) : body + QByteArray(bytes - 14, char('p' + i % 7));
+        out += segment(marker, body);
+    }
+    return out + jpeg.mid(2);
+}
+
+QByteArray TopDownBmp(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const int stride = (rgb.width() * 3 + 3) / 4 * 4;
+    const auto le32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const auto le16 = [](quint16 v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    QByteArray bmp = QByteArray("BM") + le32(quint32(54 + stride * rgb.height())) + le32(0) + le32(54) + le32(40)
+                     + le32(quint32(rgb.width())) + le32(quint32(-rgb.height())) + le16(1) + le16(24) + le32(0)
+                     + le32(quint32(stride * rgb.height())) + le32(2835) + le32(2835) + le32(0) + le32(0);
+    for (int y = 0; y < rgb.height(); ++y) {
+        QByteArray row(stride, '\0');
+        const uchar* from = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); ++x) {   // blue, green, red
+            row[3 * x] = char(from[3 * x + 2]);
+            row[3 * x + 1] = char(from[3 * x + 1]);
+            row[3 * x + 2] = char(from[3 * x]);
+        }
+        bmp += row;
+    }
+    return bmp;
 }
 
 QByteArray JpegInTiff(const QByteArray& jpeg, int width, int height, bool bigEndian)

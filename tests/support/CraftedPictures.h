@@ -3,6 +3,7 @@
 // decoder spends minutes or gigabytes on.
 #include <QByteArray>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -25,6 +26,15 @@ QByteArray ManyScanJpeg(int width, int height, int scans);
 // of tens of megapixels takes a file of a few hundred kilobytes: what a
 // decoder allocates follows from its frame header alone.
 QByteArray FrameJpeg(int width, int height, const QList<int>& sampling, bool progressive);
+
+// `jpeg` with `count` segments of `marker` (a colour profile's pieces, as
+// print JPEGs carry one in front of their frame) of `bytes` bytes each
+// (at most 65533) after its start-of-image marker.
+QByteArray JpegWithSegments(const QByteArray& jpeg, int count, int bytes = 65533, uchar marker = 0xE2);
+
+// `image` as a 24-bit BMP stored top row first (a negative height), as
+// some programs write them.
+QByteArray TopDownBmp(const QImage& image);
 
 // A grey TIFF of width x height pixels whose one strip is the JPEG `jpeg`
 // (compression 7, as the TIFF readers decode JPEG data), in little-endian or
