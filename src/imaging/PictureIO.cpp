@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -761,49 +762,6 @@ struct ScanCost {
     }
 };
 
-// The numbers of a TIFF field of `count` values of `size` bytes at `at`,
-// taken one after the other and read a block at a time through `read`.
-template <class Read> class TiffValues {
-public:
-    TiffValues(Read& read, bool little, int size, qint64 at, quint64 count)
-        : m_read(read), m_little(little), m_size(size), m_at(at), m_count(at < 0 || size <= 0 ? 0 : count)
-    {
-    }
-    // The next value (the largest qint64 for a larger one); -1 once they are
-    // all taken or the next cannot be read.
-    qint64 next()
-    {
-        if (m_index >= m_count)
-            return -1;
-        if (m_index >= m_first + m_held) {
-            const quint64 want = qMin<quint64>(m_count - m_index, sizeof m_block / quint64(m_size));
-            const qint64 got = m_read(m_at + qint64(m_index) * m_size, reinterpret_cast<char*>(m_block),
-                                      qint64(want) * m_size);
-            m_first = m_index;
-            m_held = got > 0 ? quint64(got) / quint64(m_size) : 0;
-            if (m_held == 0) {
-                m_count = 0;
-                return -1;
-            }
-        }
-        const uchar* p = m_block + (m_index - m_first) * quint64(m_size);
-        ++m_index;
-        quint64 v = 0;
-        for (int i = 0; i < m_size; ++i)
-            v |= quint64(p[i]) << (8 * (m_little ? i : m_size - 1 - i));
-        return qint64(qMin<quint64>(v, quint64(std::numeric_limits<qint64>::max())));
-    }
-
-private:
-    Read& m_read;
-    bool m_little;
-    int m_size;
-    qint64 m_at;
-    quint64 m_count;
-    quint64 m_index = 0, m_first = 0, m_held = 0;
-    uchar m_block[4096];
-};
-
 // Marks the bytes [from, to) in `used` (a bit for each byte of the file);
 // false when one of them is marked already.
 bool markBytes(std::vector<quint64>& used, qint64 from, qint64 to)
@@ -825,32 +783,92 @@ bool markBytes(std::vector<quint64>& used, qint64 from, qint64 to)
 // rest is read only when they leave the count open.
 constexpr qint64 kTiffPieceHead = 4096;
 
+// A TIFF opened by libtiff, the library the TIFF readers decode with, on the
+// bytes a walk reads through `read(offset, to, n)`: its directory is read as
+// the readers read it (every integer type of every tag, in either byte
+// order, and the byte counts a strip lacks estimated as the decoders estimate
+// them), and the places of its strips or tiles only when asked for, one at a
+// time. Nothing of it is written, mapped or reported.
+template <class Read> class TiffDirectory {
+public:
+    TiffDirectory(Read& read, qint64 size) : m_read(read), m_size(size)
+    {
+        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+        if (!options)
+            return;
+        TIFFOpenOptionsSetErrorHandlerExtR(options, silent, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, silent, nullptr);
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, kDecodeBudgetBytes);
+        // "O": the strip places are read on demand, never all at once.
+        m_tiff = TIFFClientOpenExt("picture", "rOm", this, readProc, writeProc, seekProc, closeProc, sizeProc,
+                                   mapProc, unmapProc, options);
+        TIFFOpenOptionsFree(options);
+    }
+    ~TiffDirectory()
+    {
+        if (m_tiff)
+            TIFFClose(m_tiff);
+    }
+    TiffDirectory(const TiffDirectory&) = delete;
+    TiffDirectory& operator=(const TiffDirectory&) = delete;
+
+    TIFF* tiff() const { return m_tiff; }
+
+private:
+    static int silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+    static tmsize_t readProc(thandle_t handle, void* to, tmsize_t n)
+    {
+        auto* self = static_cast<TiffDirectory*>(handle);
+        if (n <= 0 || self->m_at < 0 || self->m_at >= self->m_size)
+            return 0;
+        const qint64 got = self->m_read(self->m_at, static_cast<char*>(to), qint64(n));
+        self->m_at += qMax<qint64>(0, got);
+        return tmsize_t(qMax<qint64>(0, got));
+    }
+    static tmsize_t writeProc(thandle_t, void*, tmsize_t) { return -1; }
+    static toff_t seekProc(thandle_t handle, toff_t offset, int whence)
+    {
+        auto* self = static_cast<TiffDirectory*>(handle);
+        const quint64 base = whence == SEEK_CUR ? quint64(self->m_at) : whence == SEEK_END ? quint64(self->m_size) : 0;
+        const quint64 at = base + quint64(offset);   // (a step back comes as a wrapped offset)
+        if (at > quint64(std::numeric_limits<qint64>::max()))
+            return toff_t(-1);
+        self->m_at = qint64(at);
+        return toff_t(at);
+    }
+    static int closeProc(thandle_t) { return 0; }
+    static toff_t sizeProc(thandle_t handle) { return toff_t(static_cast<TiffDirectory*>(handle)->m_size); }
+    static int mapProc(thandle_t, tdata_t*, toff_t*) { return 0; }
+    static void unmapProc(thandle_t, tdata_t, toff_t) {}
+
+    Read& m_read;
+    qint64 m_size;
+    qint64 m_at = 0;
+    TIFF* m_tiff = nullptr;
+};
+
 // The JPEG data of a TIFF's first picture, read through `read(offset, to, n)`
 // (as the chunk walk reads): the strips or tiles of a JPEG-compressed picture
 // (compression 7, and 6 with its interchange stream), each a JPEG of its own
-// that the TIFF readers decode in turn. Nothing for any other file.
-// The walk is linear in the file: a TIFF larger than the decode budget (its
-// completeness test reads it whole) is refused before more than its head is
-// read, and so is one whose picture is past kMaxPixels (both noted as too
-// large); no more strips or tiles are taken than the picture's size has room
-// for; two of them that share a byte refuse the file; and of each only the
-// bytes its scan count needs are read, so that the strips together cost no
-// more than one read of the file.
+// that the TIFF readers decode in turn. Nothing for any other picture.
+// The directory is read by libtiff, as the readers read it; a TIFF that it
+// cannot read is refused (no reader can decode it). The walk is linear in the
+// file: a TIFF larger than the decode budget (its completeness test reads it
+// whole) is refused before more than its head is read, and so is one whose
+// picture is past kMaxPixels (both noted as too large) and one of more than
+// kMaxTiffJpegPieces strips or tiles; two of them that share a byte refuse
+// the file; and of each only the bytes its scan count needs are read, so that
+// the strips together cost no more than one read of the file. A piece whose
+// byte count is 0 after libtiff's own estimate is taken to run to the file's
+// end: its length is never counted as nothing.
 template <class Read> ScanCost tiffJpegCost(qint64 n, Read read)
 {
     ScanCost cost;
-    uchar head[16];
-    if (n < 16 || read(0, reinterpret_cast<char*>(head), 16) != 16 || (head[0] != 'I' && head[0] != 'M')
+    uchar head[4];
+    if (n < 16 || read(0, reinterpret_cast<char*>(head), 4) != 4 || (head[0] != 'I' && head[0] != 'M')
         || head[1] != head[0])
         return cost;
-    const bool little = head[0] == 'I';
-    const auto value = [little](const uchar* p, int bytes) {
-        quint64 v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v |= quint64(p[i]) << (8 * (little ? i : bytes - 1 - i));
-        return v;
-    };
-    const quint64 version = value(head + 2, 2);
+    const int version = head[0] == 'I' ? head[2] | head[3] << 8 : head[2] << 8 | head[3];
     if (version != 42 && version != 43)
         return cost;
     if (n > kDecodeBudgetBytes) {
@@ -858,107 +876,52 @@ template <class Read> ScanCost tiffJpegCost(qint64 n, Read read)
         cost.refused = true;
         return cost;
     }
-    const bool big = version == 43;   // BigTIFF: 8-byte offsets and counts, 20-byte entries
-    const int offsetBytes = big ? 8 : 4, entryBytes = big ? 20 : 12, countBytes = big ? 8 : 2;
-    const int valueAt = big ? 12 : 8;   // where an entry's value or offset stands
-    const quint64 ifd = big ? value(head + 8, 8) : value(head + 4, 4);
-    uchar countField[8];
-    if (ifd >= quint64(n) || read(qint64(ifd), reinterpret_cast<char*>(countField), countBytes) != countBytes)
+    TiffDirectory<Read> directory(read, n);
+    TIFF* tiff = directory.tiff();
+    if (!tiff) {
+        cost.refused = true;
         return cost;
-    const quint64 count = value(countField, countBytes);
-    if (count == 0 || count > 4096)
-        return cost;
-    QByteArray entries(qsizetype(count * entryBytes), Qt::Uninitialized);
-    if (read(qint64(ifd) + countBytes, entries.data(), entries.size()) != entries.size())
-        return cost;
-    // The values of a tag: where they are and how many of them lie in the file.
-    struct Field {
-        int type = 0;
-        quint64 count = 0;
-        qint64 at = -1;
-    };
-    static const int typeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
-    quint64 compression = 0;
-    quint64 width = 0, height = 0, rowsPerStrip = 0, tileWidth = 0, tileLength = 0, samples = 1, planar = 1;
-    bool tiled = false;
-    Field offsets, counts, interchange, interchangeLength;
-    for (quint64 i = 0; i < count; ++i) {
-        const qint64 e = qint64(ifd) + countBytes + qint64(i) * entryBytes;
-        const uchar* p = reinterpret_cast<const uchar*>(entries.constData()) + i * entryBytes;
-        const int tag = int(value(p, 2)), type = int(value(p + 2, 2));
-        const quint64 num = value(p + 4, big ? 8 : 4);
-        const int size = type < int(sizeof typeBytes / sizeof *typeBytes) ? typeBytes[type] : 0;
-        if (size == 0 || num > quint64(n))
-            continue;
-        const bool inline_ = num * size <= quint64(offsetBytes);
-        const quint64 where = inline_ ? quint64(e + valueAt) : value(p + valueAt, offsetBytes);
-        Field field{type, 0, -1};
-        if (where < quint64(n)) {
-            field.at = qint64(where);
-            field.count = qMin(num, quint64(n - field.at) / quint64(size));
-        }
-        const quint64 first = inline_ && num >= 1 ? value(p + valueAt, size) : 0;
-        if (tag == 259)
-            compression = value(p + valueAt, size == 2 ? 2 : 4);
-        else if (tag == 273 || tag == 324) {
-            offsets = field;
-            tiled = tag == 324;
-        } else if (tag == 279 || tag == 325)
-            counts = field;
-        else if (tag == 513)
-            interchange = field;
-        else if (tag == 514)
-            interchangeLength = field;
-        else if (tag == 256)
-            width = first;
-        else if (tag == 257)
-            height = first;
-        else if (tag == 277)
-            samples = first;
-        else if (tag == 278)
-            rowsPerStrip = first;
-        else if (tag == 284)
-            planar = first;
-        else if (tag == 322)
-            tileWidth = first;
-        else if (tag == 323)
-            tileLength = first;
     }
-    if (compression != 6 && compression != 7)
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_OJPEG && compression != COMPRESSION_JPEG)
         return cost;
-    if (width > quint64(kMaxPixels) || height > quint64(kMaxPixels) || width * height > quint64(kMaxPixels)) {
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    if (quint64(width) * height > quint64(kMaxPixels)) {
         NoteFailure(Failure::TooLarge);
         cost.refused = true;
         return cost;
     }
-    // One number of a field's values (the field lies in the file up to its count).
-    const auto number = [&](const Field& field, quint64 index) -> qint64 {
-        const int size = typeBytes[field.type];
-        uchar bytes[8];
-        if (field.at < 0 || index >= field.count || size > 8
-            || read(field.at + qint64(index) * size, reinterpret_cast<char*>(bytes), size) != size)
-            return -1;
-        return qint64(qMin<quint64>(value(bytes, size), quint64(std::numeric_limits<qint64>::max())));
+    // The strips or tiles a reader can ask for: as many as the picture's size
+    // has room for (a set for each sample when the samples lie apart).
+    const quint32 pieces = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    if (pieces > kMaxTiffJpegPieces) {
+        cost.refused = true;
+        return cost;
+    }
+    // Where a piece lies: nothing (false) when libtiff cannot read its place
+    // or it starts past the file's end, where a reader finds no data either.
+    const auto place = [&](quint32 i, qint64& from, qint64& bytes) {
+        int failed = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, i, &failed);
+        if (failed || offset >= quint64(n))
+            return false;
+        const uint64_t count = TIFFGetStrileByteCountWithErr(tiff, i, &failed);
+        if (failed)
+            return false;
+        from = qint64(offset);
+        bytes = count == 0 || count > quint64(n - from) ? n - from : qint64(count);
+        return true;
     };
-    // The strips or tiles the picture's size has room for: rows of them
-    // across and down, a set for each sample when the samples lie apart.
-    const quint64 pieceWidth = tiled ? qBound<quint64>(1, tileWidth, qMax<quint64>(width, 1)) : qMax<quint64>(width, 1);
-    const quint64 pieceRows = qBound<quint64>(1, tiled ? tileLength : rowsPerStrip, qMax<quint64>(height, 1));
-    const quint64 room = (qMax<quint64>(width, 1) + pieceWidth - 1) / pieceWidth
-                         * ((qMax<quint64>(height, 1) + pieceRows - 1) / pieceRows)
-                         * (planar == 2 ? qBound<quint64>(1, samples, 65535) : 1);
-    const quint64 pieces = qMin(qMin(offsets.count, counts.count), room);
     // Where the pieces lie: in the file, each read once. Two that share a
     // byte refuse the file; pieces in rising order need no more than a look
     // at the one before.
     const auto places = [&](auto visit) {
-        TiffValues<Read> at(read, little, typeBytes[offsets.type], offsets.at, pieces);
-        TiffValues<Read> length(read, little, typeBytes[counts.type], counts.at, pieces);
-        for (quint64 i = 0; i < pieces; ++i) {
-            const qint64 from = at.next(), bytes = length.next();
-            if (from < 0 || bytes <= 0 || from >= n)
-                continue;
-            if (!visit(from, qMin(bytes, n - from)))
+        for (quint32 i = 0; i < pieces; ++i) {
+            qint64 from = 0, bytes = 0;
+            if (place(i, from, bytes) && !visit(from, bytes))
                 return false;
         }
         return true;
@@ -979,9 +942,6 @@ template <class Read> ScanCost tiffJpegCost(qint64 n, Read read)
     }
     QByteArray piece;
     const auto addJpeg = [&](qint64 from, qint64 length) {
-        if (from < 0 || length <= 0 || from >= n)
-            return true;
-        length = qMin(length, n - from);
         // Its head first; the rest only when the head leaves the count open.
         piece.resize(qsizetype(qMin(length, kTiffPieceHead)));
         qint64 got = read(from, piece.data(), piece.size());
@@ -998,8 +958,16 @@ template <class Read> ScanCost tiffJpegCost(qint64 n, Read read)
         return cost.allowed();
     };
     places(addJpeg);
-    if (compression == 6 && interchange.count == 1 && interchangeLength.count == 1 && cost.allowed())
-        addJpeg(number(interchange, 0), number(interchangeLength, 0));
+    // Compression 6 may keep a whole JPEG stream apart from its strips; a
+    // length of 0 runs to the file's end, as the readers take it.
+    uint64_t interchange = 0, interchangeLength = 0;
+    if (compression == COMPRESSION_OJPEG && cost.allowed() && TIFFGetField(tiff, TIFFTAG_JPEGIFOFFSET, &interchange)
+        && interchange > 0 && interchange < quint64(n)) {
+        TIFFGetField(tiff, TIFFTAG_JPEGIFBYTECOUNT, &interchangeLength);
+        const qint64 rest = n - qint64(interchange);
+        addJpeg(qint64(interchange),
+                interchangeLength == 0 || interchangeLength > quint64(rest) ? rest : qint64(interchangeLength));
+    }
     return cost;
 }
 

@@ -48,6 +48,12 @@ constexpr int kMaxJpegScans = 500;
 // tiles counted together.
 constexpr int kSoundJpegScans = 32;
 constexpr qint64 kMaxJpegScanBlocks = 16'000'000;
+// Most strips or tiles of JPEG data a TIFF may have. A TIFF reader sets up a
+// JPEG decoder for each of them however small it is, so that a file of
+// millions of one-pixel tiles keeps it busy for minutes; such a file is
+// refused as damaged before any decoder sees it. A sound picture at
+// kMaxPixels has a few thousand (tiles of 128 x 128 pixels, strips of 16 rows).
+constexpr quint32 kMaxTiffJpegPieces = 65536;
 
 // Why the last picture routine of this thread failed, for callers that tell
 // the user (the import's list of files that failed): besides the plain

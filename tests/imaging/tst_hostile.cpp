@@ -228,6 +228,8 @@ private slots:
     void psdEstimate_data();
     void psdEstimate();
     void jpegInTiffLimit();
+    void jpegInTiffFailsClosed_data();
+    void jpegInTiffFailsClosed();
     void decodeEstimateFromHeader_data();
     void decodeEstimateFromHeader();
     void jpegHeaderAsTheReaderReadsIt_data();
@@ -654,6 +656,71 @@ void TestHostile::jpegInTiffLimit()
     QCOMPARE(PictureIO::PassesPreChecks(bytes), readable);
     if (readable)
         return;   // (whether a TIFF reader here decodes JPEG data is the library's matter)
+    QVERIFY(PictureIO::Decode(path).isNull());
+    QVERIFY(PictureIO::DecodeBytes(bytes).isNull());
+    QVERIFY(LoadWithFreeImage(path).isNull());
+    QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path), 0);
+    QCOMPARE(PictureIO::FailureReason(path), QStringLiteral("the file is not a readable picture"));
+}
+
+// The JPEG data of a TIFF is counted wherever its directory puts it, as the
+// TIFF readers find it: a Compression tag of any integer type in either byte
+// order, a strip whose byte count is missing or 0 (which the readers
+// estimate), and no more strips or tiles than a fixed number. A TIFF whose
+// directory cannot be read that way is refused; ordinary pictures laid out so
+// are taken and decoded.
+void TestHostile::jpegInTiffFailsClosed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<bool>("decoded");
+    const QByteArray costly = ManyScanJpeg(2048, 2048, 400), ordinary = ManyScanJpeg(320, 240, 10);
+    for (const auto& [type, name] :
+         {std::pair(1, "BYTE"), std::pair(3, "SHORT"), std::pair(4, "LONG"), std::pair(16, "LONG8")})
+        for (const bool big : {false, true}) {
+            const char* order = big ? "big-endian" : "little-endian";
+            QTest::addRow("compression typed %s, %s, 400 scans", name, order)
+                << LaidOutJpegTiff(costly, 2048, 2048, {big, type}) << false << false;
+            QTest::addRow("compression typed %s, %s, ordinary", name, order)
+                << LaidOutJpegTiff(ordinary, 320, 240, {big, type}) << true << true;
+        }
+    QTest::newRow("compression typed RATIONAL") << LaidOutJpegTiff(ordinary, 320, 240, {false, 5}) << false << false;
+    using Counts = JpegTiffLayout::Counts;
+    for (const auto& [counts, name] : {std::pair(Counts::Missing, "missing"), std::pair(Counts::Zero, "0")})
+        for (const bool big : {false, true}) {
+            const char* order = big ? "big-endian" : "little-endian";
+            QTest::addRow("strip byte count %s, %s, 400 scans", name, order)
+                << LaidOutJpegTiff(costly, 2048, 2048, {big, 3, counts}) << false << false;
+            // (the completeness test refuses a picture without byte counts)
+            QTest::addRow("strip byte count %s, %s, ordinary", name, order)
+                << LaidOutJpegTiff(ordinary, 320, 240, {big, 3, counts}) << true << (counts == Counts::Zero);
+        }
+    // Tiles of one pixel (4 bytes of no JPEG each): up to the cap they are
+    // walked, past it the file is refused before any of them is read.
+    QTemporaryDir dir;
+    const quint32 down = 256, across = quint32(PictureIO::kMaxTiffJpegPieces) / down;
+    for (const quint32 wide : {across, across + 1}) {
+        const QString path = dir.filePath(QStringLiteral("tiles.tif"));
+        QVERIFY(WriteOnePixelTilesTiff(path, wide, down));
+        QTest::addRow("%u one-pixel tiles", wide * down) << readAll(path) << (wide == across) << false;
+    }
+}
+
+void TestHostile::jpegInTiffFailsClosed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    QFETCH(bool, decoded);
+    const QString path = m_env->writeFile(QStringLiteral("in/laid-out.tif"), bytes);
+    PictureIO::ClearFailure();
+    QCOMPARE(PictureIO::PassesPreChecks(path), readable);
+    QCOMPARE(PictureIO::PassesPreChecks(bytes), readable);
+    if (decoded) {
+        QCOMPARE(PictureIO::Decode(path).size(), QSize(320, 240));
+        QVERIFY(!LoadWithFreeImage(path).isNull());
+    }
+    if (readable)
+        return;
     QVERIFY(PictureIO::Decode(path).isNull());
     QVERIFY(PictureIO::DecodeBytes(bytes).isNull());
     QVERIFY(LoadWithFreeImage(path).isNull());

@@ -2,10 +2,12 @@
 // whose text chunk claims 2 GB, a PNG of 300 compressed text chunks, a JPEG of
 // 20,000 scans, JPEGs of 400 scans over a large picture, such JPEGs in a TIFF
 // strip, TIFFs of 1, 2 and 4 MB whose strips each name the whole file, a
-// sparse TIFF of 3 GB, a BigTIFF whose strip places lie near 2^64) before any
-// decoder sees them, with the reason the import gives, and within bounded
-// memory; ordinary progressive JPEGs (a large one too) and JPEG-compressed
-// TIFFs (strips and tiles) pass each.
+// sparse TIFF of 3 GB, a BigTIFF whose strip places lie near 2^64, a TIFF of
+// 4 M one-pixel tiles, JPEG strips whose byte count is missing or 0 or whose
+// Compression tag is typed BYTE, LONG or LONG8) before any decoder sees them,
+// with the reason the import gives, and within bounded memory; ordinary
+// progressive JPEGs (a large one too) and JPEG-compressed TIFFs (strips and
+// tiles) pass each.
 // A small progressive CMYK JPEG whose four components' coefficients alone
 // take more than the decode budget is refused as too large by each of them.
 //
@@ -304,6 +306,8 @@ private slots:
     void everyReader();
     void jpegSegmentsAndBmpRows_data();
     void jpegSegmentsAndBmpRows();
+    void jpegTiffLayouts_data();
+    void jpegTiffLayouts() { everyReader(); }
 
 private:
     // Runs `reader` on the file in a child and compares what it said.
@@ -338,6 +342,27 @@ void TestPictureReaders::initTestCase()
         QCOMPARE(f.write(bytes), qint64(bytes.size()));
     }
     QVERIFY(WriteSparseJpegTiff(m_files.filePath(QStringLiteral("sparse-3gb.tif")), kSparseBytes));
+    // JPEG data in TIFFs that a walk of the directory must not skip: 4 M tiles
+    // of one pixel (a 24 MB file), a strip of 90 scans over 8192 x 8192 whose
+    // byte count is missing or 0, and a strip of 400 scans over 2048 x 2048
+    // whose Compression tag has another integer type than SHORT.
+    QVERIFY(WriteOnePixelTilesTiff(m_files.filePath(QStringLiteral("one-pixel-tiles.tif")), 2048, 2048));
+    const QByteArray ninety = ManyScanJpeg(8192, 8192, 90), fourHundred = ManyScanJpeg(2048, 2048, 400);
+    QList<QPair<QString, QByteArray>> layouts = {
+        {QStringLiteral("counts-missing.tif"),
+         LaidOutJpegTiff(ninety, 8192, 8192, {false, 3, JpegTiffLayout::Counts::Missing})},
+        {QStringLiteral("counts-zero.tif"),
+         LaidOutJpegTiff(ninety, 8192, 8192, {false, 3, JpegTiffLayout::Counts::Zero})},
+    };
+    for (const auto& [type, name] : {std::pair(1, "byte"), std::pair(4, "long"), std::pair(16, "long8")})
+        for (const bool bigEndian : {false, true})
+            layouts.append({QStringLiteral("compression-%1-%2.tif").arg(QLatin1String(name), bigEndian ? "be" : "le"),
+                            LaidOutJpegTiff(fourHundred, 2048, 2048, {bigEndian, type})});
+    for (const auto& [name, bytes] : layouts) {
+        QFile f(m_files.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), qint64(bytes.size()));
+    }
 }
 
 void TestPictureReaders::everyReader_data()
@@ -373,6 +398,23 @@ void TestPictureReaders::everyReader_data()
             const QString expected = file == QLatin1String("far-offset.tif") ? farOffset.value(reader, reason) : reason;
             QTest::addRow("%s, %s", qPrintable(reader), qPrintable(file)) << reader << file << expected;
         }
+}
+
+// Every TIFF layout above is refused as damaged by every reader, in bounded
+// memory and without a decoder going through its JPEG data.
+void TestPictureReaders::jpegTiffLayouts_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QStringList files = {QStringLiteral("one-pixel-tiles.tif"), QStringLiteral("counts-missing.tif"),
+                         QStringLiteral("counts-zero.tif")};
+    for (const char* type : {"byte", "long", "long8"})
+        for (const char* order : {"le", "be"})
+            files.append(QStringLiteral("compression-%1-%2.tif").arg(QLatin1String(type), QLatin1String(order)));
+    for (const QString& reader : kReaders)
+        for (const QString& file : files)
+            QTest::addRow("%s, %s", qPrintable(reader), qPrintable(file)) << reader << file << kDamaged;
 }
 
 void TestPictureReaders::everyReader()

@@ -3,11 +3,13 @@
 #include "PngChunks.h"
 
 #include <QCoreApplication>
+#include <QtEndian>
 #include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 
 #include <zlib.h>
@@ -321,6 +323,80 @@ QByteArray FarOffsetBigTiff()
                       + entry8(278, 4, 1, 1) + entry8(279, 16, 10, 0xFFFFFFFFFFFFFFF0ULL) + le(0, 8);
     tiff.append(QByteArray(196 - tiff.size(), '\0'));
     return tiff;
+}
+
+QByteArray LaidOutJpegTiff(const QByteArray& jpeg, int width, int height, const JpegTiffLayout& layout)
+{
+    const auto number = [&layout](quint64 v, int bytes) {
+        QByteArray out = le(v, bytes);
+        if (layout.bigEndian)
+            std::reverse(out.begin(), out.end());
+        return out;
+    };
+    // A value of `type` in the entry's 4 bytes, left-justified as the format
+    // has it; empty when it does not fit there.
+    const auto inlineValue = [&number](int type, quint64 v) {
+        const int bytes = type == 1 ? 1 : type == 3 ? 2 : type == 4 ? 4 : 0;
+        return bytes == 0 ? QByteArray() : number(v, bytes) + QByteArray(4 - bytes, '\0');
+    };
+    const bool withCounts = layout.counts != JpegTiffLayout::Counts::Missing;
+    const quint32 strip = 8, directory = strip + quint32(jpeg.size() + (jpeg.size() & 1));
+    const int entries = withCounts ? 10 : 9;
+    const quint32 after = directory + 2 + 12 * quint32(entries) + 4;   // where a wide value goes
+    QByteArray tiff = QByteArray(layout.bigEndian ? "MM" : "II") + number(42, 2) + number(directory, 4) + jpeg;
+    if (jpeg.size() & 1)
+        tiff.append('\0');
+    QByteArray wide;
+    const auto field = [&](int tag, int type, quint64 v) {
+        QByteArray value = inlineValue(type, v);
+        if (value.isEmpty()) {
+            value = number(after + quint32(wide.size()), 4);
+            wide += type == 5 ? number(v, 4) + number(1, 4) : number(v, 8);
+        }
+        return number(quint64(tag), 2) + number(quint64(type), 2) + number(1, 4) + value;
+    };
+    tiff += number(quint64(entries), 2) + field(256, 4, quint64(width)) + field(257, 4, quint64(height))
+            + field(258, 3, 8) + field(259, layout.compressionType, 7) + field(262, 3, 1) + field(273, 4, strip)
+            + field(277, 3, 1) + field(278, 4, quint64(height));
+    if (withCounts)
+        tiff += field(279, 4, layout.counts == JpegTiffLayout::Counts::Zero ? 0 : quint64(jpeg.size()));
+    tiff += field(284, 3, 1) + number(0, 4);
+    return tiff + wide;
+}
+
+bool WriteOnePixelTilesTiff(const QString& path, quint32 across, quint32 down)
+{
+    const quint64 tiles = quint64(across) * down;
+    const quint32 offsetsAt = 8 + 2 + 11 * 12 + 4;
+    const quint64 countsAt = offsetsAt + 4 * tiles;
+    if (countsAt > 0xFFFFFFFFu)
+        return false;
+    const QByteArray directory = QByteArray("II*\0", 4) + le(8, 4) + le(11, 2) + entry(256, 4, 1, across)
+                                 + entry(257, 4, 1, down) + entry(258, 3, 1, 8) + entry(259, 3, 1, 7)
+                                 + entry(262, 3, 1, 1) + entry(277, 3, 1, 1) + entry(284, 3, 1, 1)
+                                 + entry(322, 4, 1, 1) + entry(323, 4, 1, 1)
+                                 + entry(324, 4, quint32(tiles), offsetsAt)
+                                 + entry(325, 3, quint32(tiles), quint32(countsAt)) + le(0, 4);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(directory) != directory.size())
+        return false;
+    // The offsets, then the byte counts, a block of them at a time.
+    constexpr quint64 kBlock = 64 * 1024;
+    QByteArray block;
+    for (const int bytes : {4, 2})
+        for (quint64 first = 0; first < tiles; first += kBlock) {
+            const quint64 last = qMin(tiles, first + kBlock);
+            block.resize(qsizetype(bytes * (last - first)));
+            for (quint64 i = first; i < last; ++i) {
+                if (bytes == 4)
+                    qToLittleEndian(quint32(offsetsAt + 4 * i), block.data() + 4 * (i - first));
+                else
+                    qToLittleEndian(quint16(4), block.data() + 2 * (i - first));
+            }
+            if (f.write(block) != block.size())
+                return false;
+        }
+    return true;
 }
 
 QByteArray CompressedTextPng(int count, int expanded, const char* type)

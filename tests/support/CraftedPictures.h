@@ -62,6 +62,27 @@ bool WriteSparseJpegTiff(const QString& path, qint64 size);
 // strip byte counts stand at an offset close to the largest 64-bit value.
 QByteArray FarOffsetBigTiff();
 
+// How LaidOutJpegTiff lays out its one-strip TIFF: the byte order, the field
+// type its Compression tag is written with (1 BYTE, 3 SHORT, 4 LONG, 16 LONG8,
+// 5 RATIONAL; a value too wide for the entry stands after the directory), and
+// whether its StripByteCounts tag holds the strip's length, 0, or is left out.
+struct JpegTiffLayout {
+    bool bigEndian = false;
+    int compressionType = 3;
+    enum class Counts { Given, Zero, Missing } counts = Counts::Given;
+};
+
+// A grey TIFF of width x height pixels whose one strip is the JPEG `jpeg`
+// (compression 7), laid out as `layout` says.
+QByteArray LaidOutJpegTiff(const QByteArray& jpeg, int width, int height, const JpegTiffLayout& layout);
+
+// Writes at `path` a little-endian grey TIFF (compression 7) of across x down
+// tiles of one pixel each, 4 bytes each: the tile offsets (LONG) and byte
+// counts (SHORT) and nothing else, each tile's bytes its own entry among the
+// offsets (6 bytes a tile: 8 M tiles take 48 MB). False when it cannot be
+// written.
+bool WriteOnePixelTilesTiff(const QString& path, quint32 across, quint32 down);
+
 // A small PNG (PngWithChunks) with `count` compressed text chunks of `type`
 // ("zTXt" or "iTXt"), each expanding to `expanded` bytes of text.
 QByteArray CompressedTextPng(int count, int expanded, const char* type = "zTXt");
