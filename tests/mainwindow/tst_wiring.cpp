@@ -23,6 +23,7 @@
 #include "search/FrmFullScale.h"
 #include "search/FrmItemDetail.h"
 #include "search/FrmMainSearch.h"
+#include "search/PictureWindows.h"
 #include "search/SearchDialogs.h"
 #include "core/SearchIndex.h"
 #include "core/ThumbPane.h"
@@ -334,6 +335,7 @@ private slots:
     void closeoutsShowWhatAddAdded();
     void backRestoresTheFullTitle_data();
     void backRestoresTheFullTitle();
+    void managerFullViewWritesItsPage();
 };
 
 void TestWiring::commandsOpenTheirWindows_data()
@@ -966,6 +968,52 @@ void TestWiring::backRestoresTheFullTitle()
     QCoreApplication::processEvents();
     QCOMPARE(ActiveChildName(), QStringLiteral("frmMain"));
     QCOMPARE(MainForm().windowTitle(), title);
+}
+
+void TestWiring::managerFullViewWritesItsPage()
+{
+    // The presentation manager's thumbnail pane, a thumbnail double-clicked:
+    // the picture opens in the viewer under the product's code, and the work
+    // page of the view is written line by line as the pane's full view has it.
+    BrowserFixture fx;
+    External() = WiredExternalWindows();
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    fx.addProducts(QStringLiteral("catR"), 1);
+    DbConnection.execute(QStringLiteral("insert into Project(IdProject, Name, Created, Typeid) values('pk', 'Spring', 0, '')"));
+    DbConnection.execute(QStringLiteral("insert into CustomCD(ProjectId, Catalogtype, Template) values('pk', 1, 'Default')"));
+    DbConnection.execute(QStringLiteral("insert into Images(ProjectId, PictId, [Index]) values('pk', 'dc1', 1)"));
+    LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    QVERIFY(MainForm().RunMenuCommand(QStringLiteral("CmdNewCatalog")));
+    QCoreApplication::processEvents();
+    auto* manager = qobject_cast<FrmProjActions*>(ActiveChildWindow());
+    QVERIFY(manager);
+    QVERIFY(manager->SelectPresentation(QStringLiteral("pk")));
+    QTreeWidget* tree = manager->TVCategory;
+    QVERIFY(tree->topLevelItemCount() > 0);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+    QListWidget* pane = manager->Pane->LstView;
+    QTRY_COMPARE(pane->count(), 1);
+
+    QString caption;
+    SetPictureViewerShow([&caption](FrmViveImage& viewer) { caption = viewer.windowTitle(); });
+    const auto restore = qScopeGuard([] { SetPictureViewerShow(nullptr); });
+    const QPoint at = pane->visualItemRect(pane->item(0)).center();
+    QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(caption, pane->item(0)->text());
+    QFile page(QDir(WorkFolderPath).filePath(kTempImagePage));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    // (The writer of the program's pages declares their encoding in the head.)
+    const QStringList lines =
+        QString::fromUtf8(page.readAll()).remove(QStringLiteral("<meta charset=\"utf-8\">")).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines[0], QStringLiteral("<HTML><Head><Title></Title></Head>"));
+    QCOMPARE(lines[1], QStringLiteral("<Body bgcolor='#ffffff'><table align=center>"));
+    QVERIFY2(lines[2].startsWith(QStringLiteral("<tr><td align=center valign=middle height=450><img src='file://"))
+                 && lines[2].endsWith(QStringLiteral("'></td></tr>")),
+             qPrintable(lines[2]));
+    QCOMPARE(lines.mid(3), (QStringList{"</table>", "</body>", "</html>"}));
 }
 
 QTEST_MAIN(TestWiring)
