@@ -30,6 +30,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -267,6 +268,8 @@ void frmMoreImgs::Fill_Lstview()
         m_busy = false;
         if (list->topLevelItemCount() > 0)
             list->setFocus();
+        // The list starts at its left edge, where the tick boxes are.
+        list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->minimum());
     } catch (...) {
         m_busy = false;
         wait.restore();
