@@ -227,7 +227,7 @@ ExternalWindows MakeTable()
     t.FrmTemplate = [] { ShowModal<FrmTemplate>(); };
     t.frmGatewaypage = [] { ShowModal<frmGatewaypage>(); };
     t.FrmProjActions = []() -> QWidget* { return new FrmProjActions; };
-    FrmProjActions::ShowPicture = [](const QString& picture, const QString& caption) { ShowPictureFile(picture, caption); };
+    FrmProjActions::ShowPicture = [](const QString& picture, const QString& caption) { ShowFullViewPicture(picture, caption); };
     t.frmAddtoDB = []() -> QWidget* { return new frmAddtoDB; };
     t.frmMainSearch = []() -> QWidget* { return MakeSearchWindow(); };
     t.FrmFullScale = []() -> QWidget* { return MakeFullScaleWindow(); };

@@ -2,6 +2,7 @@
 
 #include "catalogue/NumberFormat.h"
 #include "catalogue/ProductFiles.h"
+#include "catalogue/frmNewItem.h"
 #include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
@@ -23,11 +24,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeDatabase>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -140,10 +143,16 @@ void frmMoreImgs::Form_Load()
         m_productId = DialogProductId;
         m_previewSize = 180;
         m_gdip = std::make_unique<cGDIP>();
-        // The caption names the product from its row, so no editor is needed for it.
-        const QVariant name =
-            DbConnection.scalar(QStringLiteral("SELECT ItemName FROM tblPictures WHERE IDPict = ?"), {m_productId});
-        setWindowTitle(QStringLiteral("Add additional graphics for ") + name.toString());
+        // The caption names the product as the editor that opened the window
+        // shows it (typed, maybe not saved yet); opened from the menu, with no
+        // editor, it takes the stored name.
+        QString name;
+        if (auto* editor = qobject_cast<frmNewItem*>(parentWidget()); editor && editor->ctl<QLineEdit>(QStringLiteral("TxtName")))
+            name = editor->ctl<QLineEdit>(QStringLiteral("TxtName"))->text();
+        else
+            name = DbConnection.scalar(QStringLiteral("SELECT ItemName FROM tblPictures WHERE IDPict = ?"), {m_productId})
+                       .toString();
+        setWindowTitle(QStringLiteral("Add additional graphics for ") + name);
     } catch (...) {
         ReportError(QStringLiteral("frmMoreImgs"), false);
     }
@@ -259,6 +268,8 @@ void frmMoreImgs::Fill_Lstview()
         m_busy = false;
         if (list->topLevelItemCount() > 0)
             list->setFocus();
+        // The list starts at its left edge, where the tick boxes are.
+        list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->minimum());
     } catch (...) {
         m_busy = false;
         wait.restore();
@@ -388,9 +399,16 @@ void frmMoreImgs::CmdAddSel_Click()
         QTreeWidgetItem* item = list->topLevelItem(i);
         if (item->checkState(0) != Qt::Checked)
             continue;
-        list->setCurrentItem(item);
+        list->setCurrentItem(item, 0);
         Save_to_DB(item->data(0, kKeyRole).toString());
         item->setCheckState(0, Qt::Unchecked);
+    }
+    // The stored graphics show at once, the new ones with them: the cleared
+    // ticks alone would not tell that anything was added.
+    try {
+        Fill_Thumbs(productSql(), {m_productId});
+    } catch (...) {
+        ReportError(QStringLiteral("frmMoreImgs"), false);
     }
 }
 

@@ -193,6 +193,10 @@ void frmSplash::Form_QueryUnload()
         if (g_splash == this)
             g_splash = nullptr;
         MainFirstActivation = true;
+        // Out of sight before the main window shows: a question the main
+        // window asks as it comes up (an empty catalogue) is its own, centred
+        // over it, not the closing start-up window's.
+        hide();
         if (g_handOver.showMain)
             g_handOver.showMain();
     } catch (...) {

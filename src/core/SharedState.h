@@ -64,6 +64,7 @@ inline QString CurrentProjectId;
 inline int CurrentProjectType = 0;
 inline bool NewProjectMode = false;
 inline bool CdBuildMode = false;
+inline bool PublishRunStopped = false;       // the last publishing or campaign run ended by Stop
 inline bool ProjectListStale = false;        // the presentation manager must reload its list
 inline QString ChosenBackgroundImage;        // key picked in the background-picture dialog, "" when cancelled
 inline int ChosenColor = -1;                 // colour picked in the colour dialog, -1 when closed without OK

@@ -10,6 +10,7 @@
 #include "platform/Prompt.h"
 #include "core/ProjectHelpers.h"
 #include "publishing/ListingInfo.h"
+#include "publishing/PageFrame.h"
 #include "publishing/PageScripts.h"
 #include "publishing/PageStyles.h"
 #include "publishing/PublishRun.h"
@@ -242,6 +243,7 @@ void SalesCampaign::yieldNow()
 void SalesCampaign::BuildCampaign()
 {
     m_pageWritten = false;
+    m_stopped = false;
     m_publisher.reset();
     try {
         AssignFFormatVal();
@@ -259,8 +261,10 @@ void SalesCampaign::BuildCampaign()
 
         m_view->setStatus(QStringLiteral("Validating thumbnails urls"));
         CheckTransaction checks(m_db);
-        if (validateThumburls() == 1)
+        if (validateThumburls() == 1) {
+            m_stopped = true;
             return;
+        }
 
         // Only a campaign taking its thumbnails from web addresses has any to show.
         const bool webThumbs = firstRow(rs1).number(QStringLiteral("Thumbspickfrom")) == 2;
@@ -280,8 +284,10 @@ void SalesCampaign::BuildCampaign()
 
         yieldNow();
         m_view->setStatus(QStringLiteral("Validating product full page urls"));
-        if (validateFullpgurls() == 1)
+        if (validateFullpgurls() == 1) {
+            m_stopped = true;
             return;
+        }
         checks.commit();
 
         strOutputPath = QDir::cleanPath(project.text(QStringLiteral("Path")));
@@ -297,7 +303,9 @@ void SalesCampaign::BuildCampaign()
 
         yieldNow();
         m_view->setStatus(QStringLiteral("Creating sales campaign page"));
-        if (makeProductPg(rs1) != PageResult::Written)
+        const PageResult page = makeProductPg(rs1);
+        m_stopped = page == PageResult::Stopped;
+        if (page != PageResult::Written)
             return;
         m_pageWritten = true;
         m_view->enablePreview();
@@ -1237,8 +1245,12 @@ void SalesCampaign::makeHeaderPage()
 {
     const zk::Recordset rs =
         m_db.query(QStringLiteral("SELECT CpgHeader FROM CustomCD WHERE ProjectId = ?"), {strProjectId});
+    // The stored header is made for a presentation's pages: a link to a page
+    // this campaign does not write goes to the campaign page (Home) or loses
+    // its anchor, as on the published pages.
     if (!rs.isEmpty())
-        strPageHeader = rs.text(QStringLiteral("CpgHeader"));
+        strPageHeader = zk::publishing::HeaderLinksResolved(rs.text(QStringLiteral("CpgHeader")), QString(), strOutputPath,
+                                                            QFileInfo(pagePath()).fileName(), nullptr);
 }
 
 void SalesCampaign::pageFooter()

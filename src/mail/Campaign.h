@@ -90,6 +90,8 @@ public:
     quint8 validateFullpgurls();
     // True when the last run wrote the page.
     bool pageWritten() const { return m_pageWritten; }
+    // True when the last run ended by Stop (or by closing the window).
+    bool stopped() const { return m_stopped; }
     QString pagePath() const;
 
     // ---- Page ----------------------------------------------------------------
@@ -156,6 +158,7 @@ private:
     CampaignView m_noView;
     std::unique_ptr<zk::publishing::PublishRun> m_publisher;
     bool m_pageWritten = false;
+    bool m_stopped = false;
 };
 
 }  // namespace zk::mail

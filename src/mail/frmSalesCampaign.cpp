@@ -70,6 +70,7 @@ void frmSalesCampaign::Form_Activate()
     m_running = true;
     m_campaign.BuildCampaign();
     m_running = false;
+    PublishRunStopped = m_campaign.stopped();
     if (m_closeAfterRun)
         QDialog::reject();
 }

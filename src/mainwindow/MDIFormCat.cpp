@@ -575,10 +575,26 @@ void MDIFormCat::RunPendingActivation()
     m_pendingActivation = nullptr;
     if (!sub || !sub->widget() || g_unloadingAll)
         return;
-    if (m_mdi->activeSubWindow() != sub || m_lastActivated == sub)
+    if (m_mdi->activeSubWindow() != sub)
+        return;
+    ShowFrontChildInTitle(sub);
+    if (m_lastActivated == sub)
         return;
     m_lastActivated = sub;
     CallMember(sub->widget(), "Form_Activate");
+}
+
+void MDIFormCat::ShowFrontChildInTitle(QMdiSubWindow* sub)
+{
+    // The maximised child in front is named in the frame's title ("... Admin -
+    // [Product Show Case]"). A maximised child that closes puts the frame's
+    // own title back only after the one behind it has come to the front
+    // (Back); that one is brought to the front once more to be named again.
+    if (!sub->isMaximized() || sub->windowTitle().isEmpty()
+        || windowTitle().endsWith(QStringLiteral(" - [%1]").arg(sub->windowTitle())))
+        return;
+    m_mdi->setActiveSubWindow(nullptr);
+    m_mdi->setActiveSubWindow(sub);
 }
 
 void MDIFormCat::CmdBack_Click()

@@ -92,6 +92,7 @@ private:
     void LoadOptionsForFrame();
     void OnSubWindowActivated(QMdiSubWindow* window);
     void RunPendingActivation();
+    void ShowFrontChildInTitle(QMdiSubWindow* sub);
     QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, const QString& shortcut = QString(),
                      bool hidden = false, bool disabled = false);
     void Dispatch(const QString& itemName);

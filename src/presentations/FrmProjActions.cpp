@@ -560,7 +560,12 @@ void FrmProjActions::publishCatalog()
                    zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
         return;
     }
+    PublishRunStopped = false;
     publisher();
+    // A run the user stopped built no presentation to show: the label, its
+    // tag and the preview button stay on what they showed before it.
+    if (PublishRunStopped)
+        return;
     // The label shows the folder just built; its tag and the preview button
     // follow it (a CD build after a web build previews the CD build).
     LblCataLogPath->setText(output);

@@ -173,6 +173,7 @@ void FrmProgress::Form_Activate()
         b->setEnabled(true);
     m_run->PublishPresentation();
     m_running = false;
+    PublishRunStopped = m_run->end() == RunEnd::Stopped;
     // A run that stopped or failed inside a step leaves no step "Executing".
     for (QLabel* cell : m_status)
         if (cell->text() == QLatin1String("Executing"))

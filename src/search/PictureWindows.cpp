@@ -47,11 +47,11 @@ void ShowViewer(FrmViveImage& viewer)
 }
 
 // Writes the page for the picture and shows the picture in the viewer.
-void ShowPictureWithPage(const QString& picturePath, const QString& caption)
+void ShowPictureWithPage(const QString& picturePath, const QString& caption, const QString& pageText)
 {
     const QString page = TempImagePath();
     QFile::remove(page);
-    WriteTextFile(OnePicturePage(picturePath), page);
+    WriteTextFile(pageText, page);
     if (!QFileInfo(page).isFile())
         return;
     FrmViveImage viewer(MainWindowOrNull());
@@ -68,13 +68,35 @@ void ShowPictureWithPage(const QString& picturePath, const QString& caption)
 
 }  // namespace
 
+namespace {
+
+QString PictureSource(const QString& picturePath)
+{
+    return zk::HtmlAttr(QUrl::fromLocalFile(QFileInfo(picturePath).absoluteFilePath()).toString());
+}
+
+}  // namespace
+
 QString OnePicturePage(const QString& picturePath)
 {
-    const QString src = zk::HtmlAttr(QUrl::fromLocalFile(QFileInfo(picturePath).absoluteFilePath()).toString());
+    const QString src = PictureSource(picturePath);
     return QStringList{
         QStringLiteral("<HTML><Head><Title></Title></Head><Body bgcolor='#ffffff'>"),
         QStringLiteral("<table align=center>"),
         QStringLiteral("<tr><td align=center><img src='") + src + QStringLiteral("'></td></tr>"),
+        QStringLiteral("</table>"),
+        QStringLiteral("</body>"),
+        QStringLiteral("</html>"),
+    }.join(QStringLiteral("\r\n"));
+}
+
+QString FullViewPicturePage(const QString& picturePath)
+{
+    return QStringList{
+        QStringLiteral("<HTML><Head><Title></Title></Head>"),
+        QStringLiteral("<Body bgcolor='#ffffff'><table align=center>"),
+        QStringLiteral("<tr><td align=center valign=middle height=450><img src='") + PictureSource(picturePath)
+            + QStringLiteral("'></td></tr>"),
         QStringLiteral("</table>"),
         QStringLiteral("</body>"),
         QStringLiteral("</html>"),
@@ -226,7 +248,7 @@ void ShowProductPicture()
     const QString picture = QDir(DataFolderPath).filePath(rs.text(QStringLiteral("PictFileName")));
     if (!QFileInfo(picture).isFile())
         return;
-    ShowPictureWithPage(picture, caption);
+    ShowPictureWithPage(picture, caption, OnePicturePage(picture));
 }
 
 void ShowPictureFile(const QString& picturePath, const QString& caption)
@@ -235,5 +257,14 @@ void ShowPictureFile(const QString& picturePath, const QString& caption)
     QFile::remove(TempImagePath());
     if (!QFileInfo(picturePath).isFile())
         return;
-    ShowPictureWithPage(picturePath, caption);
+    ShowPictureWithPage(picturePath, caption, OnePicturePage(picturePath));
+}
+
+void ShowFullViewPicture(const QString& picturePath, const QString& caption)
+{
+    QDir().mkpath(WorkFolderPath);
+    QFile::remove(TempImagePath());
+    if (!QFileInfo(picturePath).isFile())
+        return;
+    ShowPictureWithPage(picturePath, caption, FullViewPicturePage(picturePath));
 }

@@ -18,6 +18,9 @@ class cGDIP;
 
 // The one-picture page: six lines joined by CR LF, the picture as an escaped file URL.
 QString OnePicturePage(const QString& picturePath);
+// The page of a thumbnail pane's full view: the same six lines with the
+// picture's cell 450 pixels high and the picture centred in it.
+QString FullViewPicturePage(const QString& picturePath);
 // The file name of the page in the work folder.
 inline const QString kTempImagePage = QStringLiteral("TempImage.html");
 
@@ -60,5 +63,7 @@ private:
 void ShowProductPicture();
 // A picture file under a caption (nothing when the file does not exist).
 void ShowPictureFile(const QString& picturePath, const QString& caption);
+// The same for a thumbnail pane's full view (its own page, FullViewPicturePage).
+void ShowFullViewPicture(const QString& picturePath, const QString& caption);
 // Test hook: replaces showing the viewer modally (receives the ready window).
 void SetPictureViewerShow(std::function<void(FrmViveImage&)> show);

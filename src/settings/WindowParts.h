@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,9 +33,10 @@ inline void Name(QWidget* w, const QString& name, int index = -1, const char* ki
         w->setProperty("controlKind", QString::fromLatin1(kind));
 }
 
-// A one-line label sized for the ink of its text: a last stroke that reaches
-// past the text's whole-pixel advance (the "e" of "Telephone" in some fonts)
-// is not cut off.
+// A one-line label sized for the ink of its text as it is drawn: a last
+// stroke that reaches past the text's whole-pixel advance, or a word made
+// wider by its access key (the underlined "T" of "&Telephone" loses its
+// kerning with the "e"), is not cut off.
 class InkLabel : public QLabel {
 public:
     using QLabel::QLabel;
@@ -53,13 +56,36 @@ private:
         }
         const QFontMetrics whole(font());
         const QFontMetricsF exact(font());
+        const QStringList drawn = text().split(QLatin1Char('\n'));
         int extra = 0;
+        int i = 0;
         for (const QString& line : shown.split(QLatin1Char('\n'))) {
-            const int ink = int(std::ceil(std::max(exact.horizontalAdvance(line), exact.boundingRect(line).right())));
+            const int ink = std::max(int(std::ceil(std::max(exact.horizontalAdvance(line), exact.boundingRect(line).right()))),
+                                     drawnWidth(drawn.value(i++)));
             extra = std::max(extra, ink - whole.horizontalAdvance(line));
         }
         size.rwidth() += extra;
         return size;
+    }
+
+    // The columns the line colours when drawn as the label draws it.
+    int drawnWidth(const QString& line) const
+    {
+        const QFontMetrics metrics(font());
+        const int pad = metrics.height();
+        QImage image(metrics.horizontalAdvance(line) + 3 * pad, 3 * pad, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setFont(font());
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(pad, pad, image.width() - pad, pad),
+                         Qt::AlignLeft | Qt::AlignTop | (buddy() ? Qt::TextShowMnemonic : 0), line);
+        painter.end();
+        for (int x = image.width() - 1; x >= pad; --x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qAlpha(image.pixel(x, y)) != 0)
+                    return x + 1 - pad;
+        return 0;
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -72,6 +73,8 @@ private slots:
     void closingTheWindowStopsTheRun();
     void customerTextIsEscapedByContext();
     void frameValues();
+    void storedHeaderLeavesNoDeadLink_data();
+    void storedHeaderLeavesNoDeadLink();
 };
 
 void TestCampaign::pageByGatewayTypeAndView_data()
@@ -309,6 +312,86 @@ void TestCampaign::frameValues()
     const QString free = c.thumbviewContent(4, {&products, 2, {}}, {&rs1, 0, {}}, true);
     QVERIFY(!free.contains("$ "));
     QCOMPARE(free.count("<td height=12>"), 2);   // the price row counts though not written
+}
+
+void TestCampaign::storedHeaderLeavesNoDeadLink_data()
+{
+    // Every kind of page that carries the stored header: the campaign beside
+    // the publisher's kinds, whose header code it shares.
+    QTest::addColumn<int>("kind");
+    QTest::newRow("catalogue") << 1;
+    QTest::newRow("eOffer") << 2;
+    QTest::newRow("eAlbum") << 4;
+    QTest::newRow("eCampaign") << 7;
+}
+
+void TestCampaign::storedHeaderLeavesNoDeadLink()
+{
+    // The headers a presentation gets by default: Home, About Us and Contact
+    // Us beside the page (one folder up from the detail pages).
+    QFETCH(int, kind);
+    const auto header = [](const QString& up) {
+        return QStringLiteral("<table><tr><td><a href='%1index.htm' style='text-decoration: none'>Home</a> | "
+                              "<a href='%1about.htm'>About Us</a> | <a href=\"%1contact.htm\">Contact Us</a>"
+                              "</td></tr></table>")
+            .arg(up);
+    };
+    QVariantMap settings = kind == 7 ? campaignSettings() : QVariantMap{{"responsesheet", -1}};
+    settings.insert("Catalogtype", kind);
+    settings.insert("CpgHeader", header(QString()));
+    settings.insert("FpgHeader", header(QStringLiteral("../")));
+    PublishFixture f(kind, settings);
+    chooseDestination(f);
+    DbConnection.execute("UPDATE Project SET Typeid = '3'");
+    f.insert("CustomerMast", {{"CustomerId", 1}, {"CustomerName", "Acme"}});
+    f.insert("OfferDetail", {{"OfferId", "3"}, {"CustomerId", 1}, {"OfferDate", "2026-12-01"}});
+    for (const char* id : {"P1", "P2"}) {
+        f.addProduct(id, "Root", kind == 7 ? 0 : 120, 90, kind == 7 ? web(id) : QVariantMap{});
+        f.insert("OfferItem", {{"OfferId", "3"}, {"PictId", id}, {"Rate", 11}, {"Quantity", 2}});
+        f.insert("AlbumItem", {{"AlbumId", 3}, {"PictId", id}, {"MainPrice", 20}, {"PriceInd", 18}});
+    }
+    if (kind == 7) {
+        CampaignRecorder recorder;
+        SalesCampaign c(DbConnection, &recorder);
+        c.Load();
+        c.BuildCampaign();
+        QVERIFY(c.pageWritten());
+    } else {
+        auto run = f.makeRun();
+        QVERIFY2(run->PublishPresentation(), qPrintable(run->state().LogText));
+    }
+
+    // In each written page with the header, every relative link of the header
+    // reaches a file of the output; Home stays a link, the others are text.
+    static const QRegularExpression anchor(QStringLiteral("<a\\b[^>]*\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression scheme(QStringLiteral("^[a-z][a-z0-9+.-]*:"), QRegularExpression::CaseInsensitiveOption);
+    const QDir output(f.output());
+    int pages = 0;
+    QStringList dead;
+    for (const QString& file : f.tree()) {
+        if (!file.endsWith(".htm") && !file.endsWith(".html"))
+            continue;
+        const QString page = f.read(file);
+        const qsizetype about = page.indexOf("About Us");
+        if (about < 0)
+            continue;
+        ++pages;
+        const qsizetype from = page.lastIndexOf("<table", about);
+        const QString shown = page.mid(from, page.indexOf("</table>", about) - from);
+        QCOMPARE(shown.count(anchor), 1);
+        QVERIFY2(shown.contains("Contact Us"), qPrintable(file));
+        for (const QRegularExpressionMatch& m : anchor.globalMatch(shown)) {
+            const QString href = (m.captured(1) + m.captured(2) + m.captured(3)).trimmed().section('#', 0, 0).section('?', 0, 0);
+            if (href.isEmpty() || scheme.match(href).hasMatch())
+                continue;
+            const QString target = QDir::cleanPath(QFileInfo(output.filePath(file)).dir().filePath(href));
+            if (!QFileInfo(target).isFile() || output.relativeFilePath(target).startsWith(".."))
+                dead << file + ": " + href;
+        }
+    }
+    QVERIFY(pages > 0);
+    QVERIFY2(dead.isEmpty(), qPrintable(dead.join(", ")));
 }
 
 QTEST_MAIN(TestCampaign)

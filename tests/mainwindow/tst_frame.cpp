@@ -9,12 +9,17 @@
 #include "mainwindow/MenuProfiles.h"
 #include "mainwindow/frmMain.h"
 #include "catalogue/frmSplash.h"
+#include "platform/Prompt.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -69,6 +74,7 @@ private slots:
     void frameLoadReadsOptions();
     void emptyCatalogueGate();
     void startWithEmptyCatalogueAsksOnce();
+    void firstStartQuestionIsOverTheMainWindow();
     void openingRuleLeavesTheActiveWindowAlone();
     void backOnImportWindowNeedsProducts_data();
     void backOnImportWindowNeedsProducts();
@@ -276,6 +282,44 @@ void TestFrame::startWithEmptyCatalogueAsksOnce()
     QCOMPARE(ActiveChildName(), QStringLiteral("frmAddtoDB"));
     QCOMPARE(BrowserFixture::endRequests(), 0);
     SetMainWindowHandOver({});
+}
+
+void TestFrame::firstStartQuestionIsOverTheMainWindow()
+{
+    // The same first start, answered in Qt's own box: the question belongs to
+    // the main window, centred over it, not to the start-up window.
+    BrowserFixture fx;
+    External().frmAddtoDB = [] { return new StubWindow(QStringLiteral("frmAddtoDB")); };
+    InstallMainWindowHandOver();
+    const auto restore = qScopeGuard([&fx] {
+        zk::SetPromptService(&fx.prompts());
+        SetMainWindowHandOver({});
+    });
+    zk::SetPromptService(nullptr);
+    QString asked;
+    QWidget* owner = nullptr;
+    QPoint boxCentre, frameCentre;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, &user, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !asked.isEmpty())
+            return;
+        asked = box->text();
+        owner = box->parentWidget();
+        boxCentre = box->frameGeometry().center();
+        frameCentre = MainForm().frameGeometry().center();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    user.start(10);
+    auto* splash = new frmSplash;
+    splash->show();
+    LoadCatalogueBrowser();
+    QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 20000);
+    QVERIFY2(asked.startsWith(QStringLiteral("There is no catalog product")), qPrintable(asked));
+    QCOMPARE(owner, static_cast<QWidget*>(&MainForm()));
+    QVERIFY2((boxCentre - frameCentre).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("box at %1,%2, main window at %3,%4")
+                            .arg(boxCentre.x()).arg(boxCentre.y()).arg(frameCentre.x()).arg(frameCentre.y())));
 }
 
 void TestFrame::openingRuleLeavesTheActiveWindowAlone()

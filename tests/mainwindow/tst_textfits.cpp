@@ -135,7 +135,11 @@ QStringList TextsCutOff(QWidget* window, bool skipTabPages)
                 const QRect need = metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, text);
                 fits = need.width() <= room.width() && need.height() <= room.height() + 2;
             } else {
-                fits = LineWidth(metrics, text) <= room.width();
+                // As the label draws it: an access key's underline included.
+                const int flags = l->buddy() ? Qt::TextShowMnemonic : 0;
+                for (const QString& line : l->text().split(QLatin1Char('\n')))
+                    fits = fits && RenderedInkWidth(l->font(), line, flags) <= room.width();
+                fits = fits && LineWidth(metrics, text) <= room.width();
             }
             if (!fits)
                 cut << Where(w) + QStringLiteral(": ") + text;

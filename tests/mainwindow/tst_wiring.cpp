@@ -23,6 +23,7 @@
 #include "search/FrmFullScale.h"
 #include "search/FrmItemDetail.h"
 #include "search/FrmMainSearch.h"
+#include "search/PictureWindows.h"
 #include "search/SearchDialogs.h"
 #include "core/SearchIndex.h"
 #include "core/ThumbPane.h"
@@ -32,9 +33,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -42,12 +46,15 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <functional>
@@ -325,6 +332,10 @@ private slots:
     void importInsertClearsTheSelectAllBox_data();
     void importInsertClearsTheSelectAllBox();
     void importTreeRowsStayUnderThePointer();
+    void closeoutsShowWhatAddAdded();
+    void backRestoresTheFullTitle_data();
+    void backRestoresTheFullTitle();
+    void managerFullViewWritesItsPage();
 };
 
 void TestWiring::commandsOpenTheirWindows_data()
@@ -811,6 +822,198 @@ void TestWiring::multiWordSearchFillsTheSearchWindow()
         shown << search->Pane->LstView->item(i)->data(ThumbPane::TagRole).toString();
     QCOMPARE(search->Pane->Pages.ProductCount(), 3);
     QCOMPARE(shown, (QStringList{"dc4", "dc3", "dc1"}));
+}
+
+namespace {
+
+// Runs one step for each modal window as it comes up in front, by its name;
+// a step that opens another modal window sends its click from outside the tick.
+class ModalSteps : public QObject {
+public:
+    explicit ModalSteps(std::vector<std::pair<QString, std::function<void(QWidget*)>>> steps) : m_steps(std::move(steps))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || m_next >= m_steps.size() || w->objectName() != m_steps[m_next].first || !w->isVisible())
+                return;
+            m_steps[m_next++].second(w);
+        });
+        m_timer.start(10);
+    }
+    bool done() const { return m_next == m_steps.size(); }
+
+private:
+    std::vector<std::pair<QString, std::function<void(QWidget*)>>> m_steps;
+    size_t m_next = 0;
+    QTimer m_timer;
+};
+
+// Clicks the tick box of a row of a list with tick boxes.
+void ClickTickBox(QTreeWidget* list, QTreeWidgetItem* item)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualItemRect(item);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+}
+
+}  // namespace
+
+void TestWiring::closeoutsShowWhatAddAdded()
+{
+    // Product editor, Graphics, Closeouts / Additional Graphics: the window is
+    // named after the name typed in the editor; a folder's list opens at its
+    // left edge with its tick boxes in view; two files ticked and Add show in
+    // the Existing View at once.
+    BrowserFixture fx;
+    External() = WiredExternalWindows();
+    fx.prompts().setDefaultAnswer(zk::MsgResult::No);
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    fx.addProducts(QStringLiteral("catR"), 1);
+    const QDir drive(fx.drive());
+    for (const char* name : {"a rather long name of a first picture of the ring.jpg", "second.jpg"})
+        WriteImportPicture(drive.filePath(QStringLiteral("extra/") + QString::fromLatin1(name)));
+    frmMain& browser = LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    browser.CatTree_NodeClick(FindCategoryNode(browser.CatTree, QStringLiteral("catR")));
+    ItemNameEditable = true;   // the configuration lets names be edited
+    const auto restore = qScopeGuard([] { ItemNameEditable = false; });
+
+    QString title;
+    int scrolledBy = -1;
+    bool boxesInView = false;
+    int shownAfterAdd = -1;
+    ModalSteps user({
+        {QStringLiteral("frmNewItem"),
+         [](QWidget* editor) {
+             auto* name = editor->findChild<QLineEdit*>(QStringLiteral("TxtName"));
+             name->selectAll();
+             QTest::keyClicks(name, QStringLiteral("Typed ring"));
+             auto* tabs = editor->findChild<QTabWidget*>(QStringLiteral("SSIndexTab1"));
+             QTabBar* bar = tabs->tabBar();
+             for (int i = 0; i < bar->count(); ++i)
+                 if (bar->tabText(i) == QLatin1String("Graphics"))
+                     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+             auto* button = editor->findChild<QPushButton*>(QStringLiteral("CmdAddAdditionalImg"));
+             QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+         }},
+        {QStringLiteral("frmMoreImgs"),
+         [&](QWidget* window) {
+             title = window->windowTitle();
+             auto* tree = window->findChild<QTreeView*>(QStringLiteral("DirTree"));
+             auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+             tree->setFocus();
+             tree->selectionModel()->setCurrentIndex(model->index(drive.filePath(QStringLiteral("extra"))),
+                                                     QItemSelectionModel::ClearAndSelect);
+             QCoreApplication::processEvents();
+             auto* list = window->findChild<QTreeWidget*>(QStringLiteral("LstView"));
+             if (list->topLevelItemCount() != 2)
+                 return;
+             scrolledBy = list->horizontalScrollBar()->value() - list->horizontalScrollBar()->minimum();
+
+             QStyleOptionViewItem option;
+             boxesInView = true;
+             for (int i = 0; i < 2; ++i) {
+                 const QRect row = list->visualItemRect(list->topLevelItem(i));
+                 boxesInView = boxesInView && row.left() >= 0 && list->viewport()->rect().contains(row.topLeft() + QPoint(2, 2));
+                 ClickTickBox(list, list->topLevelItem(i));
+             }
+             QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("CmdAddSel")), Qt::LeftButton);
+             shownAfterAdd = window->findChild<QListWidget*>(QStringLiteral("thumbview"))->count();
+             window->close();
+         }},
+        {QStringLiteral("frmNewItem"), [](QWidget* editor) { editor->close(); }},
+    });
+    QVERIFY(MainForm().RunMenuCommand(QStringLiteral("MnuEditDetail")));
+    QTRY_VERIFY_WITH_TIMEOUT(user.done(), 20000);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(title, QStringLiteral("Add additional graphics for Typed ring"));
+    QCOMPARE(scrolledBy, 0);
+    QVERIFY(boxesInView);
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from tblCloseout where PictId = 'dc1'")).toInt(), 2);
+    QCOMPARE(shownAfterAdd, 2);
+}
+
+void TestWiring::backRestoresTheFullTitle_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("presentation manager") << "CmdNewCatalog";
+    QTest::newRow("search window") << "CmdSearch";
+}
+
+void TestWiring::backRestoresTheFullTitle()
+{
+    // The main window's title names the browser in front; after another
+    // window and Back it names it again.
+    QFETCH(QString, command);
+    BrowserFixture fx;
+    External() = WiredExternalWindows();
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    fx.addProducts(QStringLiteral("catR"), 1);
+    LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    QCoreApplication::processEvents();
+    const QString title = MainForm().windowTitle();
+    QVERIFY2(title.endsWith(QStringLiteral("Admin - [Product Show Case]")), qPrintable(title));
+    QVERIFY(MainForm().RunMenuCommand(command));
+    QCoreApplication::processEvents();
+    QVERIFY(MainForm().windowTitle() != title);
+    QToolButton* back = MainForm().ToolButton(QStringLiteral("cmdBack"));
+    QVERIFY(back && back->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCOMPARE(ActiveChildName(), QStringLiteral("frmMain"));
+    QCOMPARE(MainForm().windowTitle(), title);
+}
+
+void TestWiring::managerFullViewWritesItsPage()
+{
+    // The presentation manager's thumbnail pane, a thumbnail double-clicked:
+    // the picture opens in the viewer under the product's code, and the work
+    // page of the view is written line by line as the pane's full view has it.
+    BrowserFixture fx;
+    External() = WiredExternalWindows();
+    fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
+    fx.addProducts(QStringLiteral("catR"), 1);
+    DbConnection.execute(QStringLiteral("insert into Project(IdProject, Name, Created, Typeid) values('pk', 'Spring', 0, '')"));
+    DbConnection.execute(QStringLiteral("insert into CustomCD(ProjectId, Catalogtype, Template) values('pk', 1, 'Default')"));
+    DbConnection.execute(QStringLiteral("insert into Images(ProjectId, PictId, [Index]) values('pk', 'dc1', 1)"));
+    LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    QVERIFY(MainForm().RunMenuCommand(QStringLiteral("CmdNewCatalog")));
+    QCoreApplication::processEvents();
+    auto* manager = qobject_cast<FrmProjActions*>(ActiveChildWindow());
+    QVERIFY(manager);
+    QVERIFY(manager->SelectPresentation(QStringLiteral("pk")));
+    QTreeWidget* tree = manager->TVCategory;
+    QVERIFY(tree->topLevelItemCount() > 0);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+    QListWidget* pane = manager->Pane->LstView;
+    QTRY_COMPARE(pane->count(), 1);
+
+    QString caption;
+    SetPictureViewerShow([&caption](FrmViveImage& viewer) { caption = viewer.windowTitle(); });
+    const auto restore = qScopeGuard([] { SetPictureViewerShow(nullptr); });
+    const QPoint at = pane->visualItemRect(pane->item(0)).center();
+    QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(caption, pane->item(0)->text());
+    QFile page(QDir(WorkFolderPath).filePath(kTempImagePage));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    // (The writer of the program's pages declares their encoding in the head.)
+    const QStringList lines =
+        QString::fromUtf8(page.readAll()).remove(QStringLiteral("<meta charset=\"utf-8\">")).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines[0], QStringLiteral("<HTML><Head><Title></Title></Head>"));
+    QCOMPARE(lines[1], QStringLiteral("<Body bgcolor='#ffffff'><table align=center>"));
+    QVERIFY2(lines[2].startsWith(QStringLiteral("<tr><td align=center valign=middle height=450><img src='file://"))
+                 && lines[2].endsWith(QStringLiteral("'></td></tr>")),
+             qPrintable(lines[2]));
+    QCOMPARE(lines.mid(3), (QStringList{"</table>", "</body>", "</html>"}));
 }
 
 QTEST_MAIN(TestWiring)

@@ -5,16 +5,20 @@
 #include "core/ThumbPane.h"
 #include "core/Handover.h"
 #include "core/ExternalWindows.h"
+#include "mail/frmSalesCampaign.h"
 #include "platform/Shell.h"
 #include "presentations/FrmProjActions.h"
 #include "presentations/ProjectManager.h"
+#include "publishing/FrmProgress.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -84,6 +88,8 @@ private slots:
     void build_data();
     void build();
     void cdBuildAfterWebBuildIsPreviewed();
+    void stoppedBuildKeepsThePathLabel_data();
+    void stoppedBuildKeepsThePathLabel();
     void startPage_data();
     void startPage();
     void deleteRemovesEveryRow();
@@ -278,6 +284,89 @@ void TestManager::cdBuildAfterWebBuildIsPreviewed()
     w.projPreview();
     QCOMPARE(g_opened, QStringList{"open:icatalog.htm"});
     QCOMPARE(w.LblCataLogPathTag, QDir(cd).filePath("Spring"));
+}
+
+void TestManager::stoppedBuildKeepsThePathLabel_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("window");   // the publisher's window
+    QTest::addColumn<QString>("start");    // its start page
+    QTest::newRow("publishing window") << 1 << "FrmProgress" << "icatalog.htm";
+    QTest::newRow("campaign window") << 7 << "frmSalesCampaign" << "salescampaign.htm";
+}
+
+void TestManager::stoppedBuildKeepsThePathLabel()
+{
+    // A presentation built before into "old"; a new web build that the user
+    // stops in the publisher's own window leaves the path label, its tag and
+    // Preview on "old".
+    QFETCH(int, kind);
+    QFETCH(QString, window);
+    QFETCH(QString, start);
+    ProjActionsFixture f;
+    f.managed("pk", "Spring", kind, {"dc1", "dc2"});
+    // What a page of the kind needs: fonts, the company and the defaults row.
+    const QString font = "<font face=Verdana size=2 color=000000>quisp</font>^Name=Verdana size=2";
+    DbConnection.execute("update CustomCD set Thumbspickfrom = 2, CreateFullPage = -1, Pview = '0', ColPage = 3, "
+                         "RowPage = 3, PStyle = '0', Cataloglangcode = 'en', CPgCFformat = ?1, CpgVFformat = ?1, "
+                         "FullContentfontformatC = ?1, FullContentfontformatV = ?1, FullContentfontformatH = ?1, "
+                         "FullpageNavfontformat = ?1, pageFooterfontformat = ?1, SubNavfontformat = ?1, "
+                         "NavHeaderfontformat = ?1, NavContentfontformat = ?1 where ProjectId = 'pk'",
+                         {font});
+    f.insert("Person", {{"compname", "Acme"}});
+    f.insert("[Default]", {{"Volume", 0}, {"currencysymbol", "US$"}, {"fullpgLinksetting", 1}});
+    DbConnection.execute("update tblPictures set ThumbPath = 'http://pictures.example.com/' || IDPict || '.jpg', "
+                         "ProductFullPageDetail = 'http://shop.example.com/' || IDPict || '.htm'");
+    const QString old = QDir(f.env().drive()).filePath("old");
+    QDir().mkpath(old);
+    QFile page(QDir(old).filePath(start));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    DbConnection.execute("update Project set Path = ? where IdProject = 'pk'", {old});
+    const QString out = QDir(f.env().drive()).filePath("out");
+    QDir().mkpath(out);
+    ExternalWindows saved = External();
+    const auto restore = qScopeGuard([&saved] { External() = saved; });
+    External().FrmProgress_Publish = [] {
+        zk::publishing::FrmProgress progress;
+        progress.exec();
+    };
+    External().frmSalesCampaign = [] {
+        frmSalesCampaign campaign;
+        campaign.exec();
+    };
+    FrmProjActions w;
+    QVERIFY(w.SelectPresentation("pk"));
+    const QString label = w.LblCataLogPath->text();
+    QCOMPARE(label, "Catalog Path - " + old);
+    QVERIFY(w.CmdPrjPreview->isEnabled());
+
+    // In the publisher's window: Stop, then its close.
+    int clicks = 0;
+    QTimer user;
+    connect(&user, &QTimer::timeout, &user, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != window || !modal->isVisible())
+            return;
+        if (clicks++ == 0)
+            QTest::mouseClick(modal->findChild<QPushButton*>("CmdStop_0"), Qt::LeftButton);
+        else
+            modal->close();
+    });
+    user.start(5);
+    f.prompts().answer(zk::MsgResult::OK);
+    f.prompts().answerFolder(out);
+    QTest::mouseClick(w.CmdAction(9), Qt::LeftButton);
+    user.stop();
+    QVERIFY(clicks >= 2);
+    QVERIFY(PublishRunStopped);
+
+    QCOMPARE(w.LblCataLogPath->text(), label);
+    QCOMPARE(w.LblCataLogPathTag, old);
+    QVERIFY(w.CmdPrjPreview->isEnabled());
+    g_opened.clear();
+    QTest::mouseClick(w.CmdPrjPreview, Qt::LeftButton);
+    QCOMPARE(g_opened, QStringList{"open:" + start});
 }
 
 void TestManager::pageButtonTips()

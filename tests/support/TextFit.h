@@ -3,6 +3,8 @@
 // (whatever fonts the machine has): the exact advance of the text, rounded up,
 // and the ink of its glyphs (an overhanging last stroke counts).
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -19,6 +21,28 @@ inline int TextFitWidth(const QFont& font, const QString& text)
     const double advance = metrics.horizontalAdvance(text);
     const double ink = metrics.boundingRect(text).right();
     return int(std::ceil(std::max(advance, ink)));
+}
+
+// The width from the text's origin to the last column its glyphs colour when
+// drawn in `font` with `flags` as a label draws it (antialiased edges
+// included). It can reach past what the font's metrics tell: an access key's
+// underline, for one, breaks the kerning of its letter with the next one.
+inline int RenderedInkWidth(const QFont& font, const QString& text, int flags = 0)
+{
+    const QFontMetrics metrics(font);
+    const int pad = metrics.height();
+    QImage image(metrics.horizontalAdvance(text) + 3 * pad, 3 * pad, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(pad, pad, image.width() - pad, pad), Qt::AlignLeft | Qt::AlignTop | flags, text);
+    painter.end();
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return x + 1 - pad;
+    return 0;
 }
 
 // The labels under `root` (shown ones) whose text, or for a word-wrapped
