@@ -850,7 +850,8 @@ private:
 // The JPEG data of a TIFF's first picture, read through `read(offset, to, n)`
 // (as the chunk walk reads): the strips or tiles of a JPEG-compressed picture
 // (compression 7, and 6 with its interchange stream), each a JPEG of its own
-// that the TIFF readers decode in turn. Nothing for any other picture.
+// that the TIFF readers decode in turn. Nothing for any other picture, but
+// that one of more than kMaxTiffPieces strips or tiles is refused.
 // The directory is read by libtiff, as the readers read it; a TIFF that it
 // cannot read is refused (no reader can decode it). The walk is linear in the
 // file: a TIFF larger than the decode budget (its completeness test reads it
@@ -882,6 +883,13 @@ template <class Read> ScanCost tiffJpegCost(qint64 n, Read read)
         cost.refused = true;
         return cost;
     }
+    // The strips or tiles a reader can ask for: as many as the picture's size
+    // has room for (a set for each sample when the samples lie apart).
+    const quint32 pieces = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    if (pieces > kMaxTiffPieces) {
+        cost.refused = true;
+        return cost;
+    }
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     if (compression != COMPRESSION_OJPEG && compression != COMPRESSION_JPEG)
@@ -894,9 +902,6 @@ template <class Read> ScanCost tiffJpegCost(qint64 n, Read read)
         cost.refused = true;
         return cost;
     }
-    // The strips or tiles a reader can ask for: as many as the picture's size
-    // has room for (a set for each sample when the samples lie apart).
-    const quint32 pieces = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     if (pieces > kMaxTiffJpegPieces) {
         cost.refused = true;
         return cost;

@@ -54,6 +54,11 @@ constexpr qint64 kMaxJpegScanBlocks = 16'000'000;
 // refused as damaged before any decoder sees it. A sound picture at
 // kMaxPixels has a few thousand (tiles of 128 x 128 pixels, strips of 16 rows).
 constexpr quint32 kMaxTiffJpegPieces = 65536;
+// Most strips or tiles any TIFF may have. Its reader loads where every piece
+// lies before it decodes one, so millions of them cost seconds and hundreds of
+// megabytes whatever the compression; a sound picture at kMaxPixels has at
+// most a few hundred thousand (tiles of 16 x 16, or a strip a row per sample).
+constexpr quint32 kMaxTiffPieces = 1u << 20;
 
 // Why the last picture routine of this thread failed, for callers that tell
 // the user (the import's list of files that failed): besides the plain

@@ -704,6 +704,14 @@ void TestHostile::jpegInTiffFailsClosed_data()
         QVERIFY(WriteOnePixelTilesTiff(path, wide, down));
         QTest::addRow("%u one-pixel tiles", wide * down) << readAll(path) << (wide == across) << false;
     }
+    // Whatever the compression, a TIFF of more pieces than any sound picture
+    // has is refused before its reader loads where they all lie.
+    const quint32 anyAcross = PictureIO::kMaxTiffPieces / 1024;
+    for (const quint32 wide : {anyAcross, anyAcross + 1}) {
+        const QString path = dir.filePath(QStringLiteral("plain-tiles.tif"));
+        QVERIFY(WriteOnePixelTilesTiff(path, wide, 1024, 1));
+        QTest::addRow("%u one-pixel tiles, uncompressed", wide * 1024) << readAll(path) << (wide == anyAcross) << false;
+    }
 }
 
 void TestHostile::jpegInTiffFailsClosed()

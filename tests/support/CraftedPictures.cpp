@@ -364,7 +364,7 @@ QByteArray LaidOutJpegTiff(const QByteArray& jpeg, int width, int height, const 
     return tiff + wide;
 }
 
-bool WriteOnePixelTilesTiff(const QString& path, quint32 across, quint32 down)
+bool WriteOnePixelTilesTiff(const QString& path, quint32 across, quint32 down, quint16 compression)
 {
     const quint64 tiles = quint64(across) * down;
     const quint32 offsetsAt = 8 + 2 + 11 * 12 + 4;
@@ -372,7 +372,7 @@ bool WriteOnePixelTilesTiff(const QString& path, quint32 across, quint32 down)
     if (countsAt > 0xFFFFFFFFu)
         return false;
     const QByteArray directory = QByteArray("II*\0", 4) + le(8, 4) + le(11, 2) + entry(256, 4, 1, across)
-                                 + entry(257, 4, 1, down) + entry(258, 3, 1, 8) + entry(259, 3, 1, 7)
+                                 + entry(257, 4, 1, down) + entry(258, 3, 1, 8) + entry(259, 3, 1, compression)
                                  + entry(262, 3, 1, 1) + entry(277, 3, 1, 1) + entry(284, 3, 1, 1)
                                  + entry(322, 4, 1, 1) + entry(323, 4, 1, 1)
                                  + entry(324, 4, quint32(tiles), offsetsAt)

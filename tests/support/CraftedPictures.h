@@ -76,12 +76,12 @@ struct JpegTiffLayout {
 // (compression 7), laid out as `layout` says.
 QByteArray LaidOutJpegTiff(const QByteArray& jpeg, int width, int height, const JpegTiffLayout& layout);
 
-// Writes at `path` a little-endian grey TIFF (compression 7) of across x down
-// tiles of one pixel each, 4 bytes each: the tile offsets (LONG) and byte
-// counts (SHORT) and nothing else, each tile's bytes its own entry among the
-// offsets (6 bytes a tile: 8 M tiles take 48 MB). False when it cannot be
-// written.
-bool WriteOnePixelTilesTiff(const QString& path, quint32 across, quint32 down);
+// Writes at `path` a little-endian grey TIFF (compression 7 unless
+// `compression` says otherwise) of across x down tiles of one pixel each, 4
+// bytes each: the tile offsets (LONG) and byte counts (SHORT) and nothing
+// else, each tile's bytes its own entry among the offsets (6 bytes a tile:
+// 8 M tiles take 48 MB). False when it cannot be written.
+bool WriteOnePixelTilesTiff(const QString& path, quint32 across, quint32 down, quint16 compression = 7);
 
 // A small PNG (PngWithChunks) with `count` compressed text chunks of `type`
 // ("zTXt" or "iTXt"), each expanding to `expanded` bytes of text.
