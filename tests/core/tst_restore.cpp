@@ -159,23 +159,11 @@ QString RestoreBesideOtherProgram(const QString& backup, const char* helper, con
 QString BackupOfManyFiles(CoreTestEnv& env)
 {
     const QString data = env.dataFolder();
-    DbConnection.execute(QStringLiteral("insert into tblPictures (IDPict) values ('dc-old')"));
-    write(data + QStringLiteral("/a.jpg"), "old a");
     write(data + QStringLiteral("/Th_Images/t.jpg"), "old t");
     write(data + QStringLiteral("/only-here.jpg"), "kept");
-
-    const QString backup = env.path(QStringLiteral("backups/01-Jan-2024"));
-    const QString images = backup + QStringLiteral("/Images");
-    QDir().mkpath(images);
+    const QString backup = BackupWithChanges(env);
     DbConnection.close();
-    if (!QFile::copy(DatabasePath, images + QStringLiteral("/thumbs.mdb")))
-        qFatal("cannot copy the catalogue into the backup");
-    {
-        zk::Connection db;
-        db.open(images + QStringLiteral("/thumbs.mdb"));
-        db.execute(QStringLiteral("update tblPictures set IDPict = 'dc-new'"));
-    }
-    write(images + QStringLiteral("/a.jpg"), "new a");
+    const QString images = backup + QStringLiteral("/Images");
     write(images + QStringLiteral("/Th_Images/t.jpg"), "new t");
     for (int i = 0; i < 22; ++i)
         write(images + QStringLiteral("/n%1.jpg").arg(i), "new");
