@@ -591,8 +591,15 @@ void MDIFormCat::ShowFrontChildInTitle(QMdiSubWindow* sub)
     // own title back only after the one behind it has come to the front
     // (Back); that one is brought to the front once more to be named again.
     if (!sub->isMaximized() || sub->windowTitle().isEmpty()
-        || windowTitle().endsWith(QStringLiteral(" - [%1]").arg(sub->windowTitle())))
+        || windowTitle().endsWith(QStringLiteral(" - [%1]").arg(sub->windowTitle()))) {
+        m_titleRetried = nullptr;
         return;
+    }
+    // Once only: where the area names it otherwise, another round would not
+    // change the title and would only start the next one.
+    if (m_titleRetried == sub)
+        return;
+    m_titleRetried = sub;
     m_mdi->setActiveSubWindow(nullptr);
     m_mdi->setActiveSubWindow(sub);
 }

@@ -110,6 +110,7 @@ private:
     bool m_inActivation = false;
     QPointer<QMdiSubWindow> m_lastActivated;
     QPointer<QMdiSubWindow> m_pendingActivation;
+    QPointer<QMdiSubWindow> m_titleRetried;   // brought to the front again to be named in the title
 };
 
 // The one main window (created, loaded and kept hidden on first use).

@@ -66,10 +66,7 @@ void ShowPictureWithPage(const QString& picturePath, const QString& caption, con
     ShowViewer(viewer);
 }
 
-}  // namespace
-
-namespace {
-
+// The picture's address in a page's src attribute.
 QString PictureSource(const QString& picturePath)
 {
     return zk::HtmlAttr(QUrl::fromLocalFile(QFileInfo(picturePath).absoluteFilePath()).toString());
@@ -251,20 +248,26 @@ void ShowProductPicture()
     ShowPictureWithPage(picture, caption, OnePicturePage(picture));
 }
 
-void ShowPictureFile(const QString& picturePath, const QString& caption)
+namespace {
+
+// A picture file under a caption, on the page `makePage` writes for it.
+void ShowPictureFileOn(const QString& picturePath, const QString& caption, QString (*makePage)(const QString&))
 {
     QDir().mkpath(WorkFolderPath);
     QFile::remove(TempImagePath());
     if (!QFileInfo(picturePath).isFile())
         return;
-    ShowPictureWithPage(picturePath, caption, OnePicturePage(picturePath));
+    ShowPictureWithPage(picturePath, caption, makePage(picturePath));
+}
+
+}  // namespace
+
+void ShowPictureFile(const QString& picturePath, const QString& caption)
+{
+    ShowPictureFileOn(picturePath, caption, OnePicturePage);
 }
 
 void ShowFullViewPicture(const QString& picturePath, const QString& caption)
 {
-    QDir().mkpath(WorkFolderPath);
-    QFile::remove(TempImagePath());
-    if (!QFileInfo(picturePath).isFile())
-        return;
-    ShowPictureWithPage(picturePath, caption, FullViewPicturePage(picturePath));
+    ShowPictureFileOn(picturePath, caption, FullViewPicturePage);
 }
