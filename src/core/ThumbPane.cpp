@@ -35,7 +35,7 @@ QString ThumbnailFolder()
 }
 
 // Finds a thumbnail file by its name, without regard to case, and opens it
-// (its bytes read once); the folder's listing is read only when no file of
+// (its first byte read: a picture worker reads the rest); the folder's listing is read only when no file of
 // the name as written opens.
 class ThumbnailLookup {
 public:
@@ -47,7 +47,7 @@ public:
         if (name.trimmed().isEmpty() || !zk::IsSafeFileName(name))
             return QString();
         const QString direct = m_folder.filePath(name);
-        if (file.open(direct))
+        if (file.openHead(direct, 1))
             return direct;
         if (!m_listed) {
             m_listed = true;
@@ -60,7 +60,7 @@ public:
             return QString();
         const QString listed = m_folder.filePath(it.value());
         if (listed != direct)
-            file.open(listed);
+            file.openHead(listed, 1);
         return listed;
     }
 
@@ -378,8 +378,11 @@ bool ThumbPane::AddStoredThumbnail(const QString& path, const QString& id, const
     const QString key = path.toLower();
     if (ImgList.contains(key))
         return false;
-    // The file was read once; the guarded decode runs its checks on those bytes.
-    QImage picture = file.bytes().isEmpty() ? QImage() : PictureIO::DecodeBytes(file.bytes());
+    // The file opened and holds something: a picture worker decodes it.
+    PictureIO::ClearFailure();
+    QImage picture = file.bytes().isEmpty() ? QImage() : PictureIO::Decode(path);
+    if (picture.isNull() && PictureIO::LastFailure() == PictureIO::Failure::Bounded)
+        return false;   // past a worker's limits: not tried a second time
     if (picture.width() > 105 || picture.height() > 105)
         picture = picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (picture.isNull()) {

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include "imaging/PictureWorkers.h"
 #include <QTemporaryFile>
 #include <QWidget>
 
@@ -546,6 +548,23 @@ QImage LoadWithFreeImage(const QString& path)
     const int code = GetPictureType(actual);
     if (code < 0 || code > 23)
         return QImage();
+    if (PictureWorkers::Active()) {
+        PictureWorkers::Request r;
+        r.op = PictureWorkers::Op::FreeImageLoad;
+        r.number = code;
+        PictureWorkers::Answer a;
+        if (!PictureWorkers::Call(r, actual, QByteArray(), a) || !a.ok || a.images.isEmpty())
+            return QImage();
+        return a.images.first();
+    }
+    return LoadWithFreeImageAs(actual, code);
+}
+
+QImage LoadWithFreeImageAs(const QString& actual, int code)
+{
+    if (code < 0 || code > 23)
+        return QImage();
+    InitFreeImage(true);
     FIBITMAP* loaded = LoadChecked(actual, FREE_IMAGE_FORMAT(code));
     if (!loaded)
         return QImage();
@@ -576,8 +595,10 @@ bool ConvertWithFreeImage(const QString& source, const QString& target, QWidget*
         if (!writable.contains(targetCode) || sourceCode < 0 || sourceCode > 23)
             return false;
 
-        loaded = LoadChecked(actual, FREE_IMAGE_FORMAT(sourceCode));
-        if (!loaded || !FreeImage_HasPixels(loaded)) {
+        // The picture is read by a picture worker; its pixels come back as a
+        // 24-bit (or 32-bit) picture that the library writes.
+        const QImage picture = LoadWithFreeImage(actual);
+        if (picture.isNull() || !FreeImage_DIB_From_BMP(picture, loaded) || !loaded || !FreeImage_HasPixels(loaded)) {
             if (loaded)
                 FreeImage_Unload(loaded);
             return false;
@@ -592,7 +613,7 @@ bool ConvertWithFreeImage(const QString& source, const QString& target, QWidget*
         if (copy)
             FreeImage_Unload(copy);
         if (ok)
-            converted = sourceCode != 0 ? FreeImage_ConvertTo24Bits(loaded) : loaded;
+            converted = FreeImage_ConvertTo24Bits(loaded);
 
         bool saved = false;
         if (converted) {

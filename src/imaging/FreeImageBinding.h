@@ -67,3 +67,6 @@ qint64 PsdLoadPeakBytes(const QString& path);
 // (compressed rows included), the others by Qt's reader of that format, so a
 // format that neither reads is refused. Null image on failure.
 QImage LoadWithFreeImage(const QString& path);
+// LoadWithFreeImage of the file at `path` (no letter-case search) as the
+// library's format `code`, in this process (the picture worker's side).
+QImage LoadWithFreeImageAs(const QString& path, int code);

@@ -48,15 +48,13 @@ bool ImageProperties::OpenImage(const QString& fileName)
 {
     try {
         QSize size;
-        QByteArray format;
-        if (!PictureIO::ReadHeader(fileName, size, &format))
+        PictureIO::HeaderInfo header;
+        if (!PictureIO::ReadHeader(fileName, size, header))
             return false;
-        QImageReader reader(fileName);
-        reader.setDecideFormatFromContent(true);
         m_path = fileName;
         m_width = size.width();
         m_height = size.height();
-        m_pixelFormat = pixelFormatOf(reader.imageFormat(), format);
+        m_pixelFormat = pixelFormatOf(QImage::Format(header.imageFormat), header.format);
         m_resolutionRead = false;
         m_open = true;
         QList<PropertyItem> list;
@@ -103,14 +101,10 @@ void ImageProperties::ensureDecodedInfo() const
     m_resolutionRead = true;
     // A progressive JPEG's decoder holds the whole picture's coefficients,
     // even for one pixel.
-    if (PictureIO::JpegDecoderBytes(m_path) > PictureIO::kDecodeBudgetBytes)
-        return;
-    QImageReader reader(m_path);
-    reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(PictureIO::kAllocationLimitMb);
-    reader.setClipRect(QRect(0, 0, 1, 1));
-    QImage probe;
-    if (reader.read(&probe)) {
+    // One pixel of the picture, decoded by a picture worker: it carries the
+    // stored resolution.
+    const QImage probe = PictureIO::DecodeRegion(m_path, QRect(0, 0, 1, 1));
+    if (!probe.isNull()) {
         // A picture without a stored resolution reads as the platform's 96 dpi.
         const int defaultDpm = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
         if (probe.dotsPerMeterX() > 0 && probe.dotsPerMeterX() != defaultDpm)

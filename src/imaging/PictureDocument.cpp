@@ -168,14 +168,8 @@ qint64 Pixels(const QSize& size)
 // checks refuse it (the decoder would too) or the header tells none.
 QSize HeaderSize(const QByteArray& bytes)
 {
-    if (!PictureIO::PassesPreChecks(bytes))
-        return QSize();
-    QByteArray shared = bytes;
-    QBuffer buffer(&shared);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return QSize();
-    QImageReader reader(&buffer);
-    return reader.size();
+    QSize size;
+    return PictureIO::ReadHeader(bytes, size) ? size : QSize();
 }
 
 // The picture of a data address, or of the file at `path` (of `fileBytes`),

@@ -3,6 +3,7 @@
 #include "platform/FileWriter.h"
 
 #include "imaging/PicturePipeline.h"
+#include "imaging/PictureWorkers.h"
 #include "imaging/cGDIP.h"
 
 #include <QBuffer>
@@ -157,6 +158,72 @@ bool readAt(int fd, qint64 offset, qint64 n, QByteArray& to)
 // The first `size` bytes of the open file `fd`, as readAt.
 bool readWhole(int fd, qint64 size, QByteArray& to) { return readAt(fd, 0, size, to); }
 
+// ---- Requests to the picture workers --------------------------------------
+
+using PictureWorkers::Op;
+
+PictureWorkers::Request request(Op op)
+{
+    PictureWorkers::Request r;
+    r.op = op;
+    return r;
+}
+
+// The status of a picture no worker answered for: missing, or refused.
+int unansweredStatus()
+{
+    return LastFailure() == Failure::Missing ? int(GdipStatus::FileNotFound)
+           : LastFailure() == Failure::Bounded ? int(GdipStatus::OutOfMemory)
+                                               : int(GdipStatus::UnknownImageFormat);
+}
+
+QList<QImage> imagesByWorker(const PictureWorkers::Request& r, const QString& path, const QByteArray& bytes,
+                             int* status)
+{
+    PictureWorkers::Answer a;
+    if (!PictureWorkers::Call(r, path, bytes, a)) {
+        if (status)
+            *status = unansweredStatus();
+        return QList<QImage>();
+    }
+    if (status)
+        *status = a.status;
+    return a.ok ? a.images : QList<QImage>();
+}
+
+QImage imageByWorker(const PictureWorkers::Request& r, const QString& path, const QByteArray& bytes, int* status)
+{
+    const QList<QImage> images = imagesByWorker(r, path, bytes, status);
+    return images.isEmpty() ? QImage() : images.first();
+}
+
+// A yes or no of a worker; false when none answered.
+bool answerOf(const PictureWorkers::Request& r, const QString& path, const QByteArray& bytes)
+{
+    PictureWorkers::Answer a;
+    return PictureWorkers::Call(r, path, bytes, a) && a.ok;
+}
+
+bool headerByWorker(const QString& path, QSize& size, QByteArray* format, HeaderInfo* info)
+{
+    PictureWorkers::Answer a;
+    if (!PictureWorkers::Call(request(Op::Header), path, QByteArray(), a) || !a.ok)
+        return false;
+    size = a.size;
+    if (format)
+        *format = a.format;
+    if (info) {
+        info->storedSize = a.storedSize;
+        info->format = a.format;
+        info->imageFormat = a.imageFormat;
+        info->fileFacts = true;
+        info->fileBytes = a.fileBytes;
+        info->ancillaryBytes = a.ancillaryBytes;
+        info->decoderBytes = a.decoderBytes;
+    }
+    return true;
+}
+
 }  // namespace
 
 QSize StoredSize(QImageReader& reader)
@@ -267,12 +334,143 @@ bool readHeader(const QString& path, QSize& size, QByteArray* format, HeaderInfo
 
 bool ReadHeader(const QString& path, QSize& size, QByteArray* format)
 {
+    if (PictureWorkers::Active())
+        return headerByWorker(path, size, format, nullptr);
     return readHeader(path, size, format, nullptr);
 }
 
 bool ReadHeader(const QString& path, QSize& size, HeaderInfo& info)
 {
+    if (PictureWorkers::Active())
+        return headerByWorker(path, size, nullptr, &info);
     return readHeader(path, size, nullptr, &info);
+}
+
+bool ReadHeader(const QByteArray& bytes, QSize& size)
+{
+    if (PictureWorkers::Active()) {
+        PictureWorkers::Answer a;
+        if (!PictureWorkers::Call(request(Op::HeaderBytes), QString(), bytes, a) || !a.ok)
+            return false;
+        size = a.size;
+        return true;
+    }
+    if (!PassesPreChecks(bytes))
+        return false;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(kAllocationLimitMb);
+    const QSize s = reader.size();
+    if (!s.isValid()) {
+        NoteFailure(Failure::Unreadable);
+        return false;
+    }
+    size = s;
+    return true;
+}
+
+Animation ReadAnimation(const QString& path)
+{
+    Animation info;
+    if (PictureWorkers::Active()) {
+        PictureWorkers::Answer a;
+        if (PictureWorkers::Call(request(Op::Animation), path, QByteArray(), a) && a.ok) {
+            info.frames = int(a.value);
+            info.loopCount = a.loopCount;
+            info.delays = a.delays;
+        }
+        return info;
+    }
+    if (!PassesPreChecks(path))
+        return info;
+    QImageReader reader(path);
+    reader.setAllocationLimit(kAllocationLimitMb);
+    if (!reader.supportsAnimation())
+        return info;
+    info.frames = qMax(0, reader.imageCount());
+    info.loopCount = qMax(0, reader.loopCount());
+    const int frames = qMin(info.frames, 10000);
+    for (int i = 0; i < frames; ++i) {
+        info.delays.append(reader.nextImageDelay());
+        if (!reader.jumpToNextImage())
+            break;
+    }
+    return info;
+}
+
+namespace {
+
+QImage decodeFrameOf(QImageReader& reader, int frame, int* status, int* frames)
+{
+    reader.setAllocationLimit(kAllocationLimitMb);
+    const QSize size = StoredSize(reader);
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels) {
+        setStatus(status, GdipStatus::OutOfMemory);
+        return QImage();
+    }
+    const int count = qMax(1, reader.imageCount());
+    if (frames)
+        *frames = count;
+    QImage image;
+    if (frame < 0 || frame >= count || !reader.jumpToImage(frame) || !reader.read(&image) || image.isNull()) {
+        setStatus(status, GdipStatus::InvalidParameter);
+        return QImage();
+    }
+    setStatus(status, GdipStatus::Ok);
+    return image;
+}
+
+}  // namespace
+
+namespace {
+
+QImage frameByWorker(Op op, const QString& path, const QByteArray& bytes, int frame, int* status, int* frames)
+{
+    PictureWorkers::Request r = request(op);
+    r.number = frame;
+    PictureWorkers::Answer a;
+    if (!PictureWorkers::Call(r, path, bytes, a)) {
+        setStatus(status, unansweredStatus());
+        return QImage();
+    }
+    if (status)
+        *status = a.status;
+    if (frames && a.value > 0)
+        *frames = int(a.value);
+    return a.ok && !a.images.isEmpty() ? a.images.first() : QImage();
+}
+
+}  // namespace
+
+QImage DecodeFrame(const QString& path, int frame, int* status, int* frames)
+{
+    if (PictureWorkers::Active())
+        return frameByWorker(Op::Frame, path, QByteArray(), frame, status, frames);
+    if (!PassesPreChecks(path)) {
+        setStatus(status, GdipStatus::UnknownImageFormat);
+        return QImage();
+    }
+    QImageReader reader(path);
+    return decodeFrameOf(reader, frame, status, frames);
+}
+
+QImage DecodeFrame(const QByteArray& bytes, int frame, int* status, int* frames)
+{
+    if (PictureWorkers::Active())
+        return frameByWorker(Op::FrameBytes, QString(), bytes, frame, status, frames);
+    if (!PassesPreChecks(bytes)) {
+        setStatus(status, GdipStatus::UnknownImageFormat);
+        return QImage();
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return decodeFrameOf(reader, frame, status, frames);
 }
 
 QSize FittedSize(const QSize& size, int boxWidth, int boxHeight)
@@ -1700,6 +1898,8 @@ bool PassesPreChecks(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return true;   // the reader reports it
+    if (PictureWorkers::Active())
+        return answerOf(request(Op::PreChecks), path, QByteArray());
     if (AncillaryBytes(path) < 0)
         return false;
     if (!JpegScansAllowed(path)) {
@@ -1711,6 +1911,8 @@ bool PassesPreChecks(const QString& path)
 
 bool PassesPreChecks(const QByteArray& bytes)
 {
+    if (PictureWorkers::Active())
+        return answerOf(request(Op::PreChecksBytes), QString(), bytes);
     if (AncillaryBytes(bytes) < 0)
         return false;
     if (!JpegScansAllowed(bytes)) {
@@ -1740,6 +1942,7 @@ QString FailureReason(const QString& path)
     case Failure::NotRegular: return notRegular;
     case Failure::Denied: return denied;
     case Failure::Damaged: return QStringLiteral("the picture's data is damaged");
+    case Failure::Bounded: return QStringLiteral("the picture is too large or damaged");
     case Failure::Unreadable:
     case Failure::None: break;
     }
@@ -1786,6 +1989,11 @@ bool JpegIsProgressive(const QString& path)
 
 qint64 JpegDecoderBytes(const QString& path)
 {
+    if (PictureWorkers::Active()) {
+        PictureWorkers::Answer a;
+        return PictureWorkers::Call(request(Op::JpegDecoderBytes), path, QByteArray(), a) ? a.value
+                                                                                          : kUnreadableJpegBytes;
+    }
     return decoderBytesOf(jpegFrameOfFile(path));
 }
 
@@ -1793,6 +2001,11 @@ bool IsComplete(const QString& path, const QByteArray& format)
 {
     if (format != "jpeg" && format != "bmp" && format != "png" && format != "gif" && format != "tiff")
         return true;
+    if (PictureWorkers::Active()) {
+        PictureWorkers::Request r = request(Op::Complete);
+        r.format = format;
+        return answerOf(r, path, QByteArray());
+    }
     if (format == "tiff")   // its directory may point anywhere in the file
         return onFileBytes(path, [&](const uchar* d, qint64 n) { return completeBytes(d, n, format); });
     // The other tests look at the head and the tail alone (a JPEG whose end
@@ -1862,6 +2075,11 @@ QImage Decode(const QString& path, const QSize& target, int* status)
 
 QList<QImage> Decode(const QString& path, const QList<QSize>& targets, int* status)
 {
+    if (PictureWorkers::Active()) {
+        PictureWorkers::Request r = request(Op::Decode);
+        r.targets = targets;
+        return imagesByWorker(r, path, QByteArray(), status);
+    }
     setStatus(status, GdipStatus::Ok);
     QList<QImage> small;
     if (decodeSmallFile(path, targets, status, small))
@@ -1876,6 +2094,11 @@ QList<QImage> Decode(const QString& path, const QList<QSize>& targets, int* stat
 
 QImage DecodeRegion(const QString& path, const QRect& region, int* status)
 {
+    if (PictureWorkers::Active()) {
+        PictureWorkers::Request r = request(Op::Region);
+        r.region = region;
+        return imageByWorker(r, path, QByteArray(), status);
+    }
     setStatus(status, GdipStatus::Ok);
     QImageReader reader;
     if (!openReader(reader, path, status))
@@ -1929,6 +2152,11 @@ QImage DecodeBytes(const QByteArray& bytes, const QSize& target, int* status)
         setStatus(status, GdipStatus::UnknownImageFormat);
         return QImage();
     }
+    if (PictureWorkers::Active()) {
+        PictureWorkers::Request r = request(Op::DecodeBytes);
+        r.targets = {target};
+        return imageByWorker(r, QString(), bytes, status);
+    }
     if (!PassesPreChecks(bytes)) {
         setStatus(status, LastFailure() == Failure::TooLarge ? GdipStatus::OutOfMemory : GdipStatus::UnknownImageFormat);
         return QImage();
@@ -1945,6 +2173,11 @@ QImage DecodeBytes(const QByteArray& bytes, const QSize& target, int* status)
 
 bool FileBytes::open(const QString& path)
 {
+    return openHead(path, -1);
+}
+
+bool FileBytes::openHead(const QString& path, qint64 most)
+{
     close();
     m_missing = false;
     if (path.startsWith(QLatin1Char(':'))) {   // one of the program's resources
@@ -1953,7 +2186,7 @@ bool FileBytes::open(const QString& path)
             m_missing = !resource.exists();
             return false;
         }
-        m_own = resource.readAll();
+        m_own = most >= 0 ? resource.read(most) : resource.readAll();
         m_bytes = m_own;
         return true;
     }
@@ -1980,7 +2213,7 @@ bool FileBytes::open(const QString& path)
         NoteFailure(Failure::NotRegular);
         return false;
     }
-    const qint64 size = st.st_size;
+    const qint64 size = most >= 0 ? qMin<qint64>(st.st_size, most) : st.st_size;
     if (size > kDecodeBudgetBytes) {
         ::close(fd);
         NoteFailure(Failure::TooLarge);
@@ -2011,6 +2244,11 @@ bool BytesAreReadable(const QByteArray& bytes, bool decode)
     if (n == 0) {
         NoteFailure(Failure::Unreadable);
         return false;
+    }
+    if (PictureWorkers::Active()) {
+        PictureWorkers::Request r = request(Op::Readable);
+        r.number = decode ? 1 : 0;
+        return answerOf(r, QString(), bytes);
     }
     if (!PassesPreChecks(bytes))
         return false;
@@ -2066,6 +2304,17 @@ bool BytesAreReadable(const QByteArray& bytes, bool decode)
     decoder.setAllocationLimit(kAllocationLimitMb);
     decoder.setAutoTransform(true);
     return !decodeWith(decoder, QSize(), nullptr, complete, [&] { return decoderBytesOf(jpegFrameOf(d, n)); }).isNull();
+}
+
+bool FileIsReadable(const QString& path, bool decode)
+{
+    if (PictureWorkers::Active()) {
+        PictureWorkers::Request r = request(Op::Readable);
+        r.number = decode ? 1 : 0;
+        return answerOf(r, path, QByteArray());
+    }
+    FileBytes file;
+    return file.open(path) && BytesAreReadable(file.bytes(), decode);
 }
 
 QImage Flatten(const QImage& image)

@@ -65,7 +65,9 @@ constexpr quint32 kMaxTiffPieces = 1u << 20;
 // reasons, a name that is no regular file (a pipe, a device, a folder), a
 // file this user may not read, and a JPEG whose coded data the decoder found
 // damaged.
-enum class Failure { None, Missing, Unreadable, TooLarge, NotWritten, NotRegular, Denied, Damaged };
+// Bounded: the worker that read the picture passed its memory or time limit,
+// crashed, or no worker could be started.
+enum class Failure { None, Missing, Unreadable, TooLarge, NotWritten, NotRegular, Denied, Damaged, Bounded };
 Failure LastFailure();
 // Forgets the last failure (called where a routine starts).
 void ClearFailure();
@@ -131,7 +133,10 @@ QSize OrientedSize(QImageReader& reader);
 // binding's loaders, or a text document of PictureDocument.h (the pictures a
 // page names): each passes PassesPreChecks before a decoder sees the file, and
 // a decode is refused as too large before it starts when the memory it needs
-// exceeds kDecodeBudgetBytes.
+// exceeds kDecodeBudgetBytes. These routines (and PassesPreChecks, IsComplete,
+// JpegDecoderBytes, BytesAreReadable) run in a picture worker
+// (PictureWorkers.h), whose limits the system enforces: the checks are the
+// quick first answer, the worker's limits the guarantee.
 
 // Size from the file's header, in the picture's upright orientation (its
 // orientation tag applied). False for a folder, an empty, unreadable or
@@ -154,6 +159,23 @@ struct HeaderInfo {
 };
 // ReadHeader that also fills `info` (when it returns true), from the same reader.
 bool ReadHeader(const QString& path, QSize& size, HeaderInfo& info);
+// The stored size of a picture held in memory, from its header after the
+// pre-checks; false when they refuse it or the header tells none.
+bool ReadHeader(const QByteArray& bytes, QSize& size);
+
+// An animated picture (a GIF): its frames, loop count and the delay of each
+// frame (milliseconds, at most 10000 of them). frames 0 when it is none.
+struct Animation {
+    int frames = 0;
+    int loopCount = 0;
+    QList<int> delays;
+};
+Animation ReadAnimation(const QString& path);
+// Frame `frame` (from 0) of an animated picture, after the pre-checks; null
+// on failure. `frames` gets the picture's frame count (at least 1) when its
+// header could be read.
+QImage DecodeFrame(const QString& path, int frame, int* status = nullptr, int* frames = nullptr);
+QImage DecodeFrame(const QByteArray& bytes, int frame, int* status = nullptr, int* frames = nullptr);
 
 // Decodes the picture upright (its orientation tag applied); with a valid `target` size the result has exactly that
 // size (a JPEG is decoded at 1/2, 1/4 or 1/8 first when that still covers the
@@ -233,6 +255,8 @@ public:
     // that cannot be opened or read whole (shortened while it was read) is
     // noted as unreadable, one larger than kDecodeBudgetBytes as too large.
     bool open(const QString& path);
+    // open() that reads no more than the first `most` bytes of the file.
+    bool openHead(const QString& path, qint64 most);
     // After a failed open: true when no file or folder has that name.
     bool missing() const { return m_missing; }
     void close();
@@ -251,6 +275,8 @@ private:
 // test; with `decode`, the picture must also decode as Decode decodes a file.
 // Notes the reason of a failure like ReadHeader and Decode.
 bool BytesAreReadable(const QByteArray& bytes, bool decode);
+// BytesAreReadable of the file at `path`, its bytes read by the worker.
+bool FileIsReadable(const QString& path, bool decode);
 // Makes sure the folder exists (creating the folder alone, not its parents).
 bool EnsureFolder(const QString& folder);
 

@@ -225,29 +225,35 @@ bool PictureIsReadable(const QString& path)
             return false;
         // The name as given first; the letter-case search only when no file has it.
         QString source = QDir::cleanPath(path);
+        // Only the first bytes are read here; a picture worker reads the rest.
         PictureIO::FileBytes file;
-        if (!file.open(source)) {
+        if (!file.openHead(source, 8)) {
             if (!file.missing())
                 return false;
             const QString onDisk = OnDisk(path);
-            if (onDisk == source || !file.open(onDisk))
+            if (onDisk == source || !file.openHead(onDisk, 8))
                 return false;
             source = onDisk;
         }
         const QByteArray bytes = file.bytes();
+        file.close();
         // The kind that decides the test comes from the name and the first
-        // bytes already read, as GetPictureType decides it: a ".gif" name
-        // (whatever it holds) and a GIF or PNG signature are decoded, a
-        // Photoshop picture is loaded, anything else is read for its header.
+        // bytes, as GetPictureType decides it: a ".gif" name (whatever it
+        // holds) and a GIF or PNG signature are decoded, a Photoshop picture
+        // is loaded, anything else is read for its header.
         if (QFileInfo(source).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0
             || bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")
             || bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8)))
-            return PictureIO::BytesAreReadable(bytes, true);
+            return PictureIO::FileIsReadable(source, true);
         if (bytes.startsWith("8BPS")) {
             QSize size;
             return ReadPsdHeader(source, size) && !LoadWithFreeImage(source).isNull();
         }
-        return PictureIO::BytesAreReadable(bytes, false);
+        if (bytes.isEmpty()) {
+            PictureIO::NoteFailure(PictureIO::Failure::Unreadable);
+            return false;
+        }
+        return PictureIO::FileIsReadable(source, false);
     } catch (...) {
         return false;
     }

@@ -1,5 +1,7 @@
 #include "imaging/PictureWorkPool.h"
 
+#include "imaging/PictureWorkers.h"
+
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PictureIO.h"
 
@@ -91,6 +93,12 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
     // reader would wait for a pipe's writer).
     if (!QFileInfo(path).isFile())
         return 0;
+    if (PictureWorkers::Active()) {
+        PictureWorkers::Request r;
+        r.op = PictureWorkers::Op::Estimate;
+        PictureWorkers::Answer a;
+        return PictureWorkers::Call(r, path, QByteArray(), a) ? a.value : 0;
+    }
     const qint64 ancillary = PictureIO::AncillaryBytes(path);
     if (ancillary < 0 || !PictureIO::JpegScansAllowed(path)
         || PictureIO::JpegDecoderBytes(path) > PictureIO::kDecodeBudgetBytes)

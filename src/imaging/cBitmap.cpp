@@ -261,24 +261,21 @@ int cBitmap::GetPropertyItem(int eTag, QVariant& vValue, int lPropertyIndex)
     bool found = false;
     if ((eTag == 0x5100 || eTag == 0x5101) && !m_sourcePath.isEmpty()) {
         // Animation properties of a GIF: frame delays (1/100 s) and loop count.
-        QImageReader reader(m_sourcePath);
-        if (reader.supportsAnimation() && reader.imageCount() > 1) {
+        const PictureIO::Animation animation = PictureIO::ReadAnimation(m_sourcePath);
+        if (animation.frames > 1) {
             found = true;
             if (eTag == 0x5101) {
                 item.type = 3;
-                const int loops = qMax(0, reader.loopCount());
+                const int loops = animation.loopCount;
                 item.value = QByteArray(2, 0);
                 item.value[0] = char(loops & 255);
                 item.value[1] = char(loops >> 8);
             } else {
                 item.type = 4;
-                const int frames = qMin(reader.imageCount(), 10000);
-                for (int i = 0; i < frames; ++i) {
-                    const int delay = reader.nextImageDelay() / 10;
+                for (const int delayMs : animation.delays) {
+                    const int delay = delayMs / 10;
                     for (int b = 0; b < 4; ++b)
                         item.value.append(char((delay >> (8 * b)) & 255));
-                    if (!reader.jumpToNextImage())
-                        break;
                 }
             }
         }
@@ -372,30 +369,17 @@ int cBitmap::SelectActiveFrame(int lFrame, bool lIsGIF)
     Q_UNUSED(lIsGIF);
     if (m_sourcePath.isEmpty() && m_stream.isEmpty())
         return status(GdipStatus::InvalidParameter);
-    if (m_sourcePath.isEmpty() && !PictureIO::PassesPreChecks(m_stream))
-        return status(GdipStatus::UnknownImageFormat);
-    QBuffer buffer;
-    QImageReader reader;
-    if (!m_sourcePath.isEmpty()) {
-        reader.setFileName(m_sourcePath);
-    } else {
-        buffer.setData(m_stream);
-        buffer.open(QIODevice::ReadOnly);
-        reader.setDevice(&buffer);
-    }
-    reader.setAllocationLimit(PictureIO::kAllocationLimitMb);
-    const int count = qMax(1, reader.imageCount());
     int s = GdipStatus::InvalidParameter;
-    if (lFrame >= 0 && lFrame < count && reader.jumpToImage(lFrame)) {
-        QImage image;
-        if (reader.read(&image)) {
-            delete m_image;
-            m_image = new QImage(image);
-            m_currentFrame = lFrame;
-            s = GdipStatus::Ok;
-        }
-    } else if (lFrame == 0) {
+    int count = 1;
+    const QImage image = m_sourcePath.isEmpty() ? PictureIO::DecodeFrame(m_stream, lFrame, &s, &count)
+                                                : PictureIO::DecodeFrame(m_sourcePath, lFrame, &s, &count);
+    if (!image.isNull()) {
+        delete m_image;
+        m_image = new QImage(image);
+        m_currentFrame = lFrame;
         s = GdipStatus::Ok;
+    } else if (lFrame == 0 && s == GdipStatus::InvalidParameter) {
+        s = GdipStatus::Ok;   // a still picture has its one frame already
     }
     const int result = status(s);
     if (m_frameCount == 0)

@@ -11,7 +11,6 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
-#include <QImageReader>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -590,11 +589,12 @@ void XlRange::copyTo(const XlRange& destination) const
         int row, column;
         double w, h;
         QString link, sub;
+        QSize pixels;
     };
     std::vector<PictureCopy> pictures;
     for (const auto& p : m_sheet->m_pictures)
         if (src.contains(p->row(), p->column()))
-            pictures.push_back({p->path(), p->row() + dr, p->column() + dc, p->width(), p->height(), p->linkAddress(), p->linkSubAddress()});
+            pictures.push_back({p->path(), p->row() + dr, p->column() + dc, p->width(), p->height(), p->linkAddress(), p->linkSubAddress(), p->m_pixelSize});
 
     for (auto it = to.m_cells.begin(); it != to.m_cells.end();) {
         if (target.contains(it->first.first, it->first.second))
@@ -608,7 +608,7 @@ void XlRange::copyTo(const XlRange& destination) const
         to.m_cells[key] = cell;
     to.m_merges.append(merges);
     for (const PictureCopy& p : pictures) {
-        Picture& copy = to.insertPicture(p.path, p.row, p.column);
+        Picture& copy = to.insertPicture(p.path, p.row, p.column, p.pixels);
         copy.setSize(p.w, p.h);
         copy.m_linkAddress = p.link;
         copy.m_linkSubAddress = p.sub;
@@ -838,20 +838,16 @@ const RangeRef* Worksheet::mergeAt(int row, int column) const
     return nullptr;
 }
 
-Picture& Worksheet::insertPicture(const QString& path, int row, int column)
+Picture& Worksheet::insertPicture(const QString& path, int row, int column, const QSize& storedSize)
 {
     checkCell(row, column);
-    // One look at the file: its header gives the size and the resolution.
+    // One look at the file: its header gives the size and the resolution;
+    // a format the look does not know takes the size the caller read.
     QFile file(path);
     QSize size;
     double dpiX = 96, dpiY = 96;
-    if (file.open(QIODevice::ReadOnly) && !ReadPictureHeader(file, &size, &dpiX, &dpiY)) {
-        file.seek(0);
-        QImageReader reader(&file);
-        size = reader.size();
-        if (size.height() < 0 && size.height() > std::numeric_limits<int>::min() && reader.format() == "bmp")
-            size.setHeight(-size.height());   // a BMP stored top row first
-    }
+    if (file.open(QIODevice::ReadOnly) && !ReadPictureHeader(file, &size, &dpiX, &dpiY))
+        size = storedSize;
     if (!size.isValid() || size.isEmpty())
         fail(QStringLiteral("Unable to get the Insert property of the Pictures class: %1").arg(path));
     auto p = std::make_unique<Picture>();

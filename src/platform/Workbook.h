@@ -318,7 +318,9 @@ public:
 
     // Pictures ("Picture 1", "Picture 2", ... per sheet). The file must be a
     // readable picture (else 1004); its natural size comes from the file.
-    Picture& insertPicture(const QString& path, int row, int column);
+    // `storedSize`: the picture's size as stored, for a format the workbook's
+    // own look at the header does not know (read by the caller's picture reader).
+    Picture& insertPicture(const QString& path, int row, int column, const QSize& storedSize = QSize());
     Picture* shape(const QString& name);
     std::vector<Picture*> pictures() const;
 

@@ -67,6 +67,15 @@ bool pictureAccepted(const QString& path)
     return false;
 }
 
+// The picture's size as stored, read by a picture worker (for a format the
+// workbook's own look at headers does not know); invalid when unreadable.
+QSize storedSizeOf(const QString& path)
+{
+    QSize size;
+    PictureIO::HeaderInfo header;
+    return PictureIO::ReadHeader(path, size, header) ? header.storedSize : QSize();
+}
+
 QString foundFile(const QString& path)
 {
     if (path.isEmpty())
@@ -181,7 +190,7 @@ void PutCell(SheetModule module, const QVariant& value, int row, int column, int
             zk::Worksheet& sheet = sheetOf(FullScaleWorksheet);
             sheet.activate();
             const QString picture = insertablePath(path);
-            sheet.insertPicture(picture, row, column);
+            sheet.insertPicture(picture, row, column, storedSizeOf(picture));
             SizeInsertedPicture(module, row, column, false, picture);
             return;
         }
@@ -192,7 +201,7 @@ void PutCell(SheetModule module, const QVariant& value, int row, int column, int
             if (path.isEmpty() || !pictureAccepted(path))
                 return;
             const QString file = insertablePath(path);
-            zk::Picture& picture = sheet.insertPicture(file, row, column);
+            zk::Picture& picture = sheet.insertPicture(file, row, column, storedSizeOf(file));
             SizeInsertedPicture(module, row, column, true, file);
             int& count = module == SheetModule::Catalogue ? PictureCount : OfferPictureCount;
             ++count;

@@ -11,6 +11,7 @@
 #include "imaging/FreeImageBinding.h"
 #include "imaging/ImageProperties.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureWorkers.h"
 
 #ifdef ZK_FUZZ_WITH_PIPELINE
 #include "core/SharedState.h"
@@ -53,6 +54,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     Q_UNUSED(argc);
     Q_UNUSED(argv);
     World& w = world();
+    // The decoders themselves are fuzzed, in this process: a worker would
+    // only turn their crashes into refusals.
+    PictureWorkers::RunInProcess();
     qInstallMessageHandler(dropMessage);
     if (!QCoreApplication::instance())
         new QCoreApplication(count, args);   // lives to the end of the process

@@ -6,6 +6,7 @@
 #include "platform/ErrModule.h"
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PicturePipeline.h"
+#include "imaging/PictureWorkPool.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,5 +20,12 @@ void ReportError(const QString& label, bool silent)
 bool FitInsideBox(int&, int&, int, int)
 {
     std::fputs("fuzz_pictures: FitInsideBox reached; build the fuzz target with the pipeline source\n", stderr);
+    std::abort();
+}
+
+// The workers' estimate request; the fuzz entry decodes in its own process.
+qint64 PictureWorkPool::EstimateDecodeBytes(const QString&)
+{
+    std::fputs("fuzz_pictures: the work pool's estimate reached\n", stderr);
     std::abort();
 }

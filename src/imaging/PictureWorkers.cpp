@@ -1,0 +1,875 @@
+#include "imaging/PictureWorkers.h"
+
+#include "imaging/FreeImageBinding.h"
+#include "imaging/PictureIO.h"
+#include "imaging/PictureWorkPool.h"
+#include "imaging/cGDIP.h"
+
+#include <QColorSpace>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+#ifndef ZK_PICTURE_WORKER_BUILD_PATH
+#define ZK_PICTURE_WORKER_BUILD_PATH ""
+#endif
+
+namespace PictureWorkers {
+
+namespace {
+
+std::atomic<bool> g_inProcess{false};
+
+constexpr qint64 kDefaultMemoryBytes = 1536LL * 1024 * 1024;
+constexpr int kDefaultCpuSeconds = 20;
+constexpr int kDefaultWallMs = 120'000;
+
+std::mutex g_limitsMutex;
+Limits g_limits{kDefaultMemoryBytes, kDefaultCpuSeconds, kDefaultWallMs};
+
+// The descriptor number the worker finds its socket under (any but 0-2).
+constexpr int kSocketFd = 100;
+constexpr quint32 kMaxFrameBytes = 64u * 1024 * 1024;
+
+// ---- Frames over the socket: a 4-byte length, the payload, and at most one
+// descriptor passed with the length. ----------------------------------------
+
+bool sendAll(int sock, const char* data, size_t n, int passFd)
+{
+    bool fdSent = passFd < 0;
+    while (n > 0) {
+        iovec iov{const_cast<char*>(data), n};
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+        if (!fdSent) {
+            std::memset(control, 0, sizeof control);
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            cmsghdr* c = CMSG_FIRSTHDR(&msg);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(c), &passFd, sizeof(int));
+        }
+        const ssize_t sent = ::sendmsg(sock, &msg, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        fdSent = true;
+        data += sent;
+        n -= size_t(sent);
+    }
+    return true;
+}
+
+bool sendFrame(int sock, const QByteArray& payload, int passFd)
+{
+    QByteArray frame(4, '\0');
+    const quint32 n = quint32(payload.size());
+    std::memcpy(frame.data(), &n, 4);
+    frame += payload;
+    return sendAll(sock, frame.constData(), size_t(frame.size()), passFd);
+}
+
+// Waits until `sock` can be read or the deadline passes: false on the latter.
+bool waitReadable(int sock, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        pollfd p{sock, POLLIN, 0};
+        const qint64 left = deadline.isForever() ? -1 : deadline.remainingTime();
+        if (!deadline.isForever() && left <= 0)
+            return false;
+        const int r = ::poll(&p, 1, left < 0 ? -1 : int(qMin<qint64>(left, 1 << 30)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r > 0;
+    }
+}
+
+// Reads n bytes (a descriptor passed with them kept in `fd`); false on the
+// end of the stream, an error or the deadline.
+bool recvAll(int sock, char* to, size_t n, int* fd, const QDeadlineTimer& deadline)
+{
+    while (n > 0) {
+        if (!waitReadable(sock, deadline))
+            return false;
+        iovec iov{to, n};
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(sock, &msg, MSG_CMSG_CLOEXEC);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            return false;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
+                continue;
+            const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < count; ++i) {
+                int passed = -1;
+                std::memcpy(&passed, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+                if (fd && *fd < 0)
+                    *fd = passed;
+                else
+                    ::close(passed);
+            }
+        }
+        to += got;
+        n -= size_t(got);
+    }
+    return true;
+}
+
+bool recvFrame(int sock, QByteArray& payload, int* fd, const QDeadlineTimer& deadline)
+{
+    if (fd)
+        *fd = -1;
+    quint32 n = 0;
+    if (!recvAll(sock, reinterpret_cast<char*>(&n), 4, fd, deadline) || n > kMaxFrameBytes) {
+        if (fd && *fd >= 0)
+            ::close(*fd);
+        if (fd)
+            *fd = -1;
+        return false;
+    }
+    payload.resize(qsizetype(n));
+    if (n > 0 && !recvAll(sock, payload.data(), n, nullptr, deadline)) {
+        if (fd && *fd >= 0)
+            ::close(*fd);
+        if (fd)
+            *fd = -1;
+        return false;
+    }
+    return true;
+}
+
+QByteArray encodeRequest(const Request& r)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s << quint32(r.op) << r.targets << r.region << r.format << qint32(r.number);
+    return out;
+}
+
+bool decodeRequest(const QByteArray& in, Request& r)
+{
+    QDataStream s(in);
+    quint32 op = 0;
+    qint32 number = 0;
+    s >> op >> r.targets >> r.region >> r.format >> number;
+    r.op = Op(op);
+    r.number = number;
+    return s.status() == QDataStream::Ok;
+}
+
+// What travels of a picture besides its pixels.
+struct ImageHead {
+    qint32 width = 0, height = 0, format = 0;
+    qint64 bytesPerLine = 0, offset = 0, bytes = 0;
+    qint32 dpmX = 0, dpmY = 0;
+    QList<QRgb> colors;
+    QByteArray profile;
+};
+
+qint64 pageRounded(qint64 n)
+{
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    return (n + page - 1) / page * page;
+}
+
+// ---- Opening what is handed to a worker ---------------------------------
+
+// The file at `path` opened without waiting, kept only when it is a plain
+// file; else -1 with the failure noted as the picture routines note it.
+int openPicture(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st;
+        if (error == ENOENT || error == ENOTDIR)
+            PictureIO::NoteFailure(PictureIO::Failure::Missing);
+        else if (error == EACCES)
+            PictureIO::NoteFailure(PictureIO::Failure::Denied);
+        else if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            PictureIO::NoteFailure(PictureIO::Failure::NotRegular);
+        else
+            PictureIO::NoteFailure(PictureIO::Failure::Unreadable);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        PictureIO::NoteFailure(PictureIO::Failure::NotRegular);
+        return -1;
+    }
+    // Read from its start whatever was read of it before.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// A memory file holding `bytes`; -1 when none can be made.
+int memoryFileOf(const QByteArray& bytes)
+{
+    const int fd = ::memfd_create("zk-picture", MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const char* p = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, size_t(left));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        p += w;
+        left -= w;
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+// ---- The pool of workers --------------------------------------------------
+
+struct Worker {
+    pid_t pid = -1;
+    int sock = -1;
+};
+
+class Pool {
+public:
+    static Pool& instance()
+    {
+        // Never destroyed: threads may still ask while the program ends; the
+        // workers end themselves when their socket closes with the process.
+        static Pool* pool = new Pool;
+        return *pool;
+    }
+
+    // An idle worker, or a new one when fewer than the most run; waits for
+    // one otherwise. pid -1 when none can be started.
+    Worker take()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (!m_idle.empty()) {
+                Worker w = m_idle.back();
+                m_idle.pop_back();
+                return w;
+            }
+            if (m_live < most())
+                break;
+            m_free.wait(lock);
+        }
+        ++m_live;
+        const Limits limits = CurrentLimits();
+        lock.unlock();
+        Worker w = start(limits);
+        if (w.pid < 0) {
+            lock.lock();
+            --m_live;
+            m_free.notify_one();
+            return w;
+        }
+        lock.lock();
+        m_pids.push_back(w.pid);
+        return w;
+    }
+
+    void giveBack(const Worker& w)
+    {
+        std::lock_guard lock(m_mutex);
+        m_idle.push_back(w);
+        m_free.notify_one();
+    }
+
+    // Ends a worker that passed a limit, crashed or answered out of order.
+    void end(const Worker& w)
+    {
+        ::kill(w.pid, SIGKILL);
+        ::close(w.sock);
+        int st = 0;
+        while (::waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        std::lock_guard lock(m_mutex);
+        --m_live;
+        m_pids.erase(std::remove(m_pids.begin(), m_pids.end(), w.pid), m_pids.end());
+        m_free.notify_one();
+    }
+
+    void endIdle()
+    {
+        std::vector<Worker> idle;
+        {
+            std::lock_guard lock(m_mutex);
+            idle.swap(m_idle);
+        }
+        for (const Worker& w : idle)
+            end(w);
+    }
+
+    QList<pid_t> pids()
+    {
+        std::lock_guard lock(m_mutex);
+        return QList<pid_t>(m_pids.begin(), m_pids.end());
+    }
+
+private:
+    static int most() { return qMax(2, QThread::idealThreadCount()); }
+
+    static Worker start(const Limits& limits)
+    {
+        Worker w;
+        const QByteArray program = QFile::encodeName(ProgramPath());
+        if (program.isEmpty())
+            return w;
+        int sv[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+            return w;
+        const QByteArray sockArg = QByteArray::number(kSocketFd);
+        const QByteArray memArg = QByteArray::number(limits.memoryBytes);
+        const QByteArray cpuArg = QByteArray::number(limits.cpuSeconds);
+        char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--serve"),
+                        const_cast<char*>(sockArg.constData()), const_cast<char*>(memArg.constData()),
+                        const_cast<char*>(cpuArg.constData()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // Our socket's end as kSocketFd (a dup2 to another number clears its
+        // close-on-exec flag); nothing to read on standard input.
+        int child = sv[1];
+        if (child == kSocketFd) {
+            child = ::fcntl(sv[1], F_DUPFD_CLOEXEC, kSocketFd + 1);
+            ::close(sv[1]);
+            sv[1] = child;
+        }
+        posix_spawn_file_actions_adddup2(&actions, child, kSocketFd);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        pid_t pid = -1;
+        const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(child);
+        if (spawned != 0) {
+            ::close(sv[0]);
+            return w;
+        }
+        w.pid = pid;
+        w.sock = sv[0];
+        return w;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    std::vector<Worker> m_idle;
+    std::vector<pid_t> m_pids;
+    int m_live = 0;
+};
+
+// Maps the pictures of an answer from the memory file `fd`.
+bool mapImages(int fd, const QList<ImageHead>& heads, QList<QImage>& images)
+{
+    for (const ImageHead& h : heads) {
+        if (h.width <= 0 || h.height <= 0 || h.bytesPerLine <= 0 || h.format <= 0
+            || h.format >= QImage::NImageFormats || h.bytes != h.bytesPerLine * h.height) {
+            images.clear();
+            return false;
+        }
+        const qint64 length = pageRounded(h.bytes);
+        void* p = ::mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, off_t(h.offset));
+        if (p == MAP_FAILED) {
+            images.clear();
+            return false;
+        }
+        struct Mapping {
+            void* at;
+            size_t length;
+        };
+        auto* mapping = new Mapping{p, size_t(length)};
+        QImage image(static_cast<uchar*>(p), h.width, h.height, qsizetype(h.bytesPerLine), QImage::Format(h.format),
+                     [](void* info) {
+                         auto* m = static_cast<Mapping*>(info);
+                         ::munmap(m->at, m->length);
+                         delete m;
+                     },
+                     mapping);
+        if (image.isNull()) {
+            ::munmap(p, size_t(length));
+            delete mapping;
+            images.clear();
+            return false;
+        }
+        if (!h.colors.isEmpty())
+            image.setColorTable(h.colors);
+        if (h.dpmX > 0)
+            image.setDotsPerMeterX(h.dpmX);
+        if (h.dpmY > 0)
+            image.setDotsPerMeterY(h.dpmY);
+        if (!h.profile.isEmpty())
+            image.setColorSpace(QColorSpace::fromIccProfile(h.profile));
+        images.append(image);
+    }
+    return true;
+}
+
+// ---- The worker's side ----------------------------------------------------
+
+bool testing()
+{
+    static const bool on = qEnvironmentVariableIntValue("ZOMELEKALTO_PICTURE_WORKER_TESTING") == 1;
+    return on;
+}
+
+// A test's file asks the worker to misbehave ("zk-test:abort", ":segv",
+// ":spin", ":stall", ":hog"), only when the test switch is set.
+void misbehaveIfAsked(int fd)
+{
+    if (!testing())
+        return;
+    char head[16] = {};
+    if (::pread(fd, head, sizeof head - 1, 0) < 8 || std::strncmp(head, "zk-test:", 8) != 0)
+        return;
+    const char* what = head + 8;
+    if (std::strncmp(what, "abort", 5) == 0)
+        std::abort();
+    if (std::strncmp(what, "segv", 4) == 0)
+        std::raise(SIGSEGV);
+    if (std::strncmp(what, "spin", 4) == 0)
+        for (volatile quint64 i = 0;; ++i) {
+        }
+    if (std::strncmp(what, "stall", 5) == 0)
+        for (;;)
+            ::pause();
+    if (std::strncmp(what, "hog", 3) == 0) {
+        std::vector<char*> held;
+        for (;;) {
+            char* p = static_cast<char*>(std::malloc(64 << 20));
+            if (!p)
+                std::abort();
+            std::memset(p, 1, 64 << 20);
+            held.push_back(p);
+        }
+    }
+}
+
+QByteArray readAllOf(int fd)
+{
+    QByteArray bytes;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size < 0)
+        return bytes;
+    bytes.resize(qsizetype(st.st_size));
+    qint64 done = 0;
+    while (done < st.st_size) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(st.st_size - done), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    bytes.resize(qsizetype(done));
+    return bytes;
+}
+
+void limitCpuFromNow(int seconds)
+{
+    rusage use{};
+    ::getrusage(RUSAGE_SELF, &use);
+    const rlim_t used = rlim_t(use.ru_utime.tv_sec + use.ru_stime.tv_sec + 1);
+    rlimit cpu{};
+    ::getrlimit(RLIMIT_CPU, &cpu);
+    rlim_t soft = used + rlim_t(seconds);
+    if (cpu.rlim_max != RLIM_INFINITY && soft > cpu.rlim_max)
+        soft = cpu.rlim_max;
+    cpu.rlim_cur = soft;
+    ::setrlimit(RLIMIT_CPU, &cpu);
+}
+
+Answer serve(const Request& r, int fd)
+{
+    Answer a;
+    PictureIO::ClearFailure();
+    misbehaveIfAsked(fd);
+    const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    const bool onBytes = r.op == Op::DecodeBytes || r.op == Op::Readable || r.op == Op::PreChecksBytes
+                         || r.op == Op::HeaderBytes || r.op == Op::FrameBytes;
+    const QByteArray bytes = onBytes ? readAllOf(fd) : QByteArray();
+    switch (r.op) {
+    case Op::Header: {
+        PictureIO::HeaderInfo info;
+        a.ok = PictureIO::ReadHeader(path, a.size, info);
+        if (a.ok) {
+            a.storedSize = info.storedSize;
+            a.format = info.format;
+            a.imageFormat = info.imageFormat;
+            if (info.fileFacts) {
+                a.fileBytes = info.fileBytes;
+                a.ancillaryBytes = info.ancillaryBytes;
+                a.decoderBytes = info.decoderBytes;
+            } else {
+                a.fileBytes = QFileInfo(path).size();
+                a.ancillaryBytes = PictureIO::AncillaryBytes(path);
+                a.decoderBytes = info.format == "jpeg" ? PictureIO::JpegDecoderBytes(path) : 0;
+            }
+        }
+        break;
+    }
+    case Op::Decode:
+        a.images = PictureIO::Decode(path, r.targets, &a.status);
+        a.ok = !a.images.isEmpty();
+        break;
+    case Op::Region: {
+        const QImage image = PictureIO::DecodeRegion(path, r.region, &a.status);
+        a.ok = !image.isNull();
+        if (a.ok)
+            a.images.append(image);
+        break;
+    }
+    case Op::DecodeBytes: {
+        const QImage image = PictureIO::DecodeBytes(bytes, r.targets.value(0), &a.status);
+        a.ok = !image.isNull();
+        if (a.ok)
+            a.images.append(image);
+        break;
+    }
+    case Op::Readable: a.ok = PictureIO::BytesAreReadable(bytes, r.number != 0); break;
+    case Op::PreChecks: a.ok = PictureIO::PassesPreChecks(path); break;
+    case Op::PreChecksBytes: a.ok = PictureIO::PassesPreChecks(bytes); break;
+    case Op::Complete: a.ok = PictureIO::IsComplete(path, r.format); break;
+    case Op::JpegDecoderBytes:
+        a.value = PictureIO::JpegDecoderBytes(path);
+        a.ok = true;
+        break;
+    case Op::Estimate:
+        a.value = PictureWorkPool::EstimateDecodeBytes(path);
+        a.ok = true;
+        break;
+    case Op::HeaderBytes: a.ok = PictureIO::ReadHeader(bytes, a.size); break;
+    case Op::FreeImageLoad: {
+        const QImage image = LoadWithFreeImageAs(path, r.number);
+        a.ok = !image.isNull();
+        if (a.ok)
+            a.images.append(image);
+        break;
+    }
+    case Op::Animation: {
+        const PictureIO::Animation info = PictureIO::ReadAnimation(path);
+        a.ok = info.frames > 0;
+        a.value = info.frames;
+        a.loopCount = info.loopCount;
+        a.delays = info.delays;
+        break;
+    }
+    case Op::Frame:
+    case Op::FrameBytes: {
+        int frames = 0;
+        const QImage image = r.op == Op::Frame ? PictureIO::DecodeFrame(path, r.number, &a.status, &frames)
+                                               : PictureIO::DecodeFrame(bytes, r.number, &a.status, &frames);
+        a.value = frames;
+        a.ok = !image.isNull();
+        if (a.ok)
+            a.images.append(image);
+        break;
+    }
+    }
+    a.failure = quint32(PictureIO::LastFailure());
+    return a;
+}
+
+bool sendAnswer(int sock, const Answer& a)
+{
+    QList<ImageHead> heads;
+    qint64 total = 0;
+    for (const QImage& image : a.images) {
+        ImageHead h;
+        h.width = image.width();
+        h.height = image.height();
+        h.format = int(image.format());
+        h.bytesPerLine = image.bytesPerLine();
+        h.bytes = image.sizeInBytes();
+        h.offset = total;
+        // A resolution the file stores; the default one (0) is the program's own.
+        static const QImage plain(1, 1, QImage::Format_RGB32);
+        h.dpmX = image.dotsPerMeterX() != plain.dotsPerMeterX() ? image.dotsPerMeterX() : 0;
+        h.dpmY = image.dotsPerMeterY() != plain.dotsPerMeterY() ? image.dotsPerMeterY() : 0;
+        h.colors = image.colorTable();
+        if (image.colorSpace().isValid())
+            h.profile = image.colorSpace().iccProfile();
+        total += pageRounded(h.bytes);
+        heads.append(h);
+    }
+    int pixels = -1;
+    if (total > 0) {
+        pixels = ::memfd_create("zk-pixels", MFD_CLOEXEC);
+        if (pixels < 0 || ::ftruncate(pixels, off_t(total)) != 0)
+            return false;
+        for (int i = 0; i < a.images.size(); ++i) {
+            const char* p = reinterpret_cast<const char*>(a.images.at(i).constBits());
+            qint64 left = heads.at(i).bytes, at = heads.at(i).offset;
+            while (left > 0) {
+                const ssize_t w = ::pwrite(pixels, p, size_t(left), off_t(at));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0) {
+                    ::close(pixels);
+                    return false;
+                }
+                p += w;
+                left -= w;
+                at += w;
+            }
+        }
+    }
+    QByteArray out;
+    {
+        QDataStream s(&out, QIODevice::WriteOnly);
+        s << a.ok << qint32(a.status) << a.failure << a.size << a.format << a.storedSize << qint32(a.imageFormat)
+          << a.fileBytes << a.ancillaryBytes << a.decoderBytes << a.value << qint32(a.loopCount) << a.delays
+          << qint32(heads.size());
+        for (const ImageHead& h : heads)
+            s << h.width << h.height << h.format << h.bytesPerLine << h.offset << h.bytes << h.dpmX << h.dpmY
+              << h.colors << h.profile;
+    }
+    const bool sent = sendFrame(sock, out, pixels);
+    if (pixels >= 0)
+        ::close(pixels);
+    return sent;
+}
+
+bool readAnswer(const QByteArray& in, int pixels, Answer& a)
+{
+    QDataStream s(in);
+    qint32 status = 0, imageFormat = 0, loops = 0, count = 0;
+    s >> a.ok >> status >> a.failure >> a.size >> a.format >> a.storedSize >> imageFormat >> a.fileBytes
+        >> a.ancillaryBytes >> a.decoderBytes >> a.value >> loops >> a.delays >> count;
+    a.status = status;
+    a.imageFormat = imageFormat;
+    a.loopCount = loops;
+    if (s.status() != QDataStream::Ok || count < 0 || count > 64)
+        return false;
+    QList<ImageHead> heads;
+    for (int i = 0; i < count; ++i) {
+        ImageHead h;
+        s >> h.width >> h.height >> h.format >> h.bytesPerLine >> h.offset >> h.bytes >> h.dpmX >> h.dpmY >> h.colors
+            >> h.profile;
+        heads.append(h);
+    }
+    if (s.status() != QDataStream::Ok)
+        return false;
+    if (heads.isEmpty())
+        return true;
+    if (pixels < 0)
+        return false;
+    return mapImages(pixels, heads, a.images);
+}
+
+}  // namespace
+
+Limits DefaultLimits()
+{
+    return Limits{kDefaultMemoryBytes, kDefaultCpuSeconds, kDefaultWallMs};
+}
+
+Limits CurrentLimits()
+{
+    std::lock_guard lock(g_limitsMutex);
+    return g_limits;
+}
+
+void SetLimits(const Limits& limits)
+{
+    std::lock_guard lock(g_limitsMutex);
+    g_limits = limits;
+}
+
+bool Active()
+{
+    return !g_inProcess.load(std::memory_order_relaxed);
+}
+
+void RunInProcess(bool inProcess)
+{
+    g_inProcess.store(inProcess, std::memory_order_relaxed);
+}
+
+QString ProgramPath()
+{
+    const QString name = QString::fromLatin1(kProgramName);
+    const QString set = qEnvironmentVariable("ZOMELEKALTO_PICTURE_WORKER");
+    if (!set.isEmpty())
+        return set;
+    if (QCoreApplication::instance()) {
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+        if (QFileInfo(beside).isExecutable())
+            return beside;
+    }
+    const QString program = qEnvironmentVariable("ZOMELEKALTO_PROGRAM_DIR");
+    if (!program.isEmpty() && QFileInfo(QDir(program).filePath(name)).isExecutable())
+        return QDir(program).filePath(name);
+    const QString built = QString::fromUtf8(ZK_PICTURE_WORKER_BUILD_PATH);
+    if (!built.isEmpty() && QFileInfo(built).isExecutable())
+        return built;
+    return QString();
+}
+
+QList<pid_t> Pids()
+{
+    return Pool::instance().pids();
+}
+
+void EndIdleWorkers()
+{
+    Pool::instance().endIdle();
+}
+
+bool Call(const Request& request, const QString& path, const QByteArray& bytes, Answer& answer)
+{
+    answer = Answer();
+    int fd = -1;
+    if (path.isEmpty()) {
+        fd = memoryFileOf(bytes);
+    } else if (path.startsWith(QLatin1Char(':'))) {   // one of the program's own resources
+        QFile resource(path);
+        if (!resource.open(QIODevice::ReadOnly)) {
+            PictureIO::NoteFailure(resource.exists() ? PictureIO::Failure::Unreadable : PictureIO::Failure::Missing);
+            return false;
+        }
+        fd = memoryFileOf(resource.readAll());
+    } else {
+        fd = openPicture(path);
+        if (fd < 0)
+            return false;
+    }
+    if (fd < 0) {
+        PictureIO::NoteFailure(PictureIO::Failure::Bounded);
+        return false;
+    }
+    Pool& pool = Pool::instance();
+    const Worker worker = pool.take();
+    if (worker.pid < 0) {
+        ::close(fd);
+        static std::once_flag told;
+        std::call_once(told, [] {
+            qWarning("The picture worker %s cannot be started: pictures are refused.", kProgramName);
+        });
+        PictureIO::NoteFailure(PictureIO::Failure::Bounded);
+        return false;
+    }
+    const QDeadlineTimer deadline(CurrentLimits().wallMilliseconds);
+    QByteArray reply;
+    int pixels = -1;
+    const bool answered = sendFrame(worker.sock, encodeRequest(request), fd) && recvFrame(worker.sock, reply, &pixels, deadline);
+    ::close(fd);
+    if (!answered) {
+        pool.end(worker);
+        PictureIO::NoteFailure(PictureIO::Failure::Bounded);
+        return false;
+    }
+    const bool read = readAnswer(reply, pixels, answer);
+    if (pixels >= 0)
+        ::close(pixels);
+    if (!read) {
+        pool.end(worker);
+        answer = Answer();
+        PictureIO::NoteFailure(PictureIO::Failure::Bounded);
+        return false;
+    }
+    pool.giveBack(worker);
+    if (answer.failure != 0)
+        PictureIO::NoteFailure(PictureIO::Failure(answer.failure));
+    return true;
+}
+
+int Serve(int argc, char** argv)
+{
+    if (argc < 5)
+        return 2;
+    const int sock = std::atoi(argv[2]);
+    const qint64 memory = std::atoll(argv[3]);
+    const int cpu = std::atoi(argv[4]);
+    // The limits first, before any file is looked at.
+    if (memory > 0) {
+        rlimit data{rlim_t(memory), rlim_t(memory)};
+        ::setrlimit(RLIMIT_DATA, &data);
+    }
+    rlimit core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &core);
+    // Large blocks go back to the system when freed, so that one picture's
+    // memory is not taken from the next one's.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    ::mallopt(M_ARENA_MAX, 2);
+    // Only the socket stays open besides the standard streams.
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != sock)
+            ::close(fd);
+    RunInProcess();
+    QCoreApplication app(argc, argv);
+    for (;;) {
+        QByteArray payload;
+        int fd = -1;
+        if (!recvFrame(sock, payload, &fd, QDeadlineTimer(QDeadlineTimer::Forever)))
+            return 0;   // the program ended
+        Request request;
+        if (fd < 0 || !decodeRequest(payload, request)) {
+            if (fd >= 0)
+                ::close(fd);
+            return 3;
+        }
+        if (cpu > 0)
+            limitCpuFromNow(cpu);
+        Answer answer;
+        try {
+            answer = serve(request, fd);
+        } catch (const std::bad_alloc&) {
+            answer = Answer();
+            answer.failure = quint32(PictureIO::Failure::TooLarge);
+            answer.status = GdipStatus::OutOfMemory;
+        }
+        ::close(fd);
+        const bool sent = sendAnswer(sock, answer);
+        answer = Answer();
+        ::malloc_trim(0);
+        if (!sent)
+            return 4;
+    }
+}
+
+}  // namespace PictureWorkers

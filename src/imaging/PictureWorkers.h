@@ -1,0 +1,128 @@
+#pragma once
+// Picture decoding in worker processes that the system bounds.
+//
+// Every picture file from outside is measured, checked and decoded by a
+// worker: the helper program beside the main programs
+// (`ZomeleKaltoPictures`), started with a memory limit (RLIMIT_DATA) and
+// given a CPU-time limit for each picture (RLIMIT_CPU), while the program
+// waits for it at most a wall-clock limit. A worker is handed the file as an
+// open descriptor and opens nothing else; the pixels come back in a memory
+// file that the program maps. A worker that passes a limit, crashes or gives
+// no answer in time is ended and replaced, and the picture is refused as "too
+// large or damaged": no picture can take the program past its memory, stall
+// it or crash it.
+//
+// The routines of PictureIO.h (ReadHeader, Decode, DecodeRegion,
+// DecodeBytes, BytesAreReadable, PassesPreChecks, IsComplete, ...), the
+// FreeImage binding's loaders and the animation readers go through here; in
+// the worker itself (and in a program that calls RunInProcess) they run in the
+// process. Workers are long-lived, a small pool of them shared by every thread
+// of the process: one picture at a time each, started when first needed.
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace PictureWorkers {
+
+// The helper program's file name, beside the main programs.
+inline constexpr const char* kProgramName = "ZomeleKaltoPictures";
+
+struct Limits {
+    // Most memory a worker's data may take (its heap and private mappings).
+    qint64 memoryBytes = 0;
+    // Most CPU time one picture may take (seconds, all the worker's threads).
+    int cpuSeconds = 0;
+    // Most time the program waits for one answer (milliseconds).
+    int wallMilliseconds = 0;
+};
+// The limits no sound picture within the pixel limit reaches (a
+// 100-megapixel photo, progressive or CMYK, with 16 MB of colour profile):
+// 1.5 GiB of memory, 20 s of CPU time, an answer within 120 s.
+Limits DefaultLimits();
+// The limits workers are started with from now on (workers running keep
+// theirs until they are replaced); DefaultLimits() restores them.
+Limits CurrentLimits();
+void SetLimits(const Limits& limits);
+
+// True where the picture routines hand their work to workers: in every
+// process but a worker and one that called RunInProcess.
+bool Active();
+// The picture routines of this process run in the process itself (the
+// worker; fuzzers of the decoders; a test comparing the two), or, with
+// false, in workers again.
+void RunInProcess(bool inProcess = true);
+
+// The path of the helper program: $ZOMELEKALTO_PICTURE_WORKER when set, else
+// beside the running program, else in the program folder of the build.
+QString ProgramPath();
+
+// The workers alive now (their process ids), for tests and measures.
+QList<pid_t> Pids();
+// Ends every idle worker (the next picture starts a new one).
+void EndIdleWorkers();
+
+// The serving loop of the helper program: argv[1] "--serve", the socket's
+// descriptor, the memory limit in bytes and the CPU limit in seconds.
+int Serve(int argc, char** argv);
+
+// ---- The requests (used by PictureIO and the FreeImage binding) ----------
+
+enum class Op : quint32 {
+    Header = 1,          // ReadHeader: the upright size, format and facts
+    Decode,              // Decode to a list of targets
+    Region,              // DecodeRegion
+    DecodeBytes,         // DecodeBytes (the bytes in the file)
+    Readable,            // BytesAreReadable (the bytes in the file)
+    PreChecks,           // PassesPreChecks of a file
+    PreChecksBytes,      // PassesPreChecks of bytes
+    Complete,            // IsComplete
+    JpegDecoderBytes,    // JpegDecoderBytes
+    Estimate,            // PictureWorkPool::EstimateDecodeBytes
+    HeaderBytes,         // ReadHeader of bytes
+    FreeImageLoad,       // LoadWithFreeImage as a given library format
+    Animation,           // frames, loops and delays of an animated picture
+    Frame,               // one frame of an animated picture
+    FrameBytes,          // one frame of one held in memory
+};
+
+struct Request {
+    Op op = Op::Header;
+    QList<QSize> targets;
+    QRect region;
+    QByteArray format;
+    int number = 0;     // a flag, a frame or a library format
+};
+
+struct Answer {
+    bool ok = false;
+    int status = 0;           // GDI+-style status of a decode
+    quint32 failure = 0;      // PictureIO::Failure the worker noted
+    QSize size;
+    QByteArray format;
+    // HeaderInfo
+    QSize storedSize;
+    int imageFormat = 0;
+    qint64 fileBytes = 0;
+    qint64 ancillaryBytes = 0;
+    qint64 decoderBytes = 0;
+    qint64 value = 0;
+    int loopCount = 0;
+    QList<int> delays;
+    QList<QImage> images;
+};
+
+// Runs `request` on a worker, for the file at `path` (opened here without
+// waiting: a name that is no regular file is refused as PictureIO would) or
+// for `bytes` (when `path` is empty). False when no worker answered: the
+// picture passed a limit, crashed its worker or no worker could be started;
+// that failure is then noted (PictureIO::Failure::Bounded, or Missing /
+// NotRegular / Denied for a name that is no readable file) and `answer` is
+// left empty. A worker's answer notes the failure it reports.
+bool Call(const Request& request, const QString& path, const QByteArray& bytes, Answer& answer);
+
+}  // namespace PictureWorkers
