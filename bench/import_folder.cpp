@@ -9,7 +9,13 @@
 // medians printed, with the cores the process kept busy (what the machine's
 // load left to the threads). Last line: the speed-up of 4 threads over 1.
 //
+// Built as import_workers (ZK_IMPORT_WORKERS_BASELINE): the same import on 4
+// threads with its pictures decoded by the picture workers (as the program
+// runs it) against the same import with the decoders in this process, rounds
+// interleaved; last line: the ratio of the two.
+//
 //     import_folder [files]        (default 300)
+//     import_workers [files]       (default 300)
 
 // libvips (through glib) comes before Qt, whose keyword macros clash with glib's fields.
 #include <vips/vips.h>
@@ -20,6 +26,7 @@
 #include "captions/Seeding.h"
 #include "core/SharedState.h"
 #include "imaging/PictureWorkPool.h"
+#include "imaging/PictureWorkers.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 
@@ -213,6 +220,25 @@ int main(int argc, char** argv)
     std::printf("generating %d 12 MP JPEGs...\n", count);
     std::fflush(stdout);
     const QStringList files = generate(pictures, count);
+#ifdef ZK_IMPORT_WORKERS_BASELINE
+    const std::vector<std::vector<double>> pair = bench::RunRounds({
+        [&] { return runImport(pictures, count, 4); },
+        [&] {
+            PictureWorkers::RunInProcess(true);
+            const double seconds = runImport(pictures, count, 4);
+            PictureWorkers::RunInProcess(false);
+            return seconds;
+        },
+    });
+    for (size_t i = 0; i < pair[0].size(); ++i)
+        std::printf("round %zu: import through the workers %.1f s, in process %.1f s\n", i + 1, pair[0][i], pair[1][i]);
+    std::printf("%.2f ratio import through the picture workers/in process (median of %zu rounds; workers %.1f s, "
+                "in process %.1f s, 4 threads, %d files into 50,000 products; target <= 1.1)\n",
+                bench::MedianRatio(pair[0], pair[1]), pair[0].size(), bench::median(pair[0]), bench::median(pair[1]),
+                count);
+    vips_shutdown();
+    return 0;
+#endif
 
     const std::vector<std::vector<double>> times = bench::RunRounds({
         [&] { return runImport(pictures, count, 1); },

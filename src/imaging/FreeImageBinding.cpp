@@ -216,6 +216,35 @@ QSize HeaderSize(const QString& path, FREE_IMAGE_FORMAT fif)
     return QSize();
 }
 
+// An 8-bit library picture with the palette of an indexed picture.
+bool PalettedDib(const QImage& image, FIBITMAP*& dib)
+{
+    if (dib) {
+        FreeImage_Unload(dib);
+        dib = nullptr;
+    }
+    const int w = image.width(), h = image.height();
+    FIBITMAP* made = FreeImage_Allocate(w, h, 8, 0, 0, 0);
+    if (!made || !FreeImage_GetBits(made)) {
+        if (made)
+            FreeImage_Unload(made);
+        return false;
+    }
+    RGBQUAD* palette = FreeImage_GetPalette(made);
+    const QList<QRgb> colors = image.colorTable();
+    for (int i = 0; i < 256 && palette; ++i) {
+        const QRgb c = i < colors.size() ? colors.at(i) : qRgb(0, 0, 0);
+        palette[i].rgbRed = BYTE(qRed(c));
+        palette[i].rgbGreen = BYTE(qGreen(c));
+        palette[i].rgbBlue = BYTE(qBlue(c));
+        palette[i].rgbReserved = 0;
+    }
+    for (int y = 0; y < h; ++y)
+        std::memcpy(FreeImage_GetScanLine(made, h - 1 - y), image.constScanLine(y), size_t(w));
+    dib = made;
+    return true;
+}
+
 bool SizeAllowed(const QSize& size)
 {
     return size.isValid() && !size.isEmpty() && qint64(size.width()) * size.height() <= PictureIO::kMaxPixels;
@@ -596,9 +625,15 @@ bool ConvertWithFreeImage(const QString& source, const QString& target, QWidget*
             return false;
 
         // The picture is read by a picture worker; its pixels come back as a
-        // 24-bit (or 32-bit) picture that the library writes.
-        const QImage picture = LoadWithFreeImage(actual);
-        if (picture.isNull() || !FreeImage_DIB_From_BMP(picture, loaded) || !loaded || !FreeImage_HasPixels(loaded)) {
+        // 24-bit (or 32-bit) picture that the library writes, a BMP's as it
+        // is stored (a paletted one keeps its palette).
+        const QImage picture = sourceCode == 0 ? PictureIO::Decode(actual) : LoadWithFreeImage(actual);
+        const bool paletted = picture.format() == QImage::Format_Indexed8 || picture.format() == QImage::Format_Mono
+                              || picture.format() == QImage::Format_MonoLSB;
+        const bool made = sourceCode == 0 && paletted
+                              ? PalettedDib(picture.convertToFormat(QImage::Format_Indexed8), loaded)
+                              : FreeImage_DIB_From_BMP(picture, loaded);
+        if (picture.isNull() || !made || !loaded || !FreeImage_HasPixels(loaded)) {
             if (loaded)
                 FreeImage_Unload(loaded);
             return false;
@@ -613,7 +648,7 @@ bool ConvertWithFreeImage(const QString& source, const QString& target, QWidget*
         if (copy)
             FreeImage_Unload(copy);
         if (ok)
-            converted = FreeImage_ConvertTo24Bits(loaded);
+            converted = sourceCode == 0 && FreeImage_GetBPP(loaded) == 8 ? loaded : FreeImage_ConvertTo24Bits(loaded);
 
         bool saved = false;
         if (converted) {

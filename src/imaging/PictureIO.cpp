@@ -696,7 +696,13 @@ int frameByte(j_decompress_ptr info)
 // An application or comment segment: counted, and passed over as libjpeg
 // passes over one (a length below 2 takes its two bytes alone). The image
 // reader's decoder keeps comments, photo metadata and colour profiles
-// (APP1, APP2), each in an allocation of its own.
+// (APP1, APP2), each in an allocation of its own, and the reader copies them
+// again: a comment into the picture's texts (as wide characters, joined, and
+// split into keys and values: six times its bytes at the peak, as measured),
+// a profile or metadata into one block that is then parsed (three times).
+constexpr qint64 kCommentCopies = 6;
+constexpr qint64 kProfileCopies = 3;
+
 boolean frameSegment(j_decompress_ptr info)
 {
     FrameSource* s = frameSource(info);
@@ -706,7 +712,8 @@ boolean frameSegment(j_decompress_ptr info)
     const qint64 length = ((high << 8) | frameByte(info)) - 2;
     const int marker = info->unread_marker;
     if (length >= 0 && (marker == JPEG_COM || marker == JPEG_APP0 + 1 || marker == JPEG_APP0 + 2))
-        s->keptBytes += qint64(sizeof(jpeg_marker_struct)) + 32 + length;
+        s->keptBytes += qint64(sizeof(jpeg_marker_struct)) + 32
+                        + length * (marker == JPEG_COM ? kCommentCopies : kProfileCopies);
     if (length > 0)
         info->src->skip_input_data(info, long(length));
     return TRUE;
@@ -1244,28 +1251,61 @@ bool tiffComplete(const uchar* d, qint64 n)
     const int count = int(u16(ifd));
     if (ifd + 2 + qint64(count) * 12 > n)
         return false;
-    // Every value the directory points to, and each strip (or tile), must lie inside the file.
-    qint64 offsetsAt = -1, countsAt = -1, entries = 0;
+    // Every value the directory points to, and each strip (or tile) the
+    // picture uses, must lie inside the file. Offset and count arrays may
+    // declare more entries than the picture has pieces: the decoders read
+    // only as many as it has, and so does this test.
+    qint64 offsetsAt = -1, countsAt = -1, entries = 0, countEntries = 0;
     int offsetType = 0, countType = 0;
+    qint64 width = 0, height = 0, rowsPerStrip = 0xFFFFFFFFLL, samples = 1, planar = 1, tileWidth = 0, tileHeight = 0;
     for (int i = 0; i < count; ++i) {
         const qint64 e = ifd + 2 + qint64(i) * 12;
         const quint32 tag = u16(e), type = u16(e + 2), num = u32(e + 4);
         static const int sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
         const qint64 bytes = type < 13 ? qint64(num) * sizes[type] : 0;
         const qint64 at = bytes <= 4 ? e + 8 : qint64(u32(e + 8));
-        if (at + bytes > n)
+        const bool pieces = tag == 273 || tag == 324 || tag == 279 || tag == 325;
+        if (!pieces && at + bytes > n)
             return false;
-        if (tag == 273 || tag == 324) {
+        // A single SHORT or LONG value, as the size tags hold it.
+        const qint64 value = num == 1 && type == 3 ? qint64(u16(e + 8)) : num == 1 && type == 4 ? qint64(u32(e + 8)) : -1;
+        switch (tag) {
+        case 256: width = value; break;
+        case 257: height = value; break;
+        case 277: samples = value; break;
+        case 278: rowsPerStrip = value; break;
+        case 284: planar = value; break;
+        case 322: tileWidth = value; break;
+        case 323: tileHeight = value; break;
+        case 273:
+        case 324:
             offsetType = int(type);
             entries = num;
             offsetsAt = at;
-        } else if (tag == 279 || tag == 325) {
+            break;
+        case 279:
+        case 325:
             countType = int(type);
+            countEntries = num;
             countsAt = at;
+            break;
+        default: break;
         }
     }
     if (offsetsAt < 0 || countsAt < 0 || entries <= 0 || entries > (1 << 24))
         return offsetsAt < 0 && countsAt < 0;
+    // The pieces the picture has: its strips (or tiles), for each plane.
+    if (width > 0 && height > 0 && samples > 0 && planar > 0) {
+        qint64 needed = 0;
+        if (tileWidth > 0 && tileHeight > 0)
+            needed = ((width + tileWidth - 1) / tileWidth) * ((height + tileHeight - 1) / tileHeight);
+        else if (rowsPerStrip > 0)
+            needed = (height + qMin(rowsPerStrip, height) - 1) / qMin(rowsPerStrip, height);
+        if (planar == 2)
+            needed *= samples;
+        if (needed > 0 && needed < entries && needed <= countEntries)
+            entries = needed;
+    }
     const int os = offsetType == 3 ? 2 : 4, cs = countType == 3 ? 2 : 4;
     if (offsetsAt + entries * os > n || countsAt + entries * cs > n)
         return false;
@@ -1331,6 +1371,11 @@ public:
     JpegWarnings& operator=(const JpegWarnings&) = delete;
 
     bool damaged() const { return m_damaged; }
+    // True when the decoder passed on any warning, while the header was read
+    // or after (it passes on the first of a picture alone).
+    bool warned() const { return m_warned; }
+    // The pixels are read from now on: a warning tells of damaged data.
+    void startReading() { m_reading = true; }
 
     static bool saysDamaged(const QString& message)
     {
@@ -1390,7 +1435,8 @@ private:
     static void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
         if (t_current && context.category && qstrcmp(context.category, kJpegCategory) == 0) {
-            t_current->m_damaged = t_current->m_damaged || saysDamaged(message);
+            t_current->m_warned = true;
+            t_current->m_damaged = t_current->m_damaged || (t_current->m_reading && saysDamaged(message));
             return;   // told through the picture's failure
         }
         if (stored() && s_previousHandler)
@@ -1406,17 +1452,84 @@ private:
     static inline thread_local JpegWarnings* t_current = nullptr;
     JpegWarnings* m_outer;
     bool m_damaged = false;
+    bool m_warned = false;
+    bool m_reading = false;
 };
+
+// libjpeg hands on only the first warning of a picture: a harmless one (a
+// stray byte in the header) hides the damage behind it. This decode at an
+// eighth of the size sees every warning; true when one of them, or an error,
+// tells that the coded data is damaged.
+struct EveryWarning {
+    JpegErrorExit exit;
+    bool damaged = false;
+};
+
+void everyWarning(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;   // trace messages
+    auto* seen = reinterpret_cast<EveryWarning*>(info->err);
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    seen->damaged = seen->damaged || JpegWarnings::saysDamaged(QString::fromLatin1(text));
+    info->err->num_warnings++;
+}
+
+bool jpegDataDamaged(const QByteArray& bytes)
+{
+    jpeg_decompress_struct cinfo;
+    EveryWarning seen;
+    cinfo.err = jpeg_std_error(&seen.exit.mgr);
+    seen.exit.mgr.error_exit = jpegErrorExit;
+    seen.exit.mgr.output_message = jpegNoMessage;
+    seen.exit.mgr.emit_message = everyWarning;
+    std::vector<JSAMPLE> row;
+    if (setjmp(seen.exit.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return true;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()), (unsigned long)bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 8;
+    jpeg_start_decompress(&cinfo);
+    row.resize(size_t(cinfo.output_width) * size_t(cinfo.output_components));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW r = row.data();
+        jpeg_read_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return seen.damaged;
+}
 
 // Reads the picture; a JPEG whose decoder reported its coded data as damaged
 // counts as not read (and is noted so).
-bool readPixels(QImageReader& reader, const QByteArray& format, QImage& image)
+bool readPixels(QImageReader& reader, const QByteArray& format, QImage& image, JpegWarnings& warnings)
 {
+    if (format == "bmp") {
+        // A run-length BMP may leave pixels unwritten (its stream may end or
+        // skip early), which the reader leaves as the memory held them: the
+        // reader fills a picture of its size and format that is cleared first.
+        const QSize size = StoredSize(reader);
+        image = QImage(size, reader.imageFormat());
+        if (!image.isNull())
+            image.fill(0);
+    }
     if (format != "jpeg")
         return reader.read(&image) && !image.isNull();
-    JpegWarnings warnings;
-    const bool read = reader.read(&image) && !image.isNull();
-    if (read && warnings.damaged()) {
+    warnings.startReading();
+    bool read = reader.read(&image) && !image.isNull();
+    bool damaged = read && warnings.damaged();
+    if (read && !damaged && warnings.warned()) {
+        // A first warning that tells no damage: what the others tell.
+        QIODevice* device = reader.device();
+        if (device && device->seek(0))
+            damaged = jpegDataDamaged(device->readAll());
+    }
+    if (damaged) {
         NoteFailure(Failure::Damaged);
         image = QImage();
         return false;
@@ -1433,6 +1546,7 @@ template <class Complete, class Coefficients>
 QList<QImage> decodeAll(QImageReader& reader, const QList<QSize>& targets, int* status, Complete complete,
                         Coefficients coefficients)
 {
+    JpegWarnings warnings;   // from the header on
     const QSize size = StoredSize(reader);
     const QByteArray format = reader.format();
     if (!size.isValid() || size.isEmpty() || format.isEmpty()) {
@@ -1485,7 +1599,7 @@ QList<QImage> decodeAll(QImageReader& reader, const QList<QSize>& targets, int* 
         return QList<QImage>();
     }
     QImage image;
-    if (!readPixels(reader, format, image)) {
+    if (!readPixels(reader, format, image, warnings)) {
         setStatus(status, GdipStatus::UnknownImageFormat);
         return QList<QImage>();
     }
@@ -2103,6 +2217,7 @@ QImage DecodeRegion(const QString& path, const QRect& region, int* status)
     QImageReader reader;
     if (!openReader(reader, path, status))
         return QImage();
+    JpegWarnings warnings;   // from the header on
     const QSize size = StoredSize(reader);
     const QByteArray format = reader.format();
     if (!size.isValid() || size.isEmpty() || format.isEmpty()) {
@@ -2138,7 +2253,7 @@ QImage DecodeRegion(const QString& path, const QRect& region, int* status)
     if (clip)
         reader.setClipRect(part);
     QImage image;
-    if (!readPixels(reader, format, image)) {
+    if (!readPixels(reader, format, image, warnings)) {
         setStatus(status, GdipStatus::UnknownImageFormat);
         return QImage();
     }

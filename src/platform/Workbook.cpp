@@ -146,6 +146,27 @@ bool ReadPictureHeader(QIODevice& file, QSize* size, double* dpiX, double* dpiY)
             }
             at += 12 + qint64(length);
         }
+    } else if (start.size() >= 2 && start[0] == 'B' && start[1] == 'M') {
+        // A BMP: its info header's size (a row order stored as the height's
+        // sign), the resolution taken as the screen's as the readers take it.
+        const QByteArray info = readAt(14, 12);
+        auto le32 = [](const QByteArray& b, int at) {
+            return qint32(quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16
+                          | quint32(uchar(b[at + 3])) << 24);
+        };
+        if (info.size() >= 12) {
+            const qint32 header = le32(info, 0);
+            if (header == 12) {   // the old core header: 16-bit sizes
+                *size = QSize(uchar(info[4]) | uchar(info[5]) << 8, uchar(info[6]) | uchar(info[7]) << 8);
+                found = true;
+            } else if (header >= 40) {
+                const qint32 h = le32(info, 8);
+                if (h != std::numeric_limits<qint32>::min()) {
+                    *size = QSize(le32(info, 4), h < 0 ? -h : h);
+                    found = true;
+                }
+            }
+        }
     } else if (start.size() >= 4 && uchar(start[0]) == 0xFF && uchar(start[1]) == 0xD8) {
         qint64 at = 2;
         for (int guard = 0; guard < 256; ++guard) {

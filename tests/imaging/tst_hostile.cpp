@@ -179,7 +179,9 @@ qint64 libjpegDecoderBytes(const QByteArray& bytes)
     jpeg_read_header(&info, TRUE);
     qint64 total = 0;
     for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
-        total += qint64(sizeof(jpeg_marker_struct)) + 32 + m->original_length;
+        // The reader's decoder keeps each, and copies a comment six times
+        // over at the peak, a profile or metadata three times.
+        total += qint64(sizeof(jpeg_marker_struct)) + 32 + m->original_length * (m->marker == JPEG_COM ? 6 : 3);
     const bool whole = info.progressive_mode || info.comps_in_scan < info.num_components;
     for (int c = 0; c < info.num_components; ++c) {
         const jpeg_component_info& k = info.comp_info[c];

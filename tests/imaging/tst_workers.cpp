@@ -8,6 +8,7 @@
 #include "imaging/PictureWorkPool.h"
 #include "imaging/PictureWorkers.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QTemporaryDir>
@@ -54,6 +55,86 @@ bool samePixels(const QImage& a, const QImage& b)
 
 const QString kBounded = QStringLiteral("the picture is too large or damaged");
 
+void put32(QByteArray& b, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 255);
+}
+
+// A 64 x 64 run-length BMP of 16 colours whose stream writes one row and ends.
+QByteArray shortRleBmp()
+{
+    QByteArray palette(16 * 4, '\0');
+    for (int i = 0; i < 16; ++i) {
+        palette[i * 4] = char(i * 16);
+        palette[i * 4 + 1] = char(255 - i * 16);
+        palette[i * 4 + 2] = char(100 + i);
+    }
+    const QByteArray stream("\x40\x12\x00\x00\x00\x01", 6);   // 64 pixels, end of line, end of bitmap
+    QByteArray f(54, '\0');
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(f, 10, 54 + palette.size());
+    put32(f, 14, 40);
+    put32(f, 18, 64);
+    put32(f, 22, 64);
+    f[26] = 1;
+    f[28] = 4;
+    put32(f, 30, 2);   // 4-bit run-length
+    put32(f, 34, stream.size());
+    put32(f, 46, 16);
+    f += palette + stream;
+    put32(f, 2, f.size());
+    return f;
+}
+
+// The photo with its coded data damaged in the middle of its scan, and with
+// one stray byte after its start marker besides (a harmless warning first).
+// A sound photo-like JPEG of some size (a deterministic noisy gradient).
+QByteArray soundJpeg()
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = int((seed >> 16) % 40);
+            image.setPixel(x, y, qRgb((x / 2 + noise) % 256, (y + noise) % 256, (x + y) / 3 % 256));
+        }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+QByteArray damagedPhoto(bool strayByte)
+{
+    QByteArray jpeg = soundJpeg();
+    const qsizetype scan = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype end = jpeg.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    if (scan < 0 || end < scan + 4000)
+        return QByteArray();
+    const qsizetype at = scan + (end - scan) / 2;
+    for (int i = 0; i < 400; ++i)
+        jpeg[at + i] = char(0x35 + (i * 37) % 150);   // never 0xFF
+    if (strayByte)
+        jpeg.insert(2, '\x5a');
+    return jpeg;
+}
+
+// Fills freed memory with a pattern, so that pixels a decoder leaves
+// unwritten would show it.
+void dirtyTheHeap()
+{
+    for (int k = 0; k < 64; ++k) {
+        const size_t n = 64 * 64 * 4 + size_t(k) * 16;
+        void* p = std::malloc(n);
+        std::memset(p, 0xAB, n);
+        std::free(p);
+    }
+}
+
 }  // namespace
 
 class TestWorkers : public QObject {
@@ -67,6 +148,8 @@ private slots:
     void misbehavingWorkerRefusesOnlyThatPicture();
     void workerKilledMidPictureIsReplaced();
     void withoutWorkerProgramNothingIsDecoded();
+    void noUndefinedPixelsNorHiddenDamage_data();
+    void noUndefinedPixelsNorHiddenDamage();
 
 private:
     QString writeFile(const QString& name, const QByteArray& bytes);
@@ -280,6 +363,46 @@ void TestWorkers::withoutWorkerProgramNothingIsDecoded()
     else
         qputenv("ZOMELEKALTO_PICTURE_WORKER", saved);
     QVERIFY(!PictureIO::Decode(photo).isNull());
+}
+
+// A run-length BMP whose stream ends early is taken with its unwritten
+// pixels in the first colour of its palette (never what memory held), in the
+// worker and here alike; a JPEG whose coded data is damaged is refused as
+// damaged also when a harmless warning (a stray byte) comes first.
+void TestWorkers::noUndefinedPixelsNorHiddenDamage_data()
+{
+    QTest::addColumn<bool>("inProcess");
+    QTest::newRow("in a worker") << false;
+    QTest::newRow("in the process") << true;
+}
+
+void TestWorkers::noUndefinedPixelsNorHiddenDamage()
+{
+    QFETCH(bool, inProcess);
+    PictureWorkers::RunInProcess(inProcess);
+    const QString bmp = writeFile(QStringLiteral("short-rle.bmp"), shortRleBmp());
+    for (int round = 0; round < 3; ++round) {
+        dirtyTheHeap();
+        const QImage image = PictureIO::Decode(bmp);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), QSize(64, 64));
+        const QRgb first = image.color(0);
+        QCOMPARE(image.pixel(5, 63), image.color(2));   // the row the stream wrote (bottom up)
+        for (int y = 0; y < 63; ++y)
+            for (int x = 0; x < 64; x += 7)
+                QCOMPARE(image.pixel(x, y), first);
+    }
+    QVERIFY(!damagedPhoto(false).isEmpty());
+    for (const bool stray : {false, true}) {
+        const QString jpeg = writeFile(QStringLiteral("damaged-%1.jpg").arg(stray), damagedPhoto(stray));
+        PictureIO::ClearFailure();
+        QVERIFY2(PictureIO::Decode(jpeg, QSize(100, 75)).isNull(), stray ? "behind a stray byte" : "plain");
+        QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Damaged);
+    }
+    // A sound photo with one stray byte after its start marker is taken.
+    QByteArray stray = soundJpeg();
+    stray.insert(2, '\x5a');
+    QVERIFY(!PictureIO::Decode(writeFile(QStringLiteral("stray.jpg"), stray), QSize(100, 75)).isNull());
 }
 
 int main(int argc, char** argv)

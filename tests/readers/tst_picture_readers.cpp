@@ -17,7 +17,8 @@
 //
 // which sets up a fresh world, hands the file to that reader and prints
 // "reason: <what the reader said, or none when it took the picture>",
-// "elapsed: <ms>" and "peak: <VmHWM in kB>", so that each peak is the reader's own.
+// "elapsed: <ms>" and "peak: <VmHWM in kB>" of the child and its picture
+// workers together, so that each peak is the reader's own.
 #include "../mainwindow/BrowserFixture.h"
 #include "CraftedPictures.h"
 #include "PngChunks.h"
@@ -28,6 +29,7 @@
 #include "catalogue/ImportEngine.h"
 #include "core/SharedState.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureWorkers.h"
 #include "mail/FrmEditor.h"
 #include "mainwindow/frmMain.h"
 #include "presentations/WizardLogic.h"
@@ -68,6 +70,7 @@ QByteArray readFixture(const QString& name)
 const QString kTooLarge = QStringLiteral("the picture is too large to import");
 const QString kDamaged = QStringLiteral("the file is not a readable picture");
 const QString kTaken = QStringLiteral("none");
+const QString kBounded = QStringLiteral("the picture is too large or damaged");
 constexpr qint64 kMaxPeakKb = 400 * 1024;
 constexpr qint64 kMaxTiffPeakKb = 100 * 1024;   // the crafted TIFFs
 constexpr qint64 kSparseBytes = 3LL << 30;
@@ -289,7 +292,8 @@ int runReader(const QString& reader, const QString& file)
     QElapsedTimer timer;
     timer.start();
     const QString reason = readers.value(reader)(file);
-    std::printf("reason: %s\nelapsed: %lld\npeak: %lld\n", qPrintable(reason), qint64(timer.elapsed()), ProcessStatusKb());
+    std::printf("reason: %s\nelapsed: %lld\npeak: %lld\nownpeak: %lld\n", qPrintable(reason), qint64(timer.elapsed()),
+                ProcessTreePeakKb(), ProcessStatusKb());
     std::fflush(stdout);
     return 0;
 }
@@ -308,6 +312,8 @@ private slots:
     void jpegSegmentsAndBmpRows();
     void jpegTiffLayouts_data();
     void jpegTiffLayouts() { everyReader(); }
+    void boundedByTheWorkers_data();
+    void boundedByTheWorkers();
 
 private:
     // Runs `reader` on the file in a child and compares what it said.
@@ -486,6 +492,60 @@ void TestPictureReaders::jpegSegmentsAndBmpRows()
     QFETCH(QString, file);
     QFETCH(QString, reason);
     expectReader(reader, file, reason);
+}
+
+// Files whose cost the checks before the decoders do not foresee, or that
+// make them read far: each reader takes or refuses them within the workers'
+// limits, its own memory within the usual bound. 1,200 comments of 64 KB
+// before a small frame (kept and copied by the decoder; the estimate now
+// counts the copies), a TIFF of one progressive JPEG strip of 9500 x 9500
+// pixels, a small JPEG followed by 64 MB and one behind 64 MB of stray bytes.
+void TestPictureReaders::boundedByTheWorkers_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("reasons");
+    const QByteArray small = ManyScanJpeg(64, 48, 3);
+    QByteArray trailing = small;
+    trailing.append(QByteArray(64 << 20, '\x11'));
+    QByteArray stray = small;
+    stray.insert(2, QByteArray(64 << 20, '\x22'));
+    const QList<std::tuple<QString, QByteArray, QStringList>> files = {
+        {QStringLiteral("comments-1200.jpg"), JpegWithSegments(small, 1200, 65533, 0xFE), {kTooLarge}},
+        {QStringLiteral("progressive-strip-9500.tif"), JpegInTiff(FrameJpeg(9504, 9504, {0x11}, true), 9504, 9504),
+         {kTaken, kTooLarge, kDamaged, kBounded}},
+        {QStringLiteral("trailing-64mb.jpg"), trailing, {kTaken}},
+        {QStringLiteral("stray-64mb.jpg"), stray, {kDamaged, kBounded}},
+    };
+    for (const auto& [name, bytes, reasons] : files) {
+        QFile f(m_files.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), qint64(bytes.size()));
+    }
+    for (const QString& reader : kReaders)
+        for (const auto& [name, bytes, reasons] : files)
+            QTest::addRow("%s, %s", qPrintable(reader), qPrintable(name)) << reader << name << reasons;
+}
+
+void TestPictureReaders::boundedByTheWorkers()
+{
+    QFETCH(QString, reader);
+    QFETCH(QString, file);
+    QFETCH(QStringList, reasons);
+    const MeasuredChild child = RunMeasuredChild({QStringLiteral("--reader"), reader, m_files.filePath(file)}, kChildTimeoutMs);
+    if (!child.failure.isEmpty())
+        QFAIL(qPrintable(child.failure));
+    const QString said = child.said.value(QStringLiteral("reason"));
+    const qint64 own = child.said.value(QStringLiteral("ownpeak")).toLongLong();
+    const qint64 tree = child.said.value(QStringLiteral("peak")).toLongLong();
+    qInfo("%s, %s: %s; peak %lld kB (the reader alone %lld kB), %s ms", qPrintable(reader), qPrintable(file),
+          qPrintable(said), tree, own, qPrintable(child.said.value(QStringLiteral("elapsed"))));
+    QVERIFY2(reasons.contains(said), qPrintable(said));
+    QVERIFY(own > 0);
+    QVERIFY2(own < kMaxPeakKb, qPrintable(QStringLiteral("peak %1 kB").arg(own)));
+    // Each worker within its memory limit, and no more than one at work here.
+    const qint64 workerLimitKb = PictureWorkers::DefaultLimits().memoryBytes / 1024;
+    QVERIFY2(tree - own < 2 * workerLimitKb, qPrintable(QStringLiteral("workers' peak %1 kB").arg(tree - own)));
 }
 
 int main(int argc, char** argv)

@@ -3,6 +3,7 @@
 #include "PngChunks.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QtEndian>
 #include <QFile>
 #include <QList>
@@ -425,6 +426,43 @@ qint64 ProcessStatusKb(const char* key)
         if (line.startsWith(key))
             return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+namespace {
+
+qint64 statusKb(const QString& pid, const char* key)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+qint64 treePeakKb(const QString& pid, int depth)
+{
+    qint64 kb = statusKb(pid, "VmHWM:");
+    if (depth > 8)
+        return kb;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : children.readAll().split(' '))
+            if (!child.trimmed().isEmpty())
+                kb += treePeakKb(QString::fromLatin1(child.trimmed()), depth + 1);
+    }
+    return kb;
+}
+
+}  // namespace
+
+qint64 ProcessTreePeakKb()
+{
+    return treePeakKb(QString::number(QCoreApplication::applicationPid()), 0);
 }
 
 MeasuredChild RunMeasuredChild(const QStringList& args, int timeoutMs)

@@ -101,3 +101,7 @@ MeasuredChild RunMeasuredChild(const QStringList& args, int timeoutMs);
 // A figure of this process's /proc/self/status in kB ("VmHWM:", the peak of
 // its resident memory, or "VmRSS:"); -1 when it cannot be read.
 qint64 ProcessStatusKb(const char* key = "VmHWM:");
+// The peak of this process's resident memory and that of every process it
+// started that is alive (the picture workers), added up: the peak of the
+// whole process tree, in kB.
+qint64 ProcessTreePeakKb();
