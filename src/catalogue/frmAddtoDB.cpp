@@ -16,6 +16,7 @@
 #include "core/FrameServices.h"
 #include "platform/Cursor.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "platform/Prompt.h"
 #include "platform/Yield.h"
 
@@ -758,7 +759,7 @@ void frmAddtoDB::ShowPage(int plPage)
             item->setData(kKeyRole, key);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(m_images->tag(i + 1).toString() == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
-            item->setToolTip(key);
+            item->setToolTip(zk::PlainToolTip(key));
         }
         Enable_Diable(true);
         if (paged) setPagerEnabled(true);

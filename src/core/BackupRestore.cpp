@@ -20,6 +20,15 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 const QString kDatabaseSuffixes[] = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
@@ -330,13 +339,126 @@ void rollBack(const QString& dataFolder, const Journal& j, bool catalogue, sqlit
     }
 }
 
+// --- Removing what a restore leaves --------------------------------------
+
+namespace fs = std::filesystem;
+
+// Removes the tree at `root`, deepest first; a link is removed, never
+// followed. Returns early, leaving the rest, once a stop is requested.
+void removeTree(const fs::path& root, const std::stop_token& stop)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(root, ec);
+    if (ec || !fs::exists(status))
+        return;
+    if (fs::is_directory(status)) {
+        for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+            if (stop.stop_requested())
+                return;
+            removeTree(it->path(), stop);
+        }
+    }
+    fs::remove(root, ec);
+}
+
+// The removals running on their threads. The threads touch nothing of Qt's
+// and are stopped and joined when the program ends.
+class Remover {
+public:
+    ~Remover()
+    {
+        std::vector<std::jthread> threads;
+        {
+            std::lock_guard lock(m_mutex);
+            threads.swap(m_threads);
+            for (std::jthread& t : threads)
+                t.request_stop();
+        }
+        m_changed.notify_all();
+        threads.clear();   // joins
+    }
+
+    void remove(const std::vector<std::string>& folders)
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> mine;
+        for (const std::string& folder : folders)
+            if (m_taken.insert(folder).second)
+                mine.push_back(folder);
+        if (mine.empty())
+            return;
+        // The thread takes the lock before it looks at anything: it counts
+        // as running from here on.
+        m_threads.emplace_back([this, mine](std::stop_token stop) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, stop, [this] { return !m_held; });
+            }
+            for (const std::string& folder : mine)
+                if (!stop.stop_requested())
+                    removeTree(fs::path(folder), stop);
+            std::lock_guard lock(m_mutex);
+            for (const std::string& folder : mine)
+                m_taken.erase(folder);
+            --m_running;
+            m_changed.notify_all();
+        });
+        ++m_running;
+    }
+
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_running == 0; });
+    }
+
+    void hold(bool held)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = held;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    std::vector<std::jthread> m_threads;
+    std::set<std::string> m_taken;   // folders a thread is removing
+    int m_running = 0;
+    bool m_held = false;
+};
+
+Remover& remover()
+{
+    static Remover instance;
+    return instance;
+}
+
+// Renames a staging or undo folder aside, beside itself, for the background
+// removal. A folder that cannot be renamed is removed here and now.
+void setAside(const QString& folder)
+{
+    if (folder.isEmpty() || !QFileInfo::exists(folder))
+        return;
+    const QFileInfo info(folder);
+    QString name = info.fileName();
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    QString target = zk::JoinPath(info.absolutePath(), RestoreNames::SetAsidePrefix + name);
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = zk::JoinPath(info.absolutePath(), RestoreNames::SetAsidePrefix + name + QLatin1Char('-') + QString::number(n));
+    if (!QFile::rename(folder, target))
+        QDir(folder).removeRecursively();
+}
+
 void removeWork(const QString& dataFolder, const Journal& j)
 {
-    if (!j.staging.isEmpty())
-        QDir(j.staging).removeRecursively();
-    if (!j.undo.isEmpty())
-        QDir(j.undo).removeRecursively();
+    setAside(j.staging);
+    setAside(j.undo);
     QFile::remove(journalPath(dataFolder));
+    ClearSetAsideRestoreWork(dataFolder);
 }
 
 // True when another connection, of another program, has the database at
@@ -413,6 +535,24 @@ void settleStagedDatabase(const QString& stagedDb, const QString& dbName)
     QFile::remove(stagedDb + QStringLiteral("-shm"));
 }
 
+// A log or rollback journal beside the backup's database must be a file for
+// SQLite to read it; a folder of that name would make it fail with no more
+// than "disk I/O error". The restore says what is wrong instead.
+void refuseCompanionFolders(const QString& images, const QString& dbName)
+{
+    const struct {
+        const char* suffix;
+        const char* what;
+    } companions[] = {{"-wal", "log"}, {"-journal", "rollback journal"}};
+    for (const auto& c : companions) {
+        const QString path = zk::FindCaseInsensitive(zk::JoinPath(images, dbName + QLatin1String(c.suffix)));
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            refuse(QStringLiteral("The backup's database has a %1 beside it, %2, that is a folder, not a file. Remove or "
+                                  "rename that folder in the backup and restore again.")
+                       .arg(QLatin1String(c.what), QDir::toNativeSeparators(path)));
+    }
+}
+
 void reopenDatabase()
 {
     if (!DbConnection.isOpen())
@@ -483,6 +623,7 @@ void RestoreBackupFolder(const QString& backupFolder, const std::function<void(i
     // checked there; the data folder is untouched.
     const QString dbName = QFileInfo(DatabasePath).fileName().isEmpty() ? DataNames::Database
                                                                         : QFileInfo(DatabasePath).fileName();
+    refuseCompanionFolders(images, dbName);
     try {
         writeJournal(data, j);
         copyTree(images, j.staging);
@@ -593,8 +734,33 @@ void RestoreBackupFolder(const QString& backupFolder, const std::function<void(i
     removeWork(data, j);
 }
 
+void ClearSetAsideRestoreWork(const QString& dataFolder)
+{
+    const QDir parent(QFileInfo(dataFolder).absolutePath());
+    std::vector<std::string> folders;
+    const QFileInfoList found = parent.entryInfoList({RestoreNames::SetAsidePrefix + QLatin1Char('*')},
+                                                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : found)
+        if (info.fileName().startsWith(RestoreNames::SetAsidePrefix))
+            folders.push_back(QFile::encodeName(info.absoluteFilePath()).toStdString());
+    if (!folders.empty())
+        remover().remove(folders);
+}
+
+void WaitForRestoreWorkRemoval()
+{
+    remover().wait();
+}
+
+void HoldRestoreWorkRemoval(bool hold)
+{
+    remover().hold(hold);
+}
+
 InterruptedRestore FinishInterruptedRestore(const QString& dataFolder)
 {
+    // What an earlier start had not finished removing.
+    ClearSetAsideRestoreWork(dataFolder);
     if (!QFileInfo(journalPath(dataFolder)).isFile())
         return InterruptedRestore::None;
     Journal j;

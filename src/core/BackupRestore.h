@@ -28,6 +28,9 @@ inline const QString Journal = QStringLiteral(".restore-journal");
 // Beside the data folder, followed by a time stamp.
 inline const QString StagingPrefix = QStringLiteral(".restore-staging-");
 inline const QString UndoPrefix = QStringLiteral(".restore-undo-");
+// Beside the data folder: a staging or undo folder whose restore is over,
+// set aside under this prefix at once and removed in the background.
+inline const QString SetAsidePrefix = QStringLiteral(".restore-discard-");
 }  // namespace RestoreNames
 
 // Top-level names of the data folder that belong to the running program and
@@ -57,6 +60,23 @@ enum class InterruptedRestore {
 };
 
 // Finishes (when the swap had completed) or rolls back (otherwise) a restore
-// of `dataFolder` that was interrupted, and removes its staging and undo
-// folders and its journal. Must run before the database is opened.
+// of `dataFolder` that was interrupted, and removes its journal; its staging
+// and undo folders, and whatever an earlier start left of them, are removed
+// in the background (see ClearSetAsideRestoreWork). Must run before the
+// database is opened.
 InterruptedRestore FinishInterruptedRestore(const QString& dataFolder);
+
+// A staging folder may hold as many files as the whole picture library: its
+// removal must hold up neither the start nor the end of a restore. Once a
+// restore is over its staging and undo folders are renamed aside (a rename
+// beside them, at once) and removed by a thread of their own.
+//
+// Starts the removal of every set-aside folder beside `dataFolder`; returns
+// at once. A folder already being removed is not taken twice. What a removal
+// has not finished when the program ends is removed by the next start.
+void ClearSetAsideRestoreWork(const QString& dataFolder);
+// Waits until every removal started so far has ended.
+void WaitForRestoreWorkRemoval();
+// While held, started removals wait before touching anything (for tests,
+// which look at the start going on before the removal).
+void HoldRestoreWorkRemoval(bool hold);

@@ -7,6 +7,7 @@
 #include "platform/Cursor.h"
 #include "platform/IconStore.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "platform/Prompt.h"
 #include "platform/Yield.h"
 
@@ -365,7 +366,7 @@ QListWidgetItem* ThumbPane::MakeThumbItem(const ThumbRecord& rec) const
     auto* item = new QListWidgetItem(m_lastIcon, rec.ItemCode);
     item->setData(TagRole, rec.IDPict);
     item->setData(KeyRole, QDir(DataFolderPath).filePath(rec.PictFileName));
-    item->setToolTip(rec.ItemCode);
+    item->setToolTip(zk::PlainToolTip(rec.ItemCode));
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return item;
 }

@@ -47,6 +47,7 @@ frmTip::frmTip(QWidget* parent)
 
     lblTipText = new QLabel(box);
     lblTipText->setObjectName(QStringLiteral("lblTipText"));
+    lblTipText->setTextFormat(Qt::PlainText);   // read from a file
     lblTipText->setProperty("tag", QStringLiteral("2"));
     lblTipText->setWordWrap(true);
     lblTipText->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -87,7 +87,12 @@ QWidget* CreateControl(Ctl kind, QWidget* parent, const QString& text)
     case Ctl::Button3D:
         return new QPushButton(text, parent);
     case Ctl::Label: {
-        auto* l = new QLabel(labelText(text), parent);
+        // A label shows its text as it reads: the layout tables hold no
+        // markup, and the text a window puts in later is often a name from
+        // outside (a file, a product, a customer).
+        auto* l = new QLabel(parent);
+        l->setTextFormat(Qt::PlainText);
+        l->setText(labelText(text));
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return l;
@@ -119,7 +124,9 @@ QWidget* CreateControl(Ctl kind, QWidget* parent, const QString& text)
         f->setFrameShape(QFrame::StyledPanel);
         f->setFrameShadow(QFrame::Raised);
         if (!text.isEmpty()) {
-            auto* caption = new QLabel(labelText(text), f);
+            auto* caption = new QLabel(f);
+            caption->setTextFormat(Qt::PlainText);
+            caption->setText(labelText(text));
             caption->setObjectName(QStringLiteral("caption"));
             caption->setAlignment(Qt::AlignCenter);
             caption->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -141,11 +148,13 @@ QWidget* CreateControl(Ctl kind, QWidget* parent, const QString& text)
         return new QListWidget(parent);
     case Ctl::PictureBox: {
         auto* l = new QLabel(parent);
+        l->setTextFormat(Qt::PlainText);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return l;
     }
     case Ctl::Image: {
         auto* l = new QLabel(parent);
+        l->setTextFormat(Qt::PlainText);
         l->setScaledContents(true);
         return l;
     }

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -141,6 +142,9 @@ MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon ic
     QPointer<QMessageBox> guard = new QMessageBox(messageParent());
     QMessageBox& box = *guard;
     box.setWindowTitle(title);
+    // The text often carries names from outside (files, products, replies):
+    // it is shown as it reads, never taken as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
@@ -222,11 +226,23 @@ QColor QtPrompts::chooseColor(const QColor& initial, const QString& title)
     return QColorDialog::getColor(initial, dialogParent(), title);
 }
 
+namespace {
+// The label of an input box may name something from outside: it is made
+// plain before it is given the text, so that the text is never taken as markup.
+void SetPlainLabelText(QInputDialog& dialog, const QString& label)
+{
+    dialog.setLabelText(QString());
+    for (QLabel* l : dialog.findChildren<QLabel*>())
+        l->setTextFormat(Qt::PlainText);
+    dialog.setLabelText(label);
+}
+}  // namespace
+
 void PrepareInputBox(QInputDialog& dialog, const QString& title, const QString& label, const QString& initial)
 {
     dialog.setWindowTitle(title);
     dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setLabelText(label);
+    SetPlainLabelText(dialog, label);
     dialog.setTextValue(initial);
     // Room for the whole of a name or code as long as the program takes them
     // (up to 40 characters), and for the title.
@@ -249,11 +265,15 @@ QString QtPrompts::inputText(const QString& title, const QString& label, const Q
 
 QString QtPrompts::inputSecret(const QString& title, const QString& label, bool* ok)
 {
-    bool accepted = false;
-    const QString text = QInputDialog::getText(dialogParent(), title, label, QLineEdit::Password, QString(), &accepted);
+    QInputDialog dialog(dialogParent());
+    dialog.setWindowTitle(title);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    SetPlainLabelText(dialog, label);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
     if (ok)
         *ok = accepted;
-    return accepted ? text : QString();
+    return accepted ? dialog.textValue() : QString();
 }
 
 // ---------------------------------------------------------------- scripted

@@ -181,7 +181,9 @@ void FrmProjActions::BuildLayout()
     auto row = [&](QLabel*& label, const QString& name, const QString& text, QPushButton*& b, const QString& bname,
                    const QString& tip) {
         auto* h = new QHBoxLayout;
-        label = new QLabel(text, SSPanel2);
+        label = new QLabel(SSPanel2);
+        label->setTextFormat(Qt::PlainText);   // a path, a theme's name
+        label->setText(text);
         label->setObjectName(name);
         label->setStyleSheet(QStringLiteral("font: 8.25pt 'Verdana';"));
         b = button(SSPanel2, bname, tip, QStyle::SP_FileDialogContentsView);

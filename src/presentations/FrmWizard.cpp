@@ -80,6 +80,7 @@ FrmWizard::FrmWizard(QWidget* parent)
     auto* main = new QVBoxLayout(this);
     auto* header = new QHBoxLayout;
     Label29 = new QLabel(QStringLiteral("Catalog Name"), this);
+    Label29->setTextFormat(Qt::PlainText);   // the catalogue's name, as the user typed it
     QFont bold = Label29->font();
     bold.setBold(true);
     Label29->setFont(bold);

@@ -3,6 +3,7 @@
 #include "catalogue/NumberFormat.h"
 #include "core/DataHelpers.h"
 #include "platform/ErrModule.h"
+#include "platform/PlainText.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/NumberInput.h"
@@ -374,7 +375,7 @@ void frmBackgroundImgs::Fill_Thumbs()
         for (const QString& key : imglist.keys()) {
             auto* item = new QListWidgetItem(imglist.icon(key), QString(), LstView);
             item->setData(Qt::UserRole, key);
-            item->setToolTip(QFileInfo(key).fileName());
+            item->setToolTip(zk::PlainToolTip(QFileInfo(key).fileName()));
         }
         if (LstView->count() > 0)
             LstView->setCurrentRow(0);

@@ -226,6 +226,8 @@ FrmMapEditor::FrmMapEditor(QWidget* parent) : QWidget(parent)
         note->setObjectName(QStringLiteral("PopUpNote_%1").arg(i));
         note->setProperty("Tag", QString::fromLatin1(tags[i]));
         note->setWordWrap(true);
+        // The note's own markup around the product's text, which goes in escaped.
+        note->setTextFormat(Qt::RichText);
         note->setAutoFillBackground(true);
         QPalette pal;
         pal.setColor(QPalette::Window, colors[i]);

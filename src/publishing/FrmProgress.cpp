@@ -43,6 +43,7 @@ FrmProgress::FrmProgress(QWidget* parent) : QDialog(parent)
     auto* left = new QVBoxLayout;
     m_label1 = new QLabel(this);
     m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setTextFormat(Qt::PlainText);   // names the output folder
     m_label1->setWordWrap(true);
     m_label3 = new QLabel(this);
     m_label3->setObjectName(QStringLiteral("Label3"));

@@ -116,6 +116,7 @@ frmImage::frmImage(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     LblProductName = new QLabel(this);
     LblProductName->setObjectName(QStringLiteral("LblProductName"));
+    LblProductName->setTextFormat(Qt::PlainText);
     QFont f = LblProductName->font();
     f.setBold(true);
     LblProductName->setFont(f);

@@ -8,6 +8,7 @@
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/FormBuilder.h"
+#include "platform/PlainText.h"
 #include "platform/Prompt.h"
 #include "settings/CompanyProfile.h"
 #include "settings/SettingsWindows.h"
@@ -219,7 +220,7 @@ void FrmPersonInfo::Form_Load()
                                                                 rs.text(QStringLiteral("DesPath"))));
             OptWL[termsDocument ? 1 : 0]->setChecked(true);
             if (!rs.value(QStringLiteral("DesPath")).isNull())
-                TxtBSDPath->setToolTip(rs.text(QStringLiteral("DesPath")));
+                TxtBSDPath->setToolTip(zk::PlainToolTip(rs.text(QStringLiteral("DesPath"))));
         }
         OptWL_Click();
         TxtFAQOptWL_Click();

@@ -2,6 +2,7 @@
 #include "CoreTestEnv.h"
 
 #include "app/ZomeleKalto/MainModule.h"
+#include "core/BackupRestore.h"
 #include "core/FrmChangePass.h"
 #include "core/frmLogin.h"
 
@@ -236,7 +237,9 @@ void TestLogin::restoreSuccess()
     QCOMPARE(CoreTestEnv::readFile(data + QStringLiteral("/only-here.jpg")), QByteArray("kept"));
     QVERIFY(DbConnection.isOpen());
     QCOMPARE(DbConnection.scalar(QStringLiteral("select IDPict from tblPictures")).toString(), QStringLiteral("dc-backup"));
-    // Nothing of the work left beside the data folder.
+    // Nothing of the work left beside the data folder, once its removal in
+    // the background has run.
+    WaitForRestoreWorkRemoval();
     QCOMPARE(QDir(QFileInfo(data).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("Images")});
 }
@@ -270,6 +273,7 @@ void TestLogin::restoreCopyFails()
     QVERIFY(!QFile::exists(env.dataFolder() + QStringLiteral("/big.bin")));
     QVERIFY(DbConnection.isOpen());
     QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from HUsers")).toInt(), 1);
+    WaitForRestoreWorkRemoval();
     QCOMPARE(QDir(QFileInfo(env.dataFolder()).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("Images")});
 }

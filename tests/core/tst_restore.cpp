@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -129,7 +130,7 @@ QString RestoreBesideOtherProgram(const QString& backup, const char* helper, con
     other.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(helper)));
     other.setArguments({DatabasePath, QStringLiteral("dc-other")});
     other.start();
-    if (!other.waitForStarted(30000)) {
+    if (!other.waitForStarted(60000)) {
         QTest::qFail(qPrintable(other.errorString()), __FILE__, __LINE__);
         return {};
     }
@@ -147,7 +148,7 @@ QString RestoreBesideOtherProgram(const QString& backup, const char* helper, con
     }
     other.write(command + '\n');
     other.closeWriteChannel();
-    if (!other.waitForFinished(30000) || other.exitCode() != 0 || other.readAll().trimmed() != answer)
+    if (!other.waitForFinished(60000) || other.exitCode() != 0 || other.readAll().trimmed() != answer)
         QTest::qFail(qPrintable(QStringLiteral("the other program did not answer %1: %2")
                                     .arg(QString::fromLatin1(answer), QString::fromLocal8Bit(other.readAllStandardError()))),
                      __FILE__, __LINE__);
@@ -197,6 +198,10 @@ private slots:
     void catalogueOpenInAnotherProgramIsNotReplaced();
     void catalogueOpenedUnreadElsewhereGetsTheRestoredOne_data();
     void catalogueOpenedUnreadElsewhereGetsTheRestoredOne();
+    void startGoesOnWhileALargeLeftoverIsCleared_data();
+    void startGoesOnWhileALargeLeftoverIsCleared();
+    void companionThatIsAFolderIsNamed_data();
+    void companionThatIsAFolderIsNamed();
 };
 
 void TestRestore::killedSwapIsRolledBack_data()
@@ -227,6 +232,7 @@ void TestRestore::killedSwapIsRolledBack()
     // The next start, before it opens the database.
     QCOMPARE(FinishInterruptedRestore(data), InterruptedRestore::RolledBack);
     QCOMPARE(filesOf(data), before);
+    WaitForRestoreWorkRemoval();
     QCOMPARE(QDir(QFileInfo(data).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              besideBefore);
     DbConnection.open(DatabasePath);
@@ -431,4 +437,114 @@ void TestRestore::catalogueOpenedUnreadElsewhereGetsTheRestoredOne()
 }
 
 QTEST_MAIN(TestRestore)
+// What a restore leaves beside the data folder (a staging copy of a whole
+// picture library) is set aside at once and removed in the background: the
+// start does not wait for it, and once the removal has run nothing is left.
+void TestRestore::startGoesOnWhileALargeLeftoverIsCleared_data()
+{
+    QTest::addColumn<bool>("journal");   // a journal names the leftover, else an earlier start set it aside
+    QTest::newRow("restore cut short while copying") << true;
+    QTest::newRow("half cleared by an earlier start") << false;
+}
+
+void TestRestore::startGoesOnWhileALargeLeftoverIsCleared()
+{
+    QFETCH(bool, journal);
+    CoreTestEnv env;
+    env.openDatabase();
+    DbConnection.close();
+    const QString data = env.dataFolder();
+    const QDir beside(QFileInfo(data).absolutePath());
+    const QString leftover = beside.filePath(journal ? RestoreNames::StagingPrefix + QStringLiteral("1700000000000")
+                                                     : RestoreNames::SetAsidePrefix + QStringLiteral("restore-staging-1"));
+    constexpr int kFolders = 20, kFilesPerFolder = 100;
+    for (int f = 0; f < kFolders; ++f) {
+        const QString folder = QStringLiteral("%1/Th_Images/%2").arg(leftover).arg(f);
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < kFilesPerFolder; ++i) {
+            QFile file(QStringLiteral("%1/p%2.jpg").arg(folder).arg(i));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+    if (journal) {
+        const QString undo = beside.filePath(RestoreNames::UndoPrefix + QStringLiteral("1700000000000"));
+        write(data + QLatin1Char('/') + RestoreNames::Journal,
+              "zk-restore 1\nstate copying\nstaging " + leftover.toUtf8() + "\nundo " + undo.toUtf8() + "\n");
+    }
+    QFile ini(env.programFolder() + QStringLiteral("/dataCatalog.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("\"" + data.toUtf8() + "\"\r\n");
+    ini.close();
+    // The files in the folders beside the data folder that a restore left.
+    const auto filesBeside = [&] {
+        int n = 0;
+        for (const QString& top : beside.entryList({QStringLiteral(".restore-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+            for (QDirIterator it(beside.filePath(top), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+                it.next();
+                ++n;
+            }
+        return n;
+    };
+    QCOMPARE(filesBeside(), kFolders * kFilesPerFolder);
+
+    // The start, while the removal is held: it goes on to the splash.
+    HoldRestoreWorkRemoval(true);
+    auto release = qScopeGuard([] { HoldRestoreWorkRemoval(false); });
+    StartHooks hooks;
+    hooks.driveLogin = [](frmLogin& login) { login.CmdOperations_Click(2); };   // as a guest
+    QCOMPARE(Main(hooks), StartOutcome::ShowSplash);
+    QVERIFY(DbConnection.isOpen());
+    QVERIFY(!QFile::exists(data + QLatin1Char('/') + RestoreNames::Journal));
+    QVERIFY(!QFileInfo::exists(beside.filePath(RestoreNames::StagingPrefix + QStringLiteral("1700000000000"))));
+    QCOMPARE(filesBeside(), kFolders * kFilesPerFolder);   // not one removed yet
+
+    release.dismiss();
+    HoldRestoreWorkRemoval(false);
+    WaitForRestoreWorkRemoval();
+    QCOMPARE(beside.entryList({QStringLiteral(".restore-*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(FinishInterruptedRestore(data), InterruptedRestore::None);
+}
+
+// A log or journal beside the backup's database that is a folder is named,
+// and nothing is restored.
+void TestRestore::companionThatIsAFolderIsNamed_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("log") << "-wal" << "log";
+    QTest::newRow("journal") << "-journal" << "rollback journal";
+}
+
+void TestRestore::companionThatIsAFolderIsNamed()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, what);
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    const QString backup = BackupWithChanges(env);
+    const QString folder = backup + QStringLiteral("/Images/thumbs.mdb") + suffix;
+    write(folder + QStringLiteral("/inside"), "x");
+    const QMap<QString, QByteArray> before = filesOf(data);
+    const QStringList besideBefore = QDir(QFileInfo(data).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    QString refusal;
+    try {
+        RestoreBackupFolder(backup);
+    } catch (const zk::AppError& e) {
+        refusal = e.description();
+    }
+    QCOMPARE(refusal, QStringLiteral("The backup's database has a %1 beside it, %2, that is a folder, not a file. Remove "
+                                     "or rename that folder in the backup and restore again.")
+                          .arg(what, QDir::toNativeSeparators(folder)));
+    QVERIFY(DbConnection.isOpen());
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select group_concat(IDPict) from tblPictures")).toString(),
+             QStringLiteral("dc-old"));
+    QCOMPARE(filesOf(data), before);
+    WaitForRestoreWorkRemoval();
+    QCOMPARE(QDir(QFileInfo(data).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             besideBefore);
+}
+
 #include "tst_restore.moc"

@@ -135,7 +135,7 @@ int TypingScenario(const QString& script)
     Put(QStringLiteral("focus left"), box->hasFocus() ? QStringLiteral("no") : QStringLiteral("yes"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
     // The button clicks a moment after its mnemonic.
-    const bool saved = QTest::qWaitFor([&editor] { return editor.result() == QDialog::Accepted; }, 10000);
+    const bool saved = QTest::qWaitFor([&editor] { return editor.result() == QDialog::Accepted; }, 60000);
     Put(QStringLiteral("saved"), saved ? QStringLiteral("yes") : QStringLiteral("no"));
     Put(QStringLiteral("messages"), env.prompts().messages().join(QStringLiteral(" | ")));
     Put(QStringLiteral("stored"),

@@ -2,6 +2,7 @@
 // window's restore.
 #include "BrowserFixture.h"
 
+#include "core/BackupRestore.h"
 #include "core/SharedState.h"
 #include "core/frmLogin.h"
 #include "mainwindow/Backup.h"
@@ -333,6 +334,7 @@ void TestBackup::damagedBackupsLeaveTheCatalogue()
     QVERIFY(DbConnection.isOpen());
     QCOMPARE(DbConnection.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
     QCOMPARE(DbConnection.scalar(QStringLiteral("select count(*) from Enquiry")).toInt(), 1);
+    WaitForRestoreWorkRemoval();   // the staged copy goes in the background
     QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), beside);
     QVERIFY(!QFile::exists(QDir(fx.dataFolder()).filePath(QStringLiteral(".restore-journal"))));
     // The backup itself is left as it was.

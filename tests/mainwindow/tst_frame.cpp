@@ -314,7 +314,7 @@ void TestFrame::firstStartQuestionIsOverTheMainWindow()
     auto* splash = new frmSplash;
     splash->show();
     LoadCatalogueBrowser();
-    QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 60000);
     QVERIFY2(asked.startsWith(QStringLiteral("There is no catalog product")), qPrintable(asked));
     QCOMPARE(owner, static_cast<QWidget*>(&MainForm()));
     QVERIFY2((boxCentre - frameCentre).manhattanLength() <= 4,

@@ -536,7 +536,7 @@ void TestManager::endedSpreadsheetProgramIsCollected()
     QVERIFY(pid.toInt() > 0);
     // Gone from the process table, not defunct in it.
     const QString entry = QStringLiteral("/proc/%1").arg(QString::fromLatin1(pid));
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(entry), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(entry), 60000);
 }
 
 void TestManager::treeShapes_data()

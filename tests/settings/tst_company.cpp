@@ -4,6 +4,7 @@
 #include "../support/TextFit.h"
 
 #include "core/SharedState.h"
+#include "platform/PlainText.h"
 #include "settings/CompanyProfile.h"
 #include "settings/FrmPersonInfo.h"
 
@@ -165,7 +166,7 @@ void TestCompany::documentsAreCopiedAndFoundAgain()
     again.show();
     QCOMPARE(Box(&again, "TxtFAQpath")->text(), CopyPath("PIFAQ.PDF"));
     QCOMPARE(Box(&again, "TxtBSDPath")->text(), CopyPath("PITC.txt"));
-    QCOMPARE(Box(&again, "TxtBSDPath")->toolTip(), termsSource);
+    QCOMPARE(Box(&again, "TxtBSDPath")->toolTip(), zk::PlainToolTip(termsSource));
     QVERIFY(Opt(&again, "TxtFAQOptWL(1)")->isChecked());
     QVERIFY(SettingsFixture::control<QPushButton>(&again, "SSCommand1")->isEnabled());
     QVERIFY(again.CmdSave_Click());

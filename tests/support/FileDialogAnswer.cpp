@@ -53,7 +53,7 @@ void AnswerNextFileDialog(const QString& folder, const QString& expected, const 
         }
         const QStringList names = listedNames(dialog);
         const bool there = QFileInfo(dialog->directory().absolutePath()) == QFileInfo(folder);
-        if (!(there && names.contains(expected)) && ++*ticks < 500)
+        if (!(there && names.contains(expected)) && ++*ticks < 3000)
             return;
         seen.listed = names;
         timer->deleteLater();

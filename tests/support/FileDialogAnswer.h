@@ -12,7 +12,7 @@ struct SeenFileDialog {
 };
 
 // Once a file dialog is the active modal window: notes its filters, goes to
-// `folder`, waits until its list shows `expected` there (ten seconds at
+// `folder`, waits until its list shows `expected` there (about a minute at
 // most), notes the names listed, then types `name` into its file name box and
 // presses Enter (a dialog that stays open then is cancelled). Call with Qt::AA_DontUseNativeDialogs set
 // and the Qt dialogs as the prompt service; `seen` must outlive the dialog.
