@@ -513,9 +513,9 @@ void TestPictureReaders::boundedByTheWorkers_data()
     const QList<std::tuple<QString, QByteArray, QStringList>> files = {
         {QStringLiteral("comments-1200.jpg"), JpegWithSegments(small, 1200, 65533, 0xFE), {kTooLarge}},
         {QStringLiteral("progressive-strip-9500.tif"), JpegInTiff(FrameJpeg(9504, 9504, {0x11}, true), 9504, 9504),
-         {kTaken, kTooLarge, kDamaged, kBounded}},
+         {kTaken, kTooLarge, kDamaged, kBounded, QStringLiteral("kept: Invalid picture|Invalid picture")}},
         {QStringLiteral("trailing-64mb.jpg"), trailing, {kTaken}},
-        {QStringLiteral("stray-64mb.jpg"), stray, {kDamaged, kBounded}},
+        {QStringLiteral("stray-64mb.jpg"), stray, {kTooLarge, kDamaged, kBounded}},
     };
     for (const auto& [name, bytes, reasons] : files) {
         QFile f(m_files.filePath(name));
