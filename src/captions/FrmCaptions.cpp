@@ -150,7 +150,8 @@ void frmCaptions::Form_Load()
         Label2->setStyleSheet(QStringLiteral("color: #800000;"));
         // In the order of the descriptions without regard to case ("iCatalog" among the I's).
         const zk::Recordset rs = DbConnection.query(QStringLiteral(
-            "select Captiontext,Captioncode,Captionlength from tblCaption ORDER BY foldcase(Captiontext), Captiontext"));
+            "select Captiontext,Captioncode,Captionlength from tblCaption "
+            "ORDER BY Captiontext COLLATE LOCALIZED, Captiontext COLLATE BINARY"));
         CaptionRows.ReDim(0, -1, 0, 3);
         for (const QVariantList& row : rs.rows())
             CaptionRows.AppendRow({row.value(0).toString().trimmed(), QString(), row.value(1).toString().trimmed(),

@@ -1,6 +1,7 @@
 #include "catalogue/CategoryTree.h"
 
 #include "platform/ErrModule.h"
+#include "platform/NameOrder.h"
 #include "core/SharedState.h"
 
 #include <QApplication>
@@ -42,7 +43,8 @@ void SetNode(QTreeWidgetItem* node, const zk::Recordset& rs, int row)
 zk::Recordset Children(const QString& parentId)
 {
     return DbConnection.query(
-        QStringLiteral("select IDCat, Category from tblCategories where ParentId = ? order by Category"), {parentId});
+        QStringLiteral("select IDCat, Category from tblCategories where ParentId = ? "
+                       "order by Category COLLATE LOCALIZED"), {parentId});
 }
 
 // Adds the rows of `rs` below `parent`; `levelsBelow` more levels follow each.
@@ -103,7 +105,7 @@ void FillCategoryTree(QTreeWidget* tree)
             // Only the first level is sorted by the tree itself.
             QList<QTreeWidgetItem*> children = top->takeChildren();
             std::stable_sort(children.begin(), children.end(), [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-                return a->text(0).compare(b->text(0), Qt::CaseInsensitive) < 0;
+                return zk::NameLess(a->text(0), b->text(0));
             });
             top->addChildren(children);
         }

@@ -4,6 +4,7 @@
 #include "catalogue/FrmCategory.h"
 #include "catalogue/ProductUpkeep.h"
 #include "platform/ErrModule.h"
+#include "platform/NameOrder.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
 #include "catalogue/CategoryTree.h"
@@ -190,7 +191,7 @@ void FrmMoveCategory::showEvent(QShowEvent* event)
 
 QTreeWidgetItem* FrmMoveCategory::addNode(QTreeWidgetItem* parent, const QString& id, const QString& name)
 {
-    auto* node = new QTreeWidgetItem(parent, QStringList{name});
+    auto* node = new zk::NameTreeItem(parent, QStringList{name});
     node->setData(0, kCategoryTagRole, id);
     node->setData(0, kCategoryKeyRole, name + id);
     node->setForeground(0, QBrush(Qt::blue));
@@ -207,7 +208,7 @@ void FrmMoveCategory::Fill_Categories(const QString& CategoryId)
         zk::Recordset rs = DbConnection.query(
             QStringLiteral("select IDCat, Category from tblCategories where ParentId = ?"), {CategoryIds::HeadRoot});
         if (rs.eof()) return;
-        root = new QTreeWidgetItem(CatTree, QStringList{rs.text(QStringLiteral("Category"))});
+        root = new zk::NameTreeItem(CatTree, QStringList{rs.text(QStringLiteral("Category"))});
         root->setData(0, kCategoryTagRole, rs.text(QStringLiteral("IDCat")));
         root->setData(0, kCategoryKeyRole, rs.text(QStringLiteral("Category")) + rs.text(QStringLiteral("IDCat")));
         root->setForeground(0, QBrush(Qt::blue));
@@ -225,7 +226,7 @@ void FrmMoveCategory::Fill_Categories(const QString& CategoryId)
         try {
             zk::Recordset rs = DbConnection.query(
                 QStringLiteral("select IDCat, Category from tblCategories where ParentId = ? "
-                               "order by Category COLLATE NOCASE"),
+                               "order by Category COLLATE LOCALIZED"),
                 {parentId});
             for (; !rs.eof(); rs.moveNext()) {
                 const QString id = rs.text(QStringLiteral("IDCat"));

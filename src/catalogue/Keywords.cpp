@@ -8,7 +8,7 @@ QList<KeywordRow> AllKeywords()
 {
     QList<KeywordRow> out;
     zk::Recordset rs = DbConnection.query(
-        QStringLiteral("select KeywordId, KeywordName from TblKeyword order by KeywordName COLLATE NOCASE"));
+        QStringLiteral("select KeywordId, KeywordName from TblKeyword order by KeywordName COLLATE LOCALIZED"));
     for (; !rs.eof(); rs.moveNext())
         out.append({int(rs.integer(QStringLiteral("KeywordId"))), rs.text(QStringLiteral("KeywordName")).trimmed()});
     return out;

@@ -35,9 +35,9 @@ bool ApplyDisplaySequence(int Criterion, const QString& SortOrder)
                                                                                         : QStringLiteral("asc");
         QString ordering;
         switch (Criterion) {
-        case 0: ordering = QStringLiteral("CatId COLLATE NOCASE, Parse1 COLLATE NOCASE, "); break;
-        case 3: ordering = QStringLiteral("DtInsertDate, Parse1 COLLATE NOCASE, "); break;
-        default: ordering = QStringLiteral("Parse1 COLLATE NOCASE, "); break;
+        case 0: ordering = QStringLiteral("CatId COLLATE NOCASE, Parse1 COLLATE LOCALIZED, "); break;
+        case 3: ordering = QStringLiteral("DtInsertDate, Parse1 COLLATE LOCALIZED, "); break;
+        default: ordering = QStringLiteral("Parse1 COLLATE LOCALIZED, "); break;
         }
         ordering += QStringLiteral("cast(Parse2 as integer) ") + direction;
 

@@ -253,28 +253,28 @@ void frmNewItem::buildControls()
         {Ctl::ComboBox, "CmbUnit", {2160, 270, 1320, 315}, {}, {}, {}, "FrmMeasure"},
         {Ctl::Label, "LblWeight", {120, 750, 1980, 255}, "Measurement", {}, {}, "FrmMeasure"},
         {Ctl::NumericEdit, "NumWeight", {2160, 720, 1320, 315}, "0.00", {}, {}, "FrmMeasure"},
-        {Ctl::Frame3D, "FrmPrice", {3960, 1800, 3300, 1260}, "Price Details"},
+        {Ctl::Frame3D, "FrmPrice", {3960, 1800, 2820, 1260}, "Price Details"},
         {Ctl::Label, "LblPrice", {120, 300, 1320, 255}, "Price", {}, {}, "FrmPrice"},
-        {Ctl::NumericEdit, "NEOriginalPrice", {1500, 270, 1680, 315}, "0.00", "fill product price", {}, "FrmPrice"},
+        {Ctl::NumericEdit, "NEOriginalPrice", {1500, 270, 1200, 315}, "0.00", "fill product price", {}, "FrmPrice"},
         {Ctl::Label, "LblShipping", {120, 750, 1320, 255}, "Shipping Rate", {}, {}, "FrmPrice"},
-        {Ctl::NumericEdit, "NumShippingRate", {1500, 720, 1680, 315}, "0", {}, {}, "FrmPrice"},
+        {Ctl::NumericEdit, "NumShippingRate", {1500, 720, 1200, 315}, "0", {}, {}, "FrmPrice"},
         {Ctl::Label, "LblDiscount", {120, 1500, 1320, 255}, "Discount", {}, {}, "FrmPrice"},
-        {Ctl::NumericEdit, "NEDiscount", {1500, 1470, 1680, 315}, "0.00", {}, {}, "FrmPrice"},
+        {Ctl::NumericEdit, "NEDiscount", {1500, 1470, 1200, 315}, "0.00", {}, {}, "FrmPrice"},
         {Ctl::Label, "LblAfterDiscount", {120, 1900, 1320, 255}, "After Discount", {}, {}, "FrmPrice"},
-        {Ctl::NumericEdit, "TxtPrice", {1500, 1870, 1680, 315}, "0.00", {}, {}, "FrmPrice"},
-        {Ctl::Frame3D, "FrmUserDefined", {7380, 1800, 3360, 2460}, "User Defined Details"},
-        {Ctl::Label, "Lbl", {120, 300, 1200, 255}, {}, {}, {}, "FrmUserDefined", -1, 0},
-        {Ctl::TextBox, "TxtAddInfo1", {1380, 270, 1860, 315}, {}, {}, {}, "FrmUserDefined"},
-        {Ctl::Label, "Lbl", {120, 720, 1200, 255}, {}, {}, {}, "FrmUserDefined", -1, 1},
-        {Ctl::TextBox, "TxtAddInfo2", {1380, 690, 1860, 315}, {}, {}, {}, "FrmUserDefined"},
-        {Ctl::Label, "Lbl", {120, 1140, 1200, 255}, {}, {}, {}, "FrmUserDefined", -1, 2},
-        {Ctl::TextBox, "TxtAddInfo3", {1380, 1110, 1860, 315}, {}, {}, {}, "FrmUserDefined"},
-        {Ctl::Label, "Lbl", {120, 1560, 1200, 255}, {}, {}, {}, "FrmUserDefined", -1, 3},
-        {Ctl::TextBox, "TxtAddInfo4", {1380, 1530, 1860, 315}, {}, {}, {}, "FrmUserDefined"},
-        {Ctl::Label, "Lbl", {120, 1980, 1200, 255}, {}, {}, {}, "FrmUserDefined", -1, 4},
-        {Ctl::TextBox, "TxtAddInfo5", {1380, 1950, 1860, 315}, {}, {}, {}, "FrmUserDefined"},
-        {Ctl::Label, "LblBrief", {240, 3180, 6900, 255}, "Brief Notes / Sales Pitch (200 characters Max)"},
-        {Ctl::MultiLineText, "TxBriefNote", {240, 3450, 7020, 2280}},
+        {Ctl::NumericEdit, "TxtPrice", {1500, 1870, 1200, 315}, "0.00", {}, {}, "FrmPrice"},
+        {Ctl::Frame3D, "FrmUserDefined", {6900, 1800, 3840, 2460}, "User Defined Details"},
+        {Ctl::Label, "Lbl", {120, 300, 2040, 255}, {}, {}, {}, "FrmUserDefined", -1, 0},
+        {Ctl::TextBox, "TxtAddInfo1", {2220, 270, 1500, 315}, {}, {}, {}, "FrmUserDefined"},
+        {Ctl::Label, "Lbl", {120, 720, 2040, 255}, {}, {}, {}, "FrmUserDefined", -1, 1},
+        {Ctl::TextBox, "TxtAddInfo2", {2220, 690, 1500, 315}, {}, {}, {}, "FrmUserDefined"},
+        {Ctl::Label, "Lbl", {120, 1140, 2040, 255}, {}, {}, {}, "FrmUserDefined", -1, 2},
+        {Ctl::TextBox, "TxtAddInfo3", {2220, 1110, 1500, 315}, {}, {}, {}, "FrmUserDefined"},
+        {Ctl::Label, "Lbl", {120, 1560, 2040, 255}, {}, {}, {}, "FrmUserDefined", -1, 3},
+        {Ctl::TextBox, "TxtAddInfo4", {2220, 1530, 1500, 315}, {}, {}, {}, "FrmUserDefined"},
+        {Ctl::Label, "Lbl", {120, 1980, 2040, 255}, {}, {}, {}, "FrmUserDefined", -1, 4},
+        {Ctl::TextBox, "TxtAddInfo5", {2220, 1950, 1500, 315}, {}, {}, {}, "FrmUserDefined"},
+        {Ctl::Label, "LblBrief", {240, 3180, 6540, 255}, "Brief Notes / Sales Pitch (200 characters Max)"},
+        {Ctl::MultiLineText, "TxBriefNote", {240, 3450, 6540, 2280}},
     });
     // --- Description ---
     page(2, {
@@ -599,7 +599,7 @@ void frmNewItem::Form_Load()
             LoadComponentLines();
             LoadLotLines();
             FillListFromSql(m_form.control(QStringLiteral("DDCustomer")), m_customers,
-                            QStringLiteral("SELECT * FROM CustomerMast ORDER BY CustomerName"),
+                            QStringLiteral("SELECT * FROM CustomerMast ORDER BY CustomerName COLLATE LOCALIZED"),
                             {QStringLiteral("CustomerName"), QStringLiteral("CustomerId")});
             FillCostMasters();
         }
@@ -771,7 +771,7 @@ void frmNewItem::LoadClassifiedCustomers()
             QStringLiteral("SELECT 0 AS exp1, CustomerMast.CustomerName, CustomerMast.CustomerId FROM CustomerMast "
                            "INNER JOIN (tblPictures INNER JOIN Classified ON tblPictures.IDPict = Classified.PictId) "
                            "ON CustomerMast.CustomerId = Classified.CustomerId WHERE tblPictures.IDPict = ? "
-                           "ORDER BY CustomerMast.CustomerName"),
+                           "ORDER BY CustomerMast.CustomerName COLLATE LOCALIZED"),
             {EditProductId});
         m_classified.Clear();
         m_classified.ReDim(0, rs.recordCount() - 1, 0, 2);

@@ -20,7 +20,7 @@ namespace {
 
 const QString kLabel = QStringLiteral("frmProductkeyword");
 const QString kAllKeywords =
-    QStringLiteral("select KeywordId, KeywordName from TblKeyword order by KeywordName COLLATE NOCASE");
+    QStringLiteral("select KeywordId, KeywordName from TblKeyword order by KeywordName COLLATE LOCALIZED");
 
 QTableWidget* keywordList(QWidget* parent, const QString& name, const QString& heading)
 {
@@ -106,7 +106,7 @@ frmProductkeyword::frmProductkeyword(QWidget* parent) : QDialog(parent)
         fillMasterkeyword(kAllKeywords);
         fillProductkeyword(QStringLiteral("select k.KeywordId, k.KeywordName from TblKeyword k, TblProductKeyword p "
                                           "where k.KeywordId = p.KeywordId and p.ProductID = ? "
-                                          "order by k.KeywordName COLLATE NOCASE"),
+                                          "order by k.KeywordName COLLATE LOCALIZED"),
                            {CurrentProductId});
     } catch (...) {
         ReportError(kLabel, false);

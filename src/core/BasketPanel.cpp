@@ -101,7 +101,7 @@ void BasketPanel::Refresh()
     try {
         if (m_setup.beforeRefresh)
             m_setup.beforeRefresh();
-        FillListFromSql(m_list, *m_rows, QStringLiteral("select * from Enquiry order by EnName"),
+        FillListFromSql(m_list, *m_rows, QStringLiteral("select * from Enquiry order by EnName COLLATE LOCALIZED"),
                         {QStringLiteral("EnName"), QStringLiteral("PathP"), QStringLiteral("Content"),
                          QStringLiteral("PictId")});
         for (int c = 1; c < m_rows->columnCount(); ++c)

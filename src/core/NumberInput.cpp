@@ -339,11 +339,14 @@ void BindAll(QWidget* window)
         const auto* v = qobject_cast<const QDoubleValidator*>(box->validator());
         if (!v || qobject_cast<const Validator*>(v))
             continue;
-        const int decimals = decimalsOfDesign(box->text());
-        // The design text was written in the "." form: show it in the locale's.
+        // The design text was written in the "." form (the form builder keeps
+        // it aside): show it in the locale's.
+        const QVariant design = box->property("zkDesignText");
+        const QString designText = design.isValid() ? design.toString() : box->text();
+        const int decimals = decimalsOfDesign(designText);
         if (decimals >= 0) {
             const QSignalBlocker block(box);
-            box->setText(Show(QLocale::c().toDouble(box->text().trimmed()), decimals));
+            box->setText(Show(QLocale::c().toDouble(designText.trimmed()), decimals));
         }
         Bind(box, decimals);
     }

@@ -296,7 +296,8 @@ void FrmAlbumAll::LoadAlbumList()
 {
     {
         const QSignalBlocker block(LstAlbum->selectionModel());
-        FillListFromSql(LstAlbum, *AlbumList, QStringLiteral("SELECT IdAlbum, AName FROM AlbumDetail ORDER BY AName"),
+        FillListFromSql(LstAlbum, *AlbumList, QStringLiteral("SELECT IdAlbum, AName FROM AlbumDetail "
+                                                             "ORDER BY AName COLLATE LOCALIZED"),
                         {QStringLiteral("AName"), QStringLiteral("IdAlbum")});
         LstAlbum->setColumnHidden(1, true);
         LstAlbum->clearSelection();

@@ -195,7 +195,8 @@ void FrmAlbumPrice::FunFillAlbumList()
         auto* list = m_form.get<QTableView>(QStringLiteral("LstAlbum"));
         {
             const QSignalBlocker block(list->selectionModel());
-            FillListFromSql(list, m_albums, QStringLiteral("SELECT IdAlbum, AName FROM AlbumDetail ORDER BY AName"),
+            FillListFromSql(list, m_albums, QStringLiteral("SELECT IdAlbum, AName FROM AlbumDetail "
+                                                           "ORDER BY AName COLLATE LOCALIZED"),
                             {QStringLiteral("AName"), QStringLiteral("IdAlbum")});
             list->setColumnHidden(1, true);
             if (m_albums.Count(1) > 0) {

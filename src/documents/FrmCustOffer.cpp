@@ -372,8 +372,13 @@ void FrmCustOffer::CmbCustomer_Click()
         if (entry >= 0) {
             CustidVal = CmbCustomer->itemData(entry).toInt();
             LoadOffers(CustidVal);
+            // The first offer is the current one: its items show at once.
+            if (!CurrentOfferId().isEmpty()) {
+                LstOffer_Choose();
+                return;
+            }
         }
-        // The item list waits for an offer to be chosen.
+        // No offer to show: the item list stays empty.
         Fill_Thumbs(QString());
     } catch (...) {
         ReportError(QStringLiteral("CmbCustomer_Click"), false);

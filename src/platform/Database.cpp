@@ -1,5 +1,7 @@
 #include "platform/Database.h"
 
+#include "platform/NameOrder.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
@@ -507,6 +509,7 @@ void RegisterJetFunctions(sqlite3* db)
     };
     for (const Fn& f : fns)
         sqlite3_create_function_v2(db, f.name, f.args, f.deterministic ? flags : SQLITE_UTF8, nullptr, f.fn, nullptr, nullptr, nullptr);
+    RegisterNameCollation(db);
 }
 
 // ---------------------------------------------------------------- Connection

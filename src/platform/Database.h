@@ -198,7 +198,7 @@ int JetInStr(int start, const QString& haystack, const QString& needle);  // 1-b
 
 // ISNULL, LEFT and RIGHT are SQLite keywords: write "x IS NULL" for isnull(x),
 // substr(x, 1, n) for left(x, n) and substr(x, -n) for right(x, n).
-// Registers the Jet functions on a raw connection (done by Connection::open).
+// Registers the Jet functions and the name order on a raw connection (Connection::open does).
 void RegisterJetFunctions(sqlite3* db);
 
 }  // namespace zk

@@ -211,13 +211,20 @@ QWidget* CreateControl(Ctl kind, QWidget* parent, const QString& text)
     case Ctl::DataCombo:
         return new QComboBox(parent);
     case Ctl::NumericEdit: {
+        // The design text ("0.00") is written in the point form; the box reads
+        // and shows numbers in the desktop's, from the start.
         auto* e = new QLineEdit(parent);
         auto* v = new QDoubleValidator(e);
-        v->setLocale(QLocale::c());
         v->setNotation(QDoubleValidator::StandardNotation);
         e->setValidator(v);
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        e->setText(text);
+        e->setProperty("zkDesignText", text);
+        bool number = false;
+        const double value = QLocale::c().toDouble(text, &number);
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        QLocale desktop;
+        desktop.setNumberOptions(QLocale::OmitGroupSeparator);
+        e->setText(number ? desktop.toString(value, 'f', point < 0 ? 0 : int(text.size() - point - 1)) : text);
         return e;
     }
     case Ctl::Calendar:
@@ -305,12 +312,9 @@ QString StoredText(const QWidget* box)
 {
     const QString shown = ShownText(box);
     const QVariant stored = box->property(kStoredText);
-    if (!stored.isValid())
-        return shown;
-    if (shown == box->property(kShownText).toString())
+    if (stored.isValid() && shown == box->property(kShownText).toString())
         return stored.toString();
-    if (!stored.toString().contains(QLatin1String("\r\n")))
-        return shown;
+    // Typed or changed: lines end as the catalogue's texts end them.
     QString text = shown;
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return text;

@@ -188,9 +188,9 @@ void SetRichTextBoxSetup(RichTextBoxSetup setup);
 // The box itself keeps its lines apart by "\n" alone, so "\r\n" and a lone
 // "\r" would not survive a load and save. StoredText gives back the very
 // text SetStoredText filled the box with while the box still shows what it
-// showed then; once the user changed it, the box's text, with "\r\n" between
-// its lines where the stored text had them. A box never filled by
-// SetStoredText gives its text as it stands.
+// showed then; once the user changed it, or for a box never filled by
+// SetStoredText, the box's text with "\r\n" between its lines, as the
+// catalogue stores its texts.
 void SetStoredText(QWidget* box, const QString& text);
 QString StoredText(const QWidget* box);
 

@@ -25,7 +25,7 @@ QHash<QString, QList<Entry>> ChildrenByParent(const QString& table)
 {
     QHash<QString, QList<Entry>> children;
     const zk::Recordset rs = DbConnection.query(
-        QStringLiteral("SELECT IDCat, Category, ParentId FROM %1 ORDER BY Category").arg(table));
+        QStringLiteral("SELECT IDCat, Category, ParentId FROM %1 ORDER BY Category COLLATE LOCALIZED").arg(table));
     for (const QVariantList& row : rs.rows()) {
         // Parent keys compare without regard to case, as the tables do.
         children[row.value(2).toString().toLower()].append({row.value(0).toString(), row.value(1).toString()});

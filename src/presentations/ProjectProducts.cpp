@@ -207,7 +207,8 @@ void walk(CandidateList& list, const QString& id, const QString& table,
           void (*append)(CandidateList&, const QString&))
 {
     append(list, id);
-    const QString children = QStringLiteral("select IDCat from %1 where ParentId = ? order by Category").arg(table);
+    const QString children = QStringLiteral("select IDCat from %1 where ParentId = ? "
+                                            "order by Category COLLATE LOCALIZED").arg(table);
     for (const QVariantList& child : DbConnection.query(children, {id}).rows()) {
         const QString childId = child.value(0).toString();
         for (const QVariantList& grandchild : DbConnection.query(children, {childId}).rows())

@@ -6,6 +6,7 @@
 #include "core/ExternalWindows.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
+#include "platform/NameOrder.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 #include "core/ProjectHelpers.h"
@@ -242,7 +243,7 @@ void ResequenceProjectItems(const QString& projectId, int sortKey, const QString
     std::stable_sort(items.begin(), items.end(), [byCategory, descending](const Item& a, const Item& b) {
         int c = byCategory ? compareNoCase(a.catId, b.catId) : 0;
         if (c == 0)
-            c = compareNoCase(a.text, b.text);
+            c = zk::CompareNames(a.text, b.text);
         if (c == 0)
             c = descending ? compareDigitRuns(b.digits, a.digits) : compareDigitRuns(a.digits, b.digits);
         return c < 0;
@@ -405,7 +406,8 @@ bool GetChildRecord1(const QString& collectionId, const QStringList& candidateId
 QList<AdmittedCollection> fillSpCollection(const QStringList& candidateIds)
 {
     QList<AdmittedCollection> admitted;
-    const QString children = QStringLiteral("select IDCat, Category from tblCollection where ParentId = ? order by Category");
+    const QString children = QStringLiteral("select IDCat, Category from tblCollection where ParentId = ? "
+                                            "order by Category COLLATE LOCALIZED");
     std::function<void(const QString&, int)> walk = [&](const QString& parent, int level) {
         for (const QVariantList& row : DbConnection.query(children, {parent}).rows()) {
             const QString id = row.value(0).toString();

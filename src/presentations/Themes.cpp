@@ -3,6 +3,7 @@
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
+#include "platform/NameOrder.h"
 #include "platform/Paths.h"
 #include "presentations/DesignDefaults.h"
 
@@ -10,6 +11,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,7 +78,9 @@ QStringList ThemeNames()
     const QString library = ThemeLibraryPath();
     if (library.isEmpty() || !QFileInfo(library).isDir())
         return {};
-    return QDir(library).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names = QDir(library).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    std::stable_sort(names.begin(), names.end(), zk::NameLess);
+    return names;
 }
 
 QString ThemeFolder(const QString& theme)

@@ -2,6 +2,7 @@
 
 #include "captions/Captions.h"
 #include "platform/ErrModule.h"
+#include "platform/NameOrder.h"
 #include "core/FileHelpers.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
@@ -485,7 +486,7 @@ void frmStart::loadProjectInfo()
 void frmStart::Fill_Spcollection(QTreeWidget* tree)
 {
     tree->clear();
-    auto* root = new QTreeWidgetItem(tree);
+    auto* root = new zk::NameTreeItem(tree);
     root->setForeground(0, blue());
     zk::Recordset top;
     try {
@@ -509,13 +510,14 @@ void frmStart::Fill_Spcollection(QTreeWidget* tree)
     std::function<void(QTreeWidgetItem*, const QString&, int)> add = [&](QTreeWidgetItem* parent, const QString& id, int level) {
         zk::Recordset rs;
         try {
-            rs = DbConnection.query(QStringLiteral("select IDCat, Category from tblCollection where ParentId = ? order by Category"),
+            rs = DbConnection.query(QStringLiteral("select IDCat, Category from tblCollection where ParentId = ? "
+                                                   "order by Category COLLATE LOCALIZED"),
                                     {id});
         } catch (const zk::AppError&) {
             return;
         }
         for (const QVariantList& row : rs.rows()) {
-            auto* node = new QTreeWidgetItem(parent);
+            auto* node = new zk::NameTreeItem(parent);
             setNode(node, row.value(0).toString(), row.value(1).toString());
             if (level < 3)
                 add(node, row.value(0).toString(), level + 1);

@@ -196,7 +196,8 @@ void ProductPicker::FunFillTreeFFVN()
 
         // The whole category tree from one query, each level by name.
         const zk::Recordset cats = DbConnection.query(
-            QStringLiteral("SELECT IDCat, Category, ParentId FROM tblCategories ORDER BY Category, IDCat"));
+            QStringLiteral("SELECT IDCat, Category, ParentId FROM tblCategories "
+                           "ORDER BY Category COLLATE LOCALIZED, IDCat"));
         QHash<QString, QList<int>> children;   // lower-case parent id -> rows
         int head = -1;
         for (int i = 0; i < cats.rows().size(); ++i) {

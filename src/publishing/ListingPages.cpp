@@ -1453,7 +1453,8 @@ void MakeSingleListing(PublishRun& run)
 static void categoryListing(PublishRun& run, bool thumbs)
 {
     const zk::Recordset cats = run.db().query(
-        QStringLiteral("SELECT IdCat FROM tblCategories WHERE ParentId <> 'HeadRoot' ORDER BY Category"));
+        QStringLiteral("SELECT IdCat FROM tblCategories WHERE ParentId <> 'HeadRoot' "
+                       "ORDER BY Category COLLATE LOCALIZED"));
     // The products are read once per run, in their order, and shared out to
     // their categories (ids compared as the CatId column does).
     const std::shared_ptr<const ProductTable> all = CatalogProducts(run);
@@ -1755,7 +1756,8 @@ static void WriteGatewayPage(PublishRun& run)
             QString key = st.ListingKey.trimmed();
             if (F(run, "Categorywise") && (key.isEmpty() || key == QLatin1String("allimages"))) {
                 const zk::Recordset cats = run.db().query(
-                    QStringLiteral("SELECT IdCat FROM tblCategories WHERE ParentId <> 'HeadRoot' ORDER BY Category"));
+                    QStringLiteral("SELECT IdCat FROM tblCategories WHERE ParentId <> 'HeadRoot' "
+                                   "ORDER BY Category COLLATE LOCALIZED"));
                 for (const QVariantList& c : cats.rows()) {
                     if (!OfCategory(base, c.value(0)).isEmpty()) {
                         key = c.value(0).toString();

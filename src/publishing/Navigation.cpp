@@ -144,7 +144,8 @@ QString CategoryTree(PublishRun& run, bool forCollectionpg)
     bool firstLink = true;
     const QSet<QString> withProducts = categoriesWithProducts(run);
     QString out = QStringLiteral("<table width=100%>") + CRLF;
-    const QString query = QStringLiteral("SELECT IdCat, Category FROM tblCategories WHERE ParentId = ? ORDER BY Category");
+    const QString query = QStringLiteral("SELECT IdCat, Category FROM tblCategories WHERE ParentId = ? "
+                                         "ORDER BY Category COLLATE LOCALIZED");
     // Only the nodes with children are asked for them.
     const QSet<QString> parents = parentsOf(run, QStringLiteral("tblCategories"));
     const QVector<QVariantList> none;
@@ -214,7 +215,8 @@ QString collectionTree(PublishRun& run, bool forCollectionpg)
                 return contentFont(run, HtmlEscape(name));
             return QString();
         };
-        const QString children = QStringLiteral("SELECT IdCat, Category FROM tblCollection WHERE ParentId = ? ORDER BY Category");
+        const QString children = QStringLiteral("SELECT IdCat, Category FROM tblCollection WHERE ParentId = ? "
+                                                "ORDER BY Category COLLATE LOCALIZED");
         QString out = QStringLiteral("<table width=100%>") + CRLF;
         for (const QVariantList& k : db.query(children, {QStringLiteral("Root")}).rows()) {
             const QString e1 = entry(k.value(0).toString(), k.value(1).toString(), true);

@@ -179,7 +179,7 @@ bool QuickSlideShowQuery(const QString& source, QString& sql, zk::Params& params
     if (s == QLatin1String("SCI")) {
         sql = QStringLiteral("SELECT tblPictures.* FROM tblPictures INNER JOIN Enquiry ON tblPictures.IdPict = "
                              "Enquiry.PictId WHERE tblPictures.itemactive <> 0 AND tblPictures.Flag = 0 "
-                             "ORDER BY tblPictures.CoName");
+                             "ORDER BY tblPictures.CoName COLLATE LOCALIZED");
         return true;
     }
     if (s == QLatin1String("SA")) {

@@ -300,7 +300,8 @@ void FrmFullSizedView::FunFillTreeFFVN()
                                              QStringLiteral("CT"), QStringLiteral("CTN"));
             group->setFont(0, bold);
             const zk::Recordset cats =
-                DbConnection.query(QStringLiteral("select IDCat, Category from tblCategories where ParentId = 'Root' order by Category"));
+                DbConnection.query(QStringLiteral("select IDCat, Category from tblCategories where ParentId = 'Root' "
+                                                  "order by Category COLLATE LOCALIZED"));
             for (const QVariantList& row : cats.rows()) {
                 QTreeWidgetItem* node = AddNode(group, row.value(1).toString(), QStringLiteral("CT") + row.value(0).toString(),
                                                 QStringLiteral("CTN"));
@@ -331,7 +332,8 @@ void FrmFullSizedView::FunFillSubCategories(QTreeWidgetItem* parent, const QStri
     if (depth > 64)
         return;   // a category that is its own ancestor ends the walk
     const zk::Recordset rs = DbConnection.query(
-        QStringLiteral("select IDCat, Category from tblCategories where ParentId = ? order by Category"), {parentId});
+        QStringLiteral("select IDCat, Category from tblCategories where ParentId = ? "
+                       "order by Category COLLATE LOCALIZED"), {parentId});
     for (const QVariantList& row : rs.rows()) {
         QTreeWidgetItem* node = AddNode(parent, row.value(1).toString(), QStringLiteral("CT") + row.value(0).toString(),
                                         QStringLiteral("CTN"));

@@ -170,7 +170,8 @@ void frmCustomersMaster::FillCustomerList()
     try {
         {
             const QSignalBlocker quiet(TDBLCustomer->selectionModel());
-            FillListFromSql(TDBLCustomer, m_rows, QStringLiteral("select * from CustomerMast Order by CustomerName"),
+            FillListFromSql(TDBLCustomer, m_rows, QStringLiteral("select * from CustomerMast "
+                                                                 "Order by CustomerName COLLATE LOCALIZED"),
                             {QStringLiteral("CustomerName"), QStringLiteral("CustomerId")});
             TDBLCustomer->setColumnHidden(1, true);
             TDBLCustomer->setCurrentIndex(m_rows.Count(1) > 0 ? m_rows.index(0, 0) : QModelIndex());

@@ -194,7 +194,7 @@ void TestAlbums::notesKeepTheirLineEnds_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
     QTest::newRow("CR LF lines") << QString("Spring\r\nfair\r\n") << QString("Spring\r\nfair\r\n!");
-    QTest::newRow("lone CR") << QString("Spring\rfair") << QString("Spring\nfair!");
+    QTest::newRow("lone CR") << QString("Spring\rfair") << QString("Spring\r\nfair!");
 }
 
 void TestAlbums::notesKeepTheirLineEnds()

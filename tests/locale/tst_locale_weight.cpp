@@ -70,6 +70,12 @@ int WeightScenario(const QString& typed, const QString& folder)
         auto e = OpenEditor(QStringLiteral("dc1"));
         if (!e)
             return 3;
+        // The price in the desktop's form; Ctrl+A selects it as it stands.
+        auto* price = e->ctl<QLineEdit>(QStringLiteral("NEOriginalPrice"));
+        price->setFocus();
+        QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+        Put(QStringLiteral("price shown"), price->text());
+        Put(QStringLiteral("price selected"), price->selectedText());
         auto* box = e->ctl<QLineEdit>(QStringLiteral("NumWeight"));
         box->setFocus();
         box->selectAll();
@@ -143,6 +149,9 @@ void TestLocaleWeight::threeDecimalsStayThroughTwoSaves()
     QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
     const QMap<QString, QString> lines = ChildLines(r.out);
     QCOMPARE(lines.value(QStringLiteral("locale")), locale.section(QLatin1Char('.'), 0, 0));
+    const QString price = QStringLiteral("100") + typed.mid(1, 1) + QStringLiteral("00");
+    QCOMPARE(lines.value(QStringLiteral("price shown")), price);
+    QCOMPARE(lines.value(QStringLiteral("price selected")), price);
     QCOMPARE(lines.value(QStringLiteral("typed shown")), typed);
     QCOMPARE(lines.value(QStringLiteral("first save")).toDouble(), 0.125);
     QCOMPARE(lines.value(QStringLiteral("reopened shown")), typed);

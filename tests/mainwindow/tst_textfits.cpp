@@ -22,6 +22,8 @@
 #include "catalogue/frmMoreImgs.h"
 #include "catalogue/frmNewItem.h"
 #include "catalogue/frmProductkeyword.h"
+#include "catalogue/ProductDetail.h"
+#include "captions/Captions.h"
 #include "core/FrmChangePass.h"
 #include "core/FrmFld.h"
 #include "core/frmAbout.h"
@@ -67,6 +69,9 @@
 #include <QtTest>
 
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextLayout>
 
 #include <cstdio>
 #include <functional>
@@ -265,6 +270,8 @@ private slots:
     void importEscNoteShowsOnOneLine_data();
     void importEscNoteShowsOnOneLine();
     void gatewayListHeadingsShowWhole();
+    void customFieldTitlesShowWhole_data();
+    void customFieldTitlesShowWhole();
 };
 
 void TestTextFits::everyTextFits_data()
@@ -588,6 +595,64 @@ void TestTextFits::gatewayListHeadingsShowWhole()
     QVERIFY(MainForm().RunMenuCommand(QStringLiteral("MnuGatewayPage")));
     QCOMPARE(lists, 2);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+void TestTextFits::customFieldTitlesShowWhole_data()
+{
+    // Titles of a custom field take up to 20 characters.
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QString>("title");
+    for (const QSize frame : {QSize(1366, 768), QSize(1024, 768)})
+        for (const char* title : {"Temp\u00e9rature cuisson", "Temp\u00e9ratures cuisson", "Belastbarkeit Tonnen",
+                                  "Oberfl\u00e4chenveredlung", "MAT\u00c9RIAU PRINCIPAL"})
+            QTest::addRow("%dx%d %s", frame.width(), frame.height(), title) << frame << QString::fromUtf8(title);
+}
+
+void TestTextFits::customFieldTitlesShowWhole()
+{
+    // A configured title shows whole in the product editor's label, and on
+    // one line in the browser's content pane, whatever the window's size.
+    QFETCH(QSize, frame);
+    QFETCH(QString, title);
+    QVERIFY(title.size() <= 20);
+    BrowserFixture fx;
+    fx.addProducts(QStringLiteral("Root"), 1);
+    const QString before = CaptionCustomField1;
+    CaptionCustomField1 = title;
+    DbConnection.execute(QStringLiteral("insert or ignore into TblUnitOfMeasure (Id, UnitofM) values (1, 'Kg')"));
+    DbConnection.execute(
+        QStringLiteral("update tblPictures set ItemUnit = 1, AddInfo1 = '180 \u00b0C, 12 heures' where IDPict = 'dc1'"));
+    DbConnection.execute(QStringLiteral("update tblPictures set [File] = ? where IDPict = 'dc1'"),
+                         {BuildProductDetailHtml(true, QStringLiteral("dc1"), false)});
+
+    MainForm().showNormal();
+    MainForm().resize(frame);
+    frmMain& browser = LoadCatalogueBrowser();
+    ShowCatalogueBrowser();
+    browser.FunFillImfo(QStringLiteral("dc1"));
+    QCoreApplication::processEvents();
+    QTextDocument* page = browser.WebBrowser->document();
+    QTextBlock caption;
+    for (QTextBlock b = page->begin(); b.isValid(); b = b.next())
+        if (QString(b.text()).replace(QChar::Nbsp, QLatin1Char(' ')) == title)
+            caption = b;
+    QVERIFY2(caption.isValid(), qPrintable(page->toPlainText()));
+    QCOMPARE(caption.layout()->lineCount(), 1);
+    QVERIFY(page->size().width() <= browser.WebBrowser->viewport()->width());   // no sideways scrolling
+
+    CurrentProductId = QStringLiteral("dc1");
+    frmNewItem editor;
+    editor.EdRs = true;
+    editor.Form_Load();
+    editor.show();
+    QCoreApplication::processEvents();
+    auto* label = editor.findChild<QLabel*>(QStringLiteral("Lbl(0)"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), title);
+    const QStringList cut = LabelsCutOff(label->parentWidget());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    editor.close();
+    CaptionCustomField1 = before;
 }
 
 int main(int argc, char** argv)

@@ -50,6 +50,7 @@
 #include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -57,6 +58,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 
@@ -336,6 +338,8 @@ private slots:
     void backRestoresTheFullTitle_data();
     void backRestoresTheFullTitle();
     void managerFullViewWritesItsPage();
+    void ctrlASelectsTheTextOfABox_data();
+    void ctrlASelectsTheTextOfABox();
 };
 
 void TestWiring::commandsOpenTheirWindows_data()
@@ -436,6 +440,8 @@ void RunCase(const Case& c, const std::function<void(QWidget*)>& visit)
         offers->CmbCustomer_Click();
         QCOMPARE(offers->CustidVal, 4);
         QCOMPARE(offers->CurrentOfferId(), QStringLiteral("OF7"));
+        QCOMPARE(offers->LstOffer->selectionModel()->selectedRows().size(), 1);   // shown as chosen
+        QCOMPARE(offers->LstView->topLevelItemCount(), 1);                       // and its items shown
         break;
     }
     case UnsavedViewer: {
@@ -1014,6 +1020,53 @@ void TestWiring::managerFullViewWritesItsPage()
                  && lines[2].endsWith(QStringLiteral("'></td></tr>")),
              qPrintable(lines[2]));
     QCOMPARE(lines.mid(3), (QStringList{"</table>", "</body>", "</html>"}));
+}
+
+void TestWiring::ctrlASelectsTheTextOfABox_data()
+{
+    // The box, and the text it holds when Ctrl+A is pressed ("" as shown).
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("price") << "NEOriginalPrice" << "";
+    QTest::newRow("dimension") << "TxtDimen" << "50 x 40 cm";
+    QTest::newRow("brief notes") << "TxBriefNote" << "Oak chair\nhand made";
+}
+
+void TestWiring::ctrlASelectsTheTextOfABox()
+{
+    // The product editor, opened over the main window: Ctrl+A in the box with
+    // the focus selects the box's whole text and changes nothing; the frame's
+    // Ctrl+A (a new album) does not run (RunCase sees no other window).
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    const auto edit = std::find_if(Cases().cbegin(), Cases().cend(),
+                                   [](const Case& c) { return QLatin1String(c.row) == QLatin1String("edit product"); });
+    QVERIFY(edit != Cases().cend());
+    QString before, selected, after;
+    RunCase(*edit, [&](QWidget* w) {
+        QWidget* target = w->findChild<QWidget*>(box);
+        if (!target || !target->isEnabled())
+            return;
+        target->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(target)) {
+            if (!text.isEmpty())
+                line->setText(text);
+            line->setCursorPosition(0);
+            before = line->text();
+            QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+            selected = line->selectedText();
+            after = line->text();
+        } else if (auto* edit = qobject_cast<QTextEdit*>(target)) {
+            edit->setPlainText(text);
+            before = edit->toPlainText();
+            QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+            selected = edit->textCursor().selection().toPlainText();
+            after = edit->toPlainText();
+        }
+    });
+    QVERIFY(!before.trimmed().isEmpty());
+    QCOMPARE(selected, before);
+    QCOMPARE(after, before);
 }
 
 QTEST_MAIN(TestWiring)

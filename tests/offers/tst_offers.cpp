@@ -440,9 +440,7 @@ void TestOffers::offerManagerCommands()
     w.CmbCustomer_Click();
     QCOMPARE(w.XrrOffer->rowCount(), 2);
     QCOMPARE(w.CurrentOfferId(), QStringLiteral("Q'1"));   // by date
-    QCOMPARE(w.LstView->topLevelItemCount(), 0);           // no "NA" offer's items
-    w.LstOffer_Choose();
-    QCOMPARE(w.RecCount, 2);
+    QCOMPARE(w.RecCount, 2);                               // its items show at once
     QCOMPARE(w.LstView->topLevelItemCount(), 2);           // the unit-less line too
     QCOMPARE(w.LstView->topLevelItem(0)->text(3), QStringLiteral("2.50"));
     QCOMPARE(CurrentProductId, QStringLiteral("p1"));
@@ -494,7 +492,7 @@ void TestOffers::memoKeepsItsLineEnds_data()
     QTest::addColumn<QString>("saved");
     QTest::newRow("CR LF, untouched") << QString("call\r\nback\r\n") << QString() << QString("call\r\nback\r\n");
     QTest::newRow("CR LF, a word added") << QString("call\r\nback") << QString(" soon") << QString("call\r\nback soon");
-    QTest::newRow("lone CR, a word added") << QString("call\rback") << QString(" soon") << QString("call\nback soon");
+    QTest::newRow("lone CR, a word added") << QString("call\rback") << QString(" soon") << QString("call\r\nback soon");
 }
 
 void TestOffers::memoKeepsItsLineEnds()

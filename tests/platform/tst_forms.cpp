@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLockFile>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +32,8 @@
 #include <QTreeWidget>
 #include <QValidator>
 #include <QtTest>
+
+#include <memory>
 
 using namespace zk;
 
@@ -50,6 +53,8 @@ private slots:
     void iconStore();
     void previousInstance();
     void shellActions();
+    void typedLinesEndAsStoredTexts_data();
+    void typedLinesEndAsStoredTexts();
 };
 
 void TestForms::twips_data()
@@ -394,4 +399,44 @@ void TestForms::shellActions()
 }
 
 QTEST_MAIN(TestForms)
+void TestForms::typedLinesEndAsStoredTexts_data()
+{
+    // What SetStoredText filled the box with (null: never filled), what is
+    // typed at the end (Return as "\n"), and what StoredText gives back.
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("untouched CR LF") << "a\r\nb" << "" << "a\r\nb";
+    QTest::newRow("untouched lone CR") << "a\rb" << "" << "a\rb";
+    QTest::newRow("CR LF text, a line typed") << "a\r\nb" << "\nc" << "a\r\nb\r\nc";
+    QTest::newRow("one-line text, a line typed") << "a" << "\nb" << "a\r\nb";
+    QTest::newRow("emptied for a new record") << "" << "a\nb\n" << "a\r\nb\r\n";
+    QTest::newRow("never filled") << QString() << "a\nb" << "a\r\nb";
+    QTest::newRow("lone CR text, a word typed") << "a\rb" << "c" << "a\r\nbc";
+}
+
+void TestForms::typedLinesEndAsStoredTexts()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    for (const bool plain : {false, true}) {
+        std::unique_ptr<QWidget> box;
+        if (plain)
+            box = std::make_unique<QPlainTextEdit>();
+        else
+            box = std::make_unique<QTextEdit>();
+        if (!stored.isNull())
+            zk::SetStoredText(box.get(), stored);
+        QTest::keyClick(box.get(), Qt::Key_End, Qt::ControlModifier);
+        for (const QChar c : typed) {
+            if (c == QLatin1Char('\n'))
+                QTest::keyClick(box.get(), Qt::Key_Return);
+            else
+                QTest::keyClicks(box.get(), QString(c));
+        }
+        QCOMPARE(zk::StoredText(box.get()), result);
+    }
+}
+
 #include "tst_forms.moc"

@@ -104,7 +104,7 @@ void TestCompany::profileIsSavedAsTyped()
         QVERIFY(w.CmdSave_Click());
     }
     QCOMPARE(f.value("select compname from Person").toString(), QStringLiteral("O'Brien, Sons; Ltd"));
-    QCOMPARE(f.value("select Address from Person").toString(), QStringLiteral("1 Main St\nSpringfield"));
+    QCOMPARE(f.value("select Address from Person").toString(), QStringLiteral("1 Main St\r\nSpringfield"));
     QCOMPARE(f.value("select Email1 from Person").toString(), QStringLiteral("not checked"));
     QCOMPARE(f.value("select RepAdd2 from Person").toString(), QStringLiteral("US$"));
     QCOMPARE(f.value("select Briefnote from Person").toString(), QStringLiteral("kept note"));

@@ -239,7 +239,8 @@ void TestCustomers::storedCommentsSurviveASave()
     QCOMPARE(f.value("select AddLine1 from CustomerMast").toString(), QStringLiteral("1 Rue Haute"));
     QCOMPARE(f.value("select Comments from CustomerMast").toString(), comments);
 
-    // A new customer's comments take nothing from the one shown before.
+    // A new customer's comments take nothing from the one shown before; the
+    // lines typed end in CR LF like the stored ones.
     click("cmdAdd");
     Fill(w, QStringLiteral("Zeta"));
     auto* box = SettingsFixture::control<QPlainTextEdit>(&w, "TxtComments");
@@ -248,7 +249,7 @@ void TestCustomers::storedCommentsSurviveASave()
     QTest::keyClicks(box, QStringLiteral("line"));
     click("cmdUpdate");
     QCOMPARE(f.value("select Comments from CustomerMast where CustomerName = 'Zeta'").toString(),
-             QStringLiteral("new\nline"));
+             QStringLiteral("new\r\nline"));
 }
 
 void TestCustomers::customerWithOffersIsNotDeleted()
