@@ -53,6 +53,11 @@ QString WritePage(const TestEnv& env, const QString& kind)
     if (kind == QLatin1String("newsletter with a photo in a data address")) {
         page = "<html><body><h1>Spring offer</h1><p>Our new garden range.</p><img src=\"data:image/jpeg;base64,"
                + NoisyJpeg(3400, 2300).toBase64() + "\"><p>Yours, the shop</p></body></html>";
+    } else if (kind == QLatin1String("page with a style sheet in a data address")) {
+        const QByteArray rule("p { color: #336699; margin: 2px; }\n");
+        page = "<html><head><link rel=\"stylesheet\" href=\"data:text/css;base64,"
+               + rule.repeated(20 * 1024 * 1024 / rule.size()).toBase64()
+               + "\"></head><body><p>Spring offer</p></body></html>";
     } else if (kind == QLatin1String("page of one word")) {
         page = "<html><body><p>" + QByteArray(30 * 1024 * 1024, 'w') + "</p></body></html>";
     } else if (kind == QLatin1String("page of many short lines")) {
@@ -138,6 +143,8 @@ void TestLargePages::openAnswersWithinItsBounds_data()
     // Every page is kept whole for Save and Send, whatever the views show.
     QTest::newRow("newsletter, photo in a data address")
         << "newsletter with a photo in a data address" << "yes" << 1 << "no" << 400;
+    QTest::newRow("style sheet of 20 MB in a data address")
+        << "page with a style sheet in a data address" << "yes" << 0 << "no" << 400;
     QTest::newRow("30 MB of one word") << "page of one word" << "no" << 0 << "no" << 300;
     QTest::newRow("ordinary page") << "page of many short lines" << "yes" << 0 << "yes" << 200;
 }

@@ -557,7 +557,8 @@ void TestNewsletter::localPicturesTravelWithTheMessage()
         "news/letter.htm",
         QStringLiteral("<html><body><p>Spring &amp; summer</p><img src=\"pics/chair.png\" alt=\"Chair\">"
                        "<img src='%1'><img src=%2><img src=\"./pics/chair.png\">"
-                       "<img src=\"https://example.com/logo.png\"><img src=\"notes.txt\"></body></html>")
+                       "<img src=\"https://example.com/logo.png\"><img src=\"notes.txt\">"
+                       "<table background=\"pics/chair.png\"><tr><td>Offer</td></tr></table></body></html>")
             .arg(QUrl::fromLocalFile(garden).toString(), garden)
             .toUtf8());
     FrmEditor editor;
