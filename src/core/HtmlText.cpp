@@ -117,6 +117,31 @@ QString SafeUrl(const QString& url)
     return QString();
 }
 
+QString WebAddressUrl(const QString& web)
+{
+    const QString address = web.trimmed();
+    if (address.isEmpty())
+        return QString();
+    if (address.startsWith(QLatin1String("//")))
+        return QStringLiteral("http:") + address;
+    QString scheme = schemeOf(address);
+    if (!scheme.isEmpty()) {
+        // A host name with a port is no scheme: "www.example.com:8080", "localhost:8080/shop".
+        const qsizetype colon = address.indexOf(QLatin1Char(':'));
+        qsizetype end = colon + 1;
+        while (end < address.size() && address.at(end).isDigit())
+            ++end;
+        const bool port = end > colon + 1
+                          && (end == address.size() || QStringView(u"/?#").contains(address.at(end)));
+        if (port || scheme.contains(QLatin1Char('.')))
+            scheme.clear();
+    }
+    if (!scheme.isEmpty())
+        return SafeUrl(address);
+    const bool mailAddress = address.contains(QLatin1Char('@')) && !address.contains(QLatin1Char('/'));
+    return (mailAddress ? QStringLiteral("mailto:") : QStringLiteral("http://")) + address;
+}
+
 QString SanitizeHtml(const QString& html)
 {
     static const QStringList dropWithContent = {QStringLiteral("script")};

@@ -33,6 +33,13 @@ QString JsString(const QString& text);
 QString SafeUrl(const QString& url);
 inline QString UrlAttr(const QString& url) { return HtmlEscape(SafeUrl(url)); }
 
+// Where a link to a web address the user typed (the company's web address)
+// goes. Typed without a scheme it is a web address: "www.example.com",
+// "example.com/shop", "example.com:8080" or "//example.com" get "http://",
+// and a bare mail address ("info@example.com") gets "mailto:". An http(s) or
+// mailto address stays; "" for a blank text and any other scheme (SafeUrl).
+QString WebAddressUrl(const QString& web);
+
 // The HTML with <script>, <iframe>, <object>, <embed> and <base> elements
 // removed (content included for script), every on... attribute dropped and
 // every href/src/action/formaction/background/xlink:href/style value that

@@ -108,7 +108,7 @@ QString CompanyHeading(const zk::Recordset& person)
          QStringLiteral(" :-") + Esc(f("Fax")) + QStringLiteral("<span style='font-weight: 400'><br></span>") + CRLF;
     s += HtmlEscape(CaptionEmail) + QStringLiteral(":- <a href='") + zk::UrlAttr(QStringLiteral("mailto:") + email) +
          QStringLiteral("'>") + HtmlEscape(email) + QStringLiteral("</a><br>") + CRLF;
-    s += QStringLiteral("<a href='") + zk::UrlAttr(QStringLiteral("http://") + web) + QStringLiteral("'>") +
+    s += QStringLiteral("<a href='") + zk::UrlAttr(zk::WebAddressUrl(web)) + QStringLiteral("'>") +
          HtmlEscape(web) + QStringLiteral("</a></font></b></h2>") + CRLF;
     return s;
 }

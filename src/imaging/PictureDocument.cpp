@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTextEdit>
+#include <QTextBoundaryFinder>
 #include <QTextFrame>
 #include <QThread>
 #include <QUrl>
@@ -283,10 +284,151 @@ QVariant LoadResource(QTextDocument* document, int type, const QUrl& name)
         if (path.isEmpty() || !ReadTextResource(path, kMaxPageBytes, bytes))
             return QVariant();   // shown as missing
     }
+    // A page past what a view lays out at once: the sentence that says so in its place.
+    QString reason;
+    if (!PageFitsView(QString::fromUtf8(bytes), type == QTextDocument::MarkdownResource, &reason))
+        return QVariant(QStringLiteral("<p>%1</p>").arg(reason.toHtmlEscaped()).toUtf8());
     return bytes;
 }
 
+bool StartsWithNoCase(QStringView text, qsizetype at, QLatin1StringView word)
+{
+    return text.size() - at >= word.size() && text.sliced(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// Elements that continue the line they stand in (the rest start a block of their own).
+bool IsInlineElement(QStringView name)
+{
+    static const QStringList inlineNames{
+        QStringLiteral("a"),      QStringLiteral("abbr"), QStringLiteral("acronym"), QStringLiteral("b"),
+        QStringLiteral("bdi"),    QStringLiteral("bdo"),  QStringLiteral("big"),     QStringLiteral("cite"),
+        QStringLiteral("code"),   QStringLiteral("dfn"),  QStringLiteral("em"),      QStringLiteral("font"),
+        QStringLiteral("i"),      QStringLiteral("kbd"),  QStringLiteral("mark"),    QStringLiteral("nobr"),
+        QStringLiteral("q"),      QStringLiteral("s"),    QStringLiteral("samp"),    QStringLiteral("small"),
+        QStringLiteral("span"),   QStringLiteral("strike"), QStringLiteral("strong"), QStringLiteral("sub"),
+        QStringLiteral("sup"),    QStringLiteral("tt"),   QStringLiteral("u"),       QStringLiteral("var"),
+    };
+    for (const QString& n : inlineNames)
+        if (name.compare(n, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The markup of an HTML page that a view parses and lays out, counted into
+// `markup` (every character but those of data addresses in quoted attribute
+// values), and the text it lays out into `text` (what stands outside tags,
+// scripts and style sheets; a tag of a block element is a line break). False
+// as soon as the markup passes `limit`.
+bool PageMarkup(QStringView html, qint64 limit, qint64& markup, QString& text)
+{
+    markup = 0;
+    text.clear();
+    const qsizetype n = html.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype lt = html.indexOf(QLatin1Char('<'), i);
+        const qsizetype textEnd = lt < 0 ? n : lt;
+        markup += textEnd - i;
+        if (markup > limit)
+            return false;
+        text += html.sliced(i, textEnd - i);
+        if (lt < 0)
+            break;
+        i = lt;
+        if (StartsWithNoCase(html, i, QLatin1StringView("<!--"))) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
+            i = end < 0 ? n : end + 3;
+            continue;
+        }
+        const qsizetype nameStart = i + 1 < n && html.at(i + 1) == QLatin1Char('/') ? i + 2 : i + 1;
+        if (nameStart >= n || !(html.at(nameStart).isLetter() || html.at(nameStart) == QLatin1Char('!'))) {
+            text += html.at(i);   // a "<" of the text
+            ++markup;
+            ++i;
+            continue;
+        }
+        qsizetype at = nameStart;
+        while (at < n && (html.at(at).isLetterOrNumber() || html.at(at) == QLatin1Char('!')))
+            ++at;
+        const QStringView name = html.sliced(nameStart, at - nameStart);
+        // To the tag's end; a quoted value that is a data address is a resource.
+        while (at < n && html.at(at) != QLatin1Char('>')) {
+            const QChar c = html.at(at);
+            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                qsizetype close = html.indexOf(c, at + 1);
+                if (close < 0)
+                    close = n - 1;
+                if (!StartsWithNoCase(html, at + 1, QLatin1StringView("data:")))
+                    markup += close - at;
+                at = close + 1;
+            } else {
+                ++markup;
+                ++at;
+            }
+            if (markup > limit)
+                return false;
+        }
+        i = qMin(n, at + 1);
+        if (!IsInlineElement(name))
+            text += QLatin1Char('\n');
+        const bool script = name.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0;
+        if (nameStart == lt + 1 && (script || name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)) {
+            // Its content is no text of the page (a style sheet is parsed, so it counts as markup).
+            const qsizetype end = html.indexOf(script ? QLatin1String("</script") : QLatin1String("</style"), i,
+                                               Qt::CaseInsensitive);
+            const qsizetype stop = end < 0 ? n : end;
+            markup += stop - i;
+            i = stop;
+        }
+    }
+    return markup <= limit;
+}
+
+// The longest stretch of `text` in which a line cannot be broken.
+qsizetype LongestUnbroken(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    qsizetype longest = 0, last = 0;
+    for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
+        longest = qMax(longest, at - last);
+        last = at;
+    }
+    return qMax(longest, text.size() - last);
+}
+
 }  // namespace
+
+bool PageFitsView(QStringView page, bool plain, QString* reason)
+{
+    qint64 markup = 0;
+    QString text;
+    bool fits = true;
+    if (plain) {
+        markup = page.size();
+        fits = markup <= kMaxViewTextChars;
+        if (fits)
+            text = page.toString();
+    } else {
+        fits = PageMarkup(page, kMaxViewTextChars, markup, text);
+    }
+    if (!fits) {
+        if (reason)
+            *reason = QStringLiteral("The page is too large to be shown here: it has more than %1 MB of %2.")
+                          .arg(kMaxViewTextChars / (1024 * 1024))
+                          .arg(plain ? QStringLiteral("text") : QStringLiteral("text and markup"));
+        return false;
+    }
+    const qsizetype unbroken = LongestUnbroken(text);
+    if (unbroken > kMaxViewUnbrokenChars) {
+        if (reason)
+            *reason = QStringLiteral("The page cannot be shown here: it holds a word of %1 characters, "
+                                     "longer than a line of this view can hold (%2).")
+                          .arg(unbroken)
+                          .arg(kMaxViewUnbrokenChars);
+        return false;
+    }
+    return true;
+}
 
 bool ReadTextResource(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* reason)
 {

@@ -32,6 +32,20 @@ constexpr qint64 kPageBudgetPixels = 100'000'000;
 constexpr qint64 kPageBudgetBytes = 512LL * 1024 * 1024;
 constexpr qint64 kPageBudgetStyleSheetBytes = kMaxStyleSheetBytes;
 
+// What a text view lays out at once. A view lays a paragraph out whole, and
+// its cost grows with the paragraph's text and far faster with its longest
+// stretch that may not be broken across lines (a word, an address):
+// - the text of a page (an HTML page's markup outside its data addresses,
+//   which are read as resources, not laid out; a plain text whole);
+// - the longest stretch of that text without a place to break a line.
+// A page past either is not given to a view: it says so in a sentence.
+constexpr qint64 kMaxViewTextChars = 2LL * 1024 * 1024;
+constexpr qint64 kMaxViewUnbrokenChars = 10'000;
+
+// Whether a view lays out `html` (`plain`: a plain text) at once; false, with
+// `reason` saying why in a sentence, for a page past the bounds above.
+bool PageFitsView(QStringView page, bool plain, QString* reason = nullptr);
+
 // Reads a page or a style sheet: only a regular file (a link is followed to
 // what it names; a pipe, a device, a socket or a folder is refused without
 // waiting on it) of at most `maxBytes`. False, with `reason` saying why in a
@@ -70,7 +84,8 @@ void UseGuardedPictures(QTextEdit* view);
 
 // A browser whose page (setSource) and everything the page names are read
 // through the loader of GuardedTextDocument (the page itself within
-// kMaxPageBytes, outside the budget of what it names).
+// kMaxPageBytes, outside the budget of what it names). A page that
+// PageFitsView refuses shows the sentence that says why in its place.
 class GuardedTextBrowser : public QTextBrowser {
     Q_OBJECT
 public:

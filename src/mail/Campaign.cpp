@@ -1245,12 +1245,12 @@ void SalesCampaign::makeHeaderPage()
 {
     const zk::Recordset rs =
         m_db.query(QStringLiteral("SELECT CpgHeader FROM CustomCD WHERE ProjectId = ?"), {strProjectId});
-    // The stored header is made for a presentation's pages: a link to a page
-    // this campaign does not write goes to the campaign page (Home) or loses
-    // its anchor, as on the published pages.
+    // The stored header is made for a presentation's pages: it is cleaned as
+    // theirs is, and a link to a page this campaign does not write goes to the
+    // campaign page (Home) or loses its anchor.
     if (!rs.isEmpty())
-        strPageHeader = zk::publishing::HeaderLinksResolved(rs.text(QStringLiteral("CpgHeader")), QString(), strOutputPath,
-                                                            QFileInfo(pagePath()).fileName(), nullptr);
+        strPageHeader = zk::publishing::CleanPageHeader(rs.text(QStringLiteral("CpgHeader")), QString(), strOutputPath,
+                                                        QFileInfo(pagePath()).fileName(), nullptr);
 }
 
 void SalesCampaign::pageFooter()
@@ -1295,10 +1295,13 @@ QString SalesCampaign::footerstring(const QString& FAQurl, const QString& FAQcap
             if (filled(column))
                 line += font((line.isEmpty() ? QString() : QStringLiteral("&nbsp;|&nbsp;"))
                              + zk::HtmlEscape(p.text(QLatin1String(column))));
-        if (filled("Web")) {
+        // A web address typed without a scheme is still a web address, never a
+        // page beside this one; one no browser may follow gets no link.
+        const QString web = zk::WebAddressUrl(p.text(QStringLiteral("Web")));
+        if (!web.isEmpty()) {
             if (!line.isEmpty())
                 line += font(QStringLiteral("&nbsp;|&nbsp;"));
-            line += QStringLiteral("<a href='") + zk::UrlAttr(p.text(QStringLiteral("Web")))
+            line += QStringLiteral("<a href='") + zk::UrlAttr(web)
                     + QStringLiteral("' style='text-decoration: none'>") + font(QStringLiteral("Visit US"))
                     + QStringLiteral("</a>");
         }

@@ -5,7 +5,9 @@
 #include "imaging/PictureDocument.h"
 #include "imaging/PictureHelpers.h"
 #include "imaging/PictureIO.h"
+#include "mail/InlinePictures.h"
 #include "mail/MailClient.h"
+#include "mail/WrappingToolBar.h"
 #include "platform/FileWriter.h"
 #include "platform/Mail.h"
 #include "platform/Prompt.h"
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -36,7 +39,6 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextList>
-#include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -94,7 +96,8 @@ QString BuildTableWizardHtml(const QString& align, const QString& border, const 
 }
 
 std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const QString& recipients,
-                                                      const zk::XArray& attachments, QString* problem)
+                                                      const zk::XArray& attachments, QString* problem,
+                                                      const QString& pageFolder)
 {
     zk::MailMessage m;
     QString list = recipients;
@@ -110,7 +113,9 @@ std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const
         }
         m.bcc << address;
     }
-    m.htmlBody = html;
+    InlinedPage page = InlineLocalPictures(html, pageFolder);
+    m.htmlBody = std::move(page.html);
+    m.attachments = std::move(page.pictures);
     if (attachments.Count(1) > 0 && attachments.Count(2) >= 3) {
         for (int row = attachments.LowerBound(1); row <= attachments.UpperBound(1); ++row) {
             const QString path = attachments.Value(row, 2).toString();
@@ -192,13 +197,16 @@ void FrmEditor::SetTableDialogHook(std::function<bool()> hook)
 }
 
 FrmEditor::FrmEditor(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint)
 {
     setObjectName(QStringLiteral("FrmEditor"));
     setWindowTitle(QStringLiteral("Editor"));
+    // The user may make it larger or smaller; the tool bar takes as many rows
+    // as the width leaves it, so every button stays in view.
+    setSizeGripEnabled(true);
     resize(760, 560);
     auto* bar = new QMenuBar;
-    auto* tools = new QToolBar;
+    auto* tools = new WrappingToolBar;
     tools->setObjectName(QStringLiteral("Toolbar1"));
     m_editor = new QTextEdit;
     UseGuardedPictures(m_editor);
@@ -212,28 +220,23 @@ FrmEditor::FrmEditor(QWidget* parent)
     m_editor->installEventFilter(this);
     m_source->installEventFilter(this);
     connect(m_editor, &QTextEdit::textChanged, this, [this] {
-        if (!m_loading)
+        if (!m_loading && !m_pageRefused)
             m_sourceCurrent = false;
     });
     connect(m_source, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_loading)
+        if (m_loading || m_source->isReadOnly())
             return;
         m_sourceText = m_source->toPlainText();
         m_sourceCurrent = true;
+        m_richStale = true;
     });
+    // Each view is filled when it is shown: a page opened is laid out by the
+    // rich view only, its source when the user turns to it.
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
-        m_loading = true;
-        if (index == 1 && !m_sourceCurrent) {
-            m_sourceText = m_editor->toHtml();
-            m_sourceCurrent = true;
-            m_source->setPlainText(m_sourceText);
-        } else if (index == 1) {
-            if (m_source->toPlainText() != m_sourceText)
-                m_source->setPlainText(m_sourceText);
-        } else if (m_sourceCurrent) {
-            m_editor->setHtml(m_sourceText);
-        }
-        m_loading = false;
+        if (index == 1 && (!m_sourceCurrent || !m_sourceShown))
+            fillSourceView();
+        else if (index == 0 && m_richStale)
+            fillRichView();
     });
     buildMenus(bar, tools);
     // Another window of the program taking the focus means the user went
@@ -266,7 +269,7 @@ FrmEditor::FrmEditor(QWidget* parent)
 
 FrmEditor::~FrmEditor() = default;
 
-void FrmEditor::buildMenus(QMenuBar* bar, QToolBar* tools)
+void FrmEditor::buildMenus(QMenuBar* bar, WrappingToolBar* tools)
 {
     auto item = [this](QMenu* menu, const QString& caption, const QString& key, const QKeySequence& shortcut = {}) {
         QAction* a = menu->addAction(caption);
@@ -342,9 +345,7 @@ void FrmEditor::buildMenus(QMenuBar* bar, QToolBar* tools)
             continue;
         }
         const QString key = QString::fromLatin1(b[0]);
-        QAction* a = tools->addAction(QString::fromLatin1(b[1]));
-        a->setObjectName(key);
-        a->setToolTip(QString::fromLatin1(b[1]));
+        QAction* a = tools->addTool(key, QString::fromLatin1(b[1]));
         connect(a, &QAction::triggered, this, [this, key] { RunCommand(key); });
     }
 }
@@ -356,13 +357,51 @@ QString FrmEditor::DocumentHTML() const
 
 void FrmEditor::SetDocumentHTML(const QString& html, const QString& pageFile)
 {
-    m_loading = true;
     m_sourceText = html;
     m_sourceCurrent = true;
     m_editor->document()->setBaseUrl(pageFile.isEmpty() ? QUrl()
                                                         : QUrl::fromLocalFile(QFileInfo(pageFile).absoluteFilePath()));
-    m_editor->setHtml(html);
-    m_source->setPlainText(html);
+    fillRichView();
+    m_sourceShown = false;
+    if (m_tabs->currentIndex() == 1)
+        fillSourceView();
+}
+
+bool FrmEditor::PageShown() const
+{
+    return !m_pageRefused;
+}
+
+void FrmEditor::fillRichView()
+{
+    m_loading = true;
+    QString reason;
+    m_pageRefused = !PageFitsView(m_sourceText, false, &reason);
+    m_editor->setReadOnly(m_pageRefused);
+    if (m_pageRefused)
+        m_editor->setHtml(QStringLiteral("<p>%1</p><p>%2</p>")
+                              .arg(reason.toHtmlEscaped(), QStringLiteral("The page is kept as it stands: Save writes it "
+                                                                           "and Send sends it unchanged.")));
+    else
+        m_editor->setHtml(m_sourceText);
+    m_richStale = false;
+    m_loading = false;
+}
+
+void FrmEditor::fillSourceView()
+{
+    m_loading = true;
+    if (!m_sourceCurrent) {
+        m_sourceText = m_editor->toHtml();
+        m_sourceCurrent = true;
+    }
+    QString reason;
+    const bool fits = PageFitsView(m_sourceText, true, &reason);
+    m_source->setReadOnly(!fits);
+    m_source->setPlainText(fits ? m_sourceText
+                                : reason + QStringLiteral("\nThe page is kept as it stands: Save writes it and Send "
+                                                          "sends it unchanged."));
+    m_sourceShown = true;
     m_loading = false;
 }
 
@@ -427,6 +466,8 @@ void FrmEditor::RunCommand(const QString& key)
 void FrmEditor::editingCommand(const QString& key)
 {
     m_tabs->setCurrentIndex(0);
+    if (m_pageRefused)
+        return;   // the view holds no page to edit
     QTextEdit* e = m_editor;
     QTextCursor cursor = e->textCursor();
     auto mergeChar = [e](const std::function<void(QTextCharFormat&)>& change) {
@@ -471,10 +512,21 @@ void FrmEditor::editingCommand(const QString& key)
             // Read through the picture checks; a refused picture says why, as the import does.
             PictureIO::ClearFailure();
             const QImage image = PictureIO::Decode(picture);
-            if (image.isNull())
+            if (image.isNull()) {
                 ShowPictureRefusal(picture);
-            else
-                cursor.insertImage(image, picture);
+            } else {
+                // Named by its file address, which the view looks it up by
+                // whatever page it shows (a name relative to an opened page's
+                // folder would be resolved against it and read again), and
+                // held as the pixmap the view draws.
+                const QUrl name = QUrl::fromLocalFile(QFileInfo(picture).absoluteFilePath());
+                e->document()->addResource(QTextDocument::ImageResource, name, QPixmap::fromImage(image));
+                QTextImageFormat format;
+                format.setName(name.toString());
+                cursor.insertImage(format);
+                e->setTextCursor(cursor);
+                e->viewport()->update();
+            }
         }
     } else if (key == QLatin1String("bold")) {
         mergeChar([&current](QTextCharFormat& f) {
@@ -613,6 +665,8 @@ void FrmEditor::tableCommand()
     if (!insert)
         return;        // Cancel inserts nothing
     m_tabs->setCurrentIndex(0);
+    if (m_pageRefused)
+        return;
     m_editor->textCursor().insertHtml(TableWizardHtml);
 }
 
@@ -633,8 +687,11 @@ void FrmEditor::CmdSend_Click()
             return;
         }
         QString problem;
+        // Relative picture names are read from where the page on show came from.
+        const QUrl page = m_editor->document()->baseUrl();
+        const QString pageFolder = page.isLocalFile() ? QFileInfo(page.toLocalFile()).absolutePath() : QString();
         std::optional<zk::MailMessage> message =
-            zk::mail::BuildNewsletterMessage(DocumentHTML(), RecipAddresses, XAttach, &problem);
+            zk::mail::BuildNewsletterMessage(DocumentHTML(), RecipAddresses, XAttach, &problem, pageFolder);
         if (!message) {
             zk::MsgBox(problem, zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
             return;

@@ -20,7 +20,7 @@ class QComboBox;
 class QPlainTextEdit;
 class QTabWidget;
 class QTextEdit;
-class QToolBar;
+class WrappingToolBar;
 class QMenuBar;
 class QWindow;
 
@@ -35,12 +35,15 @@ namespace zk::mail {
 QString BuildTableWizardHtml(const QString& align, const QString& border, const QString& spacing,
                              const QString& padding, const QString& rows, const QString& columns);
 
-// The newsletter message: the HTML as it stands, the recipients (";" or ","
-// separated) in Bcc, and every attachment row (1..n) whose column 2 names an
-// existing plain file, under its trimmed column 1 name. Nothing when a
-// recipient is not a valid address; `problem` then names it.
+// The newsletter message: the HTML as it stands but for its local pictures,
+// which go with it as inline parts (InlineLocalPictures, relative names from
+// `pageFolder`), the recipients (";" or "," separated) in Bcc, and every
+// attachment row (1..n) whose column 2 names an existing plain file, under its
+// trimmed column 1 name. Nothing when a recipient is not a valid address;
+// `problem` then names it.
 std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const QString& recipients,
-                                                      const zk::XArray& attachments, QString* problem);
+                                                      const zk::XArray& attachments, QString* problem,
+                                                      const QString& pageFolder = QString());
 
 }  // namespace zk::mail
 
@@ -83,8 +86,13 @@ public:
     // The document's HTML as it will be sent or saved.
     QString DocumentHTML() const;
     // Shows a page; the pictures it names by relative address are those
-    // beside `pageFile`, the file it was read from (none: a new page).
+    // beside `pageFile`, the file it was read from (none: a new page). The
+    // rich view lays it out at once, the source view when it is shown; a page
+    // past what a view lays out at once (PageFitsView) is kept as it stands
+    // and the view shows, read only, a sentence that says why in its place.
     void SetDocumentHTML(const QString& html, const QString& pageFile = QString());
+    // The rich view shows the page (not the sentence of a page too large).
+    bool PageShown() const;
 
     // Runs a command by its tool bar key ("new", "open", "save", "print",
     // "table", or an editing command such as "bold", "h2", "remove format").
@@ -107,7 +115,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildMenus(QMenuBar* bar, QToolBar* tools);
+    void buildMenus(QMenuBar* bar, WrappingToolBar* tools);
+    void fillRichView();      // from m_sourceText
+    void fillSourceView();    // from the document as it stands
     void editingCommand(const QString& key);
     void newDocument();
     void openDocument();
@@ -125,6 +135,9 @@ private:
     QString m_sourceText;            // the source as opened or typed
     bool m_sourceCurrent = true;     // m_sourceText is the document (the rich view not edited since)
     bool m_loading = false;
+    bool m_sourceShown = false;      // the source view holds the document's source
+    bool m_richStale = false;        // the source was edited since the rich view was filled
+    bool m_pageRefused = false;      // the rich view shows why the page is not laid out
     int m_commandsRunning = 0;       // > 0 while a command's own dialogs and boxes are up
     bool m_userElsewhere = true;     // another window of the program was active since this one
 };

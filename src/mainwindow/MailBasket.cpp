@@ -3,6 +3,7 @@
 #include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "core/ExternalWindows.h"
+#include "imaging/PictureDocument.h"
 #include "platform/Cursor.h"
 #include "platform/Error.h"
 #include "platform/Mail.h"
@@ -65,7 +66,7 @@ public:
         form->addRow(QStringLiteral("&User name:"), user);
         form->addRow(QStringLiteral("&Password:"), password);
         form->addRow(QString(), remember);
-        form->addRow(QStringLiteral("&Sender address:"), from);
+        form->addRow(QStringLiteral("Se&nder address:"), from);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         connect(buttons, &QDialogButtonBox::accepted, this, [this] {
             if (host->text().trimmed().isEmpty()) {
@@ -110,10 +111,15 @@ public:
         form->addRow(QStringLiteral("&To:"), to);
         form->addRow(QStringLiteral("&Cc:"), cc);
         form->addRow(QStringLiteral("&Bcc:"), bcc);
-        form->addRow(QStringLiteral("&Subject:"), subject);
-        // An HTML message shows its source, which the user may edit.
+        form->addRow(QStringLiteral("S&ubject:"), subject);
+        // An HTML message shows its source, which the user may edit; one past
+        // what the view lays out at once is sent as it stands.
         html = !message.htmlBody.isEmpty();
-        body = new QPlainTextEdit(html ? message.htmlBody : message.textBody);
+        const QString& text = html ? message.htmlBody : message.textBody;
+        QString reason;
+        bodyShown = PageFitsView(text, true, &reason);
+        body = new QPlainTextEdit(bodyShown ? text : reason + QStringLiteral("\nThe message is sent as it stands."));
+        body->setReadOnly(!bodyShown);
         body->setObjectName(QStringLiteral("TxtNote"));
         body->setTabChangesFocus(true);
         auto* files = new QListWidget;
@@ -154,12 +160,14 @@ public:
         message.cc = zk::MailMessage::splitAddresses(cc->text());
         message.bcc = zk::MailMessage::splitAddresses(bcc->text());
         message.subject = subject->text();
-        (html ? message.htmlBody : message.textBody) = body->toPlainText();
+        if (bodyShown)
+            (html ? message.htmlBody : message.textBody) = body->toPlainText();
     }
     QLineEdit* to;
     QLineEdit* cc;
     QLineEdit* bcc;
     bool html = false;
+    bool bodyShown = true;
     QLineEdit* subject;
     QPlainTextEdit* body;
 };

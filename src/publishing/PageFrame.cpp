@@ -135,6 +135,12 @@ QString HeaderLinksResolved(const QString& header, const QString& folder, const 
     return out;
 }
 
+QString CleanPageHeader(const QString& header, const QString& folder, const QString& outputPath,
+                        const QString& startPage, QStringList* removed)
+{
+    return HeaderLinksResolved(SanitizeHtml(header), folder, outputPath, startPage, removed);
+}
+
 void makeHeaderPage(PublishRun& run)
 {
     RunState& st = run.state();
@@ -146,10 +152,9 @@ void makeHeaderPage(PublishRun& run)
     // and their links checked against what the presentation holds.
     const QString startPage = st.StartPageName + PubNames::PageExtension;
     QStringList removed;
-    st.FullPageHeader = HeaderLinksResolved(SanitizeHtml(rs.text(QStringLiteral("FpgHeader"))), PubNames::ProductPage,
-                                            st.OutputPath, startPage, &removed);
-    st.CatalogPageHeader =
-        HeaderLinksResolved(SanitizeHtml(rs.text(QStringLiteral("CpgHeader"))), QString(), st.OutputPath, startPage, &removed);
+    st.FullPageHeader = CleanPageHeader(rs.text(QStringLiteral("FpgHeader")), PubNames::ProductPage, st.OutputPath,
+                                        startPage, &removed);
+    st.CatalogPageHeader = CleanPageHeader(rs.text(QStringLiteral("CpgHeader")), QString(), st.OutputPath, startPage, &removed);
     removed.removeDuplicates();
     for (const QString& href : removed)
         st.log(QStringLiteral("Page header link removed (the presentation has no such page) - ") + href);

@@ -17,6 +17,11 @@ void makeHeaderPage(PublishRun& run);
 // `removed`. Addresses with a scheme and in-page links stay as they are.
 QString HeaderLinksResolved(const QString& header, const QString& folder, const QString& outputPath,
                             const QString& startPage, QStringList* removed);
+// A stored page header as every page kind writes it: cleaned of scripts and
+// script addresses (SanitizeHtml, it is HTML by design), then its links
+// resolved as HeaderLinksResolved does.
+QString CleanPageHeader(const QString& header, const QString& folder, const QString& outputPath,
+                        const QString& startPage, QStringList* removed);
 void pageFooter(PublishRun& run);
 // pagetype 0: page in product_page, 2: page in the presentation folder.
 QString footerstring(PublishRun& run, const QString& companyLine, const QString& faqLink, const QString& faqCaption,

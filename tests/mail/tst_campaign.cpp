@@ -75,6 +75,8 @@ private slots:
     void frameValues();
     void storedHeaderLeavesNoDeadLink_data();
     void storedHeaderLeavesNoDeadLink();
+    void visitUsGoesToTheCompanysWebAddress_data();
+    void visitUsGoesToTheCompanysWebAddress();
 };
 
 void TestCampaign::pageByGatewayTypeAndView_data()
@@ -332,8 +334,8 @@ void TestCampaign::storedHeaderLeavesNoDeadLink()
     QFETCH(int, kind);
     const auto header = [](const QString& up) {
         return QStringLiteral("<table><tr><td><a href='%1index.htm' style='text-decoration: none'>Home</a> | "
-                              "<a href='%1about.htm'>About Us</a> | <a href=\"%1contact.htm\">Contact Us</a>"
-                              "</td></tr></table>")
+                              "<a href='%1about.htm' onmouseover='steal()'>About Us</a> | <a href=\"%1contact.htm\">Contact Us</a>"
+                              "</td></tr></table><script>alert('header')</script>")
             .arg(up);
     };
     QVariantMap settings = kind == 7 ? campaignSettings() : QVariantMap{{"responsesheet", -1}};
@@ -377,6 +379,8 @@ void TestCampaign::storedHeaderLeavesNoDeadLink()
         if (about < 0)
             continue;
         ++pages;
+        // Cleaned as HTML from outside is, on every kind of page.
+        QVERIFY2(!page.contains("alert('header')") && !page.contains("steal()"), qPrintable(file));
         const qsizetype from = page.lastIndexOf("<table", about);
         const QString shown = page.mid(from, page.indexOf("</table>", about) - from);
         QCOMPARE(shown.count(anchor), 1);
@@ -392,6 +396,40 @@ void TestCampaign::storedHeaderLeavesNoDeadLink()
     }
     QVERIFY(pages > 0);
     QVERIFY2(dead.isEmpty(), qPrintable(dead.join(", ")));
+}
+
+void TestCampaign::visitUsGoesToTheCompanysWebAddress_data()
+{
+    QTest::addColumn<QString>("web");
+    QTest::addColumn<QString>("href");   // "" for no link
+    QTest::newRow("no scheme") << "www.example.com" << "http://www.example.com";
+    QTest::newRow("no scheme, a path") << "  example.com/shop?a=1&b=2 " << "http://example.com/shop?a=1&amp;b=2";
+    QTest::newRow("no scheme, a port") << "example.com:8080/shop" << "http://example.com:8080/shop";
+    QTest::newRow("no scheme, no host") << "//example.com" << "http://example.com";
+    QTest::newRow("http") << "http://www.example.com" << "http://www.example.com";
+    QTest::newRow("https, capitals") << "HTTPS://Shop.Example.com/" << "HTTPS://Shop.Example.com/";
+    QTest::newRow("a mail address") << "info@example.com" << "mailto:info@example.com";
+    QTest::newRow("mailto") << "mailto:info@example.com" << "mailto:info@example.com";
+    QTest::newRow("script") << "javascript:alert(1)" << "";
+    QTest::newRow("script, blanks") << " java\tscript:alert(1)" << "";
+    QTest::newRow("quote") << "example.com/'onmouseover='x" << "http://example.com/&#39;onmouseover=&#39;x";
+    QTest::newRow("blank") << "   " << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestCampaign::visitUsGoesToTheCompanysWebAddress()
+{
+    QFETCH(QString, web);
+    QFETCH(QString, href);
+    PublishFixture f(7, campaignSettings());
+    DbConnection.execute("UPDATE Person SET compname = 'Acme', Web = ?", {web});
+    SalesCampaign c(DbConnection);
+    c.Load();
+    const QString footer = c.footerstring(QString(), QString(), QString(), QString());
+    static const QRegularExpression visit(QStringLiteral("<a href='([^']*)'[^>]*>(?:(?!</a>).)*Visit US"));
+    const QRegularExpressionMatch link = visit.match(footer);
+    QCOMPARE(link.hasMatch() ? link.captured(1) : QString(), href);
+    QVERIFY(footer.contains("Acme"));
 }
 
 QTEST_MAIN(TestCampaign)

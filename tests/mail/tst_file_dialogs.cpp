@@ -7,6 +7,7 @@
 
 #include "core/SharedState.h"
 #include "mail/FrmEditor.h"
+#include "mail/WrappingToolBar.h"
 #include "mail/frmAddress.h"
 
 #include <QApplication>
@@ -21,11 +22,11 @@ namespace {
 
 void clickToolButton(QWidget* window, const QString& action)
 {
-    auto* bar = window->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+    auto* bar = window->findChild<WrappingToolBar*>(QStringLiteral("Toolbar1"));
     QVERIFY(bar);
     QAction* a = bar->findChild<QAction*>(action);
     QVERIFY(a);
-    QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+    QTest::mouseClick(bar->buttonFor(a), Qt::LeftButton);
 }
 
 bool holdsPicture(QTextEdit* box)

@@ -8,6 +8,7 @@
 #include "mail/AddressBook.h"
 #include "mail/FrmEditor.h"
 #include "mail/MailClient.h"
+#include "mail/WrappingToolBar.h"
 #include "mail/frmAddress.h"
 #include "mainwindow/MailBasket.h"
 #include "platform/Mail.h"
@@ -21,7 +22,8 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QTextTable>
-#include <QToolBar>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace zk::mail;
@@ -66,10 +68,10 @@ private:
 
 void clickTool(FrmEditor& editor, const QString& key)
 {
-    auto* bar = editor.findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+    auto* bar = editor.findChild<WrappingToolBar*>(QStringLiteral("Toolbar1"));
     QAction* action = bar ? bar->findChild<QAction*>(key) : nullptr;
     QVERIFY2(action, qPrintable(key));
-    QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+    QTest::mouseClick(bar->buttonFor(action), Qt::LeftButton);
 }
 
 }  // namespace
@@ -95,6 +97,10 @@ private slots:
     void badRecipientIsRefusedBeforeConnecting();
     void openedPageShowsThePicturesBesideIt();
     void newsletterAttachmentsEndInTheFileSuffix();
+    void localPicturesTravelWithTheMessage();
+    void insertedPictureIsDrawnAtOnce_data();
+    void insertedPictureIsDrawnAtOnce();
+    void everyToolButtonIsInView();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -484,6 +490,169 @@ void TestNewsletter::newsletterAttachmentsEndInTheFileSuffix()
         {QStringLiteral("nc 1.jpg"), QStringLiteral("image/jpeg")},
     };
     QCOMPARE(parts, expected);
+}
+
+namespace {
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// The message the sink received from the editor's Send.
+QByteArray SendThroughSink(FrmEditor& editor)
+{
+    SmtpSink sink;
+    if (!SaveLocalMailServer(sink.start()))
+        return QByteArray();
+    MailClient().ComposeAndSend = [](QObject* window, zk::MailMessage& m) {
+        return ComposeAndSendMessage(MailSessionOf(window), m);
+    };
+    SetMailComposeHook([](zk::MailMessage&) { return true; });
+    editor.DocumentOpened = true;
+    editor.RecipAddresses = "ann@x.example";
+    editor.CmdSend_Click();
+    sink.stop();
+    return sink.messages().size() == 1 ? sink.messages().at(0).data : QByteArray();
+}
+
+// The cid: names the HTML of a message uses, and the Content-IDs of its parts.
+QSet<QString> CidReferences(const QByteArray& mime)
+{
+    QSet<QString> found;
+    static const QRegularExpression cid(QStringLiteral("cid:([^\"'\\s>]+)"));
+    for (auto it = cid.globalMatch(QString::fromUtf8(decodedParts(mime))); it.hasNext();)
+        found << it.next().captured(1);
+    return found;
+}
+
+QSet<QString> ContentIds(const QByteArray& mime)
+{
+    QSet<QString> found;
+    static const QRegularExpression id(QStringLiteral("Content-ID: <([^>]+)>"));
+    for (auto it = id.globalMatch(QString::fromLatin1(mime)); it.hasNext();)
+        found << it.next().captured(1);
+    return found;
+}
+
+}  // namespace
+
+void TestNewsletter::localPicturesTravelWithTheMessage()
+{
+    const QString garden = m_env->writeFile("pictures/Garden.jpg", TestEnv::encodedPicture("JPEG", 40, 30));
+    m_env->writeFile("news/pics/chair.png", TestEnv::encodedPicture("PNG", 20, 10));
+    m_env->writeFile("news/notes.txt", "private notes");
+    // Each local picture named twice, spelled two ways; a web picture; a file that is no picture.
+    const QString page = m_env->writeFile(
+        "news/letter.htm",
+        QStringLiteral("<html><body><p>Spring &amp; summer</p><img src=\"pics/chair.png\" alt=\"Chair\">"
+                       "<img src='%1'><img src=%2><img src=\"./pics/chair.png\">"
+                       "<img src=\"https://example.com/logo.png\"><img src=\"notes.txt\">"
+                       "<table background=\"pics/chair.png\"><tr><td>Offer</td></tr></table></body></html>")
+            .arg(QUrl::fromLocalFile(garden).toString(), garden)
+            .toUtf8());
+    FrmEditor editor;
+    m_env->prompts().answerFile(page);
+    editor.RunCommand("open");
+    const QByteArray sent = SendThroughSink(editor);
+    QVERIFY(!sent.isEmpty());
+    QVERIFY(sent.contains("multipart/related"));
+    QList<QPair<QString, QString>> parts = AttachmentsAsRead(sent);
+    std::sort(parts.begin(), parts.end());
+    QCOMPARE(parts, (QList<QPair<QString, QString>>{{"Garden.jpg", "image/jpeg"}, {"chair.png", "image/png"}}));
+    const QSet<QString> ids = ContentIds(sent);
+    QCOMPARE(ids.size(), 2);
+    QCOMPARE(CidReferences(sent), ids);
+    // The rest of the page as it was written.
+    const QString html = QString::fromUtf8(decodedParts(sent));
+    QVERIFY(html.contains("<p>Spring &amp; summer</p>"));
+    QVERIFY(html.contains("alt=\"Chair\""));
+    QVERIFY(html.contains("<img src=\"https://example.com/logo.png\">"));
+    QVERIFY(html.contains("<img src=\"notes.txt\">"));
+    QVERIFY(!html.contains(garden) && !html.contains("pics/chair.png"));
+    QVERIFY(!sent.contains(QByteArray("private notes").toBase64()));
+
+    // A picture inserted into the editor goes the same way.
+    m_env->prompts().answerFile(garden);
+    editor.RunCommand("new");
+    editor.RunCommand("image");
+    const QByteArray inserted = SendThroughSink(editor);
+    QCOMPARE(AttachmentsAsRead(inserted), (QList<QPair<QString, QString>>{{"Garden.jpg", "image/jpeg"}}));
+    QCOMPARE(CidReferences(inserted), ContentIds(inserted));
+    QVERIFY(!QString::fromUtf8(decodedParts(inserted)).contains(garden));
+}
+
+void TestNewsletter::insertedPictureIsDrawnAtOnce_data()
+{
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("new page") << false;
+    QTest::newRow("opened page") << true;
+}
+
+void TestNewsletter::insertedPictureIsDrawnAtOnce()
+{
+    QFETCH(bool, opened);
+    const QString picture = m_env->writeFile("pictures/Large Garden.jpg", TestEnv::encodedPicture("JPEG", 2560, 1600));
+    FrmEditor editor;
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    if (opened) {
+        m_env->prompts().answerFile(m_env->writeFile("news/letter.htm", "<html><body></body></html>"));
+        editor.RunCommand("open");
+    }
+    PaintCounter painted(editor.Editor()->viewport());
+    m_env->prompts().answerFile(picture);
+    editor.RunCommand("image");
+    // The picture is the document's, at its size, and the view is drawn again at once.
+    QTextDocument* doc = editor.Editor()->document();
+    QStringList names;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                names << it.fragment().charFormat().toImageFormat().name();
+    QCOMPARE(names.size(), 1);
+    QCOMPARE(doc->resource(QTextDocument::ImageResource, QUrl(names.first())).value<QPixmap>().size(), QSize(2560, 1600));
+    QTRY_VERIFY_WITH_TIMEOUT(painted.count > 0, 60'000);
+    // What it draws is the picture (the fill of TestEnv's pictures), not a placeholder.
+    const QImage shown = editor.Editor()->viewport()->grab().toImage();
+    const QColor pixel = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    QVERIFY2(qAbs(pixel.red() - 200) < 12 && qAbs(pixel.green() - 40) < 12 && qAbs(pixel.blue() - 40) < 12,
+             qPrintable(pixel.name()));
+}
+
+void TestNewsletter::everyToolButtonIsInView()
+{
+    FrmEditor editor;
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    auto* bar = editor.findChild<WrappingToolBar*>(QStringLiteral("Toolbar1"));
+    QVERIFY(bar);
+    const QList<QAction*> actions = bar->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(actions.size(), 24);   // the 32 places less 8 separators
+    for (const int width : {editor.width(), 420}) {
+        editor.resize(width, editor.height());
+        QCoreApplication::processEvents();
+        QCOMPARE(editor.width(), width);   // the window takes the size it is given
+        for (QAction* action : actions) {
+            QToolButton* button = bar->buttonFor(action);
+            QVERIFY2(button && button->isVisible(), qPrintable(action->objectName()));
+            // Whole, at its own size, inside the bar and the window.
+            QCOMPARE(button->size(), button->sizeHint());
+            const QRect inWindow(button->mapTo(&editor, QPoint(0, 0)), button->size());
+            QVERIFY2(editor.rect().contains(inWindow), qPrintable(action->objectName()));
+            QVERIFY2(bar->rect().contains(button->geometry()), qPrintable(action->objectName()));
+        }
+    }
 }
 
 QTEST_MAIN(TestNewsletter)

@@ -11,6 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -47,6 +54,7 @@ private slots:
     void nothingToSend();
     void logonOnceWithoutServer();
     void failedSendIsShown();
+    void everyControlHasItsOwnKey();
 };
 
 void TestMail::messageOfTheBasket()
@@ -191,6 +199,61 @@ void TestMail::failedSendIsShown()
     MailBasketProducts(MailSessionOf(&window), QStringLiteral("Enquiry"));
     QVERIFY(fx.prompts().lastMessage().startsWith(QStringLiteral("The message could not be sent.")));
     QVERIFY(!QFileInfo::exists(QDir(fx.dataFolder()).filePath(QStringLiteral("MailTemp"))));
+}
+
+namespace {
+
+// The Alt keys of a window's visible labels and buttons, each with the texts
+// that claim it.
+QMultiHash<QKeySequence, QString> MnemonicsOf(QWidget* window)
+{
+    QMultiHash<QKeySequence, QString> keys;
+    auto note = [&keys](const QString& text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty())
+            keys.insert(key, text);
+    };
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisible() && label->buddy())
+            note(label->text());
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->isVisible())
+            note(button->text());
+    return keys;
+}
+
+}  // namespace
+
+void TestMail::everyControlHasItsOwnKey()
+{
+    BrowserFixture fx;
+    QFile::remove(zk::RegistryFilePath());   // no server yet: the logon window comes first
+    QStringList seen, clashes;
+    QTimer walker;
+    connect(&walker, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || seen.contains(dialog->windowTitle()))
+            return;
+        seen << dialog->windowTitle();
+        const QMultiHash<QKeySequence, QString> keys = MnemonicsOf(dialog);
+        for (const QKeySequence& key : keys.uniqueKeys())
+            if (keys.count(key) > 1)
+                clashes << dialog->windowTitle() + ": " + QStringList(keys.values(key)).join(" / ");
+        if (dialog->objectName() == QLatin1String("frmMailLogon")) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("TxtHost"))->setText(QStringLiteral("127.0.0.1"));
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+    walker.start(20);
+    zk::MailMessage message;
+    message.htmlBody = QStringLiteral("<p>Spring</p>");
+    message.bcc = {QStringLiteral("ann@x.example")};
+    QObject window;
+    QVERIFY(!ComposeAndSendMessage(MailSessionOf(&window), message));   // the compose window is cancelled
+    QCOMPARE(seen, (QStringList{QStringLiteral("Mail Server Logon"), QStringLiteral("New Message")}));
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join("\n")));
 }
 
 QTEST_MAIN(TestMail)
