@@ -1028,6 +1028,7 @@ void TestWiring::backRestoresTheFullTitle_data()
     QTest::addColumn<QString>("command");
     QTest::newRow("presentation manager") << "CmdNewCatalog";
     QTest::newRow("search window") << "CmdSearch";
+    QTest::newRow("import window") << "CmdAddtoDb";
 }
 
 void TestWiring::backRestoresTheFullTitle()
@@ -1041,19 +1042,19 @@ void TestWiring::backRestoresTheFullTitle()
     fx.addProducts(QStringLiteral("catR"), 1);
     LoadCatalogueBrowser();
     ShowCatalogueBrowser();
-    QCoreApplication::processEvents();
+    // Where a window manager runs, the window is shown and activated in its own time.
+    QVERIFY(QTest::qWaitForWindowActive(&MainForm(), 60000));
+    const QString full = QStringLiteral("Admin - [Product Show Case]");
+    QTRY_VERIFY_WITH_TIMEOUT(MainForm().windowTitle().endsWith(full), 60000);
     const QString title = MainForm().windowTitle();
-    QVERIFY2(title.endsWith(QStringLiteral("Admin - [Product Show Case]")), qPrintable(title));
     QVERIFY(MainForm().RunMenuCommand(command));
-    QCoreApplication::processEvents();
-    QVERIFY(MainForm().windowTitle() != title);
+    QTRY_VERIFY_WITH_TIMEOUT(ActiveChildName() != QStringLiteral("frmMain") && MainForm().windowTitle() != title, 60000);
     QToolButton* back = MainForm().ToolButton(QStringLiteral("cmdBack"));
     QVERIFY(back && back->isEnabled());
     QTest::mouseClick(back, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCOMPARE(ActiveChildName(), QStringLiteral("frmMain"));
-    QCOMPARE(MainForm().windowTitle(), title);
+    QTRY_COMPARE_WITH_TIMEOUT(ActiveChildName(), QStringLiteral("frmMain"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(MainForm().windowTitle(), title, 60000);
 }
 
 void TestWiring::managerFullViewWritesItsPage()
