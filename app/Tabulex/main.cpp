@@ -3,6 +3,8 @@
 
 #include <clocale>
 
+#include "platform/TabKeys.h"
+
 #ifdef ZK_HAVE_SPREADSHEET
 #include "spreadsheet/FrmDCatlog.h"
 #endif
@@ -16,6 +18,7 @@ int main(int argc, char* argv[])
     // number rules, which follow the desktop.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Tabulex"));
+    zk::InstallTabKeys();
 #ifdef ZK_HAVE_SPREADSHEET
     FrmDCatlog dialog;
     dialog.exec();

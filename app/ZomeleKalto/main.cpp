@@ -4,6 +4,7 @@
 #include <clocale>
 
 #include "app/ZomeleKalto/MainModule.h"
+#include "platform/TabKeys.h"
 
 int main(int argc, char* argv[])
 {
@@ -14,5 +15,6 @@ int main(int argc, char* argv[])
     // number rules, which follow the desktop.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("ZomeleKalto"));
+    zk::InstallTabKeys();
     return RunMainProgram(app);
 }

@@ -1,6 +1,7 @@
 #include "core/FormStyle.h"
 
 #include "core/SharedState.h"
+#include "platform/TabKeys.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -469,6 +470,7 @@ void ApplyFormStyle(QWidget* window)
 {
     if (!window)
         return;
+    zk::InstallTabKeys();
     const unsigned int back = isSizable(window) ? SplashBackColor : DialogGrey;
     setBack(window, ToQColor(back));
     const QList<QWidget*> controls = window->findChildren<QWidget*>();

@@ -1,5 +1,6 @@
 #include "platform/FormBuilder.h"
 
+#include "platform/TabKeys.h"
 #include "platform/XArray.h"
 
 #include <QAbstractItemView>
@@ -351,6 +352,7 @@ int CurrentXArrayRow(QWidget* control)
 FormBuilder::FormBuilder(QWidget* form, int clientWidthTwips, int clientHeightTwips)
     : QObject(form), m_form(form), m_widthTwips(clientWidthTwips), m_heightTwips(clientHeightTwips)
 {
+    InstallTabKeys();
     if (form) {
         form->resize(designSize());
         form->installEventFilter(this);

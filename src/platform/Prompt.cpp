@@ -39,6 +39,44 @@ QWidget* messageParent()
     return g_parent;
 }
 
+// A box stays centred on the window it belongs to while that window still
+// moves or grows: a window manager places and maximises a window after it
+// has been shown (the main window at the first start), so a box centred on
+// the window's first geometry would be left off its middle.
+class CentredOnOwner : public QObject {
+public:
+    explicit CentredOnOwner(QWidget* box) : m_box(box)
+    {
+        if (QWidget* owner = box->parentWidget()) {
+            m_owner = owner->window();
+            m_owner->installEventFilter(this);
+        }
+    }
+    ~CentredOnOwner() override
+    {
+        if (m_owner)
+            m_owner->removeEventFilter(this);
+    }
+    CentredOnOwner(const CentredOnOwner&) = delete;
+    CentredOnOwner& operator=(const CentredOnOwner&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_owner && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_box
+            && m_box->isVisible() && m_owner->isVisible()) {
+            QRect frame = m_box->frameGeometry();
+            frame.moveCenter(m_owner->frameGeometry().center());
+            m_box->move(frame.topLeft());
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_box;
+    QPointer<QWidget> m_owner;
+};
+
 // While a message box is up, the closing of the program's windows waits for
 // it. The code that raised the box sits beneath the box's exec() and goes on
 // with its window once the box returns; a window closed meanwhile would be
@@ -165,6 +203,7 @@ MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon ic
     int answer = QMessageBox::Cancel;
     {
         const HeldCloses held(guard);
+        const CentredOnOwner centred(guard);
         answer = guard->exec();
     }
     delete guard.data();

@@ -80,8 +80,10 @@ FrmTemplate::FrmTemplate(QWidget* parent)
     buttons->addWidget(CmdCancel);
     grid->addLayout(buttons, 5, 0, 1, 3);
 
-    connect(LstTemplate, &QListWidget::itemClicked, this, [this] { LstTemplate_Click(); });
-    connect(LstTemplate, &QListWidget::currentRowChanged, this, [this] { LstTemplate_Click(); });
+    // A theme is chosen only when its row is selected: the row that merely
+    // holds the keyboard focus (Qt makes the first one current when the list
+    // gets the focus) chooses nothing.
+    connect(LstTemplate, &QListWidget::itemSelectionChanged, this, [this] { LstTemplate_Click(); });
     connect(LstFiles, &QListWidget::itemDoubleClicked, this, [this] { LstFiles_DblClick(); });
     connect(CmdNew, &QPushButton::clicked, this, [this] { CmdNew_Click(); });
     connect(CmdOk, &QPushButton::clicked, this, [this] { CmdOk_Click(); });
@@ -97,13 +99,20 @@ FrmTemplate::FrmTemplate(QWidget* parent)
     ProjectId = CurrentProjectId;
 }
 
+QString FrmTemplate::SelectedTheme() const
+{
+    const QList<QListWidgetItem*> picked = LstTemplate->selectedItems();
+    return picked.isEmpty() ? QString() : picked.first()->text();
+}
+
 void FrmTemplate::LstTemplate_Click()
 {
     LstFiles->clear();
-    if (!LstTemplate->currentItem())
+    const QString theme = SelectedTheme();
+    if (theme.isEmpty())
         return;
     try {
-        LstFiles->addItems(ThemeFileNames(LstTemplate->currentItem()->text()));
+        LstFiles->addItems(ThemeFileNames(theme));
     } catch (...) {
         ReportError(QStringLiteral("FrmTemplate"), false);
     }
@@ -111,9 +120,10 @@ void FrmTemplate::LstTemplate_Click()
 
 void FrmTemplate::LstFiles_DblClick()
 {
-    if (!LstTemplate->currentItem() || !LstFiles->currentItem())
+    const QString theme = SelectedTheme();
+    if (theme.isEmpty() || !LstFiles->currentItem())
         return;
-    const QString folder = ThemeFolder(LstTemplate->currentItem()->text());
+    const QString folder = ThemeFolder(theme);
     if (folder.isEmpty())
         return;
     PreviewFile = QDir(folder).filePath(LstFiles->currentItem()->text());
@@ -146,11 +156,11 @@ void FrmTemplate::CmdNew_Click()
 
 void FrmTemplate::CmdOk_Click()
 {
-    if (!LstTemplate->currentItem()) {
+    const QString theme = SelectedTheme();
+    if (theme.isEmpty()) {
         zk::MsgBox(QStringLiteral("Please select the theme"), zk::MsgButtons::OK, zk::MsgIcon::Critical);
         return;
     }
-    const QString theme = LstTemplate->currentItem()->text();
     try {
         ApplyTheme(ProjectId, theme, chkTempColorStg->isChecked(), CheDefaultTemp->isChecked());
     } catch (...) {

@@ -26,6 +26,8 @@ public:
     QPushButton* CmdOk = nullptr;
     QPushButton* CmdCancel = nullptr;
 
+    // The theme whose row the user selected ("" until one is picked).
+    QString SelectedTheme() const;
     void LstTemplate_Click();
     void LstFiles_DblClick();
     void CmdNew_Click();

@@ -36,6 +36,8 @@ QWidget* newPage(QTabWidget* tabs, const QString& caption)
 {
     auto* scroll = new QScrollArea(tabs);
     scroll->setWidgetResizable(true);
+    // Tab goes to the page's controls; the area itself shows no focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* page = new QWidget(scroll);
     new QVBoxLayout(page);
     scroll->setWidget(page);

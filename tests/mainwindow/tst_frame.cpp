@@ -4,6 +4,7 @@
 #include "BrowserFixture.h"
 
 #include "core/SharedState.h"
+#include "core/Settings.h"
 #include "app/ZomeleKalto/ExternalWiring.h"
 #include "mainwindow/MDIFormCat.h"
 #include "mainwindow/MenuProfiles.h"
@@ -13,12 +14,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -287,7 +290,8 @@ void TestFrame::startWithEmptyCatalogueAsksOnce()
 void TestFrame::firstStartQuestionIsOverTheMainWindow()
 {
     // The same first start, answered in Qt's own box: the question belongs to
-    // the main window, centred over it, not to the start-up window.
+    // the main window, centred over it, not to the start-up window, also once
+    // a window manager has maximised the main window after the box came up.
     BrowserFixture fx;
     External().frmAddtoDB = [] { return new StubWindow(QStringLiteral("frmAddtoDB")); };
     InstallMainWindowHandOver();
@@ -299,24 +303,37 @@ void TestFrame::firstStartQuestionIsOverTheMainWindow()
     QString asked;
     QWidget* owner = nullptr;
     QPoint boxCentre, frameCentre;
+    bool maximised = false, answered = false;
+    QElapsedTimer guard;   // a hang guard only: the box is answered after a minute whatever it shows
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, &user, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || !asked.isEmpty())
+        if (!box || !box->isVisible() || answered)
             return;
+        if (!guard.isValid())
+            guard.start();
         asked = box->text();
         owner = box->parentWidget();
         boxCentre = box->frameGeometry().center();
         frameCentre = MainForm().frameGeometry().center();
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        // Where a window manager runs, it maximises the window some time after
+        // it was shown; the box is looked at once that has happened.
+        maximised = MainForm().isVisible() && MainForm().frameGeometry() == MainForm().screen()->availableGeometry();
+        if ((maximised && (boxCentre - frameCentre).manhattanLength() <= 4) || guard.elapsed() > 60000) {
+            answered = true;
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        }
     });
     user.start(10);
+    // The start-up window's own round (and its tip of the day) is not waited for.
+    QVERIFY(CoreSettings::WriteTipSwitch(0));
     auto* splash = new frmSplash;
     splash->show();
     LoadCatalogueBrowser();
-    QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 90000);
     QVERIFY2(asked.startsWith(QStringLiteral("There is no catalog product")), qPrintable(asked));
     QCOMPARE(owner, static_cast<QWidget*>(&MainForm()));
+    QVERIFY(maximised);
     QVERIFY2((boxCentre - frameCentre).manhattanLength() <= 4,
              qPrintable(QStringLiteral("box at %1,%2, main window at %3,%4")
                             .arg(boxCentre.x()).arg(boxCentre.y()).arg(frameCentre.x()).arg(frameCentre.y())));

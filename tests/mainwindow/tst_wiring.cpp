@@ -25,6 +25,7 @@
 #include "search/FrmMainSearch.h"
 #include "search/PictureWindows.h"
 #include "search/SearchDialogs.h"
+#include "platform/TabKeys.h"
 #include "core/SearchIndex.h"
 #include "core/ThumbPane.h"
 
@@ -46,6 +47,8 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QTableView>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
@@ -156,10 +159,62 @@ void Reveal(QWidget* w)
     }
 }
 
+// The list or grid `w` is, or holds as the editor of one of its cells.
+QAbstractItemView* ViewOf(QWidget* w)
+{
+    for (QWidget* p = w; p && p->window() == w->window(); p = p->parentWidget()) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(p))
+            return view;
+    }
+    return nullptr;
+}
+
+int CellCount(const QAbstractItemView* view)
+{
+    const QAbstractItemModel* model = view->model();
+    return model ? model->rowCount(view->rootIndex()) * model->columnCount(view->rootIndex()) : 0;
+}
+
+// The first or the last cell the view shows.
+QModelIndex EndCell(const QAbstractItemView* view, bool last)
+{
+    const QAbstractItemModel* model = view->model();
+    if (!model || CellCount(view) == 0)
+        return {};
+    const int rows = model->rowCount(view->rootIndex());
+    int column = 0;
+    if (auto* grid = qobject_cast<const QTableView*>(view)) {
+        const QHeaderView* header = grid->horizontalHeader();
+        for (int v = last ? header->count() - 1 : 0; v >= 0 && v < header->count(); v += last ? -1 : 1) {
+            column = header->logicalIndex(v);
+            if (!grid->isColumnHidden(column))
+                break;
+        }
+    }
+    return model->index(last ? rows - 1 : 0, column, view->rootIndex());
+}
+
+// Tab (or Shift+Tab) from `cell` of a list or grid; whether the focus leaves it.
+bool TabLeaves(QWidget* window, QAbstractItemView* view, const QModelIndex& cell, bool forward)
+{
+    view->setFocus(Qt::TabFocusReason);
+    view->setCurrentIndex(cell);
+    QWidget* at = window->focusWidget();
+    if (!at)
+        return false;
+    if (forward)
+        QTest::keyClick(at, Qt::Key_Tab);
+    else
+        QTest::keyClick(at, Qt::Key_Backtab, Qt::ShiftModifier);
+    return window->focusWidget() && ViewOf(window->focusWidget()) != view;
+}
+
 // Walks the window's controls as shown by Tab alone, from the first control
 // round to it again, then presses Shift+Tab in every text box met. Returns
 // what went wrong: a text box that keeps the focus or takes a tab character,
-// a text box or a tab strip that Tab never reaches.
+// a list or grid that keeps it (one only read at the first Tab, one typed into
+// after its last cell), a scroll area that is a stop of its own, or a text box,
+// list, grid or tab strip that Tab never reaches.
 QStringList TabWalk(QWidget* window, const QString& where)
 {
     QStringList faults;
@@ -175,6 +230,9 @@ QStringList TabWalk(QWidget* window, const QString& where)
     first->setFocus(Qt::TabFocusReason);
     QWidget* start = window->focusWidget();
     QList<QWidget*> visited;
+    QList<QAbstractItemView*> views;
+    QAbstractItemView* inView = nullptr;   // the list or grid the focus has stayed in
+    int pressesInView = 0;
     bool round = false;
     for (int press = 0; press < 400 && !round; ++press) {
         QWidget* at = window->focusWidget();
@@ -184,6 +242,13 @@ QStringList TabWalk(QWidget* window, const QString& where)
         }
         if (!visited.contains(at))
             visited << at;
+        if (qobject_cast<QScrollArea*>(at))
+            faults << where + QStringLiteral(": Tab stops on the bare scroll area ") + Name(at);
+        QAbstractItemView* view = ViewOf(at);
+        if (view && !views.contains(view))
+            views << view;
+        pressesInView = view && view == inView ? pressesInView + 1 : 1;
+        inView = view;
         const bool box = IsTextBox(at);
         const QString before = box ? BoxText(at) : QString();
         QTest::keyClick(at, Qt::Key_Tab);
@@ -193,6 +258,11 @@ QStringList TabWalk(QWidget* window, const QString& where)
             faults << where + QStringLiteral(": Tab typed into ") + Name(at);
         if (box && window->focusWidget() == at)
             break;
+        if (view && window->focusWidget() && ViewOf(window->focusWidget()) == view
+            && (!zk::TabWalksCells(view) || pressesInView > CellCount(view))) {
+            faults << where + QStringLiteral(": Tab is trapped in ") + Name(view);
+            break;
+        }
         round = window->focusWidget() == start;
     }
     if (!round && faults.isEmpty())
@@ -200,6 +270,10 @@ QStringList TabWalk(QWidget* window, const QString& where)
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (w->isVisible() && w->isEnabled() && IsTextBox(w) && !visited.contains(w))
             faults << where + QStringLiteral(": Tab never reaches ") + Name(w);
+    }
+    for (auto* view : window->findChildren<QAbstractItemView*>()) {
+        if (view->isVisible() && view->isEnabled() && (view->focusPolicy() & Qt::TabFocus) && !views.contains(view))
+            faults << where + QStringLiteral(": Tab never reaches ") + Name(view);
     }
     // A tab strip is a tab control's own bar or the rows of tabs that stand in for it.
     for (QWidget* strip : window->findChildren<QWidget*>()) {
@@ -215,6 +289,17 @@ QStringList TabWalk(QWidget* window, const QString& where)
         QTest::keyClick(box, Qt::Key_Backtab, Qt::ShiftModifier);
         if (window->focusWidget() == box || BoxText(box) != before)
             faults << where + QStringLiteral(": Shift+Tab stays in ") + Name(box);
+    }
+    // A list or grid only read is left at once both ways, from any cell; one
+    // typed into after its last cell and, by Shift+Tab, before its first.
+    for (QAbstractItemView* view : views) {
+        if (CellCount(view) == 0)
+            continue;
+        const bool cells = zk::TabWalksCells(view);
+        if (!TabLeaves(window, view, EndCell(view, cells), true))
+            faults << where + QStringLiteral(": Tab stays in ") + Name(view);
+        if (!TabLeaves(window, view, EndCell(view, false), false))
+            faults << where + QStringLiteral(": Shift+Tab stays in ") + Name(view);
     }
     return faults;
 }
@@ -367,7 +452,8 @@ void TestWiring::tabMovesOnFromEveryTextBox()
 {
     // Every dialog the window table opens, walked by Tab alone on each of its
     // pages: Tab and Shift+Tab move on from each multi-line text box without
-    // typing into it, and reach the tab strip.
+    // typing into it, leave each list and grid (a grid typed into after its
+    // last cell), stop on no bare scroll area, and reach the tab strip.
     QFETCH(int, index);
     QStringList faults;
     int walked = 0;
@@ -386,7 +472,7 @@ void RunCase(const Case& c, const std::function<void(QWidget*)>& visit)
     fx.prompts().setDefaultAnswer(zk::MsgResult::Cancel);
     fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
     fx.addProducts(QStringLiteral("catR"), 2);
-    DbConnection.execute(QStringLiteral("insert into CustomerMast(CustomerId, CustomerName) values(4, 'Acme')"));
+    DbConnection.execute(QStringLiteral("insert into CustomerMast(CustomerId, CustomerName, Email) values(4, 'Acme', 'buyer@acme.example')"));
 
     frmMain& browser = LoadCatalogueBrowser();
     ShowCatalogueBrowser();
@@ -948,6 +1034,7 @@ void TestWiring::backRestoresTheFullTitle_data()
     QTest::addColumn<QString>("command");
     QTest::newRow("presentation manager") << "CmdNewCatalog";
     QTest::newRow("search window") << "CmdSearch";
+    QTest::newRow("import window") << "CmdAddtoDb";
 }
 
 void TestWiring::backRestoresTheFullTitle()
@@ -961,19 +1048,19 @@ void TestWiring::backRestoresTheFullTitle()
     fx.addProducts(QStringLiteral("catR"), 1);
     LoadCatalogueBrowser();
     ShowCatalogueBrowser();
-    QCoreApplication::processEvents();
+    // Where a window manager runs, the window is shown and activated in its own time.
+    QVERIFY(QTest::qWaitForWindowActive(&MainForm(), 60000));
+    const QString full = QStringLiteral("Admin - [Product Show Case]");
+    QTRY_VERIFY_WITH_TIMEOUT(MainForm().windowTitle().endsWith(full), 60000);
     const QString title = MainForm().windowTitle();
-    QVERIFY2(title.endsWith(QStringLiteral("Admin - [Product Show Case]")), qPrintable(title));
     QVERIFY(MainForm().RunMenuCommand(command));
-    QCoreApplication::processEvents();
-    QVERIFY(MainForm().windowTitle() != title);
+    QTRY_VERIFY_WITH_TIMEOUT(ActiveChildName() != QStringLiteral("frmMain") && MainForm().windowTitle() != title, 60000);
     QToolButton* back = MainForm().ToolButton(QStringLiteral("cmdBack"));
     QVERIFY(back && back->isEnabled());
     QTest::mouseClick(back, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCOMPARE(ActiveChildName(), QStringLiteral("frmMain"));
-    QCOMPARE(MainForm().windowTitle(), title);
+    QTRY_COMPARE_WITH_TIMEOUT(ActiveChildName(), QStringLiteral("frmMain"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(MainForm().windowTitle(), title, 60000);
 }
 
 void TestWiring::managerFullViewWritesItsPage()

@@ -43,6 +43,8 @@ private slots:
     void applyTheme_data();
     void applyTheme();
     void themeWindow();
+    void themeWindowAppliesOnlyAPick_data();
+    void themeWindowAppliesOnlyAPick();
     void integrate();
     void gatewayApply_data();
     void gatewayApply();
@@ -161,6 +163,70 @@ void TestThemesGateway::themeWindow()
     w.CmdOk_Click();
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(f.value("select TDBdColor from CustomCD where ProjectId = 'pk'").toString(), QStringLiteral("#123456"));
+}
+
+void TestThemesGateway::themeWindowAppliesOnlyAPick_data()
+{
+    // How the user picks: "" nothing, "space" Space on the row the focus
+    // stands on, "click" a click on the second row, "down" the Down key.
+    QTest::addColumn<QString>("pick");
+    QTest::addColumn<QString>("applied");   // "" when Apply must refuse
+    QTest::newRow("nothing picked") << "" << "";
+    QTest::newRow("Space on the focused first row") << "space" << "Amber";
+    QTest::newRow("click on the second row") << "click" << "Birch";
+    QTest::newRow("Down from the focused row") << "down" << "Birch";
+}
+
+void TestThemesGateway::themeWindowAppliesOnlyAPick()
+{
+    QFETCH(QString, pick);
+    QFETCH(QString, applied);
+    ProjActionsFixture f;
+    f.managed("pk", "Spring", 1, {"dc1"});
+    DbConnection.execute("update CustomCD set TDBdColor = '#old', Cpgheader = 'old c', FpgHeader = 'old f' where ProjectId = 'pk'");
+    for (const QString& theme : {QStringLiteral("Amber"), QStringLiteral("Birch")}) {
+        f.writeThemeFile("defaultcolors.txt", "thumbbdrcolor=#" + theme.toLatin1() + "\r\n", theme);
+        f.writeThemeFile("cpgheader.txt", "c " + theme.toLatin1(), theme);
+        f.writeThemeFile("fpgheader.txt", "f " + theme.toLatin1(), theme);
+    }
+    CurrentProjectId = "pk";
+    FrmTemplate w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(w.LstTemplate->hasFocus(), 60000);
+    // The list opens with the focus, and the focus alone makes a row current.
+    QVERIFY(w.LstTemplate->currentItem());
+    QCOMPARE(w.LstFiles->count(), 0);
+    if (pick == "space")
+        QTest::keyClick(w.LstTemplate, Qt::Key_Space);
+    else if (pick == "down")
+        QTest::keyClick(w.LstTemplate, Qt::Key_Down);
+    else if (pick == "click")
+        QTest::mouseClick(w.LstTemplate->viewport(), Qt::LeftButton, {},
+                          w.LstTemplate->visualItemRect(w.LstTemplate->item(1)).center());
+    QTest::mouseClick(w.CmdOk, Qt::LeftButton);
+
+    const auto column = [&f](const char* name) {
+        return f.value(QStringLiteral("select %1 from CustomCD where ProjectId = 'pk'").arg(QLatin1String(name))).toString();
+    };
+    if (applied.isEmpty()) {
+        QCOMPARE(f.prompts().lastMessage(), QStringLiteral("Please select the theme"));
+        QVERIFY(w.isVisible());
+        QCOMPARE(column("Template"), QStringLiteral("Default"));
+        QCOMPARE(column("TDBdColor"), QStringLiteral("#old"));
+        QCOMPARE(column("Cpgheader"), QStringLiteral("old c"));
+        QCOMPARE(column("FpgHeader"), QStringLiteral("old f"));
+        QCOMPARE(f.value("select Template from [Default]").toString(), QStringLiteral("Default"));
+        return;
+    }
+    QVERIFY(f.prompts().messages().isEmpty());
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(column("Template"), applied);
+    QCOMPARE(column("TDBdColor"), "#" + applied.toLower());
+    QCOMPARE(column("Cpgheader"), "c " + applied);
+    QCOMPARE(column("FpgHeader"), "f " + applied);
+    QCOMPARE(f.value("select Template from [Default]").toString(), applied);
 }
 
 void TestThemesGateway::integrate()
