@@ -2286,6 +2286,38 @@ QImage DecodeBytes(const QByteArray& bytes, const QSize& target, int* status)
         [&] { return decoderBytesOf(jpegFrameOf(d, n)); });
 }
 
+int OpenPictureFile(const QString& path, bool* missing)
+{
+    if (missing)
+        *missing = false;
+    const QByteArray name = QFile::encodeName(path);
+    // Non-blocking, so that a pipe or a device under a picture's name is
+    // refused instead of waited for; a test is no access worth recording in
+    // the file's times (allowed for the file's owner only).
+    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        const bool gone = error == ENOENT || error == ENOTDIR;
+        if (missing)
+            *missing = gone;
+        struct stat st;
+        if (error == EACCES)
+            NoteFailure(Failure::Denied);
+        else if (!gone && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            NoteFailure(Failure::Unreadable);   // a file that cannot be opened
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        NoteFailure(Failure::NotRegular);
+        return -1;
+    }
+    return fd;
+}
+
 bool FileBytes::open(const QString& path)
 {
     return openHead(path, -1);
@@ -2305,27 +2337,13 @@ bool FileBytes::openHead(const QString& path, qint64 most)
         m_bytes = m_own;
         return true;
     }
-    const QByteArray name = QFile::encodeName(path);
-    // Non-blocking, so that a pipe or a device under a picture's name is
-    // refused instead of waited for; a test is no access worth recording in
-    // the file's times (allowed for the file's owner only).
-    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        m_missing = error == ENOENT || error == ENOTDIR;
-        struct stat st;
-        if (error == EACCES)
-            NoteFailure(Failure::Denied);
-        else if (!m_missing && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
-            NoteFailure(Failure::Unreadable);   // a file that cannot be opened
+    const int fd = OpenPictureFile(path, &m_missing);
+    if (fd < 0)
         return false;
-    }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        NoteFailure(Failure::NotRegular);
+        NoteFailure(Failure::Unreadable);
         return false;
     }
     const qint64 size = most >= 0 ? qMin<qint64>(st.st_size, most) : st.st_size;

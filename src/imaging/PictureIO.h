@@ -240,6 +240,12 @@ qint64 JpegDecoderBytes(const QString& path);
 // Past any budget, and far enough from overflow that sums of it stay sound.
 constexpr qint64 kUnreadableJpegBytes = qint64(1) << 50;
 
+// The picture file at `path` opened for reading without waiting (a pipe
+// opens at once), kept only when what opened is a plain file: its
+// descriptor (close-on-exec), or -1 with the failure noted (denied, not a
+// regular file, unreadable); `missing` tells a name that names nothing.
+int OpenPictureFile(const QString& path, bool* missing = nullptr);
+
 // A file's bytes for a one-open test: the file is opened once, read whole
 // into memory (never mapped: a file another program shortens meanwhile is an
 // error, not a fault) and closed again. A small file is read into a buffer

@@ -211,34 +211,20 @@ qint64 pageRounded(qint64 n)
 
 // ---- Opening what is handed to a worker ---------------------------------
 
-// The file at `path` opened without waiting, kept only when it is a plain
-// file; else -1 with the failure noted as the picture routines note it.
+// The file at `path` opened as the picture routines open it, read from its
+// start by the worker; else -1 with the failure noted (a name that names
+// nothing as missing).
 int openPicture(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    bool missing = false;
+    const int fd = PictureIO::OpenPictureFile(path, &missing);
     if (fd < 0) {
-        const int error = errno;
-        struct stat st;
-        if (error == ENOENT || error == ENOTDIR)
+        if (missing)
             PictureIO::NoteFailure(PictureIO::Failure::Missing);
-        else if (error == EACCES)
-            PictureIO::NoteFailure(PictureIO::Failure::Denied);
-        else if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-            PictureIO::NoteFailure(PictureIO::Failure::NotRegular);
         else
             PictureIO::NoteFailure(PictureIO::Failure::Unreadable);
         return -1;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        PictureIO::NoteFailure(PictureIO::Failure::NotRegular);
-        return -1;
-    }
-    // Read from its start whatever was read of it before.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

@@ -5,6 +5,7 @@
 // the widget read that file while laying its text out: the first without end,
 // the second blocking for ever.
 #include "CoreTestEnv.h"
+#include "HangGuard.h"
 
 #include "core/ThumbPane.h"
 #include "imaging/PictureHelpers.h"
@@ -33,37 +34,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A hang guard: ends the process unless disarmed within a minute.
-class Watchdog {
-public:
-    Watchdog()
-        : m_thread([this] {
-              std::unique_lock lock(m_mutex);
-              if (!m_done.wait_for(lock, std::chrono::minutes(1), [this] { return m_disarmed; })) {
-                  std::fprintf(stderr, "still busy after a minute: a name was taken as markup\n");
-                  std::fflush(stderr);
-                  ::_exit(3);
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_disarmed = true;
-        }
-        m_done.notify_one();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_disarmed = false;
-    std::thread m_thread;
-};
 
 // A name that names `path` in a picture tag; a file name holds no "/", so
 // the path's slashes are written as character references.
@@ -154,7 +124,7 @@ void TestOutsideText::refusalNamesTheFileAsTyped()
         box->button(QMessageBox::Ok)->click();
     });
     {
-        Watchdog guard;
+        HangGuard guard(60'000, "still busy after a minute: a name was taken as markup");
         ShowPictureRefusal(file);
     }
     QCOMPARE(boxFormat, Qt::PlainText);
@@ -173,7 +143,7 @@ void TestOutsideText::labelsAndTipsShowTheNameAsTyped()
 {
     QFETCH(QString, name);
     CoreTestEnv env;
-    Watchdog guard;
+    HangGuard guard(60'000, "still busy after a minute: a name was taken as markup");
 
     QWidget form;
     zk::FormBuilder builder(&form, 3000, 1500);

@@ -26,6 +26,7 @@
 // next page of the view shows all of its own; an ordinary page of a few
 // sheets and pictures shows them all (the --page children below).
 #include "CraftedPictures.h"
+#include "HangGuard.h"
 #include "SearchFixture.h"
 #include "ShownPicture.h"
 
@@ -67,36 +68,6 @@ const QString kShownText = QStringLiteral("Shown text");
 
 // ---- The child's side ----------------------------------------------------
 
-// Ends the process unless disarmed within `withinMs`.
-class Watchdog {
-public:
-    explicit Watchdog(int withinMs = kHangGuardMs)
-        : m_thread([this, withinMs] {
-              std::unique_lock lock(m_mutex);
-              if (!m_done.wait_for(lock, std::chrono::milliseconds(withinMs), [this] { return m_disarmed; })) {
-                  std::printf("still busy after %d ms\n", withinMs);
-                  std::fflush(stdout);
-                  ::_exit(3);
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_disarmed = true;
-        }
-        m_done.notify_one();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_disarmed = false;
-    std::thread m_thread;
-};
 
 // Makes the file of `kind` at `path`; false when it cannot be made.
 bool makeFile(const QString& kind, const QString& path, bool asPicture)
@@ -222,7 +193,7 @@ int runLoad(const QString& view, const QString& namedAs, const QString& kind)
     QElapsedTimer timer;
     timer.start();
     {
-        Watchdog watchdog;
+        HangGuard watchdog(kHangGuardMs, "still busy after a minute");
         doc = showPage(view, page, fx, window);
         if (!doc)
             return 2;
@@ -379,7 +350,7 @@ int runPage(const QString& view, const QString& kind)
     QElapsedTimer timer;
     timer.start();
     {
-        Watchdog watchdog;
+        HangGuard watchdog(kHangGuardMs, "still busy after a minute");
         if (afterPast) {
             doc = showPage(view, past, fx, window);
             if (!doc)
