@@ -818,9 +818,7 @@ int Serve(int argc, char** argv)
     }
     rlimit core{0, 0};
     ::setrlimit(RLIMIT_CORE, &core);
-    // Large blocks go back to the system when freed, so that one picture's
-    // memory is not taken from the next one's.
-    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Few heaps: the memory limit counts every one of them.
     ::mallopt(M_ARENA_MAX, 2);
     // Only the socket stays open besides the standard streams.
     for (int fd = 3; fd < 1024; ++fd)
@@ -852,7 +850,6 @@ int Serve(int argc, char** argv)
         ::close(fd);
         const bool sent = sendAnswer(sock, answer);
         answer = Answer();
-        ::malloc_trim(0);
         if (!sent)
             return 4;
     }
