@@ -21,10 +21,17 @@
 #include <QPointer>
 #include <QSlider>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <qdrawutil.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -371,6 +378,88 @@ QListWidgetItem* ThumbPane::MakeThumbItem(const ThumbRecord& rec) const
     return item;
 }
 
+// The stored thumbnails of a page, decoded ahead by a few threads, each
+// asking a picture worker of its own, while the window thread fills the page
+// in its order: one worker's round trip per thumbnail would otherwise be
+// paid one after the other.
+class PageDecodes {
+public:
+    explicit PageDecodes(const QStringList& paths) : m_paths(paths), m_results(size_t(paths.size()))
+    {
+        for (int i = 0; i < paths.size(); ++i)
+            m_index.insert(paths.at(i), i);
+        const int threads = qBound(1, QThread::idealThreadCount(), 4);
+        for (int t = 0; t < threads && t < paths.size(); ++t)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~PageDecodes()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    PageDecodes(const PageDecodes&) = delete;
+    PageDecodes& operator=(const PageDecodes&) = delete;
+
+    // The picture of `path` (waited for); false when the page did not name it.
+    bool take(const QString& path, QImage& image, PictureIO::Failure& failure)
+    {
+        const auto it = m_index.constFind(path);
+        if (it == m_index.cend())
+            return false;
+        std::unique_lock lock(m_mutex);
+        Result& r = m_results[size_t(it.value())];
+        m_ready.wait(lock, [&r] { return r.done; });
+        if (r.taken)
+            return false;
+        r.taken = true;
+        image = std::move(r.image);
+        failure = r.failure;
+        return true;
+    }
+
+private:
+    struct Result {
+        QImage image;
+        PictureIO::Failure failure = PictureIO::Failure::None;
+        bool done = false;
+        bool taken = false;
+    };
+
+    void work()
+    {
+        for (;;) {
+            const int i = m_next.fetch_add(1);
+            if (i >= m_paths.size())
+                return;
+            QImage image;
+            PictureIO::Failure failure = PictureIO::Failure::None;
+            if (!m_stop) {
+                PictureIO::ClearFailure();
+                image = PictureIO::Decode(m_paths.at(i));
+                failure = PictureIO::LastFailure();
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                Result& r = m_results[size_t(i)];
+                r.image = std::move(image);
+                r.failure = failure;
+                r.done = true;
+            }
+            m_ready.notify_all();
+        }
+    }
+
+    const QStringList m_paths;
+    QHash<QString, int> m_index;
+    std::vector<Result> m_results;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::atomic<int> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
 bool ThumbPane::AddStoredThumbnail(const QString& path, const QString& id, const PictureIO::FileBytes& file)
 {
     // A stored thumbnail is a small JPEG: read it as it is (fitted into
@@ -379,9 +468,17 @@ bool ThumbPane::AddStoredThumbnail(const QString& path, const QString& id, const
     const QString key = path.toLower();
     if (ImgList.contains(key))
         return false;
-    // The file opened and holds something: a picture worker decodes it.
+    // The file opened and holds something: a picture worker decodes it (or
+    // has decoded it ahead for the page).
     PictureIO::ClearFailure();
-    QImage picture = file.bytes().isEmpty() ? QImage() : PictureIO::Decode(path);
+    QImage picture;
+    PictureIO::Failure failure = PictureIO::Failure::None;
+    if (!file.bytes().isEmpty()) {
+        if (m_pageDecodes && m_pageDecodes->take(path, picture, failure))
+            PictureIO::NoteFailure(failure);
+        else
+            picture = PictureIO::Decode(path);
+    }
     if (picture.isNull() && PictureIO::LastFailure() == PictureIO::Failure::Bounded)
         return false;   // past a worker's limits: not tried a second time
     if (picture.width() > 105 || picture.height() > 105)
@@ -446,6 +543,32 @@ void ThumbPane::ShowPage(int plPage)
         ThumbnailLookup thumbs(ThumbnailFolder());
         PictureIO::FileBytes file;
         const int size = Pages.PageSize();
+        // The page's thumbnails, found and set to decode ahead.
+        QHash<QString, QString> found;   // product id -> thumbnail file
+        QStringList ahead;
+        for (int s = 1; s <= size; ++s) {
+            const QString id = Pages.Slot(plPage, s);
+            const ThumbRecord* rec = id.isEmpty() ? nullptr : Pages.Record(id);
+            if (!rec)
+                continue;
+            const QString thumb = thumbs.open(rec->OFileName, file);
+            found.insert(id, thumb);
+            if (!thumb.isEmpty() && !file.bytes().isEmpty())
+                ahead.append(thumb);
+            file.close();
+        }
+        PageDecodes decodes(ahead);
+        PageDecodes* const outer = m_pageDecodes;
+        m_pageDecodes = &decodes;
+        struct Restore {
+            QPointer<ThumbPane> pane;
+            PageDecodes* previous;
+            ~Restore()
+            {
+                if (pane)
+                    pane->m_pageDecodes = previous;
+            }
+        } restore{this, outer};
         int shownPercent = 0;
         for (int s = 1; s <= size; ++s) {
             // The strip repaints at once when it changes: move it in steps of 10 per cent.
@@ -472,8 +595,8 @@ void ThumbPane::ShowPage(int plPage)
             }
             const ThumbRecord* rec = Pages.Record(id);
             if (rec) {
-                const QString thumb = thumbs.open(rec->OFileName, file);
-                if (!thumb.isEmpty() && AddStoredThumbnail(thumb, rec->IDPict, file))
+                const QString thumb = found.contains(id) ? found.value(id) : thumbs.open(rec->OFileName, file);
+                if (!thumb.isEmpty() && file.openHead(thumb, 1) && AddStoredThumbnail(thumb, rec->IDPict, file))
                     pending.append(MakeThumbItem(*rec));
                 file.close();
             }

@@ -158,6 +158,9 @@ private:
 
     QHBoxLayout* m_row = nullptr;
     QToolButton* m_nav[2] = {nullptr, nullptr};
+    // The page's thumbnails being decoded ahead by several picture workers
+    // while the page fills (none outside a fill).
+    class PageDecodes* m_pageDecodes = nullptr;
     bool m_settingSlider = false;
     bool m_escapeFilter = false;
     int m_fillGeneration = 0;
