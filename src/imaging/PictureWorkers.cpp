@@ -392,9 +392,16 @@ private:
 // Maps the pictures of an answer from the memory file `fd`.
 bool mapImages(int fd, const QList<ImageHead>& heads, QList<QImage>& images)
 {
+    // Every picture within the memory file: a mapping past its end would
+    // fault at the first touch.
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
     for (const ImageHead& h : heads) {
         if (h.width <= 0 || h.height <= 0 || h.bytesPerLine <= 0 || h.format <= 0
-            || h.format >= QImage::NImageFormats || h.bytes != h.bytesPerLine * h.height) {
+            || h.format >= QImage::NImageFormats || h.bytes != h.bytesPerLine * h.height || h.offset < 0
+            || h.offset % page != 0 || h.offset + pageRounded(h.bytes) > qint64(st.st_size)) {
             images.clear();
             return false;
         }
@@ -517,6 +524,14 @@ Answer serve(const Request& r, int fd)
     const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
     const bool onBytes = r.op == Op::DecodeBytes || r.op == Op::Readable || r.op == Op::PreChecksBytes
                          || r.op == Op::HeaderBytes || r.op == Op::FrameBytes;
+    // Bytes handed over are read whole, up to the decode budget (as the
+    // picture routines read a file's bytes); past it the picture is too large.
+    struct stat st;
+    if (onBytes && (::fstat(fd, &st) != 0 || st.st_size > PictureIO::kDecodeBudgetBytes)) {
+        a.failure = quint32(PictureIO::Failure::TooLarge);
+        a.status = GdipStatus::OutOfMemory;
+        return a;
+    }
     const QByteArray bytes = onBytes ? readAllOf(fd) : QByteArray();
     switch (r.op) {
     case Op::Header: {
