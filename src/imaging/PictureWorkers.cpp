@@ -3,6 +3,7 @@
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
+#include "imaging/WorkerProcess.h"
 #include "imaging/cGDIP.h"
 
 #include <QColorSpace>
@@ -24,16 +25,12 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <malloc.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 #ifndef ZK_PICTURE_WORKER_BUILD_PATH
 #define ZK_PICTURE_WORKER_BUILD_PATH ""
@@ -54,125 +51,22 @@ Limits g_limits{kDefaultMemoryBytes, kDefaultCpuSeconds, kDefaultWallMs};
 
 // The descriptor number the worker finds its socket under (any but 0-2).
 constexpr int kSocketFd = 100;
-constexpr quint32 kMaxFrameBytes = 64u * 1024 * 1024;
-
-// ---- Frames over the socket: a 4-byte length, the payload, and at most one
-// descriptor passed with the length. ----------------------------------------
-
-bool sendAll(int sock, const char* data, size_t n, int passFd)
-{
-    bool fdSent = passFd < 0;
-    while (n > 0) {
-        iovec iov{const_cast<char*>(data), n};
-        msghdr msg{};
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-        if (!fdSent) {
-            std::memset(control, 0, sizeof control);
-            msg.msg_control = control;
-            msg.msg_controllen = sizeof control;
-            cmsghdr* c = CMSG_FIRSTHDR(&msg);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(c), &passFd, sizeof(int));
-        }
-        const ssize_t sent = ::sendmsg(sock, &msg, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        fdSent = true;
-        data += sent;
-        n -= size_t(sent);
-    }
-    return true;
-}
 
 bool sendFrame(int sock, const QByteArray& payload, int passFd)
 {
-    QByteArray frame(4, '\0');
-    const quint32 n = quint32(payload.size());
-    std::memcpy(frame.data(), &n, 4);
-    frame += payload;
-    return sendAll(sock, frame.constData(), size_t(frame.size()), passFd);
+    return WorkerProcess::SendFrame(sock, payload, passFd >= 0 ? QList<int>{passFd} : QList<int>{});
 }
 
-// Waits until `sock` can be read or the deadline passes: false on the latter.
-bool waitReadable(int sock, const QDeadlineTimer& deadline)
-{
-    for (;;) {
-        pollfd p{sock, POLLIN, 0};
-        const qint64 left = deadline.isForever() ? -1 : deadline.remainingTime();
-        if (!deadline.isForever() && left <= 0)
-            return false;
-        const int r = ::poll(&p, 1, left < 0 ? -1 : int(qMin<qint64>(left, 1 << 30)));
-        if (r < 0 && errno == EINTR)
-            continue;
-        return r > 0;
-    }
-}
-
-// Reads n bytes (a descriptor passed with them kept in `fd`); false on the
-// end of the stream, an error or the deadline.
-bool recvAll(int sock, char* to, size_t n, int* fd, const QDeadlineTimer& deadline)
-{
-    while (n > 0) {
-        if (!waitReadable(sock, deadline))
-            return false;
-        iovec iov{to, n};
-        msghdr msg{};
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        const ssize_t got = ::recvmsg(sock, &msg, MSG_CMSG_CLOEXEC);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (got <= 0)
-            return false;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
-                continue;
-            const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (size_t i = 0; i < count; ++i) {
-                int passed = -1;
-                std::memcpy(&passed, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
-                if (fd && *fd < 0)
-                    *fd = passed;
-                else
-                    ::close(passed);
-            }
-        }
-        to += got;
-        n -= size_t(got);
-    }
-    return true;
-}
-
+// Receives a frame and at most one descriptor passed with it (-1 when none).
 bool recvFrame(int sock, QByteArray& payload, int* fd, const QDeadlineTimer& deadline)
 {
+    QList<int> fds;
+    const bool got = WorkerProcess::RecvFrame(sock, payload, fd ? &fds : nullptr, deadline);
     if (fd)
-        *fd = -1;
-    quint32 n = 0;
-    if (!recvAll(sock, reinterpret_cast<char*>(&n), 4, fd, deadline) || n > kMaxFrameBytes) {
-        if (fd && *fd >= 0)
-            ::close(*fd);
-        if (fd)
-            *fd = -1;
-        return false;
-    }
-    payload.resize(qsizetype(n));
-    if (n > 0 && !recvAll(sock, payload.data(), n, nullptr, deadline)) {
-        if (fd && *fd >= 0)
-            ::close(*fd);
-        if (fd)
-            *fd = -1;
-        return false;
-    }
-    return true;
+        *fd = fds.isEmpty() ? -1 : fds.takeFirst();
+    for (int extra : fds)
+        ::close(extra);
+    return got;
 }
 
 QByteArray encodeRequest(const Request& r)
@@ -256,10 +150,7 @@ int memoryFileOf(const QByteArray& bytes)
 
 // ---- The pool of workers --------------------------------------------------
 
-struct Worker {
-    pid_t pid = -1;
-    int sock = -1;
-};
+using Worker = WorkerProcess::Process;
 
 class Pool {
 public:
@@ -311,11 +202,7 @@ public:
     // Ends a worker that passed a limit, crashed or answered out of order.
     void end(const Worker& w)
     {
-        ::kill(w.pid, SIGKILL);
-        ::close(w.sock);
-        int st = 0;
-        while (::waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {
-        }
+        WorkerProcess::End(w);
         std::lock_guard lock(m_mutex);
         --m_live;
         m_pids.erase(std::remove(m_pids.begin(), m_pids.end(), w.pid), m_pids.end());
@@ -344,42 +231,10 @@ private:
 
     static Worker start(const Limits& limits)
     {
-        Worker w;
-        const QByteArray program = QFile::encodeName(ProgramPath());
-        if (program.isEmpty())
-            return w;
-        int sv[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
-            return w;
-        const QByteArray sockArg = QByteArray::number(kSocketFd);
-        const QByteArray memArg = QByteArray::number(limits.memoryBytes);
-        const QByteArray cpuArg = QByteArray::number(limits.cpuSeconds);
-        char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--serve"),
-                        const_cast<char*>(sockArg.constData()), const_cast<char*>(memArg.constData()),
-                        const_cast<char*>(cpuArg.constData()), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        // Our socket's end as kSocketFd (a dup2 to another number clears its
-        // close-on-exec flag); nothing to read on standard input.
-        int child = sv[1];
-        if (child == kSocketFd) {
-            child = ::fcntl(sv[1], F_DUPFD_CLOEXEC, kSocketFd + 1);
-            ::close(sv[1]);
-            sv[1] = child;
-        }
-        posix_spawn_file_actions_adddup2(&actions, child, kSocketFd);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        pid_t pid = -1;
-        const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(child);
-        if (spawned != 0) {
-            ::close(sv[0]);
-            return w;
-        }
-        w.pid = pid;
-        w.sock = sv[0];
-        return w;
+        return WorkerProcess::Spawn(QFile::encodeName(ProgramPath()),
+                                    {QByteArrayLiteral("--serve"), QByteArray::number(kSocketFd),
+                                     QByteArray::number(limits.memoryBytes), QByteArray::number(limits.cpuSeconds)},
+                                    kSocketFd);
     }
 
     std::mutex m_mutex;

@@ -1,0 +1,51 @@
+#pragma once
+// Helper processes that a program talks to over a socket pair: started with
+// the socket as a known descriptor, spoken to in frames (a 4-byte length, the
+// payload, and open descriptors passed with the length), ended and reaped.
+// The picture workers and the page workers are built on these.
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QList>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace WorkerProcess {
+
+// The most bytes one frame may carry.
+inline constexpr quint32 kMaxFrameBytes = 64u * 1024 * 1024;
+// The most descriptors one frame may pass.
+inline constexpr int kMaxPassedFds = 64;
+
+// Sends `payload` in one frame, passing the descriptors `fds` with it. False
+// when the peer is gone or the socket fails.
+bool SendFrame(int sock, const QByteArray& payload, const QList<int>& fds = {});
+
+// Receives one frame into `payload`, the descriptors passed with it into
+// `fds` (owned by the caller; close-on-exec; at most kMaxPassedFds, any more
+// are closed), within `deadline`. False on the end of the stream, an error, a
+// frame past kMaxFrameBytes or the deadline; nothing is then left open.
+bool RecvFrame(int sock, QByteArray& payload, QList<int>* fds, const QDeadlineTimer& deadline);
+
+struct Process {
+    pid_t pid = -1;
+    int sock = -1;
+    bool valid() const { return pid > 0 && sock >= 0; }
+};
+
+// Starts `program` with `arguments` (after its own name), its end of a new
+// socket pair as descriptor `childSocketFd` and /dev/null as its standard
+// input. An invalid Process when it cannot be started.
+Process Spawn(const QByteArray& program, const QList<QByteArray>& arguments, int childSocketFd);
+
+// Whether the process still runs. One that ended is reaped here: the caller
+// then lets it go with Close, never End (its number may be another's now).
+bool Alive(const Process& process);
+
+// Ends the process (SIGKILL), closes its socket and reaps it.
+void End(const Process& process);
+
+// Closes the socket of a process that Alive found ended.
+void Close(const Process& process);
+
+}  // namespace WorkerProcess
