@@ -14,6 +14,10 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// How every detail page this builder makes begins.
+const QLatin1String kDetailPageHead("<html><head><title>Comments</title></head><body topmargin=0>\r\n"
+                                    "<table width='100%' border='0'>");
+
 bool isBlank(const QVariant& v)
 {
     if (v.isNull())
@@ -148,8 +152,7 @@ void buildFromRow(const QVariantList& row, const DetailColumns& cols, const QVar
     const NumberFormat::Marks marks{QLocale()};
     QString html;
     html.reserve(3072);
-    html += QLatin1String("<html><head><title>Comments</title></head><body topmargin=0>\r\n"
-                          "<table width='100%' border='0'>");
+    html += kDetailPageHead;
     QString plain;
     plain.reserve(512);
     const auto add = [&](const QString& caption, bool htmlTest, const QString& htmlValue, bool plainTest,
@@ -281,6 +284,11 @@ void buildTexts(const QString& id, bool albumItem, ProductDetailTexts& out)
 }  // namespace
 
 QString ProductDetailColumns() { return kDetailColumns; }
+
+bool IsBuiltDetailPage(const QString& page)
+{
+    return page.startsWith(kDetailPageHead);
+}
 
 QString DetailHtmlRow(const QString& caption, const QString& value)
 {

@@ -20,6 +20,10 @@ namespace zk { class Recordset; }
 // missing, and after an error (reported).
 QString BuildProductDetailHtml(bool asHtml, const QString& id, bool albumItem);
 
+// Whether a stored page is one this builder made (the HTML variant), as
+// opposed to a page of another origin kept in the same column.
+bool IsBuiltDetailPage(const QString& page);
+
 // Both variants from one read (what propagation stores): plain and html are
 // empty in the same cases as above.
 struct ProductDetailTexts {

@@ -3,7 +3,9 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QStringList>
+#include <QUrl>
 
+#include <algorithm>
 #include <cstring>
 
 namespace zk {
@@ -117,29 +119,136 @@ QString SafeUrl(const QString& url)
     return QString();
 }
 
+namespace {
+
+// A host name a link may lead to: labels of letters, digits and hyphens
+// (any script), dot separated, with a dot between two labels or the name
+// "localhost"; an optional ":port" of digits after it.
+bool IsPlausibleHost(QStringView hostAndPort)
+{
+    QStringView host = hostAndPort;
+    if (const qsizetype colon = host.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+        const QStringView port = host.sliced(colon + 1);
+        if (port.isEmpty() || port.size() > 5)
+            return false;
+        for (const QChar c : port)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        host = host.first(colon);
+    }
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1);   // the root: "example.com." is example.com
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (host.isEmpty() || !host.contains(QLatin1Char('.')))
+        return false;
+    const QList<QStringView> labels = host.split(QLatin1Char('.'));
+    bool numeric = true;
+    for (const QStringView label : labels) {
+        if (label.isEmpty() || label.startsWith(QLatin1Char('-')) || label.endsWith(QLatin1Char('-')))
+            return false;
+        for (const QChar c : label) {
+            if (!c.isLetterOrNumber() && c != QLatin1Char('-'))
+                return false;
+            numeric = numeric && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        }
+    }
+    if (numeric) {   // an IPv4 address
+        if (labels.size() != 4)
+            return false;
+        for (const QStringView label : labels)
+            if (label.size() > 3 || label.toInt() > 255)
+                return false;
+        return true;
+    }
+    // A top-level name has two characters at least and is no number.
+    const QStringView top = labels.last();
+    return top.size() >= 2 && std::any_of(top.begin(), top.end(), [](QChar c) { return c.isLetter(); });
+}
+
+// "user@host" with a plausible host and a local part without the
+// characters that end an address.
+bool IsPlausibleMailAddress(QStringView address)
+{
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
+    if (at <= 0)
+        return false;
+    for (const QChar c : address.first(at))
+        if (QStringView(u"@<>()[]\\,;:\"/").contains(c))
+            return false;
+    const QStringView domain = address.sliced(at + 1);
+    return !domain.contains(QLatin1Char(':')) && IsPlausibleHost(domain);
+}
+
+// The host (with user and port) of what follows "//" in a web address.
+QStringView AuthorityOf(QStringView rest)
+{
+    qsizetype end = 0;
+    while (end < rest.size() && !QStringView(u"/?#").contains(rest.at(end)))
+        ++end;
+    QStringView authority = rest.first(end);
+    if (const qsizetype at = authority.lastIndexOf(QLatin1Char('@')); at >= 0)
+        authority = authority.sliced(at + 1);
+    return authority;
+}
+
+}  // namespace
+
 QString WebAddressUrl(const QString& web)
 {
     const QString address = web.trimmed();
     if (address.isEmpty())
         return QString();
+    // Blanks and control characters anywhere: no address a browser follows as typed.
+    for (const QChar c : address)
+        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return QString();
     if (address.startsWith(QLatin1String("//")))
-        return QStringLiteral("http:") + address;
-    QString scheme = schemeOf(address);
-    if (!scheme.isEmpty()) {
+        return IsPlausibleHost(AuthorityOf(QStringView(address).sliced(2))) ? QStringLiteral("http:") + address
+                                                                              : QString();
+    // The scheme as written: a letter, then letters, digits, "+", "-" or ".".
+    QString scheme;
+    qsizetype colon = address.indexOf(QLatin1Char(':'));
+    for (qsizetype i = 0; i < colon; ++i)
+        if (QStringView(u"/?#").contains(address.at(i)))
+            colon = -1;   // a colon in the path: "example.com/a:b"
+    if (colon > 0) {
+        bool isScheme = true;
+        for (qsizetype i = 0; i < colon && isScheme; ++i) {
+            const QChar c = address.at(i);
+            isScheme = c.unicode() < 0x80
+                       && (c.isLetter() || (i > 0 && (c.isDigit() || QStringView(u"+-.").contains(c))));
+        }
+        if (isScheme)
+            scheme = address.first(colon).toLower();
         // A host name with a port is no scheme: "www.example.com:8080", "localhost:8080/shop".
-        const qsizetype colon = address.indexOf(QLatin1Char(':'));
         qsizetype end = colon + 1;
         while (end < address.size() && address.at(end).isDigit())
             ++end;
-        const bool port = end > colon + 1
-                          && (end == address.size() || QStringView(u"/?#").contains(address.at(end)));
+        const bool port = end > colon + 1 && (end == address.size() || QStringView(u"/?#").contains(address.at(end)));
         if (port || scheme.contains(QLatin1Char('.')))
             scheme.clear();
+        else if (!isScheme)
+            return QString();   // "ht\x04tp:", "n/a:b" and the like: no address
+    }
+    if (scheme == QLatin1String("mailto")) {
+        QStringView to = QStringView(address).sliced(colon + 1);
+        if (const qsizetype query = to.indexOf(QLatin1Char('?')); query >= 0)
+            to = to.first(query);
+        const QString decoded = QUrl::fromPercentEncoding(to.toUtf8());
+        return IsPlausibleMailAddress(decoded) ? address : QString();
+    }
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")) {
+        const QStringView rest = QStringView(address).sliced(colon + 1);
+        return rest.startsWith(QLatin1String("//")) && IsPlausibleHost(AuthorityOf(rest.sliced(2))) ? address
+                                                                                                   : QString();
     }
     if (!scheme.isEmpty())
-        return SafeUrl(address);
+        return QString();   // javascript:, data:, file: and every other scheme
     const bool mailAddress = address.contains(QLatin1Char('@')) && !address.contains(QLatin1Char('/'));
-    return (mailAddress ? QStringLiteral("mailto:") : QStringLiteral("http://")) + address;
+    if (mailAddress)
+        return IsPlausibleMailAddress(address) ? QStringLiteral("mailto:") + address : QString();
+    return IsPlausibleHost(AuthorityOf(address)) ? QStringLiteral("http://") + address : QString();
 }
 
 QString SanitizeHtml(const QString& html)

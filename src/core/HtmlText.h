@@ -34,10 +34,15 @@ QString SafeUrl(const QString& url);
 inline QString UrlAttr(const QString& url) { return HtmlEscape(SafeUrl(url)); }
 
 // Where a link to a web address the user typed (the company's web address)
-// goes. Typed without a scheme it is a web address: "www.example.com",
-// "example.com/shop", "example.com:8080" or "//example.com" get "http://",
-// and a bare mail address ("info@example.com") gets "mailto:". An http(s) or
-// mailto address stays; "" for a blank text and any other scheme (SafeUrl).
+// goes, or "" when it is no address a link may lead to. Typed without a
+// scheme it is a web address: "www.example.com", "example.com/shop",
+// "localhost:8080" or "//example.com" get "http://", and a bare mail address
+// ("info@example.com") gets "mailto:". An http, https or ftp address with a
+// host, or a mailto address with a mail address, stays as typed. A host must
+// be one that could exist: a dotted name ("example.com") or "localhost". ""
+// for a text with blanks or control characters anywhere ("not available",
+// "ht\x04tp://..."), a text without such a host ("n/a", "mailto:") and any
+// other scheme ("javascript:..."): the caller writes the text without a link.
 QString WebAddressUrl(const QString& web);
 
 // The HTML with <script>, <iframe>, <object>, <embed> and <base> elements

@@ -106,10 +106,16 @@ QString CompanyHeading(const zk::Recordset& person)
     s += Esc(f("Address")) + QStringLiteral("<span style='font-weight: 400'><br></span>") + CRLF;
     s += HtmlEscape(CaptionPhone) + QStringLiteral(":-") + Esc(f("Phone")) + HtmlEscape(CaptionFax) +
          QStringLiteral(" :-") + Esc(f("Fax")) + QStringLiteral("<span style='font-weight: 400'><br></span>") + CRLF;
-    s += HtmlEscape(CaptionEmail) + QStringLiteral(":- <a href='") + zk::UrlAttr(QStringLiteral("mailto:") + email) +
-         QStringLiteral("'>") + HtmlEscape(email) + QStringLiteral("</a><br>") + CRLF;
-    s += QStringLiteral("<a href='") + zk::UrlAttr(zk::WebAddressUrl(web)) + QStringLiteral("'>") +
-         HtmlEscape(web) + QStringLiteral("</a></font></b></h2>") + CRLF;
+    // An address no link may lead to (blank, "n/a", "not available") is
+    // written as text.
+    auto linked = [](const QString& url, const QString& text) {
+        return url.isEmpty() ? HtmlEscape(text)
+                             : QStringLiteral("<a href='") + zk::UrlAttr(url) + QStringLiteral("'>") + HtmlEscape(text) +
+                                   QStringLiteral("</a>");
+    };
+    s += HtmlEscape(CaptionEmail) + QStringLiteral(":- ") +
+         linked(zk::WebAddressUrl(QStringLiteral("mailto:") + email.trimmed()), email) + QStringLiteral("<br>") + CRLF;
+    s += linked(zk::WebAddressUrl(web), web) + QStringLiteral("</font></b></h2>") + CRLF;
     return s;
 }
 

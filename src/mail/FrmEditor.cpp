@@ -97,7 +97,7 @@ QString BuildTableWizardHtml(const QString& align, const QString& border, const 
 
 std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const QString& recipients,
                                                       const zk::XArray& attachments, QString* problem,
-                                                      const QString& pageFolder)
+                                                      const QString& pageFolder, QList<PictureLeftBehind>* left)
 {
     zk::MailMessage m;
     QString list = recipients;
@@ -116,6 +116,8 @@ std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const
     InlinedPage page = InlineLocalPictures(html, pageFolder);
     m.htmlBody = std::move(page.html);
     m.attachments = std::move(page.pictures);
+    if (left)
+        *left = std::move(page.left);
     if (attachments.Count(1) > 0 && attachments.Count(2) >= 3) {
         for (int row = attachments.LowerBound(1); row <= attachments.UpperBound(1); ++row) {
             const QString path = attachments.Value(row, 2).toString();
@@ -126,6 +128,23 @@ std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const
         }
     }
     return m;
+}
+
+QString PicturesLeftBehindText(const QList<PictureLeftBehind>& left)
+{
+    constexpr int kNamed = 12;
+    QString text = left.size() == 1 ? QStringLiteral("This picture of the page will not be sent with the mail:\n")
+                                    : QStringLiteral("These pictures of the page will not be sent with the mail:\n");
+    for (qsizetype i = 0; i < left.size() && i < kNamed; ++i) {
+        // The file's name as the page gives it (a long path is shortened in front).
+        QString address = left.at(i).address;
+        if (address.size() > 80)
+            address = QStringLiteral("\u2026") + address.right(79);
+        text += QStringLiteral("\n%1: %2").arg(address, left.at(i).reason);
+    }
+    if (left.size() > kNamed)
+        text += QStringLiteral("\n... and %1 more").arg(left.size() - kNamed);
+    return text + QStringLiteral("\n\nThe mail goes without them (their places are taken out of it). Send it?");
 }
 
 }  // namespace zk::mail
@@ -690,12 +709,18 @@ void FrmEditor::CmdSend_Click()
         // Relative picture names are read from where the page on show came from.
         const QUrl page = m_editor->document()->baseUrl();
         const QString pageFolder = page.isLocalFile() ? QFileInfo(page.toLocalFile()).absolutePath() : QString();
+        QList<zk::mail::PictureLeftBehind> left;
         std::optional<zk::MailMessage> message =
-            zk::mail::BuildNewsletterMessage(DocumentHTML(), RecipAddresses, XAttach, &problem, pageFolder);
+            zk::mail::BuildNewsletterMessage(DocumentHTML(), RecipAddresses, XAttach, &problem, pageFolder, &left);
         if (!message) {
             zk::MsgBox(problem, zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
             return;
         }
+        // The user decides whether a mail goes without pictures the page shows.
+        if (!left.isEmpty()
+            && zk::MsgBox(zk::mail::PicturesLeftBehindText(left), zk::MsgButtons::YesNo, zk::MsgIcon::Exclamation)
+                   != zk::MsgResult::Yes)
+            return;
         if (!zk::mail::MailClient().ComposeAndSend) {
             zk::MsgBox(QStringLiteral("No mail client is available."), zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
             return;

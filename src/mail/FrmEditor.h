@@ -7,6 +7,7 @@
 // The document's source: an opened file (or text typed in the source view) is
 // kept and sent as it stands until the rich view is edited, which rewrites it
 // as the rich view's own HTML.
+#include "mail/InlinePictures.h"
 #include "platform/XArray.h"
 
 #include <QDialog>
@@ -40,10 +41,16 @@ QString BuildTableWizardHtml(const QString& align, const QString& border, const 
 // `pageFolder`), the recipients (";" or "," separated) in Bcc, and every
 // attachment row (1..n) whose column 2 names an existing plain file, under its
 // trimmed column 1 name. Nothing when a recipient is not a valid address;
-// `problem` then names it.
+// `problem` then names it. Local addresses that do not travel are taken out
+// of the HTML; `left` gets the pictures among them.
 std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const QString& recipients,
                                                       const zk::XArray& attachments, QString* problem,
-                                                      const QString& pageFolder = QString());
+                                                      const QString& pageFolder = QString(),
+                                                      QList<PictureLeftBehind>* left = nullptr);
+
+// What Send says before a mail goes without some of its pictures: each
+// picture (at most a dozen named) and why it stays behind.
+QString PicturesLeftBehindText(const QList<PictureLeftBehind>& left);
 
 }  // namespace zk::mail
 

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
@@ -82,6 +84,23 @@ bool IsPlainFile(const QString& path, struct stat& st)
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Whether an address of the page names something on this machine (or a
+// name relative to the page): an address a receiver cannot follow.
+bool IsLocalAddress(const QString& address, bool webBase)
+{
+    const QString value = address.trimmed();
+    if (value.isEmpty() || value.startsWith(QLatin1Char('#')))
+        return false;
+    const QString scheme = SchemeOf(value);
+    if (scheme == QLatin1String("file"))
+        return true;
+    if (scheme.size() == 1 && value.size() > 2 && (value.at(2) == QLatin1Char('\\') || value.at(2) == QLatin1Char('/')))
+        return true;   // a drive letter: "C:\\Pictures\\a.jpg"
+    if (!scheme.isEmpty() || value.startsWith(QLatin1String("//")) || value.startsWith(QLatin1String("\\\\")))
+        return false;  // web, mail, data, cid and other hosts' addresses
+    return !webBase;
+}
+
 // The local file an address of the page names, when it names one that is
 // there as a plain file; "" for any other address.
 QString LocalFile(const QString& address, const QString& pageFolder, struct stat& st)
@@ -109,6 +128,44 @@ QString LocalFile(const QString& address, const QString& pageFolder, struct stat
     return QString();
 }
 
+// Why the picture at `path` could not be read, from the picture checks' last
+// failure on this thread.
+QString PictureRefusal()
+{
+    switch (PictureIO::LastFailure()) {
+    case PictureIO::Failure::TooLarge: return QStringLiteral("it is too large");
+    case PictureIO::Failure::Bounded: return QStringLiteral("it is too large or damaged");
+    case PictureIO::Failure::Damaged: return QStringLiteral("its data is damaged");
+    case PictureIO::Failure::Denied: return QStringLiteral("it cannot be read (permission denied)");
+    case PictureIO::Failure::Missing: return QStringLiteral("it is no longer there");
+    case PictureIO::Failure::NotRegular: return QStringLiteral("it is not a file");
+    default: return QStringLiteral("it is not a picture the program can read");
+    }
+}
+
+// Whether a srcset value ("a.jpg 1x, b.jpg 2x") names a local address.
+bool SrcSetIsLocal(const QString& value, bool webBase)
+{
+    for (const QString& candidate : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString address = candidate.trimmed().section(QLatin1Char(' '), 0, 0);
+        if (IsLocalAddress(address, webBase))
+            return true;
+    }
+    return false;
+}
+
+bool IsAddressAttribute(const QString& name)
+{
+    static const QStringList names = {
+        QStringLiteral("href"),     QStringLiteral("src"),       QStringLiteral("background"),
+        QStringLiteral("lowsrc"),   QStringLiteral("dynsrc"),    QStringLiteral("poster"),
+        QStringLiteral("data"),     QStringLiteral("action"),    QStringLiteral("formaction"),
+        QStringLiteral("longdesc"), QStringLiteral("cite"),      QStringLiteral("xlink:href"),
+        QStringLiteral("usemap"),   QStringLiteral("codebase"),  QStringLiteral("archive"),
+        QStringLiteral("manifest"), QStringLiteral("profile"),   QStringLiteral("icon")};
+    return names.contains(name);
+}
+
 }  // namespace
 
 InlinedPage InlineLocalPictures(const QString& html, const QString& pageFolder)
@@ -116,18 +173,33 @@ InlinedPage InlineLocalPictures(const QString& html, const QString& pageFolder)
     InlinedPage page;
     const QString seed = QUuid::createUuid().toString(QUuid::Id128).left(16);
     QHash<QString, QString> idOfFile;   // dev:inode -> content id
-    auto contentIdFor = [&](const QString& address) -> QString {
+    QSet<QString> noted;                // addresses already in page.left
+    auto leftBehind = [&](const QString& address, const QString& reason) {
+        if (!noted.contains(address)) {
+            noted.insert(address);
+            page.left << PictureLeftBehind{address, reason};
+        }
+    };
+    // The content id of the local picture `address` names; "" (noted in
+    // page.left) when it stays behind.
+    auto contentIdFor = [&](const QString& written) -> QString {
+        const QString address = DecodeReferences(written);
         struct stat st;
-        const QString path = LocalFile(DecodeReferences(address), pageFolder, st);
-        if (path.isEmpty())
+        const QString path = LocalFile(address, pageFolder, st);
+        if (path.isEmpty()) {
+            leftBehind(address.trimmed(), QStringLiteral("it is no longer there"));
             return QString();
+        }
         const QString key = QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
         if (const auto known = idOfFile.constFind(key); known != idOfFile.cend())
             return *known;
         // Only a picture goes: any other file a page names stays on this machine.
         QSize size;
-        if (!PictureIO::ReadHeader(path, size) || size.isEmpty())
+        PictureIO::ClearFailure();
+        if (!PictureIO::ReadHeader(path, size) || size.isEmpty()) {
+            leftBehind(address.trimmed(), PictureRefusal());
             return QString();
+        }
         const QString id = QStringLiteral("picture%1.%2@zomelekalto").arg(page.pictures.size() + 1).arg(seed);
         zk::MailAttachment part = zk::FileAttachment(path, QString());
         part.contentId = id;
@@ -135,6 +207,19 @@ InlinedPage InlineLocalPictures(const QString& html, const QString& pageFolder)
         idOfFile.insert(key, id);
         return id;
     };
+
+    // Relative names of a page whose <base> is a web address are web addresses.
+    static const QRegularExpression base(QStringLiteral(R"rx(<base\b[^>]*\bhref\s*=\s*["']?\s*(https?:|//))rx"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const bool webBase = base.match(html).hasMatch();
+
+    // What is done to the tag being read: stretches of it replaced (a value by
+    // a cid: address, an attribute by nothing), or the whole tag dropped.
+    struct Edit {
+        qsizetype from, to;
+        QString text;
+    };
+    QList<Edit> edits;
 
     const qsizetype n = html.size();
     QString& out = page.html;
@@ -160,12 +245,15 @@ InlinedPage InlineLocalPictures(const QString& html, const QString& pageFolder)
         while (at < n && IsNameChar(html.at(at)))
             ++at;
         const QString tag = html.mid(i + 1, at - i - 1).toLower();
+        edits.clear();
+        bool dropTag = false;
         // The attributes up to the tag's end.
         while (at < n && html.at(at) != QLatin1Char('>')) {
-            if (html.at(at).isSpace() || html.at(at) == QLatin1Char('/')) {
+            const qsizetype gap = at;   // where this attribute's leading blanks start
+            while (at < n && (html.at(at).isSpace() || html.at(at) == QLatin1Char('/')))
                 ++at;
-                continue;
-            }
+            if (at >= n || html.at(at) == QLatin1Char('>'))
+                break;
             const qsizetype nameStart = at;
             while (at < n && IsNameChar(html.at(at)))
                 ++at;
@@ -199,17 +287,37 @@ InlinedPage InlineLocalPictures(const QString& html, const QString& pageFolder)
                 attributeEnd = valueEnd;
             }
             at = attributeEnd;
+            const QString value = html.mid(valueStart, valueEnd - valueStart);
             const bool picture = (tag == QLatin1String("img") && name == QLatin1String("src"))
                                  || name == QLatin1String("background");
-            if (!picture)
-                continue;
-            const QString id = contentIdFor(html.mid(valueStart, valueEnd - valueStart));
-            if (id.isEmpty())
-                continue;
-            // The value is replaced, in quotes of its own when it had none.
-            out += QStringView(html).sliced(copied, valueStart - copied);
-            out += quoted ? QStringLiteral("cid:") + id : QStringLiteral("\"cid:") + id + QLatin1Char('"');
-            copied = valueEnd;
+            if (picture) {
+                if (!IsLocalAddress(DecodeReferences(value), webBase))
+                    continue;
+                const QString id = contentIdFor(value);
+                if (!id.isEmpty())   // the value is replaced, in quotes of its own when it had none
+                    edits << Edit{valueStart, valueEnd,
+                                  quoted ? QStringLiteral("cid:") + id : QStringLiteral("\"cid:") + id + QLatin1Char('"')};
+                else if (tag == QLatin1String("img"))
+                    dropTag = true;
+                else
+                    edits << Edit{gap, attributeEnd, QString()};
+            } else if (name == QLatin1String("srcset")) {
+                if (SrcSetIsLocal(DecodeReferences(value), webBase))
+                    edits << Edit{gap, attributeEnd, QString()};
+            } else if (IsAddressAttribute(name) && IsLocalAddress(DecodeReferences(value), webBase)) {
+                edits << Edit{gap, attributeEnd, QString()};
+            }
+        }
+        const qsizetype tagEnd = at < n ? at + 1 : n;
+        if (dropTag) {
+            out += QStringView(html).sliced(copied, i - copied);
+            copied = tagEnd;
+        } else {
+            for (const Edit& edit : std::as_const(edits)) {
+                out += QStringView(html).sliced(copied, edit.from - copied);
+                out += edit.text;
+                copied = edit.to;
+            }
         }
         i = at;
         if (tag == QLatin1String("script") || tag == QLatin1String("style"))

@@ -1,5 +1,6 @@
 #include "mainwindow/DetailPage.h"
 
+#include "catalogue/ProductDetail.h"
 #include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
@@ -19,8 +20,9 @@ void WriteProductDetailPage(const QString& id, int itemId, const QString& table)
     const QString path = ProductDetailPagePath();
     WriteTextFile(QStringLiteral(" "), path);
     zk::Recordset rs;
-    if (table == QLatin1String("tblPictures") || table == QLatin1String("OfferItem") ||
-        table == QLatin1String("SupplierOfferItem")) {
+    const bool product = table == QLatin1String("tblPictures") || table == QLatin1String("OfferItem") ||
+                         table == QLatin1String("SupplierOfferItem");
+    if (product) {
         // Offer and order items show the product's current page, not a copy.
         rs = DbConnection.query(QStringLiteral("select [File] from tblPictures where IDPict = ?"), {id});
     } else {
@@ -30,9 +32,18 @@ void WriteProductDetailPage(const QString& id, int itemId, const QString& table)
         rs = DbConnection.query(QStringLiteral("select [File] from AlbumItem where ItemId = ?"), {itemId});
     }
     if (!rs.isEmpty()) {
-        const QString page = rs.text(QStringLiteral("File"));
-        if (page.length() > 0)
-            WriteTextFile(page, path);
+        const QString stored = rs.text(QStringLiteral("File"));
+        if (stored.length() > 0) {
+            // A stored detail page has the prices and measures in the number
+            // form of the desktop it was saved on; it is made again now, in
+            // this desktop's form (as every other window shows them). A page
+            // of another origin, or one that cannot be made now, is shown as
+            // stored.
+            const QString page = IsBuiltDetailPage(stored)
+                                     ? BuildProductDetailHtml(true, product ? id : QString::number(itemId), !product)
+                                     : QString();
+            WriteTextFile(page.isEmpty() ? stored : page, path);
+        }
     }
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();

@@ -19,6 +19,8 @@ private slots:
     void escapesByContext();
     void safeUrl_data();
     void safeUrl();
+    void webAddressLink_data();
+    void webAddressLink();
     void sanitize_data();
     void sanitize();
     void emptyDatabaseIsAtNewestStep();
@@ -57,6 +59,50 @@ void TstText::safeUrl()
     QFETCH(QString, url);
     QFETCH(bool, kept);
     QCOMPARE(SafeUrl(url), kept ? url : QString());
+}
+
+void TstText::webAddressLink_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("link");   // "" for none: the text is written as it is
+    QTest::newRow("no scheme") << "www.example.com" << "http://www.example.com";
+    QTest::newRow("no scheme, a path") << " example.com/shop?a=1 " << "http://example.com/shop?a=1";
+    QTest::newRow("a colon in the path") << "example.com/a:b" << "http://example.com/a:b";
+    QTest::newRow("https with a path") << "https://example.com/x" << "https://example.com/x";
+    QTest::newRow("ftp") << "ftp://files.example.com/" << "ftp://files.example.com/";
+    QTest::newRow("localhost, a port") << "localhost:8080" << "http://localhost:8080";
+    QTest::newRow("host, a port") << "www.example.com:8080/shop" << "http://www.example.com:8080/shop";
+    QTest::newRow("no scheme, no host") << "//example.com" << "http://example.com";
+    QTest::newRow("a mail address") << "info@example.com" << "mailto:info@example.com";
+    QTest::newRow("mailto") << "mailto:info@example.com?subject=Hi" << "mailto:info@example.com?subject=Hi";
+    QTest::newRow("words") << "not available" << "";
+    QTest::newRow("n/a") << "n/a" << "";
+    QTest::newRow("N/A with a dot") << "N.A." << "";
+    QTest::newRow("mailto alone") << "mailto:" << "";
+    QTest::newRow("mailto, no host") << "mailto:info@" << "";
+    QTest::newRow("mailto, a word") << "mailto:sales" << "";
+    QTest::newRow("http, no host") << "http://" << "";
+    QTest::newRow("http, a word") << "http://intranet" << "";
+    QTest::newRow("http, no slashes") << "http:example.com" << "";
+    QTest::newRow("blank") << "   " << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("script") << "javascript:alert(1)" << "";
+    QTest::newRow("script with a dot") << "javascript:alert(document.cookie)" << "";
+    QTest::newRow("control character in the scheme") << QStringLiteral("ht\x04tp://example.com") << "";
+    QTest::newRow("tab in the scheme") << QStringLiteral("ht\ttp://example.com") << "";
+    QTest::newRow("file") << "file:///etc/passwd" << "";
+    QTest::newRow("data") << "data:text/html,<b>x</b>" << "";
+    QTest::newRow("empty label") << "www..example.com" << "";
+    QTest::newRow("an IPv4 address") << "http://192.168.1.20/shop" << "http://192.168.1.20/shop";
+    QTest::newRow("a version number") << "1.0" << "";
+    QTest::newRow("a mail address, no host") << "info@localhost.." << "";
+}
+
+void TstText::webAddressLink()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, link);
+    QCOMPARE(WebAddressUrl(typed), link);
 }
 
 void TstText::sanitize_data()

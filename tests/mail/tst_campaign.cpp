@@ -415,6 +415,11 @@ void TestCampaign::visitUsGoesToTheCompanysWebAddress_data()
     QTest::newRow("quote") << "example.com/'onmouseover='x" << "http://example.com/&#39;onmouseover=&#39;x";
     QTest::newRow("blank") << "   " << "";
     QTest::newRow("empty") << "" << "";
+    QTest::newRow("not available") << "not available" << "";
+    QTest::newRow("n/a") << "n/a" << "";
+    QTest::newRow("mailto alone") << "mailto:" << "";
+    QTest::newRow("control character in the scheme") << QStringLiteral("ht\x04tp://example.com") << "";
+    QTest::newRow("localhost, a port") << "localhost:8080" << "http://localhost:8080";
 }
 
 void TestCampaign::visitUsGoesToTheCompanysWebAddress()
@@ -429,6 +434,7 @@ void TestCampaign::visitUsGoesToTheCompanysWebAddress()
     static const QRegularExpression visit(QStringLiteral("<a href='([^']*)'[^>]*>(?:(?!</a>).)*Visit US"));
     const QRegularExpressionMatch link = visit.match(footer);
     QCOMPARE(link.hasMatch() ? link.captured(1) : QString(), href);
+    QCOMPARE(footer.contains("Visit US"), !href.isEmpty());   // no link, no "Visit US"
     QVERIFY(footer.contains("Acme"));
 }
 

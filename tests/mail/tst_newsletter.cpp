@@ -578,7 +578,7 @@ void TestNewsletter::localPicturesTravelWithTheMessage()
     QVERIFY(html.contains("<p>Spring &amp; summer</p>"));
     QVERIFY(html.contains("alt=\"Chair\""));
     QVERIFY(html.contains("<img src=\"https://example.com/logo.png\">"));
-    QVERIFY(html.contains("<img src=\"notes.txt\">"));
+    QVERIFY(!html.contains("notes.txt"));   // a file that is no picture stays behind, and its img with it
     QVERIFY(!html.contains(garden) && !html.contains("pics/chair.png"));
     QVERIFY(!sent.contains(QByteArray("private notes").toBase64()));
 

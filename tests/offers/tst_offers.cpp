@@ -107,6 +107,8 @@ private slots:
     void guestModeRefusesOfferWriting();
     void pagesKeepEveryLineAndStayInFolder();
     void secondStyleLoadingRowShowsPlaceOfDelivery();
+    void headingLinksOnlyAddressesWithAHost_data();
+    void headingLinksOnlyAddressesWithAHost();
     void eOfferProposal();
 };
 
@@ -614,6 +616,48 @@ void TestOffers::secondStyleLoadingRowShowsPlaceOfDelivery()
                         QStringLiteral(" :-</font></b></td>\r\n<td width='33%'>");
     QVERIFY(html.contains(row + QStringLiteral("Pune</td>")));
     QVERIFY(!html.contains(QStringLiteral("Hamburg")));
+}
+
+void TestOffers::headingLinksOnlyAddressesWithAHost_data()
+{
+    QTest::addColumn<QString>("web");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QStringList>("links");   // the heading's anchors, in order
+    QTest::newRow("both sound") << "www.example.com" << "sales@example.com"
+                                << QStringList{"mailto:sales@example.com", "http://www.example.com"};
+    QTest::newRow("not available") << "not available" << "not available" << QStringList{};
+    QTest::newRow("n/a") << "n/a" << "n/a" << QStringList{};
+    QTest::newRow("blank") << "  " << "" << QStringList{};
+    QTest::newRow("mailto alone") << "mailto:" << "sales@example.com" << QStringList{"mailto:sales@example.com"};
+    QTest::newRow("script") << "javascript:alert(1)" << "x@y" << QStringList{};
+    QTest::newRow("control character") << QStringLiteral("ht\x04tp://example.com") << "" << QStringList{};
+}
+
+void TestOffers::headingLinksOnlyAddressesWithAHost()
+{
+    QFETCH(QString, web);
+    QFETCH(QString, email);
+    QFETCH(QStringList, links);
+    SearchFixture f;
+    Catalogue(f);
+    StoredOffer(QStringLiteral("Q9"), {{QStringLiteral("p1"), 1, 2.5}});
+    DbConnection.execute(QStringLiteral("update Person set web = ?, Email = ?"), {web, email});
+    for (int style : {0, 1}) {
+        QVERIFY(WriteOfferPage(OfferCompanyName(QStringLiteral("Maker")), QStringLiteral("Q9"), style));
+        QFile file(OfferPagePath(QStringLiteral("Q9")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        static const QRegularExpression anchor(QStringLiteral("<a\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression href(QStringLiteral("href='([^']*)'"));
+        QStringList found;
+        for (auto it = anchor.globalMatch(html); it.hasNext();)
+            found << href.match(it.next().captured(0)).captured(1);
+        QCOMPARE(found, links);
+        // What was typed is still on the page, as text.
+        if (!web.trimmed().isEmpty() && !web.contains(QChar(4)))
+            QVERIFY(html.contains(web.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"))));
+        QVERIFY(!html.contains(QLatin1String("<a href=''")) && !html.contains(QLatin1String("></a>")));
+    }
 }
 
 void TestOffers::eOfferProposal()

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -32,6 +33,38 @@ bool recordOpen(const QString& verb, const QString& path)
     g_opened << verb + QLatin1Char(':') + QFileInfo(path).fileName();
     return true;
 }
+
+// Presses the Stop button of the publisher's window `window` while its run
+// goes. The window queues its run as it is shown; a call queued ahead of it
+// queues the click behind it, so the click comes at the run's first yield to
+// the window system, however short the run (a click after the run would stop
+// nothing).
+class StopInTheRun : public QObject {
+public:
+    explicit StopInTheRun(const QString& window) : m_window(window) { qApp->installEventFilter(this); }
+    ~StopInTheRun() override { qApp->removeEventFilter(this); }
+    int clicks = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType() || watched->objectName() != m_window)
+            return false;
+        const QPointer<QWidget> shown = static_cast<QWidget*>(watched);
+        QMetaObject::invokeMethod(this, [this, shown] {
+            QMetaObject::invokeMethod(this, [this, shown] {
+                if (auto* stop = shown ? shown->findChild<QPushButton*>(QStringLiteral("CmdStop_0")) : nullptr) {
+                    QTest::mouseClick(stop, Qt::LeftButton);
+                    ++clicks;
+                }
+            }, Qt::QueuedConnection);
+        }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QString m_window;
+};
 
 // Stand-ins for the windows the actions open; each records what it saw.
 struct Opened {
@@ -341,26 +374,30 @@ void TestManager::stoppedBuildKeepsThePathLabel()
     QCOMPARE(label, "Catalog Path - " + old);
     QVERIFY(w.CmdPrjPreview->isEnabled());
 
-    // In the publisher's window: Stop, then its close.
-    int clicks = 0;
-    QTimer user;
-    connect(&user, &QTimer::timeout, &user, [&] {
+    // In the publisher's window: Stop while the run goes, then its close.
+    const QVariant storedPath = DbConnection.scalar("select Path from Project where IdProject = 'pk'");
+    const QVariant storedPPath = DbConnection.scalar("select PPath from CustomCD where ProjectId = 'pk'");
+    StopInTheRun user(window);
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, &closer, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal->objectName() != window || !modal->isVisible())
-            return;
-        if (clicks++ == 0)
-            QTest::mouseClick(modal->findChild<QPushButton*>("CmdStop_0"), Qt::LeftButton);
-        else
+        if (user.clicks > 0 && modal && modal->objectName() == window && modal->isVisible())
             modal->close();
     });
-    user.start(5);
+    closer.start(5);
     f.prompts().answer(zk::MsgResult::OK);
     f.prompts().answerFolder(out);
     QTest::mouseClick(w.CmdAction(9), Qt::LeftButton);
-    user.stop();
-    QVERIFY(clicks >= 2);
+    closer.stop();
+    QCOMPARE(user.clicks, 1);
     QVERIFY(PublishRunStopped);
 
+    // The presentation still names the folder of its last build.
+    QCOMPARE(DbConnection.scalar("select Path from Project where IdProject = 'pk'"), storedPath);
+    QCOMPARE(DbConnection.scalar("select PPath from CustomCD where ProjectId = 'pk'"), storedPPath);
+    FrmProjActions again;
+    QVERIFY(again.SelectPresentation("pk"));
+    QCOMPARE(again.LblCataLogPath->text(), label);
     QCOMPARE(w.LblCataLogPath->text(), label);
     QCOMPARE(w.LblCataLogPathTag, old);
     QVERIFY(w.CmdPrjPreview->isEnabled());
