@@ -261,6 +261,9 @@ void TestBigPictures::soundPictureAtThePixelLimitIsTaken()
         QVERIFY(std::abs(qRed(image.pixel(width - 20, height / 2)) - qRed(image.pixel(10, height / 2))) > 100);
         QCOMPARE(PictureWorkers::Pids().size(), 1);
         wholePeakMb = statusKb(PictureWorkers::Pids().first(), "VmHWM:") >> 10;
+        // The program encodes what it holds, as an import that keeps the whole picture does.
+        if (kind == QLatin1String("jpeg") && vSamp == 2)
+            QVERIFY(PictureIO::EncodeJpeg(image, 90).startsWith("\xFF\xD8"));
     }
     qInfo("%s: file %lld MB made in %lld ms; thumbnail %lld ms, worker peak %lld MB; whole %lld ms, worker peak %lld MB",
           QTest::currentDataTag(), QFileInfo(path).size() >> 20, makeMs, thumbMs, thumbPeakMb, wholeMs, wholePeakMb);

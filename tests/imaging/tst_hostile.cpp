@@ -968,7 +968,7 @@ void TestHostile::jpegEstimateAsLibjpegReadsIt_data()
     QTest::newRow("CMYK, restart markers") << libjpegPhoto(300, 200, 4, false, 1) << false;
     QTest::newRow("4:2:0, 2000 x 1500") << FrameJpeg(2000, 1500, {0x22, 0x11, 0x11}, false) << false;
     QTest::newRow("4:2:2 progressive, odd sides") << FrameJpeg(1001, 777, {0x21, 0x11, 0x11}, true) << true;
-    QTest::newRow("CMYK 14000 x 14000 behind profile pieces") << JpegWithSegments(FrameJpeg(7800, 7800, {0x11, 0x11, 0x11, 0x11}, true), 5)
+    QTest::newRow("CMYK 7800 x 7800 behind profile pieces") << JpegWithSegments(FrameJpeg(7800, 7800, {0x11, 0x11, 0x11, 0x11}, true), 5)
                                                             << true;
     QTest::newRow("behind metadata and comments")
         << JpegWithSegments(JpegWithSegments(libjpegPhoto(96, 64, 3, false, 0), 2, 5000, 0xE1), 3, 70, 0xFE) << false;
