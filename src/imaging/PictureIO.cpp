@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -33,6 +34,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,7 +92,7 @@ bool openReader(QImageReader& reader, const QString& path, int* status)
     }
     reader.setFileName(path);
     reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(kAllocationLimitMb);
+    reader.setAllocationLimit(AllocationLimitMb());
     // Photos from phones and cameras store their pixels sideways with an
     // orientation tag: every picture is read the way it is meant to be seen.
     reader.setAutoTransform(true);
@@ -105,7 +107,7 @@ void openBytesReader(QBuffer& buffer, QImageReader& reader, const QByteArray& by
     buffer.open(QIODevice::ReadOnly);
     reader.setDevice(&buffer);
     reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(kAllocationLimitMb);
+    reader.setAllocationLimit(AllocationLimitMb());
     reader.setAutoTransform(true);
 }
 
@@ -272,6 +274,27 @@ int pixelBytes(QImage::Format format)
 
 }  // namespace
 
+qint64 DecodeBudgetBytes()
+{
+    qint64 limit = 0;
+    if (!PictureWorkers::Active()) {
+        // In a worker, the limit it runs under.
+        rlimit data{};
+        if (::getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY)
+            limit = qint64(qMin<rlim_t>(data.rlim_cur, rlim_t(std::numeric_limits<qint64>::max() / 2)));
+    }
+    if (limit <= 0)
+        limit = PictureWorkers::CurrentLimits().memoryBytes;
+    if (limit <= 0)   // workers without a memory limit (sanitizer builds): as with the usual one
+        limit = PictureWorkers::DefaultLimits().memoryBytes;
+    return qMax(kDecodeBudgetBytes, limit - kWorkerReserveBytes);
+}
+
+int AllocationLimitMb()
+{
+    return int(qMin<qint64>(DecodeBudgetBytes() >> 20, std::numeric_limits<int>::max()));
+}
+
 qint64 DecodePeakBytes(const QSize& size, int qimageFormat)
 {
     const qint64 pixels = qint64(qMax(0, size.width())) * qMax(0, size.height());
@@ -363,7 +386,7 @@ bool ReadHeader(const QByteArray& bytes, QSize& size)
         return false;
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(kAllocationLimitMb);
+    reader.setAllocationLimit(AllocationLimitMb());
     const QSize s = reader.size();
     if (!s.isValid()) {
         NoteFailure(Failure::Unreadable);
@@ -388,7 +411,7 @@ Animation ReadAnimation(const QString& path)
     if (!PassesPreChecks(path))
         return info;
     QImageReader reader(path);
-    reader.setAllocationLimit(kAllocationLimitMb);
+    reader.setAllocationLimit(AllocationLimitMb());
     if (!reader.supportsAnimation())
         return info;
     info.frames = qMax(0, reader.imageCount());
@@ -406,7 +429,7 @@ namespace {
 
 QImage decodeFrameOf(QImageReader& reader, int frame, int* status, int* frames)
 {
-    reader.setAllocationLimit(kAllocationLimitMb);
+    reader.setAllocationLimit(AllocationLimitMb());
     const QSize size = StoredSize(reader);
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels) {
         setStatus(status, GdipStatus::OutOfMemory);
@@ -819,7 +842,7 @@ bool jpegFramePasses(const JpegFrame& frame)
     switch (frame.outcome) {
     case JpegFrame::NotJpeg: return true;
     case JpegFrame::Read:
-        if (frame.decoderBytes <= kDecodeBudgetBytes)
+        if (frame.decoderBytes <= DecodeBudgetBytes())
             return true;
         NoteFailure(Failure::TooLarge);
         return false;
@@ -1077,7 +1100,7 @@ template <class Read> ScanCost tiffJpegCost(qint64 n, Read read)
     const int version = head[0] == 'I' ? head[2] | head[3] << 8 : head[2] << 8 | head[3];
     if (version != 42 && version != 43)
         return cost;
-    if (n > kDecodeBudgetBytes) {
+    if (n > DecodeBudgetBytes()) {
         NoteFailure(Failure::TooLarge);
         cost.refused = true;
         return cost;
@@ -1537,6 +1560,55 @@ bool readPixels(QImageReader& reader, const QByteArray& format, QImage& image, J
     return read;
 }
 
+// The format a picture is scaled smoothly in: one that Qt's smooth scaling
+// works on directly. Qt samples a one-bit or paletted picture rather than
+// smoothing it, and converts any other picture itself: such a picture is
+// brought to 32 bits (64 for a deep one) first. A picture with alpha is
+// premultiplied (in place: the depth stays).
+QImage::Format smoothScaleFormat(QImage::Format format, bool alpha)
+{
+    switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64_Premultiplied: return format;
+    case QImage::Format_ARGB32: return QImage::Format_ARGB32_Premultiplied;
+    case QImage::Format_RGBA8888: return QImage::Format_RGBA8888_Premultiplied;
+    default: break;
+    }
+    if (QImage::toPixelFormat(format).bitsPerPixel() > 32 || format == QImage::Format_Grayscale16)
+        return alpha ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBX64;
+    return alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+}
+
+// What a decode of `decoded` pixels into `format` holds at its peak, the
+// larger of what it holds while the pixels come out (the picture, the
+// decoder's own memory `decoderBytes`, and the turned copy of a picture the
+// reader turns) and while it is scaled to `targets` (the picture, the copy
+// in the format smooth scaling works on, unless it is converted in place,
+// and the scaled pictures). `whole`: the picture itself is one of the
+// results, so that it is kept beside its scaled copies.
+qint64 decodePeakBytes(const QSize& decoded, QImage::Format format, bool turns, qint64 decoderBytes,
+                       const QList<QSize>& targets, bool whole)
+{
+    const qint64 pixels = qint64(qMax(0, decoded.width())) * qMax(0, decoded.height());
+    const qint64 picture = pixels * pixelBytes(format);
+    const qint64 reading = picture + decoderBytes + (turns ? picture : 0);
+    qint64 scaling = picture;
+    if (!targets.isEmpty()) {
+        // The reader may give a picture with alpha where it told none.
+        const QImage::Format to = smoothScaleFormat(format, false);
+        const int bytes = pixelBytes(to);
+        if (to != format && (whole || bytes != pixelBytes(format)))
+            scaling += pixels * bytes;
+        for (const QSize& t : targets)
+            scaling += qint64(qMax(0, t.width())) * qMax(0, t.height()) * qMax(bytes, 4);
+    }
+    return qMax(reading, scaling);
+}
+
 // The decoding steps after the reader is open: the header's size, the pixel
 // limit, the completeness test, the memory bound, then the pixels.
 // With several targets the picture is decoded once, at the scale the largest
@@ -1585,16 +1657,18 @@ QList<QImage> decodeAll(QImageReader& reader, const QList<QSize>& targets, int* 
             }
         }
     }
-    // Refused before decoding when the memory it needs is out of bounds: the
-    // picture, its working copy, the turned copy of a picture the reader
-    // turns, and a JPEG decoder's coefficients of the whole picture.
-    const int imageFormat = int(reader.imageFormat());
-    qint64 peak = DecodePeakBytes(decoded, imageFormat);
-    if (reader.transformation() != QImageIOHandler::TransformationNone)
-        peak += qint64(decoded.width()) * decoded.height() * pixelBytes(QImage::Format(imageFormat));
-    if (format == "jpeg")
-        peak += coefficients();
-    if (peak > kDecodeBudgetBytes) {
+    // Refused before decoding when the memory it needs is out of bounds.
+    const QImage::Format imageFormat = reader.imageFormat();
+    const QSize upright = turned ? decoded.transposed() : decoded;
+    bool scaled = false, whole = false;
+    for (const QSize& t : targets) {
+        const bool scales = t.isValid() && t != upright;
+        scaled = scaled || scales;
+        whole = whole || !scales;
+    }
+    const qint64 peak = decodePeakBytes(decoded, imageFormat, reader.transformation() != QImageIOHandler::TransformationNone,
+                                        format == "jpeg" ? coefficients() : 0, scaled ? targets : QList<QSize>(), whole);
+    if (peak > DecodeBudgetBytes()) {
         setStatus(status, GdipStatus::OutOfMemory);
         return QList<QImage>();
     }
@@ -1603,11 +1677,27 @@ QList<QImage> decodeAll(QImageReader& reader, const QList<QSize>& targets, int* 
         setStatus(status, GdipStatus::UnknownImageFormat);
         return QList<QImage>();
     }
+    // The targets that are not the whole picture are scaled from one copy in
+    // the format smooth scaling works on; when no target is the whole picture,
+    // that is the decoded picture itself, converted in place where it can be.
+    const QSize got = image.size();
+    const auto scales = [&got](const QSize& t) { return t.isValid() && t != got; };
+    whole = std::any_of(targets.begin(), targets.end(), [&](const QSize& t) { return !scales(t); });
+    QImage source;
+    if (std::any_of(targets.begin(), targets.end(), scales)) {
+        const QImage::Format to = smoothScaleFormat(image.format(), image.hasAlphaChannel());
+        if (whole) {
+            source = image.convertToFormat(to);
+        } else {
+            source = std::move(image);
+            image = QImage();
+            source.convertTo(to);
+        }
+    }
     QList<QImage> out;
     out.reserve(targets.size());
     for (const QSize& t : targets)
-        out.append(t.isValid() && image.size() != t ? image.scaled(t, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                                    : image);
+        out.append(scales(t) ? source.scaled(t, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : image);
     return out;
 }
 
@@ -1928,7 +2018,7 @@ int jpegScansOfFile(const QString& path, qint64* blocks, bool* tiff = nullptr)
         scans = jpegScansIn(reinterpret_cast<const uchar*>(head.constData()), got, got < size, blocks);
         if (scans < 0) {
             QByteArray whole;
-            if (size > kDecodeBudgetBytes || !readWhole(fd, size, whole))
+            if (size > DecodeBudgetBytes() || !readWhole(fd, size, whole))
                 scans = kMaxJpegScans + 1;
             else
                 scans = jpegScansIn(reinterpret_cast<const uchar*>(whole.constData()), size, false, blocks);
@@ -2240,13 +2330,16 @@ QImage DecodeRegion(const QString& path, const QRect& region, int* status)
     // The reader cuts before it turns: a turned picture is decoded whole.
     const bool clip = reader.supportsOption(QImageIOHandler::ClipRect)
                       && reader.transformation() == QImageIOHandler::TransformationNone;
-    const int imageFormat = int(reader.imageFormat());
-    qint64 peak = DecodePeakBytes(clip ? part.size() : size, imageFormat);
-    if (!clip && reader.transformation() != QImageIOHandler::TransformationNone)
-        peak += qint64(size.width()) * size.height() * pixelBytes(QImage::Format(imageFormat));   // the turned copy
-    if (format == "jpeg")
-        peak += JpegDecoderBytes(path);
-    if (peak > kDecodeBudgetBytes) {
+    // What the reader decodes (with its turned copy and the decoder's own
+    // memory), and then the part cut from the whole picture.
+    const QImage::Format imageFormat = reader.imageFormat();
+    qint64 peak = decodePeakBytes(clip ? part.size() : size, imageFormat,
+                                  !clip && reader.transformation() != QImageIOHandler::TransformationNone,
+                                  format == "jpeg" ? JpegDecoderBytes(path) : 0, QList<QSize>(), true);
+    if (!clip)
+        peak = qMax(peak, (qint64(size.width()) * size.height() + qint64(part.width()) * part.height())
+                              * pixelBytes(imageFormat));
+    if (peak > DecodeBudgetBytes()) {
         setStatus(status, GdipStatus::OutOfMemory);
         return QImage();
     }
@@ -2347,7 +2440,7 @@ bool FileBytes::openHead(const QString& path, qint64 most)
         return false;
     }
     const qint64 size = most >= 0 ? qMin<qint64>(st.st_size, most) : st.st_size;
-    if (size > kDecodeBudgetBytes) {
+    if (size > DecodeBudgetBytes()) {
         ::close(fd);
         NoteFailure(Failure::TooLarge);
         return false;
@@ -2411,7 +2504,7 @@ bool BytesAreReadable(const QByteArray& bytes, bool decode)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(kAllocationLimitMb);
+    reader.setAllocationLimit(AllocationLimitMb());
     const QSize size = StoredSize(reader);
     if (!size.isValid() || size.isEmpty()) {
         NoteFailure(Failure::Unreadable);
@@ -2434,7 +2527,7 @@ bool BytesAreReadable(const QByteArray& bytes, bool decode)
     again.open(QIODevice::ReadOnly);
     QImageReader decoder(&again);
     decoder.setDecideFormatFromContent(true);
-    decoder.setAllocationLimit(kAllocationLimitMb);
+    decoder.setAllocationLimit(AllocationLimitMb());
     decoder.setAutoTransform(true);
     return !decodeWith(decoder, QSize(), nullptr, complete, [&] { return decoderBytesOf(jpegFrameOf(d, n)); }).isNull();
 }

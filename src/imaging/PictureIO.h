@@ -15,15 +15,31 @@ namespace PictureIO {
 
 // No picture above this many pixels is measured or decoded (bounded memory).
 constexpr qint64 kMaxPixels = 100'000'000;
-// Allocation limit handed to every reader, in megabytes.
+// Allocation limit handed to every reader, in megabytes, where no decode
+// budget applies (the program's own readers of its resources).
 constexpr int kAllocationLimitMb = 512;
-// Most memory one decode may take, the decoded picture and the one working
-// copy that scaling or flattening makes together. A picture that would need
-// more (and cannot be decoded at a reduced size) is refused as too large
-// before it is decoded, so that no single picture can take the program's
-// memory. It is also the budget of the picture-work pool: the pictures in work
-// at once hold at most this much together (WorkBytes each).
+// The budget of the program's picture-work pool: the pictures in work at
+// once hold at most this much together (WorkBytes each), and a page reads no
+// larger picture held in an address of its own.
 constexpr qint64 kDecodeBudgetBytes = 384LL * 1024 * 1024;
+// What a picture worker holds besides the picture it decodes (its code's
+// data, the readers' tables, its heaps' slack): the decode budget is the
+// workers' memory limit less this.
+constexpr qint64 kWorkerReserveBytes = 160LL * 1024 * 1024;
+
+// Most memory one decode may take, the decoded picture, the decoder's own
+// memory and the working copy that scaling or flattening makes together. A
+// picture that would need more (and cannot be decoded at a reduced size) is
+// refused as too large before it is decoded, so that no picture takes its
+// worker past its memory limit. It is the workers' memory limit less
+// kWorkerReserveBytes: in a worker its own limit (RLIMIT_DATA), elsewhere the
+// limit workers are started with (PictureWorkers::CurrentLimits), so that the
+// program's quick answers and a test's or a fuzzer's in-process decodes
+// agree with the workers'. Never below kDecodeBudgetBytes.
+qint64 DecodeBudgetBytes();
+// The allocation limit handed to the readers of pictures from outside: the
+// decode budget, in megabytes.
+int AllocationLimitMb();
 
 // What a PNG's ancillary chunks (text, compressed text, palette suggestions,
 // calibration, colour profile and any unknown chunk) hold together, compressed
@@ -107,7 +123,7 @@ bool JpegScansAllowed(const QByteArray& bytes);
 // JPEG's scans, or those of a TIFF's JPEG data, within the limits of
 // JpegScansAllowed (else noted as unreadable) and a JPEG whose decoder's own
 // memory alone (JpegDecoderBytes, at any scale) stays within
-// kDecodeBudgetBytes (else noted as too large; a JPEG whose frame header
+// DecodeBudgetBytes() (else noted as too large; a JPEG whose frame header
 // libjpeg refuses is noted as unreadable, one whose frame lies past the fixed
 // work of the walk as too large). A file that cannot be opened passes: the
 // reader that opens it reports it.
@@ -133,7 +149,7 @@ QSize OrientedSize(QImageReader& reader);
 // binding's loaders, or a text document of PictureDocument.h (the pictures a
 // page names): each passes PassesPreChecks before a decoder sees the file, and
 // a decode is refused as too large before it starts when the memory it needs
-// exceeds kDecodeBudgetBytes. These routines (and PassesPreChecks, IsComplete,
+// exceeds DecodeBudgetBytes(). These routines (and PassesPreChecks, IsComplete,
 // JpegDecoderBytes, BytesAreReadable) run in a picture worker
 // (PictureWorkers.h), whose limits the system enforces: the checks are the
 // quick first answer, the worker's limits the guarantee.
@@ -259,7 +275,7 @@ public:
     ~FileBytes() { close(); }
     // False for a missing name, a folder, a pipe or a device; a plain file
     // that cannot be opened or read whole (shortened while it was read) is
-    // noted as unreadable, one larger than kDecodeBudgetBytes as too large.
+    // noted as unreadable, one larger than DecodeBudgetBytes() as too large.
     bool open(const QString& path);
     // open() that reads no more than the first `most` bytes of the file.
     bool openHead(const QString& path, qint64 most);

@@ -101,7 +101,7 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path)
     }
     const qint64 ancillary = PictureIO::AncillaryBytes(path);
     if (ancillary < 0 || !PictureIO::JpegScansAllowed(path)
-        || PictureIO::JpegDecoderBytes(path) > PictureIO::kDecodeBudgetBytes)
+        || PictureIO::JpegDecoderBytes(path) > PictureIO::DecodeBudgetBytes())
         return 0;   // refused before it is decoded
     const qint64 fileBytes = QFileInfo(path).size();
     QImageReader reader(path);

@@ -382,7 +382,7 @@ Answer serve(const Request& r, int fd)
     // Bytes handed over are read whole, up to the decode budget (as the
     // picture routines read a file's bytes); past it the picture is too large.
     struct stat st;
-    if (onBytes && (::fstat(fd, &st) != 0 || st.st_size > PictureIO::kDecodeBudgetBytes)) {
+    if (onBytes && (::fstat(fd, &st) != 0 || st.st_size > PictureIO::DecodeBudgetBytes())) {
         a.failure = quint32(PictureIO::Failure::TooLarge);
         a.status = GdipStatus::OutOfMemory;
         return a;

@@ -7,12 +7,14 @@
 // which decodes it as the import makes a thumbnail (fitted into 105 x 105)
 // or whole, and prints "reason: <the failure noted, or none>", "estimate:
 // <the work pool's estimate in bytes>", "before: <VmRSS in kB just before the
-// decode>", "peak: <VmHWM in kB>" and "elapsed: <ms>". A decode is either
-// refused as too large before it starts or takes no more than the budget; a
-// whole decode no more than the pool's estimate.
+// decode>", "peak: <VmHWM in kB>", "workers: <the picture workers' peaks in
+// kB>" and "elapsed: <ms>". A decode is either refused as too large before it
+// starts or takes no more than the budget, its worker no more than its memory
+// limit; a whole decode no more than the pool's estimate.
 #include "CraftedPictures.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
+#include "imaging/PictureWorkers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,8 +39,9 @@ int runDecode(const QString& file, const QString& mode)
     PictureIO::ClearFailure();
     const QImage image = mode == QLatin1String("whole") ? PictureIO::Decode(file) : PictureIO::Decode(file, QSize(105, 105));
     const QString reason = image.isNull() ? PictureIO::FailureReason(file) : kTaken;
-    std::printf("reason: %s\nestimate: %lld\nbefore: %lld\npeak: %lld\nelapsed: %lld\n", qPrintable(reason), estimate,
-                before, ProcessStatusKb("VmHWM:"), qint64(timer.elapsed()));
+    const qint64 own = ProcessStatusKb("VmHWM:");
+    std::printf("reason: %s\nestimate: %lld\nbefore: %lld\npeak: %lld\nworkers: %lld\nelapsed: %lld\n", qPrintable(reason),
+                estimate, before, own, ProcessTreePeakKb() - own, qint64(timer.elapsed()));
     std::fflush(stdout);
     return 0;
 }
@@ -64,20 +67,25 @@ void TestDecodePeak::withinTheBudget_data()
                      cmyk = {0x11, 0x11, 0x11, 0x11};
     const QString thumbnail = QStringLiteral("thumbnail"), whole = QStringLiteral("whole");
     // Progressive: the coefficients of every component, whatever the scale.
+    // Every picture within the pixel limit fits the workers' budget, at any
+    // scale; past it only frames whose decoders' memory alone exceeds it.
     QTest::newRow("grey, progressive, 10000 x 10000") << FrameJpeg(10000, 10000, grey, true) << thumbnail << kTaken;
     QTest::newRow("colour, progressive, 7800 x 7800") << FrameJpeg(7800, 7800, colour, true) << thumbnail << kTaken;
-    QTest::newRow("colour, progressive, 8200 x 8200") << FrameJpeg(8200, 8200, colour, true) << thumbnail << kTooLarge;
+    QTest::newRow("colour, progressive, 10000 x 10000") << FrameJpeg(10000, 10000, colour, true) << thumbnail << kTaken;
+    QTest::newRow("colour, progressive, 10000 x 10000, whole") << FrameJpeg(10000, 10000, colour, true) << whole << kTaken;
+    QTest::newRow("colour, progressive, 16000 x 16000") << FrameJpeg(16000, 16000, colour, true) << thumbnail << kTooLarge;
     QTest::newRow("colour 4:2:0, progressive, 9000 x 9000")
         << FrameJpeg(9000, 9000, halved, true) << thumbnail << kTaken;
     QTest::newRow("CMYK, progressive, 6800 x 6800") << FrameJpeg(6800, 6800, cmyk, true) << thumbnail << kTaken;
-    QTest::newRow("CMYK, progressive, 7800 x 7800") << FrameJpeg(7800, 7800, cmyk, true) << thumbnail << kTooLarge;
-    QTest::newRow("CMYK, progressive, 7800 x 7800, whole") << FrameJpeg(7800, 7800, cmyk, true) << whole << kTooLarge;
+    QTest::newRow("CMYK, progressive, 10000 x 10000") << FrameJpeg(10000, 10000, cmyk, true) << thumbnail << kTaken;
+    QTest::newRow("CMYK, progressive, 10000 x 10000, whole") << FrameJpeg(10000, 10000, cmyk, true) << whole << kTaken;
+    QTest::newRow("CMYK, progressive, 14000 x 14000") << FrameJpeg(14000, 14000, cmyk, true) << thumbnail << kTooLarge;
     QTest::newRow("colour, progressive, 6000 x 4000, whole") << FrameJpeg(6000, 4000, colour, true) << whole << kTaken;
     // Sequential: decoded line by line into the picture.
     QTest::newRow("colour 4:2:0, sequential, 9000 x 9000, whole")
         << FrameJpeg(9000, 9000, halved, false) << whole << kTaken;
     QTest::newRow("CMYK, sequential, 9000 x 9000, whole") << FrameJpeg(9000, 9000, cmyk, false) << whole << kTaken;
-    QTest::newRow("CMYK, progressive, 6000 x 6000, whole") << FrameJpeg(6000, 6000, cmyk, true) << whole << kTooLarge;
+    QTest::newRow("CMYK, progressive, 6000 x 6000, whole") << FrameJpeg(6000, 6000, cmyk, true) << whole << kTaken;
 }
 
 void TestDecodePeak::withinTheBudget()
@@ -95,12 +103,15 @@ void TestDecodePeak::withinTheBudget()
         QFAIL(qPrintable(child.failure));
     const auto said = [&](const char* key) { return child.said.value(QLatin1String(key)); };
     const qint64 grown = (said("peak").toLongLong() - said("before").toLongLong()) * 1024;
-    qInfo("%s: %s; grew %lld MB, estimate %lld MB, %s ms", QTest::currentDataTag(), qPrintable(said("reason")),
-          grown >> 20, said("estimate").toLongLong() >> 20, qPrintable(said("elapsed")));
+    const qint64 workers = said("workers").toLongLong() * 1024;
+    qInfo("%s: %s; grew %lld MB, workers %lld MB, estimate %lld MB, %s ms", QTest::currentDataTag(),
+          qPrintable(said("reason")), grown >> 20, workers >> 20, said("estimate").toLongLong() >> 20,
+          qPrintable(said("elapsed")));
     QCOMPARE(said("reason"), reason);
     QVERIFY(said("before").toLongLong() > 0);
     if (reason == kTaken) {
-        QVERIFY2(grown <= PictureIO::kDecodeBudgetBytes, qPrintable(QString::number(grown)));
+        QVERIFY2(grown <= PictureIO::DecodeBudgetBytes(), qPrintable(QString::number(grown)));
+        QVERIFY2(workers <= PictureWorkers::DefaultLimits().memoryBytes, qPrintable(QString::number(workers)));
         if (mode == QLatin1String("whole"))
             QVERIFY2(grown <= said("estimate").toLongLong(), qPrintable(QString::number(grown)));
     } else {

@@ -895,16 +895,17 @@ void TestHostile::jpegFrameWhereverItLies_data()
     QTest::addColumn<int>("failure");   // PictureIO::Failure; None: read
     const int none = int(PictureIO::Failure::None), tooLarge = int(PictureIO::Failure::TooLarge),
               unreadable = int(PictureIO::Failure::Unreadable);
-    const QByteArray cmyk = FrameJpeg(7800, 7800, {0x11, 0x11, 0x11, 0x11}, true);
-    const QByteArray rgb = FrameJpeg(10000, 10000, {0x11, 0x11, 0x11}, true);
+    // Frames whose decoders' memory alone is past the decode budget.
+    const QByteArray cmyk = FrameJpeg(14000, 14000, {0x11, 0x11, 0x11, 0x11}, true);
+    const QByteArray rgb = FrameJpeg(16000, 16000, {0x11, 0x11, 0x11}, true);
     const auto lengthSays = [](QByteArray jpeg, uchar marker, int length) {   // a segment of no bytes before it
         return JpegWithSegments(jpeg, 1, 0, marker).replace(4, 2, QByteArray(1, char(length >> 8)) + char(length & 255));
     };
-    QTest::newRow("RGB 10000 x 10000 behind five 64 KB profile pieces") << JpegWithSegments(rgb, 5) << tooLarge;
-    QTest::newRow("CMYK 7800 x 7800 behind five 64 KB profile pieces") << JpegWithSegments(cmyk, 5) << tooLarge;
-    QTest::newRow("CMYK 7800 x 7800 behind FF E3 00 00") << lengthSays(cmyk, 0xE3, 0) << tooLarge;
-    QTest::newRow("CMYK 7800 x 7800 behind a comment of length 1") << lengthSays(cmyk, 0xFE, 1) << tooLarge;
-    QTest::newRow("CMYK 7800 x 7800 behind stray bytes") << withStrayBytes(JpegWithSegments(cmyk, 1, 100), 5) << tooLarge;
+    QTest::newRow("RGB 16000 x 16000 behind five 64 KB profile pieces") << JpegWithSegments(rgb, 5) << tooLarge;
+    QTest::newRow("CMYK 14000 x 14000 behind five 64 KB profile pieces") << JpegWithSegments(cmyk, 5) << tooLarge;
+    QTest::newRow("CMYK 14000 x 14000 behind FF E3 00 00") << lengthSays(cmyk, 0xE3, 0) << tooLarge;
+    QTest::newRow("CMYK 14000 x 14000 behind a comment of length 1") << lengthSays(cmyk, 0xFE, 1) << tooLarge;
+    QTest::newRow("CMYK 14000 x 14000 behind stray bytes") << withStrayBytes(JpegWithSegments(cmyk, 1, 100), 5) << tooLarge;
     QTest::newRow("5000 segments before the frame") << JpegWithSegments(ManyScanJpeg(64, 48, 3), 5000, 0, 0xFE) << tooLarge;
     QTest::newRow("cut in the pieces before its frame") << JpegWithSegments(cmyk, 5).left(200'000) << unreadable;
     QTest::newRow("a table whose length field says 0") << lengthSays(ManyScanJpeg(64, 48, 3), 0xDB, 0) << unreadable;
@@ -945,7 +946,7 @@ void TestHostile::jpegFrameWhereverItLies()
     QCOMPARE(PictureIO::DecodeRegion(path, QRect(0, 0, 8, 8)).isNull(), !read);
     QCOMPARE(PictureIO::BytesAreReadable(bytes, false), read);
     if (read || failure == int(PictureIO::Failure::TooLarge)) {   // (the estimates look at the header alone)
-        QCOMPARE(PictureIO::JpegDecoderBytes(path) <= PictureIO::kDecodeBudgetBytes, read);
+        QCOMPARE(PictureIO::JpegDecoderBytes(path) <= PictureIO::DecodeBudgetBytes(), read);
         QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path) > 0, read);
     }
     QCOMPARE(LoadWithFreeImage(path).isNull(), !read);

@@ -72,6 +72,9 @@ const QString kDamaged = QStringLiteral("the file is not a readable picture");
 const QString kTaken = QStringLiteral("none");
 const QString kBounded = QStringLiteral("the picture is too large or damaged");
 constexpr qint64 kMaxPeakKb = 400 * 1024;
+// What a reader that shows a picture whole may hold besides: a picture at the
+// pixel limit, 32 bits a pixel, and one copy of it.
+constexpr qint64 kWholePictureKb = PictureIO::kMaxPixels * 4 * 2 / 1024;
 constexpr qint64 kMaxTiffPeakKb = 100 * 1024;   // the crafted TIFFs
 constexpr qint64 kSparseBytes = 3LL << 30;
 constexpr int kChildTimeoutMs = 120'000;
@@ -339,7 +342,7 @@ void TestPictureReaders::initTestCase()
         {QStringLiteral("far-offset.tif"), FarOffsetBigTiff()},
         {QStringLiteral("jpeg-strips.tif"), readFixture(QStringLiteral("jpeg-strips.tif"))},
         {QStringLiteral("jpeg-tiles.tif"), readFixture(QStringLiteral("jpeg-tiles.tif"))},
-        {QStringLiteral("cmyk-7800.jpg"), FrameJpeg(7800, 7800, {0x11, 0x11, 0x11, 0x11}, true)},
+        {QStringLiteral("cmyk-14000.jpg"), FrameJpeg(14000, 14000, {0x11, 0x11, 0x11, 0x11}, true)},
     };
     for (const auto& [name, bytes] : files) {
         QVERIFY(!bytes.isEmpty());
@@ -392,7 +395,7 @@ void TestPictureReaders::everyReader_data()
                                                   {QStringLiteral("far-offset.tif"), kDamaged},
                                                   {QStringLiteral("jpeg-strips.tif"), kTaken},
                                                   {QStringLiteral("jpeg-tiles.tif"), kTaken},
-                                                  {QStringLiteral("cmyk-7800.jpg"), kTooLarge}};
+                                                  {QStringLiteral("cmyk-14000.jpg"), kTooLarge}};
     // The pre-checks leave a directory that points past the file to the
     // readers; the spreadsheet program, whose conversion takes any file they
     // pass, reports it as an invalid picture.
@@ -459,17 +462,17 @@ void TestPictureReaders::jpegSegmentsAndBmpRows_data()
     QTest::addColumn<QString>("reader");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("reason");
-    const QByteArray cmyk = FrameJpeg(7800, 7800, {0x11, 0x11, 0x11, 0x11}, true);
+    const QByteArray cmyk = FrameJpeg(14000, 14000, {0x11, 0x11, 0x11, 0x11}, true);   // past the decode budget
     QByteArray photo = readFixture(QStringLiteral("photo.jpg"));
     QVERIFY(photo.size() > 24);
     photo.insert(4 + ((uchar(photo[4]) << 8) | uchar(photo[5])), QByteArray("\x5a\x00\x17", 3));   // after the first segment
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     const QList<std::tuple<QString, QByteArray, QString>> files = {
-        {QStringLiteral("profile-rgb-10000.jpg"), JpegWithSegments(FrameJpeg(10000, 10000, {0x11, 0x11, 0x11}, true), 5),
+        {QStringLiteral("profile-rgb-16000.jpg"), JpegWithSegments(FrameJpeg(16000, 16000, {0x11, 0x11, 0x11}, true), 5),
          kTooLarge},
-        {QStringLiteral("profile-cmyk-7800.jpg"), JpegWithSegments(cmyk, 5), kTooLarge},
-        {QStringLiteral("zero-length-cmyk-7800.jpg"), JpegWithSegments(cmyk, 1, 0, 0xE3).replace(4, 2, QByteArray(2, '\0')),
+        {QStringLiteral("profile-cmyk-14000.jpg"), JpegWithSegments(cmyk, 5), kTooLarge},
+        {QStringLiteral("zero-length-cmyk-14000.jpg"), JpegWithSegments(cmyk, 1, 0, 0xE3).replace(4, 2, QByteArray(2, '\0')),
          kTooLarge},
         {QStringLiteral("segments-5000.jpg"), JpegWithSegments(ManyScanJpeg(64, 48, 3), 5000, 0, 0xFE), kTooLarge},
         {QStringLiteral("profile-progressive-6000.jpg"), JpegWithSegments(ManyScanJpeg(6000, 4000, 12), 5), kTaken},
@@ -496,9 +499,9 @@ void TestPictureReaders::jpegSegmentsAndBmpRows()
 
 // Files whose cost the checks before the decoders do not foresee, or that
 // make them read far: each reader takes or refuses them within the workers'
-// limits, its own memory within the usual bound. 1,200 comments of 64 KB
-// before a small frame (kept and copied by the decoder; the estimate now
-// counts the copies), a TIFF of one progressive JPEG strip of 9500 x 9500
+// limits, its own memory within the usual bound (and a picture taken whole
+// besides). 1,200 comments of 64 KB before a small frame (kept and copied by
+// the decoder; the estimate counts the copies), a TIFF of one progressive JPEG strip of 9500 x 9500
 // pixels, a small JPEG followed by 64 MB and one behind 64 MB of stray bytes.
 void TestPictureReaders::boundedByTheWorkers_data()
 {
@@ -511,7 +514,7 @@ void TestPictureReaders::boundedByTheWorkers_data()
     QByteArray stray = small;
     stray.insert(2, QByteArray(64 << 20, '\x22'));
     const QList<std::tuple<QString, QByteArray, QStringList>> files = {
-        {QStringLiteral("comments-1200.jpg"), JpegWithSegments(small, 1200, 65533, 0xFE), {kTooLarge}},
+        {QStringLiteral("comments-1200.jpg"), JpegWithSegments(small, 1200, 65533, 0xFE), {kTaken, kTooLarge}},
         {QStringLiteral("progressive-strip-9500.tif"), JpegInTiff(FrameJpeg(9504, 9504, {0x11}, true), 9504, 9504),
          {kTaken, kTooLarge, kDamaged, kBounded, QStringLiteral("kept: Invalid picture|Invalid picture")}},
         {QStringLiteral("trailing-64mb.jpg"), trailing, {kTaken}},
@@ -542,7 +545,7 @@ void TestPictureReaders::boundedByTheWorkers()
           qPrintable(said), tree, own, qPrintable(child.said.value(QStringLiteral("elapsed"))));
     QVERIFY2(reasons.contains(said), qPrintable(said));
     QVERIFY(own > 0);
-    QVERIFY2(own < kMaxPeakKb, qPrintable(QStringLiteral("peak %1 kB").arg(own)));
+    QVERIFY2(own < kMaxPeakKb + (said == kTaken ? kWholePictureKb : 0), qPrintable(QStringLiteral("peak %1 kB").arg(own)));
     // Each worker within its memory limit, and no more than one at work here.
     const qint64 workerLimitKb = PictureWorkers::DefaultLimits().memoryBytes / 1024;
     QVERIFY2(tree - own < 2 * workerLimitKb, qPrintable(QStringLiteral("workers' peak %1 kB").arg(tree - own)));
