@@ -95,7 +95,8 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("bits");   // per channel; 0 for a Photoshop picture
         QTest::addColumn<bool>("refused");
-        QTest::newRow("16-bit PNG 8000 x 8000") << "deep.png" << 8000 << 8000 << 16 << true;
+        QTest::newRow("16-bit PNG 8000 x 8000") << "deep.png" << 8000 << 8000 << 16 << false;
+        QTest::newRow("16-bit PNG 12000 x 9000") << "deeper.png" << 12000 << 9000 << 16 << true;
         QTest::newRow("PNG 10000 x 10000") << "wide.png" << 10000 << 10000 << 8 << false;
         QTest::newRow("Photoshop 10000 x 10000") << "layers.psd" << 10000 << 10000 << 0 << true;
     }

@@ -388,7 +388,8 @@ private slots:
         f->writePicture(QStringLiteral("m/a_good.jpg"));
         const QString cut = f->writePicture(QStringLiteral("m/b_cut.jpg"), 640, 480);
         QFile::resize(cut, QFileInfo(cut).size() / 2);
-        f->writeFlatPng(QStringLiteral("m/c_deep.png"), 8000, 8000, 16);
+        // Past the pixel limit: refused from its header.
+        f->writeFlatPng(QStringLiteral("m/c_deep.png"), 12000, 9000, 16);
         f->writePicture(QStringLiteral("m/d_gone.jpg"));
 
         ImportPageTable t;
