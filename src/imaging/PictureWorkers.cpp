@@ -59,6 +59,8 @@ constexpr qsizetype kMaxFormatBytes = 64;         // a format's name
 // A colour profile: a JPEG holds at most 255 segments of 65,519 bytes
 // (about 16 MB), a PNG's within its ancillary bound; twice that covers any.
 constexpr qsizetype kMaxProfileBytes = 32 * 1024 * 1024;
+// Bytes a picture's rows may hold past its pixels.
+constexpr qint64 kMaxRowPadding = 64;
 // Pictures of one answer to a request this file does not know the count of.
 constexpr int kMaxAnswerImages = 64;
 // The seals an answer's memory file carries: nobody may change its size or
@@ -343,10 +345,13 @@ bool headIsSound(const ImageHead& h, qint64 fileBytes, qint64* mapped)
         return false;
     if (qint64(h.width) * h.height > PictureIO::kMaxPixels)
         return false;
+    // Rows as long as the width's pixels take, padded at most a little (a
+    // picture Qt allocates pads its rows to 4 bytes): no rows spread out.
     const int depth = QImage::toPixelFormat(QImage::Format(h.format)).bitsPerPixel();
     qint64 rowBits = 0, bytes = 0, length = 0, end = 0;
     if (depth <= 0 || __builtin_mul_overflow(qint64(h.width), qint64(depth), &rowBits)
-        || h.bytesPerLine < (rowBits + 7) / 8 || __builtin_mul_overflow(h.bytesPerLine, qint64(h.height), &bytes)
+        || h.bytesPerLine < (rowBits + 7) / 8 || h.bytesPerLine > (rowBits + 7) / 8 + kMaxRowPadding
+        || __builtin_mul_overflow(h.bytesPerLine, qint64(h.height), &bytes)
         || bytes != h.bytes || !pageRoundedChecked(h.bytes, length) || __builtin_add_overflow(h.offset, length, &end)
         || end > fileBytes)
         return false;
