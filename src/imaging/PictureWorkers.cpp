@@ -5,7 +5,6 @@
 #include "imaging/PictureWorkPool.h"
 #include "imaging/WorkerProcess.h"
 #include "imaging/cGDIP.h"
-#include "platform/Workbook.h"
 
 #include <QColorSpace>
 #include <QCoreApplication>
@@ -954,15 +953,3 @@ int Serve(int argc, char** argv)
 }
 
 }  // namespace PictureWorkers
-
-namespace {
-
-// The workbook, in the layer below the pictures, converts a picture it cannot
-// take as it is; it is read here, through the workers, for every program that
-// reads pictures at all.
-const bool g_workbookDecoder = [] {
-    zk::SetPictureDecoder([](const QString& path) { return PictureIO::Decode(path); });
-    return true;
-}();
-
-}  // namespace

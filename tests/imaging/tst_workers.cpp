@@ -560,7 +560,8 @@ void TestWorkers::untrustedAnswersAreRefused()
 }
 
 // A picture the workbook converts (a format it does not take as it is) is
-// read by a worker: written with one, refused without one.
+// never decoded by the workbook itself: refused until a reader is set, then
+// read as the spreadsheets set it, through a worker (refused without one).
 void TestWorkers::workbookPicturesAreReadByWorkers()
 {
     PictureWorkers::EndIdleWorkers();
@@ -576,6 +577,8 @@ void TestWorkers::workbookPicturesAreReadByWorkers()
             return false;
         }
     };
+    QVERIFY(!save(QStringLiteral("unset.xlsx")));
+    zk::SetPictureDecoder([](const QString& path) { return PictureIO::Decode(path); });
     QVERIFY(save(QStringLiteral("with.xlsx")));
     const QByteArray saved = qgetenv("ZOMELEKALTO_PICTURE_WORKER");
     qputenv("ZOMELEKALTO_PICTURE_WORKER", m_dir.filePath(QStringLiteral("no-such-program")).toUtf8());
