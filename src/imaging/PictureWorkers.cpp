@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -32,10 +34,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#ifndef ZK_PICTURE_WORKER_BUILD_PATH
-#define ZK_PICTURE_WORKER_BUILD_PATH ""
-#endif
-
 namespace PictureWorkers {
 
 namespace {
@@ -48,6 +46,25 @@ constexpr int kDefaultWallMs = 120'000;
 
 std::mutex g_limitsMutex;
 Limits g_limits{kDefaultMemoryBytes, kDefaultCpuSeconds, kDefaultWallMs};
+
+// The wall-clock limit of the calling thread's ScopedWallLimit (0: none).
+thread_local int t_wallMilliseconds = 0;
+
+// What an answer may hold: the worker is not trusted with the program's
+// memory, so every count it sends is bounded before anything is reserved.
+constexpr qsizetype kMaxColors = 256;             // an indexed picture's colour table
+constexpr qsizetype kMaxDelays = 100'000;         // an animation's frames
+constexpr qsizetype kMaxFormatBytes = 64;         // a format's name
+// A colour profile: a JPEG holds at most 255 segments of 65,519 bytes
+// (about 16 MB), a PNG's within its ancillary bound; twice that covers any.
+constexpr qsizetype kMaxProfileBytes = 32 * 1024 * 1024;
+// Bytes a picture's rows may hold past its pixels.
+constexpr qint64 kMaxRowPadding = 64;
+// Pictures of one answer to a request this file does not know the count of.
+constexpr int kMaxAnswerImages = 64;
+// The seals an answer's memory file carries: nobody may change its size or
+// its bytes once the program has checked them.
+constexpr int kAnswerSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
 
 // The descriptor number the worker finds its socket under (any but 0-2).
 constexpr int kSocketFd = 100;
@@ -101,6 +118,17 @@ qint64 pageRounded(qint64 n)
 {
     const qint64 page = ::sysconf(_SC_PAGESIZE);
     return (n + page - 1) / page * page;
+}
+
+// `n` rounded up to whole pages, false when that passes qint64.
+bool pageRoundedChecked(qint64 n, qint64& rounded)
+{
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    qint64 up = 0;
+    if (n < 0 || page <= 0 || __builtin_add_overflow(n, page - 1, &up))
+        return false;
+    rounded = up / page * page;
+    return true;
 }
 
 // ---- Opening what is handed to a worker ---------------------------------
@@ -162,32 +190,52 @@ public:
         return *pool;
     }
 
-    // An idle worker, or a new one when fewer than the most run; waits for
-    // one otherwise. pid -1 when none can be started.
-    Worker take()
+    // An idle worker that is still alive, or a new one when fewer than the
+    // most run; waits for one otherwise, until `deadline`. With `fresh`, a
+    // newly started worker (an idle one is ended to make room for it). An
+    // invalid worker when none can be started, or none came free in time
+    // (`timedOut` then set).
+    Worker take(const QDeadlineTimer& deadline, bool fresh, bool* timedOut)
     {
+        *timedOut = false;
         std::unique_lock lock(m_mutex);
         for (;;) {
-            if (!m_idle.empty()) {
+            reapIdleLocked();
+            if (!fresh && !m_idle.empty()) {
                 Worker w = m_idle.back();
                 m_idle.pop_back();
                 return w;
             }
             if (m_live < most())
                 break;
-            m_free.wait(lock);
+            if (fresh && !m_idle.empty()) {
+                const Worker old = m_idle.back();
+                m_idle.pop_back();
+                forgetLocked(old.pid);
+                lock.unlock();
+                WorkerProcess::End(old);
+                lock.lock();
+                continue;
+            }
+            if (deadline.hasExpired()) {
+                *timedOut = true;
+                return Worker();
+            }
+            if (deadline.isForever())
+                m_free.wait(lock);
+            else
+                m_free.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime())));
         }
         ++m_live;
         const Limits limits = CurrentLimits();
         lock.unlock();
         Worker w = start(limits);
-        if (w.pid < 0) {
-            lock.lock();
+        lock.lock();
+        if (!w.valid()) {
             --m_live;
             m_free.notify_one();
-            return w;
+            return Worker();
         }
-        lock.lock();
         m_pids.push_back(w.pid);
         return w;
     }
@@ -196,17 +244,18 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_idle.push_back(w);
+        reapIdleLocked();
         m_free.notify_one();
     }
 
-    // Ends a worker that passed a limit, crashed or answered out of order.
-    void end(const Worker& w)
+    // Ends a worker that passed a limit, crashed or answered out of order;
+    // how it ended (a wait status, -1 when unknown).
+    int end(const Worker& w)
     {
-        WorkerProcess::End(w);
+        const int status = WorkerProcess::End(w);
         std::lock_guard lock(m_mutex);
-        --m_live;
-        m_pids.erase(std::remove(m_pids.begin(), m_pids.end(), w.pid), m_pids.end());
-        m_free.notify_one();
+        forgetLocked(w.pid);
+        return status;
     }
 
     void endIdle()
@@ -223,6 +272,7 @@ public:
     QList<pid_t> pids()
     {
         std::lock_guard lock(m_mutex);
+        reapIdleLocked();
         return QList<pid_t>(m_pids.begin(), m_pids.end());
     }
 
@@ -231,10 +281,37 @@ private:
 
     static Worker start(const Limits& limits)
     {
-        return WorkerProcess::Spawn(QFile::encodeName(ProgramPath()),
+        const QString program = ProgramPath();
+        if (program.isEmpty())
+            return Worker();
+        return WorkerProcess::Spawn(QFile::encodeName(program),
                                     {QByteArrayLiteral("--serve"), QByteArray::number(kSocketFd),
                                      QByteArray::number(limits.memoryBytes), QByteArray::number(limits.cpuSeconds)},
                                     kSocketFd);
+    }
+
+    // A worker that no longer counts (ended, or found dead); room for another.
+    void forgetLocked(pid_t pid)
+    {
+        --m_live;
+        m_pids.erase(std::remove(m_pids.begin(), m_pids.end(), pid), m_pids.end());
+        m_free.notify_one();
+    }
+
+    // Lets go of the idle workers that ended (killed from outside, the
+    // system's memory killer): reaped here, so none stays a zombie past the
+    // pool's next use.
+    void reapIdleLocked()
+    {
+        for (auto it = m_idle.begin(); it != m_idle.end();) {
+            if (WorkerProcess::Alive(*it)) {
+                ++it;
+                continue;
+            }
+            WorkerProcess::Close(*it);
+            forgetLocked(it->pid);
+            it = m_idle.erase(it);
+        }
     }
 
     std::mutex m_mutex;
@@ -244,28 +321,65 @@ private:
     int m_live = 0;
 };
 
-// Maps the pictures of an answer from the memory file `fd`.
-bool mapImages(int fd, const QList<ImageHead>& heads, QList<QImage>& images)
+// Whether a worker whose stream ended before it answered was ended by no
+// fault of the picture: killed from outside (by a user, the system's memory
+// killer) rather than crashed, stopped by its CPU limit or its filter, or
+// ended by itself.
+bool endedFromOutside(int status)
 {
-    // Every picture within the memory file: a mapping past its end would
-    // fault at the first touch.
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
+    if (status == -1 || !WIFSIGNALED(status))
+        return false;
+    const int sig = WTERMSIG(status);
+    return sig == SIGKILL || sig == SIGTERM || sig == SIGHUP || sig == SIGINT;
+}
+
+// Whether a picture's head describes pixels the program can map and read
+// safely: a known format, a size within the pixel limit, rows long enough
+// for the width, a length that is their product, and its place within the
+// memory file (`fileBytes`, whole pages), every sum checked against overflow.
+bool headIsSound(const ImageHead& h, qint64 fileBytes, qint64* mapped)
+{
+    if (h.width <= 0 || h.height <= 0 || h.format <= int(QImage::Format_Invalid)
+        || h.format >= int(QImage::NImageFormats) || h.bytesPerLine <= 0 || h.offset < 0 || h.bytes <= 0)
+        return false;
+    if (qint64(h.width) * h.height > PictureIO::kMaxPixels)
+        return false;
+    // Rows as long as the width's pixels take, padded at most a little (a
+    // picture Qt allocates pads its rows to 4 bytes): no rows spread out.
+    const int depth = QImage::toPixelFormat(QImage::Format(h.format)).bitsPerPixel();
+    qint64 rowBits = 0, bytes = 0, length = 0, end = 0;
+    if (depth <= 0 || __builtin_mul_overflow(qint64(h.width), qint64(depth), &rowBits)
+        || h.bytesPerLine < (rowBits + 7) / 8 || h.bytesPerLine > (rowBits + 7) / 8 + kMaxRowPadding
+        || __builtin_mul_overflow(h.bytesPerLine, qint64(h.height), &bytes)
+        || bytes != h.bytes || !pageRoundedChecked(h.bytes, length) || __builtin_add_overflow(h.offset, length, &end)
+        || end > fileBytes)
         return false;
     const qint64 page = ::sysconf(_SC_PAGESIZE);
+    if (h.offset % page != 0)
+        return false;
+    *mapped = length;
+    return true;
+}
+
+// Maps the pictures of an answer from the memory file `fd`: only a memory
+// file sealed against every change (a worker keeping it could otherwise
+// shrink it under the program's mappings and fault it at the first touch).
+bool mapImages(int fd, const QList<ImageHead>& heads, QList<QImage>& images)
+{
+    const int seals = ::fcntl(fd, F_GET_SEALS);
+    if (seals < 0 || (seals & kAnswerSeals) != kAnswerSeals)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    QList<QImage> mapped;
     for (const ImageHead& h : heads) {
-        if (h.width <= 0 || h.height <= 0 || h.bytesPerLine <= 0 || h.format <= 0
-            || h.format >= QImage::NImageFormats || h.bytes != h.bytesPerLine * h.height || h.offset < 0
-            || h.offset % page != 0 || h.offset + pageRounded(h.bytes) > qint64(st.st_size)) {
-            images.clear();
+        qint64 length = 0;
+        if (!headIsSound(h, qint64(st.st_size), &length))
             return false;
-        }
-        const qint64 length = pageRounded(h.bytes);
         void* p = ::mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, off_t(h.offset));
-        if (p == MAP_FAILED) {
-            images.clear();
+        if (p == MAP_FAILED)
             return false;
-        }
         struct Mapping {
             void* at;
             size_t length;
@@ -281,7 +395,6 @@ bool mapImages(int fd, const QList<ImageHead>& heads, QList<QImage>& images)
         if (image.isNull()) {
             ::munmap(p, size_t(length));
             delete mapping;
-            images.clear();
             return false;
         }
         if (!h.colors.isEmpty())
@@ -292,8 +405,9 @@ bool mapImages(int fd, const QList<ImageHead>& heads, QList<QImage>& images)
             image.setDotsPerMeterY(h.dpmY);
         if (!h.profile.isEmpty())
             image.setColorSpace(QColorSpace::fromIccProfile(h.profile));
-        images.append(image);
+        mapped.append(image);
     }
+    images = mapped;
     return true;
 }
 
@@ -494,9 +608,13 @@ bool sendAnswer(int sock, const Answer& a)
     }
     int pixels = -1;
     if (total > 0) {
-        pixels = ::memfd_create("zk-pixels", MFD_CLOEXEC);
-        if (pixels < 0 || ::ftruncate(pixels, off_t(total)) != 0)
+        pixels = ::memfd_create("zk-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (pixels < 0)
             return false;
+        if (::ftruncate(pixels, off_t(total)) != 0) {
+            ::close(pixels);
+            return false;
+        }
         for (int i = 0; i < a.images.size(); ++i) {
             const char* p = reinterpret_cast<const char*>(a.images.at(i).constBits());
             qint64 left = heads.at(i).bytes, at = heads.at(i).offset;
@@ -512,6 +630,11 @@ bool sendAnswer(int sock, const Answer& a)
                 left -= w;
                 at += w;
             }
+        }
+        // Sealed: the program maps it only so.
+        if (::fcntl(pixels, F_ADD_SEALS, kAnswerSeals) != 0) {
+            ::close(pixels);
+            return false;
         }
     }
     QByteArray out;
@@ -530,22 +653,94 @@ bool sendAnswer(int sock, const Answer& a)
     return sent;
 }
 
-bool readAnswer(const QByteArray& in, int pixels, Answer& a)
+// Reads a byte array of at most `most` bytes (as QDataStream writes one).
+bool readBytes(QDataStream& s, QByteArray& out, qsizetype most)
+{
+    quint32 n = 0;
+    s >> n;
+    out.clear();
+    if (s.status() != QDataStream::Ok)
+        return false;
+    if (n == 0xFFFFFFFFu)   // a null array
+        return true;
+    if (qint64(n) > qint64(most) || qint64(n) > s.device()->bytesAvailable())
+        return false;
+    out.resize(qsizetype(n));
+    return s.readRawData(out.data(), int(n)) == int(n);
+}
+
+// Reads a list of 32-bit values of at most `most` entries (as QDataStream
+// writes one), its count checked before anything is reserved for it.
+template <typename T>
+bool readList(QDataStream& s, QList<T>& out, qsizetype most)
+{
+    static_assert(sizeof(T) == 4);
+    quint32 n = 0;
+    s >> n;
+    out.clear();
+    if (s.status() != QDataStream::Ok || qint64(n) > qint64(most) || qint64(n) * 4 > s.device()->bytesAvailable())
+        return false;
+    out.reserve(qsizetype(n));
+    for (quint32 i = 0; i < n; ++i) {
+        T v{};
+        s >> v;
+        out.append(v);
+    }
+    return s.status() == QDataStream::Ok;
+}
+
+// How many pictures a worker's yes to `r` holds (its no holds none); -1 for
+// a request not known here, which may hold up to kMaxAnswerImages.
+int picturesAnswering(const Request& r)
+{
+    switch (r.op) {
+    case Op::Decode: return int(qMin<qsizetype>(r.targets.size(), 1 << 20));
+    case Op::Region:
+    case Op::DecodeBytes:
+    case Op::FreeImageLoad:
+    case Op::Frame:
+    case Op::FrameBytes: return 1;
+    case Op::Header:
+    case Op::Readable:
+    case Op::PreChecks:
+    case Op::PreChecksBytes:
+    case Op::Complete:
+    case Op::JpegDecoderBytes:
+    case Op::Estimate:
+    case Op::HeaderBytes:
+    case Op::Animation: return 0;
+    }
+    return -1;
+}
+
+// Reads a worker's answer to `r`; false for one the program cannot trust
+// (a count past its bound, pictures other than asked for, pixels that are
+// not where the sealed memory file `pixels` holds them).
+bool readAnswer(const QByteArray& in, int pixels, const Request& r, Answer& a)
 {
     QDataStream s(in);
     qint32 status = 0, imageFormat = 0, loops = 0, count = 0;
-    s >> a.ok >> status >> a.failure >> a.size >> a.format >> a.storedSize >> imageFormat >> a.fileBytes
-        >> a.ancillaryBytes >> a.decoderBytes >> a.value >> loops >> a.delays >> count;
+    s >> a.ok >> status >> a.failure >> a.size;
+    if (!readBytes(s, a.format, kMaxFormatBytes))
+        return false;
+    s >> a.storedSize >> imageFormat >> a.fileBytes >> a.ancillaryBytes >> a.decoderBytes >> a.value >> loops;
+    if (!readList(s, a.delays, kMaxDelays))
+        return false;
+    s >> count;
     a.status = status;
     a.imageFormat = imageFormat;
     a.loopCount = loops;
-    if (s.status() != QDataStream::Ok || count < 0 || count > 64)
+    if (s.status() != QDataStream::Ok || count < 0)
+        return false;
+    const int expected = picturesAnswering(r);
+    if (!a.ok ? count != 0 : expected >= 0 ? count != expected : count > kMaxAnswerImages)
         return false;
     QList<ImageHead> heads;
     for (int i = 0; i < count; ++i) {
         ImageHead h;
-        s >> h.width >> h.height >> h.format >> h.bytesPerLine >> h.offset >> h.bytes >> h.dpmX >> h.dpmY >> h.colors
-            >> h.profile;
+        s >> h.width >> h.height >> h.format >> h.bytesPerLine >> h.offset >> h.bytes >> h.dpmX >> h.dpmY;
+        if (!readList(s, h.colors, kMaxColors) || !readBytes(s, h.profile, kMaxProfileBytes))
+            return false;
         heads.append(h);
     }
     if (s.status() != QDataStream::Ok)
@@ -586,24 +781,33 @@ void RunInProcess(bool inProcess)
     g_inProcess.store(inProcess, std::memory_order_relaxed);
 }
 
+ScopedWallLimit::ScopedWallLimit(int milliseconds) : m_previous(t_wallMilliseconds)
+{
+    t_wallMilliseconds = milliseconds;
+}
+
+ScopedWallLimit::~ScopedWallLimit()
+{
+    t_wallMilliseconds = m_previous;
+}
+
 QString ProgramPath()
 {
-    const QString name = QString::fromLatin1(kProgramName);
     const QString set = qEnvironmentVariable("ZOMELEKALTO_PICTURE_WORKER");
     if (!set.isEmpty())
         return set;
-    if (QCoreApplication::instance()) {
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-        if (QFileInfo(beside).isExecutable())
-            return beside;
-    }
-    const QString program = qEnvironmentVariable("ZOMELEKALTO_PROGRAM_DIR");
-    if (!program.isEmpty() && QFileInfo(QDir(program).filePath(name)).isExecutable())
-        return QDir(program).filePath(name);
-    const QString built = QString::fromUtf8(ZK_PICTURE_WORKER_BUILD_PATH);
-    if (!built.isEmpty() && QFileInfo(built).isExecutable())
-        return built;
-    return QString();
+    // Only the folder of the running executable itself: never a folder
+    // named by a build or by the environment, which another user may write.
+    static const QString folder = [] {
+        if (QCoreApplication::instance())
+            return QCoreApplication::applicationDirPath();
+        const QFileInfo self(QStringLiteral("/proc/self/exe"));
+        return self.exists() ? QFileInfo(self.canonicalFilePath()).absolutePath() : QString();
+    }();
+    if (folder.isEmpty())
+        return QString();
+    const QString beside = QDir(folder).filePath(QString::fromLatin1(kProgramName));
+    return QFileInfo(beside).isExecutable() ? beside : QString();
 }
 
 QList<pid_t> Pids()
@@ -619,6 +823,11 @@ void EndIdleWorkers()
 bool Call(const Request& request, const QString& path, const QByteArray& bytes, Answer& answer)
 {
     answer = Answer();
+    // One limit from the start: waiting for a free worker counts against it.
+    const int wall = request.wallMilliseconds > 0 ? request.wallMilliseconds
+                     : t_wallMilliseconds > 0     ? t_wallMilliseconds
+                                                  : CurrentLimits().wallMilliseconds;
+    const QDeadlineTimer deadline(wall);
     int fd = -1;
     if (path.isEmpty()) {
         fd = memoryFileOf(bytes);
@@ -639,39 +848,57 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
         return false;
     }
     Pool& pool = Pool::instance();
-    const Worker worker = pool.take();
-    if (worker.pid < 0) {
+    const QByteArray encoded = encodeRequest(request);
+    // A second try on a new worker when the first ended before it had the
+    // picture, or was ended from outside while working on it.
+    for (int attempt = 0;; ++attempt) {
+        bool timedOut = false;
+        const Worker worker = pool.take(deadline, attempt > 0, &timedOut);
+        if (!worker.valid()) {
+            ::close(fd);
+            if (!timedOut) {
+                static std::once_flag told;
+                std::call_once(told, [] {
+                    qWarning("The picture worker %s cannot be started: pictures are refused.", kProgramName);
+                });
+            }
+            PictureIO::NoteFailure(PictureIO::Failure::Bounded);
+            return false;
+        }
+        QByteArray reply;
+        int pixels = -1;
+        const bool sent = sendFrame(worker.sock, encoded, fd);
+        const bool answered = sent && recvFrame(worker.sock, reply, &pixels, deadline);
+        if (!answered) {
+            // Gone before the request, or its stream ended (not late, not a
+            // frame past its bound) and how it ended was no fault of the
+            // picture.
+            const bool streamEnded = sent && !deadline.hasExpired() && WorkerProcess::PeerEnded(worker.sock);
+            const int status = pool.end(worker);
+            const bool notThePicture = !sent || (streamEnded && endedFromOutside(status));
+            if (attempt == 0 && notThePicture && !deadline.hasExpired()) {
+                ::lseek(fd, 0, SEEK_SET);
+                continue;
+            }
+            ::close(fd);
+            PictureIO::NoteFailure(PictureIO::Failure::Bounded);
+            return false;
+        }
         ::close(fd);
-        static std::once_flag told;
-        std::call_once(told, [] {
-            qWarning("The picture worker %s cannot be started: pictures are refused.", kProgramName);
-        });
-        PictureIO::NoteFailure(PictureIO::Failure::Bounded);
-        return false;
+        const bool read = readAnswer(reply, pixels, request, answer);
+        if (pixels >= 0)
+            ::close(pixels);
+        if (!read) {
+            pool.end(worker);
+            answer = Answer();
+            PictureIO::NoteFailure(PictureIO::Failure::Bounded);
+            return false;
+        }
+        pool.giveBack(worker);
+        if (answer.failure != 0)
+            PictureIO::NoteFailure(PictureIO::Failure(answer.failure));
+        return true;
     }
-    const QDeadlineTimer deadline(CurrentLimits().wallMilliseconds);
-    QByteArray reply;
-    int pixels = -1;
-    const bool answered = sendFrame(worker.sock, encodeRequest(request), fd) && recvFrame(worker.sock, reply, &pixels, deadline);
-    ::close(fd);
-    if (!answered) {
-        pool.end(worker);
-        PictureIO::NoteFailure(PictureIO::Failure::Bounded);
-        return false;
-    }
-    const bool read = readAnswer(reply, pixels, answer);
-    if (pixels >= 0)
-        ::close(pixels);
-    if (!read) {
-        pool.end(worker);
-        answer = Answer();
-        PictureIO::NoteFailure(PictureIO::Failure::Bounded);
-        return false;
-    }
-    pool.giveBack(worker);
-    if (answer.failure != 0)
-        PictureIO::NoteFailure(PictureIO::Failure(answer.failure));
-    return true;
 }
 
 int Serve(int argc, char** argv)

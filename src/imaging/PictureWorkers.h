@@ -58,7 +58,7 @@ bool Active();
 void RunInProcess(bool inProcess = true);
 
 // The path of the helper program: $ZOMELEKALTO_PICTURE_WORKER when set, else
-// beside the running program, else in the program folder of the build.
+// beside the running program's own executable; empty when there is none.
 QString ProgramPath();
 
 // The workers alive now (their process ids), for tests and measures.
@@ -96,6 +96,25 @@ struct Request {
     QRect region;
     QByteArray format;
     int number = 0;     // a flag, a frame or a library format
+    // Most time this call may take, waiting for a free worker included
+    // (milliseconds); 0 for the wall-clock limit of CurrentLimits() (or of
+    // the ScopedWallLimit in force on the calling thread).
+    int wallMilliseconds = 0;
+};
+
+// While it lives, the calls of the calling thread whose request names no
+// wall-clock limit of its own take `milliseconds` (the picture routines of
+// PictureIO build their requests themselves): a caller that cannot wait
+// long fits the limit to itself. Scopes nest.
+class ScopedWallLimit {
+public:
+    explicit ScopedWallLimit(int milliseconds);
+    ~ScopedWallLimit();
+    ScopedWallLimit(const ScopedWallLimit&) = delete;
+    ScopedWallLimit& operator=(const ScopedWallLimit&) = delete;
+
+private:
+    int m_previous;
 };
 
 struct Answer {
@@ -119,10 +138,14 @@ struct Answer {
 // Runs `request` on a worker, for the file at `path` (opened here without
 // waiting: a name that is no regular file is refused as PictureIO would) or
 // for `bytes` (when `path` is empty). False when no worker answered: the
-// picture passed a limit, crashed its worker or no worker could be started;
-// that failure is then noted (PictureIO::Failure::Bounded, or Missing /
-// NotRegular / Denied for a name that is no readable file) and `answer` is
-// left empty. A worker's answer notes the failure it reports.
+// picture passed a limit, crashed its worker, no worker could be started or
+// none was free and answered within the wall-clock limit; that failure is
+// then noted (PictureIO::Failure::Bounded, or Missing / NotRegular / Denied
+// for a name that is no readable file) and `answer` is left empty. A worker's
+// answer notes the failure it reports. A worker found dead when it is taken
+// is let go; one that dies before it answers without any fault of the
+// picture (ended from outside: killed, the system's memory killer) costs no
+// picture, which is tried once more on a new worker. Safe from any thread.
 bool Call(const Request& request, const QString& path, const QByteArray& bytes, Answer& answer);
 
 }  // namespace PictureWorkers

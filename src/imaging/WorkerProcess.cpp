@@ -199,17 +199,28 @@ bool Alive(const Process& process)
     return r == 0;
 }
 
-void End(const Process& process)
+int End(const Process& process)
 {
     if (process.pid > 0)
         ::kill(process.pid, SIGKILL);
     if (process.sock >= 0)
         ::close(process.sock);
-    if (process.pid > 0) {
-        int st = 0;
-        while (::waitpid(process.pid, &st, 0) < 0 && errno == EINTR) {
-        }
+    if (process.pid <= 0)
+        return -1;
+    int st = 0;
+    pid_t r;
+    while ((r = ::waitpid(process.pid, &st, 0)) < 0 && errno == EINTR) {
     }
+    return r == process.pid ? st : -1;
+}
+
+bool PeerEnded(int sock)
+{
+    char c = 0;
+    ssize_t r;
+    while ((r = ::recv(sock, &c, 1, MSG_PEEK | MSG_DONTWAIT)) < 0 && errno == EINTR) {
+    }
+    return r == 0 || (r < 0 && errno == ECONNRESET);
 }
 
 void Close(const Process& process)

@@ -42,8 +42,15 @@ Process Spawn(const QByteArray& program, const QList<QByteArray>& arguments, int
 // then lets it go with Close, never End (its number may be another's now).
 bool Alive(const Process& process);
 
-// Ends the process (SIGKILL), closes its socket and reaps it.
-void End(const Process& process);
+// Ends the process (SIGKILL), closes its socket and reaps it. The status
+// waitpid gave (how it ended: a process that had already ended keeps its own
+// signal or exit code), -1 when none could be had.
+int End(const Process& process);
+
+// Whether the process closed its end of the socket (it ended, or is ending),
+// with nothing left unread: what a RecvFrame that failed before the deadline
+// met, rather than a frame past its bound.
+bool PeerEnded(int sock);
 
 // Closes the socket of a process that Alive found ended.
 void Close(const Process& process);

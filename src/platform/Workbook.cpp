@@ -16,6 +16,7 @@
 
 #include <xlsxwriter.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +32,8 @@ namespace zk {
 namespace {
 
 constexpr int kAppDefined = 1004;
+
+std::atomic<PictureDecoder> g_pictureDecoder{nullptr};
 
 [[noreturn]] void fail(const QString& what)
 {
@@ -1336,7 +1339,8 @@ public:
             dpiX = p.dpiX();
             dpiY = p.dpiY();
         } else {
-            QImage img(p.path());
+            const PictureDecoder decode = g_pictureDecoder.load();
+            QImage img = decode ? decode(p.path()) : QImage();
             if (img.isNull())
                 fail(QStringLiteral("Picture %1 cannot be read: %2").arg(p.name(), p.path()));
             img.setDotsPerMeterX(3780);
@@ -1376,6 +1380,11 @@ private:
 };
 
 }  // namespace
+
+void SetPictureDecoder(PictureDecoder decoder)
+{
+    g_pictureDecoder.store(decoder);
+}
 
 QString Workbook::saveAs(const QString& path) const
 {

@@ -21,6 +21,7 @@
 // Failures throw zk::AppError 1004 (the application-defined error of the
 // spreadsheet object model) with a description of what was refused.
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -154,6 +155,14 @@ struct ListValidation {
     QStringList items;
     bool allowBlank = true;
 };
+
+// Reads a picture file that goes into a workbook as PNG (a format the writer
+// does not take as it is). The layer of the pictures, above this one, sets
+// one that decodes in its bounded picture workers; without one such a
+// picture cannot be read (the save then fails as for an unreadable picture):
+// no picture from outside is decoded here.
+using PictureDecoder = QImage (*)(const QString& path);
+void SetPictureDecoder(PictureDecoder decoder);
 
 // A picture placed on a sheet with its top-left corner in a cell.
 class Picture {

@@ -702,7 +702,7 @@ void CopyFullSizeGraphics(PublishRun& run)
                         break;
                     }
                     const QList<QImage> images = PictureIO::Decode(it.source, sizes);
-                    if (images.isEmpty() || !PictureIO::WriteJpeg(PictureIO::Flatten(images[0]), it.targetReduced, 100)) {
+                    if (images.size() != sizes.size() || !PictureIO::WriteJpeg(PictureIO::Flatten(images[0]), it.targetReduced, 100)) {
                         it.outcome = Outcome::Failed;
                         return;
                     }

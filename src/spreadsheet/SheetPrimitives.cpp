@@ -21,6 +21,14 @@
 
 namespace {
 
+// The workbook, in the layer below the pictures, converts a picture it cannot
+// take as it is: it reads it through the picture workers, as every picture
+// placed here is read.
+const bool kWorkbookReadsThroughWorkers = [] {
+    zk::SetPictureDecoder([](const QString& path) { return PictureIO::Decode(path); });
+    return true;
+}();
+
 // Rounding of the sizes: halves go to the even neighbour.
 int roundEven(double v)
 {

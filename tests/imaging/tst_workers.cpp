@@ -1,12 +1,16 @@
 // The picture workers: pictures decoded by a worker come back with the pixels
 // the decoders give in this process; a worker that crashes, passes its memory
-// or CPU limit, gives no answer in time or is killed from outside refuses only
-// that picture ("too large or damaged") and is replaced, so the next picture is
-// taken; without a worker program no picture is decoded at all.
+// or CPU limit or gives no answer in time refuses only that picture ("too
+// large or damaged") and is replaced, so the next picture is taken; a worker
+// killed from outside costs no picture; no call waits past its limit, for a
+// free worker either; an answer the program cannot trust is refused; without
+// a worker program no picture is decoded at all.
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
 #include "imaging/PictureWorkers.h"
+#include "platform/Error.h"
+#include "platform/Workbook.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -14,8 +18,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <future>
+#include <vector>
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -91,9 +98,9 @@ QByteArray shortRleBmp()
 // The photo with its coded data damaged in the middle of its scan, and with
 // one stray byte after its start marker besides (a harmless warning first).
 // A sound photo-like JPEG of some size (a deterministic noisy gradient).
-QByteArray soundJpeg()
+QByteArray soundJpeg(int width = 400, int height = 300)
 {
-    QImage image(400, 300, QImage::Format_RGB32);
+    QImage image(width, height, QImage::Format_RGB32);
     quint32 seed = 12345;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
@@ -123,6 +130,38 @@ QByteArray damagedPhoto(bool strayByte)
     return jpeg;
 }
 
+// Whether the process is gone and reaped (a zombie still takes signals).
+bool reaped(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Whether the worker waits in the test's stall (where the system tells it).
+bool stalled(pid_t pid)
+{
+    QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+    return wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("pause");
+}
+
+// A worker other than `other` once it has taken its picture (or after a few
+// seconds), waited for up to a minute; -1 when none came.
+pid_t busyWorkerBesides(pid_t other)
+{
+    QDeadlineTimer comes(60'000);
+    while (!comes.hasExpired()) {
+        for (pid_t pid : PictureWorkers::Pids()) {
+            if (pid == other)
+                continue;
+            QDeadlineTimer settle(5'000);
+            while (!settle.hasExpired() && !stalled(pid))
+                QThread::msleep(20);
+            return pid;
+        }
+        QThread::msleep(20);
+    }
+    return -1;
+}
+
 // Fills freed memory with a pattern, so that pixels a decoder leaves
 // unwritten would show it.
 void dirtyTheHeap()
@@ -147,6 +186,12 @@ private slots:
     void misbehavingWorkerRefusesOnlyThatPicture_data();
     void misbehavingWorkerRefusesOnlyThatPicture();
     void workerKilledMidPictureIsReplaced();
+    void deadWorkersCostNoPicture_data();
+    void deadWorkersCostNoPicture();
+    void waitingIsBoundedEndToEnd();
+    void untrustedAnswersAreRefused_data();
+    void untrustedAnswersAreRefused();
+    void workbookPicturesAreReadByWorkers();
     void withoutWorkerProgramNothingIsDecoded();
     void noUndefinedPixelsNorHiddenDamage_data();
     void noUndefinedPixelsNorHiddenDamage();
@@ -302,38 +347,245 @@ void TestWorkers::misbehavingWorkerRefusesOnlyThatPicture()
     QCOMPARE(PictureWorkers::Pids().size(), 1);
 }
 
-// kill -9 of the worker while it works on a picture: that picture is refused,
-// the next one is taken by a new worker.
+// kill -9 of the worker while it works on a picture: the picture is tried
+// once more on a new worker; that one killed too, the picture is refused
+// (never a third try), and the next one is taken by a new worker.
 void TestWorkers::workerKilledMidPictureIsReplaced()
 {
     PictureWorkers::EndIdleWorkers();
     const QString stall = writeFile(QStringLiteral("stall.png"), QByteArray("zk-test:stall") + QByteArray(64, '\0'));
     QVERIFY(!stall.isEmpty());
+    std::atomic<bool> done{false};
     auto refused = std::async(std::launch::async, [&] {
         PictureIO::ClearFailure();
         const bool decoded = !PictureIO::Decode(stall).isNull();
+        done = true;
         return !decoded && PictureIO::LastFailure() == PictureIO::Failure::Bounded;
     });
-    QTRY_COMPARE_WITH_TIMEOUT(PictureWorkers::Pids().size(), 1, 60'000);
-    const pid_t busy = PictureWorkers::Pids().first();
-    // The worker has the picture once it waits in its stall (where the
-    // system tells it; else it is killed a little later, with or without it).
-    auto stalled = [busy] {
-        QFile wchan(QStringLiteral("/proc/%1/wchan").arg(busy));
-        return wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("pause");
-    };
-    QDeadlineTimer settle(5'000);
-    while (!settle.hasExpired() && !stalled())
-        QTest::qWait(20);
-    QCOMPARE(::kill(busy, SIGKILL), 0);
+    const pid_t first = busyWorkerBesides(-1);
+    QVERIFY(first > 0);
+    QCOMPARE(::kill(first, SIGKILL), 0);
+    const pid_t second = busyWorkerBesides(first);
+    QVERIFY(second > 0);
+    QVERIFY(!done);   // not refused after the first
+    QCOMPARE(::kill(second, SIGKILL), 0);
     QVERIFY(refused.wait_for(std::chrono::seconds(60)) == std::future_status::ready);
     QVERIFY(refused.get());
+    QVERIFY(PictureWorkers::Pids().isEmpty());
 
     PictureIO::ClearFailure();
     const QImage next = PictureIO::Decode(fixture(QStringLiteral("photo.jpg")));
     QVERIFY(!next.isNull());
     QCOMPARE(PictureWorkers::Pids().size(), 1);
-    QVERIFY(PictureWorkers::Pids().first() != busy);
+    QVERIFY(PictureWorkers::Pids().first() != first);
+    QVERIFY(PictureWorkers::Pids().first() != second);
+}
+
+// Workers killed from outside (as the system's memory killer does) cost no
+// picture: every idle one killed, the next sound pictures are all taken and
+// the killed ones are reaped, none left a zombie; one killed while a batch
+// of pictures is decoded on several threads, every picture of it is taken.
+void TestWorkers::deadWorkersCostNoPicture_data()
+{
+    QTest::addColumn<bool>("midBatch");
+    QTest::newRow("every idle worker killed") << false;
+    QTest::newRow("a worker killed mid-way of a batch") << true;
+}
+
+void TestWorkers::deadWorkersCostNoPicture()
+{
+    QFETCH(bool, midBatch);
+    PictureWorkers::EndIdleWorkers();
+    const QString photo = writeFile(QStringLiteral("sound.jpg"), soundJpeg(1600, 1200));
+    QVERIFY(!photo.isEmpty());
+    std::atomic<int> taken{0}, decoded{0};
+    auto decodeOn = [&](int threads, int each) {
+        std::vector<std::future<void>> running;
+        for (int t = 0; t < threads; ++t)
+            running.push_back(std::async(std::launch::async, [&, each] {
+                for (int i = 0; i < each; ++i) {
+                    PictureIO::ClearFailure();
+                    const QImage image = PictureIO::Decode(photo, QSize(400, 300));
+                    if (image.size() == QSize(400, 300) && PictureIO::LastFailure() == PictureIO::Failure::None)
+                        ++taken;
+                    ++decoded;
+                }
+            }));
+        return running;
+    };
+    // A few workers, idle after their pictures.
+    for (auto& f : decodeOn(4, 2))
+        f.get();
+    QCOMPARE(taken.load(), 8);
+    QVERIFY(!PictureWorkers::Pids().isEmpty());
+    taken = 0;
+    decoded = 0;
+    QList<pid_t> killed;
+    if (!midBatch) {
+        killed = PictureWorkers::Pids();
+        for (pid_t pid : killed)
+            QCOMPARE(::kill(pid, SIGKILL), 0);
+        for (auto& f : decodeOn(1, 5))
+            f.get();
+        QCOMPARE(taken.load(), 5);
+        // Killed while idle once more: reaped by the pool's next look.
+        const QList<pid_t> idle = PictureWorkers::Pids();
+        for (pid_t pid : idle)
+            QCOMPARE(::kill(pid, SIGKILL), 0);
+        killed += idle;
+        QTRY_VERIFY_WITH_TIMEOUT(PictureWorkers::Pids().isEmpty(), 60'000);
+    } else {
+        auto batch = decodeOn(4, 10);
+        QTRY_VERIFY_WITH_TIMEOUT(decoded >= 3, 60'000);
+        killed = PictureWorkers::Pids().mid(0, 1);
+        QVERIFY(!killed.isEmpty());
+        QCOMPARE(::kill(killed.first(), SIGKILL), 0);
+        for (auto& f : batch)
+            f.get();
+        QCOMPARE(taken.load(), 40);
+    }
+    for (pid_t pid : killed) {
+        QVERIFY(!PictureWorkers::Pids().contains(pid));
+        QVERIFY2(reaped(pid), qPrintable(QString::number(pid)));
+    }
+}
+
+// No call waits past its wall-clock limit: a limit fitted to the caller ends
+// a stalled worker after it, and with every worker busy a call waits for a
+// free one only within its own limit (leaving the busy ones be).
+void TestWorkers::waitingIsBoundedEndToEnd()
+{
+    PictureWorkers::EndIdleWorkers();
+    const QString stall = writeFile(QStringLiteral("stall-all.png"), QByteArray("zk-test:stall") + QByteArray(64, '\0'));
+    const QString photo = fixture(QStringLiteral("photo.jpg"));
+    QVERIFY(!stall.isEmpty());
+    {
+        // Far below the default two minutes.
+        const PictureWorkers::ScopedWallLimit fitted(1'000);
+        PictureIO::ClearFailure();
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(PictureIO::Decode(stall).isNull());
+        QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Bounded);
+        QVERIFY(took.elapsed() < 60'000);
+        QVERIFY(PictureWorkers::Pids().isEmpty());
+    }
+
+    const int most = qMax(2, QThread::idealThreadCount());
+    std::vector<std::future<bool>> stalls;
+    for (int i = 0; i < most; ++i)
+        stalls.push_back(std::async(std::launch::async, [&] {
+            PictureIO::ClearFailure();
+            return PictureIO::Decode(stall).isNull() && PictureIO::LastFailure() == PictureIO::Failure::Bounded;
+        }));
+    QTRY_COMPARE_WITH_TIMEOUT(PictureWorkers::Pids().size(), most, 60'000);
+    const QList<pid_t> busy = PictureWorkers::Pids();
+    for (pid_t pid : busy) {
+        QDeadlineTimer settle(5'000);
+        while (!settle.hasExpired() && !stalled(pid))
+            QTest::qWait(20);
+    }
+    PictureWorkers::Request request;
+    request.op = PictureWorkers::Op::Header;
+    request.wallMilliseconds = 1'000;
+    PictureWorkers::Answer answer;
+    PictureIO::ClearFailure();
+    QVERIFY(!PictureWorkers::Call(request, photo, QByteArray(), answer));
+    QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Bounded);
+    QCOMPARE(PictureWorkers::Pids(), busy);
+    for (pid_t pid : busy)
+        QVERIFY(!reaped(pid));
+    // The stalled pictures end as a crash would end them (not tried again);
+    // the pool serves again.
+    for (pid_t pid : busy)
+        QCOMPARE(::kill(pid, SIGABRT), 0);
+    for (auto& f : stalls) {
+        QVERIFY(f.wait_for(std::chrono::seconds(60)) == std::future_status::ready);
+        QVERIFY(f.get());
+    }
+    QVERIFY(PictureWorkers::Call(request, photo, QByteArray(), answer));
+    QVERIFY(answer.ok);
+}
+
+// A worker that answers what the program cannot trust (counts that would
+// reserve gigabytes, sizes whose products or sums overflow, pixels in a
+// memory file it can still shrink, fewer pictures than asked for): the
+// picture is refused as too large or damaged and the program goes on. The
+// same worker's sound answer is taken (the crafting is right).
+void TestWorkers::untrustedAnswersAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("sound") << QByteArray("sound") << true;
+    QTest::newRow("huge colour count") << QByteArray("colors") << false;
+    QTest::newRow("huge delay count") << QByteArray("delays") << false;
+    QTest::newRow("overflowing size") << QByteArray("overflow") << false;
+    QTest::newRow("overflowing offset") << QByteArray("offset") << false;
+    QTest::newRow("memory file not sealed") << QByteArray("unsealed") << false;
+    QTest::newRow("memory file shrunk after it was sent") << QByteArray("shrunk") << false;
+    QTest::newRow("too few pictures") << QByteArray("few") << false;
+}
+
+void TestWorkers::untrustedAnswersAreRefused()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, taken);
+    PictureWorkers::EndIdleWorkers();
+    struct FakeWorker {
+        QByteArray saved = qgetenv("ZOMELEKALTO_PICTURE_WORKER");
+        FakeWorker() { qputenv("ZOMELEKALTO_PICTURE_WORKER", ZK_FAKE_PICTURE_WORKER); }
+        ~FakeWorker()
+        {
+            qputenv("ZOMELEKALTO_PICTURE_WORKER", saved);
+            PictureWorkers::EndIdleWorkers();
+        }
+    };
+    const QString file = writeFile(QStringLiteral("fake-%1").arg(QString::fromLatin1(answer)), "fake:" + answer);
+    QVERIFY(!file.isEmpty());
+    {
+        const FakeWorker fake;
+        PictureIO::ClearFailure();
+        const QList<QImage> images = PictureIO::Decode(file, {QSize(), QSize(4, 3)});
+        if (taken) {
+            QCOMPARE(images.size(), 2);
+            QCOMPARE(images.at(1).size(), QSize(4, 3));
+            QCOMPARE(images.at(1).pixel(3, 2), qRgb(10, 200, 30));
+        } else {
+            QVERIFY(images.isEmpty());
+            QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Bounded);
+            QVERIFY(PictureWorkers::Pids().isEmpty());   // the liar was ended
+        }
+    }
+    QVERIFY(!PictureIO::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
+}
+
+// A picture the workbook converts (a format it does not take as it is) is
+// never decoded by the workbook itself: refused until a reader is set, then
+// read as the spreadsheets set it, through a worker (refused without one).
+void TestWorkers::workbookPicturesAreReadByWorkers()
+{
+    PictureWorkers::EndIdleWorkers();
+    const QString tiff = fixture(QStringLiteral("picture.tif"));
+    QSize size;
+    QVERIFY(PictureIO::ReadHeader(tiff, size));
+    auto save = [&](const QString& name) {
+        zk::Workbook book;
+        book.sheet(1).insertPicture(tiff, 2, 2, size);
+        try {
+            return !book.saveAs(m_dir.filePath(name)).isEmpty();
+        } catch (const zk::AppError&) {
+            return false;
+        }
+    };
+    QVERIFY(!save(QStringLiteral("unset.xlsx")));
+    zk::SetPictureDecoder([](const QString& path) { return PictureIO::Decode(path); });
+    QVERIFY(save(QStringLiteral("with.xlsx")));
+    const QByteArray saved = qgetenv("ZOMELEKALTO_PICTURE_WORKER");
+    qputenv("ZOMELEKALTO_PICTURE_WORKER", m_dir.filePath(QStringLiteral("no-such-program")).toUtf8());
+    PictureWorkers::EndIdleWorkers();
+    const bool withoutWorker = save(QStringLiteral("without.xlsx"));
+    qputenv("ZOMELEKALTO_PICTURE_WORKER", saved);
+    QVERIFY(!withoutWorker);
 }
 
 // No worker, no decoding: every routine that reads a picture refuses it
