@@ -463,8 +463,10 @@ void ForgetPendingPage(QTextEdit* view)
     if (!view)
         return;
     // Its relay goes with it: the answer is dropped, the job not started.
-    for (QObject* pending : view->findChildren<QObject*>(QLatin1String(kPendingName), Qt::FindDirectChildrenOnly))
-        delete pending;
+    for (QObject* pending : view->findChildren<QObject*>(QLatin1String(kPendingName), Qt::FindDirectChildrenOnly)) {
+        pending->setObjectName(QString());
+        pending->deleteLater();
+    }
 }
 
 bool PagePending(const QTextEdit* view)
@@ -472,7 +474,7 @@ bool PagePending(const QTextEdit* view)
     return view && view->findChild<QObject*>(QLatin1String(kPendingName), Qt::FindDirectChildrenOnly);
 }
 
-void ShowOutsidePage(QTextEdit* view, const QString& page, bool plain, std::function<void(const Answer&)> shown)
+void ShowWhenLaidOut(QTextEdit* view, const QString& page, bool plain, std::function<void(const Answer&)> show)
 {
     if (!view)
         return;
@@ -480,10 +482,28 @@ void ShowOutsidePage(QTextEdit* view, const QString& page, bool plain, std::func
     view->setHtml(QStringLiteral("<p>%1</p>").arg(PlaceholderText().toHtmlEscaped()));
     auto* pending = new QObject(view);
     pending->setObjectName(QLatin1String(kPendingName));
-    Check(page, plain, SettingsOf(view), pending, [view, pending, page, plain, shown](const Answer& answer) {
-        // Done with: no longer pending once the page is on show.
+    // Anything else given to the view meanwhile (text, a page of the
+    // program's own, a clear) drops the answer.
+    auto drop = [pending] {
         pending->setObjectName(QString());
         pending->deleteLater();
+    };
+    QObject::connect(view->document(), &QTextDocument::contentsChanged, pending, drop);
+    Check(page, plain, SettingsOf(view), pending, [pending, drop, show = std::move(show)](const Answer& answer) {
+        if (pending->objectName() != QLatin1String(kPendingName))
+            return;   // dropped meanwhile
+        drop();   // what `show` gives the view is its page
+        show(answer);
+    });
+}
+
+void ShowOutsidePage(QTextEdit* view, const QString& page, bool plain, std::function<void(const Answer&)> shown)
+{
+    QPointer<QTextEdit> guard(view);
+    ShowWhenLaidOut(view, page, plain, [guard, page, plain, shown = std::move(shown)](const Answer& answer) {
+        QTextEdit* view = guard.data();
+        if (!view)
+            return;
         if (!answer.fits)
             view->setHtml(QStringLiteral("<p>%1</p>").arg(answer.reason.toHtmlEscaped()));
         else if (plain)

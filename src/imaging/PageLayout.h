@@ -85,11 +85,15 @@ QString PlaceholderText();
 // Shows `page` (`plain`: a plain text) from outside in `view`: the
 // placeholder at once, then the page, or the sentence that says why it is
 // not shown, when the worker answers. A page given to the view meanwhile
-// (another ShowOutsidePage, or ForgetPendingPage) drops the answer. `shown`,
+// (another ShowOutsidePage, any change of its text, or ForgetPendingPage)
+// drops the answer. `shown`,
 // when given, is called on the view's thread just after the view got the page
 // or the sentence (with the answer), never when the answer is dropped.
 void ShowOutsidePage(QTextEdit* view, const QString& page, bool plain = false,
                      std::function<void(const Answer&)> shown = {});
+// What ShowOutsidePage does, with `show` in place of showing the page or the
+// sentence: for a view that shows a page its own way (a browser's address).
+void ShowWhenLaidOut(QTextEdit* view, const QString& page, bool plain, std::function<void(const Answer&)> show);
 // The view is given a page of the program's own: a page still being laid out
 // for it is not shown.
 void ForgetPendingPage(QTextEdit* view);
