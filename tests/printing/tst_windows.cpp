@@ -227,10 +227,11 @@ void TestPrintWindows::viewerBounds()
     QCOMPARE(v->CurrentPage(), 6);
     v->CmdPrevious_Click();
     QCOMPARE(v->lblPage->text(), QStringLiteral("5 of 6"));
-    QVERIFY(v->WebBrowser->toPlainText().contains(QStringLiteral("CODE5X")));
+    // Each page is shown once the page worker laid it out.
+    QTRY_VERIFY_WITH_TIMEOUT(v->WebBrowser->toPlainText().contains(QStringLiteral("CODE5X")), 60'000);
     v->scrlPage->setValue(2);
     QCOMPARE(v->lblPage->text(), QStringLiteral("2 of 6"));
-    QVERIFY(v->WebBrowser->toPlainText().contains(QStringLiteral("CODE2X")));
+    QTRY_VERIFY_WITH_TIMEOUT(v->WebBrowser->toPlainText().contains(QStringLiteral("CODE2X")), 60'000);
     // The page shows its fitted picture (a red quarter on white).
     v->resize(900, 700);
     v->show();
