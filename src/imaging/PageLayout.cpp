@@ -22,6 +22,7 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -438,7 +439,14 @@ bool CheckAndWait(const QString& page, bool plain, const ViewSettings& settings,
     QProgressDialog progress(PlaceholderText(), QStringLiteral("Stop"), 0, 0, parent);
     progress.setWindowTitle(QStringLiteral("Preparing the page"));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.hide();
+    // Shown after a moment: most answers come sooner.
+    QTimer::singleShot(400, &progress, [&progress, &answered] {
+        if (!answered)
+            progress.show();
+    });
     QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
     if (!answered)
         loop.exec();

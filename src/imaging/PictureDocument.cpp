@@ -510,10 +510,10 @@ QVariant GuardedTextBrowser::loadResource(int type, const QUrl& name)
 
 void GuardedTextBrowser::reload()
 {
+    // A page still being laid out was read when it was set: it is what a reload would read.
     if (m_pending.isValid() && PageLayout::PagePending(this))
-        doSetSource(m_pending, m_pendingType);
-    else
-        QTextBrowser::reload();
+        return;
+    QTextBrowser::reload();
 }
 
 void GuardedTextBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType type)
@@ -563,7 +563,6 @@ void GuardedTextBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceTy
         text = decoder(bytes);
     }
     m_pending = name;
-    m_pendingType = type;
     PageLayout::ShowWhenLaidOut(this, text, markdown, [show, bytes](const PageLayout::Answer& answer) {
         show(answer.fits ? QVariant(bytes)
                          : QVariant(QStringLiteral("<p>%1</p>").arg(answer.reason.toHtmlEscaped()).toUtf8()));

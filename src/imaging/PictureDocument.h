@@ -94,7 +94,8 @@ public:
     explicit GuardedTextBrowser(QWidget* parent = nullptr);
 
     QVariant loadResource(int type, const QUrl& name) override;
-    // A page still being laid out is read again when it is set.
+    // Reads the page on show again; a page still being laid out was read
+    // when it was set, and is left to come.
     void reload() override;
 
 protected:
@@ -106,7 +107,6 @@ private:
     bool m_staging = false;
     // The page set and not yet on show (empty: none).
     QUrl m_pending;
-    QTextDocument::ResourceType m_pendingType = QTextDocument::UnknownResource;
 };
 
 // Reads the page at `name` as a view of `document` does (a data address, or

@@ -8,6 +8,8 @@
 #include "imaging/PageLayout.h"
 
 #include <QApplication>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -53,6 +55,7 @@ private slots:
     void answersComeLaterAndCrashesAreRefused();
     void stalledWorkerIsEndedAndReplaced();
     void viewGivenAnotherPageDropsTheAnswer();
+    void waitingShowsProgressAndStop();
 };
 
 void TestPageLayout::missingWorkerRefusesWithASentence()
@@ -134,6 +137,37 @@ void TestPageLayout::viewGivenAnotherPageDropsTheAnswer()
     // A page given after it is shown.
     PageLayout::ShowOutsidePage(&view, kSound);
     QTRY_COMPARE_WITH_TIMEOUT(view.toPlainText().trimmed(), QStringLiteral("Garden chair"), 60'000);
+}
+
+void TestPageLayout::waitingShowsProgressAndStop()
+{
+    // Printing waits for the answer: the window shows progress and Stop meanwhile.
+    HangGuard watchdog(120'000);
+    QWidget owner;
+    owner.resize(300, 200);
+    owner.show();
+    bool stopped = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&stopped] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible() && !stopped) {
+                stopped = true;
+                QPushButton* stop = progress->findChild<QPushButton*>();
+                QVERIFY(stop);
+                QCOMPARE(stop->text(), QStringLiteral("Stop"));
+                stop->click();
+            }
+    });
+    poll.start(50);
+    Answer answer;
+    const QString slow = QString::fromUtf8(CraftedPage(QStringLiteral("20,000 nested lists")));
+    QVERIFY(!PageLayout::CheckAndWait(slow, false, PageLayout::ViewSettings(), &owner, answer));
+    QVERIFY(stopped);
+    QVERIFY(!answer.fits);
+    // Not stopped: the answer.
+    poll.stop();
+    QVERIFY(PageLayout::CheckAndWait(kSound, false, PageLayout::ViewSettings(), &owner, answer));
+    QVERIFY(answer.fits);
 }
 
 QTEST_MAIN(TestPageLayout)
