@@ -179,6 +179,9 @@ private:
     std::vector<pid_t> m_pids;
 };
 
+// Refused: the worker crashed or passed a limit on the page. Stalled: no
+// answer in time, or no worker took the page (the machine's doing as much as
+// the page's, so the page is asked about again next time).
 enum class Outcome { Fits, Refused, Stalled, NoWorker };
 
 // One page on one worker: its answer, or why none came. A worker found ended
@@ -197,8 +200,8 @@ Outcome AskWorker(const QByteArray& request)
         QByteArray reply;
         const QDeadlineTimer deadline(CurrentLimits().wallMilliseconds);
         if (!WorkerProcess::RecvFrame(worker.sock, reply, nullptr, deadline)) {
-            const bool stalled = deadline.hasExpired() && WorkerProcess::Alive(worker);
-            pool.end(worker);
+            const bool stalled = deadline.hasExpired();
+            pool.end(worker);   // ended and reaped, whether it died or stalled
             return stalled ? Outcome::Stalled : Outcome::Refused;
         }
         if (reply.size() != 1 || quint8(reply.at(0)) != kFits) {
@@ -208,7 +211,7 @@ Outcome AskWorker(const QByteArray& request)
         pool.giveBack(worker);
         return Outcome::Fits;
     }
-    return Outcome::Refused;
+    return Outcome::Stalled;
 }
 
 // ---- Answers delivered to their receiver ---------------------------------
