@@ -4,6 +4,7 @@
 #include "core/BasketRows.h"
 #include "catalogue/ProductLookups.h"
 #include "core/DataHelpers.h"
+#include "imaging/PageLayout.h"
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
@@ -383,7 +384,7 @@ void FrmAlbumAll::LstView_ItemClick(QListWidgetItem* item)
                 QFile f(path);
                 if (f.open(QIODevice::ReadOnly)) {
                     WebBrowser->document()->setBaseUrl(QUrl::fromLocalFile(path));
-                    WebBrowser->setHtml(QString::fromUtf8(f.readAll()));
+                    PageLayout::ShowOutsidePage(WebBrowser, QString::fromUtf8(f.readAll()));
                 }
             }
             return;

@@ -2,6 +2,7 @@
 
 #include "catalogue/NumberFormat.h"
 #include "core/BasketPanel.h"
+#include "imaging/PageLayout.h"
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
@@ -477,7 +478,7 @@ void FrmCustOffer::FunFillImfo(const QString& productId)
     if (!f.open(QIODevice::ReadOnly))
         return;
     WebBrowser->document()->setBaseUrl(QUrl::fromLocalFile(path));
-    WebBrowser->setHtml(QString::fromUtf8(f.readAll()));
+    PageLayout::ShowOutsidePage(WebBrowser, QString::fromUtf8(f.readAll()));
 }
 
 void FrmCustOffer::Select_Thumb(const QString& itemId)

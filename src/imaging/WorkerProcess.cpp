@@ -1,5 +1,6 @@
 #include "imaging/WorkerProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -149,7 +150,8 @@ bool RecvFrame(int sock, QByteArray& payload, QList<int>* fds, const QDeadlineTi
     return true;
 }
 
-Process Spawn(const QByteArray& program, const QList<QByteArray>& arguments, int childSocketFd)
+Process Spawn(const QByteArray& program, const QList<QByteArray>& arguments, int childSocketFd,
+              const QList<QByteArray>& environment)
 {
     Process p;
     if (program.isEmpty())
@@ -175,8 +177,25 @@ Process Spawn(const QByteArray& program, const QList<QByteArray>& arguments, int
     }
     posix_spawn_file_actions_adddup2(&actions, child, childSocketFd);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // The program's environment, each name given in `environment` set to its value.
+    QList<QByteArray> given = environment;
+    QList<QByteArray> givenNames;
+    std::vector<char*> envp;
+    for (QByteArray& entry : given) {
+        givenNames.append(entry.left(entry.indexOf('=') + 1));   // "NAME="
+        envp.push_back(entry.data());
+    }
+    for (char** e = environ; e && *e; ++e) {
+        const QByteArrayView entry(*e);
+        const bool replaced = std::any_of(givenNames.cbegin(), givenNames.cend(), [entry](const QByteArray& name) {
+            return name.endsWith('=') && entry.startsWith(name);
+        });
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(child);
     if (spawned != 0) {

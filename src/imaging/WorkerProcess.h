@@ -35,8 +35,10 @@ struct Process {
 
 // Starts `program` with `arguments` (after its own name), its end of a new
 // socket pair as descriptor `childSocketFd` and /dev/null as its standard
-// input. An invalid Process when it cannot be started.
-Process Spawn(const QByteArray& program, const QList<QByteArray>& arguments, int childSocketFd);
+// input, in the program's environment with `environment` ("NAME=value")
+// set over it. An invalid Process when it cannot be started.
+Process Spawn(const QByteArray& program, const QList<QByteArray>& arguments, int childSocketFd,
+              const QList<QByteArray>& environment = {});
 
 // Whether the process still runs. One that ended is reaped here: the caller
 // then lets it go with Close, never End (its number may be another's now).

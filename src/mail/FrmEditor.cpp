@@ -2,6 +2,7 @@
 
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
+#include "imaging/PageLayout.h"
 #include "imaging/PictureDocument.h"
 #include "imaging/PictureHelpers.h"
 #include "imaging/PictureIO.h"
@@ -26,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPixmap>
 #include <QPrintDialog>
@@ -43,6 +45,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -62,6 +65,50 @@ public:
 
 private:
     int& m_running;
+};
+
+// The rich view: what is pasted or dropped into it from outside is laid out
+// by the page worker before it is inserted where the cursor was; what the
+// worker refuses is not inserted and the sentence that says why is shown.
+class PageEditor : public QTextEdit {
+protected:
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (!source)
+            return;
+        const bool plain = !(source->hasHtml() && acceptRichText());
+        const QString text = plain ? source->text() : source->html();
+        if (text.isEmpty()) {
+            QTextEdit::insertFromMimeData(source);
+            return;
+        }
+        // The clipboard's data may change meanwhile: what was pasted is kept.
+        auto copy = std::make_shared<QMimeData>();
+        if (plain)
+            copy->setText(text);
+        else
+            copy->setHtml(text);
+        const QTextCursor at = textCursor();
+        // Dropped, like a page still being prepared, when the view is given another page.
+        auto* pending = new QObject(this);
+        pending->setObjectName(QStringLiteral("zkPendingPage"));
+        auto insert = [this, pending, copy, at](const PageLayout::Answer& answer) {
+            if (pending->objectName().isEmpty())
+                return;
+            pending->setObjectName(QString());
+            pending->deleteLater();
+            if (!answer.fits) {
+                zk::MsgBox(answer.reason + QStringLiteral("\nNothing was pasted."), zk::MsgButtons::OK,
+                           zk::MsgIcon::Exclamation);
+                return;
+            }
+            if (isReadOnly())
+                return;
+            setTextCursor(at);
+            QTextEdit::insertFromMimeData(copy.get());
+        };
+        PageLayout::Check(text, plain, PageLayout::SettingsOf(this), pending, insert);
+    }
 };
 
 }  // namespace
@@ -227,7 +274,7 @@ FrmEditor::FrmEditor(QWidget* parent)
     auto* bar = new QMenuBar;
     auto* tools = new WrappingToolBar;
     tools->setObjectName(QStringLiteral("Toolbar1"));
-    m_editor = new QTextEdit;
+    m_editor = new PageEditor;
     UseGuardedPictures(m_editor);
     m_editor->setObjectName(QStringLiteral("Editor"));
     m_editor->setAcceptRichText(true);
@@ -394,16 +441,32 @@ bool FrmEditor::PageShown() const
 void FrmEditor::fillRichView()
 {
     m_loading = true;
-    QString reason;
-    m_pageRefused = !PageFitsView(m_sourceText, false, &reason);
-    m_editor->setReadOnly(m_pageRefused);
-    if (m_pageRefused)
-        m_editor->setHtml(QStringLiteral("<p>%1</p><p>%2</p>")
-                              .arg(reason.toHtmlEscaped(), QStringLiteral("The page is kept as it stands: Save writes it "
-                                                                           "and Send sends it unchanged.")));
-    else
-        m_editor->setHtml(m_sourceText);
     m_richStale = false;
+    if (m_sourceText.isEmpty()) {   // a new page: nothing to lay out
+        PageLayout::ForgetPendingPage(m_editor);
+        m_pageRefused = false;
+        m_editor->setReadOnly(false);
+        m_editor->setHtml(QString());
+        m_loading = false;
+        return;
+    }
+    // Nothing to edit until the page is on show: the page worker lays it out first.
+    m_pageRefused = true;
+    m_editor->setReadOnly(true);
+    const QString page = m_sourceText;
+    PageLayout::ShowWhenLaidOut(m_editor, page, false, [this, page](const PageLayout::Answer& answer) {
+        m_loading = true;
+        m_pageRefused = !answer.fits;
+        m_editor->setReadOnly(m_pageRefused);
+        if (m_pageRefused)
+            m_editor->setHtml(QStringLiteral("<p>%1</p><p>%2</p>")
+                                  .arg(answer.reason.toHtmlEscaped(),
+                                       QStringLiteral("The page is kept as it stands: Save writes it "
+                                                      "and Send sends it unchanged.")));
+        else
+            m_editor->setHtml(page);
+        m_loading = false;
+    });
     m_loading = false;
 }
 

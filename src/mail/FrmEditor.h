@@ -94,11 +94,14 @@ public:
     QString DocumentHTML() const;
     // Shows a page; the pictures it names by relative address are those
     // beside `pageFile`, the file it was read from (none: a new page). The
-    // rich view lays it out at once, the source view when it is shown; a page
-    // past what a view lays out at once (PageFitsView) is kept as it stands
-    // and the view shows, read only, a sentence that says why in its place.
+    // rich view shows it once the page worker laid it out (PageLayout.h;
+    // meanwhile, read only, a placeholder), the source view when it is shown;
+    // a page past what a view lays out (PageFitsView's bound or the worker's
+    // limits) is kept as it stands and the view shows, read only, a sentence
+    // that says why in its place.
     void SetDocumentHTML(const QString& html, const QString& pageFile = QString());
-    // The rich view shows the page (not the sentence of a page too large).
+    // The rich view shows the page (not the placeholder of a page being laid
+    // out, nor the sentence of a page refused).
     bool PageShown() const;
 
     // Runs a command by its tool bar key ("new", "open", "save", "print",
@@ -144,7 +147,7 @@ private:
     bool m_loading = false;
     bool m_sourceShown = false;      // the source view holds the document's source
     bool m_richStale = false;        // the source was edited since the rich view was filled
-    bool m_pageRefused = false;      // the rich view shows why the page is not laid out
+    bool m_pageRefused = false;      // the rich view shows why the page is not laid out, or waits for it
     int m_commandsRunning = 0;       // > 0 while a command's own dialogs and boxes are up
     bool m_userElsewhere = true;     // another window of the program was active since this one
 };

@@ -2,6 +2,7 @@
 
 #include "core/BasketPanel.h"
 #include "core/CategoryListing.h"
+#include "imaging/PageLayout.h"
 
 #include "core/DataHelpers.h"
 #include "platform/ErrModule.h"
@@ -643,7 +644,8 @@ void frmMain::ShowDetailFile()
     if (!f.open(QIODevice::ReadOnly))
         return;
     WebBrowser->document()->setBaseUrl(QUrl::fromLocalFile(path));
-    WebBrowser->setHtml(QString::fromUtf8(f.readAll()));
+    // The product's page holds its text from outside (the catalogue's, a backup's).
+    PageLayout::ShowOutsidePage(WebBrowser, QString::fromUtf8(f.readAll()));
 }
 
 void frmMain::FunFillImfo(const QString& Itemid)

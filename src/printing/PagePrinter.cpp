@@ -1,12 +1,14 @@
 #include "printing/PagePrinter.h"
 
 #include "core/SharedState.h"
+#include "imaging/PageLayout.h"
 #include "imaging/PictureDocument.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 #include "printing/CatalogWriter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -43,6 +45,10 @@ bool PrintPageFiles(QPrinter& printer, const QStringList& files)
     if (!painter.begin(&printer))
         return false;
     const QString css = PageStyleSheet();
+    PageLayout::ViewSettings settings;
+    settings.width = int(kLayoutWidth);
+    settings.styleSheet = css;
+    settings.font = QTextDocument().defaultFont().toString();
     bool first = true;
     for (const QString& path : files) {
         if (!first)
@@ -51,10 +57,21 @@ bool PrintPageFiles(QPrinter& printer, const QStringList& files)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;   // a missing page prints as a blank page
+        QString html = QString::fromUtf8(file.readAll());
+        // Laid out by the page worker first; a page that passes its limits
+        // prints as the sentence that says so. Stop ends the print run.
+        PageLayout::Answer answer;
+        if (!PageLayout::CheckAndWait(html, false, settings, QApplication::activeWindow(), answer)) {
+            printer.abort();
+            painter.end();
+            return true;
+        }
+        if (!answer.fits)
+            html = QStringLiteral("<p>%1</p>").arg(answer.reason.toHtmlEscaped());
         GuardedTextDocument doc;
         doc.setDefaultStyleSheet(css);
         doc.setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath() + u'/'));
-        doc.setHtml(QString::fromUtf8(file.readAll()));
+        doc.setHtml(html);
         doc.setTextWidth(kLayoutWidth);
         const QRectF page = printer.pageRect(QPrinter::DevicePixel);
         const QSizeF size = doc.size();

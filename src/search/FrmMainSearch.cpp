@@ -2,6 +2,7 @@
 
 #include "core/BasketPanel.h"
 #include "core/DataHelpers.h"
+#include "imaging/PageLayout.h"
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
@@ -282,7 +283,7 @@ void frmMainSearch::FunFillImfo(const QString& Itemid)
     if (!f.open(QIODevice::ReadOnly))
         return;
     WebBrowser->document()->setBaseUrl(QUrl::fromLocalFile(path));
-    WebBrowser->setHtml(QString::fromUtf8(f.readAll()));
+    PageLayout::ShowOutsidePage(WebBrowser, QString::fromUtf8(f.readAll()));
     m_infoId = Itemid;
 }
 

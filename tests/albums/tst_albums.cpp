@@ -614,7 +614,7 @@ void TestAlbums::managerPagesAndClicks()
     w.SSCmdToolB_Click(7);
     QCOMPARE(w.Pane->ItemTags(), QStringList({"p1"}));
     QCOMPARE(w.ActiveItem, i1);
-    QVERIFY(w.WebBrowser->toPlainText().contains("album text of p1"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.WebBrowser->toPlainText().contains("album text of p1"), 60'000);   // laid out by the page worker
     w.SSCmdToolB_Click(7);                         // last page: next does nothing
     QCOMPARE(w.Pane->Pages.CurrentPage, 2);
 

@@ -31,6 +31,7 @@
 #include "ShownPicture.h"
 
 #include "core/SharedState.h"
+#include "imaging/PageLayout.h"
 #include "imaging/PictureDocument.h"
 #include "mail/FrmEditor.h"
 #include "presentations/FrmTemplate.h"
@@ -108,6 +109,13 @@ QString pageNaming(const QString& namedAs, const QString& target, bool absolute)
     return QStringLiteral("<html><body><p>%1</p><img src=\"%2\"></body></html>").arg(kShownText, name);
 }
 
+// The view's document once the page worker answered for what it was given.
+QTextDocument* laidOut(QTextEdit* view)
+{
+    QTest::qWaitFor([view] { return !PageLayout::PagePending(view); }, 60'000);
+    return view->document();
+}
+
 // Shows `page` in `view`: a new window of that kind, or for the theme file
 // window the one `window` already holds (a second page of the same view).
 // Null when the view cannot show it.
@@ -128,7 +136,7 @@ QTextDocument* showPage(const QString& view, const QString& page, SearchFixture&
             fx.prompts().answerFile(page);
             editor->RunCommand(QStringLiteral("open"));
         }
-        return editor->Editor()->document();
+        return laidOut(editor->Editor());
     }
     if (view == QLatin1String("theme file window")) {
         auto* themes = qobject_cast<FrmTemplate*>(window.get());
@@ -146,19 +154,19 @@ QTextDocument* showPage(const QString& view, const QString& page, SearchFixture&
         }
         themes->LstFiles->setCurrentItem(items.first());
         themes->LstFiles_DblClick();
-        return themes->WebBrowser1->document();
+        return laidOut(themes->WebBrowser1);
     }
     if (view == QLatin1String("wizard viewer")) {
         auto* viewer = new FrmViveImage;
         window.reset(viewer);
         viewer->Navigate(page);
-        return viewer->WebBrowser1->document();
+        return laidOut(viewer->WebBrowser1);
     }
     if (view == QLatin1String("print preview")) {
         printing::FrmReport::NoFiles = 1;
         auto* report = new printing::FrmReport;
         window.reset(report);
-        return report->WebBrowser->document();
+        return laidOut(report->WebBrowser);
     }
     return nullptr;
 }

@@ -20,6 +20,7 @@
 
 #include "documents/FrmAlbumAll.h"
 #include "documents/FrmCustOffer.h"
+#include "imaging/PageLayout.h"
 #include "imaging/PictureDocument.h"
 #include "mail/FrmEditor.h"
 #include "platform/FormBuilder.h"
@@ -82,6 +83,8 @@ int runPaste(const QString& kind, const QString& file)
         QGuiApplication::clipboard()->setMimeData(copied);
         box->clear();
         box->paste();
+        // What is pasted into the mail editor is laid out by the page worker first.
+        QTest::qWaitFor([box] { return !PageLayout::PagePending(box); }, 60'000);
         box->document()->size();   // lays the text out: its pictures are read
         texts << box->toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed();
         pictures << ShownPicture(box->document());

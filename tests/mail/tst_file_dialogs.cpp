@@ -118,7 +118,7 @@ void TestFileDialogs::dialogListsItsFiles()
         clickToolButton(&editor, dialog);
         QVERIFY(seen.answered);
         if (dialog == QLatin1String("open")) {
-            QCOMPARE(editor.Editor()->toPlainText(), QStringLiteral("Spring offer"));
+            QTRY_COMPARE_WITH_TIMEOUT(editor.Editor()->toPlainText(), QStringLiteral("Spring offer"), 60'000);
         } else if (dialog == QLatin1String("save")) {
             QFile saved(QDir(folder).filePath(picked));
             QVERIFY(saved.open(QIODevice::ReadOnly));

@@ -2,15 +2,20 @@
 // page it can lay out is shown, its source only once the user turns to it; a
 // page past what a view lays out at once is kept as it stands and the views
 // say so. Each page is opened in a child run of this test, which measures
-// its own peak memory, so that one page's cost is not another's.
+// its own peak memory, so that one page's cost is not another's (and a page
+// laid out where it must not be crashes the child, not the test).
+#include "CraftedPages.h"
 #include "CraftedPictures.h"
+#include "HangGuard.h"
 #include "TestEnv.h"
 
+#include "imaging/PageLayout.h"
 #include "imaging/PictureDocument.h"
 #include "mail/FrmEditor.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImageWriter>
 #include <QFileInfo>
 #include <QPixmap>
@@ -77,6 +82,7 @@ int RunBrowse(const QString& kind)
     browser.resize(700, 500);
     browser.show();
     browser.setSource(QUrl::fromLocalFile(page));
+    QTest::qWaitFor([&browser] { return !PageLayout::PagePending(&browser); }, kChildTimeoutMs);
     browser.document()->size();
     browser.viewport()->grab();
     QTextStream out(stdout);
@@ -96,6 +102,7 @@ int RunOpen(const QString& kind)
     editor.show();
     env.prompts().answerFile(page);
     editor.RunCommand(QStringLiteral("open"));
+    QTest::qWaitFor([&editor] { return !PageLayout::PagePending(editor.Editor()); }, kChildTimeoutMs);
     QTextDocument* rich = editor.Editor()->document();
     rich->size();   // laid out: its pictures are read
     editor.Editor()->viewport()->grab();
@@ -122,6 +129,57 @@ int RunOpen(const QString& kind)
     return 0;
 }
 
+// The child, for a page made in the test (CraftedPage) or a fixture: opens
+// it in the editor and says, once the view shows the page or the sentence,
+// which, how long that took, the longest the window thread did not answer
+// meanwhile, and whether Save writes the page as it was opened.
+int RunCrafted(const QString& kind)
+{
+    TestEnv env;
+    QByteArray bytes = CraftedPage(kind);
+    if (bytes.isEmpty()) {   // a fixture
+        QFile fixture(QDir(qEnvironmentVariable("ZK_TEST_FIXTURES")).filePath(kind));
+        if (!fixture.open(QIODevice::ReadOnly))
+            return 2;
+        bytes = fixture.readAll();
+    }
+    const QString page = env.writeFile(QStringLiteral("pages/page.htm"), bytes);
+    FrmEditor editor;
+    editor.resize(760, 560);
+    editor.show();
+    QElapsedTimer gap;
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&gap, &longestGap] { longestGap = qMax(longestGap, gap.restart()); });
+    QElapsedTimer timer;
+    {
+        HangGuard watchdog(kChildTimeoutMs, "still busy after a minute");
+        env.prompts().answerFile(page);
+        timer.start();
+        gap.start();
+        tick.start(20);
+        editor.RunCommand(QStringLiteral("open"));
+        QTest::qWaitFor([&editor] { return !PageLayout::PagePending(editor.Editor()); }, kChildTimeoutMs);
+        tick.stop();
+        editor.Editor()->document()->size();
+        editor.Editor()->viewport()->grab();
+    }
+    const qint64 elapsed = timer.elapsed();
+    const QString saved = QDir(env.drive()).filePath(QStringLiteral("saved.htm"));
+    env.prompts().answerFile(saved);
+    editor.RunCommand(QStringLiteral("save"));
+    QFile savedFile(saved);
+    const bool kept = savedFile.open(QIODevice::ReadOnly) && savedFile.readAll() == bytes;
+    QTextStream out(stdout);
+    out << "shown: " << (editor.PageShown() ? "yes" : "no") << "\n";
+    out << "says: " << editor.Editor()->toPlainText().section(QLatin1Char('\n'), 0, 0) << "\n";
+    out << "elapsed ms: " << elapsed << "\n";
+    out << "longest gap ms: " << longestGap << "\n";
+    out << "kept: " << (kept ? "yes" : "no") << "\n";
+    out.flush();
+    return 0;
+}
+
 }  // namespace
 
 class TestLargePages : public QObject {
@@ -131,6 +189,8 @@ private slots:
     void openAnswersWithinItsBounds();
     void browserAnswersWithinItsBounds_data();
     void browserAnswersWithinItsBounds();
+    void pagesAreLaidOutByTheWorkerFirst_data();
+    void pagesAreLaidOutByTheWorkerFirst();
 };
 
 void TestLargePages::openAnswersWithinItsBounds_data()
@@ -188,11 +248,45 @@ void TestLargePages::browserAnswersWithinItsBounds()
     QVERIFY2(peakKb > 0 && peakKb < 400 * 1024, qPrintable(QStringLiteral("peak %1 MB").arg(peakKb / 1024)));
 }
 
+void TestLargePages::pagesAreLaidOutByTheWorkerFirst_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("shown");
+    // Small pages whose layout crashes or holds a view: refused in seconds, kept whole.
+    for (const QString& kind : CraftedPageKinds())
+        QTest::newRow(qPrintable(kind)) << kind << "no";
+    // Pages that lay out: shown as before.
+    QTest::newRow("newsletter") << "newsletter" << "yes";
+    QTest::newRow("tables six levels deep") << "tables six levels deep" << "yes";
+    QTest::newRow("published catalogue page") << "published/list/icatalog.htm" << "yes";
+    QTest::newRow("published product page") << "published/list/product_page/dc7.htm" << "yes";
+}
+
+void TestLargePages::pagesAreLaidOutByTheWorkerFirst()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, shown);
+    const MeasuredChild child = RunMeasuredChild({QStringLiteral("--crafted"), kind}, kChildTimeoutMs + 30'000);
+    QVERIFY2(child.failure.isEmpty(), qPrintable(child.failure));   // the child lived to tell
+    const auto said = [&child](const char* key) { return child.said.value(QString::fromLatin1(key)); };
+    qInfo("%s: %s ms to the answer, the window thread waited at most %s ms", qPrintable(kind),
+          qPrintable(said("elapsed ms")), qPrintable(said("longest gap ms")));
+    QCOMPARE(said("shown"), shown);
+    if (shown == QLatin1String("no"))
+        QVERIFY2(said("says").startsWith(QLatin1String("The page cannot be shown here")), qPrintable(said("says")));
+    QCOMPARE(said("kept"), QStringLiteral("yes"));
+    // Within seconds (a ceiling for a busy machine), the window answering throughout.
+    QVERIFY2(said("elapsed ms").toLongLong() < 45'000, qPrintable(said("elapsed ms")));
+    QVERIFY2(said("longest gap ms").toLongLong() < 20'000, qPrintable(said("longest gap ms")));
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--open") == 0)
         return RunOpen(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--crafted") == 0)
+        return RunCrafted(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && qstrcmp(argv[1], "--browse") == 0)
         return RunBrowse(QString::fromLocal8Bit(argv[2]));
     TestLargePages test;

@@ -609,6 +609,7 @@ void TestNewsletter::insertedPictureIsDrawnAtOnce()
     if (opened) {
         m_env->prompts().answerFile(m_env->writeFile("news/letter.htm", "<html><body></body></html>"));
         editor.RunCommand("open");
+        QTRY_VERIFY_WITH_TIMEOUT(editor.PageShown(), 60'000);   // laid out by the page worker
     }
     PaintCounter painted(editor.Editor()->viewport());
     m_env->prompts().answerFile(picture);

@@ -5,6 +5,7 @@
 
 #include "core/Cipher.h"
 #include "core/SharedState.h"
+#include "imaging/PageLayout.h"
 #include "mainwindow/Basket.h"
 #include "catalogue/CategoryTree.h"
 #include "catalogue/FrmUpdatePrice.h"
@@ -194,7 +195,8 @@ void TestBrowser::nodeClickFillsThePane()
     QCOMPARE(CurrentCategoryTag, QStringLiteral("catR"));
     QCOMPARE(b.ItemTags(), (QStringList{QStringLiteral("dc1"), QStringLiteral("dc3")}));   // flagged product left out
     QCOMPARE(CurrentProductId, QStringLiteral("dc1"));   // the first item is treated as clicked
-    QVERIFY(b.WebBrowser->toPlainText().contains(QStringLiteral("C1")));
+    // The product's page is shown once the page worker laid it out.
+    QTRY_VERIFY_WITH_TIMEOUT(b.WebBrowser->toPlainText().contains(QStringLiteral("C1")), 60'000);
 
     b.CatTree_NodeClick(FindCategoryNode(b.CatTree, QStringLiteral("catQ")));   // a key holding a quote
     QCOMPARE(b.ItemTags(), (QStringList{QStringLiteral("dc10"), QStringLiteral("dc11")}));
@@ -219,7 +221,7 @@ void TestBrowser::editShowsTheSavedPage()
                              {QStringLiteral("<p>Name Blue Widget</p>")});
     };
     b.SSCmdToolB_Click(3);
-    QVERIFY(b.WebBrowser->toPlainText().contains(QStringLiteral("Blue Widget")));
+    QTRY_VERIFY_WITH_TIMEOUT(b.WebBrowser->toPlainText().contains(QStringLiteral("Blue Widget")), 60'000);
 }
 
 void TestBrowser::bulkPriceCommandsRefreshTheInfoPanes_data()
@@ -253,7 +255,8 @@ void TestBrowser::bulkPriceCommandsRefreshTheInfoPanes()
     frmMain& b = openBrowser();
     b.CatTree_NodeClick(FindCategoryNode(b.CatTree, QStringLiteral("catR")));
     QCOMPARE(CurrentProductId, QStringLiteral("dc1"));
-    QVERIFY2(b.WebBrowser->toPlainText().contains(shown(12.5, QStringLiteral("$"))), qPrintable(b.WebBrowser->toPlainText()));
+    QTRY_VERIFY2_WITH_TIMEOUT(b.WebBrowser->toPlainText().contains(shown(12.5, QStringLiteral("$"))),
+                              qPrintable(b.WebBrowser->toPlainText()), 60'000);
     QWidget* searchWindow = MakeSearchWindow();
     AddMdiChild(searchWindow);
     auto* search = qobject_cast<frmMainSearch*>(searchWindow);
@@ -261,7 +264,7 @@ void TestBrowser::bulkPriceCommandsRefreshTheInfoPanes()
     search->Fill_Thumbs(QStringList{QStringLiteral("dc2")});
     QCOMPARE(search->ItemCount(), 1);
     search->LstView_ItemClick(search->LstView->item(0));
-    QVERIFY(search->WebBrowser->toPlainText().contains(shown(12.5, QStringLiteral("$"))));
+    QTRY_VERIFY_WITH_TIMEOUT(search->WebBrowser->toPlainText().contains(shown(12.5, QStringLiteral("$"))), 60'000);
 
     if (currency) {
         FrmUpdatePriceCurrency w;
@@ -280,6 +283,7 @@ void TestBrowser::bulkPriceCommandsRefreshTheInfoPanes()
     }
     QCOMPARE(fx.prompts().count(), 0);   // no message: the panes show the outcome
     for (QTextBrowser* pane : {b.WebBrowser, search->WebBrowser}) {
+        QTRY_VERIFY_WITH_TIMEOUT(!PageLayout::PagePending(pane), 60'000);
         const QString text = pane->toPlainText();
         QVERIFY2(text.contains(shown(price, symbol)), qPrintable(text));
         QVERIFY2(!text.contains(shown(12.5, QStringLiteral("$"))), qPrintable(text));

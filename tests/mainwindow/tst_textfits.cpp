@@ -32,6 +32,7 @@
 #include "core/frmTip.h"
 #include "app/ZomeleKalto/ExternalWiring.h"
 #include "core/SharedState.h"
+#include "imaging/PageLayout.h"
 #include "platform/Database.h"
 #include "mainwindow/FrmClass.h"
 #include "mainwindow/MDIFormCat.h"
@@ -630,6 +631,7 @@ void TestTextFits::customFieldTitlesShowWhole()
     frmMain& browser = LoadCatalogueBrowser();
     ShowCatalogueBrowser();
     browser.FunFillImfo(QStringLiteral("dc1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!PageLayout::PagePending(browser.WebBrowser), 60'000);   // laid out by the page worker
     QCoreApplication::processEvents();
     QTextDocument* page = browser.WebBrowser->document();
     QTextBlock caption;

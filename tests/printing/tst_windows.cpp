@@ -1,5 +1,7 @@
 // The print wizard, the page viewer with its printing, and the export dialog.
 #include "../products/ProductFixture.h"
+#include "CraftedPages.h"
+#include "HangGuard.h"
 
 #include "core/SharedState.h"
 #include "printing/CatalogWriter.h"
@@ -42,6 +44,7 @@ private slots:
     void goTo();
     void printRestToPdf();
     void printRangeClosed();
+    void printedPagesAreLaidOutByTheWorkerFirst();
 };
 
 namespace {
@@ -227,10 +230,11 @@ void TestPrintWindows::viewerBounds()
     QCOMPARE(v->CurrentPage(), 6);
     v->CmdPrevious_Click();
     QCOMPARE(v->lblPage->text(), QStringLiteral("5 of 6"));
-    QVERIFY(v->WebBrowser->toPlainText().contains(QStringLiteral("CODE5X")));
+    // Each page is shown once the page worker laid it out.
+    QTRY_VERIFY_WITH_TIMEOUT(v->WebBrowser->toPlainText().contains(QStringLiteral("CODE5X")), 60'000);
     v->scrlPage->setValue(2);
     QCOMPARE(v->lblPage->text(), QStringLiteral("2 of 6"));
-    QVERIFY(v->WebBrowser->toPlainText().contains(QStringLiteral("CODE2X")));
+    QTRY_VERIFY_WITH_TIMEOUT(v->WebBrowser->toPlainText().contains(QStringLiteral("CODE2X")), 60'000);
     // The page shows its fitted picture (a red quarter on white).
     v->resize(900, 700);
     v->show();
@@ -373,6 +377,29 @@ void TestPrintWindows::printRangeClosed()
     QVERIFY(!v->DoNothing);
     QCOMPARE(v->PagesToPrint(), QList<int>{2});
     SetPrinterChooser(nullptr);
+}
+
+void TestPrintWindows::printedPagesAreLaidOutByTheWorkerFirst()
+{
+    // A page whose layout would crash the program prints as the sentence
+    // that says so; the page after it prints as it is.
+    ProductFixture f;
+    const QString crafted = f.env().writeFile(QStringLiteral("pages/crafted.htm"), CraftedPage(QStringLiteral("5,000 nested tables")));
+    const QString sound = f.env().writeFile(QStringLiteral("pages/sound.htm"), CraftedPage(QStringLiteral("newsletter")));
+    const QString pdf = QDir(f.env().drive()).filePath(QStringLiteral("crafted.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    {
+        HangGuard watchdog(90'000, "printing still busy after 90 s");
+        QVERIFY(PrintPageFiles(printer, {crafted, sound}));
+    }
+    QByteArray text;
+    QVERIFY(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &text));
+    const QList<QByteArray> pages = text.split('\f');
+    QVERIFY2(pages.size() >= 2, text.constData());
+    QVERIFY2(pages.at(0).simplified().contains("The page cannot be shown here"), pages.at(0).constData());
+    QVERIFY2(pages.at(1).contains("Garden chair"), pages.at(1).constData());
 }
 
 QTEST_MAIN(TestPrintWindows)

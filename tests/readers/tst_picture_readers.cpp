@@ -28,6 +28,7 @@
 #include "catalogue/ConsistencyCheck.h"
 #include "catalogue/ImportEngine.h"
 #include "core/SharedState.h"
+#include "imaging/PageLayout.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkers.h"
 #include "mail/FrmEditor.h"
@@ -43,6 +44,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTextEdit>
+#include <QThread>
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
@@ -211,6 +214,19 @@ QString readBySpreadsheet(const QString& file)
     return inserted && kept.isEmpty() ? kTaken : QStringLiteral("kept: ") + kept.join(QLatin1Char('|'));
 }
 
+// Waits until the page worker answered for the page the view was given and
+// the view shows it: only the answer is delivered meanwhile (no window is
+// painted), so that what the process holds is what reading the page costs.
+void AwaitPageWorker(QTextEdit* view)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (PageLayout::PagePending(view) && waited.elapsed() < kChildTimeoutMs) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QThread::msleep(5);
+    }
+}
+
 // The mail editor: "insert picture" of the file, then a page that names it.
 QString readByMailEditor(const QString& file)
 {
@@ -222,6 +238,7 @@ QString readByMailEditor(const QString& file)
     const QString reason = inserted ? kTaken : shownReason(fx.prompts(), file);
     editor.SetDocumentHTML(QStringLiteral("<p>Offer</p><img src=\"%1\">")
                                .arg(QUrl::fromLocalFile(file).toString()));
+    AwaitPageWorker(editor.Editor());
     editor.Editor()->document()->size();   // lays the page out: its pictures are read
     return reason;
 }
@@ -245,6 +262,7 @@ QString readByMainWindow(const QString& file)
     // A thumbnail that cannot be read leaves its product off the pane.
     const QString reason = browser.LstView->count() == 1 ? kTaken : notedReason(fx.thumbnailPath(id));
     browser.FunFillImfo(id);
+    AwaitPageWorker(browser.WebBrowser);
     browser.WebBrowser->document()->size();
     UnloadEverything();
     return reason;

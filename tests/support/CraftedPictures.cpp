@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QtEndian>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QProcess>
 #include <QtEndian>
@@ -451,9 +452,15 @@ qint64 treePeakKb(const QString& pid, int depth)
         QFile children(tasks.filePath(task + QStringLiteral("/children")));
         if (!children.open(QIODevice::ReadOnly))
             continue;
-        for (const QByteArray& child : children.readAll().split(' '))
-            if (!child.trimmed().isEmpty())
-                kb += treePeakKb(QString::fromLatin1(child.trimmed()), depth + 1);
+        for (const QByteArray& child : children.readAll().split(' ')) {
+            if (child.trimmed().isEmpty())
+                continue;
+            // The page workers read no picture: their memory is theirs (within their own limit).
+            const QString childPid = QString::fromLatin1(child.trimmed());
+            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(childPid)).symLinkTarget().endsWith(QLatin1String("/ZomeleKaltoPages")))
+                continue;
+            kb += treePeakKb(childPid, depth + 1);
+        }
     }
     return kb;
 }

@@ -102,6 +102,6 @@ MeasuredChild RunMeasuredChild(const QStringList& args, int timeoutMs);
 // its resident memory, or "VmRSS:"); -1 when it cannot be read.
 qint64 ProcessStatusKb(const char* key = "VmHWM:");
 // The peak of this process's resident memory and that of every process it
-// started that is alive (the picture workers), added up: the peak of the
-// whole process tree, in kB.
+// started that is alive (the picture workers; not the page workers, which
+// read no picture), added up: the peak of the whole process tree, in kB.
 qint64 ProcessTreePeakKb();
