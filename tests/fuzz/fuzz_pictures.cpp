@@ -57,6 +57,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // The decoders themselves are fuzzed, in this process: a worker would
     // only turn their crashes into refusals.
     PictureWorkers::RunInProcess();
+    // Within the fuzzer's own memory limit (and its sanitizers' overhead):
+    // the decoders are held to the smallest budget, as a worker with the
+    // least memory would hold them.
+    PictureWorkers::Limits limits = PictureWorkers::CurrentLimits();
+    limits.memoryBytes = PictureIO::kDecodeBudgetBytes + PictureIO::kWorkerReserveBytes;
+    PictureWorkers::SetLimits(limits);
     qInstallMessageHandler(dropMessage);
     if (!QCoreApplication::instance())
         new QCoreApplication(count, args);   // lives to the end of the process
