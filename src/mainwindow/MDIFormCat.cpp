@@ -507,6 +507,15 @@ QWidget* MDIFormCat::ActiveChild() const
     QMdiSubWindow* sub = m_mdi->currentSubWindow();
     if (!sub)
         sub = m_mdi->activeSubWindow();
+    // While the frame comes back from a dialog or another program, the area
+    // may for a moment have no active child at all: the child in front is
+    // then the one activated last.
+    if (!sub) {
+        const auto history = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = history.crbegin(); it != history.crend() && !sub; ++it)
+            if (!(*it)->isHidden())
+                sub = *it;
+    }
     return sub ? sub->widget() : nullptr;
 }
 
@@ -549,6 +558,21 @@ QMdiSubWindow* MDIFormCat::AddChild(QWidget* child, bool maximised)
     child->show();
     m_mdi->setActiveSubWindow(sub);
     sub->raise();
+    // The window brought forward has the focus, also when the frame is not
+    // the active window yet (a question is up, the window manager has not
+    // activated it): when the frame gets the focus, the focus goes there and
+    // does not bring back the window that had it before.
+    if (!sub->isAncestorOf(focusWidget())) {
+        QWidget* target = child->focusWidget();
+        if (!target) {
+            for (QWidget* w = child->nextInFocusChain(); w && w != child; w = w->nextInFocusChain())
+                if (child->isAncestorOf(w) && w->isVisibleTo(child) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                    target = w;
+                    break;
+                }
+        }
+        (target ? target : child)->setFocus(Qt::OtherFocusReason);
+    }
     RunPendingActivation();
     return sub;
 }

@@ -70,13 +70,20 @@ public:
 
     bool started() { return m_process.waitForStarted(kMinute); }
 
-    // The first visible window of the program whose title matches, within a minute.
+    // The first visible window of the program whose title matches, within a
+    // minute (a search that meets a window as it goes away is made again).
     QString waitForWindow(const QString& titlePattern)
     {
         const QString pid = QString::number(m_process.processId());
-        const QString ids = Xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
-                                 QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid, QStringLiteral("--name"), titlePattern});
-        return ids.section(QLatin1Char('\n'), 0, 0);
+        QDeadlineTimer deadline(kMinute);
+        do {
+            const QString ids = Xdo({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--pid"), pid, QStringLiteral("--name"), titlePattern});
+            if (!ids.isEmpty())
+                return ids.section(QLatin1Char('\n'), 0, 0);
+            QThread::msleep(100);
+        } while (!deadline.hasExpired());
+        return QString();
     }
 
     // Activates the window and sends it keys or a click.
@@ -128,6 +135,29 @@ const QPoint kBack = ToolButtonAt(5520, 795);
 const QPoint kRings(80, 108);
 const QPoint kFirstThumbnail(420, 170);
 
+bool OnADesktop()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// Types the user name and the first password into the login window.
+bool LogInAsAdmin(RunningProgram& program)
+{
+    const QString login = program.waitForWindow(QStringLiteral("^Login$"));
+    return !login.isEmpty() && RunningProgram::type(login, QStringLiteral("Admin"))
+           && RunningProgram::keys(login, {QStringLiteral("Tab")}) && RunningProgram::type(login, QStringLiteral("tovel"))
+           && RunningProgram::keys(login, {QStringLiteral("alt+s")});
+}
+
+// Closes the tip of the day; returns the main window.
+QString PastTheTip(RunningProgram& program)
+{
+    const QString tip = program.waitForWindow(QStringLiteral("^Tip of the day$"));
+    if (tip.isEmpty() || !RunningProgram::keys(tip, {QStringLiteral("Return")}))
+        return QString();
+    return program.waitForWindow(QStringLiteral("^Zomel! eKalto 3\\.1 "));
+}
+
 }  // namespace
 
 class TestDesktop : public QObject {
@@ -135,6 +165,7 @@ class TestDesktop : public QObject {
 private slots:
     void backNamesTheBrowserInTheTitle_data();
     void backNamesTheBrowserInTheTitle();
+    void firstStartAsksOnce();
 };
 
 void TestDesktop::backNamesTheBrowserInTheTitle_data()
@@ -155,7 +186,7 @@ void TestDesktop::backNamesTheBrowserInTheTitle()
 {
     // Logged in as Admin, a window opened and closed again by Back: the main
     // window's title names the catalogue browser in front again.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!OnADesktop())
         QSKIP("drives the program on a display of its own (the test's _wm run)");
     QFETCH(int, buttonLeft);
     QFETCH(QStringList, keys);
@@ -168,17 +199,9 @@ void TestDesktop::backNamesTheBrowserInTheTitle()
 
     RunningProgram program(fx);
     QVERIFY(program.started());
-    const QString login = program.waitForWindow(QStringLiteral("^Login$"));
-    QVERIFY2(!login.isEmpty(), "no login window within a minute");
-    QVERIFY(RunningProgram::type(login, QStringLiteral("Admin")));
-    QVERIFY(RunningProgram::keys(login, {QStringLiteral("Tab")}));
-    QVERIFY(RunningProgram::type(login, QStringLiteral("tovel")));
-    QVERIFY(RunningProgram::keys(login, {QStringLiteral("alt+s")}));
-    const QString tip = program.waitForWindow(QStringLiteral("^Tip of the day$"));
-    QVERIFY2(!tip.isEmpty(), "no tip of the day within a minute");
-    QVERIFY(RunningProgram::keys(tip, {QStringLiteral("Return")}));
-    const QString frame = program.waitForWindow(QStringLiteral("^Zomel! eKalto 3\\.1 "));
-    QVERIFY2(!frame.isEmpty(), "no main window within a minute");
+    QVERIFY2(LogInAsAdmin(program), "no login within a minute");
+    const QString frame = PastTheTip(program);
+    QVERIFY2(!frame.isEmpty(), "no tip of the day and main window within a minute");
     QCOMPARE(RunningProgram::waitForTitle(frame, [](const QString& t) { return t == kBrowserTitle; }), kBrowserTitle);
 
     const QString withChild = QStringLiteral("Zomel! eKalto 3.1          Admin - [%1]").arg(child);
@@ -200,6 +223,34 @@ void TestDesktop::backNamesTheBrowserInTheTitle()
 
     QVERIFY(RunningProgram::click(frame, kBack));
     QCOMPARE(RunningProgram::waitForTitle(frame, [](const QString& t) { return t == kBrowserTitle; }), kBrowserTitle);
+}
+
+void TestDesktop::firstStartAsksOnce()
+{
+    // A first start on an empty catalogue: the question comes once; OK opens
+    // the import window, which stays in front when the tip of the day has
+    // closed and the main window has the focus again, and nothing asks again
+    // before the next command (About, from the keys) is carried out.
+    if (!OnADesktop())
+        QSKIP("drives the program on a display of its own (the test's _wm run)");
+    BrowserFixture fx;
+    DbConnection.close();
+    RunningProgram program(fx);
+    QVERIFY(program.started());
+    QVERIFY2(LogInAsAdmin(program), "no login within a minute");
+    const QString question = program.waitForWindow(QStringLiteral("^Zomel! eKalto$"));
+    QVERIFY2(!question.isEmpty(), "no question within a minute");
+    QVERIFY(RunningProgram::keys(question, {QStringLiteral("Return")}));
+    const QString frame = PastTheTip(program);
+    QVERIFY2(!frame.isEmpty(), "no tip of the day and main window within a minute");
+    const QString withImport = QStringLiteral("Zomel! eKalto 3.1          Admin - [Form2]");
+    QCOMPARE(RunningProgram::waitForTitle(frame, [&](const QString& t) { return t == withImport; }), withImport);
+
+    QVERIFY(RunningProgram::keys(frame, {QStringLiteral("alt+h"), QStringLiteral("a")}));
+    const QString about = program.waitForWindow(QStringLiteral("^About us\\.\\.\\.$|^Zomel! eKalto$"));
+    QVERIFY(!about.isEmpty());
+    QCOMPARE(Xdo({QStringLiteral("getwindowname"), about}), QStringLiteral("About us..."));
+    QCOMPARE(RunningProgram::waitForTitle(frame, [&](const QString& t) { return t == withImport; }), withImport);
 }
 
 QTEST_MAIN(TestDesktop)
