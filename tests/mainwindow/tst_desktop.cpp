@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -134,6 +133,8 @@ const QPoint kBack = ToolButtonAt(5520, 795);
 // The browser's category tree (its second row) and the first place of its thumbnail pane.
 const QPoint kRings(80, 108);
 const QPoint kFirstThumbnail(420, 170);
+// The presentation manager's presentation tree, its second row.
+const QPoint kSpring(90, 112);
 
 bool OnADesktop()
 {
@@ -174,12 +175,14 @@ void TestDesktop::backNamesTheBrowserInTheTitle_data()
     QTest::addColumn<int>("buttonLeft");
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("child");
-    QTest::newRow("search") << 9360 << QStringList() << "Search";
-    QTest::newRow("import") << 7920 << QStringList() << "Form2";
-    QTest::newRow("presentation manager") << 8640 << QStringList() << "Presentation Manager";
-    QTest::newRow("album viewer") << 10080 << QStringList() << "eKalto Album";
-    QTest::newRow("offer tracker") << 10800 << QStringList() << "eKalto Quotation Tracker";
-    QTest::newRow("full-size viewer") << 0 << QStringList{"alt+v", "Down", "Return"} << "Full Size View";
+    QTest::addColumn<bool>("designWizard");   // the manager's design wizard opened and closed before Back
+    QTest::newRow("search") << 9360 << QStringList() << "Search" << false;
+    QTest::newRow("import") << 7920 << QStringList() << "Form2" << false;
+    QTest::newRow("presentation manager") << 8640 << QStringList() << "Presentation Manager" << false;
+    QTest::newRow("design wizard") << 8640 << QStringList() << "Presentation Manager" << true;
+    QTest::newRow("album viewer") << 10080 << QStringList() << "eKalto Album" << false;
+    QTest::newRow("offer tracker") << 10800 << QStringList() << "eKalto Quotation Tracker" << false;
+    QTest::newRow("full-size viewer") << 0 << QStringList{"alt+v", "Down", "Return"} << "Full Size View" << false;
 }
 
 void TestDesktop::backNamesTheBrowserInTheTitle()
@@ -191,10 +194,14 @@ void TestDesktop::backNamesTheBrowserInTheTitle()
     QFETCH(int, buttonLeft);
     QFETCH(QStringList, keys);
     QFETCH(QString, child);
+    QFETCH(bool, designWizard);
 
     BrowserFixture fx;
     fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
     fx.addProducts(QStringLiteral("catR"), 3);
+    DbConnection.execute(QStringLiteral("insert into Project(IdProject, Name, Created, Typeid) values('pk', 'Spring', 0, '')"));
+    DbConnection.execute(QStringLiteral("insert into CustomCD(ProjectId, Catalogtype, Template) values('pk', 1, 'Default')"));
+    DbConnection.execute(QStringLiteral("insert into Images(ProjectId, PictId, [Index]) values('pk', 'dc1', 1)"));
     DbConnection.close();
 
     RunningProgram program(fx);
@@ -220,6 +227,18 @@ void TestDesktop::backNamesTheBrowserInTheTitle()
                  && !deadline.hasExpired());
     }
     QCOMPARE(RunningProgram::waitForTitle(frame, [&](const QString& t) { return t == withChild; }), withChild);
+    if (designWizard) {
+        // The presentation "Spring" (the manager's second row), its design
+        // setting wizard from the menu (the last item of the last submenu of
+        // "eKalto Presentation"), closed by the window manager's close key.
+        QVERIFY(RunningProgram::click(frame, kSpring));
+        QVERIFY(RunningProgram::keys(frame, {QStringLiteral("alt+p"), QStringLiteral("Up"), QStringLiteral("Right"),
+                                             QStringLiteral("Up"), QStringLiteral("Return")}));
+        const QString wizard = program.waitForWindow(QStringLiteral("^Design Setting$"));
+        QVERIFY2(!wizard.isEmpty(), "no design wizard within a minute");
+        QVERIFY(RunningProgram::keys(wizard, {QStringLiteral("alt+F4")}));
+        QCOMPARE(RunningProgram::waitForTitle(frame, [&](const QString& t) { return t == withChild; }), withChild);
+    }
 
     QVERIFY(RunningProgram::click(frame, kBack));
     QCOMPARE(RunningProgram::waitForTitle(frame, [](const QString& t) { return t == kBrowserTitle; }), kBrowserTitle);
