@@ -330,6 +330,12 @@ FrmEditor::FrmEditor(QWidget* parent)
     layout->addWidget(m_tabs, 1);
     layout->addLayout(buttons);
     ApplyFormStyle(this);
+    // The window is never made so small that a row of the tool bar is cut: at
+    // its narrowest the bar's rows, the menu bar, the page and the buttons all
+    // fit, and wider the bar needs no more rows.
+    ensurePolished();
+    const int narrowest = tools->narrowestWidth() + layout->contentsMargins().left() + layout->contentsMargins().right();
+    setMinimumSize(narrowest, layout->totalMinimumHeightForWidth(narrowest));
     XAttach.ReDim(1, 0, 0, 2);
 }
 
@@ -344,7 +350,7 @@ void FrmEditor::buildMenus(QMenuBar* bar, WrappingToolBar* tools)
         connect(a, &QAction::triggered, this, [this, key] { RunCommand(key); });
         return a;
     };
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
     item(file, QStringLiteral("&New"), QStringLiteral("new"), QKeySequence(QStringLiteral("Ctrl+N")));
     item(file, QStringLiteral("&Open"), QStringLiteral("open"), QKeySequence(QStringLiteral("Ctrl+O")));
     file->addSeparator();

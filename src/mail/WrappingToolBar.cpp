@@ -115,6 +115,11 @@ void WrappingToolBar::addSeparator()
     layout()->addWidget(line);
 }
 
+int WrappingToolBar::narrowestWidth() const
+{
+    return qMax(layout()->minimumSize().width(), layout()->sizeHint().width() / 4);
+}
+
 QToolButton* WrappingToolBar::buttonFor(const QAction* action) const
 {
     for (QToolButton* button : findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))

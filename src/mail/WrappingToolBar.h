@@ -15,6 +15,10 @@ public:
     // A button for a new action named `key`, showing `text` with `text` as its tip.
     QAction* addTool(const QString& key, const QString& text);
     void addSeparator();
+    // The narrowest the bar is meant to be made: a quarter of the width of all
+    // its buttons in one row (so at most about five rows), never narrower than
+    // its widest button.
+    int narrowestWidth() const;
     // The button that runs `action` (null for an action of another bar).
     QToolButton* buttonFor(const QAction* action) const;
 };

@@ -120,8 +120,9 @@ void frmAddress::fillList(bool first)
 {
     FillListFromSql(m_list,
                     m_table,
-                    first ? QStringLiteral("SELECT id, name, address FROM AddressBook ORDER BY name")
-                          : QStringLiteral("SELECT * FROM AddressBook ORDER BY name"),
+                    // In the desktop's alphabet, as the program's other name lists.
+                    first ? QStringLiteral("SELECT id, name, address FROM AddressBook ORDER BY name COLLATE LOCALIZED")
+                          : QStringLiteral("SELECT * FROM AddressBook ORDER BY name COLLATE LOCALIZED"),
                     {QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Address")});
     m_table.SetCaptions({QStringLiteral("AddressId"), QStringLiteral("Name"), QStringLiteral("E-Mail Address")});
     m_table.ReBind();

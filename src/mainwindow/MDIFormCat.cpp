@@ -141,7 +141,8 @@ void UnloadLastWindow()
 MDIFormCat::MDIFormCat(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MDIFormCat"));
-    setWindowTitle(zk::kAppTitle);
+    m_frameTitle = zk::kAppTitle;
+    setWindowTitle(m_frameTitle);
     setWindowIcon(MenuIcon(QStringLiteral("MDIFormCat")));
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
@@ -506,6 +507,15 @@ QWidget* MDIFormCat::ActiveChild() const
     QMdiSubWindow* sub = m_mdi->currentSubWindow();
     if (!sub)
         sub = m_mdi->activeSubWindow();
+    // While the frame comes back from a dialog or another program, the area
+    // may for a moment have no active child at all: the child in front is
+    // then the one activated last.
+    if (!sub) {
+        const auto history = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = history.crbegin(); it != history.crend() && !sub; ++it)
+            if (!(*it)->isHidden())
+                sub = *it;
+    }
     return sub ? sub->widget() : nullptr;
 }
 
@@ -537,10 +547,10 @@ QMdiSubWindow* MDIFormCat::AddChild(QWidget* child, bool maximised)
         sub->setObjectName(child->objectName() + QStringLiteral("Window"));
         if (sub->windowIcon().isNull() || child->windowIcon().isNull())
             sub->setWindowIcon(MenuIcon(child->objectName()));
-        // The import window's close box asks the same question as Back.
-        if (child->objectName() == kImport)
-            sub->installEventFilter(this);
     }
+    // The frame hears of the child's state, title and closing (for its own
+    // title), and the import window's close box asks the same question as Back.
+    sub->installEventFilter(this);
     if (maximised)
         sub->showMaximized();
     else
@@ -548,6 +558,21 @@ QMdiSubWindow* MDIFormCat::AddChild(QWidget* child, bool maximised)
     child->show();
     m_mdi->setActiveSubWindow(sub);
     sub->raise();
+    // The window brought forward has the focus, also when the frame is not
+    // the active window yet (a question is up, the window manager has not
+    // activated it): when the frame gets the focus, the focus goes there and
+    // does not bring back the window that had it before.
+    if (!sub->isAncestorOf(focusWidget())) {
+        QWidget* target = child->focusWidget();
+        if (!target) {
+            for (QWidget* w = child->nextInFocusChain(); w && w != child; w = w->nextInFocusChain())
+                if (child->isAncestorOf(w) && w->isVisibleTo(child) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                    target = w;
+                    break;
+                }
+        }
+        (target ? target : child)->setFocus(Qt::OtherFocusReason);
+    }
     RunPendingActivation();
     return sub;
 }
@@ -559,6 +584,8 @@ void MDIFormCat::BringForward(QWidget* child)
 
 void MDIFormCat::OnSubWindowActivated(QMdiSubWindow* window)
 {
+    ComposeTitle();
+    ComposeTitleLater();
     if (!window || !window->widget() || g_unloadingAll)
         return;
     // The area reports one activation several times while the frame shows or
@@ -577,31 +604,52 @@ void MDIFormCat::RunPendingActivation()
         return;
     if (m_mdi->activeSubWindow() != sub)
         return;
-    ShowFrontChildInTitle(sub);
+    ComposeTitle();
     if (m_lastActivated == sub)
         return;
     m_lastActivated = sub;
     CallMember(sub->widget(), "Form_Activate");
 }
 
-void MDIFormCat::ShowFrontChildInTitle(QMdiSubWindow* sub)
+void MDIFormCat::SetFrameTitle(const QString& title)
 {
-    // The maximised child in front is named in the frame's title ("... Admin -
-    // [Product Show Case]"). A maximised child that closes puts the frame's
-    // own title back only after the one behind it has come to the front
-    // (Back); that one is brought to the front once more to be named again.
-    if (!sub->isMaximized() || sub->windowTitle().isEmpty()
-        || windowTitle().endsWith(QStringLiteral(" - [%1]").arg(sub->windowTitle()))) {
-        m_titleRetried = nullptr;
-        return;
+    m_frameTitle = title;
+    ComposeTitle();
+}
+
+void MDIFormCat::ComposeTitle()
+{
+    // The frame's own title, and the child in front by name while it is
+    // maximised: "Zomel! eKalto 3.1 ... Admin - [Product Show Case]". The child
+    // in front is the one that is active, or that becomes active again when the
+    // program gets the focus back from a dialog or another program.
+    QString title = m_frameTitle;
+    QMdiSubWindow* sub = m_mdi ? m_mdi->currentSubWindow() : nullptr;
+    if (sub && !sub->isHidden() && sub->widget() && sub->isMaximized()) {
+        QString child = sub->widget()->windowTitle();
+        if (child.isEmpty())
+            child = sub->windowTitle();
+        if (!child.isEmpty())
+            title += QStringLiteral(" - [%1]").arg(child);
     }
-    // Once only: where the area names it otherwise, another round would not
-    // change the title and would only start the next one.
-    if (m_titleRetried == sub)
+    if (windowTitle() == title)
         return;
-    m_titleRetried = sub;
-    m_mdi->setActiveSubWindow(nullptr);
-    m_mdi->setActiveSubWindow(sub);
+    m_composingTitle = true;
+    setWindowTitle(title);
+    m_composingTitle = false;
+}
+
+void MDIFormCat::ComposeTitleLater()
+{
+    // Once more when the event in hand is over: a child that closes is hidden
+    // and the next one activated only after its close event.
+    if (m_titleQueued)
+        return;
+    m_titleQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_titleQueued = false;
+        ComposeTitle();
+    });
 }
 
 void MDIFormCat::CmdBack_Click()
@@ -637,6 +685,18 @@ void MDIFormCat::closeEvent(QCloseEvent* event)
 
 bool MDIFormCat::eventFilter(QObject* watched, QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::WindowStateChange:
+    case QEvent::WindowTitleChange:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Close:
+        if (qobject_cast<QMdiSubWindow*>(watched))
+            ComposeTitleLater();
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::Close && !g_unloadingAll) {
         auto* sub = qobject_cast<QMdiSubWindow*>(watched);
         if (sub && sub->widget() && sub->widget()->objectName() == kImport) {
@@ -655,6 +715,15 @@ bool MDIFormCat::eventFilter(QObject* watched, QEvent* event)
 
 bool MDIFormCat::event(QEvent* event)
 {
+    if (event->type() == QEvent::WindowTitleChange && !m_composingTitle) {
+        // The title is the frame's to compose: a write from elsewhere (the MDI
+        // area naming or no longer naming a maximised child) is put right at once.
+        const bool handled = QMainWindow::event(event);
+        ComposeTitle();
+        return handled;
+    }
+    if (event->type() == QEvent::Show)
+        ComposeTitleLater();
     if (event->type() == QEvent::WindowDeactivate) {
         // A dialog of the program took the focus: its closing is no activation of the frame.
         m_skipActivation = QApplication::activeModalWidget() != nullptr;

@@ -68,6 +68,13 @@ public:
     QMdiSubWindow* AddChild(QWidget* child, bool maximised = false);
     void BringForward(QWidget* child);                       // show and put in front
 
+    // The frame's own title ("Zomel! eKalto 3.1 ... Admin"). The title shown is
+    // this one, followed by " - [<title of the child in front>]" while that
+    // child is maximised; the frame composes it itself whenever the child in
+    // front, its state or its title changes.
+    void SetFrameTitle(const QString& title);
+    QString FrameTitle() const { return m_frameTitle; }
+
     // The top menus' enabled state (used while a page of thumbnails fills).
     void SetTopMenusEnabled(bool enabled);
 
@@ -92,7 +99,8 @@ private:
     void LoadOptionsForFrame();
     void OnSubWindowActivated(QMdiSubWindow* window);
     void RunPendingActivation();
-    void ShowFrontChildInTitle(QMdiSubWindow* sub);
+    void ComposeTitle();
+    void ComposeTitleLater();
     QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, const QString& shortcut = QString(),
                      bool hidden = false, bool disabled = false);
     void Dispatch(const QString& itemName);
@@ -110,7 +118,9 @@ private:
     bool m_inActivation = false;
     QPointer<QMdiSubWindow> m_lastActivated;
     QPointer<QMdiSubWindow> m_pendingActivation;
-    QPointer<QMdiSubWindow> m_titleRetried;   // brought to the front again to be named in the title
+    QString m_frameTitle;
+    bool m_composingTitle = false;
+    bool m_titleQueued = false;
 };
 
 // The one main window (created, loaded and kept hidden on first use).

@@ -354,7 +354,7 @@ void frmMain::Form_Load()
         Xgdip = new cGDIP;
         connect(Xgdip, &cGDIP::ErrorEvent, this, &frmMain::Xgdip_Error);
         Pane->Gdip = Xgdip;
-        MainForm().setWindowTitle(zk::kAppTitle + QStringLiteral(" 3.1") + QString(10, QLatin1Char(' ')) +
+        MainForm().SetFrameTitle(zk::kAppTitle + QStringLiteral(" 3.1") + QString(10, QLatin1Char(' ')) +
                                   (AdminMode ? QStringLiteral("Admin") : QStringLiteral("Guest")));
         FillCategoryTree(CatTree);
         Fill_Thumbs(QString());

@@ -109,6 +109,8 @@ FrmProjActions::FrmProjActions(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmProjActions"));
+    // The main window names the manager in its title while it is in front.
+    setWindowTitle(QStringLiteral("Presentation Manager"));
     g_instance = this;
     BuildLayout();
     // Load.

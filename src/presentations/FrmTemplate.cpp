@@ -55,6 +55,8 @@ FrmTemplate::FrmTemplate(QWidget* parent)
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setToolTip(tip);
+        // No button is the window's default: Return on the theme list presses none.
+        b->setAutoDefault(false);
         return b;
     };
     CmdNew = button(QStringLiteral("CmdNew"), QStringLiteral("&Integrate New Presentation Theme"),

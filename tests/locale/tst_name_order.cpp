@@ -1,7 +1,8 @@
 // Lists ordered by a name follow the desktop's alphabet: the test starts
 // itself again under fr_FR, de_DE and C, the child gives the same ten names
 // (accented, upper and lower case) to keywords, categories, customers,
-// albums, themes and products and writes the order each list shows them in.
+// albums, themes, the newsletter's address book and products and writes the
+// order each list shows them in.
 #include "../support/LocaleChild.h"
 #include "../support/TestEnv.h"
 
@@ -11,6 +12,7 @@
 #include "catalogue/ProductSequence.h"
 #include "core/SharedState.h"
 #include "documents/FrmAlbumAll.h"
+#include "mail/frmAddress.h"
 #include "platform/Database.h"
 #include "platform/XArray.h"
 #include "presentations/Themes.h"
@@ -83,6 +85,8 @@ int Scenario()
                              {QStringLiteral("s%1").arg(n), name});
         DbConnection.execute("insert into CustomerMast (CustomerId, CustomerName) values (?, ?)", {n, name});
         DbConnection.execute("insert into AlbumDetail (IdAlbum, AName) values (?, ?)", {n, name});
+        DbConnection.execute("insert into AddressBook (name, address, fcust) values (?, ?, 0)",
+                             {name, QStringLiteral("n%1@example.com").arg(n)});
         DbConnection.execute("insert into tblPictures (IDPict, CatId, SequenceI, ItemCode, ItemName) values (?, 'c0', ?, ?, ?)",
                              {QStringLiteral("dc%1").arg(n), n, QStringLiteral("K%1").arg(n), name});
         if (!themes.mkpath(name))
@@ -115,6 +119,15 @@ int Scenario()
     Put(QStringLiteral("albums"), FirstColumn(*albums.LstAlbum->model()));
 
     Put(QStringLiteral("themes"), ThemeNames());
+
+    frmAddress book;
+    Put(QStringLiteral("address book"), [&book] {
+        QStringList out;
+        const QAbstractItemModel* model = book.LstAddressList()->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            out << model->index(r, 1).data().toString();
+        return out;
+    }());
 
     if (!ApplyDisplaySequence(2, QStringLiteral("asc")))
         return 4;
@@ -170,7 +183,7 @@ void TestNameOrder::listsFollowTheDesktopAlphabet_data()
     } desktops[] = {{"fr_FR.UTF-8", alphabet}, {"de_DE.UTF-8", alphabet}, {"C.UTF-8", codePoints}};
     for (const auto& d : desktops)
         for (const char* list : {"keywords", "category tree", "sub-categories", "move destinations", "customers", "albums",
-                                 "themes", "products by name"})
+                                 "themes", "address book", "products by name"})
             QTest::addRow("%s, %s", d.locale, list) << QString::fromLatin1(d.locale) << QString::fromLatin1(list) << d.order;
 }
 

@@ -24,6 +24,9 @@
 #include <QTextTable>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <QMenuBar>
+#include <QSet>
+#include <QTabWidget>
 #include <QtTest>
 
 using namespace zk::mail;
@@ -91,6 +94,8 @@ private slots:
     void tableMarkup();
     void tableDialogInsertsARealTableAndCancelNothing();
     void sendNeedsSavedOrOpenedContents();
+    void toolBarIsWholeAtTheSmallestWindow_data();
+    void toolBarIsWholeAtTheSmallestWindow();
     void marksFollowTheUserThroughTheWindows_data();
     void marksFollowTheUserThroughTheWindows();
     void newsletterReachesTheSinkWithHiddenRecipients();
@@ -653,6 +658,50 @@ void TestNewsletter::everyToolButtonIsInView()
             QVERIFY2(editor.rect().contains(inWindow), qPrintable(action->objectName()));
             QVERIFY2(bar->rect().contains(button->geometry()), qPrintable(action->objectName()));
         }
+    }
+}
+
+void TestNewsletter::toolBarIsWholeAtTheSmallestWindow_data()
+{
+    QTest::addColumn<QSize>("asked");
+    QTest::newRow("420 x 200") << QSize(420, 200);
+    QTest::newRow("250 x 250") << QSize(250, 250);
+    QTest::newRow("1 x 1") << QSize(1, 1);
+}
+
+void TestNewsletter::toolBarIsWholeAtTheSmallestWindow()
+{
+    // However small the user makes the editor, every tool button is whole in
+    // the window, above the page; and the menu bar's access keys are unique.
+    QFETCH(QSize, asked);
+    FrmEditor editor;
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.resize(asked);
+    QCoreApplication::processEvents();
+    QVERIFY(editor.width() >= editor.minimumWidth() && editor.height() >= editor.minimumHeight());
+    auto* bar = editor.findChild<WrappingToolBar*>(QStringLiteral("Toolbar1"));
+    auto* tabs = editor.findChild<QTabWidget*>();
+    QVERIFY(bar && tabs);
+    QVERIFY(editor.rect().contains(QRect(bar->mapTo(&editor, QPoint(0, 0)), bar->size())));
+    QVERIFY(bar->mapTo(&editor, QPoint(0, bar->height())).y() <= tabs->mapTo(&editor, QPoint(0, 0)).y());
+    const QList<QAction*> actions = bar->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(actions.size(), 24);
+    for (QAction* action : actions) {
+        QToolButton* button = bar->buttonFor(action);
+        QVERIFY2(button && button->isVisible(), qPrintable(action->objectName()));
+        QCOMPARE(button->size(), button->sizeHint());
+        QVERIFY2(bar->rect().contains(button->geometry()), qPrintable(action->objectName()));
+    }
+
+    QSet<QChar> keys;
+    for (QAction* menu : editor.findChild<QMenuBar*>()->actions()) {
+        const QString text = menu->text();
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        QVERIFY2(amp >= 0 && amp + 1 < text.size(), qPrintable(text));
+        const QChar key = text.at(amp + 1).toLower();
+        QVERIFY2(!keys.contains(key), qPrintable(text));
+        keys.insert(key);
     }
 }
 

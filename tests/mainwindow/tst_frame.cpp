@@ -24,6 +24,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QtTest>
 
 // A child window of another area, as the frame sees it: a name and members.
@@ -78,6 +80,7 @@ private slots:
     void emptyCatalogueGate();
     void startWithEmptyCatalogueAsksOnce();
     void firstStartQuestionIsOverTheMainWindow();
+    void questionIsAskedOnceWhenTheFrameComesForward();
     void openingRuleLeavesTheActiveWindowAlone();
     void backOnImportWindowNeedsProducts_data();
     void backOnImportWindowNeedsProducts();
@@ -337,6 +340,46 @@ void TestFrame::firstStartQuestionIsOverTheMainWindow()
     QVERIFY2((boxCentre - frameCentre).manhattanLength() <= 4,
              qPrintable(QStringLiteral("box at %1,%2, main window at %3,%4")
                             .arg(boxCentre.x()).arg(boxCentre.y()).arg(frameCentre.x()).arg(frameCentre.y())));
+}
+
+void TestFrame::questionIsAskedOnceWhenTheFrameComesForward()
+{
+    // A first start: OK at the question opens the import window. The main
+    // window losing the focus to another window and getting it back (a tip,
+    // another program, the window manager's own order) brings the browser
+    // back to the front no more than the import window takes the focus: the
+    // question is not asked again.
+    BrowserFixture fx;
+    External().frmAddtoDB = [] {
+        auto* w = new StubWindow(QStringLiteral("frmAddtoDB"));
+        auto* box = new QVBoxLayout(w);
+        box->addWidget(new QLineEdit(w));
+        return w;
+    };
+    fx.prompts().setDefaultAnswer(zk::MsgResult::OK);
+    InstallMainWindowHandOver();
+    const auto restore = qScopeGuard([] { SetMainWindowHandOver({}); });
+    new frmSplash;
+    LoadCatalogueBrowser();
+    QVERIFY(QTest::qWaitForWindowActive(&MainForm(), 60000));
+    QCOMPARE(fx.prompts().count(), 1);
+    QCOMPARE(ActiveChildName(), QStringLiteral("frmAddtoDB"));
+
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other, 60000));
+    other.close();
+    MainForm().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&MainForm(), 60000));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), 60000);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(ActiveChildName(), QStringLiteral("frmAddtoDB"));
+    QVERIFY(FindChildWindow(QStringLiteral("frmAddtoDB"))->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(fx.prompts().count(), 1);
+    QCOMPARE(BrowserFixture::endRequests(), 0);
 }
 
 void TestFrame::openingRuleLeavesTheActiveWindowAlone()

@@ -45,6 +45,7 @@ private slots:
     void themeWindow();
     void themeWindowAppliesOnlyAPick_data();
     void themeWindowAppliesOnlyAPick();
+    void returnOnTheThemeListPressesNoButton();
     void integrate();
     void gatewayApply_data();
     void gatewayApply();
@@ -227,6 +228,29 @@ void TestThemesGateway::themeWindowAppliesOnlyAPick()
     QCOMPARE(column("Cpgheader"), "c " + applied);
     QCOMPARE(column("FpgHeader"), "f " + applied);
     QCOMPARE(f.value("select Template from [Default]").toString(), applied);
+}
+
+void TestThemesGateway::returnOnTheThemeListPressesNoButton()
+{
+    // The window has no default button: Return on the list neither starts
+    // "Integrate New Presentation Theme" nor applies nor cancels.
+    ProjActionsFixture f;
+    f.managed("pk", "Spring", 1, {"dc1"});
+    f.writeThemeFile("defaultcolors.txt", "thumbbdrcolor=#123456\r\n", "Amber");
+    CurrentProjectId = "pk";
+    FrmTemplate w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(w.LstTemplate->hasFocus(), 60000);
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+    QTest::keyClick(w.LstTemplate, Qt::Key_Space);
+    QTest::keyClick(w.LstTemplate, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY(w.isVisible());
+    QVERIFY(f.prompts().messages().isEmpty());
+    QCOMPARE(f.value("select Template from CustomCD where ProjectId = 'pk'").toString(), QStringLiteral("Default"));
 }
 
 void TestThemesGateway::integrate()
