@@ -50,6 +50,8 @@ struct Handle {
     std::atomic<off_t> position{0};
 };
 Handle g_handles[kMostHandles];
+// Past the highest descriptor an opening ever had.
+std::atomic<int> g_handlesEnd{0};
 
 bool isHandle(int fd)
 {
@@ -127,6 +129,9 @@ int openServed(int served, int flags)
     }
     g_handles[fd].position.store(0);
     g_handles[fd].open.store(true, std::memory_order_release);
+    int end = g_handlesEnd.load();
+    while (end < fd + 1 && !g_handlesEnd.compare_exchange_weak(end, fd + 1)) {
+    }
     return fd;
 }
 
@@ -357,6 +362,9 @@ bool installFilter()
     // Every thread the worker has by now, under the same filter.
     if (ok && ::seccomp_attr_set(ctx, SCMP_FLTATR_CTL_TSYNC, 1) != 0)
         ok = false;
+    // The calls looked up in a tree, not one after the other: every call of
+    // every picture passes the filter.
+    (void)::seccomp_attr_set(ctx, SCMP_FLTATR_CTL_OPTIMIZE, 2);
     if (ok && ::seccomp_load(ctx) != 0)
         ok = false;
     ::seccomp_release(ctx);
@@ -377,7 +385,8 @@ void serve(int fd)
 {
     struct stat served {};
     const bool known = fd >= 0 && ::fstat(fd, &served) == 0;
-    for (int i = 0; i < kMostHandles; ++i) {
+    const int end = g_handlesEnd.load();
+    for (int i = 0; i < end; ++i) {
         if (!g_handles[i].open.exchange(false))
             continue;
         // Only an opening still there: a number closed some other way may
