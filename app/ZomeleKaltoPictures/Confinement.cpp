@@ -12,6 +12,11 @@
 //    program need. Opening by name fails (EACCES); running a program, making
 //    a socket, a new process, debugging another process, mounting and the
 //    like end the worker at once; anything else not allowed fails (EPERM).
+//    The facts of a file (stat, statx) only with AT_EMPTY_PATH, as fstat asks
+//    them of a descriptor; the filter cannot read a name, so a call that
+//    gives one besides that flag learns a file's size and times, never what
+//    it holds.
+
 // The definitions below are the C library's own names, not the 64-bit
 // renamings or the checked inline versions of them.
 #undef _FILE_OFFSET_BITS
@@ -624,9 +629,11 @@ int faccessat(int dirfd, const char* path, int how, int flags)
 }  // extern "C"
 
 #if defined(__SANITIZE_ADDRESS__)
-// A leak check at the end forks a tracer, which the filter forbids.
+// A sanitizer build keeps the filter. Its leak check at the end forks a
+// tracer and its reports run a symbolizer, which the filter forbids: reports
+// give module offsets instead (ASAN_OPTIONS may say otherwise).
 extern "C" const char* __asan_default_options()
 {
-    return "detect_leaks=0";
+    return "detect_leaks=0:symbolize=0";
 }
 #endif
