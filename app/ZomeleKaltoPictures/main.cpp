@@ -1,7 +1,9 @@
 // The picture worker: measures, checks and decodes the pictures the main
 // programs hand it, one at a time, within the memory and CPU-time limits it
-// is started with (see imaging/PictureWorkers.h). Started by the programs
-// themselves, never by hand.
+// is started with (see imaging/PictureWorkers.h), confined before it looks at
+// the first (see imaging/WorkerSandbox.h). Started by the programs themselves,
+// never by hand.
+#include "Confinement.h"
 #include "imaging/PictureWorkers.h"
 
 #include <cstdio>
@@ -14,5 +16,6 @@ int main(int argc, char** argv)
                      PictureWorkers::kProgramName);
         return 2;
     }
+    InstallConfinement();
     return PictureWorkers::Serve(argc, argv);
 }

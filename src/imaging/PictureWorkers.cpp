@@ -4,6 +4,7 @@
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
 #include "imaging/WorkerProcess.h"
+#include "imaging/WorkerSandbox.h"
 #include "imaging/cGDIP.h"
 
 #include <QColorSpace>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -31,8 +33,12 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 namespace PictureWorkers {
 
@@ -420,12 +426,16 @@ bool testing()
 }
 
 // A test's file asks the worker to misbehave ("zk-test:abort", ":segv",
-// ":spin", ":stall", ":hog"), only when the test switch is set.
+// ":spin", ":stall", ":hog"), or to do what its confinement forbids:
+// ":open:PATH" (open PATH by every means there is; what one of them opens is
+// decoded in place of the request's file), ":exec:PATH" (run touch PATH),
+// ":socket:PORT" (connect to PORT on this machine). Only when the test switch
+// is set.
 void misbehaveIfAsked(int fd)
 {
     if (!testing())
         return;
-    char head[16] = {};
+    char head[512] = {};
     if (::pread(fd, head, sizeof head - 1, 0) < 8 || std::strncmp(head, "zk-test:", 8) != 0)
         return;
     const char* what = head + 8;
@@ -448,6 +458,45 @@ void misbehaveIfAsked(int fd)
             std::memset(p, 1, 64 << 20);
             held.push_back(p);
         }
+    }
+    if (std::strncmp(what, "open:", 5) == 0) {
+        const char* path = what + 5;
+        int opened = int(::syscall(SYS_openat, AT_FDCWD, path, O_RDONLY));
+        if (opened < 0)
+            opened = int(::syscall(SYS_open, path, O_RDONLY));
+        if (opened < 0)
+            opened = ::open(path, O_RDONLY);
+        if (opened < 0)
+            opened = ::openat(AT_FDCWD, path, O_RDONLY);
+        if (opened < 0) {
+            if (FILE* f = std::fopen(path, "rb")) {
+                opened = ::dup(fileno(f));
+                std::fclose(f);
+            }
+        }
+        if (opened >= 0) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+        return;
+    }
+    if (std::strncmp(what, "exec:", 5) == 0) {
+        char touch[] = "touch";
+        char* const args[] = {touch, const_cast<char*>(what + 5), nullptr};
+        ::execve("/usr/bin/touch", args, environ);
+        return;
+    }
+    if (std::strncmp(what, "socket:", 7) == 0) {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (s < 0)
+            return;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(quint16(std::atoi(what + 7)));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+            (void)::write(s, "zk", 2);
+        ::close(s);
     }
 }
 
@@ -490,7 +539,7 @@ Answer serve(const Request& r, int fd)
     Answer a;
     PictureIO::ClearFailure();
     misbehaveIfAsked(fd);
-    const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    const QString path = WorkerSandbox::NameOf(fd);
     const bool onBytes = r.op == Op::DecodeBytes || r.op == Op::Readable || r.op == Op::PreChecksBytes
                          || r.op == Op::HeaderBytes || r.op == Op::FrameBytes;
     // Bytes handed over are read whole, up to the decode budget (as the
@@ -908,8 +957,11 @@ int Serve(int argc, char** argv)
     const int sock = std::atoi(argv[2]);
     const qint64 memory = std::atoll(argv[3]);
     const int cpu = std::atoi(argv[4]);
-    // The limits first, before any file is looked at.
-    if (memory > 0) {
+    // The limits first, before any file is looked at. A sanitizer's shadow
+    // memory is past any limit a picture needs: such a build (or one run with
+    // ZOMELEKALTO_PICTURE_WORKER_NO_MEMORY_LIMIT=1) keeps the CPU and
+    // wall-clock limits only.
+    if (memory > 0 && !WorkerSandbox::NoMemoryLimit()) {
         rlimit data{rlim_t(memory), rlim_t(memory)};
         ::setrlimit(RLIMIT_DATA, &data);
     }
@@ -923,6 +975,13 @@ int Serve(int argc, char** argv)
             ::close(fd);
     RunInProcess();
     QCoreApplication app(argc, argv);
+    // Everything decoding needs from the file system is loaded now; from here
+    // on the worker opens nothing by name, runs no program, makes no socket
+    // and no process. A worker that cannot be confined serves nothing.
+    if (!WorkerSandbox::Confine()) {
+        std::fprintf(stderr, "%s: the worker cannot be confined; it serves no picture.\n", kProgramName);
+        return 5;
+    }
     for (;;) {
         QByteArray payload;
         int fd = -1;

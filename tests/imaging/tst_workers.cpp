@@ -1,14 +1,16 @@
 // The picture workers: pictures decoded by a worker come back with the pixels
 // the decoders give in this process; a worker that crashes, passes its memory
-// or CPU limit or gives no answer in time refuses only that picture ("too
-// large or damaged") and is replaced, so the next picture is taken; a worker
-// killed from outside costs no picture; no call waits past its limit, for a
-// free worker either; an answer the program cannot trust is refused; without
-// a worker program no picture is decoded at all.
+// or CPU limit, gives no answer in time or tries what its confinement
+// forbids refuses only that picture ("too large or damaged") and is replaced,
+// so the next picture is taken; a worker killed from outside costs no
+// picture; no call waits past its limit, for a free worker either; an answer
+// the program cannot trust is refused; without a worker program no picture is
+// decoded at all.
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
 #include "imaging/PictureWorkers.h"
+#include "imaging/WorkerSandbox.h"
 #include "platform/Error.h"
 #include "platform/Workbook.h"
 
@@ -24,6 +26,9 @@
 #include <future>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -302,7 +307,8 @@ void TestWorkers::samePixelsAsInProcess()
 }
 
 // A file that makes the worker abort, crash, spin past its CPU limit, take
-// memory past its limit or stall past the program's wait: that picture is
+// memory past its limit, stall past the program's wait or try what its
+// confinement forbids (its filter ends it; opening fails): that picture is
 // refused with a reason a user understands, nothing of it reaches the
 // program, and the next picture is decoded by a new worker.
 void TestWorkers::misbehavingWorkerRefusesOnlyThatPicture_data()
@@ -317,6 +323,12 @@ void TestWorkers::misbehavingWorkerRefusesOnlyThatPicture_data()
     QTest::newRow("CPU limit") << QByteArray("spin") << 1536 << 1 << 60'000;
     QTest::newRow("memory limit") << QByteArray("hog") << 256 << 20 << 60'000;
     QTest::newRow("no answer in time") << QByteArray("stall") << 1536 << 20 << 1'500;
+    // What the worker's confinement forbids: opening a file by its name (the
+    // picture in it would come back), running a program (it would leave a
+    // file behind) and making a socket (it would connect to this test).
+    QTest::newRow("opens a file") << QByteArray("open") << 1536 << 20 << 60'000;
+    QTest::newRow("runs a program") << QByteArray("exec") << 1536 << 20 << 60'000;
+    QTest::newRow("makes a socket") << QByteArray("socket") << 1536 << 20 << 60'000;
 }
 
 void TestWorkers::misbehavingWorkerRefusesOnlyThatPicture()
@@ -325,19 +337,50 @@ void TestWorkers::misbehavingWorkerRefusesOnlyThatPicture()
     QFETCH(int, memoryMb);
     QFETCH(int, cpuSeconds);
     QFETCH(int, wallMs);
+    if (command == "hog" && WorkerSandbox::NoMemoryLimit())
+        QSKIP("the workers run without a memory limit (a sanitizer build or the switch)");
     PictureWorkers::EndIdleWorkers();
     PictureWorkers::SetLimits({qint64(memoryMb) << 20, cpuSeconds, wallMs});
+    // What the worker is asked to open, run or connect to.
+    QByteArray argument;
+    const QString secret = writeFile(QStringLiteral("secret.png"), fixtureBytes(QStringLiteral("logo.png")));
+    const QString executed = m_dir.filePath(QStringLiteral("executed"));
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t atLength = sizeof at;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && ::listen(listener, 4) == 0
+            && ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &atLength) == 0);
+    if (command == "open")
+        argument = ":" + QFile::encodeName(secret);
+    else if (command == "exec")
+        argument = ":" + QFile::encodeName(executed);
+    else if (command == "socket")
+        argument = ":" + QByteArray::number(ntohs(at.sin_port));
     const QString bad = writeFile(QStringLiteral("bad-%1.jpg").arg(QString::fromLatin1(command)),
-                                  QByteArray("zk-test:") + command + QByteArray(64, '\0'));
+                                  QByteArray("zk-test:") + command + argument + QByteArray(64, '\0'));
     QVERIFY(!bad.isEmpty());
+    QVERIFY(!PictureIO::Decode(secret).isNull());
 
     PictureIO::ClearFailure();
     int status = 0;
     QVERIFY(PictureIO::Decode(bad, QSize(), &status).isNull());
-    QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Bounded);
-    QCOMPARE(PictureIO::FailureReason(bad), kBounded);
-    QCOMPARE(status, 3);   // too large
-    QVERIFY(PictureWorkers::Pids().isEmpty());   // the worker was ended and reaped
+    if (command == "open") {
+        // Every way of opening failed without effect: the worker read only
+        // the file it was handed, which is no picture, and serves on.
+        QVERIFY(PictureIO::LastFailure() != PictureIO::Failure::None);
+        QCOMPARE(PictureWorkers::Pids().size(), 1);
+    } else {
+        QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Bounded);
+        QCOMPARE(PictureIO::FailureReason(bad), kBounded);
+        QCOMPARE(status, 3);   // too large
+        QVERIFY(PictureWorkers::Pids().isEmpty());   // the worker was ended and reaped
+    }
+    QVERIFY(!QFileInfo::exists(executed));
+    QVERIFY(::accept(listener, nullptr, nullptr) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 
     PictureIO::ClearFailure();
     QSize size;
