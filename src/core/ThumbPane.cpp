@@ -2,6 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
+#include "imaging/FreeImageBinding.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
 #include "platform/Cursor.h"
@@ -27,11 +28,7 @@
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <QThreadPool>
 
 namespace {
 
@@ -284,6 +281,7 @@ ThumbPane::ThumbPane(QWidget* parent) : QFrame(parent)
 ThumbPane::~ThumbPane()
 {
     ++m_fillGeneration;
+    m_liveGeneration->store(-1);   // the threads skip what this pane asked
     if (m_escapeFilter)
         qApp->removeEventFilter(this);
 }
@@ -306,9 +304,12 @@ void ThumbPane::SetSlider(int min, int max, int value, bool enabled)
 void ThumbPane::Clear()
 {
     ++m_fillGeneration;   // a fill still running stops where it is
+    m_liveGeneration->store(m_fillGeneration);
     PageFilling = false;
     LstView->clear();
     ImgList.clear();
+    m_arrived.clear();
+    m_waiting.clear();
     PanelSProgress->setValue(0);
     if (Cleared)
         Cleared();
@@ -378,120 +379,152 @@ QListWidgetItem* ThumbPane::MakeThumbItem(const ThumbRecord& rec) const
     return item;
 }
 
-// The stored thumbnails of a page, decoded ahead by a few threads, each
-// asking a picture worker of its own, while the window thread fills the page
-// in its order: one worker's round trip per thumbnail would otherwise be
-// paid one after the other.
-class PageDecodes {
-public:
-    explicit PageDecodes(const QStringList& paths) : m_paths(paths), m_results(size_t(paths.size()))
-    {
-        for (int i = 0; i < paths.size(); ++i)
-            m_index.insert(paths.at(i), i);
-        const int threads = qBound(1, QThread::idealThreadCount(), 4);
-        for (int t = 0; t < threads && t < paths.size(); ++t)
-            m_threads.emplace_back([this] { work(); });
-    }
-    ~PageDecodes()
-    {
-        m_stop = true;
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-    PageDecodes(const PageDecodes&) = delete;
-    PageDecodes& operator=(const PageDecodes&) = delete;
+namespace {
 
-    // The picture of `path` (waited for); false when the page did not name it.
-    bool take(const QString& path, QImage& image, PictureIO::Failure& failure)
-    {
-        const auto it = m_index.constFind(path);
-        if (it == m_index.cend())
-            return false;
-        std::unique_lock lock(m_mutex);
-        Result& r = m_results[size_t(it.value())];
-        m_ready.wait(lock, [&r] { return r.done; });
-        if (r.taken)
-            return false;
-        r.taken = true;
-        image = std::move(r.image);
-        failure = r.failure;
-        return true;
-    }
+// How long a page fill waits for a thumbnail while no answer comes at all
+// (a stalled or swapping picture worker): the product is then shown with the
+// placeholder and its picture joins it when it comes.
+constexpr int kThumbnailPatienceMs = 1000;
 
-private:
-    struct Result {
-        QImage image;
-        PictureIO::Failure failure = PictureIO::Failure::None;
-        bool done = false;
-        bool taken = false;
-    };
-
-    void work()
-    {
-        for (;;) {
-            const int i = m_next.fetch_add(1);
-            if (i >= m_paths.size())
-                return;
-            QImage image;
-            PictureIO::Failure failure = PictureIO::Failure::None;
-            if (!m_stop) {
-                PictureIO::ClearFailure();
-                image = PictureIO::Decode(m_paths.at(i));
-                failure = PictureIO::LastFailure();
-            }
-            {
-                std::lock_guard lock(m_mutex);
-                Result& r = m_results[size_t(i)];
-                r.image = std::move(image);
-                r.failure = failure;
-                r.done = true;
-            }
-            m_ready.notify_all();
-        }
-    }
-
-    const QStringList m_paths;
-    QHash<QString, int> m_index;
-    std::vector<Result> m_results;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::atomic<int> m_next{0};
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
-};
-
-bool ThumbPane::AddStoredThumbnail(const QString& path, const QString& id, const PictureIO::FileBytes& file)
+// The threads that ask the picture workers for the panes' thumbnails: the
+// window thread never waits on a worker. Never destroyed: a thread may still
+// wait on a worker while the program ends.
+QThreadPool* ThumbnailThreads()
 {
-    // A stored thumbnail is a small JPEG: read it as it is (fitted into
-    // 105 x 105 should it be larger); anything the reader cannot take goes
-    // through the picture pipeline.
+    static QThreadPool* pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
+        threads->setExpiryTimeout(30'000);
+        return threads;
+    }();
+    return pool;
+}
+
+// A stored thumbnail (a small JPEG, fitted into 105 x 105 should it be
+// larger), read on a thread of ThumbnailThreads(); what the readers cannot
+// take goes to FreeImage, unless the worker passed its limits. The pixels are
+// copied out of the worker's answer, so that the answer's memory is let go at
+// once whoever keeps the picture. Null when it cannot be read.
+QImage DecodeStoredThumbnail(const QString& path)
+{
+    PictureIO::ClearFailure();
+    QImage picture = PictureIO::Decode(path);
+    if (picture.isNull() && PictureIO::LastFailure() != PictureIO::Failure::Bounded) {
+        PictureIO::ClearFailure();
+        picture = LoadWithFreeImage(path);
+    }
+    if (picture.isNull())
+        return QImage();
+    if (picture.width() > 105 || picture.height() > 105)
+        return picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture.copy();
+}
+
+}  // namespace
+
+QIcon ThumbPane::PlaceholderIcon()
+{
+    if (m_placeholder.isNull()) {
+        QPixmap pixmap(105, 105);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.fillRect(QRect(8, 8, 89, 89), palette().color(QPalette::Base));
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(QRect(8, 8, 88, 88));
+        // A small picture sign: a mountain under a sun.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(palette().color(QPalette::Midlight));
+        p.drawPolygon(QPolygon({QPoint(24, 76), QPoint(44, 48), QPoint(58, 66), QPoint(66, 56), QPoint(82, 76)}));
+        p.drawEllipse(QPoint(70, 34), 6, 6);
+        p.end();
+        m_placeholder = QIcon(pixmap);
+    }
+    return m_placeholder;
+}
+
+void ThumbPane::RequestThumbnails(const QStringList& paths, int generation)
+{
+    m_liveGeneration->store(generation);
+    m_lastArrival.restart();
+    QPointer<ThumbPane> pane(this);
+    const std::shared_ptr<std::atomic<int>> live = m_liveGeneration;
+    for (const QString& path : paths) {
+        if (m_waiting.contains(path))
+            continue;
+        m_waiting.insert(path);
+        ThumbnailThreads()->start([pane, live, generation, path] {
+            if (live->load() != generation)
+                return;   // another page took over before this one was asked
+            QImage picture = DecodeStoredThumbnail(path);
+            if (live->load() != generation)
+                return;
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app)
+                return;
+            QMetaObject::invokeMethod(
+                app,
+                [pane, generation, path, picture = std::move(picture)]() mutable {
+                    if (pane)
+                        pane->ThumbnailArrived(generation, path, std::move(picture));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void ThumbPane::ThumbnailArrived(int generation, const QString& path, QImage picture)
+{
+    if (generation != m_fillGeneration || !m_waiting.remove(path))
+        return;
+    m_lastArrival.restart();
+    const QString key = path.toLower();
+    if (!ImgList.contains(key)) {
+        if (m_fillPending)
+            m_arrived.insert(path, std::move(picture));   // its product's turn in the fill is still to come
+        return;
+    }
+    if (picture.isNull())
+        return;   // refused or lost: the product keeps the placeholder
+    const QIcon icon(QPixmap::fromImage(std::move(picture)));
+    ImgList.insert(key, icon);
+    auto update = [&](QListWidgetItem* item) {
+        if (item->data(ThumbRole).toString() != key)
+            return;
+        item->setIcon(icon);
+        if (item->listWidget())
+            LstView->KeepSizeHint(item);
+    };
+    for (int i = 0; i < LstView->count(); ++i)
+        update(LstView->item(i));
+    if (m_fillPending)
+        for (QListWidgetItem* item : std::as_const(*m_fillPending))
+            update(item);
+}
+
+void ThumbPane::WaitForThumbnail(const QString& path, int generation)
+{
+    if (!m_waiting.contains(path))
+        return;
+    QPointer<ThumbPane> alive(this);
+    QTimer tick;   // wakes the wait while no event comes
+    tick.start(20);
+    while (alive && generation == m_fillGeneration && !StopRequest && m_waiting.contains(path)
+           && m_lastArrival.elapsed() < kThumbnailPatienceMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+bool ThumbPane::AddStoredThumbnail(const QString& path)
+{
     const QString key = path.toLower();
     if (ImgList.contains(key))
         return false;
-    // The file opened and holds something: a picture worker decodes it (or
-    // has decoded it ahead for the page).
-    PictureIO::ClearFailure();
-    QImage picture;
-    PictureIO::Failure failure = PictureIO::Failure::None;
-    if (!file.bytes().isEmpty()) {
-        if (m_pageDecodes && m_pageDecodes->take(path, picture, failure))
-            PictureIO::NoteFailure(failure);
-        else
-            picture = PictureIO::Decode(path);
-    }
-    if (picture.isNull() && PictureIO::LastFailure() == PictureIO::Failure::Bounded)
-        return false;   // past a worker's limits: not tried a second time
-    if (picture.width() > 105 || picture.height() > 105)
-        picture = picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (picture.isNull()) {
-        zk::IconStore converted(QSize(105, 105));
-        if (!AddThumbnailToImageList(path, id, 105, 105, Gdip, this, converted))
-            return false;
-        m_lastIcon = converted.icon(path);
-        ImgList.insert(key, m_lastIcon);
-        return true;
-    }
-    m_lastIcon = QIcon(QPixmap::fromImage(std::move(picture)));   // the pixmap takes the pixels over
+    const auto arrived = m_arrived.find(path);
+    if (arrived != m_arrived.end() && !arrived->isNull())
+        m_lastIcon = QIcon(QPixmap::fromImage(std::move(*arrived)));
+    else
+        m_lastIcon = PlaceholderIcon();   // on its way, refused or lost: the product is shown all the same
+    if (arrived != m_arrived.end())
+        m_arrived.erase(arrived);
     ImgList.insert(key, m_lastIcon);
     return true;
 }
@@ -543,7 +576,10 @@ void ThumbPane::ShowPage(int plPage)
         ThumbnailLookup thumbs(ThumbnailFolder());
         PictureIO::FileBytes file;
         const int size = Pages.PageSize();
-        // The page's thumbnails, found and set to decode ahead.
+        // The page's thumbnails, found and asked for at once; the fill takes
+        // each in its turn, the answers come meanwhile.
+        m_arrived.clear();
+        m_waiting.clear();
         QHash<QString, QString> found;   // product id -> thumbnail file
         QStringList ahead;
         for (int s = 1; s <= size; ++s) {
@@ -557,18 +593,18 @@ void ThumbPane::ShowPage(int plPage)
                 ahead.append(thumb);
             file.close();
         }
-        PageDecodes decodes(ahead);
-        PageDecodes* const outer = m_pageDecodes;
-        m_pageDecodes = &decodes;
+        RequestThumbnails(ahead, generation);
+        QList<QListWidgetItem*>* const outerPending = m_fillPending;
+        m_fillPending = &pending;
         struct Restore {
             QPointer<ThumbPane> pane;
-            PageDecodes* previous;
+            QList<QListWidgetItem*>* previous;
             ~Restore()
             {
                 if (pane)
-                    pane->m_pageDecodes = previous;
+                    pane->m_fillPending = previous;
             }
-        } restore{this, outer};
+        } restore{this, outerPending};
         int shownPercent = 0;
         for (int s = 1; s <= size; ++s) {
             // The strip repaints at once when it changes: move it in steps of 10 per cent.
@@ -581,6 +617,16 @@ void ThumbPane::ShowPage(int plPage)
             if (id.isEmpty())
                 continue;
             zk::DoEvents();
+            const ThumbRecord* rec = Pages.Record(id);
+            QString thumb;
+            if (rec && alive && generation == m_fillGeneration && !StopRequest) {
+                thumb = found.contains(id) ? found.value(id) : thumbs.open(rec->OFileName, file);
+                if (!thumb.isEmpty() && !file.openHead(thumb, 1))
+                    thumb.clear();   // no thumbnail file: the product is left off the page
+                file.close();
+                if (!thumb.isEmpty())
+                    WaitForThumbnail(thumb, generation);
+            }
             if (!alive || generation != m_fillGeneration) {
                 qDeleteAll(pending);
                 return;   // another listing or page took over the pane
@@ -593,12 +639,12 @@ void ThumbPane::ShowPage(int plPage)
                 flush();
                 UnlockUpdates();
             }
-            const ThumbRecord* rec = Pages.Record(id);
-            if (rec) {
-                const QString thumb = found.contains(id) ? found.value(id) : thumbs.open(rec->OFileName, file);
-                if (!thumb.isEmpty() && file.openHead(thumb, 1) && AddStoredThumbnail(thumb, rec->IDPict, file))
-                    pending.append(MakeThumbItem(*rec));
-                file.close();
+            // A product is shown when its thumbnail file is there, with the
+            // placeholder until its picture comes (or when it cannot be read).
+            if (!thumb.isEmpty() && AddStoredThumbnail(thumb)) {
+                QListWidgetItem* item = MakeThumbItem(*rec);
+                item->setData(ThumbRole, thumb.toLower());
+                pending.append(item);
             }
             if (batch == 30) {
                 LockUpdates(LstView);

@@ -26,22 +26,23 @@
 #include "core/ThumbPages.h"
 #include "platform/Database.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
+#include <QSet>
 #include <QHash>
 #include <QIcon>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QStaticText>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QHBoxLayout;
 class QSlider;
 class QToolButton;
 class cGDIP;
-namespace PictureIO {
-class FileBytes;
-}
 
 // The thumbnail list: drags carry the selected products' keys.
 class ThumbListView : public QListWidget {
@@ -87,6 +88,7 @@ class ThumbPane : public QFrame {
 public:
     static constexpr int TagRole = Qt::UserRole;        // item tag: the product key
     static constexpr int KeyRole = Qt::UserRole + 1;    // item key: the product picture's path
+    static constexpr int ThumbRole = Qt::UserRole + 2;  // the thumbnail file's path, lower-cased (the ImgList key)
 
     explicit ThumbPane(QWidget* parent = nullptr);
     ~ThumbPane() override;
@@ -105,7 +107,10 @@ public:
     bool PageFilling = false;
     bool StopRequest = false;
     bool EscapeStops = true;           // Esc stops a running page fill (not every window's pane has the stop)
-    QHash<QString, QIcon> ImgList;     // the thumbnails of the page on show, by lower-cased path
+    // The thumbnails of the page on show, by lower-cased path: a product's
+    // picture, or the placeholder while its picture is on its way or when it
+    // could not be read.
+    QHash<QString, QIcon> ImgList;
     cGDIP* Gdip = nullptr;             // the host window's picture object (not owned; may be null)
 
     // ---- Host hooks
@@ -148,8 +153,18 @@ protected:
 private:
     void AfterFill();
     void UpdateNavButtons();
-    // `file`: the thumbnail's bytes (empty when it could not be read).
-    bool AddStoredThumbnail(const QString& path, const QString& id, const PictureIO::FileBytes& file);
+    // Takes the thumbnail at `path` into ImgList: its picture when it has
+    // arrived, else the placeholder. False when the page shows it already.
+    bool AddStoredThumbnail(const QString& path);
+    // Asks for the page's thumbnails off the window thread.
+    void RequestThumbnails(const QStringList& paths, int generation);
+    // A thumbnail's answer (a null picture: refused or lost); an answer for
+    // an earlier page is dropped.
+    void ThumbnailArrived(int generation, const QString& path, QImage picture);
+    // Lets the window run while the thumbnail at `path` is on its way, as
+    // long as answers keep coming.
+    void WaitForThumbnail(const QString& path, int generation);
+    QIcon PlaceholderIcon();
     // True when an item added to the list now would lie wholly below its
     // visible part (the list's last item does).
     bool ItemsJoinOutOfSight() const;
@@ -158,9 +173,16 @@ private:
 
     QHBoxLayout* m_row = nullptr;
     QToolButton* m_nav[2] = {nullptr, nullptr};
-    // The page's thumbnails being decoded ahead by several picture workers
-    // while the page fills (none outside a fill).
-    class PageDecodes* m_pageDecodes = nullptr;
+    // The page's thumbnails being decoded off the window thread: answers
+    // not yet shown, the paths still asked, when the last answer came, and
+    // the items of the running fill not yet in the list.
+    QHash<QString, QImage> m_arrived;
+    QSet<QString> m_waiting;
+    QElapsedTimer m_lastArrival;
+    QList<QListWidgetItem*>* m_fillPending = nullptr;
+    // The page the decoding threads work for (they skip the rest).
+    std::shared_ptr<std::atomic<int>> m_liveGeneration = std::make_shared<std::atomic<int>>(0);
+    QIcon m_placeholder;
     bool m_settingSlider = false;
     bool m_escapeFilter = false;
     int m_fillGeneration = 0;
