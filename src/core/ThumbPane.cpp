@@ -405,16 +405,23 @@ QThreadPool* ThumbnailThreads()
 // take goes to FreeImage, unless the worker passed its limits. The pixels are
 // copied out of the worker's answer, so that the answer's memory is let go at
 // once whoever keeps the picture. Null when it cannot be read.
-QImage DecodeStoredThumbnail(const QString& path)
+QImage DecodeStoredThumbnail(const QString& path, PictureIO::Failure& failure)
 {
     PictureIO::ClearFailure();
     QImage picture = PictureIO::Decode(path);
-    if (picture.isNull() && PictureIO::LastFailure() != PictureIO::Failure::Bounded) {
+    failure = PictureIO::LastFailure();
+    if (picture.isNull() && failure != PictureIO::Failure::Bounded) {
         PictureIO::ClearFailure();
         picture = LoadWithFreeImage(path);
+        if (failure == PictureIO::Failure::None)
+            failure = PictureIO::LastFailure();
     }
-    if (picture.isNull())
+    if (picture.isNull()) {
+        if (failure == PictureIO::Failure::None)
+            failure = PictureIO::Failure::Unreadable;
         return QImage();
+    }
+    failure = PictureIO::Failure::None;
     if (picture.width() > 105 || picture.height() > 105)
         return picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return picture.copy();
@@ -455,7 +462,8 @@ void ThumbPane::RequestThumbnails(const QStringList& paths, int generation)
         ThumbnailThreads()->start([pane, live, generation, path] {
             if (live->load() != generation)
                 return;   // another page took over before this one was asked
-            QImage picture = DecodeStoredThumbnail(path);
+            PictureIO::Failure failure = PictureIO::Failure::None;
+            QImage picture = DecodeStoredThumbnail(path, failure);
             if (live->load() != generation)
                 return;
             QCoreApplication* app = QCoreApplication::instance();
@@ -463,32 +471,37 @@ void ThumbPane::RequestThumbnails(const QStringList& paths, int generation)
                 return;
             QMetaObject::invokeMethod(
                 app,
-                [pane, generation, path, picture = std::move(picture)]() mutable {
+                [pane, generation, path, picture = std::move(picture), failure]() mutable {
                     if (pane)
-                        pane->ThumbnailArrived(generation, path, std::move(picture));
+                        pane->ThumbnailArrived(generation, path, std::move(picture), int(failure));
                 },
                 Qt::QueuedConnection);
         });
     }
 }
 
-void ThumbPane::ThumbnailArrived(int generation, const QString& path, QImage picture)
+void ThumbPane::ThumbnailArrived(int generation, const QString& path, QImage picture, int failure)
 {
     if (generation != m_fillGeneration || !m_waiting.remove(path))
         return;
     m_lastArrival.restart();
     const QString key = path.toLower();
     if (!ImgList.contains(key)) {
-        if (m_fillPending)
-            m_arrived.insert(path, std::move(picture));   // its product's turn in the fill is still to come
+        if (m_fillPending)   // its product's turn in the fill is still to come
+            m_arrived.insert(path, Arrived{std::move(picture), failure});
         return;
     }
-    if (picture.isNull())
-        return;   // refused or lost: the product keeps the placeholder
-    const QIcon icon(QPixmap::fromImage(std::move(picture)));
-    ImgList.insert(key, icon);
+    QIcon icon;
+    if (!picture.isNull()) {
+        icon = QIcon(QPixmap::fromImage(std::move(picture)));
+        ImgList.insert(key, icon);
+    }
+    // A picture refused or lost leaves its product with the placeholder.
     auto update = [&](QListWidgetItem* item) {
         if (item->data(ThumbRole).toString() != key)
+            return;
+        item->setData(PictureRole, icon.isNull() ? failure : kPictureShown);
+        if (icon.isNull())
             return;
         item->setIcon(icon);
         if (item->listWidget())
@@ -513,18 +526,26 @@ void ThumbPane::WaitForThumbnail(const QString& path, int generation)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-bool ThumbPane::AddStoredThumbnail(const QString& path)
+bool ThumbPane::AddStoredThumbnail(const QString& path, QListWidgetItem* item)
 {
     const QString key = path.toLower();
     if (ImgList.contains(key))
         return false;
+    item->setData(ThumbRole, key);
     const auto arrived = m_arrived.find(path);
-    if (arrived != m_arrived.end() && !arrived->isNull())
-        m_lastIcon = QIcon(QPixmap::fromImage(std::move(*arrived)));
-    else
-        m_lastIcon = PlaceholderIcon();   // on its way, refused or lost: the product is shown all the same
+    if (arrived == m_arrived.end()) {
+        m_lastIcon = PlaceholderIcon();   // on its way (or the file held nothing to read)
+        item->setData(PictureRole, m_waiting.contains(path) ? kPictureWaiting : int(PictureIO::Failure::Unreadable));
+    } else if (arrived->picture.isNull()) {
+        m_lastIcon = PlaceholderIcon();   // refused or lost: the product is shown all the same
+        item->setData(PictureRole, arrived->failure);
+    } else {
+        m_lastIcon = QIcon(QPixmap::fromImage(std::move(arrived->picture)));
+        item->setData(PictureRole, kPictureShown);
+    }
     if (arrived != m_arrived.end())
         m_arrived.erase(arrived);
+    item->setIcon(m_lastIcon);
     ImgList.insert(key, m_lastIcon);
     return true;
 }
@@ -641,10 +662,12 @@ void ThumbPane::ShowPage(int plPage)
             }
             // A product is shown when its thumbnail file is there, with the
             // placeholder until its picture comes (or when it cannot be read).
-            if (!thumb.isEmpty() && AddStoredThumbnail(thumb)) {
+            if (!thumb.isEmpty()) {
                 QListWidgetItem* item = MakeThumbItem(*rec);
-                item->setData(ThumbRole, thumb.toLower());
-                pending.append(item);
+                if (AddStoredThumbnail(thumb, item))
+                    pending.append(item);
+                else
+                    delete item;
             }
             if (batch == 30) {
                 LockUpdates(LstView);

@@ -89,6 +89,12 @@ public:
     static constexpr int TagRole = Qt::UserRole;        // item tag: the product key
     static constexpr int KeyRole = Qt::UserRole + 1;    // item key: the product picture's path
     static constexpr int ThumbRole = Qt::UserRole + 2;  // the thumbnail file's path, lower-cased (the ImgList key)
+    // Where the item's picture stands: kPictureWaiting while it is on its
+    // way, kPictureShown once shown, else the PictureIO::Failure (as an int)
+    // that refused it (the item keeps the placeholder).
+    static constexpr int PictureRole = Qt::UserRole + 3;
+    static constexpr int kPictureWaiting = -1;
+    static constexpr int kPictureShown = 0;
 
     explicit ThumbPane(QWidget* parent = nullptr);
     ~ThumbPane() override;
@@ -153,14 +159,15 @@ protected:
 private:
     void AfterFill();
     void UpdateNavButtons();
-    // Takes the thumbnail at `path` into ImgList: its picture when it has
-    // arrived, else the placeholder. False when the page shows it already.
-    bool AddStoredThumbnail(const QString& path);
+    // Takes the thumbnail at `path` into ImgList and onto `item`: its picture
+    // when it has arrived, else the placeholder. False when the page shows it
+    // already.
+    bool AddStoredThumbnail(const QString& path, QListWidgetItem* item);
     // Asks for the page's thumbnails off the window thread.
     void RequestThumbnails(const QStringList& paths, int generation);
     // A thumbnail's answer (a null picture: refused or lost); an answer for
     // an earlier page is dropped.
-    void ThumbnailArrived(int generation, const QString& path, QImage picture);
+    void ThumbnailArrived(int generation, const QString& path, QImage picture, int failure);
     // Lets the window run while the thumbnail at `path` is on its way, as
     // long as answers keep coming.
     void WaitForThumbnail(const QString& path, int generation);
@@ -176,7 +183,11 @@ private:
     // The page's thumbnails being decoded off the window thread: answers
     // not yet shown, the paths still asked, when the last answer came, and
     // the items of the running fill not yet in the list.
-    QHash<QString, QImage> m_arrived;
+    struct Arrived {
+        QImage picture;
+        int failure = 0;
+    };
+    QHash<QString, Arrived> m_arrived;
     QSet<QString> m_waiting;
     QElapsedTimer m_lastArrival;
     QList<QListWidgetItem*>* m_fillPending = nullptr;
