@@ -189,10 +189,8 @@ void TestThumbPictures::unreadableThumbnailKeepsItsProduct()
     }
 }
 
-// Showing the same category again and again (its thumbnails and the detail
-// page of its first product with a photo-sized picture) keeps the program's
-// memory and its mappings of the workers' answers where they were after a
-// few refills.
+// Showing the same category again and again keeps the program's memory and
+// its mappings of the workers' answers where they were after the warm-up.
 void TestThumbPictures::refillsKeepNothingBehind()
 {
     HangGuard guard(600'000, "refills took longer than ten minutes");
@@ -203,6 +201,11 @@ void TestThumbPictures::refillsKeepNothingBehind()
         QFile picture(QDir(fx.dataFolder()).filePath(ids.at(i) + QStringLiteral(".jpg")));
         QVERIFY(picture.open(QIODevice::WriteOnly | QIODevice::Truncate));
         picture.write(photoJpeg(700, 525, quint32(i + 1)));
+        // The product's page shows its photo.
+        DbConnection.execute(QStringLiteral("update tblPictures set [File] = ? where IDPict = ?"),
+                             {QStringLiteral("<html><body><p>%1</p><img src=\"%2\"></body></html>")
+                                  .arg(ids.at(i), QUrl::fromLocalFile(picture.fileName()).toString()),
+                              ids.at(i)});
     }
     frmMain& b = openBrowser();
     auto refill = [&] {
@@ -210,7 +213,8 @@ void TestThumbPictures::refillsKeepNothingBehind()
         QTRY_COMPARE_WITH_TIMEOUT(picturesShown(b), ids.size(), 60'000);
         QTest::qWait(20);   // the detail page's picture and the list's repaint
     };
-    for (int i = 0; i < 10; ++i)
+    // Warm-up: the icons' pixmap cache of the list fills up to its bound.
+    for (int i = 0; i < 60; ++i)
         refill();
     const long memoryBefore = residentKilobytes();
     const int mappingsBefore = pixelMappings();
@@ -220,8 +224,8 @@ void TestThumbPictures::refillsKeepNothingBehind()
     const int mappingsGrown = pixelMappings() - mappingsBefore;
     qInfo("after 50 refills: %ld KB more resident memory, %d more mappings (%d before)", grown, mappingsGrown,
           mappingsBefore);
-    // One refill of the old kind kept 16 MB and six mappings.
-    QVERIFY2(grown < 24 * 1024, qPrintable(QStringLiteral("%1 KB more").arg(grown)));
+    // A refill of the old kind kept each picture's mapping (four here, 180 KB).
+    QVERIFY2(grown < 4 * 1024, qPrintable(QStringLiteral("%1 KB more").arg(grown)));
     QVERIFY2(mappingsGrown <= 2, qPrintable(QStringLiteral("%1 more mappings").arg(mappingsGrown)));
 }
 
