@@ -18,7 +18,11 @@
 //
 // The page fill adds the thumbnails 30 at a time, yields after each picture
 // and stops on Esc (StopRequest) keeping what it has shown; a new fill or page
-// started meanwhile takes over. The host plugs in:
+// started meanwhile takes over. The pictures are asked for off the window
+// thread, the whole page at once; the fill takes each in its turn while the
+// answers keep coming, and otherwise shows its product with a placeholder
+// that the picture replaces when it comes. A product whose picture is refused
+// keeps the placeholder (PictureRole says why). The host plugs in:
 //   EnableWindow(bool)  its Enable_Diable (the window locked during a fill)
 //   Cleared()           a new listing replaced the pane (blank the detail, forget the product)
 //   ItemClick(item)     the first item after a page fill (its LstView_ItemClick)

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <memory>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,11 +32,28 @@
 
 static_assert(kPageBudgetPixels >= PictureIO::kMaxPixels, "a page can show any one picture the readers take");
 
+// The pixels a page may still decode, taken by each picture before it is
+// decoded (by its header) and then by what it holds; the threads that decode
+// a view's pictures take from it as the window thread does.
+struct PixelBudget {
+    std::atomic<qint64> left{kPageBudgetPixels};
+    bool take(qint64 pixels)
+    {
+        qint64 now = left.load();
+        do {
+            if (pixels > now)
+                return false;
+        } while (!left.compare_exchange_weak(now, now - pixels));
+        return true;
+    }
+    void give(qint64 pixels) { left += pixels; }
+};
+
 struct GuardedTextDocument::Page {
     QPointer<QTextFrame> root;   // the root frame of the page's content
     qint64 bytes = 0;            // the budget's figures used so far
     qint64 styleSheetBytes = 0;
-    qint64 pixels = 0;
+    std::shared_ptr<PixelBudget> pixels = std::make_shared<PixelBudget>();
     QHash<QString, QVariant> pictures;      // what each file shows, by FileKey
     QHash<QString, QByteArray> styleSheets;  // each style sheet read, by FileKey
     QList<QUrl> given;                       // the names given to the document's resources
@@ -47,7 +65,7 @@ struct GuardedTextDocument::Page {
     bool layoutDue = false;
 
     qint64 bytesLeft() const { return kPageBudgetBytes - bytes; }
-    qint64 pixelsLeft() const { return kPageBudgetPixels - pixels; }
+    qint64 pixelsLeft() const { return pixels->left.load(); }
 };
 
 namespace {
@@ -186,23 +204,30 @@ QSize HeaderSize(const QByteArray& bytes)
 }
 
 // The picture held in `bytes` (a data address's), or else of the file at
-// `path`, when it has at most `pixelsLeft` pixels; null when it has more or
-// cannot be decoded. Asks a picture worker: any thread.
-QImage DecodeWithin(const QByteArray& bytes, const QString& path, qint64 pixelsLeft)
+// `path`, within what is left of `budget` (without one, within a page's
+// budget), which it then takes; null when it is past that or cannot be
+// decoded. Asks a picture worker: any thread.
+QImage DecodeWithin(const QByteArray& bytes, const QString& path, PixelBudget* budget)
 {
-    QImage image;
-    if (!bytes.isEmpty()) {
-        if (Pixels(HeaderSize(bytes)) > pixelsLeft)
-            return QImage();
-        image = PictureIO::DecodeBytes(bytes);
-    } else {
-        QSize header;
-        if (PictureIO::ReadHeader(path, header) && Pixels(header) > pixelsLeft)
-            return QImage();
-        image = PictureIO::Decode(path);
-    }
-    if (Pixels(image.size()) > pixelsLeft)
+    PixelBudget page;
+    if (!budget)
+        budget = &page;
+    QSize header;
+    if (!bytes.isEmpty())
+        header = HeaderSize(bytes);
+    else if (!PictureIO::ReadHeader(path, header))
+        header = QSize();
+    const qint64 expected = Pixels(header);
+    if (!budget->take(expected))
         return QImage();
+    QImage image = bytes.isEmpty() ? PictureIO::Decode(path) : PictureIO::DecodeBytes(bytes);
+    const qint64 decoded = Pixels(image.size());
+    if (decoded > expected && !budget->take(decoded - expected)) {
+        budget->give(expected);
+        return QImage();
+    }
+    if (decoded < expected)
+        budget->give(expected - decoded);
     return image;
 }
 
@@ -236,10 +261,7 @@ QImage DecodePicture(GuardedTextDocument::Page* page, const QUrl& name, const QS
     QByteArray bytes;
     if (!CountPictureBytes(page, name, path, fileBytes, bytes))
         return QImage();
-    const QImage image = DecodeWithin(bytes, path, page ? page->pixelsLeft() : kPageBudgetPixels);
-    if (page)
-        page->pixels += Pixels(image.size());
-    return image;
+    return DecodeWithin(bytes, path, page ? page->pixels.get() : nullptr);
 }
 
 // Pixmaps for the window thread, pictures elsewhere, as QTextDocument does.
@@ -273,9 +295,8 @@ QThreadPool* PictureThreads()
     return pool;
 }
 
-// A picture decoded for page `serial` of `document`: shown for every name
-// that waits for it, within what is now left of the page's pixels, and the
-// page laid out anew once the answers that came together are in. Dropped
+// A picture decoded for page `serial` of `document` (within its budget):
+// shown for every name that waits for it, and the page laid out anew once the answers that came together are in. Dropped
 // when the document shows another page meanwhile.
 void PictureArrived(const QPointer<QTextDocument>& document, quint64 serial, const QString& waitKey,
                     const QString& fileKey, QImage image)
@@ -289,9 +310,6 @@ void PictureArrived(const QPointer<QTextDocument>& document, quint64 serial, con
     const QList<QUrl> names = page.decoding.take(waitKey);
     if (names.isEmpty())
         return;
-    if (Pixels(image.size()) > page.pixelsLeft())
-        image = QImage();
-    page.pixels += Pixels(image.size());
     const QVariant picture = Shown(image.isNull() ? Placeholder() : std::move(image));
     if (!fileKey.isEmpty())
         page.pictures.insert(fileKey, picture);
@@ -299,8 +317,10 @@ void PictureArrived(const QPointer<QTextDocument>& document, quint64 serial, con
         guarded->addResource(QTextDocument::ImageResource, name, picture);
     if (page.layoutDue)
         return;
+    // The answers of a moment are laid out together: a page of many pictures
+    // is not laid out anew for each.
     page.layoutDue = true;
-    QTimer::singleShot(0, guarded, [document, serial] {
+    QTimer::singleShot(100, guarded, [document, serial] {
         auto* guarded = qobject_cast<GuardedTextDocument*>(document.data());
         if (!guarded)
             return;
@@ -333,9 +353,9 @@ QVariant DecodeLater(QTextDocument* document, GuardedTextDocument::Page* page, c
     page->decoding.insert(waitKey, {name});
     const QPointer<QTextDocument> target(document);
     const quint64 serial = page->serial;
-    const qint64 pixelsLeft = page->pixelsLeft();
-    PictureThreads()->start([target, serial, waitKey, key, bytes, path, pixelsLeft] {
-        QImage image = DecodeWithin(bytes, path, pixelsLeft);
+    const std::shared_ptr<PixelBudget> budget = page->pixels;
+    PictureThreads()->start([target, serial, waitKey, key, bytes, path, budget] {
+        QImage image = DecodeWithin(bytes, path, budget.get());
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return;

@@ -132,18 +132,31 @@ void TestDocuments::viewPicturesComeWithoutWaiting()
     browser.setHtml(page);
     QCOMPARE(shownSize(document, QUrl::fromLocalFile(picture).toString()), QSize(60, 400));   // the workers are started
 
-    const QList<pid_t> stopped = PictureWorkers::Pids();
-    QVERIFY(!stopped.isEmpty());
-    for (pid_t pid : stopped)
-        ::kill(pid, SIGSTOP);
-    struct Resume {
+    // Every worker is stopped, and so is any started meanwhile (one busy with
+    // an earlier picture is not handed out: a new one is started for the next).
+    struct Stopper {
         QList<pid_t> pids;
-        ~Resume()
+        QTimer timer;
+        void stopNew()
         {
+            for (pid_t pid : PictureWorkers::Pids())
+                if (!pids.contains(pid)) {
+                    ::kill(pid, SIGSTOP);
+                    pids.append(pid);
+                }
+        }
+        void resume()
+        {
+            timer.stop();
             for (pid_t pid : pids)
                 ::kill(pid, SIGCONT);
         }
-    } resume{stopped};
+        ~Stopper() { resume(); }
+    } stopped;
+    stopped.stopNew();
+    QVERIFY(!stopped.pids.isEmpty());
+    QObject::connect(&stopped.timer, &QTimer::timeout, [&stopped] { stopped.stopNew(); });
+    stopped.timer.start(2);
     browser.clear();   // the document lets its pictures go: the page's picture is decoded again, by a stopped worker
     browser.setHtml(page);
     auto* closed = new QTextBrowser;
@@ -169,8 +182,7 @@ void TestDocuments::viewPicturesComeWithoutWaiting()
     QVERIFY(waitingHeight < 400);
     delete closed;
 
-    for (pid_t pid : stopped)
-        ::kill(pid, SIGCONT);
+    stopped.resume();
     QTRY_COMPARE_WITH_TIMEOUT(document->picturesPending(), 0, 150'000);
     QCOMPARE(shownSize(document, QUrl::fromLocalFile(picture).toString()), QSize(60, 400));
     QTRY_VERIFY(document->size().height() > 400);   // laid out anew with the picture

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QImageWriter>
 #include <QFileInfo>
 #include <QPixmap>
@@ -97,7 +98,12 @@ int RunOpen(const QString& kind)
     env.prompts().answerFile(page);
     editor.RunCommand(QStringLiteral("open"));
     QTextDocument* rich = editor.Editor()->document();
-    rich->size();   // laid out: its pictures are read
+    rich->size();   // laid out: its pictures are asked for
+    if (auto* guarded = qobject_cast<GuardedTextDocument*>(rich)) {   // they come off the window thread
+        QDeadlineTimer deadline(60'000);
+        while (guarded->picturesPending() > 0 && !deadline.hasExpired())
+            QTest::qWait(10);
+    }
     editor.Editor()->viewport()->grab();
     QTextStream out(stdout);
     out << "bytes: " << QFileInfo(page).size() << "\n";

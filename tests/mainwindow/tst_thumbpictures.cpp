@@ -120,29 +120,47 @@ void TestThumbPictures::stalledWorkerLeavesTheWindowAnswering()
     BrowserFixture fx;
     fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
     const QStringList ids = fx.addProducts(QStringLiteral("catR"), 12);
+    // The first product's page, shown beside the pane after the fill, has a picture too.
+    DbConnection.execute(QStringLiteral("update tblPictures set [File] = ? where IDPict = ?"),
+                         {QStringLiteral("<html><body><p>Ring</p><img src=\"%1\"></body></html>")
+                              .arg(QUrl::fromLocalFile(QDir(fx.dataFolder()).filePath(QStringLiteral("dc1.jpg"))).toString()),
+                          ids.first()});
     frmMain& b = openBrowser();
     b.Fill_Thumbs(QStringLiteral("catR"));   // the workers are started
     QTRY_COMPARE_WITH_TIMEOUT(picturesShown(b), ids.size(), 60'000);
 
-    const QList<pid_t> stopped = PictureWorkers::Pids();
-    QVERIFY(!stopped.isEmpty());
-    for (pid_t pid : stopped)
-        ::kill(pid, SIGSTOP);
-    struct Resume {
+    // Every worker is stopped, and so is any started meanwhile.
+    struct Stopper {
         QList<pid_t> pids;
-        ~Resume()
+        QTimer timer;
+        void stopNew()
         {
+            for (pid_t pid : PictureWorkers::Pids())
+                if (!pids.contains(pid)) {
+                    ::kill(pid, SIGSTOP);
+                    pids.append(pid);
+                }
+        }
+        void resume()
+        {
+            timer.stop();
             for (pid_t pid : pids)
                 ::kill(pid, SIGCONT);
         }
-    } resume{stopped};
+        ~Stopper() { resume(); }
+    } stopped;
+    stopped.stopNew();
+    QVERIFY(!stopped.pids.isEmpty());
+    QObject::connect(&stopped.timer, &QTimer::timeout, [&stopped] { stopped.stopNew(); });
+    stopped.timer.start(2);
 
     const qint64 stall = longestStall([&] { b.Fill_Thumbs(QStringLiteral("catR")); });
-    qInfo("stopped %d workers; the window waited at most %lld ms; %d of %d pictures shown", int(stopped.size()),
+    qInfo("stopped %d workers; the window waited at most %lld ms; %d of %d pictures shown", int(stopped.pids.size()),
           stall, picturesShown(b), int(ids.size()));
     QVERIFY2(stall < 1000, qPrintable(QStringLiteral("the window waited %1 ms").arg(stall)));
     // Every product is listed, those whose pictures wait with the placeholder.
     QCOMPARE(b.ItemTags(), ids);
+    QVERIFY(picturesShown(b) < ids.size());
     QVERIFY(!b.PageFilling);
     QVERIFY(b.LstView->isEnabled());
     // The window goes on answering while the worker stays stopped.
@@ -150,8 +168,7 @@ void TestThumbPictures::stalledWorkerLeavesTheWindowAnswering()
     QVERIFY2(idle < 1000, qPrintable(QStringLiteral("the window waited %1 ms").arg(idle)));
 
     // The workers go on: the pictures join their products.
-    for (pid_t pid : stopped)
-        ::kill(pid, SIGCONT);
+    stopped.resume();
     QTRY_COMPARE_WITH_TIMEOUT(picturesShown(b), ids.size(), 150'000);
     QCOMPARE(b.ItemTags(), ids);
 }
