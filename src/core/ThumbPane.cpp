@@ -30,6 +30,11 @@
 
 #include <QThreadPool>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
 namespace {
 
 const QString kProductsMime = QStringLiteral("application/x-zomelekalto-products");
@@ -207,7 +212,23 @@ void FloodPanel::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------
 // The pane
 
-ThumbPane::ThumbPane(QWidget* parent) : QFrame(parent)
+// The answers of the threads, waiting for the window thread: it takes them
+// while a fill waits for a picture, or when the event it was sent comes.
+struct ThumbInbox {
+    struct Answer {
+        int generation = 0;
+        QString path;
+        QImage picture;
+        int failure = 0;
+    };
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<Answer> answers;
+    bool takeSent = false;   // an event to take them is on its way
+    bool filling = false;    // a page fill takes them itself
+};
+
+ThumbPane::ThumbPane(QWidget* parent) : QFrame(parent), m_inbox(std::make_shared<ThumbInbox>())
 {
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Raised);
@@ -402,9 +423,8 @@ QThreadPool* ThumbnailThreads()
 
 // A stored thumbnail (a small JPEG, fitted into 105 x 105 should it be
 // larger), read on a thread of ThumbnailThreads(); what the readers cannot
-// take goes to FreeImage, unless the worker passed its limits. The pixels are
-// copied out of the worker's answer, so that the answer's memory is let go at
-// once whoever keeps the picture. Null when it cannot be read.
+// take goes to FreeImage, unless the worker passed its limits. Null, with
+// `failure` saying why, when it cannot be read.
 QImage DecodeStoredThumbnail(const QString& path, PictureIO::Failure& failure)
 {
     PictureIO::ClearFailure();
@@ -424,10 +444,19 @@ QImage DecodeStoredThumbnail(const QString& path, PictureIO::Failure& failure)
     failure = PictureIO::Failure::None;
     if (picture.width() > 105 || picture.height() > 105)
         return picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return picture.copy();
+    return picture;
 }
 
 }  // namespace
+
+// The pixmap of a thumbnail: a copy of its pixels, so that the worker's
+// answer they came in is let go at once. A pixmap taking the answer's pixels
+// over would keep it as long as any copy of the pixmap lives, and the icons'
+// cache keeps copies of the pixmaps drawn long after the page is gone.
+static QPixmap ThumbnailPixmap(const QImage& picture)
+{
+    return QPixmap::fromImage(picture.copy());
+}
 
 QIcon ThumbPane::PlaceholderIcon()
 {
@@ -455,29 +484,71 @@ void ThumbPane::RequestThumbnails(const QStringList& paths, int generation)
     m_lastArrival.restart();
     QPointer<ThumbPane> pane(this);
     const std::shared_ptr<std::atomic<int>> live = m_liveGeneration;
+    const std::shared_ptr<ThumbInbox> inbox = m_inbox;
     for (const QString& path : paths) {
         if (m_waiting.contains(path))
             continue;
         m_waiting.insert(path);
-        ThumbnailThreads()->start([pane, live, generation, path] {
+        ThumbnailThreads()->start([pane, live, inbox, generation, path] {
             if (live->load() != generation)
                 return;   // another page took over before this one was asked
             PictureIO::Failure failure = PictureIO::Failure::None;
             QImage picture = DecodeStoredThumbnail(path, failure);
             if (live->load() != generation)
                 return;
+            bool send = false;
+            {
+                std::lock_guard lock(inbox->mutex);
+                inbox->answers.push_back({generation, path, std::move(picture), int(failure)});
+                send = !inbox->takeSent && !inbox->filling;
+                inbox->takeSent = inbox->takeSent || send;
+            }
+            inbox->arrived.notify_all();
             QCoreApplication* app = QCoreApplication::instance();
-            if (!app)
-                return;
-            QMetaObject::invokeMethod(
-                app,
-                [pane, generation, path, picture = std::move(picture), failure]() mutable {
-                    if (pane)
-                        pane->ThumbnailArrived(generation, path, std::move(picture), int(failure));
-                },
-                Qt::QueuedConnection);
+            if (send && app)
+                QMetaObject::invokeMethod(
+                    app,
+                    [pane] {
+                        if (pane)
+                            pane->TakeThumbnails();
+                    },
+                    Qt::QueuedConnection);
         });
     }
+}
+
+void ThumbPane::FillTakesAnswers(bool filling)
+{
+    bool left = false;
+    {
+        std::lock_guard lock(m_inbox->mutex);
+        m_inbox->filling = filling;
+        left = !filling && !m_inbox->answers.empty() && !m_inbox->takeSent;
+        m_inbox->takeSent = m_inbox->takeSent || left;
+    }
+    if (left) {
+        // What came after the fill's last turn is taken as the threads' events take it.
+        QPointer<ThumbPane> pane(this);
+        QMetaObject::invokeMethod(
+            qApp,
+            [pane] {
+                if (pane)
+                    pane->TakeThumbnails();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void ThumbPane::TakeThumbnails()
+{
+    std::vector<ThumbInbox::Answer> answers;
+    {
+        std::lock_guard lock(m_inbox->mutex);
+        answers.swap(m_inbox->answers);
+        m_inbox->takeSent = false;
+    }
+    for (ThumbInbox::Answer& a : answers)
+        ThumbnailArrived(a.generation, a.path, std::move(a.picture), a.failure);
 }
 
 void ThumbPane::ThumbnailArrived(int generation, const QString& path, QImage picture, int failure)
@@ -493,7 +564,7 @@ void ThumbPane::ThumbnailArrived(int generation, const QString& path, QImage pic
     }
     QIcon icon;
     if (!picture.isNull()) {
-        icon = QIcon(QPixmap::fromImage(std::move(picture)));
+        icon = QIcon(ThumbnailPixmap(picture));
         ImgList.insert(key, icon);
     }
     // A picture refused or lost leaves its product with the placeholder.
@@ -516,14 +587,25 @@ void ThumbPane::ThumbnailArrived(int generation, const QString& path, QImage pic
 
 void ThumbPane::WaitForThumbnail(const QString& path, int generation)
 {
+    TakeThumbnails();
     if (!m_waiting.contains(path))
         return;
     QPointer<ThumbPane> alive(this);
-    QTimer tick;   // wakes the wait while no event comes
-    tick.start(20);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     while (alive && generation == m_fillGeneration && !StopRequest && m_waiting.contains(path)
-           && m_lastArrival.elapsed() < kThumbnailPatienceMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+           && m_lastArrival.elapsed() < kThumbnailPatienceMs) {
+        {
+            std::unique_lock lock(m_inbox->mutex);
+            m_inbox->arrived.wait_for(lock, std::chrono::milliseconds(10), [this] { return !m_inbox->answers.empty(); });
+        }
+        TakeThumbnails();
+        // The window runs at least every 10 ms while the picture is on its way.
+        if (m_waiting.contains(path) && sinceEvents.elapsed() >= 10) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+    }
 }
 
 bool ThumbPane::AddStoredThumbnail(const QString& path, QListWidgetItem* item)
@@ -540,7 +622,7 @@ bool ThumbPane::AddStoredThumbnail(const QString& path, QListWidgetItem* item)
         m_lastIcon = PlaceholderIcon();   // refused or lost: the product is shown all the same
         item->setData(PictureRole, arrived->failure);
     } else {
-        m_lastIcon = QIcon(QPixmap::fromImage(std::move(arrived->picture)));
+        m_lastIcon = QIcon(ThumbnailPixmap(arrived->picture));
         item->setData(PictureRole, kPictureShown);
     }
     if (arrived != m_arrived.end())
@@ -617,13 +699,16 @@ void ThumbPane::ShowPage(int plPage)
         RequestThumbnails(ahead, generation);
         QList<QListWidgetItem*>* const outerPending = m_fillPending;
         m_fillPending = &pending;
+        FillTakesAnswers(true);
         struct Restore {
             QPointer<ThumbPane> pane;
             QList<QListWidgetItem*>* previous;
             ~Restore()
             {
-                if (pane)
+                if (pane) {
                     pane->m_fillPending = previous;
+                    pane->FillTakesAnswers(previous != nullptr);
+                }
             }
         } restore{this, outerPending};
         int shownPercent = 0;

@@ -44,6 +44,7 @@
 #include <memory>
 
 class QHBoxLayout;
+struct ThumbInbox;
 class QSlider;
 class QToolButton;
 class cGDIP;
@@ -175,6 +176,10 @@ private:
     // Lets the window run while the thumbnail at `path` is on its way, as
     // long as answers keep coming.
     void WaitForThumbnail(const QString& path, int generation);
+    // Takes the answers the threads left for the window thread.
+    void TakeThumbnails();
+    // While a fill runs it takes the answers itself: the threads send no events.
+    void FillTakesAnswers(bool filling);
     QIcon PlaceholderIcon();
     // True when an item added to the list now would lie wholly below its
     // visible part (the list's last item does).
@@ -197,6 +202,7 @@ private:
     QList<QListWidgetItem*>* m_fillPending = nullptr;
     // The page the decoding threads work for (they skip the rest).
     std::shared_ptr<std::atomic<int>> m_liveGeneration = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<ThumbInbox> m_inbox;
     QIcon m_placeholder;
     bool m_settingSlider = false;
     bool m_escapeFilter = false;

@@ -244,6 +244,9 @@ void TestThumbPictures::refillsKeepNothingBehind()
     // A refill of the old kind kept each picture's mapping (four here, 180 KB).
     QVERIFY2(grown < 4 * 1024, qPrintable(QStringLiteral("%1 KB more").arg(grown)));
     QVERIFY2(mappingsGrown <= 2, qPrintable(QStringLiteral("%1 more mappings").arg(mappingsGrown)));
+    // Nor are the answers of the pages gone kept by the icons' cache (it held
+    // some 270 of them here, up to its bound).
+    QVERIFY2(pixelMappings() <= 8, qPrintable(QStringLiteral("%1 mappings").arg(pixelMappings())));
 }
 
 // A file that reads as a picture by its header but whose picture cannot be
