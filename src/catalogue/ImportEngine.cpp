@@ -21,6 +21,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 #include <atomic>
 #include <memory>
@@ -502,6 +508,58 @@ QString StagedPicturePath(const QString& source, const QString& tag)
     return ImportWorkPath(zk::JoinPath(DataFolderPath, QStringLiteral("stage-%1.%2").arg(tag, extension)));
 }
 
+
+// The decode estimates of a page's ticked files (each a picture worker's
+// answer), asked on threads of their own while the calling thread — the
+// window thread — goes on yielding at least every 20 ms. False when `stop`
+// answered true first: the run does not wait for the answers still out.
+bool EstimatePage(const QStringList& paths, QVector<qint64>& estimates, const std::function<bool()>& stop,
+                  const std::function<void()>& yield)
+{
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<qint64> values;
+        int done = 0;
+        std::atomic<bool> stopped{false};
+    };
+    // Never destroyed: a thread may still wait on a worker while the program ends.
+    static QThreadPool* threads = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
+        pool->setExpiryTimeout(30'000);
+        return pool;
+    }();
+    auto shared = std::make_shared<Shared>();
+    shared->values.assign(size_t(paths.size()), 0);
+    for (int i = 0; i < paths.size(); ++i) {
+        threads->start([shared, path = paths.at(i), i] {
+            const qint64 bytes = shared->stopped ? 0 : PictureWorkPool::EstimateDecodeBytes(path);
+            {
+                std::lock_guard lock(shared->mutex);
+                shared->values[size_t(i)] = bytes;
+                ++shared->done;
+            }
+            shared->changed.notify_all();
+        });
+    }
+    for (;;) {
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->changed.wait_for(lock, std::chrono::milliseconds(20),
+                                     [&] { return shared->done == int(paths.size()); });
+            if (shared->done == int(paths.size())) {
+                estimates = QVector<qint64>(shared->values.begin(), shared->values.end());
+                return true;
+            }
+        }
+        if (yield) yield();
+        if (stop && stop()) {
+            shared->stopped = true;
+            return false;
+        }
+    }
+}
 }  // namespace
 
 ImportRun::ImportRun(ImportPageTable& table, const QString& selectedCatId) : m_table(table), m_catId(selectedCatId)
@@ -558,6 +616,20 @@ ImportRun::Result ImportRun::run(int listItemCount, const Hooks& hooks)
             ProcessRunning = true;
             QVector<PictureWorkPool::Job> jobs;
             QList<std::shared_ptr<StagedImport>> stagedFiles;
+            // What each ticked file of the page will take to decode, asked
+            // off the window thread before any of its work starts.
+            QStringList tickedFiles;
+            for (int slot = 1; slot <= m_table.PageSize(); ++slot) {
+                const QString path = m_table.path(page, slot);
+                if (!path.trimmed().isEmpty() && m_table.flag(page, slot) == QLatin1String("1")) tickedFiles.append(path);
+            }
+            QVector<qint64> estimates;
+            const auto yield = hooks.yield ? hooks.yield : std::function<void()>([] {});
+            if (!EstimatePage(tickedFiles, estimates, [this] { return StopRequest; }, yield)) {
+                StopRequest = false;   // the stop ends the page, as during its work
+                continue;
+            }
+            int fileIndex = 0;
             for (int slot = 1; slot <= m_table.PageSize(); ++slot) {
                 const QString path = m_table.path(page, slot);
                 if (path.trimmed().isEmpty() || m_table.flag(page, slot) != QLatin1String("1")) continue;
@@ -568,7 +640,7 @@ ImportRun::Result ImportRun::run(int listItemCount, const Hooks& hooks)
                                                                     QStringLiteral(".jpg")));
                 stagedFiles.append(staged);
                 PictureWorkPool::Job job;
-                job.decodeBytes = PictureWorkPool::EstimateDecodeBytes(path);
+                job.decodeBytes = estimates.value(fileIndex++);
                 job.work = [path, staged] {
                     PictureIO::ClearFailure();
                     QDir().mkpath(QFileInfo(staged->thumbnail).path());
@@ -625,7 +697,6 @@ ImportRun::Result ImportRun::run(int listItemCount, const Hooks& hooks)
             }
             if (jobs.isEmpty()) continue;
             PictureWorkPool pool;
-            const auto yield = hooks.yield ? hooks.yield : std::function<void()>([] {});
             pool.run(jobs, [this] { return StopRequest; }, yield);
             for (const auto& staged : stagedFiles) staged->removeLeftovers();
             StopRequest = false;

@@ -11,6 +11,7 @@
 #include "platform/IconStore.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
+#include "imaging/cThumbnailGenerator.h"
 #include "catalogue/CategoryTree.h"
 #include "catalogue/FolderTreeModel.h"
 #include "core/FrameServices.h"
@@ -38,6 +39,7 @@
 #include <QMdiSubWindow>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -45,8 +47,17 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -78,6 +89,140 @@ void setFrameCommandsEnabled(bool enabled)
         if (QToolButton* b = frame.ToolButton(QString::fromLatin1(name))) b->setEnabled(enabled);
     }
     frame.SetTopMenusEnabled(enabled);
+}
+
+// ---------------------------------------------------------------------------
+// The pane's files asked about off the window thread: the window thread never
+// waits on a picture worker, it lets the window run until each answer comes.
+
+QThreadPool* FileThreads()
+{
+    // Never destroyed: a thread may still wait on a worker while the program ends.
+    static QThreadPool* pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
+        threads->setExpiryTimeout(30'000);
+        return threads;
+    }();
+    return pool;
+}
+
+// The answers for a list of files: whether each reads as a picture, and its
+// thumbnail when one was asked for.
+class FileAnswers {
+public:
+    using Ask = std::function<bool(const QString& path, QImage& thumbnail)>;
+
+    static std::shared_ptr<FileAnswers> Start(const QStringList& paths, Ask ask)
+    {
+        auto answers = std::shared_ptr<FileAnswers>(new FileAnswers(paths));
+        for (int i = 0; i < paths.size(); ++i) {
+            FileThreads()->start([answers, ask, i] {
+                QImage thumbnail;
+                const bool good = !answers->m_cancelled && ask(answers->m_paths.at(i), thumbnail);
+                {
+                    std::lock_guard lock(answers->m_mutex);
+                    answers->m_good[size_t(i)] = good ? 1 : 0;
+                    answers->m_thumbnails[size_t(i)] = std::move(thumbnail);
+                    answers->m_done[size_t(i)] = 1;
+                }
+                // Wakes the window thread's wait.
+                if (QCoreApplication* app = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+            });
+        }
+        return answers;
+    }
+    ~FileAnswers() = default;
+
+    int indexOf(const QString& path) const { return int(m_paths.indexOf(path)); }
+
+    // Lets the window run until the answer for file `i` has come (the events
+    // pending when it is asked are taken first, whether or not the answer is
+    // there); false when `stop` answered true first.
+    bool waitFor(int i, const std::function<bool()>& stop)
+    {
+        QTimer tick;   // wakes the wait while no event comes
+        tick.start(50);
+        QCoreApplication::processEvents();
+        for (;;) {
+            if (stop())
+                return false;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_done[size_t(i)])
+                    return true;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    bool good(int i)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_good[size_t(i)] != 0;
+    }
+    QImage takeThumbnail(int i)
+    {
+        std::lock_guard lock(m_mutex);
+        return std::move(m_thumbnails[size_t(i)]);
+    }
+    // The files not yet asked about are left alone.
+    void cancel() { m_cancelled = true; }
+
+private:
+    explicit FileAnswers(const QStringList& paths)
+        : m_paths(paths), m_done(size_t(paths.size()), 0), m_good(size_t(paths.size()), 0),
+          m_thumbnails(size_t(paths.size()))
+    {
+    }
+
+    const QStringList m_paths;
+    std::mutex m_mutex;
+    std::vector<char> m_done;
+    std::vector<char> m_good;
+    std::vector<QImage> m_thumbnails;
+    std::atomic<bool> m_cancelled{false};
+};
+
+bool IsPhotoshopFile(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("psd"), Qt::CaseInsensitive) == 0;
+}
+
+// Whether a file reads as a picture (its header), asked on a thread.
+bool ReadsAsPicture(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QSize size;
+    return IsPhotoshopFile(path) ? ReadPsdHeader(path, size) : PictureIO::ReadHeader(path, size);
+}
+
+// The thumbnail of a picture file fitted into box x box, asked on a thread:
+// null for a file that does not read as a picture or whose picture cannot be
+// decoded (the pane leaves it out).
+QImage ImportThumbnail(const QString& path, int box)
+{
+    if (!QFileInfo(path).isFile())
+        return QImage();
+    if (IsPhotoshopFile(path)) {
+        QSize size;
+        if (!ReadPsdHeader(path, size))
+            return QImage();
+        QImage picture = LoadWithFreeImage(path);
+        if (picture.isNull())
+            return picture;
+        const QSize fitted = PictureIO::FittedSize(picture.size(), box, box);
+        return fitted == picture.size() ? picture.copy()
+                                        : picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    cThumbnailGenerator generator;
+    generator.setOptions(cThumbnailGenerator::IEIFLAG_ASPECT | cThumbnailGenerator::IEIFLAG_SCREEN);
+    generator.setDesiredWidth(box);
+    generator.setDesiredHeight(box);
+    generator.setFilename(path);
+    const std::unique_ptr<pcMemDC> thumbnail = generator.GetThumbnail();
+    return thumbnail ? thumbnail->Picture() : QImage();
 }
 
 }  // namespace
@@ -638,9 +783,20 @@ void frmAddtoDB::FillFileView()
             QMimeDatabase mime;
             const QLocale locale = QLocale::system();
             const int n = int(files.size());
+            QPointer<frmAddtoDB> alive(this);
+            const auto answers = FileAnswers::Start(files, [](const QString& path, QImage&) { return ReadsAsPicture(path); });
+            struct Cancel {
+                std::shared_ptr<FileAnswers> answers;
+                ~Cancel() { answers->cancel(); }
+            } cancel{answers};
             for (int i = 0; i < n; ++i) {
                 const QString path = files.at(i);
-                if (MeasurePicture(path, nullptr, this)) {
+                if (!answers->waitFor(i, [&] { return !alive || StopRequest; })) {
+                    if (!alive) return;
+                    StopRequest = false;
+                    break;
+                }
+                if (answers->good(i)) {
                     const QFileInfo info(path);
                     auto* item = new QTreeWidgetItem(LstDetail);
                     item->setText(0, info.fileName());
@@ -739,17 +895,36 @@ void frmAddtoDB::ShowPage(int plPage)
         if (paged) sldNavigate->setEnabled(false);
 
         const int size = PageTable.PageSize();
-        QStringList tags;
+        // The page's thumbnails are made off the window thread, all asked at
+        // once; the page takes them in its order, the window running meanwhile.
+        QStringList shown;
+        for (int slot = 1; slot <= size; ++slot) {
+            const QString path = PageTable.path(plPage, slot);
+            if (!path.trimmed().isEmpty() && QFileInfo(path).isFile()) shown.append(path);
+        }
+        const auto answers = FileAnswers::Start(shown, [](const QString& path, QImage& thumbnail) {
+            thumbnail = ImportThumbnail(path, kThumbnailBox);
+            return !thumbnail.isNull();
+        });
+        struct Cancel {
+            std::shared_ptr<FileAnswers> answers;
+            ~Cancel() { answers->cancel(); }
+        } cancel{answers};
+        QPointer<frmAddtoDB> alive(this);
         for (int slot = 1; slot <= size; ++slot) {
             setProgress(double(2 * slot - 1) / double(2 * size) * 100.0);
             const QString path = PageTable.path(plPage, slot);
-            if (path.trimmed().isEmpty() || !QFileInfo(path).isFile()) continue;
+            const int i = answers->indexOf(path);
+            if (i < 0) continue;
             zk::DoEvents();
+            if (alive && !StopRequest) answers->waitFor(i, [&] { return !alive || StopRequest; });
+            if (!alive) return;
             if (StopRequest) {
                 StopRequest = false;
                 break;
             }
-            if (MeasurePicture(path, nullptr, this)) AddFileThumb(PageTable.flag(plPage, slot), path);
+            // A file whose thumbnail cannot be made is left out: no item, no tick.
+            if (answers->good(i)) AddFileThumb(PageTable.flag(plPage, slot), path, answers->takeThumbnail(i));
         }
         EndListing();
         const QStringList keys = m_images->keys();
@@ -770,11 +945,11 @@ void frmAddtoDB::ShowPage(int plPage)
     }
 }
 
-void frmAddtoDB::AddFileThumb(const QString& flag, const QString& path)
+void frmAddtoDB::AddFileThumb(const QString& flag, const QString& path, const QImage& thumbnail)
 {
     try {
         const QString tag = (flag.isEmpty() || flag == QLatin1String("0")) ? QStringLiteral("0") : QStringLiteral("1");
-        AddThumbnailToImageList(path, tag, kThumbnailBox, kThumbnailBox, nullptr, this, *m_images);
+        if (!thumbnail.isNull() && !m_images->contains(path)) m_images->add(path, QPixmap::fromImage(thumbnail), tag);
     } catch (...) {
         zk::MsgBox(QStringLiteral("System unable to read ") + FileNameOfPath(path) + QStringLiteral(" file"),
                    zk::MsgButtons::OK, zk::MsgIcon::Critical);

@@ -4,6 +4,7 @@
 // ticked files as new products of the category. An MDI child of the main frame.
 #include "catalogue/ImportEngine.h"
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -145,7 +146,8 @@ private:
     void EndListing();
     void FillFileView();
     void ShowFilePreview(const QString& path);
-    void AddFileThumb(const QString& flag, const QString& path);
+    // `thumbnail`: the file's thumbnail, made off the window thread.
+    void AddFileThumb(const QString& flag, const QString& path, const QImage& thumbnail);
     void pageChange();
     void tickAllItems(bool checked);
     // Both select-all boxes cleared, with their opening captions.

@@ -2,6 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
+#include "imaging/FreeImageBinding.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
 #include "platform/Cursor.h"
@@ -27,10 +28,11 @@
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
-#include <atomic>
+#include <QThreadPool>
+
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -210,7 +212,23 @@ void FloodPanel::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------
 // The pane
 
-ThumbPane::ThumbPane(QWidget* parent) : QFrame(parent)
+// The answers of the threads, waiting for the window thread: it takes them
+// while a fill waits for a picture, or when the event it was sent comes.
+struct ThumbInbox {
+    struct Answer {
+        int generation = 0;
+        QString path;
+        QImage picture;
+        int failure = 0;
+    };
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<Answer> answers;
+    bool takeSent = false;   // an event to take them is on its way
+    bool filling = false;    // a page fill takes them itself
+};
+
+ThumbPane::ThumbPane(QWidget* parent) : QFrame(parent), m_inbox(std::make_shared<ThumbInbox>())
 {
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Raised);
@@ -284,6 +302,7 @@ ThumbPane::ThumbPane(QWidget* parent) : QFrame(parent)
 ThumbPane::~ThumbPane()
 {
     ++m_fillGeneration;
+    m_liveGeneration->store(-1);   // the threads skip what this pane asked
     if (m_escapeFilter)
         qApp->removeEventFilter(this);
 }
@@ -306,9 +325,12 @@ void ThumbPane::SetSlider(int min, int max, int value, bool enabled)
 void ThumbPane::Clear()
 {
     ++m_fillGeneration;   // a fill still running stops where it is
+    m_liveGeneration->store(m_fillGeneration);
     PageFilling = false;
     LstView->clear();
     ImgList.clear();
+    m_arrived.clear();
+    m_waiting.clear();
     PanelSProgress->setValue(0);
     if (Cleared)
         Cleared();
@@ -378,120 +400,234 @@ QListWidgetItem* ThumbPane::MakeThumbItem(const ThumbRecord& rec) const
     return item;
 }
 
-// The stored thumbnails of a page, decoded ahead by a few threads, each
-// asking a picture worker of its own, while the window thread fills the page
-// in its order: one worker's round trip per thumbnail would otherwise be
-// paid one after the other.
-class PageDecodes {
-public:
-    explicit PageDecodes(const QStringList& paths) : m_paths(paths), m_results(size_t(paths.size()))
-    {
-        for (int i = 0; i < paths.size(); ++i)
-            m_index.insert(paths.at(i), i);
-        const int threads = qBound(1, QThread::idealThreadCount(), 4);
-        for (int t = 0; t < threads && t < paths.size(); ++t)
-            m_threads.emplace_back([this] { work(); });
-    }
-    ~PageDecodes()
-    {
-        m_stop = true;
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-    PageDecodes(const PageDecodes&) = delete;
-    PageDecodes& operator=(const PageDecodes&) = delete;
+namespace {
 
-    // The picture of `path` (waited for); false when the page did not name it.
-    bool take(const QString& path, QImage& image, PictureIO::Failure& failure)
-    {
-        const auto it = m_index.constFind(path);
-        if (it == m_index.cend())
-            return false;
-        std::unique_lock lock(m_mutex);
-        Result& r = m_results[size_t(it.value())];
-        m_ready.wait(lock, [&r] { return r.done; });
-        if (r.taken)
-            return false;
-        r.taken = true;
-        image = std::move(r.image);
-        failure = r.failure;
-        return true;
+// How long a page fill waits for a thumbnail while no answer comes at all
+// (a stalled or swapping picture worker): the product is then shown with the
+// placeholder and its picture joins it when it comes.
+constexpr int kThumbnailPatienceMs = 1000;
+
+// The threads that ask the picture workers for the panes' thumbnails: the
+// window thread never waits on a worker. Never destroyed: a thread may still
+// wait on a worker while the program ends.
+QThreadPool* ThumbnailThreads()
+{
+    static QThreadPool* pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
+        threads->setExpiryTimeout(30'000);
+        return threads;
+    }();
+    return pool;
+}
+
+// A stored thumbnail (a small JPEG, fitted into 105 x 105 should it be
+// larger), read on a thread of ThumbnailThreads(); what the readers cannot
+// take goes to FreeImage, unless the worker passed its limits. Null, with
+// `failure` saying why, when it cannot be read.
+QImage DecodeStoredThumbnail(const QString& path, PictureIO::Failure& failure)
+{
+    PictureIO::ClearFailure();
+    QImage picture = PictureIO::Decode(path);
+    failure = PictureIO::LastFailure();
+    if (picture.isNull() && failure != PictureIO::Failure::Bounded) {
+        PictureIO::ClearFailure();
+        picture = LoadWithFreeImage(path);
+        if (failure == PictureIO::Failure::None)
+            failure = PictureIO::LastFailure();
     }
+    if (picture.isNull()) {
+        if (failure == PictureIO::Failure::None)
+            failure = PictureIO::Failure::Unreadable;
+        return QImage();
+    }
+    failure = PictureIO::Failure::None;
+    if (picture.width() > 105 || picture.height() > 105)
+        return picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}
 
-private:
-    struct Result {
-        QImage image;
-        PictureIO::Failure failure = PictureIO::Failure::None;
-        bool done = false;
-        bool taken = false;
-    };
+}  // namespace
 
-    void work()
-    {
-        for (;;) {
-            const int i = m_next.fetch_add(1);
-            if (i >= m_paths.size())
-                return;
-            QImage image;
+// The pixmap of a thumbnail: a copy of its pixels, so that the worker's
+// answer they came in is let go at once. A pixmap taking the answer's pixels
+// over would keep it as long as any copy of the pixmap lives, and the icons'
+// cache keeps copies of the pixmaps drawn long after the page is gone.
+static QPixmap ThumbnailPixmap(const QImage& picture)
+{
+    return QPixmap::fromImage(picture.copy());
+}
+
+QIcon ThumbPane::PlaceholderIcon()
+{
+    if (m_placeholder.isNull()) {
+        QPixmap pixmap(105, 105);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.fillRect(QRect(8, 8, 89, 89), palette().color(QPalette::Base));
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(QRect(8, 8, 88, 88));
+        // A small picture sign: a mountain under a sun.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(palette().color(QPalette::Midlight));
+        p.drawPolygon(QPolygon({QPoint(24, 76), QPoint(44, 48), QPoint(58, 66), QPoint(66, 56), QPoint(82, 76)}));
+        p.drawEllipse(QPoint(70, 34), 6, 6);
+        p.end();
+        m_placeholder = QIcon(pixmap);
+    }
+    return m_placeholder;
+}
+
+void ThumbPane::RequestThumbnails(const QStringList& paths, int generation)
+{
+    m_liveGeneration->store(generation);
+    m_lastArrival.restart();
+    QPointer<ThumbPane> pane(this);
+    const std::shared_ptr<std::atomic<int>> live = m_liveGeneration;
+    const std::shared_ptr<ThumbInbox> inbox = m_inbox;
+    for (const QString& path : paths) {
+        if (m_waiting.contains(path))
+            continue;
+        m_waiting.insert(path);
+        ThumbnailThreads()->start([pane, live, inbox, generation, path] {
+            if (live->load() != generation)
+                return;   // another page took over before this one was asked
             PictureIO::Failure failure = PictureIO::Failure::None;
-            if (!m_stop) {
-                PictureIO::ClearFailure();
-                image = PictureIO::Decode(m_paths.at(i));
-                failure = PictureIO::LastFailure();
-            }
+            QImage picture = DecodeStoredThumbnail(path, failure);
+            if (live->load() != generation)
+                return;
+            bool send = false;
             {
-                std::lock_guard lock(m_mutex);
-                Result& r = m_results[size_t(i)];
-                r.image = std::move(image);
-                r.failure = failure;
-                r.done = true;
+                std::lock_guard lock(inbox->mutex);
+                inbox->answers.push_back({generation, path, std::move(picture), int(failure)});
+                send = !inbox->takeSent && !inbox->filling;
+                inbox->takeSent = inbox->takeSent || send;
             }
-            m_ready.notify_all();
+            inbox->arrived.notify_all();
+            QCoreApplication* app = QCoreApplication::instance();
+            if (send && app)
+                QMetaObject::invokeMethod(
+                    app,
+                    [pane] {
+                        if (pane)
+                            pane->TakeThumbnails();
+                    },
+                    Qt::QueuedConnection);
+        });
+    }
+}
+
+void ThumbPane::FillTakesAnswers(bool filling)
+{
+    bool left = false;
+    {
+        std::lock_guard lock(m_inbox->mutex);
+        m_inbox->filling = filling;
+        left = !filling && !m_inbox->answers.empty() && !m_inbox->takeSent;
+        m_inbox->takeSent = m_inbox->takeSent || left;
+    }
+    if (left) {
+        // What came after the fill's last turn is taken as the threads' events take it.
+        QPointer<ThumbPane> pane(this);
+        QMetaObject::invokeMethod(
+            qApp,
+            [pane] {
+                if (pane)
+                    pane->TakeThumbnails();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void ThumbPane::TakeThumbnails()
+{
+    std::vector<ThumbInbox::Answer> answers;
+    {
+        std::lock_guard lock(m_inbox->mutex);
+        answers.swap(m_inbox->answers);
+        m_inbox->takeSent = false;
+    }
+    for (ThumbInbox::Answer& a : answers)
+        ThumbnailArrived(a.generation, a.path, std::move(a.picture), a.failure);
+}
+
+void ThumbPane::ThumbnailArrived(int generation, const QString& path, QImage picture, int failure)
+{
+    if (generation != m_fillGeneration || !m_waiting.remove(path))
+        return;
+    m_lastArrival.restart();
+    const QString key = path.toLower();
+    if (!ImgList.contains(key)) {
+        if (m_fillPending)   // its product's turn in the fill is still to come
+            m_arrived.insert(path, Arrived{std::move(picture), failure});
+        return;
+    }
+    QIcon icon;
+    if (!picture.isNull()) {
+        icon = QIcon(ThumbnailPixmap(picture));
+        ImgList.insert(key, icon);
+    }
+    // A picture refused or lost leaves its product with the placeholder.
+    auto update = [&](QListWidgetItem* item) {
+        if (item->data(ThumbRole).toString() != key)
+            return;
+        item->setData(PictureRole, icon.isNull() ? failure : kPictureShown);
+        if (icon.isNull())
+            return;
+        item->setIcon(icon);
+        if (item->listWidget())
+            LstView->KeepSizeHint(item);
+    };
+    for (int i = 0; i < LstView->count(); ++i)
+        update(LstView->item(i));
+    if (m_fillPending)
+        for (QListWidgetItem* item : std::as_const(*m_fillPending))
+            update(item);
+}
+
+void ThumbPane::WaitForThumbnail(const QString& path, int generation)
+{
+    TakeThumbnails();
+    if (!m_waiting.contains(path))
+        return;
+    QPointer<ThumbPane> alive(this);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    while (alive && generation == m_fillGeneration && !StopRequest && m_waiting.contains(path)
+           && m_lastArrival.elapsed() < kThumbnailPatienceMs) {
+        {
+            std::unique_lock lock(m_inbox->mutex);
+            m_inbox->arrived.wait_for(lock, std::chrono::milliseconds(10), [this] { return !m_inbox->answers.empty(); });
+        }
+        TakeThumbnails();
+        // The window runs at least every 10 ms while the picture is on its way.
+        if (m_waiting.contains(path) && sinceEvents.elapsed() >= 10) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
         }
     }
+}
 
-    const QStringList m_paths;
-    QHash<QString, int> m_index;
-    std::vector<Result> m_results;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::atomic<int> m_next{0};
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
-};
-
-bool ThumbPane::AddStoredThumbnail(const QString& path, const QString& id, const PictureIO::FileBytes& file)
+bool ThumbPane::AddStoredThumbnail(const QString& path, QListWidgetItem* item)
 {
-    // A stored thumbnail is a small JPEG: read it as it is (fitted into
-    // 105 x 105 should it be larger); anything the reader cannot take goes
-    // through the picture pipeline.
     const QString key = path.toLower();
     if (ImgList.contains(key))
         return false;
-    // The file opened and holds something: a picture worker decodes it (or
-    // has decoded it ahead for the page).
-    PictureIO::ClearFailure();
-    QImage picture;
-    PictureIO::Failure failure = PictureIO::Failure::None;
-    if (!file.bytes().isEmpty()) {
-        if (m_pageDecodes && m_pageDecodes->take(path, picture, failure))
-            PictureIO::NoteFailure(failure);
-        else
-            picture = PictureIO::Decode(path);
+    item->setData(ThumbRole, key);
+    const auto arrived = m_arrived.find(path);
+    if (arrived == m_arrived.end()) {
+        m_lastIcon = PlaceholderIcon();   // on its way (or the file held nothing to read)
+        item->setData(PictureRole, m_waiting.contains(path) ? kPictureWaiting : int(PictureIO::Failure::Unreadable));
+    } else if (arrived->picture.isNull()) {
+        m_lastIcon = PlaceholderIcon();   // refused or lost: the product is shown all the same
+        item->setData(PictureRole, arrived->failure);
+    } else {
+        m_lastIcon = QIcon(ThumbnailPixmap(arrived->picture));
+        item->setData(PictureRole, kPictureShown);
     }
-    if (picture.isNull() && PictureIO::LastFailure() == PictureIO::Failure::Bounded)
-        return false;   // past a worker's limits: not tried a second time
-    if (picture.width() > 105 || picture.height() > 105)
-        picture = picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (picture.isNull()) {
-        zk::IconStore converted(QSize(105, 105));
-        if (!AddThumbnailToImageList(path, id, 105, 105, Gdip, this, converted))
-            return false;
-        m_lastIcon = converted.icon(path);
-        ImgList.insert(key, m_lastIcon);
-        return true;
-    }
-    m_lastIcon = QIcon(QPixmap::fromImage(std::move(picture)));   // the pixmap takes the pixels over
+    if (arrived != m_arrived.end())
+        m_arrived.erase(arrived);
+    item->setIcon(m_lastIcon);
     ImgList.insert(key, m_lastIcon);
     return true;
 }
@@ -543,7 +679,10 @@ void ThumbPane::ShowPage(int plPage)
         ThumbnailLookup thumbs(ThumbnailFolder());
         PictureIO::FileBytes file;
         const int size = Pages.PageSize();
-        // The page's thumbnails, found and set to decode ahead.
+        // The page's thumbnails, found and asked for at once; the fill takes
+        // each in its turn, the answers come meanwhile.
+        m_arrived.clear();
+        m_waiting.clear();
         QHash<QString, QString> found;   // product id -> thumbnail file
         QStringList ahead;
         for (int s = 1; s <= size; ++s) {
@@ -557,18 +696,21 @@ void ThumbPane::ShowPage(int plPage)
                 ahead.append(thumb);
             file.close();
         }
-        PageDecodes decodes(ahead);
-        PageDecodes* const outer = m_pageDecodes;
-        m_pageDecodes = &decodes;
+        RequestThumbnails(ahead, generation);
+        QList<QListWidgetItem*>* const outerPending = m_fillPending;
+        m_fillPending = &pending;
+        FillTakesAnswers(true);
         struct Restore {
             QPointer<ThumbPane> pane;
-            PageDecodes* previous;
+            QList<QListWidgetItem*>* previous;
             ~Restore()
             {
-                if (pane)
-                    pane->m_pageDecodes = previous;
+                if (pane) {
+                    pane->m_fillPending = previous;
+                    pane->FillTakesAnswers(previous != nullptr);
+                }
             }
-        } restore{this, outer};
+        } restore{this, outerPending};
         int shownPercent = 0;
         for (int s = 1; s <= size; ++s) {
             // The strip repaints at once when it changes: move it in steps of 10 per cent.
@@ -581,6 +723,16 @@ void ThumbPane::ShowPage(int plPage)
             if (id.isEmpty())
                 continue;
             zk::DoEvents();
+            const ThumbRecord* rec = Pages.Record(id);
+            QString thumb;
+            if (rec && alive && generation == m_fillGeneration && !StopRequest) {
+                thumb = found.contains(id) ? found.value(id) : thumbs.open(rec->OFileName, file);
+                if (!thumb.isEmpty() && !file.openHead(thumb, 1))
+                    thumb.clear();   // no thumbnail file: the product is left off the page
+                file.close();
+                if (!thumb.isEmpty())
+                    WaitForThumbnail(thumb, generation);
+            }
             if (!alive || generation != m_fillGeneration) {
                 qDeleteAll(pending);
                 return;   // another listing or page took over the pane
@@ -593,12 +745,14 @@ void ThumbPane::ShowPage(int plPage)
                 flush();
                 UnlockUpdates();
             }
-            const ThumbRecord* rec = Pages.Record(id);
-            if (rec) {
-                const QString thumb = found.contains(id) ? found.value(id) : thumbs.open(rec->OFileName, file);
-                if (!thumb.isEmpty() && file.openHead(thumb, 1) && AddStoredThumbnail(thumb, rec->IDPict, file))
-                    pending.append(MakeThumbItem(*rec));
-                file.close();
+            // A product is shown when its thumbnail file is there, with the
+            // placeholder until its picture comes (or when it cannot be read).
+            if (!thumb.isEmpty()) {
+                QListWidgetItem* item = MakeThumbItem(*rec);
+                if (AddStoredThumbnail(thumb, item))
+                    pending.append(item);
+                else
+                    delete item;
             }
             if (batch == 30) {
                 LockUpdates(LstView);

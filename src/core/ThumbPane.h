@@ -18,7 +18,11 @@
 //
 // The page fill adds the thumbnails 30 at a time, yields after each picture
 // and stops on Esc (StopRequest) keeping what it has shown; a new fill or page
-// started meanwhile takes over. The host plugs in:
+// started meanwhile takes over. The pictures are asked for off the window
+// thread, the whole page at once; the fill takes each in its turn while the
+// answers keep coming, and otherwise shows its product with a placeholder
+// that the picture replaces when it comes. A product whose picture is refused
+// keeps the placeholder (PictureRole says why). The host plugs in:
 //   EnableWindow(bool)  its Enable_Diable (the window locked during a fill)
 //   Cleared()           a new listing replaced the pane (blank the detail, forget the product)
 //   ItemClick(item)     the first item after a page fill (its LstView_ItemClick)
@@ -26,22 +30,24 @@
 #include "core/ThumbPages.h"
 #include "platform/Database.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
+#include <QSet>
 #include <QHash>
 #include <QIcon>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QStaticText>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QHBoxLayout;
+struct ThumbInbox;
 class QSlider;
 class QToolButton;
 class cGDIP;
-namespace PictureIO {
-class FileBytes;
-}
 
 // The thumbnail list: drags carry the selected products' keys.
 class ThumbListView : public QListWidget {
@@ -87,6 +93,13 @@ class ThumbPane : public QFrame {
 public:
     static constexpr int TagRole = Qt::UserRole;        // item tag: the product key
     static constexpr int KeyRole = Qt::UserRole + 1;    // item key: the product picture's path
+    static constexpr int ThumbRole = Qt::UserRole + 2;  // the thumbnail file's path, lower-cased (the ImgList key)
+    // Where the item's picture stands: kPictureWaiting while it is on its
+    // way, kPictureShown once shown, else the PictureIO::Failure (as an int)
+    // that refused it (the item keeps the placeholder).
+    static constexpr int PictureRole = Qt::UserRole + 3;
+    static constexpr int kPictureWaiting = -1;
+    static constexpr int kPictureShown = 0;
 
     explicit ThumbPane(QWidget* parent = nullptr);
     ~ThumbPane() override;
@@ -105,7 +118,10 @@ public:
     bool PageFilling = false;
     bool StopRequest = false;
     bool EscapeStops = true;           // Esc stops a running page fill (not every window's pane has the stop)
-    QHash<QString, QIcon> ImgList;     // the thumbnails of the page on show, by lower-cased path
+    // The thumbnails of the page on show, by lower-cased path: a product's
+    // picture, or the placeholder while its picture is on its way or when it
+    // could not be read.
+    QHash<QString, QIcon> ImgList;
     cGDIP* Gdip = nullptr;             // the host window's picture object (not owned; may be null)
 
     // ---- Host hooks
@@ -148,8 +164,23 @@ protected:
 private:
     void AfterFill();
     void UpdateNavButtons();
-    // `file`: the thumbnail's bytes (empty when it could not be read).
-    bool AddStoredThumbnail(const QString& path, const QString& id, const PictureIO::FileBytes& file);
+    // Takes the thumbnail at `path` into ImgList and onto `item`: its picture
+    // when it has arrived, else the placeholder. False when the page shows it
+    // already.
+    bool AddStoredThumbnail(const QString& path, QListWidgetItem* item);
+    // Asks for the page's thumbnails off the window thread.
+    void RequestThumbnails(const QStringList& paths, int generation);
+    // A thumbnail's answer (a null picture: refused or lost); an answer for
+    // an earlier page is dropped.
+    void ThumbnailArrived(int generation, const QString& path, QImage picture, int failure);
+    // Lets the window run while the thumbnail at `path` is on its way, as
+    // long as answers keep coming.
+    void WaitForThumbnail(const QString& path, int generation);
+    // Takes the answers the threads left for the window thread.
+    void TakeThumbnails();
+    // While a fill runs it takes the answers itself: the threads send no events.
+    void FillTakesAnswers(bool filling);
+    QIcon PlaceholderIcon();
     // True when an item added to the list now would lie wholly below its
     // visible part (the list's last item does).
     bool ItemsJoinOutOfSight() const;
@@ -158,9 +189,21 @@ private:
 
     QHBoxLayout* m_row = nullptr;
     QToolButton* m_nav[2] = {nullptr, nullptr};
-    // The page's thumbnails being decoded ahead by several picture workers
-    // while the page fills (none outside a fill).
-    class PageDecodes* m_pageDecodes = nullptr;
+    // The page's thumbnails being decoded off the window thread: answers
+    // not yet shown, the paths still asked, when the last answer came, and
+    // the items of the running fill not yet in the list.
+    struct Arrived {
+        QImage picture;
+        int failure = 0;
+    };
+    QHash<QString, Arrived> m_arrived;
+    QSet<QString> m_waiting;
+    QElapsedTimer m_lastArrival;
+    QList<QListWidgetItem*>* m_fillPending = nullptr;
+    // The page the decoding threads work for (they skip the rest).
+    std::shared_ptr<std::atomic<int>> m_liveGeneration = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<ThumbInbox> m_inbox;
+    QIcon m_placeholder;
     bool m_settingSlider = false;
     bool m_escapeFilter = false;
     int m_fillGeneration = 0;

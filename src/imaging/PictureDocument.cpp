@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
@@ -19,9 +20,13 @@
 #include <QTextBoundaryFinder>
 #include <QTextFrame>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <cctype>
+#include <memory>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,17 +34,40 @@
 
 static_assert(kPageBudgetPixels >= PictureIO::kMaxPixels, "a page can show any one picture the readers take");
 
+// The pixels a page may still decode, taken by each picture before it is
+// decoded (by its header) and then by what it holds; the threads that decode
+// a view's pictures take from it as the window thread does.
+struct PixelBudget {
+    std::atomic<qint64> left{kPageBudgetPixels};
+    bool take(qint64 pixels)
+    {
+        qint64 now = left.load();
+        do {
+            if (pixels > now)
+                return false;
+        } while (!left.compare_exchange_weak(now, now - pixels));
+        return true;
+    }
+    void give(qint64 pixels) { left += pixels; }
+};
+
 struct GuardedTextDocument::Page {
     QPointer<QTextFrame> root;   // the root frame of the page's content
     qint64 bytes = 0;            // the budget's figures used so far
     qint64 styleSheetBytes = 0;
-    qint64 pixels = 0;
+    std::shared_ptr<PixelBudget> pixels = std::make_shared<PixelBudget>();
     QHash<QString, QVariant> pictures;      // what each file shows, by FileKey
     QHash<QString, QByteArray> styleSheets;  // each style sheet read, by FileKey
     QList<QUrl> given;                       // the names given to the document's resources
+    // A view's pictures are decoded off the window thread: which page this
+    // is (an answer for another is dropped), the pictures on their way with
+    // the names that wait for each, and whether a new layout is due.
+    quint64 serial = 0;
+    QHash<QString, QList<QUrl>> decoding;
+    bool layoutDue = false;
 
     qint64 bytesLeft() const { return kPageBudgetBytes - bytes; }
-    qint64 pixelsLeft() const { return kPageBudgetPixels - pixels; }
+    qint64 pixelsLeft() const { return pixels->left.load(); }
 };
 
 namespace {
@@ -153,9 +181,11 @@ GuardedTextDocument::Page* CurrentPage(QTextDocument* document)
     GuardedTextDocument::Page& page = guarded->page();
     QTextFrame* root = document->rootFrame();
     if (page.root != root) {
+        static std::atomic<quint64> serials{0};
         const QList<QUrl> given = std::move(page.given);
         page = GuardedTextDocument::Page();
         page.root = root;
+        page.serial = ++serials;
         for (const QUrl& name : given)
             document->addResource(QTextDocument::ImageResource, name, QVariant());
     }
@@ -175,38 +205,170 @@ QSize HeaderSize(const QByteArray& bytes)
     return PictureIO::ReadHeader(bytes, size) ? size : QSize();
 }
 
+// The picture held in `bytes` (a data address's), or else of the file at
+// `path`, within what is left of `budget` (without one, within a page's
+// budget), which it then takes; null when it is past that or cannot be
+// decoded. Asks a picture worker: any thread.
+QImage DecodeWithin(const QByteArray& bytes, const QString& path, PixelBudget* budget)
+{
+    PixelBudget page;
+    if (!budget)
+        budget = &page;
+    QSize header;
+    if (!bytes.isEmpty())
+        header = HeaderSize(bytes);
+    else if (!PictureIO::ReadHeader(path, header))
+        header = QSize();
+    const qint64 expected = Pixels(header);
+    if (!budget->take(expected))
+        return QImage();
+    QImage image = bytes.isEmpty() ? PictureIO::Decode(path) : PictureIO::DecodeBytes(bytes);
+    const qint64 decoded = Pixels(image.size());
+    if (decoded > expected && !budget->take(decoded - expected)) {
+        budget->give(expected);
+        return QImage();
+    }
+    if (decoded < expected)
+        budget->give(expected - decoded);
+    return image;
+}
+
+// What a picture of a data address, or of the file at `path` (of
+// `fileBytes`), brings to the page's budget before it is decoded: its bytes
+// (into `bytes` for a data address). False when they are past what is left
+// (without a page, past one page's budget), or there is nothing to decode.
+bool CountPictureBytes(GuardedTextDocument::Page* page, const QUrl& name, const QString& path, qint64 fileBytes,
+                       QByteArray& bytes)
+{
+    const qint64 bytesLeft = page ? page->bytesLeft() : kPageBudgetBytes;
+    if (IsDataAddress(name)) {
+        if (!DataAddressBytes(name, qMin(bytesLeft, PictureIO::kDecodeBudgetBytes), bytes) || bytes.isEmpty())
+            return false;
+        if (page)
+            page->bytes += bytes.size();
+        return true;
+    }
+    if (path.isEmpty() || fileBytes > bytesLeft)
+        return false;
+    if (page)
+        page->bytes += fileBytes;
+    return true;
+}
+
 // The picture of a data address, or of the file at `path` (of `fileBytes`),
 // within what is left of the page's budget (without a page, within one
 // page's budget); null when it is past that or cannot be decoded.
 QImage DecodePicture(GuardedTextDocument::Page* page, const QUrl& name, const QString& path, qint64 fileBytes)
 {
-    const qint64 bytesLeft = page ? page->bytesLeft() : kPageBudgetBytes;
-    const qint64 pixelsLeft = page ? page->pixelsLeft() : kPageBudgetPixels;
-    QImage image;
-    if (IsDataAddress(name)) {
-        QByteArray bytes;
-        if (!DataAddressBytes(name, qMin(bytesLeft, PictureIO::kDecodeBudgetBytes), bytes) || bytes.isEmpty())
-            return QImage();
-        if (page)
-            page->bytes += bytes.size();
-        if (Pixels(HeaderSize(bytes)) > pixelsLeft)
-            return QImage();
-        image = PictureIO::DecodeBytes(bytes);
-    } else {
-        if (path.isEmpty() || fileBytes > bytesLeft)
-            return QImage();
-        if (page)
-            page->bytes += fileBytes;
-        QSize header;
-        if (PictureIO::ReadHeader(path, header) && Pixels(header) > pixelsLeft)
-            return QImage();
-        image = PictureIO::Decode(path);
-    }
-    if (Pixels(image.size()) > pixelsLeft)
+    QByteArray bytes;
+    if (!CountPictureBytes(page, name, path, fileBytes, bytes))
         return QImage();
-    if (page)
-        page->pixels += Pixels(image.size());
-    return image;
+    return DecodeWithin(bytes, path, page ? page->pixels.get() : nullptr);
+}
+
+// Pixmaps for the window thread, pictures elsewhere, as QTextDocument does.
+QVariant Shown(QImage image)
+{
+    return QCoreApplication::instance() && QThread::currentThread() == qApp->thread()
+               ? QVariant(QPixmap::fromImage(std::move(image)))
+               : QVariant(image);
+}
+
+// Whether the document's pictures are decoded off the window thread: those
+// of a view, asked on the window thread, which shows the placeholder until
+// each picture comes.
+bool DecodesLater(const QTextDocument* document)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return qobject_cast<QGuiApplication*>(app) && QThread::currentThread() == app->thread()
+           && qobject_cast<const GuardedTextDocument*>(document) && qobject_cast<QWidget*>(document->parent());
+}
+
+// The threads that decode the views' pictures. Never destroyed: a thread may
+// still wait on a worker while the program ends.
+QThreadPool* PictureThreads()
+{
+    static QThreadPool* pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
+        threads->setExpiryTimeout(30'000);
+        return threads;
+    }();
+    return pool;
+}
+
+// A picture decoded for page `serial` of `document` (within its budget):
+// shown for every name that waits for it, and the page laid out anew once the answers that came together are in. Dropped
+// when the document shows another page meanwhile.
+void PictureArrived(const QPointer<QTextDocument>& document, quint64 serial, const QString& waitKey,
+                    const QString& fileKey, QImage image)
+{
+    auto* guarded = qobject_cast<GuardedTextDocument*>(document.data());
+    if (!guarded)
+        return;
+    GuardedTextDocument::Page& page = guarded->page();
+    if (page.serial != serial || page.root != guarded->rootFrame())
+        return;
+    const QList<QUrl> names = page.decoding.take(waitKey);
+    if (names.isEmpty())
+        return;
+    const QVariant picture = Shown(image.isNull() ? Placeholder() : std::move(image));
+    if (!fileKey.isEmpty())
+        page.pictures.insert(fileKey, picture);
+    for (const QUrl& name : names)
+        guarded->addResource(QTextDocument::ImageResource, name, picture);
+    if (page.layoutDue)
+        return;
+    // The answers of a moment are laid out together: a page of many pictures
+    // is not laid out anew for each.
+    page.layoutDue = true;
+    QTimer::singleShot(100, guarded, [document, serial] {
+        auto* guarded = qobject_cast<GuardedTextDocument*>(document.data());
+        if (!guarded)
+            return;
+        GuardedTextDocument::Page& page = guarded->page();
+        if (page.serial != serial || page.root != guarded->rootFrame())
+            return;
+        page.layoutDue = false;
+        guarded->markContentsDirty(0, guarded->characterCount());
+    });
+}
+
+// Starts the decode of a view's picture off the window thread; the name
+// shows the placeholder meanwhile (as do the others of the same picture).
+QVariant DecodeLater(QTextDocument* document, GuardedTextDocument::Page* page, const QUrl& name, const QString& path,
+                     qint64 fileBytes, const QString& key)
+{
+    const QString waitKey = key.isEmpty() ? QString::fromLatin1(name.toEncoded()) : key;
+    const QVariant placeholder = Shown(Placeholder());
+    const auto waiting = page->decoding.find(waitKey);
+    if (waiting != page->decoding.end()) {
+        waiting->append(name);
+        return placeholder;
+    }
+    QByteArray bytes;
+    if (!CountPictureBytes(page, name, path, fileBytes, bytes)) {
+        if (!key.isEmpty())
+            page->pictures.insert(key, placeholder);
+        return placeholder;
+    }
+    page->decoding.insert(waitKey, {name});
+    const QPointer<QTextDocument> target(document);
+    const quint64 serial = page->serial;
+    const std::shared_ptr<PixelBudget> budget = page->pixels;
+    PictureThreads()->start([target, serial, waitKey, key, bytes, path, budget] {
+        QImage image = DecodeWithin(bytes, path, budget.get());
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [target, serial, waitKey, key, image = std::move(image)]() mutable {
+                PictureArrived(target, serial, waitKey, key, std::move(image));
+            },
+            Qt::QueuedConnection);
+    });
+    return placeholder;
 }
 
 QVariant LoadPicture(QTextDocument* document, const QUrl& name)
@@ -217,14 +379,13 @@ QVariant LoadPicture(QTextDocument* document, const QUrl& name)
     qint64 fileBytes = 0;
     const QString key = path.isEmpty() ? QString() : FileKey(path, &fileBytes);
     QVariant picture = page && !key.isEmpty() ? page->pictures.value(key) : QVariant();
-    if (!picture.isValid()) {
+    if (!picture.isValid() && page && DecodesLater(document)) {
+        picture = DecodeLater(document, page, name, path, fileBytes, key);
+    } else if (!picture.isValid()) {
         QImage image = DecodePicture(page, name, path, fileBytes);
         if (image.isNull())
             image = Placeholder();
-        // Pixmaps for the window thread, pictures elsewhere, as QTextDocument does.
-        picture = QCoreApplication::instance() && QThread::currentThread() == qApp->thread()
-                      ? QVariant(QPixmap::fromImage(std::move(image)))
-                      : QVariant(image);
+        picture = Shown(std::move(image));
         if (page && !key.isEmpty())
             page->pictures.insert(key, picture);
     }
@@ -483,6 +644,11 @@ bool ReadTextResource(const QString& path, qint64 maxBytes, QByteArray& bytes, Q
 GuardedTextDocument::GuardedTextDocument(QObject* parent) : QTextDocument(parent), m_page(std::make_unique<Page>()) {}
 
 GuardedTextDocument::~GuardedTextDocument() = default;
+
+int GuardedTextDocument::picturesPending() const
+{
+    return m_page->root == rootFrame() ? int(m_page->decoding.size()) : 0;
+}
 
 QVariant GuardedTextDocument::loadResource(int type, const QUrl& name)
 {

@@ -70,6 +70,10 @@ public:
     // What the page on show has read and what is left of its budget.
     struct Page;
     Page& page() { return *m_page; }
+    // The pictures of the page still on their way. A view's pictures are
+    // decoded off the window thread: each shows the placeholder until it
+    // comes, and the page is then laid out anew.
+    int picturesPending() const;
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;

@@ -7,6 +7,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QPainter>
+#include <QThread>
 
 void pcMemDC::rebuild(int w, int h)
 {
@@ -104,9 +105,13 @@ std::unique_ptr<pcMemDC> cThumbnailGenerator::GetThumbnail()
     const QString path = dir.filePath(leaf);
     const QSize box(m_width, m_height);
     QImage picture;
+    bool isPicture = false;
     if (QFileInfo(path).isFile()) {
         QSize size;
         if (PictureIO::ReadHeader(path, size)) {
+            // A picture: its thumbnail is its decode, or none at all (a
+            // picture that cannot be decoded is not shown as a file).
+            isPicture = true;
             QSize target = size;
             if (m_options & IEIFLAG_ASPECT)
                 target = PictureIO::FittedSize(size, m_width, m_height);
@@ -115,8 +120,9 @@ std::unique_ptr<pcMemDC> cThumbnailGenerator::GetThumbnail()
             picture = PictureIO::Decode(path, target);
         }
     }
-    if (picture.isNull() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        // Not a picture: the desktop's icon for the file's type.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (picture.isNull() && !isPicture && qobject_cast<QApplication*>(app) && QThread::currentThread() == app->thread()) {
+        // Not a picture: the desktop's icon for the file's type (drawn on the window thread only).
         QFileIconProvider provider;
         const QIcon icon = provider.icon(QFileInfo(path));
         const QPixmap pixmap = icon.pixmap(box);

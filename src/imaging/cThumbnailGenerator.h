@@ -1,6 +1,8 @@
 #pragma once
 // The thumbnail of one file as the desktop shows it: pictures by a scaled
-// decode, other files by the desktop's icon for their type. The result comes
+// decode, other files by the desktop's icon for their type (on the window
+// thread; none elsewhere). A file whose header reads as a picture but whose
+// picture cannot be decoded has no thumbnail. The result comes
 // in a pcMemDC, an in-memory picture surface that hands out copies of its area.
 #include <QImage>
 #include <QString>
@@ -54,7 +56,8 @@ public:
     void setFilename(const QString& sFileName) { m_fileName = sFileName; }
 
     // The thumbnail, or null when none can be made (no folder part, a file not
-    // in its folder under exactly that name, a file with no picture or icon).
+    // in its folder under exactly that name, a picture that cannot be
+    // decoded, a file with no picture or icon). Any thread may ask.
     std::unique_ptr<pcMemDC> GetThumbnail();
 
 private:

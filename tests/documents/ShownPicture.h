@@ -4,6 +4,8 @@
 
 #include "imaging/PictureDocument.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QString>
@@ -12,10 +14,23 @@
 #include <QTextDocument>
 #include <QUrl>
 
-// The pictures `doc` holds, in order: "placeholder" for one that shows the
-// mark of a picture that is not shown, else the picture's size.
+// Lets the window run until the pictures a view of `doc` decodes off the
+// window thread have come (at most a minute).
+inline void WaitForPictures(QTextDocument* doc)
+{
+    auto* guarded = qobject_cast<GuardedTextDocument*>(doc);
+    QDeadlineTimer deadline(60'000);
+    while (guarded && guarded->picturesPending() > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents();
+}
+
+// The pictures `doc` holds, in order, once they have come: "placeholder" for
+// one that shows the mark of a picture that is not shown, else the picture's
+// size.
 inline QStringList ShownPictures(QTextDocument* doc)
 {
+    WaitForPictures(doc);
     GuardedTextDocument probe;
     const QImage mark = probe.resource(QTextDocument::ImageResource,
                                        QUrl::fromLocalFile(QStringLiteral("/nonexistent/picture.png")))

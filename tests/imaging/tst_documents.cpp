@@ -6,15 +6,21 @@
 #include "CraftedPictures.h"
 #include "PngChunks.h"
 #include "TestEnv.h"
+#include "HangGuard.h"
 #include "imaging/PictureDocument.h"
+#include "imaging/PictureWorkers.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QPixmap>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QtTest>
 
+#include <signal.h>
 #include <sys/resource.h>
 
 namespace {
@@ -26,10 +32,18 @@ long peakMegabytes()
     return usage.ru_maxrss / 1024;
 }
 
-// The size of the picture the document shows for `name` (after a layout).
+// The size of the picture the document shows for `name` (after a layout,
+// once the pictures a view decodes off the window thread have come).
 QSize shownSize(QTextDocument* document, const QString& name)
 {
     document->size();   // lays the document out: its pictures are read now
+    if (auto* guarded = qobject_cast<GuardedTextDocument*>(document)) {
+        QDeadlineTimer answered(60'000);
+        while (guarded->picturesPending() > 0 && !answered.hasExpired())
+            QTest::qWait(5);
+        if (guarded->picturesPending() > 0)
+            return QSize(-2, -2);   // no answer
+    }
     const QVariant shown = document->resource(QTextDocument::ImageResource, QUrl(name));
     if (shown.userType() == QMetaType::QPixmap)
         return shown.value<QPixmap>().size();
@@ -46,6 +60,7 @@ private slots:
     void picturesOfAPage_data();
     void picturesOfAPage();
     void viewKeepsItsSettings();
+    void viewPicturesComeWithoutWaiting();
     void dataAddressOfAStyleSheet_data();
     void dataAddressOfAStyleSheet();
     void styleSheetsOfAPage();
@@ -98,6 +113,80 @@ void TestDocuments::picturesOfAPage()
     QCOMPARE(shownSize(&printed, QStringLiteral("pics/") + name), shown);
 
     QVERIFY2(peakMegabytes() < 600, qPrintable(QStringLiteral("peak %1 MB").arg(peakMegabytes())));
+}
+
+// A view's pictures are decoded off the window thread: with every picture
+// worker stopped, the window goes on answering and the page shows the
+// placeholder; the picture takes its place when it comes, the page laid out
+// anew; a view closed meanwhile lets its answer go.
+void TestDocuments::viewPicturesComeWithoutWaiting()
+{
+    HangGuard guard(180'000, "a view's picture did not come");
+    TestEnv env(false);
+    const QString picture = env.writeFile(QStringLiteral("site/tall.png"), TestEnv::encodedPicture("PNG", 60, 400));
+    const QString page = QStringLiteral("<p>A</p><img src=\"%1\"><p>B</p>").arg(QUrl::fromLocalFile(picture).toString());
+    QTextBrowser browser;
+    UseGuardedPictures(&browser);
+    auto* document = qobject_cast<GuardedTextDocument*>(browser.document());
+    QVERIFY(document);
+    browser.setHtml(page);
+    QCOMPARE(shownSize(document, QUrl::fromLocalFile(picture).toString()), QSize(60, 400));   // the workers are started
+
+    // Every worker is stopped, and so is any started meanwhile (one busy with
+    // an earlier picture is not handed out: a new one is started for the next).
+    struct Stopper {
+        QList<pid_t> pids;
+        QTimer timer;
+        void stopNew()
+        {
+            for (pid_t pid : PictureWorkers::Pids())
+                if (!pids.contains(pid)) {
+                    ::kill(pid, SIGSTOP);
+                    pids.append(pid);
+                }
+        }
+        void resume()
+        {
+            timer.stop();
+            for (pid_t pid : pids)
+                ::kill(pid, SIGCONT);
+        }
+        ~Stopper() { resume(); }
+    } stopped;
+    stopped.stopNew();
+    QVERIFY(!stopped.pids.isEmpty());
+    QObject::connect(&stopped.timer, &QTimer::timeout, [&stopped] { stopped.stopNew(); });
+    stopped.timer.start(2);
+    browser.clear();   // the document lets its pictures go: the page's picture is decoded again, by a stopped worker
+    browser.setHtml(page);
+    auto* closed = new QTextBrowser;
+    UseGuardedPictures(closed);
+    closed->setHtml(page);
+    closed->document()->size();
+
+    QElapsedTimer since;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(20);
+    connect(&tick, &QTimer::timeout, this, [&] { longest = qMax(longest, since.restart()); });
+    since.start();
+    tick.start();
+    const qreal waitingHeight = document->size().height();
+    QTest::qWait(1500);
+    tick.stop();
+    longest = qMax(longest, since.elapsed());
+    QVERIFY2(longest < 1000, qPrintable(QStringLiteral("the window waited %1 ms").arg(longest)));
+    QCOMPARE(document->picturesPending(), 1);
+    const QVariant waiting = document->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(picture));
+    QCOMPARE(waiting.value<QPixmap>().size(), QSize(16, 16));
+    QVERIFY(waitingHeight < 400);
+    delete closed;
+
+    stopped.resume();
+    QTRY_COMPARE_WITH_TIMEOUT(document->picturesPending(), 0, 150'000);
+    QCOMPARE(shownSize(document, QUrl::fromLocalFile(picture).toString()), QSize(60, 400));
+    QTRY_VERIFY(document->size().height() > 400);   // laid out anew with the picture
+    QCOMPARE(browser.toPlainText().remove(QChar::ObjectReplacementCharacter).simplified(), QStringLiteral("A B"));
 }
 
 void TestDocuments::viewKeepsItsSettings()

@@ -8,13 +8,17 @@
 #include "catalogue/ImportEngine.h"
 #include "catalogue/frmAddtoDB.h"
 #include "core/SharedState.h"
+#include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
+#include "imaging/PictureWorkers.h"
+#include "HangGuard.h"
 
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -28,6 +32,7 @@
 #include <QtTest>
 
 #include <locale.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -497,6 +502,61 @@ private slots:
         QCOMPARE(f->value(QStringLiteral("select group_concat(Path, '|') from (select Path from tblPictures order by Path)"))
                      .toString(),
                  QStringList({paths.at(0), paths.at(2), paths.at(4)}).join(QLatin1Char('|')));
+    }
+
+    // The run asks what each ticked file takes off the window thread: with
+    // every picture worker stopped the window keeps turning, a stop ends the
+    // page without waiting for the workers, and once they go on a new run
+    // imports the files.
+    void stalledWorkerLeavesTheRunStoppable()
+    {
+        HangGuard guard(180'000, "the import run waited on a stalled picture worker");
+        f->addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"), 5, 42);
+        f->writePicture(QStringLiteral("p/a.jpg"));
+        f->writePicture(QStringLiteral("p/b.jpg"));
+        QSize size;
+        QVERIFY(PictureIO::ReadHeader(f->drivePath(QStringLiteral("p/a.jpg")), size));   // a worker is started
+        QList<pid_t> stopped = PictureWorkers::Pids();
+        QVERIFY(!stopped.isEmpty());
+        auto stopNew = [&stopped] {
+            for (pid_t pid : PictureWorkers::Pids())
+                if (!stopped.contains(pid)) {
+                    ::kill(pid, SIGSTOP);
+                    stopped.append(pid);
+                }
+        };
+        auto resume = qScopeGuard([&stopped] {
+            for (pid_t pid : stopped)
+                ::kill(pid, SIGCONT);
+        });
+        for (pid_t pid : stopped)
+            ::kill(pid, SIGSTOP);
+
+        ImportPageTable t;
+        t.addInArray(ListImportFiles(f->drivePath(QStringLiteral("p")), DefaultImportFilterPattern()));
+        t.BuildPages(200);
+        t.chk_unchkInarray(2, true, 0);
+        ImportRun run(t, QStringLiteral("rings"));
+        QElapsedTimer running, sinceTurn;
+        qint64 longest = 0;
+        ImportRun::Hooks hooks;
+        hooks.yield = [&] {
+            stopNew();
+            longest = qMax(longest, sinceTurn.restart());
+            if (running.elapsed() > 1500) run.requestStop();
+        };
+        running.start();
+        sinceTurn.start();
+        QCOMPARE(run.run(2, hooks), ImportRun::Result::Completed);
+        QVERIFY2(running.elapsed() < 60'000, qPrintable(QStringLiteral("%1 ms").arg(running.elapsed())));
+        QVERIFY2(longest < 1000, qPrintable(QStringLiteral("the window waited %1 ms").arg(longest)));
+        QCOMPARE(run.insertedCount(), 0);
+        QCOMPARE(f->count(QStringLiteral("tblPictures")), 0);
+
+        resume.dismiss();
+        for (pid_t pid : stopped)
+            ::kill(pid, SIGCONT);
+        QCOMPARE(ImportFolderIntoCategory(f->drivePath(QStringLiteral("p")), QStringLiteral("rings")).inserted, 2);
     }
 
     void runResetsTheCounterOfAnEmptyCategory()

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImageWriter>
 #include <QFileInfo>
@@ -104,7 +105,12 @@ int RunOpen(const QString& kind)
     editor.RunCommand(QStringLiteral("open"));
     QTest::qWaitFor([&editor] { return !PageLayout::PagePending(editor.Editor()); }, kChildTimeoutMs);
     QTextDocument* rich = editor.Editor()->document();
-    rich->size();   // laid out: its pictures are read
+    rich->size();   // laid out: its pictures are asked for
+    if (auto* guarded = qobject_cast<GuardedTextDocument*>(rich)) {   // they come off the window thread
+        QDeadlineTimer deadline(60'000);
+        while (guarded->picturesPending() > 0 && !deadline.hasExpired())
+            QTest::qWait(10);
+    }
     editor.Editor()->viewport()->grab();
     QTextStream out(stdout);
     out << "bytes: " << QFileInfo(page).size() << "\n";

@@ -445,7 +445,8 @@ void TestNewsletter::openedPageShowsThePicturesBesideIt()
     m_env->prompts().answerFile(page);
     editor.RunCommand("open");
     QTextDocument* doc = editor.Editor()->document();
-    doc->size();   // lays the page out: its pictures are read
+    doc->size();   // lays the page out: its pictures are asked for, and come off the window thread
+    QTRY_COMPARE_WITH_TIMEOUT(qobject_cast<GuardedTextDocument*>(doc)->picturesPending(), 0, 60'000);
     auto shown = [doc](const char* name) {
         return doc->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(name))).value<QPixmap>().toImage();
     };

@@ -669,7 +669,7 @@ void TestWiring::importThumbnailViewListsTheFolder_data()
     // 40 pictures in Thumbnail View.
     QTest::addColumn<QString>("before");
     QTest::newRow("nothing") << "";
-    QTest::newRow("Esc while the last thumbnail of a listing is made") << "late Esc";
+    QTest::newRow("Esc while the last thumbnail of a listing is on its way") << "late Esc";
     QTest::newRow("Esc early in a listing of the same folder") << "early Esc";
 }
 
@@ -706,7 +706,8 @@ void TestWiring::importThumbnailViewListsTheFolder()
 
     if (before == QLatin1String("late Esc")) {
         // The key comes while the folder's only picture is made into its
-        // thumbnail: after the listing's last stop test, too late to stop it.
+        // thumbnail (off the window thread, the window running meanwhile):
+        // it stops that listing, and only that one.
         EscCounter taken;
         window->LstThumbs->installEventFilter(&taken);
         bool pressed = false;
@@ -721,7 +722,7 @@ void TestWiring::importThumbnailViewListsTheFolder()
         window->LstThumbs->removeEventFilter(&taken);
         QVERIFY(pressed);
         QCOMPARE(taken.count, 1);   // while the listing ran
-        QCOMPARE(window->listCount(), 1);
+        QCOMPARE(window->listCount(), 0);
     } else if (before == QLatin1String("early Esc")) {
         pressEsc();
         window->chooseFolder(drive.filePath(QStringLiteral("photos")));

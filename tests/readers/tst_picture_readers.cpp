@@ -33,6 +33,7 @@
 #include "imaging/PictureWorkers.h"
 #include "mail/FrmEditor.h"
 #include "mainwindow/frmMain.h"
+#include "core/ThumbPane.h"
 #include "presentations/WizardLogic.h"
 #include "publishing/MapViews.h"
 #include "search/PictureWindows.h"
@@ -43,6 +44,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTextEdit>
 #include <QThread>
@@ -259,8 +261,20 @@ QString readByMainWindow(const QString& file)
     ShowCatalogueBrowser();
     PictureIO::ClearFailure();
     browser.Fill_Thumbs(QStringLiteral("catR"));
-    // A thumbnail that cannot be read leaves its product off the pane.
-    const QString reason = browser.LstView->count() == 1 ? kTaken : notedReason(fx.thumbnailPath(id));
+    // The product stays on the pane whatever its thumbnail; the picture comes
+    // from a worker, or the reason it was refused.
+    if (browser.LstView->count() != 1)
+        return QStringLiteral("product left off the pane");
+    const QListWidgetItem* item = browser.LstView->item(0);
+    QDeadlineTimer answered(kChildTimeoutMs);
+    while (item->data(ThumbPane::PictureRole).toInt() == ThumbPane::kPictureWaiting && !answered.hasExpired())
+        QTest::qWait(10);
+    const int state = item->data(ThumbPane::PictureRole).toInt();
+    if (state == ThumbPane::kPictureWaiting)
+        return QStringLiteral("no answer for the thumbnail");
+    if (state != ThumbPane::kPictureShown)
+        PictureIO::NoteFailure(PictureIO::Failure(state));
+    const QString reason = state == ThumbPane::kPictureShown ? kTaken : notedReason(fx.thumbnailPath(id));
     browser.FunFillImfo(id);
     AwaitPageWorker(browser.WebBrowser);
     browser.WebBrowser->document()->size();
