@@ -444,6 +444,7 @@ void TestNewsletter::openedPageShowsThePicturesBesideIt()
     FrmEditor editor;
     m_env->prompts().answerFile(page);
     editor.RunCommand("open");
+    QTRY_VERIFY_WITH_TIMEOUT(editor.PageShown(), 60'000);   // laid out by the page worker
     QTextDocument* doc = editor.Editor()->document();
     doc->size();   // lays the page out: its pictures are asked for, and come off the window thread
     QTRY_COMPARE_WITH_TIMEOUT(qobject_cast<GuardedTextDocument*>(doc)->picturesPending(), 0, 60'000);
