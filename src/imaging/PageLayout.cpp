@@ -312,20 +312,6 @@ Answer Judge(const QString& page, bool plain, const ViewSettings& settings)
 
 // ---- The worker's side ----------------------------------------------------
 
-void LimitCpuFromNow(int seconds)
-{
-    rusage use{};
-    ::getrusage(RUSAGE_SELF, &use);
-    const rlim_t used = rlim_t(use.ru_utime.tv_sec + use.ru_stime.tv_sec + 1);
-    rlimit cpu{};
-    ::getrlimit(RLIMIT_CPU, &cpu);
-    rlim_t soft = used + rlim_t(seconds);
-    if (cpu.rlim_max != RLIM_INFINITY && soft > cpu.rlim_max)
-        soft = cpu.rlim_max;
-    cpu.rlim_cur = soft;
-    ::setrlimit(RLIMIT_CPU, &cpu);
-}
-
 // A page's resources in the worker: read from nowhere. Every picture is a
 // small placeholder (laid out at the size its tag gives, else its own);
 // style sheets and anything else are empty.
@@ -550,17 +536,7 @@ int Serve(int argc, char** argv)
     const qint64 memory = std::atoll(argv[3]);
     const int cpu = std::atoi(argv[4]);
     // The limits first, before any page is looked at.
-    if (memory > 0) {
-        rlimit data{rlim_t(memory), rlim_t(memory)};
-        ::setrlimit(RLIMIT_DATA, &data);
-    }
-    rlimit core{0, 0};
-    ::setrlimit(RLIMIT_CORE, &core);
-    ::mallopt(M_ARENA_MAX, 2);
-    // Only the socket stays open besides the standard streams.
-    for (int fd = 3; fd < 1024; ++fd)
-        if (fd != sock)
-            ::close(fd);
+    WorkerProcess::LimitThisWorker(memory, sock);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
@@ -573,7 +549,7 @@ int Serve(int argc, char** argv)
             return 3;
         payload.clear();
         if (cpu > 0)
-            LimitCpuFromNow(cpu);
+            WorkerProcess::LimitCpuFromNow(cpu);
         // Laid out on a thread with a smaller stack than the program's
         // window thread; a page past a limit ends the worker here.
         bool laidOut = false;

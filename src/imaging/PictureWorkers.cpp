@@ -520,20 +520,6 @@ QByteArray readAllOf(int fd)
     return bytes;
 }
 
-void limitCpuFromNow(int seconds)
-{
-    rusage use{};
-    ::getrusage(RUSAGE_SELF, &use);
-    const rlim_t used = rlim_t(use.ru_utime.tv_sec + use.ru_stime.tv_sec + 1);
-    rlimit cpu{};
-    ::getrlimit(RLIMIT_CPU, &cpu);
-    rlim_t soft = used + rlim_t(seconds);
-    if (cpu.rlim_max != RLIM_INFINITY && soft > cpu.rlim_max)
-        soft = cpu.rlim_max;
-    cpu.rlim_cur = soft;
-    ::setrlimit(RLIMIT_CPU, &cpu);
-}
-
 Answer serve(const Request& r, int fd)
 {
     Answer a;
@@ -961,18 +947,7 @@ int Serve(int argc, char** argv)
     // memory is past any limit a picture needs: such a build (or one run with
     // ZOMELEKALTO_PICTURE_WORKER_NO_MEMORY_LIMIT=1) keeps the CPU and
     // wall-clock limits only.
-    if (memory > 0 && !WorkerSandbox::NoMemoryLimit()) {
-        rlimit data{rlim_t(memory), rlim_t(memory)};
-        ::setrlimit(RLIMIT_DATA, &data);
-    }
-    rlimit core{0, 0};
-    ::setrlimit(RLIMIT_CORE, &core);
-    // Few heaps: the memory limit counts every one of them.
-    ::mallopt(M_ARENA_MAX, 2);
-    // Only the socket stays open besides the standard streams.
-    for (int fd = 3; fd < 1024; ++fd)
-        if (fd != sock)
-            ::close(fd);
+    WorkerProcess::LimitThisWorker(WorkerSandbox::NoMemoryLimit() ? 0 : memory, sock);
     RunInProcess();
     QCoreApplication app(argc, argv);
     // Everything decoding needs from the file system is loaded now; from here
@@ -994,7 +969,7 @@ int Serve(int argc, char** argv)
             return 3;
         }
         if (cpu > 0)
-            limitCpuFromNow(cpu);
+            WorkerProcess::LimitCpuFromNow(cpu);
         Answer answer;
         try {
             answer = serve(request, fd);

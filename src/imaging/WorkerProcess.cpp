@@ -7,8 +7,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -246,6 +248,34 @@ void Close(const Process& process)
 {
     if (process.sock >= 0)
         ::close(process.sock);
+}
+
+void LimitThisWorker(qint64 memoryBytes, int keep)
+{
+    if (memoryBytes > 0) {
+        rlimit data{rlim_t(memoryBytes), rlim_t(memoryBytes)};
+        ::setrlimit(RLIMIT_DATA, &data);
+    }
+    rlimit core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &core);
+    ::mallopt(M_ARENA_MAX, 2);
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != keep)
+            ::close(fd);
+}
+
+void LimitCpuFromNow(int seconds)
+{
+    rusage use{};
+    ::getrusage(RUSAGE_SELF, &use);
+    const rlim_t used = rlim_t(use.ru_utime.tv_sec + use.ru_stime.tv_sec + 1);
+    rlimit cpu{};
+    ::getrlimit(RLIMIT_CPU, &cpu);
+    rlim_t soft = used + rlim_t(seconds);
+    if (cpu.rlim_max != RLIM_INFINITY && soft > cpu.rlim_max)
+        soft = cpu.rlim_max;
+    cpu.rlim_cur = soft;
+    ::setrlimit(RLIMIT_CPU, &cpu);
 }
 
 }  // namespace WorkerProcess

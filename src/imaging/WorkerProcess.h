@@ -57,4 +57,16 @@ bool PeerEnded(int sock);
 // Closes the socket of a process that Alive found ended.
 void Close(const Process& process);
 
+// ---- In the worker ----------------------------------------------------------
+
+// Before a worker looks at anything it is handed: its data segment limited to
+// `memoryBytes` (no limit when 0 or less), no core files, few heaps (the limit
+// counts every one), and every descriptor but the standard streams and `keep`
+// closed.
+void LimitThisWorker(qint64 memoryBytes, int keep);
+
+// At most `seconds` more CPU time for this worker from now on (its soft
+// limit; passing it ends the worker).
+void LimitCpuFromNow(int seconds);
+
 }  // namespace WorkerProcess
