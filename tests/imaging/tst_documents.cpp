@@ -3,6 +3,7 @@
 // as a small placeholder and costs no decode; any other shows as it is,
 // whether the page names it relative to itself, by an absolute path or as a
 // data address.
+#include "StoppedWorkers.h"
 #include "CraftedPictures.h"
 #include "PngChunks.h"
 #include "TestEnv.h"
@@ -134,29 +135,9 @@ void TestDocuments::viewPicturesComeWithoutWaiting()
 
     // Every worker is stopped, and so is any started meanwhile (one busy with
     // an earlier picture is not handed out: a new one is started for the next).
-    struct Stopper {
-        QList<pid_t> pids;
-        QTimer timer;
-        void stopNew()
-        {
-            for (pid_t pid : PictureWorkers::Pids())
-                if (!pids.contains(pid)) {
-                    ::kill(pid, SIGSTOP);
-                    pids.append(pid);
-                }
-        }
-        void resume()
-        {
-            timer.stop();
-            for (pid_t pid : pids)
-                ::kill(pid, SIGCONT);
-        }
-        ~Stopper() { resume(); }
-    } stopped;
-    stopped.stopNew();
+    StoppedWorkers stopped;
+    stopped.start();
     QVERIFY(!stopped.pids.isEmpty());
-    QObject::connect(&stopped.timer, &QTimer::timeout, [&stopped] { stopped.stopNew(); });
-    stopped.timer.start(2);
     browser.clear();   // the document lets its pictures go: the page's picture is decoded again, by a stopped worker
     browser.setHtml(page);
     auto* closed = new QTextBrowser;

@@ -1,6 +1,7 @@
 // The picture import: the page table, the file listing, the picture gate, the
 // creation of one product (codes, names, counters, undo) and the insertion run
 // with Esc, refusals and the closing cost rows; and the import window itself.
+#include "StoppedWorkers.h"
 #include "ImportFixture.h"
 
 #include "catalogue/CategoryRecords.h"
@@ -516,21 +517,9 @@ private slots:
         f->writePicture(QStringLiteral("p/b.jpg"));
         QSize size;
         QVERIFY(PictureIO::ReadHeader(f->drivePath(QStringLiteral("p/a.jpg")), size));   // a worker is started
-        QList<pid_t> stopped = PictureWorkers::Pids();
-        QVERIFY(!stopped.isEmpty());
-        auto stopNew = [&stopped] {
-            for (pid_t pid : PictureWorkers::Pids())
-                if (!stopped.contains(pid)) {
-                    ::kill(pid, SIGSTOP);
-                    stopped.append(pid);
-                }
-        };
-        auto resume = qScopeGuard([&stopped] {
-            for (pid_t pid : stopped)
-                ::kill(pid, SIGCONT);
-        });
-        for (pid_t pid : stopped)
-            ::kill(pid, SIGSTOP);
+        StoppedWorkers stopped;   // the run's yields stop any worker started meanwhile
+        stopped.stopNew();
+        QVERIFY(!stopped.pids.isEmpty());
 
         ImportPageTable t;
         t.addInArray(ListImportFiles(f->drivePath(QStringLiteral("p")), DefaultImportFilterPattern()));
@@ -541,7 +530,7 @@ private slots:
         qint64 longest = 0;
         ImportRun::Hooks hooks;
         hooks.yield = [&] {
-            stopNew();
+            stopped.stopNew();
             longest = qMax(longest, sinceTurn.restart());
             if (running.elapsed() > 1500) run.requestStop();
         };
@@ -553,9 +542,7 @@ private slots:
         QCOMPARE(run.insertedCount(), 0);
         QCOMPARE(f->count(QStringLiteral("tblPictures")), 0);
 
-        resume.dismiss();
-        for (pid_t pid : stopped)
-            ::kill(pid, SIGCONT);
+        stopped.resume();
         QCOMPARE(ImportFolderIntoCategory(f->drivePath(QStringLiteral("p")), QStringLiteral("rings")).inserted, 2);
     }
 

@@ -2,6 +2,7 @@
 // window waiting on them: a stalled worker leaves the window answering and
 // the page listed with placeholders, a picture that cannot be read keeps its
 // product on the page, and refilling a category keeps no pictures behind.
+#include "StoppedWorkers.h"
 #include "BrowserFixture.h"
 #include "HangGuard.h"
 
@@ -130,29 +131,9 @@ void TestThumbPictures::stalledWorkerLeavesTheWindowAnswering()
     QTRY_COMPARE_WITH_TIMEOUT(picturesShown(b), ids.size(), 60'000);
 
     // Every worker is stopped, and so is any started meanwhile.
-    struct Stopper {
-        QList<pid_t> pids;
-        QTimer timer;
-        void stopNew()
-        {
-            for (pid_t pid : PictureWorkers::Pids())
-                if (!pids.contains(pid)) {
-                    ::kill(pid, SIGSTOP);
-                    pids.append(pid);
-                }
-        }
-        void resume()
-        {
-            timer.stop();
-            for (pid_t pid : pids)
-                ::kill(pid, SIGCONT);
-        }
-        ~Stopper() { resume(); }
-    } stopped;
-    stopped.stopNew();
+    StoppedWorkers stopped;
+    stopped.start();
     QVERIFY(!stopped.pids.isEmpty());
-    QObject::connect(&stopped.timer, &QTimer::timeout, [&stopped] { stopped.stopNew(); });
-    stopped.timer.start(2);
 
     const qint64 stall = longestStall([&] { b.Fill_Thumbs(QStringLiteral("catR")); });
     qInfo("stopped %d workers; the window waited at most %lld ms; %d of %d pictures shown", int(stopped.pids.size()),
