@@ -6,8 +6,9 @@
 // (`ZomeleKaltoPictures`), started with a memory limit (RLIMIT_DATA) and
 // given a CPU-time limit for each picture (RLIMIT_CPU), while the program
 // waits for it at most a wall-clock limit. A worker is handed the file as an
-// open descriptor and opens nothing else; the pixels come back in a memory
-// file that the program maps. A worker that passes a limit, crashes or gives
+// open descriptor and, confined before it looks at any (WorkerSandbox.h), can
+// open nothing else; the pixels come back in a sealed memory file that the
+// program maps. A worker that passes a limit, crashes or gives
 // no answer in time is ended and replaced, and the picture is refused as "too
 // large or damaged": no picture can take the program past its memory, stall
 // it or crash it.
