@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 
 #include <cstring>
 #include <memory>
@@ -451,6 +452,22 @@ struct DataFolderSync::Impl {
     // Whether the file is a readable picture: opened once (header and
     // completeness; GIF, PNG and PSD decoded), no photo metadata.
     bool measure(const QString& path) { return !path.isEmpty() && PictureIsReadable(path); }
+    // At the first of each run of rows, the tests of the files `add` names
+    // for the run's rows are asked at once (measure then finds them answered).
+    template <class F> void measureAhead(int r, int rows, F add)
+    {
+        constexpr int kRun = 1024;
+        if (r % kRun != 0)
+            return;
+        try {
+            QStringList paths;
+            for (int i = r; i < qMin(rows, r + kRun); ++i)
+                add(i, paths);
+            PrefetchReadable(paths);
+        } catch (...) {
+            // (Only time is lost: each file is then asked when measured.)
+        }
+    }
     // Deletes the product of a row of the product snapshot.
     void deleteProduct(const Snapshot& rows, int r)
     {
@@ -550,6 +567,10 @@ void DataFolderSync::SynchronizeDataFolder()
     // 2. Product pictures.
     if (s.snapshot(kProductColumns, snapshot)) {
         for (int r = 0; r < snapshot.rows(); ++r) {
+            s.measureAhead(r, snapshot.rows(), [&](int i, QStringList& paths) {
+                if (!snapshot.isNull(i, Path) && !snapshot.isNull(i, Picture))
+                    paths.append(s.data.existing(snapshot.text(i, Picture)));
+            });
             s.step([&] {
                 if (snapshot.isNull(r, Path) || snapshot.isNull(r, Picture)) {
                     s.deleteProduct(snapshot, r);
@@ -582,6 +603,11 @@ void DataFolderSync::SynchronizeDataFolder()
     // 3. Thumbnails and special thumbnails.
     if (s.snapshot(kProductColumns, snapshot)) {
         for (int r = 0; r < snapshot.rows(); ++r) {
+            s.measureAhead(r, snapshot.rows(), [&](int i, QStringList& paths) {
+                paths.append(s.thumbs.existing(snapshot.text(i, Thumb)));
+                if (!snapshot.text(i, Special).trimmed().isEmpty())
+                    paths.append(s.special.existing(snapshot.text(i, Special)));
+            });
             s.step([&] {
                 // A product goes only with its picture: a thumbnail that is
                 // missing, empty or damaged is made again from the picture.
@@ -656,6 +682,9 @@ void DataFolderSync::SynchronizeDataFolder()
                    snapshot)) {
         enum { IDPict, ImgMapFName, OImgMapFName };
         for (int r = 0; r < snapshot.rows(); ++r) {
+            s.measureAhead(r, snapshot.rows(), [&](int i, QStringList& paths) {
+                paths.append(s.maps.existing(snapshot.text(i, ImgMapFName)));
+            });
             s.step([&] {
                 const QString key = snapshot.text(r, IDPict);
                 const QString clear = QStringLiteral("update tblPictures set OImgMapFName = '', ImgMapFName = '' where IDPict = ?");
