@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <cstring>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -452,18 +453,30 @@ struct DataFolderSync::Impl {
     // Whether the file is a readable picture: opened once (header and
     // completeness; GIF, PNG and PSD decoded), no photo metadata.
     bool measure(const QString& path) { return !path.isEmpty() && PictureIsReadable(path); }
-    // At the first of each run of rows, the tests of the files `add` names
-    // for the run's rows are asked at once (measure then finds them answered).
+    // The readable tests of the files that `add` names for a phase's rows are
+    // asked many at a time, a run of rows ahead: at the first row of each run
+    // the run's tests are answered (measure then finds them) and the next
+    // run's are asked while this one's rows are worked.
+    std::future<void> ahead;
     template <class F> void measureAhead(int r, int rows, F add)
     {
         constexpr int kRun = 1024;
         if (r % kRun != 0)
             return;
         try {
-            QStringList paths;
-            for (int i = r; i < qMin(rows, r + kRun); ++i)
-                add(i, paths);
-            PrefetchReadable(paths);
+            const auto pathsOf = [&](int from) {
+                QStringList paths;
+                for (int i = from; i < qMin(rows, from + kRun); ++i)
+                    add(i, paths);
+                return paths;
+            };
+            const bool asked = r > 0 && ahead.valid();
+            if (ahead.valid())
+                ahead.wait();
+            if (!asked)
+                PrefetchReadable(pathsOf(r));
+            if (r + kRun < rows)
+                ahead = std::async(std::launch::async, [paths = pathsOf(r + kRun)] { PrefetchReadable(paths); });
         } catch (...) {
             // (Only time is lost: each file is then asked when measured.)
         }

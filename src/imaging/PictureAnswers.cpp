@@ -1,6 +1,7 @@
 #include "imaging/PictureAnswers.h"
 
 #include <QDataStream>
+#include <QFile>
 #include <QHash>
 #include <QIODevice>
 #include <QSet>
@@ -104,14 +105,11 @@ bool Cacheable(const PictureWorkers::Request& request)
     return PictureWorkers::Batchable(request.op);
 }
 
-bool KeyOf(int fd, const PictureWorkers::Request& request, Key& key)
+namespace {
+
+bool keyOfStat(const struct stat& st, const timespec& now, const PictureWorkers::Request& request, Key& key)
 {
-    if (fd < 0 || !Cacheable(request))
-        return false;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode))
         return false;
     key.device = quint64(st.st_dev);
     key.inode = quint64(st.st_ino);
@@ -126,6 +124,29 @@ bool KeyOf(int fd, const PictureWorkers::Request& request, Key& key)
     s << quint32(request.op) << qint32(request.number) << request.format << request.targets << request.region
       << limits.memoryBytes << qint32(limits.cpuSeconds);
     return true;
+}
+
+}  // namespace
+
+bool KeyOf(int fd, const PictureWorkers::Request& request, Key& key)
+{
+    if (fd < 0 || !Cacheable(request))
+        return false;
+    // (The clock first: a change after the file is looked at stamps it later.)
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && keyOfStat(st, now, request, key);
+}
+
+bool KeyOfPath(const QString& path, const PictureWorkers::Request& request, Key& key)
+{
+    if (path.isEmpty() || !Cacheable(request))
+        return false;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && keyOfStat(st, now, request, key);
 }
 
 bool Find(const Key& key, PictureWorkers::Answer& answer)

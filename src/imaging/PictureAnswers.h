@@ -44,6 +44,10 @@ bool Cacheable(const PictureWorkers::Request& request);
 // (an answer is then asked again each time).
 bool KeyOf(int fd, const PictureWorkers::Request& request, Key& key);
 
+// The same for the file at `path` as it is now (no file is opened): an answer
+// kept under this key is the answer for the file the name names.
+bool KeyOfPath(const QString& path, const PictureWorkers::Request& request, Key& key);
+
 // The answer kept for `key`, if any.
 bool Find(const Key& key, PictureWorkers::Answer& answer);
 // Keeps `answer` (one without pictures) for `key`.

@@ -753,6 +753,14 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
         }
         fd = memoryFileOf(resource.readAll());
     } else {
+        // The answer kept for the file the name names, unchanged, when there
+        // is one (the file need not be opened).
+        PictureAnswers::Key known;
+        if (PictureAnswers::KeyOfPath(path, request, known) && PictureAnswers::Find(known, answer)) {
+            if (answer.failure != 0)
+                PictureIO::NoteFailure(PictureIO::Failure(answer.failure));
+            return true;
+        }
         fd = openPicture(path);
         if (fd < 0)
             return false;
@@ -761,15 +769,9 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
         PictureIO::NoteFailure(PictureIO::Failure::Bounded);
         return false;
     }
-    // The answer kept for the same file unchanged, when there is one.
+    // The answer is kept for the file opened.
     PictureAnswers::Key kept;
     const bool keep = !path.isEmpty() && !path.startsWith(QLatin1Char(':')) && PictureAnswers::KeyOf(fd, request, kept);
-    if (keep && PictureAnswers::Find(kept, answer)) {
-        ::close(fd);
-        if (answer.failure != 0)
-            PictureIO::NoteFailure(PictureIO::Failure(answer.failure));
-        return true;
-    }
     Pool& pool = Pool::instance();
     const Worker worker = pool.take();
     if (worker.pid < 0) {
@@ -865,19 +867,18 @@ bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& 
                 std::vector<qsizetype> asked;
                 std::vector<std::pair<bool, PictureAnswers::Key>> keys;
                 for (qsizetype i : batches[b]) {
+                    PictureAnswers::Key key;
+                    if (PictureAnswers::KeyOfPath(paths.at(i), request, key) && PictureAnswers::Find(key, out[i])) {
+                        done[i] = true;
+                        continue;
+                    }
                     PictureIO::ClearFailure();
                     const int fd = openPicture(paths.at(i));
                     if (fd < 0) {
                         out[i].failure = quint32(PictureIO::LastFailure());
                         continue;
                     }
-                    PictureAnswers::Key key;
                     const bool keep = PictureAnswers::KeyOf(fd, request, key);
-                    if (keep && PictureAnswers::Find(key, out[i])) {
-                        ::close(fd);
-                        done[i] = true;
-                        continue;
-                    }
                     fds.append(fd);
                     asked.push_back(i);
                     keys.emplace_back(keep, key);
