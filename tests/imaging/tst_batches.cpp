@@ -77,6 +77,7 @@ private slots:
     void cleanup();
     void batchAnswersAsSingleRequests_data();
     void batchAnswersAsSingleRequests();
+    void crashingFileRefusesOnlyItself_data();
     void crashingFileRefusesOnlyItself();
     void keptAnswerNeverOutlivesTheFile();
 
@@ -201,12 +202,29 @@ void TestBatches::batchAnswersAsSingleRequests()
     }
 }
 
-// A file that crashes its worker in the middle of a batch is refused as too
-// large or damaged; every other file of the batch is answered.
+void TestBatches::crashingFileRefusesOnlyItself_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<int>("cpuSeconds");
+    QTest::addColumn<int>("wallMs");
+    QTest::newRow("segmentation fault") << QByteArray("segv") << 20 << 60'000;
+    QTest::newRow("abort") << QByteArray("abort") << 20 << 60'000;
+    QTest::newRow("CPU limit") << QByteArray("spin") << 1 << 60'000;
+    QTest::newRow("no answer in time") << QByteArray("stall") << 20 << 1'500;
+}
+
+// A file that crashes its worker, passes its CPU limit or stalls it in the
+// middle of a batch is refused as too large or damaged; every other file of
+// the batch is answered.
 void TestBatches::crashingFileRefusesOnlyItself()
 {
+    QFETCH(QByteArray, command);
+    QFETCH(int, cpuSeconds);
+    QFETCH(int, wallMs);
     PictureWorkers::EndIdleWorkers();
-    const QString crash = writeFile(QStringLiteral("crash.jpg"), QByteArray("zk-test:segv") + QByteArray(64, '\0'));
+    PictureWorkers::SetLimits({PictureWorkers::DefaultLimits().memoryBytes, cpuSeconds, wallMs});
+    const QString crash = writeFile(QStringLiteral("crash-%1.jpg").arg(QString::fromLatin1(command)),
+                                    QByteArray("zk-test:") + command + QByteArray(64, '\0'));
     QVERIFY(!crash.isEmpty());
     QStringList paths;
     for (int i = 0; i < 3; ++i)

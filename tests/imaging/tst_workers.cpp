@@ -4,6 +4,7 @@
 // that picture ("too large or damaged") and is replaced, so the next picture is
 // taken; without a worker program no picture is decoded at all.
 #include "imaging/FreeImageBinding.h"
+#include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
 #include "imaging/PictureWorkers.h"
@@ -341,6 +342,8 @@ void TestWorkers::workerKilledMidPictureIsReplaced()
 void TestWorkers::withoutWorkerProgramNothingIsDecoded()
 {
     PictureWorkers::EndIdleWorkers();
+    // (Answers workers gave earlier for these files are kept; none is.)
+    PictureAnswers::Clear();
     const QByteArray saved = qgetenv("ZOMELEKALTO_PICTURE_WORKER");
     qputenv("ZOMELEKALTO_PICTURE_WORKER", m_dir.filePath(QStringLiteral("no-such-program")).toUtf8());
     const QString photo = fixture(QStringLiteral("photo.jpg"));
