@@ -5,6 +5,7 @@
 // interleaved, each into a new file. Prints the median of the per-round
 // ratios last.
 #include "Pairs.h"
+#include "imaging/PictureAnswers.h"
 #include "spreadsheet/ExportRun.h"
 #include "spreadsheet/SheetErrors.h"
 #include "spreadsheet/SheetPrimitives.h"
@@ -181,6 +182,9 @@ int main(int argc, char** argv)
     int oursRound = 0, plainRound = 0;
     auto ours = [&] {
         ResetSheetState();
+        // Nothing kept of the last round's picture answers: each round asks
+        // the workers as a first export in a session does.
+        PictureAnswers::Clear();
         WorkbookPath = root.filePath(QStringLiteral("out/Excel/Book%1.xlsx").arg(oursRound++));
         QString saved;
         const double seconds = bench::seconds([&] { saved = RunExport(); });

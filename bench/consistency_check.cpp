@@ -15,6 +15,7 @@
 // growth 20,000/10,000; the last line carries the 10,000 figure.
 #include "catalogue/ConsistencyCheck.h"
 #include "core/SharedState.h"
+#include "imaging/PictureAnswers.h"
 #include "platform/Database.h"
 
 #include "Pairs.h"
@@ -148,6 +149,9 @@ public:
     {
         restore();
         select();
+        // Nothing kept of the last run's picture answers: each run asks the
+        // workers as the check at a program's start does.
+        PictureAnswers::Clear();
         QElapsedTimer timer;
         timer.start();
         DataFolderSync sync;

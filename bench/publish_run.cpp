@@ -16,6 +16,7 @@
 // the median of the ratios last, number first.
 #include "Pairs.h"
 #include "core/SharedState.h"
+#include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
 #include "platform/Database.h"
@@ -205,6 +206,9 @@ int main(int argc, char** argv)
     auto wholeRun = [&] {
         QDir(out).removeRecursively();
         DbConnection.execute("UPDATE Project SET Created = 0 WHERE IdProject = ?", {pid});
+        // Nothing kept of earlier rounds' picture answers for the run (the
+        // picture work alone may find what the run asked).
+        PictureAnswers::Clear();
         QElapsedTimer t;
         t.start();
         const double cpuBefore = cpuSeconds();

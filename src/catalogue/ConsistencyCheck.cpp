@@ -17,8 +17,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 
 #include <cstring>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -451,6 +453,34 @@ struct DataFolderSync::Impl {
     // Whether the file is a readable picture: opened once (header and
     // completeness; GIF, PNG and PSD decoded), no photo metadata.
     bool measure(const QString& path) { return !path.isEmpty() && PictureIsReadable(path); }
+    // The readable tests of the files that `add` names for a phase's rows are
+    // asked many at a time, a run of rows ahead: at the first row of each run
+    // the run's tests are answered (measure then finds them) and the next
+    // run's are asked while this one's rows are worked.
+    std::future<void> ahead;
+    template <class F> void measureAhead(int r, int rows, F add)
+    {
+        constexpr int kRun = 1024;
+        if (r % kRun != 0)
+            return;
+        try {
+            const auto pathsOf = [&](int from) {
+                QStringList paths;
+                for (int i = from; i < qMin(rows, from + kRun); ++i)
+                    add(i, paths);
+                return paths;
+            };
+            const bool asked = r > 0 && ahead.valid();
+            if (ahead.valid())
+                ahead.wait();
+            if (!asked)
+                PrefetchReadable(pathsOf(r));
+            if (r + kRun < rows)
+                ahead = std::async(std::launch::async, [paths = pathsOf(r + kRun)] { PrefetchReadable(paths); });
+        } catch (...) {
+            // (Only time is lost: each file is then asked when measured.)
+        }
+    }
     // Deletes the product of a row of the product snapshot.
     void deleteProduct(const Snapshot& rows, int r)
     {
@@ -550,6 +580,10 @@ void DataFolderSync::SynchronizeDataFolder()
     // 2. Product pictures.
     if (s.snapshot(kProductColumns, snapshot)) {
         for (int r = 0; r < snapshot.rows(); ++r) {
+            s.measureAhead(r, snapshot.rows(), [&](int i, QStringList& paths) {
+                if (!snapshot.isNull(i, Path) && !snapshot.isNull(i, Picture))
+                    paths.append(s.data.existing(snapshot.text(i, Picture)));
+            });
             s.step([&] {
                 if (snapshot.isNull(r, Path) || snapshot.isNull(r, Picture)) {
                     s.deleteProduct(snapshot, r);
@@ -582,6 +616,11 @@ void DataFolderSync::SynchronizeDataFolder()
     // 3. Thumbnails and special thumbnails.
     if (s.snapshot(kProductColumns, snapshot)) {
         for (int r = 0; r < snapshot.rows(); ++r) {
+            s.measureAhead(r, snapshot.rows(), [&](int i, QStringList& paths) {
+                paths.append(s.thumbs.existing(snapshot.text(i, Thumb)));
+                if (!snapshot.text(i, Special).trimmed().isEmpty())
+                    paths.append(s.special.existing(snapshot.text(i, Special)));
+            });
             s.step([&] {
                 // A product goes only with its picture: a thumbnail that is
                 // missing, empty or damaged is made again from the picture.
@@ -656,6 +695,9 @@ void DataFolderSync::SynchronizeDataFolder()
                    snapshot)) {
         enum { IDPict, ImgMapFName, OImgMapFName };
         for (int r = 0; r < snapshot.rows(); ++r) {
+            s.measureAhead(r, snapshot.rows(), [&](int i, QStringList& paths) {
+                paths.append(s.maps.existing(snapshot.text(i, ImgMapFName)));
+            });
             s.step([&] {
                 const QString key = snapshot.text(r, IDPict);
                 const QString clear = QStringLiteral("update tblPictures set OImgMapFName = '', ImgMapFName = '' where IDPict = ?");

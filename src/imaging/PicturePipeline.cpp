@@ -4,7 +4,9 @@
 #include "imaging/PictureHelpers.h"
 #include "imaging/FreeImageBinding.h"
 #include "imaging/ImageProperties.h"
+#include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureWorkers.h"
 #include "imaging/PictureSettings.h"
 #include "imaging/cGDIP.h"
 #include "imaging/cThumbnailGenerator.h"
@@ -218,6 +220,55 @@ bool MeasurePicture(const QString& path, cGDIP* gdip, QWidget* window)
     }
 }
 
+namespace {
+
+enum class ReadableTest { Decode, Photoshop, Empty, Header };
+
+// The test PictureIsReadable makes of a file, from its name and first bytes,
+// as GetPictureType decides its kind: a ".gif" name (whatever it holds) and a
+// GIF or PNG signature are decoded, a Photoshop picture is loaded, anything
+// else is read for its header.
+ReadableTest readableTestOf(const QString& source, const QByteArray& head)
+{
+    if (QFileInfo(source).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0
+        || head.startsWith("GIF87a") || head.startsWith("GIF89a")
+        || head.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8)))
+        return ReadableTest::Decode;
+    if (head.startsWith("8BPS"))
+        return ReadableTest::Photoshop;
+    if (head.isEmpty())
+        return ReadableTest::Empty;
+    return ReadableTest::Header;
+}
+
+}  // namespace
+
+void PrefetchReadable(const QStringList& paths)
+{
+    if (!PictureWorkers::Active())
+        return;
+    QStringList decoded, headers;
+    for (const QString& path : paths) {
+        if (path.isEmpty())
+            continue;
+        const QString source = QDir::cleanPath(path);
+        PictureIO::FileBytes file;
+        if (!file.openHead(source, 8))
+            continue;   // (asked the long way, by the test itself)
+        switch (readableTestOf(source, file.bytes())) {
+        case ReadableTest::Decode: decoded.append(source); break;
+        case ReadableTest::Header: headers.append(source); break;
+        default: break;
+        }
+    }
+    PictureWorkers::Request request;
+    request.op = PictureWorkers::Op::Readable;
+    request.number = 0;
+    PictureAnswers::Prefetch(request, headers);
+    request.number = 1;
+    PictureAnswers::Prefetch(request, decoded);
+}
+
 bool PictureIsReadable(const QString& path)
 {
     try {
@@ -237,21 +288,14 @@ bool PictureIsReadable(const QString& path)
         }
         const QByteArray bytes = file.bytes();
         file.close();
-        // The kind that decides the test comes from the name and the first
-        // bytes, as GetPictureType decides it: a ".gif" name (whatever it
-        // holds) and a GIF or PNG signature are decoded, a Photoshop picture
-        // is loaded, anything else is read for its header.
-        if (QFileInfo(source).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0
-            || bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")
-            || bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8)))
-            return PictureIO::FileIsReadable(source, true);
-        if (bytes.startsWith("8BPS")) {
+        switch (readableTestOf(source, bytes)) {
+        case ReadableTest::Decode: return PictureIO::FileIsReadable(source, true);
+        case ReadableTest::Photoshop: {
             QSize size;
             return ReadPsdHeader(source, size) && !LoadWithFreeImage(source).isNull();
         }
-        if (bytes.isEmpty()) {
-            PictureIO::NoteFailure(PictureIO::Failure::Unreadable);
-            return false;
+        case ReadableTest::Empty: PictureIO::NoteFailure(PictureIO::Failure::Unreadable); return false;
+        case ReadableTest::Header: break;
         }
         return PictureIO::FileIsReadable(source, false);
     } catch (...) {

@@ -8,6 +8,7 @@
 // reported through its Error event. `window` is the calling window (may be
 // null). Paths are native paths. Work files live in WorkFolderPath.
 #include <QString>
+#include <QStringList>
 
 class cGDIP;
 namespace zk { class IconStore; }
@@ -33,6 +34,10 @@ bool MeasurePicture(const QString& path, cGDIP* gdip, QWidget* window);
 // readable); a GIF, PNG or PSD counts only when it decodes. No photo metadata
 // is read.
 bool PictureIsReadable(const QString& path);
+// Asks the tests PictureIsReadable makes of many files at once (several
+// files to a picture worker, the workers in parallel) and keeps the answers,
+// so that PictureIsReadable of each file unchanged since answers at once.
+void PrefetchReadable(const QStringList& paths);
 
 // The import's file work for one picture, safe on worker threads (no shared
 // state, no messages): when the source is readable (PictureIsReadable), its

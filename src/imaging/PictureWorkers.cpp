@@ -1,6 +1,7 @@
 #include "imaging/PictureWorkers.h"
 
 #include "imaging/FreeImageBinding.h"
+#include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
 #include "imaging/WorkerProcess.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <cerrno>
@@ -614,6 +616,7 @@ Answer serve(const Request& r, int fd)
             a.images.append(image);
         break;
     }
+    case Op::Batch: break;   // (its files are served one by one by serveBatch)
     }
     a.failure = quint32(PictureIO::LastFailure());
     return a;
@@ -787,6 +790,130 @@ bool readAnswer(const QByteArray& in, int pixels, const Request& r, Answer& a)
     return mapImages(pixels, heads, a.images);
 }
 
+// ---- Many files in one exchange ---------------------------------------------
+
+std::atomic<qint64> g_batchesAnswered{0};
+
+// A batch: the question, asked of each of `count` files passed with it.
+QByteArray encodeBatch(const Request& r, int count)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s << quint32(Op::Batch) << qint32(count) << encodeRequest(r);
+    return out;
+}
+
+// False when `in` is no batch.
+bool decodeBatch(const QByteArray& in, Request& r, int& count)
+{
+    QDataStream s(in);
+    quint32 op = 0;
+    qint32 n = 0;
+    QByteArray inner;
+    s >> op;
+    if (s.status() != QDataStream::Ok || op != quint32(Op::Batch))
+        return false;
+    s >> n >> inner;
+    count = n;
+    return s.status() == QDataStream::Ok && decodeRequest(inner, r);
+}
+
+// The answers of a batch, one per file, in the files' order (no pictures).
+QByteArray encodeBatchAnswers(const QList<Answer>& answers)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s << qint32(answers.size());
+    for (const Answer& a : answers)
+        s << a.ok << qint32(a.status) << a.failure << a.size << a.format << a.storedSize << qint32(a.imageFormat)
+          << a.fileBytes << a.ancillaryBytes << a.decoderBytes << a.value;
+    return out;
+}
+
+// False unless `in` holds exactly `count` answers.
+bool decodeBatchAnswers(const QByteArray& in, int count, QList<Answer>& answers)
+{
+    QDataStream s(in);
+    qint32 n = -1;
+    s >> n;
+    if (s.status() != QDataStream::Ok || n != count)
+        return false;
+    answers.clear();
+    answers.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Answer a;
+        qint32 status = 0, imageFormat = 0;
+        s >> a.ok >> status >> a.failure >> a.size >> a.format >> a.storedSize >> imageFormat >> a.fileBytes
+            >> a.ancillaryBytes >> a.decoderBytes >> a.value;
+        if (s.status() != QDataStream::Ok || a.format.size() > 64)
+            return false;
+        a.status = status;
+        a.imageFormat = imageFormat;
+        answers.append(a);
+    }
+    return s.atEnd();
+}
+
+// The worker's side of a batch: the files in turn, each under a picture's CPU
+// limit, the answers in one frame.
+bool serveBatch(int sock, const Request& r, const QList<int>& fds, int cpu)
+{
+    QList<Answer> answers;
+    for (int fd : fds) {
+        if (cpu > 0)
+            WorkerProcess::LimitCpuFromNow(cpu);
+        Answer a;
+        try {
+            a = serve(r, fd);
+        } catch (const std::bad_alloc&) {
+            a = Answer();
+            a.failure = quint32(PictureIO::Failure::TooLarge);
+            a.status = GdipStatus::OutOfMemory;
+        }
+        ::close(fd);
+        a.images.clear();
+        answers.append(a);
+    }
+    return sendFrame(sock, encodeBatchAnswers(answers), -1);
+}
+
+// Asks `r` of the files `fds` (closed here once sent) on one worker; false
+// when no worker answered in time (the worker is then ended).
+bool askBatch(const Request& r, const QList<int>& fds, QList<Answer>& answers)
+{
+    // A picture's wall-clock limit, and a share of it for each file: a full
+    // batch waits twice one picture's limit. Waiting for a free worker counts
+    // against it.
+    const qint64 wall = r.wallMilliseconds > 0 ? r.wallMilliseconds
+                        : t_wallMilliseconds > 0 ? t_wallMilliseconds
+                                                 : CurrentLimits().wallMilliseconds;
+    const QDeadlineTimer deadline(wall + wall * fds.size() / kBatchFiles);
+    Pool& pool = Pool::instance();
+    bool timedOut = false;
+    const Worker worker = pool.take(deadline, false, &timedOut);
+    if (!worker.valid()) {
+        for (int fd : fds)
+            ::close(fd);
+        return false;
+    }
+    const bool sent = WorkerProcess::SendFrame(worker.sock, encodeBatch(r, int(fds.size())), fds);
+    for (int fd : fds)
+        ::close(fd);
+    QByteArray reply;
+    int passed = -1;
+    const bool got = sent && recvFrame(worker.sock, reply, &passed, deadline);
+    if (passed >= 0)
+        ::close(passed);   // (a batch's answer passes no memory file)
+    if (!got || passed >= 0 || !decodeBatchAnswers(reply, int(fds.size()), answers)) {
+        pool.end(worker);
+        answers.clear();
+        return false;
+    }
+    pool.giveBack(worker);
+    g_batchesAnswered.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 }  // namespace
 
 Limits DefaultLimits()
@@ -874,6 +1001,14 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
         }
         fd = memoryFileOf(resource.readAll());
     } else {
+        // The answer kept for the file the name names, unchanged, when there
+        // is one (the file need not be opened).
+        PictureAnswers::Key known;
+        if (PictureAnswers::KeyOfPath(path, request, known) && PictureAnswers::Find(known, answer)) {
+            if (answer.failure != 0)
+                PictureIO::NoteFailure(PictureIO::Failure(answer.failure));
+            return true;
+        }
         fd = openPicture(path);
         if (fd < 0)
             return false;
@@ -882,6 +1017,9 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
         PictureIO::NoteFailure(PictureIO::Failure::Bounded);
         return false;
     }
+    // The answer is kept for the file opened.
+    PictureAnswers::Key kept;
+    const bool keep = !path.isEmpty() && !path.startsWith(QLatin1Char(':')) && PictureAnswers::KeyOf(fd, request, kept);
     Pool& pool = Pool::instance();
     const QByteArray encoded = encodeRequest(request);
     // A second try on a new worker when the first ended before it had the
@@ -930,10 +1068,116 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
             return false;
         }
         pool.giveBack(worker);
+        if (keep)
+            PictureAnswers::Keep(kept, answer);
         if (answer.failure != 0)
             PictureIO::NoteFailure(PictureIO::Failure(answer.failure));
         return true;
     }
+}
+
+qint64 BatchesAnswered()
+{
+    return g_batchesAnswered.load(std::memory_order_relaxed);
+}
+
+bool Batchable(Op op)
+{
+    switch (op) {
+    case Op::Header:
+    case Op::Readable:
+    case Op::PreChecks:
+    case Op::Complete:
+    case Op::JpegDecoderBytes:
+    case Op::Estimate: return true;
+    default: return false;
+    }
+}
+
+bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered)
+{
+    const qsizetype n = paths.size();
+    answers = QList<Answer>(n);
+    answered = QList<bool>(n, false);
+    if (!Batchable(request.op))
+        return false;
+    Answer* const out = answers.data();
+    bool* const done = answered.data();
+    const PictureIO::Failure before = PictureIO::LastFailure();
+    // One file through Call, with the failure it notes.
+    const auto single = [&](qsizetype i) {
+        PictureIO::ClearFailure();
+        done[i] = Call(request, paths.at(i), QByteArray(), out[i]);
+        if (!done[i])
+            out[i].failure = quint32(PictureIO::LastFailure());
+    };
+    // Files by name go in batches, as many batches as workers run (up to
+    // kBatchFiles files each); the program's resources one by one.
+    std::vector<qsizetype> named;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (paths.at(i).isEmpty() || paths.at(i).startsWith(QLatin1Char(':')))
+            single(i);
+        else
+            named.push_back(i);
+    }
+    const size_t workers = size_t(qMax(2, QThread::idealThreadCount()));
+    const size_t per = qBound<size_t>(1, (named.size() + workers - 1) / workers, size_t(kBatchFiles));
+    std::vector<std::vector<qsizetype>> batches;
+    for (size_t from = 0; from < named.size(); from += per)
+        batches.emplace_back(named.begin() + qsizetype(from), named.begin() + qsizetype(qMin(named.size(), from + per)));
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        try {
+            for (size_t b; (b = next.fetch_add(1)) < batches.size();) {
+                QList<int> fds;
+                std::vector<qsizetype> asked;
+                std::vector<std::pair<bool, PictureAnswers::Key>> keys;
+                for (qsizetype i : batches[b]) {
+                    PictureAnswers::Key key;
+                    if (PictureAnswers::KeyOfPath(paths.at(i), request, key) && PictureAnswers::Find(key, out[i])) {
+                        done[i] = true;
+                        continue;
+                    }
+                    PictureIO::ClearFailure();
+                    const int fd = openPicture(paths.at(i));
+                    if (fd < 0) {
+                        out[i].failure = quint32(PictureIO::LastFailure());
+                        continue;
+                    }
+                    const bool keep = PictureAnswers::KeyOf(fd, request, key);
+                    fds.append(fd);
+                    asked.push_back(i);
+                    keys.emplace_back(keep, key);
+                }
+                if (fds.isEmpty())
+                    continue;
+                QList<Answer> got;
+                if (!askBatch(request, fds, got)) {
+                    for (qsizetype i : asked)
+                        single(i);
+                    continue;
+                }
+                for (size_t k = 0; k < asked.size(); ++k) {
+                    out[asked[k]] = got.at(qsizetype(k));
+                    done[asked[k]] = true;
+                    if (keys[k].first)
+                        PictureAnswers::Keep(keys[k].second, got.at(qsizetype(k)));
+                }
+            }
+        } catch (...) {
+            // (Out of memory here: the files not reached stay unanswered.)
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < qMin(workers, batches.size()); ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    PictureIO::ClearFailure();
+    if (before != PictureIO::Failure::None)
+        PictureIO::NoteFailure(before);
+    return true;
 }
 
 int Serve(int argc, char** argv)
@@ -959,9 +1203,24 @@ int Serve(int argc, char** argv)
     }
     for (;;) {
         QByteArray payload;
-        int fd = -1;
-        if (!recvFrame(sock, payload, &fd, QDeadlineTimer(QDeadlineTimer::Forever)))
+        QList<int> fds;
+        if (!WorkerProcess::RecvFrame(sock, payload, &fds, QDeadlineTimer(QDeadlineTimer::Forever)))
             return 0;   // the program ended
+        Request batch;
+        int count = 0;
+        if (decodeBatch(payload, batch, count)) {
+            if (count != fds.size() || fds.isEmpty() || !Batchable(batch.op)) {
+                for (int passed : fds)
+                    ::close(passed);
+                return 3;
+            }
+            if (!serveBatch(sock, batch, fds, cpu))
+                return 4;
+            continue;
+        }
+        const int fd = fds.isEmpty() ? -1 : fds.takeFirst();
+        for (int extra : fds)
+            ::close(extra);
         Request request;
         if (fd < 0 || !decodeRequest(payload, request)) {
             if (fd >= 0)

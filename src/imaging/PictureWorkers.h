@@ -25,6 +25,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -89,6 +90,7 @@ enum class Op : quint32 {
     Animation,           // frames, loops and delays of an animated picture
     Frame,               // one frame of an animated picture
     FrameBytes,          // one frame of one held in memory
+    Batch,               // one question of many files (CallBatch)
 };
 
 struct Request {
@@ -148,5 +150,27 @@ struct Answer {
 // picture (ended from outside: killed, the system's memory killer) costs no
 // picture, which is tried once more on a new worker. Safe from any thread.
 bool Call(const Request& request, const QString& path, const QByteArray& bytes, Answer& answer);
+
+// The questions that return no pictures and may be asked of many files at
+// once: Header, Readable (of a file), PreChecks, Complete, JpegDecoderBytes,
+// Estimate.
+bool Batchable(Op op);
+
+// The most files one exchange with a worker carries.
+inline constexpr int kBatchFiles = 32;
+
+// Asks `request` (Batchable) of each file of `paths`: several files to a
+// worker in one exchange, the pool's workers in parallel. answered[i] and
+// answers[i] are what Call gives for paths[i] (answers kept for unchanged
+// files included): answered false when no worker answered or the name is no
+// readable file, the failure Call would note then in answers[i].failure. Each
+// file of a batch gets a picture's CPU limit; a batch whose worker crashes or
+// passes the batch's wall-clock limit is asked again a file at a time through
+// Call, so that a bad file costs only itself. The caller's noted failure is
+// left as it was. False, with nothing asked, for a request that is not
+// Batchable.
+bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered);
+// The batches workers have answered so far, for tests and measures.
+qint64 BatchesAnswered();
 
 }  // namespace PictureWorkers

@@ -5,6 +5,7 @@
 #include "core/FileHelpers.h"
 #include "core/HtmlText.h"
 #include "core/NumberInput.h"
+#include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
@@ -589,6 +590,14 @@ QString MakeCloseOut(PublishRun& run, const QString& productKey, const QString& 
             if (!r.value(0).isNull())
                 st.Cache.closeouts[NoCaseKey(r.value(0).toString())].append(r);
         st.Cache.closeoutsLoaded = true;
+        // Their headers asked of the picture workers many at a time (each
+        // close-out's copy reads its header first).
+        QStringList pictures;
+        const QDir closeouts(QDir(run.dataFolder()).filePath(QStringLiteral("Closeout")));
+        for (const QVariantList& r : all.rows())
+            if (!r.value(0).isNull() && IsPlainFileName(r.value(1).toString()))
+                pictures.append(closeouts.filePath(r.value(1).toString()));
+        PictureAnswers::Prefetch(PictureWorkers::Op::Header, pictures);
     }
     const auto found = st.Cache.closeouts.constFind(NoCaseKey(productKey));
     if (found == st.Cache.closeouts.constEnd())

@@ -19,6 +19,7 @@
 #include "publishing/ProductRules.h"
 #include "publishing/PublishedNames.h"
 #include "publishing/SupportFiles.h"
+#include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
 #include "imaging/PictureWorkPool.h"
@@ -236,6 +237,13 @@ void PublishRun::measureAhead(const QStringList& paths)
         h.path = path;
         headers.push_back(h);
     }
+    // The headers asked of the picture workers many files at a time first;
+    // the reads below then find them answered.
+    QStringList asked;
+    asked.reserve(qsizetype(headers.size()));
+    for (const Header& h : headers)
+        asked.append(h.path);
+    PictureAnswers::Prefetch(PictureWorkers::Op::Header, asked);
     // A header is read in a fraction of a millisecond: the pool gets them in
     // runs of consecutive pictures, not one job each.
     std::vector<std::function<void()>> jobs;

@@ -157,6 +157,7 @@ void WriteCatalogRows(const QString& sql)
     const bool opened = SheetStep([&] { rs = OpenDocumentQuery(sql); });
     const QString thumbFolder = QDir(SheetDataFolderPath).filePath(QStringLiteral("Th_Images"));
     if (opened && rs.recordCount() > 0) {
+        MeasurePicturesAhead(rs, QStringLiteral("PictFileName"), SheetDataFolderPath, QStringLiteral("OFileName"), thumbFolder);
         rs.moveFirst();
         static const QStringList names = {"PictFileName", "OFileName", "ItemCode", "ItemName", "PriceInd", "Buynow", "Dimension",
                                           "ItemL", "Itemw", "ItemH", "CBf", "ItemWeight", "UnitofM", "AddInfo1", "AddInfo2",

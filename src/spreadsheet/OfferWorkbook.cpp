@@ -127,6 +127,7 @@ void WriteOfferRows(const QString& sql)
     const bool opened = SheetStep([&] { rs = OpenDocumentQuery(sql); });
     const QString thumbFolder = QDir(SheetDataFolderPath).filePath(QStringLiteral("Th_Images"));
     if (opened && rs.recordCount() > 0) {
+        MeasurePicturesAhead(rs, QStringLiteral("PictFileName"), SheetDataFolderPath, QStringLiteral("OFileName"), thumbFolder);
         rs.moveFirst();
         static const QStringList names = {"OFileName", "PictFileName", "ItemCode", "ItemName", "ExportName", "Rate", "Quantity",
                                           "Amount", "Buynow", "Dimension", "ItemL", "Itemw", "ItemH", "Volume", "ProductWeight",

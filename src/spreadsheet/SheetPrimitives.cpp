@@ -6,7 +6,9 @@
 #include "catalogue/NumberFormat.h"
 #include "core/NumberInput.h"
 #include "imaging/FreeImageBinding.h"
+#include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
+#include "platform/Database.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Workbook.h"
@@ -311,6 +313,24 @@ void FitSizeIntoBox(int& width, int& height, int boxWidth, int boxHeight)
     const int h = qMax(1, roundEven(height * scale));
     width = qMin(w, boxWidth);
     height = qMin(h, boxHeight);
+}
+
+void MeasurePicturesAhead(const zk::Recordset& rows, const QString& pictureField, const QString& pictureFolder,
+                          const QString& thumbField, const QString& thumbFolder)
+{
+    try {
+        const int picture = rows.fieldIndex(pictureField), thumb = rows.fieldIndex(thumbField);
+        QStringList paths;
+        for (const QVariantList& row : rows.rows()) {
+            if (picture >= 0)
+                paths.append(PlainPicturePath(pictureFolder, row.value(picture)));
+            if (thumb >= 0)
+                paths.append(PlainPicturePath(thumbFolder, row.value(thumb)));
+        }
+        PictureAnswers::Prefetch(PictureWorkers::Op::Header, paths);
+    } catch (...) {
+        // (Only time is lost: each picture is then measured on its own.)
+    }
 }
 
 bool FitPictureSize(int& width, int& height, const QString& path, int boxWidth, int boxHeight)

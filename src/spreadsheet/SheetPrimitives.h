@@ -15,6 +15,7 @@
 
 namespace zk {
 class Picture;
+class Recordset;
 class Worksheet;
 }
 
@@ -40,6 +41,13 @@ void SizeInsertedPicture(SheetModule module, int row, int column, bool isThumbna
 // the offer sets it as it is and, when that or an earlier step of the sizing
 // failed, makes picture and row 400 points high.
 void SetPictureRowHeight(SheetModule module, zk::Worksheet& sheet, zk::Picture& picture, int row, bool failedBefore);
+
+// Reads the headers of the pictures the rows of `rows` name in the field
+// `pictureField` (in `pictureFolder`) and `thumbField` (in `thumbFolder`) ahead,
+// many at once, so that the rows' pictures are measured without waiting on a
+// picture worker each.
+void MeasurePicturesAhead(const zk::Recordset& rows, const QString& pictureField, const QString& pictureFolder,
+                          const QString& thumbField, const QString& thumbFolder);
 
 // Fits a picture of the file's size into the box keeping its proportions. On
 // entry width and height hold the size to use when the file cannot be

@@ -7,6 +7,7 @@
 // the program cannot trust is refused; without a worker program no picture is
 // decoded at all.
 #include "imaging/FreeImageBinding.h"
+#include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
 #include "imaging/PictureWorkers.h"
@@ -636,6 +637,8 @@ void TestWorkers::workbookPicturesAreReadByWorkers()
 void TestWorkers::withoutWorkerProgramNothingIsDecoded()
 {
     PictureWorkers::EndIdleWorkers();
+    // (Answers workers gave earlier for these files are kept; none is.)
+    PictureAnswers::Clear();
     const QByteArray saved = qgetenv("ZOMELEKALTO_PICTURE_WORKER");
     qputenv("ZOMELEKALTO_PICTURE_WORKER", m_dir.filePath(QStringLiteral("no-such-program")).toUtf8());
     const QString photo = fixture(QStringLiteral("photo.jpg"));

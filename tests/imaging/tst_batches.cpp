@@ -1,0 +1,341 @@
+// Questions asked of many picture files at once: a batch gives every file the
+// answer a single request gives it (a refused, a missing or a crashing file in
+// the middle costs only itself), and an answer kept for a file is never given
+// for a file rewritten or replaced under the same name.
+#include "imaging/PictureAnswers.h"
+#include "imaging/PictureIO.h"
+#include "imaging/PictureWorkers.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using PictureWorkers::Answer;
+using PictureWorkers::Op;
+using PictureWorkers::Request;
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return QDir(qEnvironmentVariable("ZK_TEST_FIXTURES")).filePath(QStringLiteral("pictures/") + name);
+}
+
+QByteArray fixtureBytes(const QString& name)
+{
+    QFile f(fixture(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray bmpOf(int w, int h, QRgb color)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+// The times a file's answer may be kept by: once the file system's clock has
+// moved on from its last change (a tenth of a second; waited generously).
+void letSettle()
+{
+    QTest::qWait(400);
+}
+
+QString describe(const Answer& a)
+{
+    return QStringLiteral("ok %1 status %2 failure %3 size %4x%5 format %6 stored %7x%8 kind %9 bytes %10/%11/%12 value %13")
+        .arg(a.ok)
+        .arg(a.status)
+        .arg(a.failure)
+        .arg(a.size.width())
+        .arg(a.size.height())
+        .arg(QString::fromLatin1(a.format))
+        .arg(a.storedSize.width())
+        .arg(a.storedSize.height())
+        .arg(a.imageFormat)
+        .arg(a.fileBytes)
+        .arg(a.ancillaryBytes)
+        .arg(a.decoderBytes)
+        .arg(a.value);
+}
+
+}  // namespace
+
+class TestBatches : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void batchAnswersAsSingleRequests_data();
+    void batchAnswersAsSingleRequests();
+    void crashingFileRefusesOnlyItself_data();
+    void crashingFileRefusesOnlyItself();
+    void keptAnswerNeverOutlivesTheFile();
+
+private:
+    QString writeFile(const QString& name, const QByteArray& bytes);
+    QTemporaryDir m_dir;
+};
+
+void TestBatches::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(!PictureWorkers::ProgramPath().isEmpty());
+    QVERIFY(PictureWorkers::Active());
+}
+
+void TestBatches::cleanup()
+{
+    PictureWorkers::SetLimits(PictureWorkers::DefaultLimits());
+    PictureWorkers::EndIdleWorkers();
+    PictureAnswers::Clear();
+}
+
+QString TestBatches::writeFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+void TestBatches::batchAnswersAsSingleRequests_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("header") << int(Op::Header) << 0 << QByteArray();
+    QTest::newRow("readable, header") << int(Op::Readable) << 0 << QByteArray();
+    QTest::newRow("readable, decoded") << int(Op::Readable) << 1 << QByteArray();
+    QTest::newRow("pre-checks") << int(Op::PreChecks) << 0 << QByteArray();
+    QTest::newRow("complete as JPEG") << int(Op::Complete) << 0 << QByteArray("jpeg");
+    QTest::newRow("complete as PNG") << int(Op::Complete) << 0 << QByteArray("png");
+    QTest::newRow("JPEG decoder bytes") << int(Op::JpegDecoderBytes) << 0 << QByteArray();
+    QTest::newRow("decode estimate") << int(Op::Estimate) << 0 << QByteArray();
+}
+
+// Every file's answer (or refusal with its reason) from a batch equals the
+// one a request of its own gets: sound pictures of every kind, and in their
+// midst a cut JPEG, bytes that are no picture, an empty file, a folder and a
+// name that names nothing.
+void TestBatches::batchAnswersAsSingleRequests()
+{
+    QFETCH(int, op);
+    QFETCH(int, number);
+    QFETCH(QByteArray, format);
+    Request request;
+    request.op = Op(op);
+    request.number = number;
+    request.format = format;
+
+    const QByteArray photo = fixtureBytes(QStringLiteral("photo.jpg"));
+    QVERIFY(photo.size() > 200);
+    QStringList paths;
+    for (const char* name : {"photo.jpg", "exif.jpg", "gray.jpg", "wide.jpg", "logo.png", "needle.png"})
+        paths << fixture(QString::fromLatin1(name));
+    paths << writeFile(QStringLiteral("cut.jpg"), photo.left(photo.size() / 2))
+          << writeFile(QStringLiteral("noise.jpg"), QByteArray("this is no picture at all").repeated(40))
+          << m_dir.filePath(QStringLiteral("missing.jpg")) << writeFile(QStringLiteral("empty.png"), QByteArray())
+          << m_dir.path();
+    for (const char* name : {"drawing.gif", "picture.bmp", "palette.bmp", "picture.rle", "picture.tif",
+                             "jpeg-strips.tif", "jpeg-tiles.tif", "cmyk.psd"})
+        paths << fixture(QString::fromLatin1(name));
+    QVERIFY(!paths.contains(QString()));
+
+    // Each file on its own, nothing kept.
+    QList<Answer> single;
+    QList<bool> singleAnswered;
+    QList<PictureIO::Failure> singleFailure;
+    for (const QString& path : paths) {
+        PictureAnswers::Clear();
+        PictureIO::ClearFailure();
+        Answer a;
+        singleAnswered << PictureWorkers::Call(request, path, QByteArray(), a);
+        singleFailure << PictureIO::LastFailure();
+        single << a;
+    }
+
+    // All at once, nothing kept; the caller's own failure stays as it was.
+    PictureAnswers::Clear();
+    PictureWorkers::EndIdleWorkers();
+    PictureIO::ClearFailure();
+    PictureIO::NoteFailure(PictureIO::Failure::NotWritten);
+    const qint64 batchesBefore = PictureWorkers::BatchesAnswered();
+    QList<Answer> batch;
+    QList<bool> batchAnswered;
+    QVERIFY(PictureWorkers::CallBatch(request, paths, batch, batchAnswered));
+    QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::NotWritten);
+    QVERIFY(PictureWorkers::BatchesAnswered() > batchesBefore);
+    QCOMPARE(batch.size(), paths.size());
+    QCOMPARE(batchAnswered.size(), paths.size());
+
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString what = QFileInfo(paths[i]).fileName() + QStringLiteral(": ");
+        QCOMPARE(what + QString::number(batchAnswered[i]), what + QString::number(singleAnswered[i]));
+        if (!batchAnswered[i]) {
+            QCOMPARE(what + QString::number(batch[i].failure), what + QString::number(int(singleFailure[i])));
+            continue;
+        }
+        QCOMPARE(what + describe(batch[i]), what + describe(single[i]));
+    }
+    // The refusals are there, with their reasons.
+    const int missing = paths.indexOf(m_dir.filePath(QStringLiteral("missing.jpg")));
+    QVERIFY(!batchAnswered[missing]);
+    QCOMPARE(PictureIO::Failure(batch[missing].failure), PictureIO::Failure::Missing);
+    const int folder = paths.indexOf(m_dir.path());
+    QVERIFY(!batchAnswered[folder]);
+    QCOMPARE(PictureIO::Failure(batch[folder].failure), PictureIO::Failure::NotRegular);
+    if (request.op == Op::Header || request.op == Op::Readable) {
+        const int noise = paths.indexOf(m_dir.filePath(QStringLiteral("noise.jpg")));
+        QVERIFY(batchAnswered[noise] && !batch[noise].ok);
+        QVERIFY(batchAnswered[0] && batch[0].ok);
+    }
+}
+
+void TestBatches::crashingFileRefusesOnlyItself_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<int>("cpuSeconds");
+    QTest::addColumn<int>("wallMs");
+    QTest::newRow("segmentation fault") << QByteArray("segv") << 20 << 60'000;
+    QTest::newRow("abort") << QByteArray("abort") << 20 << 60'000;
+    QTest::newRow("CPU limit") << QByteArray("spin") << 1 << 60'000;
+    QTest::newRow("no answer in time") << QByteArray("stall") << 20 << 1'500;
+}
+
+// A file that crashes its worker, passes its CPU limit or stalls it in the
+// middle of a batch is refused as too large or damaged; every other file of
+// the batch is answered.
+void TestBatches::crashingFileRefusesOnlyItself()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(int, cpuSeconds);
+    QFETCH(int, wallMs);
+    PictureWorkers::EndIdleWorkers();
+    PictureWorkers::SetLimits({PictureWorkers::DefaultLimits().memoryBytes, cpuSeconds, wallMs});
+    const QString crash = writeFile(QStringLiteral("crash-%1.jpg").arg(QString::fromLatin1(command)),
+                                    QByteArray("zk-test:") + command + QByteArray(64, '\0'));
+    QVERIFY(!crash.isEmpty());
+    QStringList paths;
+    for (int i = 0; i < 3; ++i)
+        for (const char* name : {"photo.jpg", "logo.png", "picture.bmp", "picture.tif"})
+            paths << fixture(QString::fromLatin1(name));
+    paths.insert(5, crash);
+    Request request;
+    request.op = Op::Header;
+    QList<Answer> answers;
+    QList<bool> answered;
+    QVERIFY(PictureWorkers::CallBatch(request, paths, answers, answered));
+    for (int i = 0; i < paths.size(); ++i) {
+        if (paths[i] == crash) {
+            QVERIFY(!answered[i]);
+            QCOMPARE(PictureIO::Failure(answers[i].failure), PictureIO::Failure::Bounded);
+            continue;
+        }
+        QVERIFY2(answered[i] && answers[i].ok, qPrintable(paths[i]));
+        QVERIFY(answers[i].size.isValid());
+    }
+    // The next picture is taken.
+    QSize size;
+    QVERIFY(PictureIO::ReadHeader(fixture(QStringLiteral("photo.jpg")), size));
+}
+
+// An answer is kept for a file while it stays the same; rewritten in place
+// (same size, its time put back), replaced by another file under its name, the
+// file gets a fresh answer. Answers asked ahead are found by the requests
+// that follow.
+void TestBatches::keptAnswerNeverOutlivesTheFile()
+{
+    const QByteArray wide = bmpOf(16, 8, qRgb(200, 20, 20)), tall = bmpOf(8, 16, qRgb(20, 200, 20));
+    QCOMPARE(wide.size(), tall.size());
+    const QString path = writeFile(QStringLiteral("kept.bmp"), wide);
+    QVERIFY(!path.isEmpty());
+    letSettle();
+    QSize size;
+    QVERIFY(PictureIO::ReadHeader(path, size));
+    QCOMPARE(size, QSize(16, 8));
+    qint64 hits = PictureAnswers::Hits();
+    QVERIFY(PictureIO::ReadHeader(path, size));
+    QCOMPARE(size, QSize(16, 8));
+    QCOMPARE(PictureAnswers::Hits(), hits + 1);   // kept
+
+    // Rewritten in place, its modification time put back as it was.
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(tall), tall.size());
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    letSettle();
+    QVERIFY(PictureIO::ReadHeader(path, size));
+    QCOMPARE(size, QSize(8, 16));
+
+    // Rewritten with a new modification time.
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(wide), wide.size());
+    }
+    letSettle();
+    QVERIFY(PictureIO::ReadHeader(path, size));
+    QCOMPARE(size, QSize(16, 8));
+
+    // Replaced by another file of the same size and time under its name.
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    const QString other = writeFile(QStringLiteral("other.bmp"), tall);
+    const timespec same[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), same, 0), 0);
+    QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    letSettle();
+    QVERIFY(PictureIO::ReadHeader(path, size));
+    QCOMPARE(size, QSize(8, 16));
+    hits = PictureAnswers::Hits();
+    QVERIFY(PictureIO::ReadHeader(path, size));
+    QCOMPARE(size, QSize(8, 16));
+    QCOMPARE(PictureAnswers::Hits(), hits + 1);
+
+    // Asked ahead, many at once: the requests that follow are answered from
+    // what was kept, with the same answers.
+    PictureAnswers::Clear();
+    QStringList paths;
+    for (const char* name : {"photo.jpg", "logo.png", "picture.bmp", "picture.tif", "drawing.gif"})
+        paths << fixture(QString::fromLatin1(name));
+    PictureAnswers::Prefetch(Op::Header, paths);
+    QCOMPARE(PictureAnswers::Count(), paths.size());
+    hits = PictureAnswers::Hits();
+    for (const QString& p : paths) {
+        QVERIFY(PictureIO::ReadHeader(p, size));
+        PictureWorkers::RunInProcess(true);
+        QSize inProcess;
+        const bool read = PictureIO::ReadHeader(p, inProcess);
+        PictureWorkers::RunInProcess(false);
+        QVERIFY(read);
+        QCOMPARE(size, inProcess);
+    }
+    QCOMPARE(PictureAnswers::Hits(), hits + paths.size());
+}
+
+int main(int argc, char** argv)
+{
+    // The test file that crashes a worker works only with this switch.
+    qputenv("ZOMELEKALTO_PICTURE_WORKER_TESTING", "1");
+    QCoreApplication app(argc, argv);
+    TestBatches test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_batches.moc"
