@@ -533,6 +533,7 @@ void TestWorkers::waitingIsBoundedEndToEnd()
     request.op = PictureWorkers::Op::Header;
     request.wallMilliseconds = 1'000;
     PictureWorkers::Answer answer;
+    PictureAnswers::Clear();   // asked of a worker, not answered from what was kept
     PictureIO::ClearFailure();
     QVERIFY(!PictureWorkers::Call(request, photo, QByteArray(), answer));
     QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Bounded);
