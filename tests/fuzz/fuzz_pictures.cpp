@@ -46,6 +46,14 @@ World& world()
 void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 }  // namespace
 
+// As in a picture worker, whose memory limit makes an allocation past it
+// fail: one past the workers' limit returns null (the decoder must cope with
+// that) instead of being taken as the fuzzer's out-of-memory.
+extern "C" const char* __asan_default_options()
+{
+    return "max_allocation_size_mb=1536:allocator_may_return_null=1";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static int count = 1;
