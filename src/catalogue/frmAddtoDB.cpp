@@ -1,4 +1,5 @@
 #include "catalogue/frmAddtoDB.h"
+#include "imaging/PictureWorkers.h"
 
 #include "catalogue/CategoryRecords.h"
 #include "catalogue/FrmCategory.h"
@@ -95,18 +96,6 @@ void setFrameCommandsEnabled(bool enabled)
 // The pane's files asked about off the window thread: the window thread never
 // waits on a picture worker, it lets the window run until each answer comes.
 
-QThreadPool* FileThreads()
-{
-    // Never destroyed: a thread may still wait on a worker while the program ends.
-    static QThreadPool* pool = [] {
-        auto* threads = new QThreadPool;
-        threads->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
-        threads->setExpiryTimeout(30'000);
-        return threads;
-    }();
-    return pool;
-}
-
 // The answers for a list of files: whether each reads as a picture, and its
 // thumbnail when one was asked for.
 class FileAnswers {
@@ -117,7 +106,7 @@ public:
     {
         auto answers = std::shared_ptr<FileAnswers>(new FileAnswers(paths));
         for (int i = 0; i < paths.size(); ++i) {
-            FileThreads()->start([answers, ask, i] {
+            PictureWorkers::WindowThreads()->start([answers, ask, i] {
                 QImage thumbnail;
                 const bool good = !answers->m_cancelled && ask(answers->m_paths.at(i), thumbnail);
                 {

@@ -1,4 +1,5 @@
 #include "core/ThumbPane.h"
+#include "imaging/PictureWorkers.h"
 
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
@@ -407,22 +408,8 @@ namespace {
 // placeholder and its picture joins it when it comes.
 constexpr int kThumbnailPatienceMs = 1000;
 
-// The threads that ask the picture workers for the panes' thumbnails: the
-// window thread never waits on a worker. Never destroyed: a thread may still
-// wait on a worker while the program ends.
-QThreadPool* ThumbnailThreads()
-{
-    static QThreadPool* pool = [] {
-        auto* threads = new QThreadPool;
-        threads->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
-        threads->setExpiryTimeout(30'000);
-        return threads;
-    }();
-    return pool;
-}
-
 // A stored thumbnail (a small JPEG, fitted into 105 x 105 should it be
-// larger), read on a thread of ThumbnailThreads(); what the readers cannot
+// larger), read on one of the windows' picture threads; what the readers cannot
 // take goes to FreeImage, unless the worker passed its limits. Null, with
 // `failure` saying why, when it cannot be read.
 QImage DecodeStoredThumbnail(const QString& path, PictureIO::Failure& failure)
@@ -489,7 +476,7 @@ void ThumbPane::RequestThumbnails(const QStringList& paths, int generation)
         if (m_waiting.contains(path))
             continue;
         m_waiting.insert(path);
-        ThumbnailThreads()->start([pane, live, inbox, generation, path] {
+        PictureWorkers::WindowThreads()->start([pane, live, inbox, generation, path] {
             if (live->load() != generation)
                 return;   // another page took over before this one was asked
             PictureIO::Failure failure = PictureIO::Failure::None;

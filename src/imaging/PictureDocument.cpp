@@ -1,4 +1,5 @@
 #include "imaging/PictureDocument.h"
+#include "imaging/PictureWorkers.h"
 
 #include "imaging/PageLayout.h"
 #include "imaging/PictureIO.h"
@@ -284,19 +285,6 @@ bool DecodesLater(const QTextDocument* document)
            && qobject_cast<const GuardedTextDocument*>(document) && qobject_cast<QWidget*>(document->parent());
 }
 
-// The threads that decode the views' pictures. Never destroyed: a thread may
-// still wait on a worker while the program ends.
-QThreadPool* PictureThreads()
-{
-    static QThreadPool* pool = [] {
-        auto* threads = new QThreadPool;
-        threads->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
-        threads->setExpiryTimeout(30'000);
-        return threads;
-    }();
-    return pool;
-}
-
 // A picture decoded for page `serial` of `document` (within its budget):
 // shown for every name that waits for it, and the page laid out anew once the answers that came together are in. Dropped
 // when the document shows another page meanwhile.
@@ -356,7 +344,7 @@ QVariant DecodeLater(QTextDocument* document, GuardedTextDocument::Page* page, c
     const QPointer<QTextDocument> target(document);
     const quint64 serial = page->serial;
     const std::shared_ptr<PixelBudget> budget = page->pixels;
-    PictureThreads()->start([target, serial, waitKey, key, bytes, path, budget] {
+    PictureWorkers::WindowThreads()->start([target, serial, waitKey, key, bytes, path, budget] {
         QImage image = DecodeWithin(bytes, path, budget.get());
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)

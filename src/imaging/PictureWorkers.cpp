@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -970,6 +971,17 @@ QString ProgramPath()
         return QString();
     const QString beside = QDir(folder).filePath(QString::fromLatin1(kProgramName));
     return QFileInfo(beside).isExecutable() ? beside : QString();
+}
+
+QThreadPool* WindowThreads()
+{
+    static QThreadPool* pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
+        threads->setExpiryTimeout(30'000);
+        return threads;
+    }();
+    return pool;
 }
 
 QList<pid_t> Pids()

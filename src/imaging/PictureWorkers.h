@@ -29,6 +29,8 @@
 
 #include <sys/types.h>
 
+class QThreadPool;
+
 namespace PictureWorkers {
 
 // The helper program's file name, beside the main programs.
@@ -172,5 +174,10 @@ inline constexpr int kBatchFiles = 32;
 bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered);
 // The batches workers have answered so far, for tests and measures.
 qint64 BatchesAnswered();
+
+// The threads on which windows ask the workers for what they show (the
+// window thread never waits on a worker): a few, shared by every window.
+// Never destroyed: a thread may still wait on a worker while the program ends.
+QThreadPool* WindowThreads();
 
 }  // namespace PictureWorkers
