@@ -27,6 +27,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <cerrno>
 #include <fcntl.h>
@@ -38,8 +40,36 @@ static_assert(kPageBudgetPixels >= PictureIO::kMaxPixels, "a page can show any o
 // The pixels a page may still decode, taken by each picture before it is
 // decoded (by its header) and then by what it holds; the threads that decode
 // a view's pictures take from it as the window thread does.
+// What is left of a page's pixels. The pictures of a view are decoded on
+// several threads at once, yet take from the budget in the order the page
+// asked for them (its tickets), so which of them fit does not depend on
+// which answer comes first.
 struct PixelBudget {
     std::atomic<qint64> left{kPageBudgetPixels};
+    std::mutex mutex;
+    std::condition_variable turned;
+    quint64 issued = 0;   // the last ticket handed out
+    quint64 due = 1;      // the ticket whose turn it is
+
+    quint64 ticket()
+    {
+        std::lock_guard lock(mutex);
+        return ++issued;
+    }
+    // Waits for the ticket's turn (0: no ticket, at once), takes the pixels
+    // when they are left and passes the turn on.
+    bool takeInTurn(quint64 ticket, qint64 pixels)
+    {
+        if (ticket == 0)
+            return take(pixels);
+        std::unique_lock lock(mutex);
+        turned.wait(lock, [&] { return due >= ticket; });
+        const bool taken = take(pixels);
+        if (due == ticket)
+            ++due;
+        turned.notify_all();
+        return taken;
+    }
     bool take(qint64 pixels)
     {
         qint64 now = left.load();
@@ -210,7 +240,7 @@ QSize HeaderSize(const QByteArray& bytes)
 // `path`, within what is left of `budget` (without one, within a page's
 // budget), which it then takes; null when it is past that or cannot be
 // decoded. Asks a picture worker: any thread.
-QImage DecodeWithin(const QByteArray& bytes, const QString& path, PixelBudget* budget)
+QImage DecodeWithin(const QByteArray& bytes, const QString& path, PixelBudget* budget, quint64 ticket = 0)
 {
     PixelBudget page;
     if (!budget)
@@ -221,7 +251,7 @@ QImage DecodeWithin(const QByteArray& bytes, const QString& path, PixelBudget* b
     else if (!PictureIO::ReadHeader(path, header))
         header = QSize();
     const qint64 expected = Pixels(header);
-    if (!budget->take(expected))
+    if (!budget->takeInTurn(ticket, expected))
         return QImage();
     QImage image = bytes.isEmpty() ? PictureIO::Decode(path) : PictureIO::DecodeBytes(bytes);
     const qint64 decoded = Pixels(image.size());
@@ -285,40 +315,46 @@ bool DecodesLater(const QTextDocument* document)
            && qobject_cast<const GuardedTextDocument*>(document) && qobject_cast<QWidget*>(document->parent());
 }
 
-// A picture decoded for page `serial` of `document` (within its budget):
-// shown for every name that waits for it, and the page laid out anew once the answers that came together are in. Dropped
-// when the document shows another page meanwhile.
-void PictureArrived(const QPointer<QTextDocument>& document, quint64 serial, const QString& waitKey,
-                    const QString& fileKey, QImage image)
+// The page of `document` when it still shows page `serial`; null when the
+// document is gone or shows another page meanwhile.
+GuardedTextDocument::Page* PageStillShown(const QPointer<QTextDocument>& document, quint64 serial)
 {
     auto* guarded = qobject_cast<GuardedTextDocument*>(document.data());
     if (!guarded)
-        return;
+        return nullptr;
     GuardedTextDocument::Page& page = guarded->page();
-    if (page.serial != serial || page.root != guarded->rootFrame())
+    return page.serial == serial && page.root == guarded->rootFrame() ? &page : nullptr;
+}
+
+// A picture decoded for page `serial` of `document` (within its budget):
+// shown for every name that waits for it, and the page laid out anew once the
+// answers that came together are in. Dropped when the document shows another
+// page meanwhile.
+void PictureArrived(const QPointer<QTextDocument>& document, quint64 serial, const QString& waitKey,
+                    const QString& fileKey, QImage image)
+{
+    GuardedTextDocument::Page* page = PageStillShown(document, serial);
+    if (!page)
         return;
-    const QList<QUrl> names = page.decoding.take(waitKey);
+    const QList<QUrl> names = page->decoding.take(waitKey);
     if (names.isEmpty())
         return;
     const QVariant picture = Shown(image.isNull() ? Placeholder() : std::move(image));
     if (!fileKey.isEmpty())
-        page.pictures.insert(fileKey, picture);
+        page->pictures.insert(fileKey, picture);
     for (const QUrl& name : names)
-        guarded->addResource(QTextDocument::ImageResource, name, picture);
-    if (page.layoutDue)
+        document->addResource(QTextDocument::ImageResource, name, picture);
+    if (page->layoutDue)
         return;
     // The answers of a moment are laid out together: a page of many pictures
     // is not laid out anew for each.
-    page.layoutDue = true;
-    QTimer::singleShot(100, guarded, [document, serial] {
-        auto* guarded = qobject_cast<GuardedTextDocument*>(document.data());
-        if (!guarded)
+    page->layoutDue = true;
+    QTimer::singleShot(100, document.data(), [document, serial] {
+        GuardedTextDocument::Page* page = PageStillShown(document, serial);
+        if (!page)
             return;
-        GuardedTextDocument::Page& page = guarded->page();
-        if (page.serial != serial || page.root != guarded->rootFrame())
-            return;
-        page.layoutDue = false;
-        guarded->markContentsDirty(0, guarded->characterCount());
+        page->layoutDue = false;
+        document->markContentsDirty(0, document->characterCount());
     });
 }
 
@@ -344,8 +380,9 @@ QVariant DecodeLater(QTextDocument* document, GuardedTextDocument::Page* page, c
     const QPointer<QTextDocument> target(document);
     const quint64 serial = page->serial;
     const std::shared_ptr<PixelBudget> budget = page->pixels;
-    PictureWorkers::WindowThreads()->start([target, serial, waitKey, key, bytes, path, budget] {
-        QImage image = DecodeWithin(bytes, path, budget.get());
+    const quint64 ticket = budget->ticket();
+    PictureWorkers::WindowThreads()->start([target, serial, waitKey, key, bytes, path, budget, ticket] {
+        QImage image = DecodeWithin(bytes, path, budget.get(), ticket);
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return;
