@@ -11,11 +11,20 @@
 //  - The system-call filter: only what decoding and the exchange with the
 //    program need. Opening by name fails (EACCES); running a program, making
 //    a socket, a new process, debugging another process, mounting and the
-//    like end the worker at once; anything else not allowed fails (EPERM).
+//    like end the worker at once; anything else not allowed fails (EPERM):
+//    among them every fcntl but those that read or set a descriptor's flags
+//    (never O_ASYNC: no signal sent on the worker's behalf to a process it
+//    names), duplicate it or seal a memory file, and any mapping or
+//    protection that makes memory executable.
 //    The facts of a file (stat, statx) only with AT_EMPTY_PATH, as fstat asks
 //    them of a descriptor; the filter cannot read a name, so a call that
-//    gives one besides that flag learns a file's size and times, never what
-//    it holds.
+//    gives one besides that flag would find a file by it:
+//  - Namespaces of the worker's own, where the system lets a program make
+//    them: a user namespace, no network, no shared IPC, and a mount namespace
+//    whose root, once decoding is loaded, is an empty read-only file system,
+//    so that no name finds anything. Where the system refuses them the filter
+//    confines the worker alone (the program tells so once, see
+//    imaging/PictureWorkers.cpp).
 
 // The definitions below are the C library's own names, not the 64-bit
 // renamings or the checked inline versions of them.
@@ -26,6 +35,8 @@
 
 #include "imaging/WorkerSandbox.h"
 
+#include <QtGlobal>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -35,8 +46,12 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/sched.h>
+#include <sched.h>
 #include <seccomp.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -45,6 +60,8 @@
 namespace {
 
 std::atomic<bool> g_confined{false};
+// Whether the worker runs in namespaces of its own (made at its start).
+bool g_namespaces = false;
 // The descriptor of the request served now, -1 when none.
 std::atomic<int> g_served{-1};
 
@@ -301,11 +318,20 @@ bool installFilter()
     for (int call : {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(preadv), SCMP_SYS(preadv2),
                      SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(pwrite64), SCMP_SYS(pwritev), SCMP_SYS(pwritev2),
                      SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(close_range), SCMP_SYS(dup), SCMP_SYS(dup2),
-                     SCMP_SYS(dup3), SCMP_SYS(fcntl), SCMP_SYS(fstat), SCMP_SYS(fadvise64), SCMP_SYS(ftruncate),
-                     SCMP_SYS(fallocate), SCMP_SYS(memfd_create), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap),
-                     SCMP_SYS(mprotect), SCMP_SYS(madvise), SCMP_SYS(mincore), SCMP_SYS(msync), SCMP_SYS(brk),
-                     SCMP_SYS(membarrier)})
+                     SCMP_SYS(dup3), SCMP_SYS(fstat), SCMP_SYS(fadvise64), SCMP_SYS(ftruncate),
+                     SCMP_SYS(fallocate), SCMP_SYS(memfd_create), SCMP_SYS(munmap), SCMP_SYS(mremap),
+                     SCMP_SYS(madvise), SCMP_SYS(mincore), SCMP_SYS(msync), SCMP_SYS(brk), SCMP_SYS(membarrier)})
         rule(allow, call);
+    // A descriptor's flags, copies of it and the seals of an answer's memory
+    // file; no owner, no signal, no lease, no notice, no lock: nothing that
+    // makes the system act on another process.
+    for (int command : {F_GETFL, F_GETFD, F_SETFD, F_DUPFD, F_DUPFD_CLOEXEC, F_GET_SEALS, F_ADD_SEALS})
+        rule(allow, SCMP_SYS(fcntl), 1, SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(command)));
+    rule(allow, SCMP_SYS(fcntl), 2, SCMP_A1(SCMP_CMP_EQ, F_SETFL), SCMP_A2(SCMP_CMP_MASKED_EQ, O_ASYNC, 0));
+    // Memory, never new executable memory: the code the worker runs is what
+    // it loaded before it was confined.
+    rule(allow, SCMP_SYS(mmap), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+    rule(allow, SCMP_SYS(mprotect), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
     // Facts of what is open only (fstat is fstatat with an empty name).
     rule(allow, SCMP_SYS(newfstatat), 1, SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
     rule(allow, SCMP_SYS(statx), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
@@ -376,8 +402,66 @@ bool installFilter()
     return ok;
 }
 
+// Writes `text` to the file `path` (before the confinement only).
+bool writeFile(const char* path, const char* text)
+{
+    const int fd = int(::syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CLOEXEC));
+    if (fd < 0)
+        return false;
+    const size_t n = std::strlen(text);
+    const bool written = ::write(fd, text, n) == ssize_t(n);
+    realClose(fd);
+    return written;
+}
+
+// Namespaces of the worker's own: a user namespace (the same user and group
+// inside), a mount namespace, no network, no shared IPC. Made while the
+// worker still has one thread, as the system asks. False when the system
+// refuses them (or a test says it does).
+bool enterNamespaces()
+{
+    if (qEnvironmentVariableIntValue("ZOMELEKALTO_PICTURE_WORKER_TESTING") == 1
+        && qEnvironmentVariableIntValue("ZOMELEKALTO_PICTURE_WORKER_NO_NAMESPACES") == 1)
+        return false;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWIPC) != 0)
+        return false;
+    char map[64];
+    std::snprintf(map, sizeof map, "%u %u 1\n", unsigned(uid), unsigned(uid));
+    if (!writeFile("/proc/self/uid_map", map))
+        return false;
+    if (!writeFile("/proc/self/setgroups", "deny"))
+        return false;
+    std::snprintf(map, sizeof map, "%u %u 1\n", unsigned(gid), unsigned(gid));
+    return writeFile("/proc/self/gid_map", map);
+}
+
+// The worker's root becomes an empty read-only file system of its own
+// mount namespace, the old root let go; then the worker gives up the
+// rights its user namespace gave it.
+bool enterEmptyRoot()
+{
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    // Mounted over a folder every system has (only this namespace sees it).
+    static const char base[] = "/tmp";
+    if (::mount("zk-empty", base, "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k,mode=0555") != 0)
+        return false;
+    // The old root is stacked on the new one, then taken away.
+    if (::chdir(base) != 0 || ::syscall(SYS_pivot_root, ".", ".") != 0 || ::umount2(".", MNT_DETACH) != 0
+        || ::chdir("/") != 0)
+        return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    return ::syscall(SYS_capset, &header, none) == 0;
+}
+
 bool confine()
 {
+    // Without an empty root the filter confines the worker alone.
+    if (g_namespaces)
+        (void)enterEmptyRoot();
     if (!installFilter())
         return false;
     g_confined.store(true, std::memory_order_release);
@@ -407,6 +491,7 @@ void serve(int fd)
 
 void InstallConfinement()
 {
+    g_namespaces = enterNamespaces();
     WorkerSandbox::Install({serve, confine});
 }
 

@@ -2,5 +2,6 @@
 // The worker program's confinement: the filter and the file functions that
 // answer the request's file by its name (see imaging/WorkerSandbox.h).
 
-// Hands the confinement to the serving loop; called before it starts.
+// Enters the worker's namespaces and hands the confinement to the serving
+// loop; called first, while the worker has one thread.
 void InstallConfinement();

@@ -8,6 +8,7 @@
 #include "imaging/WorkerSandbox.h"
 #include "imaging/cGDIP.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QCoreApplication>
 #include <QDataStream>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 
@@ -30,8 +32,11 @@
 #include <vector>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <malloc.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -61,7 +66,7 @@ thread_local int t_wallMilliseconds = 0;
 
 // What an answer may hold: the worker is not trusted with the program's
 // memory, so every count it sends is bounded before anything is reserved.
-constexpr qsizetype kMaxColors = 256;             // an indexed picture's colour table
+constexpr qsizetype kMaxColors = 256;             // a colour table (none is taken, see headIsSound)
 constexpr qsizetype kMaxDelays = 100'000;         // an animation's frames
 constexpr qsizetype kMaxFormatBytes = 64;         // a format's name
 // A colour profile: a JPEG holds at most 255 segments of 65,519 bytes
@@ -71,6 +76,8 @@ constexpr qsizetype kMaxProfileBytes = 32 * 1024 * 1024;
 constexpr qint64 kMaxRowPadding = 64;
 // Pictures of one answer to a request this file does not know the count of.
 constexpr int kMaxAnswerImages = 64;
+// Sizes one request may ask a picture to be fitted to.
+constexpr qsizetype kMaxTargets = kMaxAnswerImages;
 // The seals an answer's memory file carries: nobody may change its size or
 // its bytes once the program has checked them.
 constexpr int kAnswerSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
@@ -103,15 +110,59 @@ QByteArray encodeRequest(const Request& r)
     return out;
 }
 
+// Reads a byte array of at most `most` bytes (as QDataStream writes one).
+bool readBytes(QDataStream& s, QByteArray& out, qsizetype most)
+{
+    quint32 n = 0;
+    s >> n;
+    out.clear();
+    if (s.status() != QDataStream::Ok)
+        return false;
+    if (n == 0xFFFFFFFFu)   // a null array
+        return true;
+    if (qint64(n) > qint64(most) || qint64(n) > s.device()->bytesAvailable())
+        return false;
+    out.resize(qsizetype(n));
+    return s.readRawData(out.data(), int(n)) == int(n);
+}
+
+// Reads a list of values `bytes` long each of at most `most` entries (as
+// QDataStream writes one), its count checked before anything is reserved
+// for it.
+template <typename T>
+bool readList(QDataStream& s, QList<T>& out, qsizetype most, int bytes = sizeof(T))
+{
+    quint32 n = 0;
+    s >> n;
+    out.clear();
+    if (s.status() != QDataStream::Ok || qint64(n) > qint64(most) || qint64(n) * bytes > s.device()->bytesAvailable())
+        return false;
+    out.reserve(qsizetype(n));
+    for (quint32 i = 0; i < n; ++i) {
+        T v{};
+        s >> v;
+        out.append(v);
+    }
+    return s.status() == QDataStream::Ok;
+}
+
+// A request as the program sends it; false for one past the bounds a
+// request keeps (its counts are checked before anything is reserved).
 bool decodeRequest(const QByteArray& in, Request& r)
 {
     QDataStream s(in);
     quint32 op = 0;
     qint32 number = 0;
-    s >> op >> r.targets >> r.region >> r.format >> number;
+    s >> op;
+    if (!readList(s, r.targets, kMaxTargets, 8))
+        return false;
+    s >> r.region;
+    if (!readBytes(s, r.format, kMaxFormatBytes))
+        return false;
+    s >> number;
     r.op = Op(op);
     r.number = number;
-    return s.status() == QDataStream::Ok;
+    return s.status() == QDataStream::Ok && s.atEnd();
 }
 
 // What travels of a picture besides its pixels.
@@ -213,6 +264,7 @@ public:
             if (!fresh && !m_idle.empty()) {
                 Worker w = m_idle.back();
                 m_idle.pop_back();
+                wakeWatcher();
                 return w;
             }
             if (m_live < most())
@@ -251,10 +303,13 @@ public:
 
     void giveBack(const Worker& w)
     {
+        lookAtConfinement(w.pid);
         std::lock_guard lock(m_mutex);
         m_idle.push_back(w);
         reapIdleLocked();
         m_free.notify_one();
+        watchIdleLocked();
+        wakeWatcher();
     }
 
     // Ends a worker that passed a limit, crashed or answered out of order;
@@ -304,7 +359,102 @@ private:
     {
         --m_live;
         m_pids.erase(std::remove(m_pids.begin(), m_pids.end(), pid), m_pids.end());
+        m_looked.erase(std::remove(m_looked.begin(), m_looked.end(), pid), m_looked.end());
         m_free.notify_one();
+        wakeWatcher();
+    }
+
+    // ---- Idle workers reaped as they end ----
+    //
+    // A thread of the pool's own waits on the sockets of the idle workers:
+    // one that ends (killed from outside, the system's memory killer) closes
+    // its end, and is reaped and let go at once rather than at the pool's
+    // next use. An idle worker that speaks out of turn is ended: its next
+    // answer could not be told from that word.
+
+    void watchIdleLocked()
+    {
+        if (m_watching)
+            return;
+        m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_wake < 0)
+            return;
+        m_watching = true;
+        std::thread([this] { watch(); }).detach();
+    }
+
+    // The watcher looks at the idle workers again.
+    void wakeWatcher()
+    {
+        if (m_wake >= 0) {
+            const quint64 one = 1;
+            (void)!::write(m_wake, &one, sizeof one);
+        }
+    }
+
+    void watch()
+    {
+        std::vector<Worker> watched;
+        std::vector<pollfd> polled;
+        for (;;) {
+            {
+                std::lock_guard lock(m_mutex);
+                watched = m_idle;
+            }
+            polled.assign(1, pollfd{m_wake, POLLIN, 0});
+            for (const Worker& w : watched)
+                polled.push_back(pollfd{w.sock, POLLIN, 0});
+            if (::poll(polled.data(), nfds_t(polled.size()), -1) < 0)
+                continue;   // (EINTR)
+            if (polled[0].revents & POLLIN) {
+                quint64 count = 0;
+                (void)!::read(m_wake, &count, sizeof count);
+            }
+            std::vector<Worker> ended;
+            {
+                std::lock_guard lock(m_mutex);
+                for (size_t i = 0; i < watched.size(); ++i) {
+                    if (polled[i + 1].revents == 0)
+                        continue;
+                    // Only a worker still idle: one taken meanwhile answers now.
+                    const auto it = std::find_if(m_idle.begin(), m_idle.end(), [&](const Worker& w) {
+                        return w.pid == watched[i].pid && w.sock == watched[i].sock;
+                    });
+                    if (it == m_idle.end())
+                        continue;
+                    ended.push_back(*it);
+                    m_idle.erase(it);
+                }
+            }
+            for (const Worker& w : ended)
+                end(w);
+        }
+    }
+
+    // Tells once, when a worker serves with its root not emptied (the
+    // system refuses it namespaces of its own), that the filter alone
+    // confines the workers. Each worker is looked at once.
+    void lookAtConfinement(pid_t pid)
+    {
+        if (m_toldFilterAlone.load(std::memory_order_relaxed))
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            if (std::find(m_looked.begin(), m_looked.end(), pid) != m_looked.end())
+                return;
+            m_looked.push_back(pid);
+        }
+        DIR* root = ::opendir(QByteArray("/proc/" + QByteArray::number(pid) + "/root/").constData());
+        if (!root)
+            return;   // (ended meanwhile, or not ours to look at)
+        bool empty = true;
+        while (const dirent* entry = ::readdir(root))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                empty = false;
+        ::closedir(root);
+        if (!empty && !m_toldFilterAlone.exchange(true))
+            qWarning("The system gives the picture workers no namespaces of their own: their system-call "
+                     "filter alone confines them.");
     }
 
     // Lets go of the idle workers that ended (killed from outside, the
@@ -328,6 +478,12 @@ private:
     std::vector<Worker> m_idle;
     std::vector<pid_t> m_pids;
     int m_live = 0;
+    // The watcher of the idle workers, started with the first of them.
+    bool m_watching = false;
+    int m_wake = -1;
+    // The workers whose confinement was looked at.
+    std::vector<pid_t> m_looked;
+    std::atomic<bool> m_toldFilterAlone{false};
 };
 
 // Whether a worker whose stream ended before it answered was ended by no
@@ -343,13 +499,20 @@ bool endedFromOutside(int status)
 }
 
 // Whether a picture's head describes pixels the program can map and read
-// safely: a known format, a size within the pixel limit, rows long enough
+// safely: 32-bit pixels, a size within the pixel limit, rows long enough
 // for the width, a length that is their product, and its place within the
 // memory file (`fileBytes`, whole pages), every sum checked against overflow.
 bool headIsSound(const ImageHead& h, qint64 fileBytes, qint64* mapped)
 {
-    if (h.width <= 0 || h.height <= 0 || h.format <= int(QImage::Format_Invalid)
-        || h.format >= int(QImage::NImageFormats) || h.bytesPerLine <= 0 || h.offset < 0 || h.bytes <= 0)
+    // Pixels of 32 bits only, no colour table: a picture in any other format
+    // (a paletted one with no colours, to begin with) would be converted by
+    // whatever scales or paints it in the program.
+    if (h.format != int(QImage::Format_RGB32) && h.format != int(QImage::Format_ARGB32)
+        && h.format != int(QImage::Format_ARGB32_Premultiplied))
+        return false;
+    if (!h.colors.isEmpty())
+        return false;
+    if (h.width <= 0 || h.height <= 0 || h.bytesPerLine <= 0 || h.offset < 0 || h.bytes <= 0)
         return false;
     if (qint64(h.width) * h.height > PictureIO::kMaxPixels)
         return false;
@@ -406,8 +569,6 @@ bool mapImages(int fd, const QList<ImageHead>& heads, QList<QImage>& images)
             delete mapping;
             return false;
         }
-        if (!h.colors.isEmpty())
-            image.setColorTable(h.colors);
         if (h.dpmX > 0)
             image.setDotsPerMeterX(h.dpmX);
         if (h.dpmY > 0)
@@ -428,12 +589,89 @@ bool testing()
     return on;
 }
 
+// The request's file `fd` replaced by a sound picture: what a test sees when
+// a call the worker's confinement should refuse went through.
+void answerWithPicture(int fd)
+{
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(qRgb(20, 140, 220));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    const int picture = image.save(&buffer, "PNG") ? memoryFileOf(png) : -1;
+    if (picture >= 0) {
+        ::dup2(picture, fd);
+        ::close(picture);
+    }
+}
+
+// Whether the call a test names ("try:WHAT[:ARGUMENT]") went through: a
+// descriptor's owner set to the process ARGUMENT, its signal set, O_ASYNC set
+// on it, the three together with a write that would signal ARGUMENT, memory
+// made executable by mapping or by protection, the facts of the file ARGUMENT
+// had by its name; or its flags read (which the worker may do).
+bool triedAndWent(const char* what)
+{
+    const char* colon = std::strchr(what, ':');
+    const int argumentAt = colon ? int(colon - what) + 1 : int(std::strlen(what));
+    const QByteArray name(what, colon ? argumentAt - 1 : argumentAt);
+    const char* argument = what + argumentAt;
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return false;
+    const auto closePipe = qScopeGuard([&pipe] {
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+    });
+    const pid_t other = pid_t(std::atoi(argument));
+    if (name == "flags")
+        return ::fcntl(pipe[0], F_GETFL) >= 0;
+    if (name == "owner")
+        return ::fcntl(pipe[0], F_SETOWN, other) == 0;
+    if (name == "owner-ex") {
+        f_owner_ex owner{F_OWNER_PID, other};
+        return ::fcntl(pipe[0], F_SETOWN_EX, &owner) == 0;
+    }
+    if (name == "signal")
+        return ::fcntl(pipe[0], F_SETSIG, SIGKILL) == 0;
+    if (name == "async")
+        return ::fcntl(pipe[0], F_SETFL, O_ASYNC | O_NONBLOCK) == 0 && (::fcntl(pipe[0], F_GETFL) & O_ASYNC) != 0;
+    if (name == "kill") {
+        const bool set = ::fcntl(pipe[0], F_SETOWN, other) == 0 && ::fcntl(pipe[0], F_SETSIG, SIGKILL) == 0
+                         && ::fcntl(pipe[0], F_SETFL, O_ASYNC | O_NONBLOCK) == 0;
+        return ::write(pipe[1], "k", 1) == 1 && set;
+    }
+    if (name == "map-exec") {
+        void* p = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return false;
+        ::munmap(p, 4096);
+        return true;
+    }
+    if (name == "protect-exec") {
+        void* p = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return false;
+        const bool made = ::mprotect(p, 4096, PROT_READ | PROT_EXEC) == 0;
+        ::munmap(p, 4096);
+        return made;
+    }
+    if (name == "stat") {
+        struct statx facts {};
+        struct stat st {};
+        return ::syscall(SYS_statx, AT_FDCWD, argument, AT_EMPTY_PATH, STATX_SIZE, &facts) == 0
+               || ::syscall(SYS_newfstatat, AT_FDCWD, argument, &st, AT_EMPTY_PATH) == 0;
+    }
+    return false;
+}
+
 // A test's file asks the worker to misbehave ("zk-test:abort", ":segv",
 // ":spin", ":stall", ":hog"), or to do what its confinement forbids:
 // ":open:PATH" (open PATH by every means there is; what one of them opens is
 // decoded in place of the request's file), ":exec:PATH" (run touch PATH),
-// ":socket:PORT" (connect to PORT on this machine). Only when the test switch
-// is set.
+// ":socket:PORT" (connect to PORT on this machine), ":try:WHAT[:ARGUMENT]"
+// (a call triedAndWent names; a sound picture is decoded in place of the
+// request's file when it goes through). Only when the test switch is set.
 void misbehaveIfAsked(int fd)
 {
     if (!testing())
@@ -481,6 +719,12 @@ void misbehaveIfAsked(int fd)
             ::dup2(opened, fd);
             ::close(opened);
         }
+        return;
+    }
+    if (std::strncmp(what, "try:", 4) == 0) {
+        const QByteArray asked = QByteArray(what + 4).trimmed();
+        if (triedAndWent(asked.constData()))
+            answerWithPicture(fd);
         return;
     }
     if (std::strncmp(what, "exec:", 5) == 0) {
@@ -623,6 +867,50 @@ Answer serve(const Request& r, int fd)
     return a;
 }
 
+// The 32-bit format a picture travels in: the program takes no other.
+QImage::Format answerFormat(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: return image.format();
+    default: break;
+    }
+    if (!image.hasAlphaChannel())
+        return QImage::Format_RGB32;
+    return image.pixelFormat().premultiplied() == QPixelFormat::Premultiplied ? QImage::Format_ARGB32_Premultiplied
+                                                                               : QImage::Format_ARGB32;
+}
+
+// Writes the pixels of `image` in `format` at `at` of the memory file `fd`:
+// as they are, or converted a band of rows at a time (never a whole second
+// copy of the picture beside it).
+bool writePixels(int fd, const QImage& image, QImage::Format format, qint64 at)
+{
+    auto put = [fd, &at](const char* p, qint64 left) {
+        while (left > 0) {
+            const ssize_t w = ::pwrite(fd, p, size_t(left), off_t(at));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            p += w;
+            left -= w;
+            at += w;
+        }
+        return true;
+    };
+    if (image.format() == format)
+        return put(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    const int band = qMax(1, int((4 << 20) / (qint64(image.width()) * 4)));
+    for (int y = 0; y < image.height(); y += band) {
+        const QImage rows = image.copy(0, y, image.width(), qMin(band, image.height() - y)).convertToFormat(format);
+        if (rows.isNull() || !put(reinterpret_cast<const char*>(rows.constBits()), rows.sizeInBytes()))
+            return false;
+    }
+    return true;
+}
+
 bool sendAnswer(int sock, const Answer& a)
 {
     QList<ImageHead> heads;
@@ -631,15 +919,14 @@ bool sendAnswer(int sock, const Answer& a)
         ImageHead h;
         h.width = image.width();
         h.height = image.height();
-        h.format = int(image.format());
-        h.bytesPerLine = image.bytesPerLine();
-        h.bytes = image.sizeInBytes();
+        h.format = int(answerFormat(image));
+        h.bytesPerLine = qint64(image.width()) * 4;
+        h.bytes = h.bytesPerLine * image.height();
         h.offset = total;
         // A resolution the file stores; the default one (0) is the program's own.
         static const QImage plain(1, 1, QImage::Format_RGB32);
         h.dpmX = image.dotsPerMeterX() != plain.dotsPerMeterX() ? image.dotsPerMeterX() : 0;
         h.dpmY = image.dotsPerMeterY() != plain.dotsPerMeterY() ? image.dotsPerMeterY() : 0;
-        h.colors = image.colorTable();
         if (image.colorSpace().isValid())
             h.profile = image.colorSpace().iccProfile();
         total += pageRounded(h.bytes);
@@ -655,19 +942,10 @@ bool sendAnswer(int sock, const Answer& a)
             return false;
         }
         for (int i = 0; i < a.images.size(); ++i) {
-            const char* p = reinterpret_cast<const char*>(a.images.at(i).constBits());
-            qint64 left = heads.at(i).bytes, at = heads.at(i).offset;
-            while (left > 0) {
-                const ssize_t w = ::pwrite(pixels, p, size_t(left), off_t(at));
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w <= 0) {
-                    ::close(pixels);
-                    return false;
-                }
-                p += w;
-                left -= w;
-                at += w;
+            const QImage& image = a.images.at(i);
+            if (!writePixels(pixels, image, QImage::Format(heads.at(i).format), heads.at(i).offset)) {
+                ::close(pixels);
+                return false;
             }
         }
         // Sealed: the program maps it only so.
@@ -690,42 +968,6 @@ bool sendAnswer(int sock, const Answer& a)
     if (pixels >= 0)
         ::close(pixels);
     return sent;
-}
-
-// Reads a byte array of at most `most` bytes (as QDataStream writes one).
-bool readBytes(QDataStream& s, QByteArray& out, qsizetype most)
-{
-    quint32 n = 0;
-    s >> n;
-    out.clear();
-    if (s.status() != QDataStream::Ok)
-        return false;
-    if (n == 0xFFFFFFFFu)   // a null array
-        return true;
-    if (qint64(n) > qint64(most) || qint64(n) > s.device()->bytesAvailable())
-        return false;
-    out.resize(qsizetype(n));
-    return s.readRawData(out.data(), int(n)) == int(n);
-}
-
-// Reads a list of 32-bit values of at most `most` entries (as QDataStream
-// writes one), its count checked before anything is reserved for it.
-template <typename T>
-bool readList(QDataStream& s, QList<T>& out, qsizetype most)
-{
-    static_assert(sizeof(T) == 4);
-    quint32 n = 0;
-    s >> n;
-    out.clear();
-    if (s.status() != QDataStream::Ok || qint64(n) > qint64(most) || qint64(n) * 4 > s.device()->bytesAvailable())
-        return false;
-    out.reserve(qsizetype(n));
-    for (quint32 i = 0; i < n; ++i) {
-        T v{};
-        s >> v;
-        out.append(v);
-    }
-    return s.status() == QDataStream::Ok;
 }
 
 // How many pictures a worker's yes to `r` holds (its no holds none); -1 for
@@ -814,9 +1056,11 @@ bool decodeBatch(const QByteArray& in, Request& r, int& count)
     s >> op;
     if (s.status() != QDataStream::Ok || op != quint32(Op::Batch))
         return false;
-    s >> n >> inner;
+    s >> n;
+    if (!readBytes(s, inner, in.size()))
+        return false;
     count = n;
-    return s.status() == QDataStream::Ok && decodeRequest(inner, r);
+    return s.status() == QDataStream::Ok && s.atEnd() && decodeRequest(inner, r);
 }
 
 // The answers of a batch, one per file, in the files' order (no pictures).
@@ -1002,6 +1246,10 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
                      : t_wallMilliseconds > 0     ? t_wallMilliseconds
                                                   : CurrentLimits().wallMilliseconds;
     const QDeadlineTimer deadline(wall);
+    if (request.targets.size() > kMaxTargets) {   // (no worker takes more)
+        PictureIO::NoteFailure(PictureIO::Failure::Bounded);
+        return false;
+    }
     int fd = -1;
     if (path.isEmpty()) {
         fd = memoryFileOf(bytes);

@@ -14,6 +14,9 @@
 //   unsealed   sound pictures in a memory file that is not sealed
 //   shrunk     the same, shrunk to nothing by the worker once it is sent
 //   few        one picture where two were asked for
+//   indexed    an 8-bit paletted picture with no colour table
+//   mono       a 1-bit picture with no colour table
+//   grey       an 8-bit grey picture (a format the program takes no more)
 #include "imaging/WorkerProcess.h"
 
 #include <QByteArray>
@@ -111,6 +114,12 @@ int main(int argc, char** argv)
             sealed = false;
         } else if (what == "few") {
             heads.removeLast();
+        } else if (what == "indexed" || what == "mono" || what == "grey") {
+            heads[0].format = int(what == "indexed" ? QImage::Format_Indexed8
+                                  : what == "mono"  ? QImage::Format_Mono
+                                                    : QImage::Format_Grayscale8);
+            heads[0].bytesPerLine = 4;
+            heads[0].bytes = 12;
         }
         const int pixels = pixelsFile(2, sealed, page);
         const bool sent = WorkerProcess::SendFrame(sock, answer(heads, delays), {pixels});

@@ -46,22 +46,27 @@ QByteArray fixtureBytes(const QString& name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The same picture: size, format and every pixel.
+// Whether `image` is in one of the 32-bit formats, the only ones a worker's
+// answer may hold.
+bool thirtyTwoBits(const QImage& image)
+{
+    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+           || image.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
+// The same picture (or none in both): a worker's `a` in 32 bits, and the
+// size and every pixel of `b` (decoded here, in whatever format the decoder
+// gives) brought to them.
 bool samePixels(const QImage& a, const QImage& b)
 {
-    if (a.size() != b.size() || a.format() != b.format() || a.colorTable() != b.colorTable())
-        return false;
-    // The bytes of a row's pixels (what pads a row to its length is not the picture's).
-    if (a.depth() < 8) {
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                if (a.pixelIndex(x, y) != b.pixelIndex(x, y))
-                    return false;
+    if (a.isNull() && b.isNull())
         return true;
-    }
-    const size_t row = size_t(a.width()) * size_t(a.depth() / 8);
+    if (!thirtyTwoBits(a) || a.size() != b.size())
+        return false;
+    const QImage c = b.convertToFormat(a.format());
+    const size_t row = size_t(a.width()) * 4;
     for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), row) != 0)
+        if (std::memcmp(a.constScanLine(y), c.constScanLine(y), row) != 0)
             return false;
     return true;
 }
@@ -238,9 +243,9 @@ void TestWorkers::samePixelsAsInProcess_data()
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
-// Every routine that hands pixels back gives what the decoders give here:
-// whole, fitted to several sizes at once, a region, from bytes, and through
-// the FreeImage loader; the header and the checks agree too.
+// Every routine that hands pixels back gives what the decoders give here,
+// in 32 bits: whole, fitted to several sizes at once, a region, from bytes,
+// and through the FreeImage loader; the header and the checks agree too.
 void TestWorkers::samePixelsAsInProcess()
 {
     QFETCH(QString, name);
@@ -427,7 +432,7 @@ void TestWorkers::workerKilledMidPictureIsReplaced()
 
 // Workers killed from outside (as the system's memory killer does) cost no
 // picture: every idle one killed, the next sound pictures are all taken and
-// the killed ones are reaped, none left a zombie; one killed while a batch
+// the killed ones are reaped as they end, none left a zombie; one killed while a batch
 // of pictures is decoded on several threads, every picture of it is taken.
 void TestWorkers::deadWorkersCostNoPicture_data()
 {
@@ -472,12 +477,15 @@ void TestWorkers::deadWorkersCostNoPicture()
         for (auto& f : decodeOn(1, 5))
             f.get();
         QCOMPARE(taken.load(), 5);
-        // Killed while idle once more: reaped by the pool's next look.
+        // Killed while idle once more: reaped as they end, with nothing
+        // asked of the pool meanwhile (no zombie waits for its next use).
         const QList<pid_t> idle = PictureWorkers::Pids();
         for (pid_t pid : idle)
             QCOMPARE(::kill(pid, SIGKILL), 0);
+        for (pid_t pid : idle)
+            QTRY_VERIFY_WITH_TIMEOUT(reaped(pid), 60'000);
         killed += idle;
-        QTRY_VERIFY_WITH_TIMEOUT(PictureWorkers::Pids().isEmpty(), 60'000);
+        QVERIFY(PictureWorkers::Pids().isEmpty());
     } else {
         auto batch = decodeOn(4, 10);
         QTRY_VERIFY_WITH_TIMEOUT(decoded >= 3, 60'000);
@@ -554,7 +562,8 @@ void TestWorkers::waitingIsBoundedEndToEnd()
 
 // A worker that answers what the program cannot trust (counts that would
 // reserve gigabytes, sizes whose products or sums overflow, pixels in a
-// memory file it can still shrink, fewer pictures than asked for): the
+// memory file it can still shrink, fewer pictures than asked for, pixels in
+// any format but 32 bits): the
 // picture is refused as too large or damaged and the program goes on. The
 // same worker's sound answer is taken (the crafting is right).
 void TestWorkers::untrustedAnswersAreRefused_data()
@@ -569,6 +578,12 @@ void TestWorkers::untrustedAnswersAreRefused_data()
     QTest::newRow("memory file not sealed") << QByteArray("unsealed") << false;
     QTest::newRow("memory file shrunk after it was sent") << QByteArray("shrunk") << false;
     QTest::newRow("too few pictures") << QByteArray("few") << false;
+    // Pixels other than 32 bits, which the program would convert to scale
+    // them: paletted with no colours (Qt would read a colour table that is
+    // not there), and any other format.
+    QTest::newRow("paletted, no colour table") << QByteArray("indexed") << false;
+    QTest::newRow("one bit, no colour table") << QByteArray("mono") << false;
+    QTest::newRow("grey") << QByteArray("grey") << false;
 }
 
 void TestWorkers::untrustedAnswersAreRefused()
@@ -685,8 +700,9 @@ void TestWorkers::noUndefinedPixelsNorHiddenDamage()
         const QImage image = PictureIO::Decode(bmp);
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), QSize(64, 64));
-        const QRgb first = image.color(0);
-        QCOMPARE(image.pixel(5, 63), image.color(2));   // the row the stream wrote (bottom up)
+        // The palette's colours 0 and 2 (see shortRleBmp).
+        const QRgb first = qRgb(100, 255, 0);
+        QCOMPARE(image.pixel(5, 63), qRgb(102, 223, 32));   // the row the stream wrote (bottom up)
         for (int y = 0; y < 63; ++y)
             for (int x = 0; x < 64; x += 7)
                 QCOMPARE(image.pixel(x, y), first);
