@@ -7,8 +7,9 @@
 // given a CPU-time limit for each picture (RLIMIT_CPU), while the program
 // waits for it at most a wall-clock limit. A worker is handed the file as an
 // open descriptor and, confined before it looks at any (WorkerSandbox.h), can
-// open nothing else; the pixels come back in a sealed memory file that the
-// program maps. A worker that passes a limit, crashes or gives
+// open nothing else; the pixels come back, in 32 bits and no other format, in
+// a sealed memory file that the program maps. A worker that passes a limit,
+// crashes or gives
 // no answer in time is ended and replaced, and the picture is refused as "too
 // large or damaged": no picture can take the program past its memory, stall
 // it or crash it.
@@ -18,7 +19,8 @@
 // FreeImage binding's loaders and the animation readers go through here; in
 // the worker itself (and in a program that calls RunInProcess) they run in the
 // process. Workers are long-lived, a small pool of them shared by every thread
-// of the process: one picture at a time each, started when first needed.
+// of the process: one picture at a time each, started when first needed; an
+// idle one that ends is reaped at once.
 #include <QByteArray>
 #include <QImage>
 #include <QList>
