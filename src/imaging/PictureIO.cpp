@@ -1075,11 +1075,70 @@ private:
     TIFF* m_tiff = nullptr;
 };
 
+// The JPEG tables a TIFF may keep apart from its JPEG strips: a few
+// kilobytes of quantization and Huffman tables, a megabyte being far more
+// than any writer makes. The readers read the tag whole each time they read
+// the directory (several times for one look at a picture), before anything
+// of it can be checked.
+constexpr qint64 kMaxJpegTablesBytes = 1 << 20;
+
+// Whether the JPEG tables tag of the TIFF's first directory, if it has one,
+// stays within kMaxJpegTablesBytes; read through `read(offset, to, n)` from
+// the directory's entries alone, never the tag's bytes. A directory that
+// cannot be read is left to libtiff.
+template <class Read> bool jpegTablesFit(qint64 n, Read& read, bool little, bool big)
+{
+    const auto number = [little](const uchar* p, int bytes) {
+        quint64 v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= quint64(p[little ? i : bytes - 1 - i]) << (8 * i);
+        return v;
+    };
+    uchar head[16];
+    const int headBytes = big ? 16 : 8;
+    if (read(0, reinterpret_cast<char*>(head), headBytes) != headBytes)
+        return true;
+    const quint64 ifd = big ? number(head + 8, 8) : number(head + 4, 4);
+    const int countBytes = big ? 8 : 2;
+    const int entryBytes = big ? 20 : 12;
+    uchar count[8];
+    if (ifd >= quint64(n) || read(qint64(ifd), reinterpret_cast<char*>(count), countBytes) != countBytes)
+        return true;
+    const quint64 entries = qMin<quint64>(number(count, countBytes), 65535);
+    QByteArray directory(qsizetype(entries) * entryBytes, '\0');
+    const qint64 got = read(qint64(ifd) + countBytes, directory.data(), directory.size());
+    for (qint64 at = 0; at + entryBytes <= got; at += entryBytes) {
+        const uchar* entry = reinterpret_cast<const uchar*>(directory.constData()) + at;
+        if (number(entry, 2) != TIFFTAG_JPEGTABLES)
+            continue;
+        int valueBytes = 1;
+        switch (number(entry + 2, 2)) {
+        case TIFF_SHORT:
+        case TIFF_SSHORT: valueBytes = 2; break;
+        case TIFF_LONG:
+        case TIFF_SLONG:
+        case TIFF_FLOAT:
+        case TIFF_IFD: valueBytes = 4; break;
+        case TIFF_RATIONAL:
+        case TIFF_SRATIONAL:
+        case TIFF_DOUBLE:
+        case TIFF_LONG8:
+        case TIFF_SLONG8:
+        case TIFF_IFD8: valueBytes = 8; break;
+        default: break;
+        }
+        const quint64 values = number(entry + 4, big ? 8 : 4);
+        return values <= quint64(kMaxJpegTablesBytes / valueBytes);
+    }
+    return true;
+}
+
 // The JPEG data of a TIFF's first picture, read through `read(offset, to, n)`
 // (as the chunk walk reads): the strips or tiles of a JPEG-compressed picture
 // (compression 7, and 6 with its interchange stream), each a JPEG of its own
 // that the TIFF readers decode in turn. Nothing for any other picture, but
-// that one of more than kMaxTiffPieces strips or tiles is refused.
+// that one of more than kMaxTiffPieces strips or tiles is refused, and so is
+// one whose JPEG tables pass kMaxJpegTablesBytes.
 // The directory is read by libtiff, as the readers read it; a TIFF that it
 // cannot read is refused (no reader can decode it). The walk is linear in the
 // file: a TIFF larger than the decode budget (its completeness test reads it
@@ -1102,6 +1161,10 @@ template <class Read> ScanCost tiffJpegCost(qint64 n, Read read)
         return cost;
     if (n > DecodeBudgetBytes()) {
         NoteFailure(Failure::TooLarge);
+        cost.refused = true;
+        return cost;
+    }
+    if (!jpegTablesFit(n, read, head[0] == 'I', version == 43)) {
         cost.refused = true;
         return cost;
     }

@@ -97,6 +97,22 @@ QByteArray hugeTiff()
            entry(273, 4, 1, 8 + 2 + 6 * 12 + 4) + entry(279, 4, 1, 900000000) + le32(0);
     return QByteArray("II*\0", 4) + le32(8) + ifd + QByteArray(64, 0);
 }
+// A 320 x 240 TIFF of one JPEG strip (`jpeg`) with a JPEG tables tag of
+// `tablesBytes` bytes (the start of a tables stream, then zeros) after it.
+QByteArray jpegTablesTiff(const QByteArray& jpeg, quint32 tablesBytes)
+{
+    auto entry = [](quint16 tag, quint16 type, quint32 count, quint32 value) {
+        return le16(tag) + le16(type) + le32(count) + le32(value);
+    };
+    const quint32 strip = 8 + 2 + 10 * 12 + 4;
+    const quint32 tables = strip + quint32(jpeg.size());
+    QByteArray ifd = le16(10);
+    ifd += entry(256, 4, 1, 320) + entry(257, 4, 1, 240) + entry(258, 3, 1, 8) + entry(259, 3, 1, 7) +
+           entry(262, 3, 1, 6) + entry(273, 4, 1, strip) + entry(277, 3, 1, 3) + entry(278, 4, 1, 240) +
+           entry(279, 4, 1, quint32(jpeg.size())) + entry(347, 7, tablesBytes, tables) + le32(0);
+    return QByteArray("II*\0", 4) + le32(8) + ifd + jpeg + QByteArray("\xFF\xD8", 2) +
+           QByteArray(qsizetype(tablesBytes) - 2, '\0');
+}
 QByteArray psd(int channels, quint32 height, quint32 width, int depth, int mode, int dataBytes)
 {
     return QByteArray("8BPS") + be16(1) + QByteArray(6, 0) + be16(quint16(channels)) + be32(height) + be32(width) +
@@ -646,6 +662,10 @@ void TestHostile::jpegInTiffLimit_data()
         << JpegStripsTiff(half + many, 320, 120, 120, {{0, h}, {h, quint32(many.size())}}) << true;
     QTest::newRow("1 MB of strips, each naming the whole file") << WholeFileStripsTiff(1 << 20) << false;
     QTest::newRow("BigTIFF, strip places near 2^64") << FarOffsetBigTiff() << true;
+    // JPEG tables past any a writer makes are refused before a reader reads
+    // them (each reading of the directory reads them whole).
+    QTest::newRow("JPEG tables of 600 bytes") << jpegTablesTiff(ManyScanJpeg(320, 240, 10), 600) << true;
+    QTest::newRow("JPEG tables of 2 MB") << jpegTablesTiff(ManyScanJpeg(320, 240, 10), 2 << 20) << false;
 }
 
 void TestHostile::jpegInTiffLimit()
