@@ -627,7 +627,7 @@ bool ConvertWithFreeImage(const QString& source, const QString& target, QWidget*
         // The picture is read by a picture worker; its pixels come back as a
         // 24-bit (or 32-bit) picture that the library writes, a BMP's as it
         // is stored (a paletted one keeps its palette).
-        const QImage picture = sourceCode == 0 ? PictureIO::Decode(actual) : LoadWithFreeImage(actual);
+        const QImage picture = sourceCode == 0 ? PictureIO::DecodeAsStored(actual) : LoadWithFreeImage(actual);
         const bool paletted = picture.format() == QImage::Format_Indexed8 || picture.format() == QImage::Format_Mono
                               || picture.format() == QImage::Format_MonoLSB;
         const bool made = sourceCode == 0 && paletted

@@ -2340,6 +2340,17 @@ QImage Decode(const QString& path, const QSize& target, int* status)
     return images.isEmpty() ? QImage() : images.first();
 }
 
+QImage DecodeAsStored(const QString& path, int* status)
+{
+    if (PictureWorkers::Active()) {
+        PictureWorkers::Request r = request(Op::Decode);
+        r.targets = {QSize()};
+        r.number = PictureWorkers::kKeepPalette;
+        return imageByWorker(r, path, QByteArray(), status);
+    }
+    return Decode(path, QSize(), status);
+}
+
 QList<QImage> Decode(const QString& path, const QList<QSize>& targets, int* status)
 {
     if (PictureWorkers::Active()) {

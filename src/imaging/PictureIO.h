@@ -198,6 +198,11 @@ QImage DecodeFrame(const QByteArray& bytes, int frame, int* status = nullptr, in
 // target, then smoothly scaled). Truncated JPEG and BMP files fail. Null on
 // failure; `status` gets a GDI+-style status (10 missing, 13 unreadable, 3 too big).
 QImage Decode(const QString& path, const QSize& target = QSize(), int* status = nullptr);
+// The whole picture as Decode gives it, but a paletted one (1 or 8 bits a
+// pixel) keeps its palette, where a worker's pictures are otherwise 32-bit:
+// for a copy that keeps the picture's depth. Nothing else takes a paletted
+// picture from a worker.
+QImage DecodeAsStored(const QString& path, int* status = nullptr);
 
 // Decodes the picture once for several outputs: at the reduced JPEG scale that
 // still covers every target, each result then scaled from those same pixels

@@ -498,19 +498,27 @@ bool endedFromOutside(int status)
     return sig == SIGKILL || sig == SIGTERM || sig == SIGHUP || sig == SIGINT;
 }
 
+// Whether `format` is a paletted one (1 or 8 bits a pixel).
+bool paletted(int format)
+{
+    return format == int(QImage::Format_Indexed8) || format == int(QImage::Format_Mono)
+           || format == int(QImage::Format_MonoLSB);
+}
+
 // Whether a picture's head describes pixels the program can map and read
-// safely: 32-bit pixels, a size within the pixel limit, rows long enough
+// safely: 32-bit pixels (or, with `palettes`, paletted ones with their
+// colours), a size within the pixel limit, rows long enough
 // for the width, a length that is their product, and its place within the
 // memory file (`fileBytes`, whole pages), every sum checked against overflow.
-bool headIsSound(const ImageHead& h, qint64 fileBytes, qint64* mapped)
+bool headIsSound(const ImageHead& h, bool palettes, qint64 fileBytes, qint64* mapped)
 {
     // Pixels of 32 bits only, no colour table: a picture in any other format
     // (a paletted one with no colours, to begin with) would be converted by
-    // whatever scales or paints it in the program.
-    if (h.format != int(QImage::Format_RGB32) && h.format != int(QImage::Format_ARGB32)
-        && h.format != int(QImage::Format_ARGB32_Premultiplied))
-        return false;
-    if (!h.colors.isEmpty())
+    // whatever scales or paints it in the program. A paletted one only where
+    // it was asked for, with its colours.
+    const bool thirtyTwo = h.format == int(QImage::Format_RGB32) || h.format == int(QImage::Format_ARGB32)
+                           || h.format == int(QImage::Format_ARGB32_Premultiplied);
+    if (thirtyTwo ? !h.colors.isEmpty() : !(palettes && paletted(h.format) && !h.colors.isEmpty()))
         return false;
     if (h.width <= 0 || h.height <= 0 || h.bytesPerLine <= 0 || h.offset < 0 || h.bytes <= 0)
         return false;
@@ -536,7 +544,7 @@ bool headIsSound(const ImageHead& h, qint64 fileBytes, qint64* mapped)
 // Maps the pictures of an answer from the memory file `fd`: only a memory
 // file sealed against every change (a worker keeping it could otherwise
 // shrink it under the program's mappings and fault it at the first touch).
-bool mapImages(int fd, const QList<ImageHead>& heads, QList<QImage>& images)
+bool mapImages(int fd, const QList<ImageHead>& heads, bool palettes, QList<QImage>& images)
 {
     const int seals = ::fcntl(fd, F_GET_SEALS);
     if (seals < 0 || (seals & kAnswerSeals) != kAnswerSeals)
@@ -547,7 +555,7 @@ bool mapImages(int fd, const QList<ImageHead>& heads, QList<QImage>& images)
     QList<QImage> mapped;
     for (const ImageHead& h : heads) {
         qint64 length = 0;
-        if (!headIsSound(h, qint64(st.st_size), &length))
+        if (!headIsSound(h, palettes, qint64(st.st_size), &length))
             return false;
         void* p = ::mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, off_t(h.offset));
         if (p == MAP_FAILED)
@@ -568,6 +576,15 @@ bool mapImages(int fd, const QList<ImageHead>& heads, QList<QImage>& images)
             ::munmap(p, size_t(length));
             delete mapping;
             return false;
+        }
+        if (paletted(h.format)) {
+            // A colour for every value a pixel can hold (those the worker
+            // left out black), so that no conversion reads past the table.
+            QList<QRgb> colors = h.colors;
+            const qsizetype values = h.format == int(QImage::Format_Indexed8) ? 256 : 2;
+            while (colors.size() < values)
+                colors.append(qRgb(0, 0, 0));
+            image.setColorTable(colors);
         }
         if (h.dpmX > 0)
             image.setDotsPerMeterX(h.dpmX);
@@ -867,9 +884,12 @@ Answer serve(const Request& r, int fd)
     return a;
 }
 
-// The 32-bit format a picture travels in: the program takes no other.
-QImage::Format answerFormat(const QImage& image)
+// The format a picture travels in: 32 bits, the only pixels the program
+// takes, but for a paletted picture with its colours asked for as stored.
+QImage::Format answerFormat(const QImage& image, bool keepPalette)
 {
+    if (keepPalette && paletted(image.format()) && image.colorCount() > 0)
+        return image.format();
     switch (image.format()) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
@@ -911,7 +931,7 @@ bool writePixels(int fd, const QImage& image, QImage::Format format, qint64 at)
     return true;
 }
 
-bool sendAnswer(int sock, const Answer& a)
+bool sendAnswer(int sock, const Answer& a, bool keepPalette)
 {
     QList<ImageHead> heads;
     qint64 total = 0;
@@ -919,9 +939,15 @@ bool sendAnswer(int sock, const Answer& a)
         ImageHead h;
         h.width = image.width();
         h.height = image.height();
-        h.format = int(answerFormat(image));
-        h.bytesPerLine = qint64(image.width()) * 4;
-        h.bytes = h.bytesPerLine * image.height();
+        h.format = int(answerFormat(image, keepPalette));
+        if (h.format == int(image.format()) && paletted(h.format)) {
+            h.bytesPerLine = image.bytesPerLine();
+            h.bytes = image.sizeInBytes();
+            h.colors = image.colorTable();
+        } else {
+            h.bytesPerLine = qint64(image.width()) * 4;
+            h.bytes = h.bytesPerLine * image.height();
+        }
         h.offset = total;
         // A resolution the file stores; the default one (0) is the program's own.
         static const QImage plain(1, 1, QImage::Format_RGB32);
@@ -1030,7 +1056,7 @@ bool readAnswer(const QByteArray& in, int pixels, const Request& r, Answer& a)
         return true;
     if (pixels < 0)
         return false;
-    return mapImages(pixels, heads, a.images);
+    return mapImages(pixels, heads, r.op == Op::Decode && (r.number & kKeepPalette) != 0, a.images);
 }
 
 // ---- Many files in one exchange ---------------------------------------------
@@ -1498,7 +1524,7 @@ int Serve(int argc, char** argv)
             answer.status = GdipStatus::OutOfMemory;
         }
         ::close(fd);
-        const bool sent = sendAnswer(sock, answer);
+        const bool sent = sendAnswer(sock, answer, request.op == Op::Decode && (request.number & kKeepPalette) != 0);
         answer = Answer();
         if (!sent)
             return 4;

@@ -7,8 +7,9 @@
 // given a CPU-time limit for each picture (RLIMIT_CPU), while the program
 // waits for it at most a wall-clock limit. A worker is handed the file as an
 // open descriptor and, confined before it looks at any (WorkerSandbox.h), can
-// open nothing else; the pixels come back, in 32 bits and no other format, in
-// a sealed memory file that the program maps. A worker that passes a limit,
+// open nothing else; the pixels come back, in 32 bits (a paletted picture
+// asked for as stored: with its palette), in a sealed memory file that the
+// program maps. A worker that passes a limit,
 // crashes or gives
 // no answer in time is ended and replaced, and the picture is refused as "too
 // large or damaged": no picture can take the program past its memory, stall
@@ -97,12 +98,16 @@ enum class Op : quint32 {
     Batch,               // one question of many files (CallBatch)
 };
 
+// Decode's flag: a paletted picture comes back with its palette (every other
+// picture, and every picture of any other request, comes back in 32 bits).
+inline constexpr int kKeepPalette = 1;
+
 struct Request {
     Op op = Op::Header;
     QList<QSize> targets;
     QRect region;
     QByteArray format;
-    int number = 0;     // a flag, a frame or a library format
+    int number = 0;     // a flag (Decode: kKeepPalette), a frame or a library format
     // Most time this call may take, waiting for a free worker included
     // (milliseconds); 0 for the wall-clock limit of CurrentLimits() (or of
     // the ScopedWallLimit in force on the calling thread).

@@ -14,6 +14,8 @@
 //   unsealed   sound pictures in a memory file that is not sealed
 //   shrunk     the same, shrunk to nothing by the worker once it is sent
 //   few        one picture where two were asked for
+//   palette    an 8-bit paletted picture with two colours (its pixels' values
+//              past them)
 //   indexed    an 8-bit paletted picture with no colour table
 //   mono       a 1-bit picture with no colour table
 //   grey       an 8-bit grey picture (a format the program takes no more)
@@ -41,6 +43,7 @@ struct Head {
     qint32 width = 4, height = 3, format = int(QImage::Format_RGB32);
     qint64 bytesPerLine = 16, offset = 0, bytes = 48;
     quint32 colorCount = 0;   // written as a list's count, with no entries when it is a lie
+    QList<QRgb> colors;       // written whole when there are any
 };
 
 // One memory file holding `pictures` pictures of 4 x 3 at page offsets;
@@ -70,7 +73,10 @@ QByteArray answer(const QList<Head>& heads, quint32 delayCount)
     s << qint32(heads.size());
     for (const Head& h : heads) {
         s << h.width << h.height << h.format << h.bytesPerLine << h.offset << h.bytes << qint32(0) << qint32(0);
-        s << h.colorCount;
+        if (h.colors.isEmpty())
+            s << h.colorCount;
+        else
+            s << h.colors;
         s << QByteArray();   // no colour profile
     }
     return out;
@@ -97,8 +103,14 @@ int main(int argc, char** argv)
             ::close(fd);
         const QByteArray what = got > 5 ? QByteArray(name + 5, int(got - 5)).trimmed() : QByteArray();
 
-        QList<Head> heads{Head(), Head()};
-        heads[1].offset = page;
+        // As many pictures as the request asks sizes for (at least one).
+        QDataStream asked(request);
+        quint32 op = 0;
+        QList<QSize> targets;
+        asked >> op >> targets;
+        QList<Head> heads(qMax<qsizetype>(1, qMin<qsizetype>(targets.size(), 2)));
+        if (heads.size() > 1)
+            heads[1].offset = page;
         quint32 delays = 0;
         bool sealed = true;
         if (what == "colors") {
@@ -114,8 +126,10 @@ int main(int argc, char** argv)
             sealed = false;
         } else if (what == "few") {
             heads.removeLast();
-        } else if (what == "indexed" || what == "mono" || what == "grey") {
-            heads[0].format = int(what == "indexed" ? QImage::Format_Indexed8
+        } else if (what == "palette" || what == "indexed" || what == "mono" || what == "grey") {
+            if (what == "palette")
+                heads[0].colors = {qRgb(250, 0, 0), qRgb(0, 0, 250)};
+            heads[0].format = int(what == "indexed" || what == "palette" ? QImage::Format_Indexed8
                                   : what == "mono"  ? QImage::Format_Mono
                                                     : QImage::Format_Grayscale8);
             heads[0].bytesPerLine = 4;

@@ -173,6 +173,18 @@ pid_t busyWorkerBesides(pid_t other)
     return -1;
 }
 
+// While it lives, the workers started are the fake one (it answers what a
+// file "fake:<answer>" names, see fake_picture_worker.cpp).
+struct FakeWorker {
+    QByteArray saved = qgetenv("ZOMELEKALTO_PICTURE_WORKER");
+    FakeWorker() { qputenv("ZOMELEKALTO_PICTURE_WORKER", ZK_FAKE_PICTURE_WORKER); }
+    ~FakeWorker()
+    {
+        qputenv("ZOMELEKALTO_PICTURE_WORKER", saved);
+        PictureWorkers::EndIdleWorkers();
+    }
+};
+
 // Fills freed memory with a pattern, so that pixels a decoder leaves
 // unwritten would show it.
 void dirtyTheHeap()
@@ -202,6 +214,8 @@ private slots:
     void waitingIsBoundedEndToEnd();
     void untrustedAnswersAreRefused_data();
     void untrustedAnswersAreRefused();
+    void palettesOnlyAsStoredWithColours_data();
+    void palettesOnlyAsStoredWithColours();
     void workbookPicturesAreReadByWorkers();
     void withoutWorkerProgramNothingIsDecoded();
     void noUndefinedPixelsNorHiddenDamage_data();
@@ -591,15 +605,6 @@ void TestWorkers::untrustedAnswersAreRefused()
     QFETCH(QByteArray, answer);
     QFETCH(bool, taken);
     PictureWorkers::EndIdleWorkers();
-    struct FakeWorker {
-        QByteArray saved = qgetenv("ZOMELEKALTO_PICTURE_WORKER");
-        FakeWorker() { qputenv("ZOMELEKALTO_PICTURE_WORKER", ZK_FAKE_PICTURE_WORKER); }
-        ~FakeWorker()
-        {
-            qputenv("ZOMELEKALTO_PICTURE_WORKER", saved);
-            PictureWorkers::EndIdleWorkers();
-        }
-    };
     const QString file = writeFile(QStringLiteral("fake-%1").arg(QString::fromLatin1(answer)), "fake:" + answer);
     QVERIFY(!file.isEmpty());
     {
@@ -614,6 +619,48 @@ void TestWorkers::untrustedAnswersAreRefused()
             QVERIFY(images.isEmpty());
             QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Bounded);
             QVERIFY(PictureWorkers::Pids().isEmpty());   // the liar was ended
+        }
+    }
+    QVERIFY(!PictureIO::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
+}
+
+// A paletted picture is taken from a worker only when asked for as stored
+// (for a copy that keeps its depth) and with its colours, which are then
+// made a colour for every value a pixel can hold: it scales without reading
+// past them. Without colours, or asked for otherwise, it is refused.
+void TestWorkers::palettesOnlyAsStoredWithColours_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("asStored");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("with colours, as stored") << QByteArray("palette") << true << true;
+    QTest::newRow("with colours, to be shown") << QByteArray("palette") << false << false;
+    QTest::newRow("paletted, no colours, as stored") << QByteArray("indexed") << true << false;
+    QTest::newRow("one bit, no colours, as stored") << QByteArray("mono") << true << false;
+}
+
+void TestWorkers::palettesOnlyAsStoredWithColours()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, asStored);
+    QFETCH(bool, taken);
+    PictureWorkers::EndIdleWorkers();
+    const QString file = writeFile(QStringLiteral("fake-%1").arg(QString::fromLatin1(answer)), "fake:" + answer);
+    QVERIFY(!file.isEmpty());
+    {
+        const FakeWorker fake;
+        PictureIO::ClearFailure();
+        const QImage image = asStored ? PictureIO::DecodeAsStored(file) : PictureIO::Decode(file);
+        QCOMPARE(!image.isNull(), taken);
+        if (taken) {
+            QCOMPARE(image.format(), QImage::Format_Indexed8);
+            QCOMPARE(image.colorCount(), 256);
+            QCOMPARE(image.color(1), qRgb(0, 0, 250));
+            // Its pixels hold values past the two colours it came with.
+            QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
+            QCOMPARE(image.scaled(2, 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).size(), QSize(2, 2));
+        } else {
+            QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Bounded);
         }
     }
     QVERIFY(!PictureIO::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
