@@ -11,6 +11,7 @@
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
 #include "imaging/PictureWorkers.h"
+#include "imaging/WorkerProcess.h"
 #include "imaging/WorkerSandbox.h"
 #include "platform/Error.h"
 #include "platform/Workbook.h"
@@ -31,6 +32,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -214,6 +216,8 @@ private slots:
     void waitingIsBoundedEndToEnd();
     void untrustedAnswersAreRefused_data();
     void untrustedAnswersAreRefused();
+    void requestCountsAreBounded_data();
+    void requestCountsAreBounded();
     void palettesOnlyAsStoredWithColours_data();
     void palettesOnlyAsStoredWithColours();
     void workbookPicturesAreReadByWorkers();
@@ -622,6 +626,66 @@ void TestWorkers::untrustedAnswersAreRefused()
         }
     }
     QVERIFY(!PictureIO::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
+}
+
+// A worker trusts no count of a request: one that would reserve gigabytes
+// (sizes to fit the picture to, a format's name, a batch's question) ends
+// the worker as a request it cannot read, at once, before anything is
+// reserved (not by its memory limit); a sound request is answered.
+void TestWorkers::requestCountsAreBounded_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("answered");
+    auto payload = [](auto write) {
+        QByteArray out;
+        QDataStream s(&out, QIODevice::WriteOnly);
+        write(s);
+        return out;
+    };
+    QTest::newRow("sound") << payload([](QDataStream& s) {
+        s << quint32(PictureWorkers::Op::Header) << QList<QSize>() << QRect() << QByteArray("") << qint32(0);
+    }) << true;
+    QTest::newRow("2^32 - 1 sizes in 9 bytes") << payload([](QDataStream& s) {
+        s << quint32(PictureWorkers::Op::Decode) << quint32(0xFFFFFFFFu) << quint8(0);
+    }) << false;
+    QTest::newRow("65 sizes") << payload([](QDataStream& s) {
+        s << quint32(PictureWorkers::Op::Decode) << QList<QSize>(65, QSize(8, 8)) << QRect() << QByteArray("")
+          << qint32(0);
+    }) << false;
+    QTest::newRow("a format's name of 2 GB") << payload([](QDataStream& s) {
+        s << quint32(PictureWorkers::Op::Header) << QList<QSize>() << QRect() << quint32(0x7FFFFFFF) << quint8(0);
+    }) << false;
+    QTest::newRow("a batch's question of 2 GB") << payload([](QDataStream& s) {
+        s << quint32(PictureWorkers::Op::Batch) << qint32(1) << quint32(0x7FFFFFFF) << quint8(0);
+    }) << false;
+}
+
+void TestWorkers::requestCountsAreBounded()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(bool, answered);
+    const PictureWorkers::Limits limits = PictureWorkers::DefaultLimits();
+    const int socketFd = 100;
+    const WorkerProcess::Process worker = WorkerProcess::Spawn(
+        QFile::encodeName(PictureWorkers::ProgramPath()),
+        {"--serve", QByteArray::number(socketFd), QByteArray::number(limits.memoryBytes),
+         QByteArray::number(limits.cpuSeconds)},
+        socketFd);
+    QVERIFY(worker.valid());
+    QFile photo(fixture(QStringLiteral("photo.jpg")));
+    QVERIFY(photo.open(QIODevice::ReadOnly));
+    QVERIFY(WorkerProcess::SendFrame(worker.sock, request, {photo.handle()}));
+    QByteArray reply;
+    QList<int> fds;
+    const bool got = WorkerProcess::RecvFrame(worker.sock, reply, &fds, QDeadlineTimer(60'000));
+    for (int fd : fds)
+        ::close(fd);
+    QCOMPARE(got, answered);
+    if (!answered)
+        QVERIFY(WorkerProcess::PeerEnded(worker.sock));   // it ended, not late
+    const int status = WorkerProcess::End(worker);
+    if (!answered)
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 3, qPrintable(QString::number(status)));
 }
 
 // A paletted picture is taken from a worker only when asked for as stored
