@@ -9,7 +9,10 @@
 // app/ZomeleKaltoPictures). The libraries are still handed the request's file
 // by a name, "/proc/self/fd/N": the worker program answers that one name from
 // the descriptor it holds, each opening with a reading position of its own,
-// and refuses every other name.
+// and refuses every other name. Where the system lets it, the worker runs in
+// namespaces of its own (user, mount, network, IPC) and its root becomes an
+// empty read-only file system once decoding is loaded, so that a name the
+// filter cannot read finds nothing (see app/ZomeleKaltoPictures).
 #include <QString>
 
 namespace WorkerSandbox {
