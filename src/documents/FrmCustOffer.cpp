@@ -594,7 +594,7 @@ void FrmCustOffer::Delete_Offer()
         if (zk::MsgBox(QStringLiteral("Are you sure to delete selected offer? Upon deletion, you will not be able to "
                                       "retrieve deleted offer. The offer items will remain available in catalog items "
                                       "for creation of new offer."),
-                       zk::MsgButtons::YesNo, zk::MsgIcon::Exclamation) != zk::MsgResult::Yes)
+                       zk::MsgButtons::YesNo, zk::MsgIcon::Exclamation, zk::kAppTitle, zk::MsgResult::No) != zk::MsgResult::Yes)
             return;
         DeleteOfferRows(offerId);
         LoadOffers(CustidVal);
