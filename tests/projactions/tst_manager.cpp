@@ -2,6 +2,8 @@
 // previews, delete, hand-over, content trees and content removal.
 #include "ProjActionsFixture.h"
 
+#include "catalogue/ProductUpkeep.h"
+
 #include "core/ThumbPane.h"
 #include "core/Handover.h"
 #include "core/ExternalWindows.h"
@@ -648,6 +650,12 @@ void TestManager::paneQuery()
     QCOMPARE(run("A", false), QStringList{"dc1"});                         // the category itself only
     QCOMPARE(run("allimgs", true), QStringList({"dc1", "dc2"}));           // each product once
     QCOMPARE(run("K1", true), QStringList({"dc1", "dc2"}));
+    // A product deleted from the catalogue keeps its rows here; the pane leaves it out.
+    AdminMode = true;
+    QVERIFY(DeleteProducts("dc2"));
+    QCOMPARE(f.count("Images", "ProjectId = 'pk' AND PictId = 'dc2'"), 1);
+    QCOMPARE(run("allimgs", false), QStringList({"dc1", "dc3"}));
+    QCOMPARE(run("K1", true), QStringList{"dc1"});
 }
 
 void TestManager::groupRemoval_data()
