@@ -335,7 +335,8 @@ void FrmCustOffer::FunFillcombo()
 {
     try {
         CmbCustomer->clear();
-        const zk::Recordset rs = DbConnection.query(QStringLiteral("SELECT CustomerId, CustomerName FROM CustomerMast"));
+        const zk::Recordset rs = DbConnection.query(QStringLiteral("SELECT CustomerId, CustomerName FROM CustomerMast "
+                                                    "ORDER BY CustomerName COLLATE LOCALIZED, CustomerId"));
         for (const QVariantList& r : rs.rows())
             CmbCustomer->addItem(r.value(1).toString(), r.value(0).toInt());
         CmbCustomer->setCurrentIndex(-1);
