@@ -62,11 +62,16 @@ bool ShellOpen(const QString& pathOrUrl)
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, [process, shown](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if ((status != QProcess::NormalExit || code != 0) && !QCoreApplication::closingDown())
-            tellCannotOpen(shown);
-    });
+    // Told by the prompt service that asked; none when that service has been
+    // replaced meanwhile (a scripted one that ended) or the program is ending.
+    const PromptService* asking = &Prompts();
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, shown, asking](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if ((status != QProcess::NormalExit || code != 0) && !QCoreApplication::closingDown()
+                             && &Prompts() == asking)
+                             tellCannotOpen(shown);
+                     });
     process->start();
     if (!process->waitForStarted()) {
         delete process;
