@@ -844,9 +844,11 @@ CREATE TABLE OfferDetail (
 CREATE INDEX idx_OfferDetail_CustomerId ON OfferDetail (CustomerId);
 
 -- Offer lines with a snapshot of the product. ItemId grows in insertion
--- order (the line order). LTime takes a number or a text.
+-- order (the line order) and is never given twice, also after lines were
+-- deleted (each save of an offer writes its lines anew). LTime takes a
+-- number or a text.
 CREATE TABLE OfferItem (
-    ItemId          INTEGER PRIMARY KEY,
+    ItemId          INTEGER PRIMARY KEY AUTOINCREMENT,
     OfferId         TEXT COLLATE NOCASE,
     PictId          TEXT COLLATE NOCASE,
     ExportName      TEXT,
@@ -1021,4 +1023,4 @@ CREATE TRIGGER IF NOT EXISTS CategoryListed_update AFTER UPDATE OF CatId, Flag O
 COMMIT;
 
 -- Newest schema step (see src/core/SchemaUpgrade.cpp); raise it with every step added there.
-PRAGMA user_version = 12;
+PRAGMA user_version = 13;

@@ -46,9 +46,10 @@ void info(const QString& text)
     zk::MsgBox(text, zk::MsgButtons::OK, zk::MsgIcon::Information);
 }
 
-bool askYesNo(const QString& text, zk::MsgIcon icon = zk::MsgIcon::Information)
+bool askYesNo(const QString& text, zk::MsgIcon icon = zk::MsgIcon::Information,
+              zk::MsgResult defaultButton = zk::MsgResult::Yes)
 {
-    return zk::MsgBox(text, zk::MsgButtons::YesNo, icon) == zk::MsgResult::Yes;
+    return zk::MsgBox(text, zk::MsgButtons::YesNo, icon, zk::kAppTitle, defaultButton) == zk::MsgResult::Yes;
 }
 
 bool sameText(const QString& a, const QString& b)
@@ -419,7 +420,7 @@ bool DeleteCategory(const QString& catId, bool hasChildNodes)
             if (!askYesNo(QStringLiteral("All items of the selected category  will be deleted.\r\n"
                                          "And you will not be able to retieve them back.\r\n"
                                          "Are you sure to delete category?"),
-                          zk::MsgIcon::Exclamation))
+                          zk::MsgIcon::Exclamation, zk::MsgResult::No))
                 return false;
         } else {
             if (!askYesNo(QStringLiteral("The category you want to be deleted is already included in "
@@ -427,14 +428,14 @@ bool DeleteCategory(const QString& catId, bool hasChildNodes)
                                          "If you delete, it will also remove the selected Category from the "
                                          "catalog\r\n"
                                          "Are you sure to delete?"),
-                          zk::MsgIcon::None))
+                          zk::MsgIcon::None, zk::MsgResult::Yes))
                 return false;
         }
         // Categories below the selected one are deleted with it, at every depth
         // (also those the trees do not show), so that none is left orphaned.
         if (hasChildNodes || hasChildren) {
             if (!askYesNo(QStringLiteral("All the sub group and catalog items there in will be deleted ? "),
-                          zk::MsgIcon::None))
+                          zk::MsgIcon::None, zk::MsgResult::Yes))
                 return false;
         }
 

@@ -470,7 +470,12 @@ QString ImportFailureMessage(const QList<ImportFailure>& failures)
                        : QStringLiteral("%1 files could not be imported; they stay ticked:\n").arg(failures.size());
     for (int i = 0; i < failures.size() && i < kShown; ++i)
         text += QStringLiteral("\n%1: %2").arg(QFileInfo(failures.at(i).path).fileName(), failures.at(i).reason);
-    if (failures.size() > kShown) text += QStringLiteral("\n... and %1 more.").arg(failures.size() - kShown);
+    // The files past those are named too, without their reasons.
+    if (failures.size() > kShown) {
+        QStringList rest;
+        for (int i = kShown; i < failures.size(); ++i) rest << QFileInfo(failures.at(i).path).fileName();
+        text += QStringLiteral("\n\nAlso: %1.").arg(rest.join(QStringLiteral(", ")));
+    }
     return text;
 }
 

@@ -193,15 +193,14 @@ void DeleteProductOrThrow(const Deletion& d, FileRemoval* afterCommit)
     if (d.logDeletion)
         DbConnection.execute(QStringLiteral("INSERT INTO DeleteI (Id, Dated) VALUES (?, ?)"),
                              {d.productId, QDateTime::currentDateTime()});
+    // The print selection's and the presentations' rows of the product stay:
+    // their readers join them to the product and leave out a row whose
+    // product is gone.
     static const char* const kRows[] = {
         "DELETE FROM AlbumItem WHERE PictId = ?",
         "DELETE FROM SupplierOfferItem WHERE PictId = ?",
-        // Rows whose readers expect the product to exist.
+        // The basket's reader expects its products to exist.
         "DELETE FROM Enquiry WHERE PictId = ?",
-        "DELETE FROM SelectItem WHERE PictId = ?",
-        "DELETE FROM Images WHERE PictId = ?",
-        "DELETE FROM tblProjectCollection WHERE Pictid = ?",
-        "DELETE FROM tblProjectgatewaypgimgs WHERE Pictid = ?",
         "DELETE FROM tblPictures WHERE IDPict = ?",
     };
     for (const char* sql : kRows)

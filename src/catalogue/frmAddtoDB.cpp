@@ -178,15 +178,6 @@ bool IsPhotoshopFile(const QString& path)
     return QFileInfo(path).suffix().compare(QLatin1String("psd"), Qt::CaseInsensitive) == 0;
 }
 
-// Whether a file reads as a picture (its header), asked on a thread.
-bool ReadsAsPicture(const QString& path)
-{
-    if (!QFileInfo(path).isFile())
-        return false;
-    QSize size;
-    return IsPhotoshopFile(path) ? ReadPsdHeader(path, size) : PictureIO::ReadHeader(path, size);
-}
-
 // The thumbnail of a picture file fitted into box x box, asked on a thread:
 // null for a file that does not read as a picture or whose picture cannot be
 // decoded (the pane leaves it out).
@@ -773,7 +764,10 @@ void frmAddtoDB::FillFileView()
             const QLocale locale = QLocale::system();
             const int n = int(files.size());
             QPointer<frmAddtoDB> alive(this);
-            const auto answers = FileAnswers::Start(files, [](const QString& path, QImage&) { return ReadsAsPicture(path); });
+            // A row for each file whose picture can be made, as the
+            // thumbnail view shows them (a sound header is not enough).
+            const auto answers = FileAnswers::Start(
+                files, [](const QString& path, QImage&) { return !ImportThumbnail(path, kThumbnailBox).isNull(); });
             struct Cancel {
                 std::shared_ptr<FileAnswers> answers;
                 ~Cancel() { answers->cancel(); }

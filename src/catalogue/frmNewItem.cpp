@@ -26,6 +26,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -48,6 +50,9 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace {
+// Set on a multi-line box from its start with a blank until text is typed into it.
+const char* const kDesignBlank = "zkDesignBlank";
+
 
 // Forgets a product's special thumbnail or map picture: the row stops naming
 // the file (`clearSql`, bound to the product key), then the file goes.
@@ -430,8 +435,14 @@ void frmNewItem::buildControls()
     for (const char* name : {"TxtFName", "TxtAdditionalThumbPath", "TxtName", "TxtLen", "TxtWidth", "TxtHeight",
                              "TxtAddInfo1", "TxtAddInfo2", "TxtAddInfo3", "TxtAddInfo4", "TxtAddInfo5"})
         m_form.get<QLineEdit>(QString::fromLatin1(name))->setText(QStringLiteral(" "));
-    m_form.get<QTextEdit>(QStringLiteral("TxBriefNote"))->setPlainText(QStringLiteral(" "));
-    m_form.get<QTextEdit>(QStringLiteral("TxtNote"))->setPlainText(QStringLiteral(" "));
+    // The two multi-line boxes' blanks are no text of the user's: what is
+    // typed into a box that holds only its blank replaces the blank.
+    for (const char* name : {"TxBriefNote", "TxtNote"}) {
+        auto* box = m_form.get<QTextEdit>(QString::fromLatin1(name));
+        box->setPlainText(QStringLiteral(" "));
+        box->setProperty(kDesignBlank, true);
+        box->installEventFilter(this);
+    }
     m_form.get<QRadioButton>(QStringLiteral("OptMargin(0)"))->setChecked(true);
     m_form.get<QLineEdit>(QStringLiteral("NumEdProfit"))->setReadOnly(true);
 
@@ -647,8 +658,10 @@ void frmNewItem::fillFromRow(const zk::Recordset& rs)
     text("TxtCode")->setText(rs.text(QStringLiteral("ItemCode")));
     text("TxtName")->setText(rs.text(QStringLiteral("ItemName")));
     const QVariant brief = rs.value(QStringLiteral("Briefnote"));
-    if (!brief.isNull() && !brief.toString().isEmpty())
+    if (!brief.isNull() && !brief.toString().isEmpty()) {
         zk::SetStoredText(m_form.get<QTextEdit>(QStringLiteral("TxBriefNote")), brief.toString());
+        m_form.control(QStringLiteral("TxBriefNote"))->setProperty(kDesignBlank, false);
+    }
     for (const auto& [column, box] : {std::pair{"ProductFullPageDetail", "TxtProductFullPageDetail"},
                                       std::pair{"Buynow", "TxtBuynow"}}) {
         const QVariant v = rs.value(QString::fromLatin1(column));
@@ -688,6 +701,7 @@ void frmNewItem::fillFromRow(const zk::Recordset& rs)
         text(QStringLiteral("TxtAddInfo%1").arg(i).toLatin1().constData())
             ->setText(rs.text(QStringLiteral("AddInfo%1").arg(i)));
     zk::SetStoredText(m_form.get<QTextEdit>(QStringLiteral("TxtNote")), rs.text(QStringLiteral("notes")));
+    m_form.control(QStringLiteral("TxtNote"))->setProperty(kDesignBlank, false);
     auto* map = text("txtImgMap");
     map->setText(rs.text(QStringLiteral("OImgMapFName")));
     MapOriginalName = map->text();
@@ -1044,6 +1058,19 @@ bool frmNewItem::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && watched == m_form.control(QStringLiteral("TxtName")))
         TxtName_LostFocus();
+    // The first text typed or pasted into a box that holds only its blank
+    // takes the blank's place.
+    if (event->type() == QEvent::KeyPress && watched->property(kDesignBlank).toBool()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool types = key->matches(QKeySequence::Paste) || key->key() == Qt::Key_Return
+                           || key->key() == Qt::Key_Enter || (!key->text().isEmpty() && key->text().at(0).isPrint());
+        auto* box = qobject_cast<QTextEdit*>(watched);
+        if (types && box) {
+            watched->setProperty(kDesignBlank, false);
+            if (box->toPlainText() == QLatin1String(" "))
+                box->clear();
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -1,7 +1,9 @@
 #include "core/NumberInput.h"
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QLineEdit>
+#include <QPalette>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -21,14 +23,41 @@ bool isSpaceMark(QChar c)
     return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F);
 }
 
+// The typewriter apostrophe and the marks that look like it: where the
+// locale groups with one of them (the typographic U+2019 of the Swiss
+// desktops), the one a keyboard types stands for it.
+bool isApostropheMark(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0027:   // '
+    case 0x2018:   // left single quotation mark
+    case 0x2019:   // right single quotation mark
+    case 0x02BC:   // modifier letter apostrophe
+    case 0x2032:   // prime
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct Marks {
     QChar decimal;
     QChar group;
+    // A second decimal mark, taken where it cannot be a grouping mark: "."
+    // where the locale writes ",", "," where the locale writes "." and does
+    // not group with ","; none (a null character) otherwise.
+    QChar otherDecimal;
     explicit Marks(const QLocale& locale)
         : decimal(firstChar(locale.decimalPoint(), QLatin1Char('.')))
         , group(firstChar(locale.groupSeparator(), QLatin1Char(',')))
     {
+        if (decimal != QLatin1Char('.'))
+            otherDecimal = QLatin1Char('.');
+        else if (group != QLatin1Char(','))
+            otherDecimal = QLatin1Char(',');
     }
+    // Whether `c` can be part of a number's body.
+    bool isMark(QChar c) const { return c == decimal || c == group || (!otherDecimal.isNull() && c == otherDecimal); }
 };
 
 bool allDigits(const QString& s)
@@ -60,7 +89,7 @@ std::optional<QString> readBody(const QString& body, const Marks& m)
     if (body.isEmpty())
         return std::nullopt;
     for (QChar c : body)
-        if (!(c.isDigit() && c.unicode() < 128) && c != m.decimal && c != m.group && c != QLatin1Char('.'))
+        if (!(c.isDigit() && c.unicode() < 128) && !m.isMark(c))
             return std::nullopt;
 
     // The locale's decimal mark, at most once, digits only after it.
@@ -86,9 +115,9 @@ std::optional<QString> readBody(const QString& body, const Marks& m)
     // No decimal mark: a grouped or plain integer ...
     if (const auto digits = ungroup(body, m.group))
         return digits;
-    // ... or "." as the decimal mark where it cannot be a grouping mark.
-    if (m.decimal != QLatin1Char('.') && body.count(QLatin1Char('.')) == 1) {
-        const qsizetype dot = body.indexOf(QLatin1Char('.'));
+    // ... or the other decimal mark where it cannot be a grouping mark.
+    if (!m.otherDecimal.isNull() && body.count(m.otherDecimal) == 1) {
+        const qsizetype dot = body.indexOf(m.otherDecimal);
         const QString integer = body.left(dot);
         const QString fraction = body.mid(dot + 1);
         if (!allDigits(fraction) || (integer.isEmpty() && fraction.isEmpty()))
@@ -104,13 +133,17 @@ std::optional<QString> readBody(const QString& body, const Marks& m)
 }
 
 // The text with blanks around it removed and, where the locale groups with a
-// space, every space-like mark made the locale's own.
+// space or an apostrophe, every mark like it made the locale's own.
 QString normalised(const QString& text, const Marks& m)
 {
     QString t = text.trimmed();
     if (isSpaceMark(m.group))
         for (QChar& c : t)
             if (isSpaceMark(c))
+                c = m.group;
+    if (isApostropheMark(m.group))
+        for (QChar& c : t)
+            if (isApostropheMark(c))
                 c = m.group;
     return t;
 }
@@ -173,7 +206,7 @@ std::optional<double> LeadingNumber(const QString& text, const QLocale& locale)
         const QChar c = t.at(end);
         const bool isDigit = c.isDigit() && c.unicode() < 128;
         const bool sign = end == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+'));
-        if (!isDigit && !sign && c != m.decimal && c != m.group && c != QLatin1Char('.'))
+        if (!isDigit && !sign && !m.isMark(c))
             break;
         digit = digit || isDigit;
         ++end;
@@ -288,14 +321,9 @@ QString Validator::show(double value) const
 
 QValidator::State Validator::validate(QString& input, int&) const
 {
-    const Marks m(locale());
-    for (QChar c : input) {
-        const bool allowed = (c.isDigit() && c.unicode() < 128) || c == m.decimal || c == m.group || c == QLatin1Char('.')
-                             || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QChar(0x2212)
-                             || c == QLatin1Char(' ') || isSpaceMark(c);
-        if (!allowed)
-            return Invalid;
-    }
+    // Every character typed stays in the box, also one no number has (a
+    // letter O for a zero, a mark of another desktop): a text that cannot be
+    // read is shown as not a number, and the window's check refuses it.
     if (IsBlank(input) || Read(input, locale()))
         return Acceptable;
     return Intermediate;
@@ -304,6 +332,39 @@ QValidator::State Validator::validate(QString& input, int&) const
 void Validator::fixup(QString&) const
 {
     // A text that cannot be read stays as typed; the window's check refuses it.
+}
+
+namespace {
+const char* const kNotANumber = "numberInputNotANumber";
+const char* const kTextColour = "numberInputTextColour";
+const char* const kToolTip = "numberInputToolTip";
+}  // namespace
+
+bool ShowsNotANumber(const QLineEdit* box)
+{
+    return box && box->property(kNotANumber).toBool();
+}
+
+void ShowReadability(QLineEdit* box)
+{
+    if (!box)
+        return;
+    const auto* rule = qobject_cast<const Validator*>(box->validator());
+    const bool notANumber = rule && !IsBlank(box->text()) && !Read(box->text(), rule->locale());
+    if (ShowsNotANumber(box) == notANumber)
+        return;
+    box->setProperty(kNotANumber, notANumber);
+    QPalette palette = box->palette();
+    if (notANumber) {
+        box->setProperty(kTextColour, palette.color(QPalette::Text));
+        box->setProperty(kToolTip, box->toolTip());
+        palette.setColor(QPalette::Text, QColor(0xC0, 0, 0));
+        box->setToolTip(QStringLiteral("Not a number"));
+    } else {
+        palette.setColor(QPalette::Text, box->property(kTextColour).value<QColor>());
+        box->setToolTip(box->property(kToolTip).toString());
+    }
+    box->setPalette(palette);
 }
 
 void Bind(QLineEdit* box, int decimals, Shown shown)
@@ -315,9 +376,11 @@ void Bind(QLineEdit* box, int decimals, Shown shown)
     box->setValidator(v);
     if (old && old->parent() == box && old != v)
         const_cast<QValidator*>(old)->deleteLater();
+    ShowReadability(box);
     if (box->property("numberInputBound").toBool())
         return;
     box->setProperty("numberInputBound", true);
+    QObject::connect(box, &QLineEdit::textChanged, box, [box] { ShowReadability(box); });
     QObject::connect(box, &QLineEdit::editingFinished, box, [box] {
         const auto* bound = qobject_cast<const Validator*>(box->validator());
         if (!bound || IsBlank(box->text()))
@@ -382,6 +445,7 @@ QWidget* Delegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, co
     auto* box = new QLineEdit(parent);
     box->setFrame(false);
     box->setValidator(new Validator(box, m_decimals));
+    QObject::connect(box, &QLineEdit::textChanged, box, [box] { ShowReadability(box); });
     return box;
 }
 

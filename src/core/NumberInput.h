@@ -12,7 +12,11 @@
 //             digits (the first group 1 to 3 digits), before the decimal mark;
 //           * "." is also taken as the decimal mark where it cannot be a
 //             grouping mark (one "." and no locale decimal mark in the text,
-//             and the digits around it are no valid grouping);
+//             and the digits around it are no valid grouping); so is ","
+//             where the locale writes "." and does not group with ","
+//             (de_CH: "1234,50" is 1234.5);
+//           * where the locale groups with an apostrophe (U+2019 on the Swiss
+//             desktops), the apostrophe a keyboard types is taken for it;
 //           * anything else - letters, a second decimal mark, a grouping mark
 //             after the decimal mark or in a wrong place, an exponent - is
 //             refused as a whole. A decimal mark is never dropped or moved.
@@ -23,6 +27,11 @@
 //             "1.234,50"    1234.5     refused
 //             "1,234.50"    refused    1234.5
 //             "abc"         refused    refused
+//
+//             text          de_CH
+//             "1'234.50"    1234.5
+//             "1234,50"     1234.5
+//             "1,234.50"    refused
 //
 //           A blank text is no number: Read gives nothing, ReadOr the value the
 //           caller names for it (each box's own rule for "empty").
@@ -38,7 +47,8 @@
 // with ReadStored (the same rule under the C locale).
 //
 // Number boxes: Bind(box, decimals) gives a line edit the rule - a validator
-// that lets through only what can become a number, and, when the box is left
+// that keeps every character typed and shows a text it cannot read as not a
+// number (nothing typed is dropped or read as another number), and, when the box is left
 // with a readable text, the value shown again in the box's format (so what is
 // shown is what is stored). A box whose value is stored as typed is bound
 // with Shown::AtLeast: it pads to its decimals but never drops a decimal that
@@ -106,8 +116,8 @@ std::optional<double> ReadStored(const QString& text);
 // mark, as shown in lists and labels) with the locale's marks instead.
 QString Localise(const QString& dotText, const QLocale& locale = QLocale());
 
-// The validator of a number box: refuses characters that can never be part of
-// a number, lets partial texts through, and accepts a text Read can read.
+// The validator of a number box: keeps every text typed (never refuses a
+// character), and accepts a text Read can read; any other text is intermediate.
 class Validator : public QDoubleValidator {
     Q_OBJECT
 public:
@@ -127,6 +137,13 @@ private:
 // Gives the box the rule; `decimals` < 0 keeps the typed decimals when the box
 // is left. The box's text is shown again in the format when it reads.
 void Bind(QLineEdit* box, int decimals, Shown shown = Shown::Rounded);
+
+// Whether the box shows that its text is not a number (a text Read cannot
+// read: the box's text turns red and its tip says "Not a number").
+bool ShowsNotANumber(const QLineEdit* box);
+// Shows, or stops showing, that the box's text is not a number. A bound box
+// does this itself whenever its text changes.
+void ShowReadability(QLineEdit* box);
 
 // Binds every number box under `window`; the decimals come from each box's
 // current text ("0.00": 2, "0": 0, anything else: as typed).

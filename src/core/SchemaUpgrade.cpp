@@ -71,6 +71,39 @@ const Step kSteps[] = {
      "CREATE TRIGGER IF NOT EXISTS CategoryListed_update AFTER UPDATE OF CatId, Flag ON tblPictures WHEN (old.CatId IS NOT new.CatId OR old.Flag IS NOT new.Flag) AND ((old.CatId IS NOT NULL AND old.Flag = 0) OR (new.CatId IS NOT NULL AND new.Flag = 0)) BEGIN UPDATE CategoryListed SET Products = Products - 1 WHERE old.CatId IS NOT NULL AND old.Flag = 0 AND CatId = old.CatId; INSERT INTO CategoryListed (CatId, Products) SELECT new.CatId, 1 WHERE new.CatId IS NOT NULL AND new.Flag = 0 ON CONFLICT (CatId) DO UPDATE SET Products = Products + 1; END;\n"
      "DELETE FROM CategoryListed;\n"
      "INSERT INTO CategoryListed (CatId, Products) SELECT CatId, count(*) FROM tblPictures WHERE CatId IS NOT NULL AND Flag = 0 GROUP BY CatId"},
+    // 13: an offer line's ItemId is never given twice in the table's life
+    // (a save writes an offer's lines anew): the table is made again with
+    // AUTOINCREMENT, its rows and their ids kept.
+    {13,
+     "DROP TABLE IF EXISTS OfferItem_new;\n"
+     "CREATE TABLE OfferItem_new ("
+     "ItemId INTEGER PRIMARY KEY AUTOINCREMENT, OfferId TEXT COLLATE NOCASE, PictId TEXT COLLATE NOCASE, "
+     "ExportName TEXT, Quantity REAL, Rate REAL, Amount REAL, LTime REAL, Volume REAL, MOQty REAL, "
+     "ProductWeight REAL, Path TEXT, ImagefilePath TEXT, ThumbPath TEXT, Properties TEXT, DateInDB TEXT, "
+     "PictFileName TEXT, Comments TEXT, Remember TEXT, CheckList TEXT, RevNotes TEXT, Memo TEXT, "
+     "CoName TEXT, ItemCode TEXT COLLATE NOCASE, ItemName TEXT COLLATE NOCASE, PriceInd REAL DEFAULT 0, "
+     "Dimension TEXT, ItemL REAL, ItemW REAL, ItemH REAL, CBM TEXT, CBF REAL, AddInfo1 TEXT, "
+     "AddInfo2 TEXT, AddInfo3 TEXT, AddInfo4 TEXT, AddInfo5 TEXT, AddInfo6 TEXT, AddInfo7 TEXT, "
+     "Notes TEXT, GValue REAL DEFAULT 0, File TEXT, Flag INTEGER DEFAULT 0, OFileName TEXT, Finish TEXT, "
+     "Material TEXT, discount REAL DEFAULT 0"
+     ");\n"
+     "INSERT INTO OfferItem_new ("
+     "ItemId, OfferId, PictId, ExportName, Quantity, Rate, Amount, LTime, Volume, MOQty, ProductWeight, "
+     "Path, ImagefilePath, ThumbPath, Properties, DateInDB, PictFileName, Comments, Remember, CheckList, "
+     "RevNotes, Memo, CoName, ItemCode, ItemName, PriceInd, Dimension, ItemL, ItemW, ItemH, CBM, CBF, "
+     "AddInfo1, AddInfo2, AddInfo3, AddInfo4, AddInfo5, AddInfo6, AddInfo7, Notes, GValue, File, Flag, "
+     "OFileName, Finish, Material, discount"
+     ") SELECT "
+     "ItemId, OfferId, PictId, ExportName, Quantity, Rate, Amount, LTime, Volume, MOQty, ProductWeight, "
+     "Path, ImagefilePath, ThumbPath, Properties, DateInDB, PictFileName, Comments, Remember, CheckList, "
+     "RevNotes, Memo, CoName, ItemCode, ItemName, PriceInd, Dimension, ItemL, ItemW, ItemH, CBM, CBF, "
+     "AddInfo1, AddInfo2, AddInfo3, AddInfo4, AddInfo5, AddInfo6, AddInfo7, Notes, GValue, File, Flag, "
+     "OFileName, Finish, Material, discount"
+     " FROM OfferItem ORDER BY ItemId;\n"
+     "DROP TABLE OfferItem;\n"
+     "ALTER TABLE OfferItem_new RENAME TO OfferItem;\n"
+     "CREATE INDEX IF NOT EXISTS idx_OfferItem_OfferId ON OfferItem (OfferId);\n"
+     "CREATE INDEX IF NOT EXISTS idx_OfferItem_PictId ON OfferItem (PictId)"},
 };
 
 }  // namespace

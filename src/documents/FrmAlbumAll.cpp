@@ -492,7 +492,7 @@ void FrmAlbumAll::Del_Album()
         if (zk::MsgBox(QStringLiteral("Are you sure to delete selected album? Once deleted, it can not be retrieved back. "
                                       "However, products included in this album will be available for new / existing "
                                       "albums. Click Yes to delete selected Album and Click No to skip deletion."),
-                       zk::MsgButtons::YesNo, zk::MsgIcon::Exclamation) != zk::MsgResult::Yes)
+                       zk::MsgButtons::YesNo, zk::MsgIcon::Exclamation, zk::kAppTitle, zk::MsgResult::No) != zk::MsgResult::Yes)
             return;
         Albums::DeleteAlbum(AlbumId);
         LoadAlbumList();

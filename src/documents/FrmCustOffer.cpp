@@ -335,7 +335,8 @@ void FrmCustOffer::FunFillcombo()
 {
     try {
         CmbCustomer->clear();
-        const zk::Recordset rs = DbConnection.query(QStringLiteral("SELECT CustomerId, CustomerName FROM CustomerMast"));
+        const zk::Recordset rs = DbConnection.query(QStringLiteral("SELECT CustomerId, CustomerName FROM CustomerMast "
+                                                    "ORDER BY CustomerName COLLATE LOCALIZED, CustomerId"));
         for (const QVariantList& r : rs.rows())
             CmbCustomer->addItem(r.value(1).toString(), r.value(0).toInt());
         CmbCustomer->setCurrentIndex(-1);
@@ -594,7 +595,7 @@ void FrmCustOffer::Delete_Offer()
         if (zk::MsgBox(QStringLiteral("Are you sure to delete selected offer? Upon deletion, you will not be able to "
                                       "retrieve deleted offer. The offer items will remain available in catalog items "
                                       "for creation of new offer."),
-                       zk::MsgButtons::YesNo, zk::MsgIcon::Exclamation) != zk::MsgResult::Yes)
+                       zk::MsgButtons::YesNo, zk::MsgIcon::Exclamation, zk::kAppTitle, zk::MsgResult::No) != zk::MsgResult::Yes)
             return;
         DeleteOfferRows(offerId);
         LoadOffers(CustidVal);

@@ -341,7 +341,8 @@ void FrmOfferSheet::LoadOfferHeader()
         TDBCmbCustomer->clear();
         TDBCmbCustomer->addItem(QString(), 0);
         const zk::Recordset customers =
-            DbConnection.query(QStringLiteral("SELECT CustomerId, CustomerName FROM CustomerMast"));
+            DbConnection.query(QStringLiteral("SELECT CustomerId, CustomerName FROM CustomerMast "
+                                              "ORDER BY CustomerName COLLATE LOCALIZED, CustomerId"));
         for (const QVariantList& r : customers.rows())
             TDBCmbCustomer->addItem(r.value(1).toString(), r.value(0).toInt());
         TDBCmbCustomer->setCurrentIndex(-1);

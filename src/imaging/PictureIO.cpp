@@ -1591,6 +1591,55 @@ bool jpegDataDamaged(const QByteArray& bytes)
     return seen.damaged;
 }
 
+// A TIFF of 16-bit CMYK samples in strips (as ImageMagick writes them), which
+// the image reader cannot decode, read as an 8-bit colour picture: each
+// sample's high byte, the inks taken off white as the reader takes 8-bit
+// CMYK. False for any other TIFF.
+bool readDeepCmykTiff(QIODevice* device, QImage& image)
+{
+    if (!device || device->isSequential())
+        return false;
+    auto read = [device](qint64 offset, char* to, qint64 n) -> qint64 {
+        return device->seek(offset) ? device->read(to, n) : -1;
+    };
+    TiffDirectory<decltype(read)> directory(read, device->size());
+    TIFF* tiff = directory.tiff();
+    if (!tiff)
+        return false;
+    uint16_t photometric = 0, bits = 0, samples = 0, planar = 0, inks = 0;
+    uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_SEPARATED)
+        return false;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks);
+    if (bits != 16 || samples < 4 || planar != PLANARCONFIG_CONTIG || inks != INKSET_CMYK || TIFFIsTiled(tiff)
+        || !TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height)
+        || width == 0 || height == 0 || qint64(width) * height > kMaxPixels)
+        return false;
+    const tmsize_t line = TIFFScanlineSize(tiff);
+    if (line < tmsize_t(width) * samples * 2)
+        return false;
+    QImage out(int(width), int(height), QImage::Format_RGB32);
+    if (out.isNull())
+        return false;
+    std::vector<uint16_t> samplesOfLine(size_t(line) / 2 + 1);
+    for (uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tiff, samplesOfLine.data(), y, 0) < 0)
+            return false;
+        auto* pixel = reinterpret_cast<QRgb*>(out.scanLine(int(y)));
+        const uint16_t* s = samplesOfLine.data();
+        for (uint32_t x = 0; x < width; ++x, s += samples) {
+            const int white = 255 - (s[3] >> 8);
+            pixel[x] = qRgb((255 - (s[0] >> 8)) * white / 255, (255 - (s[1] >> 8)) * white / 255,
+                            (255 - (s[2] >> 8)) * white / 255);
+        }
+    }
+    image = std::move(out);
+    return true;
+}
+
 // Reads the picture; a JPEG whose decoder reported its coded data as damaged
 // counts as not read (and is noted so).
 bool readPixels(QImageReader& reader, const QByteArray& format, QImage& image, JpegWarnings& warnings)
@@ -1603,6 +1652,16 @@ bool readPixels(QImageReader& reader, const QByteArray& format, QImage& image, J
         image = QImage(size, reader.imageFormat());
         if (!image.isNull())
             image.fill(0);
+    }
+    if (format == "tiff") {
+        if (reader.read(&image) && !image.isNull())
+            return true;
+        image = QImage();
+        if (!readDeepCmykTiff(reader.device(), image))
+            return false;
+        if (reader.scaledSize().isValid() && reader.scaledSize() != image.size())
+            image = image.scaled(reader.scaledSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return !image.isNull();
     }
     if (format != "jpeg")
         return reader.read(&image) && !image.isNull();

@@ -137,7 +137,7 @@ QString PictureRefusal()
     case PictureIO::Failure::Bounded: return QStringLiteral("it is too large or damaged");
     case PictureIO::Failure::Damaged: return QStringLiteral("its data is damaged");
     case PictureIO::Failure::Denied: return QStringLiteral("it cannot be read (permission denied)");
-    case PictureIO::Failure::Missing: return QStringLiteral("it is no longer there");
+    case PictureIO::Failure::Missing: return QStringLiteral("it cannot be found");
     case PictureIO::Failure::NotRegular: return QStringLiteral("it is not a file");
     default: return QStringLiteral("it is not a picture the program can read");
     }
@@ -187,7 +187,7 @@ InlinedPage InlineLocalPictures(const QString& html, const QString& pageFolder)
         struct stat st;
         const QString path = LocalFile(address, pageFolder, st);
         if (path.isEmpty()) {
-            leftBehind(address.trimmed(), QStringLiteral("it is no longer there"));
+            leftBehind(address.trimmed(), QStringLiteral("it cannot be found"));
             return QString();
         }
         const QString key = QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));

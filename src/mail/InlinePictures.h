@@ -10,7 +10,7 @@
 namespace zk::mail {
 
 // A picture the page names by a local address that does not go with the
-// mail, and why ("it is no longer there", ...).
+// mail, and why ("it cannot be found", ...).
 struct PictureLeftBehind {
     QString address;   // as the page names it
     QString reason;

@@ -147,9 +147,34 @@ void SetPromptParent(QWidget* parent)
     g_parent = parent;
 }
 
+QList<MsgResult> ButtonAnswers(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::OK: return {MsgResult::OK};
+    case MsgButtons::OKCancel: return {MsgResult::OK, MsgResult::Cancel};
+    case MsgButtons::YesNo: return {MsgResult::Yes, MsgResult::No};
+    case MsgButtons::YesNoCancel: return {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
+    case MsgButtons::RetryCancel: return {MsgResult::Retry, MsgResult::Cancel};
+    case MsgButtons::AbortRetryIgnore: return {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore};
+    }
+    return {MsgResult::OK};
+}
+
+MsgResult DefaultButton(MsgButtons buttons, MsgResult wanted)
+{
+    const QList<MsgResult> answers = ButtonAnswers(buttons);
+    return answers.contains(wanted) ? wanted : answers.first();
+}
+
 MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title)
 {
-    return Prompts().message(text, buttons, icon, title.isEmpty() ? kAppTitle : title);
+    return MsgBox(text, buttons, icon, title, DefaultButton(buttons));
+}
+
+MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title, MsgResult defaultButton)
+{
+    return Prompts().message(text, buttons, icon, title.isEmpty() ? kAppTitle : title,
+                             DefaultButton(buttons, defaultButton));
 }
 
 // ---------------------------------------------------------------- Qt dialogs
@@ -173,7 +198,8 @@ void KeepTitleVisible(QMessageBox& box)
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title)
+MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
+                             MsgResult defaultButton)
 {
     // On the heap: a parent that goes away takes the box with it, which must
     // not leave a box on the stack to be deleted twice.
@@ -198,6 +224,15 @@ MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon ic
     case MsgButtons::YesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
     case MsgButtons::RetryCancel: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
     case MsgButtons::AbortRetryIgnore: box.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore); break;
+    }
+    switch (DefaultButton(buttons, defaultButton)) {
+    case MsgResult::OK: box.setDefaultButton(QMessageBox::Ok); break;
+    case MsgResult::Cancel: box.setDefaultButton(QMessageBox::Cancel); break;
+    case MsgResult::Yes: box.setDefaultButton(QMessageBox::Yes); break;
+    case MsgResult::No: box.setDefaultButton(QMessageBox::No); break;
+    case MsgResult::Retry: box.setDefaultButton(QMessageBox::Retry); break;
+    case MsgResult::Abort: box.setDefaultButton(QMessageBox::Abort); break;
+    case MsgResult::Ignore: box.setDefaultButton(QMessageBox::Ignore); break;
     }
     KeepTitleVisible(box);
     int answer = QMessageBox::Cancel;
@@ -354,20 +389,16 @@ void ScriptedPrompts::clear()
     m_inputs.clear();
 }
 
-MsgResult ScriptedPrompts::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title)
+MsgResult ScriptedPrompts::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
+                                   MsgResult defaultButton)
 {
-    m_records.append({QStringLiteral("message"), text, title, buttons, icon, {}, {}});
+    defaultButton = DefaultButton(buttons, defaultButton);
+    m_records.append({QStringLiteral("message"), text, title, buttons, icon, {}, {}, defaultButton});
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
     if (m_hasDefault)
         return m_default;
-    switch (buttons) {
-    case MsgButtons::YesNo:
-    case MsgButtons::YesNoCancel: return MsgResult::Yes;
-    case MsgButtons::RetryCancel: return MsgResult::Retry;
-    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
-    default: return MsgResult::OK;
-    }
+    return defaultButton;   // as Return answers it
 }
 
 QString ScriptedPrompts::openFile(const QString& title, const QString& startFolder, const QString& filter)

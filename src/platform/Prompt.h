@@ -21,6 +21,12 @@ enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, RetryCancel, AbortRetr
 enum class MsgIcon { None, Information, Question, Exclamation, Critical };
 enum class MsgResult { OK, Cancel, Yes, No, Retry, Abort, Ignore };
 
+// The answers a set of buttons can give, in the order the buttons stand.
+QList<MsgResult> ButtonAnswers(MsgButtons buttons);
+// The button Return presses: `wanted` when the set has it, else the first.
+MsgResult DefaultButton(MsgButtons buttons, MsgResult wanted);
+inline MsgResult DefaultButton(MsgButtons buttons) { return ButtonAnswers(buttons).first(); }
+
 struct PromptRecord {
     QString kind;     // "message", "openFile", "openFiles", "saveFile", "folder", "color", "input"
     QString text;     // message text or dialog caption
@@ -29,12 +35,15 @@ struct PromptRecord {
     MsgIcon icon = MsgIcon::None;
     QString filter;   // file dialogs, in Qt's form (QtFileFilter)
     QString start;    // start folder / file / default text
+    MsgResult defaultButton = MsgResult::OK;   // messages: the button Return presses
 };
 
 class PromptService {
 public:
     virtual ~PromptService() = default;
-    virtual MsgResult message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) = 0;
+    // `defaultButton` is one of the buttons: the one Return presses.
+    virtual MsgResult message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
+                              MsgResult defaultButton) = 0;
     // Empty text when the user cancels.
     virtual QString openFile(const QString& title, const QString& startFolder, const QString& filter) = 0;
     virtual QStringList openFiles(const QString& title, const QString& startFolder, const QString& filter) = 0;
@@ -55,12 +64,16 @@ void SetPromptService(PromptService* service);
 // Parent widget for the Qt dialogs (the main window once it exists).
 void SetPromptParent(QWidget* parent);
 
-// Shortcuts.
+// Shortcuts. Return presses the first button unless `defaultButton` names
+// another of the box's buttons (a question that deletes: MsgResult::No).
 MsgResult MsgBox(const QString& text, MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,
                  const QString& title = kAppTitle);
-inline bool AskYesNo(const QString& text, MsgIcon icon = MsgIcon::Question, const QString& title = kAppTitle)
+MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
+                 MsgResult defaultButton);
+inline bool AskYesNo(const QString& text, MsgIcon icon = MsgIcon::Question, const QString& title = kAppTitle,
+                     MsgResult defaultButton = MsgResult::Yes)
 {
-    return MsgBox(text, MsgButtons::YesNo, icon, title) == MsgResult::Yes;
+    return MsgBox(text, MsgButtons::YesNo, icon, title, defaultButton) == MsgResult::Yes;
 }
 
 // Qt dialogs.
@@ -76,7 +89,8 @@ void PrepareInputBox(QInputDialog& dialog, const QString& title, const QString& 
 
 class QtPrompts : public PromptService {
 public:
-    MsgResult message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) override;
+    MsgResult message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
+                      MsgResult defaultButton) override;
     QString openFile(const QString& title, const QString& startFolder, const QString& filter) override;
     QStringList openFiles(const QString& title, const QString& startFolder, const QString& filter) override;
     QString saveFile(const QString& title, const QString& startPath, const QString& filter) override;
@@ -87,8 +101,8 @@ public:
 };
 
 // Test responder: records every question; answers from queues. With an empty
-// queue a message gets the first button's "positive" answer (OK / Yes / Retry / Abort)
-// unless a default was set, and dialogs are cancelled.
+// queue a message is answered as Return answers it - with its default button -
+// unless the test set an answer for every message, and dialogs are cancelled.
 class ScriptedPrompts : public PromptService {
 public:
     ScriptedPrompts();   // installs itself
@@ -108,7 +122,8 @@ public:
     int count() const { return int(m_records.size()); }
     void clear();
 
-    MsgResult message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) override;
+    MsgResult message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
+                      MsgResult defaultButton) override;
     QString openFile(const QString& title, const QString& startFolder, const QString& filter) override;
     QStringList openFiles(const QString& title, const QString& startFolder, const QString& filter) override;
     QString saveFile(const QString& title, const QString& startPath, const QString& filter) override;

@@ -5,8 +5,10 @@
 
 namespace zk {
 
-// Opens a file (or a web address) with the desktop's opener. False when the
-// file is missing or no opener accepted it.
+// Opens a file (or a web address) with the desktop's opener (xdg-open). False
+// when the file is missing or the opener cannot start. When the desktop
+// cannot open it (no opener, or the opener fails, which is known once it
+// ends) the user is told so with the file's path.
 bool ShellOpen(const QString& pathOrUrl);
 // Prints a document through the desktop's print command (`lp <file>`), without
 // waiting for the printer. False when the file is missing or lp cannot start.

@@ -1,5 +1,7 @@
 #include "presentations/Projects.h"
 
+#include "presentations/FrmProjActions.h"
+
 #include "core/DataHelpers.h"
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
@@ -366,6 +368,11 @@ void publishProject(QWidget* owner, const QString& projectId, const QString& nam
         return;
     }
     publisher();
+    // The presentation manager, when it is open on this presentation, shows
+    // the folder the build went to.
+    if (FrmProjActions* manager = FrmProjActions::Instance();
+        manager && manager->Projectid.compare(projectId, Qt::CaseInsensitive) == 0)
+        manager->setProjectPath();
 }
 
 // ---------------------------------------------------------------------------

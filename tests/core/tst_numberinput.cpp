@@ -2,10 +2,14 @@
 // the shown form, and a number box that shows what it will store.
 #include "core/NumberInput.h"
 #include "platform/FormBuilder.h"
+#include "LocaleChild.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QWidget>
 #include <QtTest>
+
+#include <cstdio>
 
 #include <optional>
 
@@ -15,6 +19,8 @@ private slots:
     void cleanup() { QLocale::setDefault(QLocale::c()); }
     void read_data();
     void read();
+    void readAsEachDesktopTypes_data();
+    void readAsEachDesktopTypes();
     void showReadsBack_data();
     void showReadsBack();
     void groupedReadsBack_data();
@@ -24,6 +30,8 @@ private slots:
     void boxShowsWhatItStores();
     void atLeastKeepsEveryDecimal_data();
     void atLeastKeepsEveryDecimal();
+    void desktopProcessReadsItsOwnForms_data();
+    void desktopProcessReadsItsOwnForms();
 };
 
 void TstNumberInput::read_data()
@@ -76,6 +84,76 @@ void TstNumberInput::read()
     // A blank text is the caller's own value; only refusals give nothing.
     if (text.isEmpty())
         QCOMPARE(NumberInput::ReadOr(text, 7, QLocale(locale)), std::optional<double>(7));
+}
+
+// A price as users of each desktop type it: the Swiss apostrophe typed for
+// the desktop's typographic one, a comma where the desktop writes a point
+// and cannot group with a comma; anything else is refused, never read as
+// another number.
+void TstNumberInput::readAsEachDesktopTypes_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<double>("value");
+    const struct {
+        const char* locale;
+        const char* text;
+        bool readable;
+        double value;
+    } rows[] = {
+        {"de_CH", "1234,50", true, 1234.5},
+        {"de_CH", "0,12", true, 0.12},
+        {"de_CH", "1,234", true, 1.234},
+        {"de_CH", "1234.50", true, 1234.5},
+        {"de_CH", "1'234.50", true, 1234.5},
+        {"de_CH", "1\u2019234.50", true, 1234.5},
+        {"de_CH", "1'234,50", true, 1234.5},
+        {"de_CH", "1'234'567", true, 1234567},
+        {"de_CH", "12'34.50", false, 0},
+        {"de_CH", "1,234.50", false, 0},
+        {"de_CH", "1,2,3", false, 0},
+        {"de_CH", "1O5O.00", false, 0},
+        {"it_CH", "1234,50", true, 1234.5},
+        {"it_CH", "1'234.50", true, 1234.5},
+        {"fr_CH", "1234,50", true, 1234.5},
+        {"fr_CH", "1 234,50", true, 1234.5},
+        {"fr_CH", "1234.50", true, 1234.5},
+        {"fr_CH", "1'234,50", false, 0},
+        {"de_DE", "1234,50", true, 1234.5},
+        {"de_DE", "1.234,50", true, 1234.5},
+        {"de_DE", "1'234,50", false, 0},
+        {"de_DE", "1O5O,00", false, 0},
+        {"fr_FR", "1234,50", true, 1234.5},
+        {"fr_FR", "1 234,50", true, 1234.5},
+        {"fr_FR", "1234.50", true, 1234.5},
+        {"fr_FR", "1'234,50", false, 0},
+        {"en_GB", "1234.50", true, 1234.5},
+        {"en_GB", "1,234.50", true, 1234.5},
+        {"en_GB", "1234,50", false, 0},
+        {"en_GB", "1'234.50", false, 0},
+        {"en_GB", "1O5O.00", false, 0},
+    };
+    for (const auto& r : rows) {
+        const QString text = QString::fromUtf8(r.text);
+        QTest::addRow("%s \"%s\"", r.locale, r.text) << QString::fromLatin1(r.locale) << text << r.readable << r.value;
+    }
+}
+
+void TstNumberInput::readAsEachDesktopTypes()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(bool, readable);
+    QFETCH(double, value);
+    const std::optional<double> got = NumberInput::Read(text, QLocale(locale));
+    QCOMPARE(got.has_value(), readable);
+    if (readable)
+        QCOMPARE(*got, value);
+    // A number followed by a unit reads the same, and a refused one is no number.
+    const std::optional<double> leading = NumberInput::LeadingNumber(text + QStringLiteral(" kg"), QLocale(locale));
+    if (readable)
+        QCOMPARE(leading, std::optional<double>(value));
 }
 
 void TstNumberInput::showReadsBack_data()
@@ -146,9 +224,9 @@ void TstNumberInput::spinBoxUsesTheRule()
         box.interpretText();
         QCOMPARE(box.value(), value);
     }
-    QString text = QStringLiteral("12a");
+    QString text = QStringLiteral("12a");   // kept as typed, not a number
     int pos = 0;
-    QCOMPARE(box.validate(text, pos), QValidator::Invalid);
+    QCOMPARE(box.validate(text, pos), QValidator::Intermediate);
     text = QStringLiteral("123.456,7");   // beyond the range: not finished
     QCOMPARE(box.validate(text, pos), QValidator::Intermediate);
 }
@@ -164,10 +242,18 @@ void TstNumberInput::boxShowsWhatItStores_data()
     QTest::newRow("de dot") << "de_DE" << "12.5" << "12,50" << true << 12.5;
     QTest::newRow("de grouped") << "de_DE" << "1.234,5" << "1234,50" << true << 1234.5;
     QTest::newRow("de cents rounded") << "de_DE" << "1,2345" << "1,23" << true << 1.23;
-    QTest::newRow("de letters kept out") << "de_DE" << "4a,5" << "4,50" << true << 4.5;
+    QTest::newRow("de letter stays") << "de_DE" << "4a,5" << "4a,5" << false << 0.0;
+    QTest::newRow("de letter O stays") << "de_DE" << "1O5O,00" << "1O5O,00" << false << 0.0;
     QTest::newRow("de wrong order stays") << "de_DE" << "1,234.50" << "1,234.50" << false << 0.0;
     QTest::newRow("en comma stays") << "en_US" << "12,50" << "12,50" << false << 0.0;
     QTest::newRow("en dot") << "en_US" << "12.5" << "12.50" << true << 12.5;
+    QTest::newRow("ch comma") << "de_CH" << "1234,50" << "1234.50" << true << 1234.5;
+    QTest::newRow("ch small comma") << "de_CH" << "0,12" << "0.12" << true << 0.12;
+    QTest::newRow("ch apostrophe") << "de_CH" << "1'234.5" << "1234.50" << true << 1234.5;
+    QTest::newRow("ch letter O stays") << "de_CH" << "1O5O.00" << "1O5O.00" << false << 0.0;
+    QTest::newRow("ch two marks stay") << "de_CH" << "1,234.50" << "1,234.50" << false << 0.0;
+    QTest::newRow("fr_CH comma") << "fr_CH" << "1234,5" << "1234,50" << true << 1234.5;
+    QTest::newRow("gb comma stays") << "en_GB" << "1234,50" << "1234,50" << false << 0.0;
 }
 
 void TstNumberInput::boxShowsWhatItStores()
@@ -196,6 +282,12 @@ void TstNumberInput::boxShowsWhatItStores()
     QCOMPARE(got.has_value(), readable);
     if (readable)
         QCOMPARE(*got, value);
+    // What cannot be read says so, and stops saying so once it is mended.
+    QCOMPARE(NumberInput::ShowsNotANumber(box), !readable);
+    QCOMPARE(box->toolTip().isEmpty(), readable);
+    box->setText(NumberInput::Show(1, 2));
+    QVERIFY(!NumberInput::ShowsNotANumber(box));
+    QVERIFY(box->toolTip().isEmpty());
 }
 
 // A box bound with Shown::AtLeast: typed or filled in, it pads to its
@@ -244,5 +336,55 @@ void TstNumberInput::atLeastKeepsEveryDecimal()
     QCOMPARE(NumberInput::ShowAtLeast(0.1 + 0.2, 2), NumberInput::Show(0.3, 2));
 }
 
-QTEST_MAIN(TstNumberInput)
+// Under a real desktop process (LC_ALL and LANG as a session sets them), the
+// program's own locale reads what that desktop's users type.
+void TstNumberInput::desktopProcessReadsItsOwnForms_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("de_CH comma") << "de_CH.UTF-8" << "1234,50" << "1234.5";
+    QTest::newRow("de_CH apostrophe") << "de_CH.UTF-8" << "1'234.50" << "1234.5";
+    QTest::newRow("de_CH letter O") << "de_CH.UTF-8" << "1O5O.00" << "none";
+    QTest::newRow("fr_CH") << "fr_CH.UTF-8" << "1234,50" << "1234.5";
+    QTest::newRow("de_DE") << "de_DE.UTF-8" << "1.234,50" << "1234.5";
+    QTest::newRow("fr_FR") << "fr_FR.UTF-8" << "1234.50" << "1234.5";
+    QTest::newRow("en_GB comma") << "en_GB.UTF-8" << "1234,50" << "none";
+}
+
+void TstNumberInput::desktopProcessReadsItsOwnForms()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    const LocaleChildResult r = RunUnderLocale(locale, {typed});
+    QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
+    QCOMPARE(ChildLines(r.out).value(QStringLiteral("value")), expected);
+}
+
+// The child: a bound box of the desktop's locale given the typed text.
+static int RunScenario(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = LocaleChildArguments();
+    if (args.isEmpty())
+        return 2;
+    QLineEdit box;
+    NumberInput::Bind(&box, 2);
+    box.setText(args.first());
+    const std::optional<double> value = NumberInput::Value(&box);
+    if (value.has_value() == NumberInput::ShowsNotANumber(&box))
+        return 3;
+    std::printf("value=%s\n", value ? qPrintable(QString::number(*value, 'g', 15)) : "none");
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (IsLocaleChild(argc, argv))
+        return RunScenario(argc, argv);
+    QApplication app(argc, argv);
+    TstNumberInput test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_numberinput.moc"

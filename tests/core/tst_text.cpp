@@ -27,6 +27,7 @@ private slots:
     void olderDatabaseIsUpgradedOnce();
     void olderDatabaseGetsTheIndexes();
     void olderDatabaseGetsTheCategoryCounts();
+    void olderOfferLinesKeepTheirIdsAndNoneComesBack();
 };
 
 void TstText::escapesByContext()
@@ -187,6 +188,46 @@ void TstText::olderDatabaseGetsTheIndexes()
     QStringList upgraded = indexes();
     upgraded.replaceInStrings(QStringLiteral("CREATE INDEX IF NOT EXISTS "), QStringLiteral("CREATE INDEX "));
     QCOMPARE(upgraded, shipped);
+}
+
+// Offer lines of a database from before never-reused line ids keep their ids;
+// afterwards an id is never given again, also once its line was deleted.
+void TstText::olderOfferLinesKeepTheirIdsAndNoneComesBack()
+{
+    TestEnv env;
+    const QString path = QDir(env.drive()).filePath(QStringLiteral("old.mdb"));
+    QVERIFY(QFile::copy(QDir(env.programFolder()).filePath(QStringLiteral("Thumbs.mdb")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    Connection db;
+    db.open(path);
+    const auto tableSql = [&] {
+        return db.scalar(QStringLiteral("select sql from sqlite_master where name = 'OfferItem'")).toString();
+    };
+    const auto columns = [&] {
+        return db.scalar(QStringLiteral("select group_concat(name || ' ' || type || ' ' || pk, ',') "
+                                        "from pragma_table_info('OfferItem')"))
+            .toString();
+    };
+    const QString shipped = tableSql();
+    const QString shippedColumns = columns();
+    QVERIFY(shipped.contains(QLatin1String("AUTOINCREMENT")));
+    // The table as older builds made it.
+    db.execute(QStringLiteral("drop table OfferItem"));
+    db.execute(QString(shipped).remove(QStringLiteral(" AUTOINCREMENT")));
+    for (int i = 1; i <= 3; ++i)
+        db.execute(QStringLiteral("insert into OfferItem (OfferId, PictId) values ('Q1', ?)"), {QStringLiteral("p%1").arg(i)});
+    db.execute(QStringLiteral("pragma user_version = 12"));
+    UpgradeSchema(db);
+    QVERIFY(tableSql().contains(QLatin1String("AUTOINCREMENT")));
+    QCOMPARE(columns(), shippedColumns);
+    QCOMPARE(db.scalar(QStringLiteral("select group_concat(ItemId || PictId) from (select * from OfferItem order by ItemId)"))
+                 .toString(),
+             QStringLiteral("1p1,2p2,3p3"));
+    QVERIFY(!db.query(QStringLiteral("select 1 from sqlite_master where name = 'idx_OfferItem_OfferId'")).isEmpty());
+    // A save writes an offer's lines anew: the new lines get new ids.
+    db.execute(QStringLiteral("delete from OfferItem where OfferId = 'Q1'"));
+    db.execute(QStringLiteral("insert into OfferItem (OfferId, PictId) values ('Q1', 'p1')"));
+    QCOMPARE(db.lastInsertId(), 4);
 }
 
 // A database from before the category counts gets them with the products it

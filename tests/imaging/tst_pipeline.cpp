@@ -33,6 +33,7 @@ private slots:
     void makePreviewPicture();
     void makeSlideshowPicture();
     void failuresReachTheGdipEvent();
+    void deepCmykTiffInItsColours();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -94,6 +95,7 @@ void TestPipeline::importRule_data()
     QTest::newRow("dib") << "picture.dib" << 15 << "40x30";
     QTest::newRow("rle") << "picture.rle" << 15 << "40x30";
     QTest::newRow("tiff") << "picture.tif" << 15 << "40x30";
+    QTest::newRow("tiff 16-bit cmyk") << "cmyk16.tif" << 15 << "40x30";
     QTest::newRow("psd") << "layered.psd" << 15 << "40x30";
     QTest::newRow("psd cmyk") << "cmyk.psd" << 0 << "40x30";
     QTest::newRow("gray jpeg re-encode") << "gray.jpg" << 0 << "40x30";
@@ -410,16 +412,31 @@ void TestPipeline::addThumbnailToImageList()
     QCOMPARE(list.tag(jpeg).toString(), QStringLiteral("P1"));
 
     // Every readable format, PSD included; no work file is left behind.
-    for (const char* name : {"drawing.gif", "logo.png", "picture.bmp", "picture.tif", "layered.psd", "cmyk-alpha.psd"})
+    for (const char* name :
+         {"drawing.gif", "logo.png", "picture.bmp", "picture.tif", "cmyk16.tif", "layered.psd", "cmyk-alpha.psd"})
         QVERIFY2(AddThumbnailToImageList(Picture(QString::fromLatin1(name)), QString::fromLatin1(name), 105, 105,
                                          nullptr, nullptr, list), name);
-    QCOMPARE(list.count(), 7);
+    QCOMPARE(list.count(), 8);
     QCOMPARE(QDir(WorkFolderPath).entryList(QDir::Files).size(), 0);
 
     // A file that is not a picture adds nothing.
     QVERIFY(!AddThumbnailToImageList(m_env->writeFile(QStringLiteral("a.txt"), "text"), QStringLiteral("x"), 105, 105,
                                      nullptr, nullptr, list));
-    QCOMPARE(list.count(), 7);
+    QCOMPARE(list.count(), 8);
+}
+
+// A TIFF of 16-bit CMYK samples (red left, blue right) is read as an 8-bit
+// colour picture, whole and scaled.
+void TestPipeline::deepCmykTiffInItsColours()
+{
+    const QString path = Picture(QStringLiteral("cmyk16.tif"));
+    for (const QSize& target : {QSize(), QSize(20, 15)}) {
+        const QImage image = PictureIO::Decode(path, target);
+        QCOMPARE(image.size(), target.isValid() ? target : QSize(40, 30));
+        const int w = image.width(), h = image.height();
+        QCOMPARE(image.pixel(w / 8, h / 2), qRgb(255, 0, 0));
+        QCOMPARE(image.pixel(w - 1 - w / 8, h / 2), qRgb(0, 0, 255));
+    }
 }
 
 void TestPipeline::makePreviewPicture()

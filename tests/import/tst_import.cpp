@@ -16,6 +16,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QtEndian>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QDir>
@@ -428,6 +429,18 @@ private slots:
                      QStringList{f->value(QStringLiteral("select PictFileName from tblPictures")).toString()});
     }
 
+    // However many files fail, the message names every one of them.
+    void everyFailedFileIsNamed()
+    {
+        QList<ImportFailure> failures;
+        for (int i = 1; i <= 23; ++i)
+            failures.append({QStringLiteral("/in/f%1.tif").arg(i), QStringLiteral("the file is not a readable picture")});
+        const QString text = ImportFailureMessage(failures);
+        QVERIFY(text.startsWith(QStringLiteral("23 files could not be imported; they stay ticked:\n")));
+        QVERIFY(text.contains(QStringLiteral("\nf20.tif: the file is not a readable picture")));
+        QVERIFY(text.endsWith(QStringLiteral("\n\nAlso: f21.tif, f22.tif, f23.tif.")));
+    }
+
     // A JPEG whose coded data was overwritten with zeros in its middle (as a
     // broken copy leaves it) would decode with grey bands: it is refused with
     // the reason, whether the import fits JPEGs or copies them; the sound
@@ -761,6 +774,51 @@ private slots:
         }
         QTest::mouseClick(window.CmdAction[0], Qt::LeftButton);
         QCOMPARE(f->count(QStringLiteral("tblPictures"), QStringLiteral("CatId = 'bags'")), 5);
+    }
+
+    // Both views list only the files whose picture can be made: not a PNG
+    // whose pixel data fails its checksum (its header reads well), and a
+    // TIFF of 16-bit CMYK samples is listed, as every sound picture is.
+    void viewsListOnlyPicturesThatCanBeMade_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::newRow("thumbnails") << 0;
+        QTest::newRow("details") << 1;
+    }
+    void viewsListOnlyPicturesThatCanBeMade()
+    {
+        QFETCH(int, view);
+        const QString good = f->writePicture(QStringLiteral("mixed/a_good.jpg"));
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            QVERIFY(image.save(&buffer, "PNG"));
+        }
+        const qsizetype idat = png.indexOf("IDAT");
+        QVERIFY(idat > 4);
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + idat - 4);
+        png[idat + 4 + length] = char(png[idat + 4 + length] ^ 0x5A);   // the pixel data's checksum
+        QFile bad(f->drivePath(QStringLiteral("mixed/b_checksum.png")));
+        QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write(png) == png.size());
+        bad.close();
+        QSize size;
+        QVERIFY(PictureIO::ReadHeader(bad.fileName(), size));
+        const QString deep = f->drivePath(QStringLiteral("mixed/c_cmyk16.tif"));
+        QVERIFY(QFile::copy(TestEnv::fixture(QStringLiteral("pictures/cmyk16.tif")), deep));
+
+        ThumbsPerPage = 200;
+        frmAddtoDB window;
+        window.show();
+        window.setView(view);
+        for (QCheckBox* box : window.ChkExt) box->setChecked(true);   // PNG and TIF too
+        window.ChkExt_Click();
+        window.chooseFolder(f->drivePath(QStringLiteral("mixed")));
+        QStringList listed;
+        for (int i = 0; i < window.listCount(); ++i) listed << window.listKey(i);
+        QCOMPARE(listed.join(QLatin1Char('|')), QStringList({good, deep}).join(QLatin1Char('|')));
     }
 
     void selectAllInFolderWaitsForTheRows()

@@ -1,7 +1,7 @@
 // Lists ordered by a name follow the desktop's alphabet: the test starts
 // itself again under fr_FR, de_DE and C, the child gives the same ten names
-// (accented, upper and lower case) to keywords, categories, customers,
-// albums, themes, the newsletter's address book and products and writes the
+// (accented, upper and lower case) to keywords, categories, customers (also
+// as the offer windows list them), albums, themes, the newsletter's address book and products and writes the
 // order each list shows them in.
 #include "../support/LocaleChild.h"
 #include "../support/TestEnv.h"
@@ -12,6 +12,8 @@
 #include "catalogue/ProductSequence.h"
 #include "core/SharedState.h"
 #include "documents/FrmAlbumAll.h"
+#include "documents/FrmCustOffer.h"
+#include "documents/FrmOfferSheet.h"
 #include "mail/frmAddress.h"
 #include "platform/Database.h"
 #include "platform/XArray.h"
@@ -19,6 +21,7 @@
 #include "settings/frmCustomersMaster.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTableView>
 #include <QDir>
 #include <QTextStream>
@@ -118,6 +121,19 @@ int Scenario()
     FrmAlbumAll albums;
     Put(QStringLiteral("albums"), FirstColumn(*albums.LstAlbum->model()));
 
+    const auto comboTexts = [](const QComboBox* box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    };
+    FrmCustOffer offers;
+    offers.FunFillcombo();
+    Put(QStringLiteral("offer customers"), comboTexts(offers.CmbCustomer));
+    FrmOfferSheet sheet;
+    sheet.LoadOfferHeader();
+    Put(QStringLiteral("quotation customers"), comboTexts(sheet.TDBCmbCustomer));
+
     Put(QStringLiteral("themes"), ThemeNames());
 
     frmAddress book;
@@ -182,8 +198,8 @@ void TestNameOrder::listsFollowTheDesktopAlphabet_data()
         QString order;
     } desktops[] = {{"fr_FR.UTF-8", alphabet}, {"de_DE.UTF-8", alphabet}, {"C.UTF-8", codePoints}};
     for (const auto& d : desktops)
-        for (const char* list : {"keywords", "category tree", "sub-categories", "move destinations", "customers", "albums",
-                                 "themes", "address book", "products by name"})
+        for (const char* list : {"keywords", "category tree", "sub-categories", "move destinations", "customers",
+                                 "offer customers", "quotation customers", "albums", "themes", "address book", "products by name"})
             QTest::addRow("%s, %s", d.locale, list) << QString::fromLatin1(d.locale) << QString::fromLatin1(list) << d.order;
 }
 

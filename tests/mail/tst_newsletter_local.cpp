@@ -134,7 +134,7 @@ void TestNewsletterLocal::sendSaysWhichPicturesStayBehind()
     const zk::PromptRecord asked = m_env->prompts().records().constFirst();
     QCOMPARE(asked.buttons, zk::MsgButtons::YesNo);
     QVERIFY2(asked.text.contains("claims.png: it is too large"), qPrintable(asked.text));
-    QVERIFY2(asked.text.contains("pics/gone.jpg: it is no longer there"), qPrintable(asked.text));
+    QVERIFY2(asked.text.contains("pics/gone.jpg: it cannot be found"), qPrintable(asked.text));
     QVERIFY(!asked.text.contains("chair.png") && !asked.text.contains("notes.txt"));
 
     // The mail: the picture that travels, nothing of this machine's names.

@@ -1,6 +1,7 @@
 // The program's message boxes as Qt shows them, raised by the buttons of its
 // windows opened through the main window: a box belongs to the window that
-// raised it; a window the user closes while its box is up stays until the box
+// raised it, Return presses the button the question names (No where a
+// question deletes); a window the user closes while its box is up stays until the box
 // is answered and closes then, and the main window takes input again.
 #include "BrowserFixture.h"
 
@@ -49,6 +50,7 @@ struct Case {
     const char* asked;                         // the box's text
     QMessageBox::StandardButton answer;
     bool mdiChild;                             // a child window of the main window, else a dialog
+    QMessageBox::StandardButton byDefault;     // the button Return presses
 };
 
 QWidget* ModalNamed(const char* name)
@@ -72,15 +74,15 @@ const std::vector<Case>& Cases()
              QTest::keyClicks(name, QStringLiteral("spring"));
          },
          [](QWidget* w) { return w->findChild<QPushButton*>(QStringLiteral("CmdNext")); },
-         "Please fill the unique catalog tile", QMessageBox::Ok, false},
+         "Please fill the unique catalog tile", QMessageBox::Ok, false, QMessageBox::Ok},
         {"unit dialog, no name", "Mnu_UM", {}, [] { return ModalNamed("FrmUnit"); },
          [](QWidget* w) { QTest::mouseClick(static_cast<FrmUnit*>(w)->CmdAdd, Qt::LeftButton); },
          [](QWidget* w) { return static_cast<FrmUnit*>(w)->CmdSave; }, "Fill UOM title/name",
-         QMessageBox::Ok, false},
+         QMessageBox::Ok, false, QMessageBox::Ok},
         {"category dialog, delete category", "MnuAddCat", {}, [] { return ModalNamed("FrmCategory"); },
          [](QWidget* w) { QVERIFY(static_cast<FrmCategory*>(w)->selectCategory(QStringLiteral("catR"))); },
          [](QWidget* w) { return static_cast<FrmCategory*>(w)->CmdDelCat; },
-         "All items of the selected category  will be deleted.", QMessageBox::No, false},
+         "All items of the selected category  will be deleted.", QMessageBox::No, false, QMessageBox::No},
         {"design wizard, delete product", "MnuDesignSetting",
          [] {
              DbConnection.execute(
@@ -99,7 +101,7 @@ const std::vector<Case>& Cases()
              list->item(0)->setSelected(true);
          },
          [](QWidget* w) { return static_cast<FrmWizard*>(w)->imgdelete; }, "Are you sure to delete selected product ?",
-         QMessageBox::Yes, false},
+         QMessageBox::Yes, false, QMessageBox::Yes},
         {"import window, nothing ticked", "CmdAddtoDb", {}, [] { return qobject_cast<frmAddtoDB*>(ActiveChildWindow()); },
          [](QWidget* w) {
              auto* import = static_cast<frmAddtoDB*>(w);
@@ -113,7 +115,7 @@ const std::vector<Case>& Cases()
              QVERIFY(import->selectCategory(QStringLiteral("catR")));
          },
          [](QWidget* w) { return static_cast<frmAddtoDB*>(w)->CmdAction[0]; },
-         "There is no products selected for insertion", QMessageBox::Ok, true},
+         "There is no products selected for insertion", QMessageBox::Ok, true, QMessageBox::Ok},
         {"album window, delete album", "CmdAlbum",
          [] { DbConnection.execute(QStringLiteral("insert into AlbumDetail(IdAlbum, AName) values(5, 'Fair')")); },
          [] { return qobject_cast<FrmAlbumAll*>(ActiveChildWindow()); },
@@ -122,7 +124,7 @@ const std::vector<Case>& Cases()
              albums->LstAlbum->setCurrentIndex(albums->AlbumList->index(0, 0));
          },
          [](QWidget* w) { return static_cast<FrmAlbumAll*>(w)->SSCmdToolB(2); },
-         "Are you sure to delete selected album?", QMessageBox::Yes, true},
+         "Are you sure to delete selected album?", QMessageBox::Yes, true, QMessageBox::No},
         {"offer window, delete offer", "CmdOffer",
          [] {
              DbConnection.execute(QStringLiteral("insert into CustomerMast(CustomerId, CustomerName) values(4, 'Acme')"));
@@ -138,7 +140,7 @@ const std::vector<Case>& Cases()
              offers->CmbCustomer_Click();
          },
          [](QWidget* w) { return static_cast<FrmCustOffer*>(w)->SSCmdToolB(2); },
-         "Are you sure to delete selected offer?", QMessageBox::Yes, true},
+         "Are you sure to delete selected offer?", QMessageBox::Yes, true, QMessageBox::No},
     };
     return cases;
 }
@@ -157,6 +159,7 @@ public:
     QPointer<QWidget> window;
     bool boxOverItsWindow = false;
     QString asked;
+    QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
     bool windowShownWhenAnswered = false;
     QEventLoop done;
 
@@ -178,6 +181,7 @@ private:
             // A dialog's box belongs to the dialog; a child window's to the main window holding it.
             boxOverItsWindow = box->parentWidget() == (m_case.mdiChild ? &MainForm() : window.data());
             asked = box->text();
+            byDefault = box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
             closeBox()->close();
         } else if (stage == 2 && box) {
             stage = 3;
@@ -257,6 +261,7 @@ void TestMessageBoxes::windowClosedDuringItsBox()
     }
     QCOMPARE(user.stage, 3);
     QVERIFY2(user.asked.startsWith(QString::fromLatin1(c.asked)), qPrintable(user.asked));
+    QCOMPARE(user.byDefault, c.byDefault);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

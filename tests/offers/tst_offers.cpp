@@ -473,6 +473,10 @@ void TestOffers::offerManagerCommands()
     QFile::remove(OfferPagePath(QStringLiteral("Q'1")));
     w.Print_Offer();
     QVERIFY(!QFile::exists(OfferPagePath(QStringLiteral("Q'1"))));
+    // Return on the question deletes nothing: No is its default.
+    w.Delete_Offer();
+    QCOMPARE(f.prompts().records().last().defaultButton, zk::MsgResult::No);
+    QCOMPARE(Dump(QStringLiteral("select count(*) from OfferDetail where OfferId = 'Q''1'")), QStringLiteral("1"));
     // Delete takes the header and lines; the presentation stays.
     f.prompts().answer(zk::MsgResult::Yes);
     w.Delete_Offer();

@@ -18,9 +18,11 @@
 #include <QListWidget>
 #include <QLockFile>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -53,6 +55,8 @@ private slots:
     void iconStore();
     void previousInstance();
     void shellActions();
+    void desktopThatCannotOpenSaysSo_data();
+    void desktopThatCannotOpenSaysSo();
     void typedLinesEndAsStoredTexts_data();
     void typedLinesEndAsStoredTexts();
 };
@@ -378,6 +382,58 @@ static bool recordShell(const QString& verb, const QString& path)
 {
     g_shellCalls << verb + QLatin1Char(' ') + path;
     return true;
+}
+
+// The desktop's opener is xdg-open on the PATH; a stand-in records what it
+// was given and ends with the code the row names.
+void TestForms::desktopThatCannotOpenSaysSo_data()
+{
+    QTest::addColumn<int>("exitCode");   // -1: no opener on the PATH
+    QTest::addColumn<bool>("told");
+    QTest::newRow("opened") << 0 << false;
+    QTest::newRow("no program for the file") << 3 << true;
+    QTest::newRow("the program failed") << 4 << true;
+    QTest::newRow("no opener") << -1 << true;
+}
+
+void TestForms::desktopThatCannotOpenSaysSo()
+{
+    QFETCH(int, exitCode);
+    QFETCH(bool, told);
+    TestEnv env(false);
+    const QString doc = env.writeFile(QStringLiteral("offer Q-18; draft.htm"), "<html></html>");
+    const QDir bin(QDir(env.drive()).filePath(QStringLiteral("bin")));
+    QVERIFY(bin.mkpath(QStringLiteral(".")));
+    const QString given = bin.filePath(QStringLiteral("given.txt"));
+    if (exitCode >= 0) {
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s|%s' \"$$\" \"$#\" \"$1\" > '%1'\nexit %2\n")
+                         .arg(given)
+                         .arg(exitCode)
+                         .toUtf8());
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+
+    QCOMPARE(ShellOpen(doc), exitCode >= 0);
+    if (exitCode >= 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(given).size() > 0, 60000);
+        QFile file(given);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString pid = QString::fromUtf8(file.readAll()).section(QLatin1Char('|'), 0, 0);
+        file.seek(0);
+        QCOMPARE(QString::fromUtf8(file.readAll()).section(QLatin1Char('|'), 1), QStringLiteral("1|") + doc);   // one argument, as it is
+        // Its end is awaited, not a time: the opener is gone once the program
+        // has collected it, which is when it learns how it ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/") + pid), 60000);
+    }
+    QCOMPARE(env.prompts().messages().size(), told ? 1 : 0);
+    if (told)
+        QVERIFY2(env.prompts().lastMessage().contains(QDir::toNativeSeparators(doc)), qPrintable(env.prompts().lastMessage()));
 }
 
 void TestForms::shellActions()

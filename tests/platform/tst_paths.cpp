@@ -94,14 +94,21 @@ void TestPaths::scriptedPrompts()
     prompts.answer(MsgResult::No);
     QCOMPARE(MsgBox(QStringLiteral("This will end your appliation session. Do you want to Exit?"), MsgButtons::YesNo, MsgIcon::Question),
              MsgResult::No);
-    // An empty queue answers the first button.
+    // An empty queue answers as Return does: the default button, the first
+    // unless the box names another of its buttons.
     QCOMPARE(MsgBox(QStringLiteral("Retry?"), MsgButtons::RetryCancel), MsgResult::Retry);
     QVERIFY(AskYesNo(QStringLiteral("Sure?")));
+    QVERIFY(!AskYesNo(QStringLiteral("Delete?"), MsgIcon::Exclamation, kAppTitle, MsgResult::No));
+    QCOMPARE(prompts.records().last().defaultButton, MsgResult::No);
+    QCOMPARE(MsgBox(QStringLiteral("Again?"), MsgButtons::AbortRetryIgnore, MsgIcon::None, kAppTitle, MsgResult::Ignore),
+             MsgResult::Ignore);
+    // A default the box does not have falls back to its first button.
+    QCOMPARE(MsgBox(QStringLiteral("Done."), MsgButtons::OK, MsgIcon::None, kAppTitle, MsgResult::No), MsgResult::OK);
     prompts.setDefaultAnswer(MsgResult::Cancel);
     QCOMPARE(MsgBox(QStringLiteral("x"), MsgButtons::OKCancel), MsgResult::Cancel);
     QCOMPARE(prompts.records().first().title, kAppTitle);
     QCOMPARE(prompts.records().first().icon, MsgIcon::Question);
-    QCOMPARE(prompts.messages().size(), 4);
+    QCOMPARE(prompts.messages().size(), 7);
     // Dialogs answer from their queues and are cancelled when empty.
     prompts.answerFolder(QStringLiteral("/tmp/out"));
     QCOMPARE(Prompts().browseFolder(QStringLiteral("Specify Location of the Excel Files"), QString()), QStringLiteral("/tmp/out"));

@@ -58,6 +58,8 @@ private slots:
     void storedWeightSurvivesAPriceChange();
     void multiLineTextsKeepTheirLineEnds_data();
     void multiLineTextsKeepTheirLineEnds();
+    void emptyNotesStoreOnlyWhatIsTyped_data();
+    void emptyNotesStoreOnlyWhatIsTyped();
     void storedNotesSurviveASave_data();
     void storedNotesSurviveASave();
     void hiddenTabsUnreachable_data();
@@ -732,6 +734,45 @@ void TestEditor::multiLineTextsKeepTheirLineEnds()
     QCOMPARE(f.value("SELECT GeneralCap FROM tblPictures WHERE IDPict='dc1'").toString(), cap);
     QCOMPARE(f.value("SELECT notes FROM tblPictures WHERE IDPict='dc1'").toString(), notes);
     QCOMPARE(f.value("SELECT htmlText FROM tblPictures WHERE IDPict='dc1'").toString(), notes);
+}
+
+// A product without brief notes or description: the boxes start with a
+// blank, which is no text of the user's: what is typed is stored as typed
+// (a box left alone keeps what loading left in it).
+void TestEditor::emptyNotesStoreOnlyWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("brief notes typed") << "TxBriefNote" << 0 << "Briefnote" << "Hand made";
+    QTest::newRow("brief notes left alone") << "TxBriefNote" << 0 << "Briefnote" << "";
+    QTest::newRow("description typed") << "TxtNote" << 2 << "notes" << "Oak";
+    QTest::newRow("description left alone") << "TxtNote" << 2 << "notes" << "";
+}
+
+void TestEditor::emptyNotesStoreOnlyWhatIsTyped()
+{
+    QFETCH(QString, box);
+    QFETCH(int, page);
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    ProductFixture f;
+    addStandardProduct(f, {{"Briefnote", QVariant()}, {"notes", QVariant()}});
+    Editor e("dc1");
+    e.window->show();
+    e.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(e.window.get()));
+    if (!typed.isEmpty()) {
+        e.window->ctl<QTabWidget>("SSIndexTab1")->setCurrentIndex(page);
+        QTextEdit* text = e.text(box.toLatin1().constData());
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->viewport()->rect().center());
+        QTest::keyClicks(text, typed);
+    }
+    QTest::mouseClick(e.window->ctl<QPushButton>("cmdSave"), Qt::LeftButton);
+    QVERIFY(e.window->unloaded());
+    const QString stored = typed.isEmpty() && column == QLatin1String("Briefnote") ? QStringLiteral(" ") : typed;
+    QCOMPARE(f.value(QStringLiteral("SELECT %1 FROM tblPictures WHERE IDPict='dc1'").arg(column)).toString(), stored);
 }
 
 void TestEditor::storedNotesSurviveASave_data()

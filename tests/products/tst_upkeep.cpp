@@ -600,21 +600,16 @@ void TestUpkeep::deleteThenEveryReader()
         f.insert("tblProjectgatewaypgimgs", {{"Projectid", "P1"}, {"Pictid", id}, {"sequenceno", 1}});
     }
     QVERIFY(DeleteProducts("dc1"));
-    // The readers of the basket, the print selection and the presentation
-    // lists join their rows to the product: no row may lose its product.
-    const char* readers[] = {
-        "SELECT count(*) FROM Enquiry e LEFT JOIN tblPictures p ON p.IDPict = e.PictId WHERE p.IDPict IS NULL",
-        "SELECT count(*) FROM SelectItem s LEFT JOIN tblPictures p ON p.IDPict = s.PictId WHERE p.IDPict IS NULL",
-        "SELECT count(*) FROM Images i LEFT JOIN tblPictures p ON p.IDPict = i.PictId WHERE p.IDPict IS NULL",
-        "SELECT count(*) FROM tblProjectCollection c LEFT JOIN tblPictures p ON p.IDPict = c.Pictid "
-        "WHERE p.IDPict IS NULL",
-        "SELECT count(*) FROM tblProjectgatewaypgimgs g LEFT JOIN tblPictures p ON p.IDPict = g.Pictid "
-        "WHERE p.IDPict IS NULL",
-    };
-    for (const char* sql : readers)
-        QVERIFY2(f.value(sql).toInt() == 0, sql);
+    // The basket loses the product's row (its reader needs the product); the
+    // print selection and the presentations keep theirs, which their readers
+    // join to the product and so leave out.
     QCOMPARE(f.count("Enquiry"), 1);
-    QCOMPARE(f.count("Images"), 1);
+    QCOMPARE(f.value("SELECT count(*) FROM Enquiry e LEFT JOIN tblPictures p ON p.IDPict = e.PictId "
+                     "WHERE p.IDPict IS NULL").toInt(), 0);
+    for (const char* table : {"SelectItem", "Images", "tblProjectCollection", "tblProjectgatewaypgimgs"}) {
+        QCOMPARE(f.count(table), 2);
+        QCOMPARE(f.count(table, "lower(PictId) = 'dc1'"), 1);
+    }
     // The basket reader's detail text of what is left still builds.
     QVERIFY(!plainOf("dc2").isEmpty());
 }

@@ -2,6 +2,8 @@
 // previews, delete, hand-over, content trees and content removal.
 #include "ProjActionsFixture.h"
 
+#include "catalogue/ProductUpkeep.h"
+
 #include "core/ThumbPane.h"
 #include "core/Handover.h"
 #include "core/ExternalWindows.h"
@@ -9,6 +11,7 @@
 #include "platform/Shell.h"
 #include "presentations/FrmProjActions.h"
 #include "presentations/ProjectManager.h"
+#include "presentations/Projects.h"
 #include "publishing/FrmProgress.h"
 
 #include <QApplication>
@@ -121,6 +124,7 @@ private slots:
     void build_data();
     void build();
     void cdBuildAfterWebBuildIsPreviewed();
+    void buildFromElsewhereShowsInTheOpenManager();
     void stoppedBuildKeepsThePathLabel_data();
     void stoppedBuildKeepsThePathLabel();
     void startPage_data();
@@ -317,6 +321,30 @@ void TestManager::cdBuildAfterWebBuildIsPreviewed()
     w.projPreview();
     QCOMPARE(g_opened, QStringList{"open:icatalog.htm"});
     QCOMPARE(w.LblCataLogPathTag, QDir(cd).filePath("Spring"));
+}
+
+// A build started from the design settings while the manager is open on the
+// presentation: the manager's path label shows the new folder.
+void TestManager::buildFromElsewhereShowsInTheOpenManager()
+{
+    ProjActionsFixture f;
+    f.managed("pk", "Spring", 1, {"dc1"});
+    Opened opened;
+    External().FrmProgress_Publish = [] {
+        QDir().mkpath(DbConnection.scalar("select Path from Project where IdProject = 'pk'").toString());
+    };
+    FrmProjActions w;
+    QVERIFY(w.SelectPresentation("pk"));
+    const QString before = w.LblCataLogPath->text();
+    const QString folder = QDir(f.env().drive()).filePath("elsewhere");
+    QDir().mkpath(folder);
+    f.prompts().answerFolder(folder);
+    publishProject(nullptr, "pk", "Spring", 1);
+    const QString built = QDir::toNativeSeparators(QDir(folder).filePath("Spring"));
+    QVERIFY(QFileInfo::exists(built));
+    QVERIFY(w.LblCataLogPath->text() != before);
+    QCOMPARE(w.LblCataLogPath->text(), "Catalog Path - " + built);
+    QCOMPARE(w.LblCataLogPathTag, built);
 }
 
 void TestManager::stoppedBuildKeepsThePathLabel_data()
@@ -648,6 +676,12 @@ void TestManager::paneQuery()
     QCOMPARE(run("A", false), QStringList{"dc1"});                         // the category itself only
     QCOMPARE(run("allimgs", true), QStringList({"dc1", "dc2"}));           // each product once
     QCOMPARE(run("K1", true), QStringList({"dc1", "dc2"}));
+    // A product deleted from the catalogue keeps its rows here; the pane leaves it out.
+    AdminMode = true;
+    QVERIFY(DeleteProducts("dc2"));
+    QCOMPARE(f.count("Images", "ProjectId = 'pk' AND PictId = 'dc2'"), 1);
+    QCOMPARE(run("allimgs", false), QStringList({"dc1", "dc3"}));
+    QCOMPARE(run("K1", true), QStringList{"dc1"});
 }
 
 void TestManager::groupRemoval_data()

@@ -4,6 +4,7 @@
 
 #include "platform/FileWriter.h"
 
+#include "catalogue/ProductUpkeep.h"
 #include "core/SharedState.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
@@ -43,6 +44,7 @@ private slots:
     void startPageByKind_data();
     void startPageByKind();
     void completedRunWritesFolderAndResetsMarks();
+    void productDeletedFromTheCatalogueIsLeftOut();
     void cdBuildWritesLauncherAndAutorun_data();
     void cdBuildWritesLauncherAndAutorun();
     void webBuildHasNoLauncher();
@@ -133,6 +135,35 @@ void TestPublishRun::completedRunWritesFolderAndResetsMarks()
     auto again = fx.makeRun();
     QVERIFY(again->PublishPresentation());
     QVERIFY(!NewProjectMode);
+}
+
+// A product deleted from the catalogue keeps its rows in the presentation
+// (its gateway group too); the run leaves it out.
+void TestPublishRun::productDeletedFromTheCatalogueIsLeftOut()
+{
+    PublishFixture fx(1);
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"));
+    fx.addProduct(QStringLiteral("dc2"), QStringLiteral("Cat1"));
+    fx.insert(QStringLiteral("tblProjectgatewaypgimgs"),
+              {{QStringLiteral("Projectid"), fx.projectId()}, {QStringLiteral("Pictid"), QStringLiteral("dc2")},
+               {QStringLiteral("type"), 1}, {QStringLiteral("sequenceno"), 1}});
+    AdminMode = true;
+    QVERIFY(DeleteProducts(QStringLiteral("dc2")));
+    QCOMPARE(fx.value("SELECT COUNT(*) FROM Images WHERE PictId = 'dc2'").toInt(), 1);
+
+    auto run = fx.makeRun();
+    QVERIFY(run->PublishPresentation());
+    QCOMPARE(int(run->end()), int(RunEnd::Completed));
+    QCOMPARE(fx.view.count[int(StatusRow::Validating)], QStringLiteral("1 Validated"));
+    const QStringList tree = fx.tree();
+    QVERIFY(tree.contains(QStringLiteral("product_page/dc1.jpg")));
+    for (const QString& file : tree) {
+        QVERIFY2(!file.contains(QLatin1String("dc2")), qPrintable(file));
+        if (file.endsWith(QLatin1String(".htm")) || file.endsWith(QLatin1String(".html")))
+            QVERIFY2(!fx.read(file).contains(QLatin1String("dc2")), qPrintable(file));
+    }
+
 }
 
 void TestPublishRun::cdBuildWritesLauncherAndAutorun_data()

@@ -444,12 +444,14 @@ void TestSchema::autonumbers()
     db.execute(QStringLiteral("insert into HUsers(UserName,PassWord) values('Admin','x')"));
     QVERIFY(db.scalar(QStringLiteral("select UserId from HUsers")).toLongLong() > 0);
 
-    // Keyword, customer and album numbers are never handed out again: rows
+    // Keyword, customer, album and offer line numbers are never handed out again: rows
     // elsewhere keep the number of a deleted one.
     const QList<QPair<QString, QString>> tables = {
         {"insert into TblKeyword(KeywordName) values('k')", "delete from TblKeyword where KeywordId = ?"},
         {"insert into CustomerMast(CustomerName) values('c')", "delete from CustomerMast where CustomerId = ?"},
         {"insert into AlbumDetail(AName) values('a')", "delete from AlbumDetail where IdAlbum = ?"},
+        // An offer's lines are written anew by every save.
+        {"insert into OfferItem(OfferId) values('o')", "delete from OfferItem where ItemId = ?"},
     };
     for (const auto& t : tables) {
         db.execute(t.first);

@@ -104,11 +104,14 @@ QString SheetFixture::picture(const QString& relative, const QSize& size)
 
 void SheetFixture::installLogo()
 {
+    // The logo the build installs beside the programs.
+    const QString installed = QDir(QString::fromLocal8Bit(m_oldProgram)).filePath(QStringLiteral("jsfiles/Logo.jpg"));
+    if (m_oldProgram.isEmpty() || !QFileInfo(installed).isFile())
+        qFatal("no logo installed in the program folder");
     const QString path = QDir(m_program.path()).filePath(QStringLiteral("jsfiles/Logo.jpg"));
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QImage image(QSize(160, 48), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    image.save(path);
+    if (!QFile::copy(installed, path))
+        qFatal("cannot copy %s", qPrintable(installed));
 }
 
 void SheetFixture::products(int count)

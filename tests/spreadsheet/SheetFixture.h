@@ -34,7 +34,7 @@ public:
     // Writes a picture of `size` into the data folder (relative name, e.g.
     // "Th_Images/a.png"); format from the suffix.
     QString picture(const QString& relative, const QSize& size);
-    // Puts jsfiles/Logo.jpg into the program folder.
+    // Puts the installed jsfiles/Logo.jpg into the test's program folder.
     void installLogo();
     // Three products (the first with a PNG, the second a JPEG, the third no
     // pictures); `count` of them are inserted.
