@@ -63,8 +63,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <corpus folder> [mutations per file]\n", argv[0]);
         return 2;
     }
-    const qint64 memory = PictureIO::kDecodeBudgetBytes + PictureIO::kWorkerReserveBytes;
-    const rlimit data{rlim_t(memory), rlim_t(memory)};
+    rlimit data{};
+    ::getrlimit(RLIMIT_DATA, &data);
+    const rlim_t memory = rlim_t(PictureIO::kDecodeBudgetBytes + PictureIO::kWorkerReserveBytes);
+    data.rlim_cur = data.rlim_max == RLIM_INFINITY ? memory : qMin(memory, data.rlim_max);
     if (::setrlimit(RLIMIT_DATA, &data) != 0) {
         std::perror("setrlimit(RLIMIT_DATA)");
         return 2;
