@@ -1,6 +1,7 @@
 // Albums: the basket copy, the header's name rules, album prices by
 // percentage and by hand, the item price, and the album manager window.
 #include "AlbumFixture.h"
+#include "PinnedLocale.h"
 #include "../support/NumberLocales.h"
 
 #include "core/NumberInput.h"
@@ -28,6 +29,7 @@
 class TestAlbums : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void basketCopy();
     void failedSaveWritesNothing();
@@ -93,6 +95,12 @@ double Price(AlbumFixture& f, int albumId, const QString& id, const char* column
 }
 
 }  // namespace
+
+// The texts below are written as a C desktop shows them.
+void TestAlbums::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestAlbums::init()
 {

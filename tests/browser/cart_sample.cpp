@@ -6,6 +6,7 @@
 // the listing cells write them. The script checkout and the payment gateway
 // post to http://127.0.0.1:<port>/order and /pp.
 #include "../support/TestEnv.h"
+#include "PinnedLocale.h"
 
 #include "captions/Captions.h"
 #include "core/HtmlText.h"
@@ -47,6 +48,7 @@ QString addToCartForm(PublishRun& run, const QString& id, const QString& code, c
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    PinCLocale();   // the checks read the pages as a C desktop shows them
     if (argc < 3) {
         std::fprintf(stderr, "usage: cart_sample <folder> <port>\n");
         return 2;

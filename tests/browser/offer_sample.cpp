@@ -5,6 +5,7 @@
 // Greek; two items totalling 1,234.50) in one of the three page kinds, and
 // <folder>/empty the first style of the offer E without items.
 #include "../support/TestEnv.h"
+#include "PinnedLocale.h"
 
 #include "captions/Captions.h"
 #include "core/SharedState.h"
@@ -19,6 +20,7 @@
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    PinCLocale();   // the checks read the pages as a C desktop shows them
     if (argc < 2) {
         std::fprintf(stderr, "usage: offer_sample <folder>\n");
         return 2;

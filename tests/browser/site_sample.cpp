@@ -11,6 +11,7 @@
 // pages of the first run are byte for byte as they were, and no part file
 // stayed behind.
 #include "../support/TestEnv.h"
+#include "PinnedLocale.h"
 
 #include "captions/Captions.h"
 #include "captions/Seeding.h"
@@ -107,6 +108,7 @@ QHash<QString, QByteArray> snapshot(const QString& folder)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    PinCLocale();   // the checks read the pages as a C desktop shows them
     if (argc < 4) {
         std::fprintf(stderr, "usage: site_sample <folder> <theme> <kind> [fail-after <n>]\n");
         return 2;

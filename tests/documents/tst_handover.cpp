@@ -191,7 +191,9 @@ void TestHandover::launcher()
 
     QFile stub(program);
     QVERIFY(stub.open(QIODevice::WriteOnly));
-    stub.write(QStringLiteral("#!/bin/sh\necho \"$#\" > '%1'\n").arg(marker).toUtf8());
+    // The marker appears whole or not at all (written aside, then renamed):
+    // the test reads it as soon as it exists.
+    stub.write(QStringLiteral("#!/bin/sh\necho \"$#\" > '%1.part' && mv '%1.part' '%1'\n").arg(marker).toUtf8());
     stub.close();
     stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ExportDocument(3, "EMPTY");  // nothing to hand over: not started

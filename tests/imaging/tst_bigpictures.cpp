@@ -160,12 +160,18 @@ class TestBigPictures : public QObject {
 private slots:
     void initTestCase();
     void cleanup();
-    void soundPictureAtThePixelLimitIsTaken_data();
-    void soundPictureAtThePixelLimitIsTaken();
+    // The photos (YCbCr JPEGs) and the print pictures (CMYK JPEG, 16-bit
+    // TIFFs), apart: the suite runs them as two tests.
+    void soundPhotoAtThePixelLimitIsTaken_data() { soundPictureRows(true); }
+    void soundPhotoAtThePixelLimitIsTaken() { soundPictureAtThePixelLimitIsTaken(); }
+    void soundPrintPictureAtThePixelLimitIsTaken_data() { soundPictureRows(false); }
+    void soundPrintPictureAtThePixelLimitIsTaken() { soundPictureAtThePixelLimitIsTaken(); }
     void fewColourThumbnailIsSmooth_data();
     void fewColourThumbnailIsSmooth();
 
 private:
+    void soundPictureRows(bool photos);
+    void soundPictureAtThePixelLimitIsTaken();
     QTemporaryDir m_dir;
 };
 
@@ -181,7 +187,7 @@ void TestBigPictures::cleanup()
     PictureWorkers::EndIdleWorkers();
 }
 
-void TestBigPictures::soundPictureAtThePixelLimitIsTaken_data()
+void TestBigPictures::soundPictureRows(bool photos)
 {
     QTest::addColumn<QString>("kind");   // jpeg, cmyk, tiff
     QTest::addColumn<int>("width");
@@ -191,10 +197,13 @@ void TestBigPictures::soundPictureAtThePixelLimitIsTaken_data()
     QTest::addColumn<int>("profileMb");
     QTest::addColumn<bool>("whole");     // decoded at full size too
     const QString jpeg = QStringLiteral("jpeg"), cmyk = QStringLiteral("cmyk"), tiff = QStringLiteral("tiff");
-    QTest::newRow("progressive 4:2:0, 10000 x 10000") << jpeg << 10000 << 10000 << 2 << 2 << 0 << true;
-    QTest::newRow("progressive 4:2:2, 10000 x 10000") << jpeg << 10000 << 10000 << 2 << 1 << 0 << false;
-    QTest::newRow("progressive 4:4:4, 10000 x 10000, 16 MB profile") << jpeg << 10000 << 10000 << 1 << 1 << 16 << true;
-    QTest::newRow("progressive 4:4:4, 12000 x 6000") << jpeg << 12000 << 6000 << 1 << 1 << 0 << false;
+    if (photos) {
+        QTest::newRow("progressive 4:2:0, 10000 x 10000") << jpeg << 10000 << 10000 << 2 << 2 << 0 << true;
+        QTest::newRow("progressive 4:2:2, 10000 x 10000") << jpeg << 10000 << 10000 << 2 << 1 << 0 << false;
+        QTest::newRow("progressive 4:4:4, 10000 x 10000, 16 MB profile") << jpeg << 10000 << 10000 << 1 << 1 << 16 << true;
+        QTest::newRow("progressive 4:4:4, 12000 x 6000") << jpeg << 12000 << 6000 << 1 << 1 << 0 << false;
+        return;
+    }
     QTest::newRow("progressive CMYK, 10000 x 10000") << cmyk << 10000 << 10000 << 1 << 1 << 0 << true;
     QTest::newRow("16-bit TIFF, deflated, 10000 x 10000") << tiff << 10000 << 10000 << 1 << 0 << 0 << true;
     QTest::newRow("16-bit TIFF, uncompressed, 10000 x 10000") << tiff << 10000 << 10000 << 0 << 0 << 0 << false;

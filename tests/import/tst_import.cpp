@@ -249,7 +249,7 @@ private slots:
         QVERIFY(createFrom(source, CategoryIds::DefaultCategory));
         const QString mark = qEnvironmentVariableIsSet("ZK_EXPECTED_GROUP_MARK")
             ? qEnvironmentVariable("ZK_EXPECTED_GROUP_MARK")
-            : QStringLiteral(",");
+            : QLocale().groupSeparator();   // the desktop's own, when the test runs on one
         QCOMPARE(product(QStringLiteral("dc1"), QStringLiteral("Properties")),
                  QStringLiteral("%1%2%3 Kb").arg(kilobytes / 1000).arg(mark).arg(kilobytes % 1000, 3, 10, QLatin1Char('0')));
     }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -284,6 +285,10 @@ void TestCampaign::customerTextIsEscapedByContext()
 
 void TestCampaign::frameValues()
 {
+    // The prices below are in the point form, whatever the desktop's language.
+    const QLocale desktop;
+    QLocale::setDefault(QLocale::c());
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(desktop); });
     QCOMPARE(SalesCampaign::GetFFormatString("<font face=Verdana size=2 color=000000><strong>quisp</strong></font>^Name=Verdana", 0),
              QString("<font face=Verdana size=2 color=000000><strong>"));
     QCOMPARE(SalesCampaign::GetFFormatString("<font face=\"Arial Black\">quisp</font>^x", 1), QString("</font>"));

@@ -1,6 +1,7 @@
 // Backup of the data folder into <chosen>/<dd-MMM-yyyy>/Images and the main
 // window's restore.
 #include "BrowserFixture.h"
+#include "PinnedLocale.h"
 
 #include "core/BackupRestore.h"
 #include "core/SharedState.h"
@@ -47,6 +48,7 @@ class TestBackup : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void folderName();
     void backupLayout();
     void secondBackupSameDayMerges();
@@ -62,6 +64,12 @@ private slots:
     void damagedBackupsLeaveTheCatalogue();
     void backupsAreOwnerOnly();
 };
+
+// The texts below are written as a C desktop shows them.
+void TestBackup::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestBackup::folderName()
 {

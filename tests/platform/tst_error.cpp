@@ -2,6 +2,7 @@
 // run-time number callers rely on, however the caller failed (a Qt call that
 // left another error number behind included).
 #include "platform/Error.h"
+#include "PinnedLocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,9 +31,16 @@ bool mountReadOnly(const QString& folder)
 class TestError : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void failedOperationNamesTheSystemsReason_data();
     void failedOperationNamesTheSystemsReason();
 };
+
+// The texts below are written as a C desktop shows them.
+void TestError::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestError::failedOperationNamesTheSystemsReason_data()
 {

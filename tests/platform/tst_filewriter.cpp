@@ -1,4 +1,5 @@
 #include "KilledWrite.h"
+#include "PinnedLocale.h"
 #include "platform/Error.h"
 #include "platform/FileWriter.h"
 
@@ -21,6 +22,7 @@ using namespace zk;
 class TestFileWriter : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void cleanup()
     {
         SetWriteFaultForTesting({});
@@ -54,6 +56,12 @@ static QByteArray readAll(const QString& path)
 static QStringList leftovers(const QString& folder)
 {
     return QDir(folder).entryList(QStringList{QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+}
+
+// The texts below are written as a C desktop shows them.
+void TestFileWriter::initTestCase()
+{
+    PinCLocale();
 }
 
 void TestFileWriter::writesAndReplacesWhole()

@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "PinnedLocale.h"
 #include "platform/Cursor.h"
 #include "platform/FormBuilder.h"
 #include "platform/IconStore.h"
@@ -42,6 +43,7 @@ using namespace zk;
 class TestForms : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void twips_data();
     void twips();
     void kindsMapToWidgets_data();
@@ -60,6 +62,12 @@ private slots:
     void typedLinesEndAsStoredTexts_data();
     void typedLinesEndAsStoredTexts();
 };
+
+// The texts below are written as a C desktop shows them.
+void TestForms::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestForms::twips_data()
 {

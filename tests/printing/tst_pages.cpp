@@ -1,5 +1,6 @@
 // The printed catalogue's pages and product blocks, and the product picker.
 #include "../products/ProductFixture.h"
+#include "PinnedLocale.h"
 
 #include "core/SharedState.h"
 #include "printing/CatalogWriter.h"
@@ -19,6 +20,7 @@ using namespace printing;
 class TestPages : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void pageCounts_data();
     void pageCounts();
     void goldenGridPage();
@@ -100,6 +102,12 @@ void pickerCatalogue(ProductFixture& f)
 }
 
 }  // namespace
+
+// The texts below are written as a C desktop shows them.
+void TestPages::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestPages::pageCounts_data()
 {

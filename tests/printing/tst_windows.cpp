@@ -235,18 +235,21 @@ void TestPrintWindows::viewerBounds()
     v->scrlPage->setValue(2);
     QCOMPARE(v->lblPage->text(), QStringLiteral("2 of 6"));
     QTRY_VERIFY_WITH_TIMEOUT(v->WebBrowser->toPlainText().contains(QStringLiteral("CODE2X")), 60'000);
-    // The page shows its fitted picture (a red quarter on white).
+    // The page shows its fitted picture (a red quarter on white) once its
+    // picture has come.
     v->resize(900, 700);
     v->show();
-    QApplication::processEvents();
-    const QImage shown = v->WebBrowser->viewport()->grab().toImage();
-    int red = 0;
-    for (int y = 0; y < shown.height(); y += 2)
-        for (int x = 0; x < shown.width(); x += 2) {
-            const QColor c = shown.pixelColor(x, y);
-            red += (c.red() > 180 && c.green() < 90 && c.blue() < 90) ? 1 : 0;
-        }
-    QVERIFY2(red > 100, qPrintable(QString::number(red)));
+    const auto redShown = [&] {
+        const QImage shown = v->WebBrowser->viewport()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shown.height(); y += 2)
+            for (int x = 0; x < shown.width(); x += 2) {
+                const QColor c = shown.pixelColor(x, y);
+                red += (c.red() > 180 && c.green() < 90 && c.blue() < 90) ? 1 : 0;
+            }
+        return red;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(redShown() > 100, qPrintable(QString::number(redShown())), 60'000);
     v->cmdHTML_Click();
     QCOMPARE(ProductFixture::openedFiles(), QStringList{PagePath(2)});
     // Becoming active again returns to page 1.

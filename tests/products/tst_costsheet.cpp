@@ -1,5 +1,6 @@
 // The cost sheet's arithmetic, the price box rules and the storage of cost lines and records.
 #include "ProductFixture.h"
+#include "PinnedLocale.h"
 
 #include "catalogue/CostSheet.h"
 #include "core/SharedState.h"
@@ -10,6 +11,7 @@
 class TestCostSheet : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void priceRules_data();
     void priceRules();
     void marginFollowsPercentOnlyWhenTyped();
@@ -23,6 +25,12 @@ private slots:
     void quantity();
     void storage();
 };
+
+// The texts below are written as a C desktop shows them.
+void TestCostSheet::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestCostSheet::priceRules_data()
 {

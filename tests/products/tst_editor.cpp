@@ -1,6 +1,7 @@
 // The product editor: loading, validation messages, the save with its files,
 // and the companion windows' file handling.
 #include "ProductFixture.h"
+#include "PinnedLocale.h"
 #include "../support/NumberLocales.h"
 
 #include "catalogue/FrmBSD.h"
@@ -35,6 +36,7 @@
 class TestEditor : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void loadShowsTheRow();
     void validationMessages_data();
     void validationMessages();
@@ -105,6 +107,12 @@ void addStandardProduct(ProductFixture& f, const QVariantMap& extra = {})
 }
 
 }  // namespace
+
+// The texts below are written as a C desktop shows them.
+void TestEditor::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestEditor::loadShowsTheRow()
 {

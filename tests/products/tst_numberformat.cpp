@@ -1,4 +1,5 @@
 #include "catalogue/NumberFormat.h"
+#include "PinnedLocale.h"
 #include "core/NumberInput.h"
 
 #include <QDate>
@@ -9,6 +10,7 @@
 class TestNumberFormat : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void format_data();
     void format();
     void readBack_data();
@@ -27,6 +29,12 @@ private slots:
     void dates_data();
     void dates();
 };
+
+// The texts below are written as a C desktop shows them.
+void TestNumberFormat::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestNumberFormat::format_data()
 {

@@ -1,5 +1,6 @@
 // Bulk price update and currency change.
 #include "ProductFixture.h"
+#include "PinnedLocale.h"
 #include "../support/NumberLocales.h"
 
 #include "catalogue/CurrencyChange.h"
@@ -24,6 +25,7 @@
 class TestPricing : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void applyChangesNetAndListPrice();
     void textsFollowEveryChosenPrice_data();
     void textsFollowEveryChosenPrice();
@@ -73,6 +75,12 @@ QStringList listed(zk::XArray& table, int column)
 }
 
 }  // namespace
+
+// The texts below are written as a C desktop shows them.
+void TestPricing::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestPricing::applyChangesNetAndListPrice()
 {

@@ -1,5 +1,6 @@
 // The shared product upkeep routines against a small fixture catalogue.
 #include "ProductFixture.h"
+#include "PinnedLocale.h"
 #include "platform/Shell.h"
 
 #include "catalogue/FrmUpdateContentProgress.h"
@@ -20,6 +21,7 @@
 class TestUpkeep : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void detailTextGolden();
     void detailTextOmissions_data();
     void detailTextOmissions();
@@ -71,6 +73,12 @@ QVariantMap fullProduct(int unit)
 }
 
 }  // namespace
+
+// The texts below are written as a C desktop shows them.
+void TestUpkeep::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestUpkeep::detailTextGolden()
 {

@@ -1,6 +1,7 @@
 // Listing pages, gateway page and product detail pages of a published
 // presentation, driven through whole runs on small fixtures.
 #include "PublishFixture.h"
+#include "PinnedLocale.h"
 
 #include "core/SharedState.h"
 #include "publishing/DetailPages.h"
@@ -59,6 +60,7 @@ int Count(const QString& text, const QString& what) { return int(text.count(what
 class TestListingPages : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init() { m_saved = Hooks(); InstallCaptions(); }
     void cleanup() { Hooks() = m_saved; }
 
@@ -89,6 +91,12 @@ private slots:
 private:
     PublishingHooks m_saved;
 };
+
+// The texts below are written as a C desktop shows them.
+void TestListingPages::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestListingPages::priceFormat_data()
 {

@@ -6,6 +6,7 @@
 //
 // To store a new copy on purpose: ZK_STORE_PUBLISHED=1 and run this test.
 #include "PublishFixture.h"
+#include "PinnedLocale.h"
 
 #include "core/SharedState.h"
 
@@ -73,9 +74,16 @@ void fill(PublishFixture& fx)
 class TestPublishedCopy : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void runMatchesStoredCopy_data();
     void runMatchesStoredCopy();
 };
+
+// The texts below are written as a C desktop shows them.
+void TestPublishedCopy::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestPublishedCopy::runMatchesStoredCopy_data()
 {

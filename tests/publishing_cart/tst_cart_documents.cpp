@@ -1,6 +1,7 @@
 // Captions, cart files, checkout, enquiry and document pages of a published
 // presentation, on a small catalogue in a real database.
 #include "TestEnv.h"
+#include "PinnedLocale.h"
 #include "captions/Captions.h"
 #include "core/HtmlText.h"
 #include "captions/Seeding.h"
@@ -67,6 +68,8 @@ class TstCartDocuments : public QObject {
     }
 
 private slots:
+    // The texts below are written as a C desktop shows them.
+    void initTestCase() { PinCLocale(); }
     void init()
     {
         env = std::make_unique<TestEnv>();

@@ -1,5 +1,6 @@
 // The search window, the full-size viewer and the picture views.
 #include "SearchFixture.h"
+#include "PinnedLocale.h"
 
 #include "core/SharedState.h"
 #include "mainwindow/Basket.h"
@@ -46,6 +47,7 @@ QStringList TreeTexts(QTreeWidget* tree)
 class TestWindows : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init() { SearchServices() = SearchHooks{}; }
     void resultPaging_data();
     void resultPaging();
@@ -65,6 +67,12 @@ private slots:
     void largePictureDecodesToTheView();
     void productPicturePage();
 };
+
+// The texts below are written as a C desktop shows them.
+void TestWindows::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestWindows::resultPaging_data()
 {

@@ -1,6 +1,7 @@
 // The configuration editor: its checks, a full save and reload, hostile typed
 // values, the one-transaction save, the volume statements and the bulk changes.
 #include "SettingsFixture.h"
+#include "PinnedLocale.h"
 #include "../support/NumberLocales.h"
 
 #include "core/SharedState.h"
@@ -55,6 +56,7 @@ void CloseModalSoon()
 class TestConfiguration : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void freshDatabaseShowsCartDefaults();
     void saveAndReloadRoundTrip();
     void numberBoxesRoundTrip_data();
@@ -78,6 +80,12 @@ private slots:
     void caseChangeAsksPerColumn();
     void dimensionApplyConvertsProducts();
 };
+
+// The texts below are written as a C desktop shows them.
+void TestConfiguration::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestConfiguration::freshDatabaseShowsCartDefaults()
 {

@@ -1,5 +1,6 @@
 // The published search: index rows, the script and page files.
 #include "../publishing/PublishFixture.h"
+#include "PinnedLocale.h"
 
 #include "core/SharedState.h"
 #include "publishing/SearchPage.h"
@@ -46,6 +47,7 @@ const QVariantMap kExampleSettings{{"ShowName", -1}, {"ShowCode", -1}, {"ShowPri
 class TestSearchPage : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void exampleRowByteForByte();
     void displayText_data();
     void displayText();
@@ -54,6 +56,12 @@ private slots:
     void noContactPageWithProductPages();
     void categoryPathRebuiltPerCategoryChange();
 };
+
+// The texts below are written as a C desktop shows them.
+void TestSearchPage::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestSearchPage::exampleRowByteForByte()
 {

@@ -1,5 +1,6 @@
 // The slide show step: slide list, slide pictures, captions and the seven pages.
 #include "../publishing/PublishFixture.h"
+#include "PinnedLocale.h"
 
 #include "core/SharedState.h"
 #include "publishing/SlideShow.h"
@@ -77,6 +78,7 @@ SlidePageParts sampleParts()
 class TestSlidePages : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void pageGolden_data();
     void pageGolden();
     void noPageForOtherKinds_data();
@@ -97,6 +99,12 @@ private slots:
     void carouselPrefersTheThemePlaceholder();
     void noSlidesNoPage();
 };
+
+// The texts below are written as a C desktop shows them.
+void TestSlidePages::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestSlidePages::pageGolden_data()
 {

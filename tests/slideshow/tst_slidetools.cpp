@@ -1,6 +1,7 @@
 // Slide shows outside a run (trade-show generator, quick slide show), the
 // magnifying map view and the virtual viewer.
 #include "../publishing/PublishFixture.h"
+#include "PinnedLocale.h"
 #include "../support/NumberLocales.h"
 
 #include "core/SharedState.h"
@@ -53,6 +54,7 @@ struct ServicesGuard {
 class TestSlideTools : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void shrinkFactor_data();
     void shrinkFactor();
     void magnifierPageAndSupportFiles();
@@ -71,6 +73,12 @@ private slots:
     void exportFileName_data();
     void exportFileName();
 };
+
+// The texts below are written as a C desktop shows them.
+void TestSlideTools::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestSlideTools::shrinkFactor_data()
 {

@@ -1,5 +1,6 @@
 // The catalogue workbook read back: rows, layout, header, response sheet and protection.
 #include "SheetFixture.h"
+#include "PinnedLocale.h"
 
 #include "spreadsheet/CatalogWorkbook.h"
 #include "spreadsheet/SheetErrors.h"
@@ -18,6 +19,7 @@
 class TestCatalogue : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void workbook_data();
     void workbook();
     void productCells();
@@ -72,6 +74,12 @@ QString link(const QJsonObject& book, const QString& sheet, const QString& cell,
 }
 
 }  // namespace
+
+// The texts below are written as a C desktop shows them.
+void TestCatalogue::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestCatalogue::workbook_data()
 {

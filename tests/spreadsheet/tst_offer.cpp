@@ -1,5 +1,6 @@
 // The offer and order workbooks read back.
 #include "SheetFixture.h"
+#include "PinnedLocale.h"
 #include "../support/NumberLocales.h"
 
 #include "spreadsheet/OfferWorkbook.h"
@@ -13,6 +14,7 @@
 class TestOffer : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void side_data();
     void side();
     void customerOffer();
@@ -55,6 +57,12 @@ void offers(SheetFixture& f)
 }
 
 }  // namespace
+
+// The texts below are written as a C desktop shows them.
+void TestOffer::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestOffer::side_data()
 {

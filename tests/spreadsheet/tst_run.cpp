@@ -1,6 +1,7 @@
 // The export run: the data folder, the hand-over row and its dispatch, the
 // query check, the save and the export dialog.
 #include "SheetFixture.h"
+#include "PinnedLocale.h"
 #include "../support/NumberLocales.h"
 
 #include "spreadsheet/ExportRun.h"
@@ -23,6 +24,7 @@
 class TestRun : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void readDataFolder_data();
     void readDataFolder();
     void dispatch_data();
@@ -35,6 +37,12 @@ private slots:
     void proposedPath();
     void dialogRunsOnceAndCloses();
 };
+
+// The texts below are written as a C desktop shows them.
+void TestRun::initTestCase()
+{
+    PinCLocale();
+}
 
 void TestRun::readDataFolder_data()
 {

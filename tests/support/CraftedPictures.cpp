@@ -457,7 +457,14 @@ qint64 treePeakKb(const QString& pid, int depth)
                 continue;
             // The page workers read no picture: their memory is theirs (within their own limit).
             const QString childPid = QString::fromLatin1(child.trimmed());
-            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(childPid)).symLinkTarget().endsWith(QLatin1String("/ZomeleKaltoPages")))
+            const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(childPid)).symLinkTarget();
+            if (exe.endsWith(QLatin1String("/ZomeleKaltoPages")))
+                continue;
+            // A worker being started, caught between its fork and its exec,
+            // still runs this program in this process's memory (shared
+            // outright by posix_spawn): its figures are this process's,
+            // counted already.
+            if (exe == QCoreApplication::applicationFilePath())
                 continue;
             kb += treePeakKb(childPid, depth + 1);
         }
