@@ -246,7 +246,7 @@ int main(int argc, char* argv[])
     DbConnection.close();
     std::printf("%.1f MB memory growth for the 100,000-product category (target < 10 MB)\n", growth);
     std::printf("%.2f ratio first page fill/decode alone, larger of 500 and 100,000 products (500: %.2f, 100,000: %.2f; "
-                "target <= 1.6)\n",
+                "target <= 1.0)\n",
                 std::max(ratios[0], ratios[1]), ratios[0], ratios[1]);
     return 0;
 }

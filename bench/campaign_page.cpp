@@ -75,6 +75,7 @@ int main(int argc, char** argv)
     const QString output = dir.filePath(QStringLiteral("out"));
     fill(DbConnection, project, output);
     CurrentProjectId = project;
+    PublishOutputFolder = output;
 
     // The whole run once (checks, frame values, page); then the page alone.
     zk::mail::SalesCampaign c(DbConnection);

@@ -176,6 +176,7 @@ double BuildPages(Catalogue& cat)
     PublishRun run(DbConnection);
     PublishingHooks& h = run.hooks();
     run.state().RunProjectId = cat.pid;
+    run.setOutputFolder(out);
     run.step01_FormatsAndStyles();
     run.step02_CompanyName();
     run.step03_GatewayPicks();

@@ -216,6 +216,7 @@ int main(int argc, char** argv)
         PhaseView phases;
         PublishRun run(DbConnection, qEnvironmentVariableIsSet("ZK_BENCH_PHASES") ? &phases : nullptr);
         run.setPictureThreads(threads);
+        run.setOutputFolder(out);
         const bool ok = run.PublishPresentation();
         const double seconds = t.elapsed() / 1000.0;
         if (qEnvironmentVariableIsSet("ZK_BENCH_PHASES")) {

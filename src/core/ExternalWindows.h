@@ -45,8 +45,8 @@ struct ExternalWindows {
     std::function<void()> FrmPrintSelection;    // print wizard (sets PrintWizardFinished)
     std::function<void()> frmAddress;           // address book
     std::function<void()> FrmWizard;            // design settings wizard (reads CurrentProjectId, NewProjectMode)
-    std::function<void()> FrmProgress_Publish;  // publishing window (reads CurrentProjectId, CdBuildMode, Project.Path)
-    std::function<void()> frmSalesCampaign;     // e-mail campaign publisher (reads CurrentProjectId, CdBuildMode, Project.Path)
+    std::function<void()> FrmProgress_Publish;  // publishing window (reads CurrentProjectId, CdBuildMode, PublishOutputFolder)
+    std::function<void()> frmSalesCampaign;     // e-mail campaign publisher (reads CurrentProjectId, CdBuildMode, PublishOutputFolder)
     // Trade-show slide show generator; the presentation manager passes "ProjMang"
     // (reads CurrentProjectId, CurrentProjectType).
     std::function<void(const QString& callerTag)> FrmSshowGenerator;

@@ -64,6 +64,10 @@ inline QString CurrentProjectId;
 inline int CurrentProjectType = 0;
 inline bool NewProjectMode = false;
 inline bool CdBuildMode = false;
+// The output folder handed to the publishing or campaign window about to be
+// shown (its run builds into it). The presentation's stored path changes only
+// when that run completes.
+inline QString PublishOutputFolder;
 inline bool PublishRunStopped = false;       // the last publishing or campaign run ended by Stop
 inline bool ProjectListStale = false;        // the presentation manager must reload its list
 inline QString ChosenBackgroundImage;        // key picked in the background-picture dialog, "" when cancelled

@@ -411,7 +411,10 @@ constexpr int kThumbnailPatienceMs = 1000;
 // A stored thumbnail (a small JPEG, fitted into 105 x 105 should it be
 // larger), read on one of the windows' picture threads; what the readers cannot
 // take goes to FreeImage, unless the worker passed its limits. Null, with
-// `failure` saying why, when it cannot be read.
+// `failure` saying why, when it cannot be read. The pixels are the picture's
+// own, never the worker's answer (a mapping of the worker's memory): the
+// answer is let go on the thread that asked for it, and the window thread
+// neither copies the pixels nor unmaps the answer.
 QImage DecodeStoredThumbnail(const QString& path, PictureIO::Failure& failure)
 {
     PictureIO::ClearFailure();
@@ -431,18 +434,18 @@ QImage DecodeStoredThumbnail(const QString& path, PictureIO::Failure& failure)
     failure = PictureIO::Failure::None;
     if (picture.width() > 105 || picture.height() > 105)
         return picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return picture;
+    return picture.copy();
 }
 
 }  // namespace
 
-// The pixmap of a thumbnail: a copy of its pixels, so that the worker's
-// answer they came in is let go at once. A pixmap taking the answer's pixels
-// over would keep it as long as any copy of the pixmap lives, and the icons'
-// cache keeps copies of the pixmaps drawn long after the page is gone.
-static QPixmap ThumbnailPixmap(const QImage& picture)
+// The pixmap of a thumbnail, taking its pixels over: they are the picture's
+// own (DecodeStoredThumbnail), so no worker's answer is kept by the pixmap,
+// nor by the icons' cache, which keeps copies of the pixmaps drawn long after
+// the page is gone.
+static QPixmap ThumbnailPixmap(QImage picture)
 {
-    return QPixmap::fromImage(picture.copy());
+    return QPixmap::fromImage(std::move(picture));
 }
 
 QIcon ThumbPane::PlaceholderIcon()
@@ -551,48 +554,72 @@ void ThumbPane::ThumbnailArrived(int generation, const QString& path, QImage pic
     }
     QIcon icon;
     if (!picture.isNull()) {
-        icon = QIcon(ThumbnailPixmap(picture));
+        icon = QIcon(ThumbnailPixmap(std::move(picture)));
         ImgList.insert(key, icon);
     }
     // A picture refused or lost leaves its product with the placeholder.
     auto update = [&](QListWidgetItem* item) {
         if (item->data(ThumbRole).toString() != key)
-            return;
+            return false;
         item->setData(PictureRole, icon.isNull() ? failure : kPictureShown);
         if (icon.isNull())
-            return;
+            return true;
         item->setIcon(icon);
         if (item->listWidget())
             LstView->KeepSizeHint(item);
+        return true;
     };
-    for (int i = 0; i < LstView->count(); ++i)
+    // The fill's item of the thumbnail where the fill put it (one item per
+    // thumbnail); every item is looked at when it is no longer there.
+    const int at = m_fillPositions.value(key, -1);
+    const int listed = LstView->count();
+    QListWidgetItem* placed = nullptr;
+    if (at >= 0 && at < listed)
+        placed = LstView->item(at);
+    else if (at >= listed && m_fillPending && at - listed < m_fillPending->size())
+        placed = m_fillPending->at(at - listed);
+    if (placed && update(placed))
+        return;
+    for (int i = 0; i < listed; ++i)
         update(LstView->item(i));
     if (m_fillPending)
         for (QListWidgetItem* item : std::as_const(*m_fillPending))
             update(item);
 }
 
-void ThumbPane::WaitForThumbnail(const QString& path, int generation)
+void ThumbPane::WaitForThumbnails(const QStringList& paths, int from, int generation)
 {
     TakeThumbnails();
-    if (!m_waiting.contains(path))
-        return;
+    // (The answers come about in the order asked: the first path still
+    // waited for moves on as they come.)
+    int next = from;
+    const auto waiting = [this, &paths, &next] {
+        while (next < paths.size() && !m_waiting.contains(paths.at(next)))
+            ++next;
+        return next < paths.size();
+    };
     QPointer<ThumbPane> alive(this);
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    while (alive && generation == m_fillGeneration && !StopRequest && m_waiting.contains(path)
+    while (alive && generation == m_fillGeneration && !StopRequest && waiting()
            && m_lastArrival.elapsed() < kThumbnailPatienceMs) {
         {
             std::unique_lock lock(m_inbox->mutex);
             m_inbox->arrived.wait_for(lock, std::chrono::milliseconds(10), [this] { return !m_inbox->answers.empty(); });
         }
         TakeThumbnails();
-        // The window runs at least every 10 ms while the picture is on its way.
-        if (m_waiting.contains(path) && sinceEvents.elapsed() >= 10) {
+        // The window runs at least every 10 ms while the pictures are on their way.
+        if (sinceEvents.elapsed() >= 10) {
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }
     }
+}
+
+bool ThumbPane::ArrivedWithPicture(const QString& path) const
+{
+    const auto arrived = m_arrived.constFind(path);
+    return arrived != m_arrived.cend() && !arrived->picture.isNull();
 }
 
 bool ThumbPane::AddStoredThumbnail(const QString& path, QListWidgetItem* item)
@@ -609,7 +636,7 @@ bool ThumbPane::AddStoredThumbnail(const QString& path, QListWidgetItem* item)
         m_lastIcon = PlaceholderIcon();   // refused or lost: the product is shown all the same
         item->setData(PictureRole, arrived->failure);
     } else {
-        m_lastIcon = QIcon(ThumbnailPixmap(arrived->picture));
+        m_lastIcon = QIcon(ThumbnailPixmap(std::move(arrived->picture)));
         item->setData(PictureRole, kPictureShown);
     }
     if (arrived != m_arrived.end())
@@ -670,6 +697,7 @@ void ThumbPane::ShowPage(int plPage)
         // each in its turn, the answers come meanwhile.
         m_arrived.clear();
         m_waiting.clear();
+        m_fillPositions.clear();
         QHash<QString, QString> found;   // product id -> thumbnail file
         QStringList ahead;
         for (int s = 1; s <= size; ++s) {
@@ -698,6 +726,20 @@ void ThumbPane::ShowPage(int plPage)
                 }
             }
         } restore{this, outerPending};
+        // The page's items join the list with the pictures that came
+        // meanwhile; the list is shown (a batch, the whole page) once the
+        // pictures of its items are in, or have stopped coming.
+        QStringList added;   // the thumbnails of the page's items, in order
+        int shownUpTo = 0;   // of them, those in the list
+        auto waitAndFlush = [&] {
+            WaitForThumbnails(added, shownUpTo, generation);
+            if (!alive || generation != m_fillGeneration)
+                return false;
+            flush();
+            shownUpTo = int(added.size());
+            return true;
+        };
+        bool stopped = false;   // Esc: the page is shown as it stands
         int shownPercent = 0;
         for (int s = 1; s <= size; ++s) {
             // The strip repaints at once when it changes: move it in steps of 10 per cent.
@@ -714,11 +756,13 @@ void ThumbPane::ShowPage(int plPage)
             QString thumb;
             if (rec && alive && generation == m_fillGeneration && !StopRequest) {
                 thumb = found.contains(id) ? found.value(id) : thumbs.open(rec->OFileName, file);
-                if (!thumb.isEmpty() && !file.openHead(thumb, 1))
-                    thumb.clear();   // no thumbnail file: the product is left off the page
+                // No thumbnail file: the product is left off the page. A
+                // picture that came was read from the file; the file of one
+                // still on its way (or refused) is looked at now.
+                TakeThumbnails();
+                if (!thumb.isEmpty() && !ArrivedWithPicture(thumb) && !file.openHead(thumb, 1))
+                    thumb.clear();
                 file.close();
-                if (!thumb.isEmpty())
-                    WaitForThumbnail(thumb, generation);
             }
             if (!alive || generation != m_fillGeneration) {
                 qDeleteAll(pending);
@@ -726,27 +770,45 @@ void ThumbPane::ShowPage(int plPage)
             }
             if (StopRequest) {
                 StopRequest = false;
+                stopped = true;
                 break;
             }
             if (++batch == 30 && !ItemsJoinOutOfSight()) {
-                flush();
+                if (!waitAndFlush()) {
+                    qDeleteAll(pending);
+                    return;
+                }
                 UnlockUpdates();
+                if (StopRequest) {
+                    StopRequest = false;
+                    stopped = true;
+                    break;
+                }
             }
             // A product is shown when its thumbnail file is there, with the
             // placeholder until its picture comes (or when it cannot be read).
             if (!thumb.isEmpty()) {
                 QListWidgetItem* item = MakeThumbItem(*rec);
-                if (AddStoredThumbnail(thumb, item))
+                if (AddStoredThumbnail(thumb, item)) {
+                    m_fillPositions.insert(thumb.toLower(), LstView->count() + int(pending.size()));
                     pending.append(item);
-                else
+                    added.append(thumb);
+                } else {
                     delete item;
+                }
             }
             if (batch == 30) {
                 LockUpdates(LstView);
                 batch = 0;
             }
         }
-        flush();
+        if (stopped) {
+            flush();
+        } else if (!waitAndFlush()) {
+            qDeleteAll(pending);
+            return;
+        }
+        StopRequest = false;   // (Esc while the last pictures came: the page is shown as it stands)
         LstView->doItemsLayout();
         if (LstView->count() > 0) {
             QListWidgetItem* first = LstView->item(0);

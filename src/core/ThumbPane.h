@@ -168,14 +168,16 @@ private:
     // when it has arrived, else the placeholder. False when the page shows it
     // already.
     bool AddStoredThumbnail(const QString& path, QListWidgetItem* item);
+    // True when the picture of the thumbnail at `path` has come for the fill.
+    bool ArrivedWithPicture(const QString& path) const;
     // Asks for the page's thumbnails off the window thread.
     void RequestThumbnails(const QStringList& paths, int generation);
     // A thumbnail's answer (a null picture: refused or lost); an answer for
     // an earlier page is dropped.
     void ThumbnailArrived(int generation, const QString& path, QImage picture, int failure);
-    // Lets the window run while the thumbnail at `path` is on its way, as
-    // long as answers keep coming.
-    void WaitForThumbnail(const QString& path, int generation);
+    // Lets the window run while a thumbnail of `paths`, from `from` on, is
+    // on its way, as long as answers keep coming (and no Esc, no other fill).
+    void WaitForThumbnails(const QStringList& paths, int from, int generation);
     // Takes the answers the threads left for the window thread.
     void TakeThumbnails();
     // While a fill runs it takes the answers itself: the threads send no events.
@@ -198,6 +200,8 @@ private:
     };
     QHash<QString, Arrived> m_arrived;
     QSet<QString> m_waiting;
+    // Where the fill put each thumbnail's item (ImgList key -> row once in the list).
+    QHash<QString, int> m_fillPositions;
     QElapsedTimer m_lastArrival;
     QList<QListWidgetItem*>* m_fillPending = nullptr;
     // The page the decoding threads work for (they skip the rest).

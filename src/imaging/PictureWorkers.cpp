@@ -1247,7 +1247,7 @@ QThreadPool* WindowThreads()
 {
     static QThreadPool* pool = [] {
         auto* threads = new QThreadPool;
-        threads->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
+        threads->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
         threads->setExpiryTimeout(30'000);
         return threads;
     }();

@@ -183,7 +183,8 @@ bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& 
 qint64 BatchesAnswered();
 
 // The threads on which windows ask the workers for what they show (the
-// window thread never waits on a worker): a few, shared by every window.
+// window thread never waits on a worker): one for each worker the pool may
+// run, shared by every window.
 // Never destroyed: a thread may still wait on a worker while the program ends.
 QThreadPool* WindowThreads();
 

@@ -195,6 +195,7 @@ SalesCampaign::~SalesCampaign() = default;
 void SalesCampaign::Load()
 {
     strProjectId = CurrentProjectId;
+    strOutputFolder = PublishOutputFolder;
     strDocType = QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">") + CRLF;
     strPageName = QStringLiteral("salescampaign");
     const zk::Recordset person = m_db.query(QStringLiteral("SELECT compname FROM Person"));
@@ -290,7 +291,9 @@ void SalesCampaign::BuildCampaign()
         }
         checks.commit();
 
-        strOutputPath = QDir::cleanPath(project.text(QStringLiteral("Path")));
+        if (strOutputFolder.trimmed().isEmpty())
+            throw zk::AppError(76, zk::kRuntimeSource, QStringLiteral("The presentation has no output folder."));
+        strOutputPath = QDir::cleanPath(strOutputFolder);
         setCaptionValue(rs1);
         if (!QFileInfo(strOutputPath).isDir() && !QDir().mkdir(strOutputPath))
             throw zk::AppError(76, zk::kRuntimeSource, QStringLiteral("Path not found: %1").arg(strOutputPath));
@@ -307,6 +310,8 @@ void SalesCampaign::BuildCampaign()
         m_stopped = page == PageResult::Stopped;
         if (page != PageResult::Written)
             return;
+        // The page is written: from now on the presentation names this folder.
+        zk::publishing::RecordPublishedFolder(m_db, strProjectId, strOutputFolder);
         m_pageWritten = true;
         m_view->enablePreview();
         m_view->setStatus(QString());

@@ -63,6 +63,10 @@ public:
     QString strDocType;
     QString strPageName = QStringLiteral("salescampaign");
     QString strOutputPath;
+    // The folder the page is written into (from PublishOutputFolder), as its
+    // caller wrote it; the presentation's row is given it once the page is
+    // written, never before.
+    QString strOutputFolder;
     QString strPageTitle, strPageBar;
 
     // ---- Frame values --------------------------------------------------------
@@ -80,8 +84,9 @@ public:
         strSpecialitycaption, strBuynowcaption;
     QString strBodyWidth, strBodyAlign, strBodyHeight;
 
-    // Load handler's part: project id from CurrentProjectId, doc type, page
-    // name, CampaignScrollScript, stop flag cleared.
+    // Load handler's part: project id from CurrentProjectId, output folder
+    // from PublishOutputFolder, doc type, page name, CampaignScrollScript,
+    // stop flag cleared.
     void Load();
 
     // ---- The run -------------------------------------------------------------

@@ -558,42 +558,24 @@ void FrmProjActions::publishCatalog()
                    zk::MsgButtons::OK, zk::MsgIcon::Information);
         return;
     }
-    // The publisher builds into the folder the presentation's rows name; a
-    // run that does not complete leaves them naming the folder of the last
-    // build (the label, its tag and Preview stay on it as well).
-    const QVariant previousPath =
-        DbConnection.scalar(QStringLiteral("select Path from Project where IdProject = ?"), {Projectid});
-    const QVariant previousPPath =
-        DbConnection.scalar(QStringLiteral("select PPath from CustomCD where ProjectId = ?"), {Projectid});
-    const QString project = Projectid;
-    bool completed = false;
-    RecordOutputFolder(project, output);
-    const auto restore = qScopeGuard([&] {
-        if (completed)
-            return;
-        try {
-            zk::Transaction tx(DbConnection);
-            DbConnection.execute(QStringLiteral("update Project set Path = ? where IdProject = ?"),
-                                 {previousPath, project});
-            DbConnection.execute(QStringLiteral("update CustomCD set PPath = ? where ProjectId = ?"),
-                                 {previousPPath, project});
-            tx.commit();
-        } catch (...) {
-            ReportError(QStringLiteral("FrmProjActions.publishCatalog"), false);
-        }
-    });
     const std::function<void()>& publisher = Catalogtype == 7 ? External().frmSalesCampaign : External().FrmProgress_Publish;
     if (!publisher) {
         zk::MsgBox(QStringLiteral("The publisher is not available in this build; the presentation was not published."),
                    zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
         return;
     }
-    PublishRunStopped = false;
+    // The publisher builds into the folder handed to it; the presentation's
+    // rows are given the folder by the run once it completes, so that a run
+    // that does not (Stop, a refusal, a failure, the program killed) leaves
+    // them naming the last complete build (the label, its tag and Preview
+    // stay on it as well).
+    PublishOutputFolder = output;
+    const auto handed = qScopeGuard([] { PublishOutputFolder.clear(); });
     publisher();
-    // A run the user stopped built no presentation to show.
-    if (PublishRunStopped)
+    const QString stored =
+        DbConnection.scalar(QStringLiteral("select Path from Project where IdProject = ?"), {Projectid}).toString();
+    if (stored != output)
         return;
-    completed = true;
     // The label shows the folder just built; its tag and the preview button
     // follow it (a CD build after a web build previews the CD build).
     LblCataLogPath->setText(output);

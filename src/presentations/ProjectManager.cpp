@@ -73,14 +73,6 @@ QString BuildOutputFolder(const QString& chosen, const QString& name)
     return QDir::toNativeSeparators(QDir(chosen).filePath(name));
 }
 
-void RecordOutputFolder(const QString& projectId, const QString& folder)
-{
-    zk::Transaction tx(DbConnection);
-    DbConnection.execute(QStringLiteral("update Project set Path = ? where IdProject = ?"), {folder, projectId});
-    DbConnection.execute(QStringLiteral("update CustomCD set PPath = ? where ProjectId = ?"), {folder, projectId});
-    tx.commit();
-}
-
 PaneQuery ThumbsQuery(const QString& projectId, const QString& nodeKey, bool collection)
 {
     const bool all = nodeKey == QLatin1String("allimgs");

@@ -34,8 +34,6 @@ QStringList AllPresentationIds();
 // separator) or when `chosen` already holds an entry of that name in any
 // letter case.
 QString BuildOutputFolder(const QString& chosen, const QString& name);
-// Records the output folder in Project.Path and CustomCD.PPath (one transaction).
-void RecordOutputFolder(const QString& projectId, const QString& folder);
 
 // The thumbnail pane's product query of a node of the category tree
 // (collection = false) or of the special-collection tree; "allimgs" stands for

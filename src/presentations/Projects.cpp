@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -348,13 +349,9 @@ void publishProject(QWidget* owner, const QString& projectId, const QString& nam
                    zk::MsgButtons::OK, zk::MsgIcon::Information);
         return;
     }
+    // The folder is handed to the publisher; the run stores it in Project.Path
+    // and CustomCD.PPath once it completes, never before.
     const QString output = QDir::toNativeSeparators(QDir(chosen).filePath(name));
-    {
-        zk::Transaction tx(DbConnection);
-        DbConnection.execute(QStringLiteral("update Project set Path = ? where IdProject = ?"), {output, projectId});
-        DbConnection.execute(QStringLiteral("update CustomCD set PPath = ? where ProjectId = ?"), {output, projectId});
-        tx.commit();
-    }
     if (!ProjectHasItems(projectId)) {
         zk::MsgBox(QStringLiteral("There are no catalog items in selected catalog"), zk::MsgButtons::OK,
                    zk::MsgIcon::Information);
@@ -367,6 +364,8 @@ void publishProject(QWidget* owner, const QString& projectId, const QString& nam
                    zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
         return;
     }
+    PublishOutputFolder = output;
+    const auto handed = qScopeGuard([] { PublishOutputFolder.clear(); });
     publisher();
     // The presentation manager, when it is open on this presentation, shows
     // the folder the build went to.

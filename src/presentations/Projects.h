@@ -82,10 +82,12 @@ void cleanGatewayPageProducts(const QString& projectId);
 
 // Asks for a destination folder (owned by `owner`), refuses an output folder
 // name that already exists there (letter case ignored) or that is no single
-// folder name, records the output folder in Project.Path and CustomCD.PPath,
-// requires products, and opens the publisher of the kind modally: the entry
+// folder name, requires products, and opens the publisher of the kind
+// modally with the output folder in PublishOutputFolder: the entry
 // External().frmSalesCampaign for kind 7, External().FrmProgress_Publish for
 // every other kind (mainwindow/ExternalWindows.h). An empty entry is said.
+// The run records the folder in Project.Path and CustomCD.PPath once it
+// completes: no run that ends short of that changes them.
 void publishProject(QWidget* owner, const QString& projectId, const QString& name, int kind);
 // True when `folder` already holds an entry named `name`, letter case ignored
 // (the output-folder check of a build).

@@ -124,6 +124,14 @@ QString StatusRowCaption(StatusRow row)
     return QString();
 }
 
+void RecordPublishedFolder(zk::Connection& db, const QString& projectId, const QString& folder)
+{
+    zk::Transaction tx(db);
+    db.execute(QStringLiteral("UPDATE Project SET Path = ? WHERE IdProject = ?"), {folder, projectId});
+    db.execute(QStringLiteral("UPDATE CustomCD SET PPath = ? WHERE ProjectId = ?"), {folder, projectId});
+    tx.commit();
+}
+
 void RunView::processEvents()
 {
     zk::DoEvents();
@@ -134,6 +142,7 @@ PublishRun::PublishRun(zk::Connection& db, RunView* view)
 {
     m_state.DocTypeLine = DocTypeLineText();
     m_state.RunProjectId = CurrentProjectId;
+    m_state.OutputFolder = PublishOutputFolder;
     m_state.CdBuild = CdBuildMode;
     m_sinceYield.start();
 }
@@ -818,11 +827,11 @@ bool PublishRun::step09_ProjectRow()
         m_end = RunEnd::NoProjectRow;
         return false;
     }
-    m_state.OutputPath = rs.text(QStringLiteral("Path"));
-    if (m_state.OutputPath.trimmed().isEmpty())
+    // The folder handed to the run: the row names the last complete build's.
+    if (m_state.OutputFolder.trimmed().isEmpty())
         throw zk::AppError(zk::RuntimeError::PathNotFound, zk::kRuntimeSource,
                            QStringLiteral("The presentation has no output folder."));
-    m_state.OutputPath = QDir::cleanPath(m_state.OutputPath);
+    m_state.OutputPath = QDir::cleanPath(m_state.OutputFolder);
     m_state.ThemeName = m_state.Settings.text(QStringLiteral("Template"));
     if (!m_state.ThemeName.isEmpty() && !IsPlainFileName(m_state.ThemeName)) {
         m_state.log(QStringLiteral("Theme name skipped (not a plain folder name) - ") + m_state.ThemeName);
@@ -1187,7 +1196,11 @@ void PublishRun::step27_Finish()
     StepProgress(81, 85);
     StepProgress(86, 100);
     m_view->setStatusLine(QStringLiteral("Your Project is created at ") + m_state.OutputPath);
+    // The run is complete: from now on the presentation names this folder.
+    zk::Transaction tx(m_db);
     m_db.execute(QStringLiteral("UPDATE Project SET Created = -1 WHERE IdProject = ?"), {m_state.RunProjectId});
+    RecordPublishedFolder(m_db, m_state.RunProjectId, m_state.OutputFolder);
+    tx.commit();
 }
 
 }  // namespace zk::publishing

@@ -6,7 +6,14 @@
 //
 //     PublishRun run(DbConnection, &view);
 //     run.state().RunProjectId = CurrentProjectId;
+//     run.setOutputFolder(folder);
 //     run.PublishPresentation();   // true when the run completed
+//
+// The run builds into the folder it is handed, never into the one the
+// presentation's row names: the row is given the new folder only when the
+// run completes, so that no run that ends short of it (Stop, a refusal, a
+// failure, the program killed) leaves the presentation naming an unfinished
+// folder.
 //
 // Yielding: the run calls yieldNow() often; it hands control to the window
 // system whenever 20 ms have passed since the last time (and at the points
@@ -70,6 +77,10 @@ public:
     virtual void processEvents();
 };
 
+// Stores `folder` as the presentation's output folder (Project.Path and
+// CustomCD.PPath, one transaction): done by a run once it is complete.
+void RecordPublishedFolder(zk::Connection& db, const QString& projectId, const QString& folder);
+
 class PublishRun {
 public:
     explicit PublishRun(zk::Connection& db, RunView* view = nullptr);
@@ -92,6 +103,8 @@ public:
 
     // Stop (also Esc, Exit and the close box while the run goes).
     void requestStop() { m_state.StopRequested = true; }
+    // The output folder the run builds into (PublishOutputFolder unless set).
+    void setOutputFolder(const QString& folder) { m_state.OutputFolder = folder; }
 
     // ---- Services for the builders ------------------------------------------
     // While the pictures are worked beside the pages, a row reads Completed

@@ -64,7 +64,8 @@ struct RunState {
     QString RunProjectId;           // IdProject of the project being published (from CurrentProjectId)
     bool RunStarted = false;        // the run was started once; never started again by this window
     bool StopRequested = false;     // Stop or Esc pressed; tested by the driver at its Stop tests
-    QString OutputPath;             // the presentation folder; every page and folder lies below it
+    QString OutputFolder;           // the folder handed to the run (from PublishOutputFolder), as its caller wrote it
+    QString OutputPath;             // the presentation folder (OutputFolder, cleaned); every page and folder lies below it
     QString LogText;                // problem lines, each preceded by CR LF
     QString StartPageName = QStringLiteral("Products");  // start page base name by kind
     int Kind = 0;                   // CustomCD.Catalogtype of the run (1..6 published here)

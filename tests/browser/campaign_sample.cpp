@@ -79,6 +79,7 @@ int main(int argc, char** argv)
     detail.write("<html><body>Detail of P1</body></html>");
     detail.close();
 
+    PublishOutputFolder = folder;
     zk::mail::SalesCampaign campaign(DbConnection);
     campaign.Load();
     campaign.BuildCampaign();

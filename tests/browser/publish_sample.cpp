@@ -193,6 +193,7 @@ int main(int argc, char** argv)
                                      {"DesPath", "https://example.com/Maker"}});
 
     PublishRun run(DbConnection);
+    run.setOutputFolder(site);
     const bool ok = run.PublishPresentation();
     if (!ok) {
         std::fprintf(stderr, "publish_sample: the run did not complete: %s\n", qPrintable(run.state().LogText));

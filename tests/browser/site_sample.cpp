@@ -140,6 +140,7 @@ int main(int argc, char** argv)
 
     const QString site = folder + "/site";
     CurrentProjectId = QStringLiteral("site%1").arg(kind);
+    PublishOutputFolder = site;
     insert("Project", {{"IdProject", CurrentProjectId}, {"Name", "Natur"}, {"Path", site}, {"Created", 0},
                        {"Typeid", "3"}});
 

@@ -407,7 +407,7 @@ void TestDialog::createEditAndPublish()
     products(f);
     QStringList calls;
     External().FrmProgress_Publish = [&calls] {
-        calls << QString("%1 cd=%2").arg(CurrentProjectId).arg(CdBuildMode ? 1 : 0);
+        calls << QString("%1 cd=%2 %3").arg(CurrentProjectId).arg(CdBuildMode ? 1 : 0).arg(PublishOutputFolder);
     };
     const QString dest = QDir(f.env().drive()).filePath("web");
     QDir().mkpath(dest);
@@ -437,9 +437,10 @@ void TestDialog::createEditAndPublish()
              QStringList({"Do you want to run design setting Wizard ?", "You want to create catalog now",
                           "Click Yes to create multimedia catalog or Click No to create web catalog ",
                           "Provide valid destination path to publish catalog"}));
-    QCOMPARE(calls, QStringList({"icatalogdc1 cd=1"}));
+    // The publisher is handed the folder; the stand-in completes no run, so nothing is stored.
+    QCOMPARE(calls, QStringList({"icatalogdc1 cd=1 " + QDir::toNativeSeparators(dest + "/Spring Show")}));
     QCOMPARE(f.value("select Name from Project").toString(), QString("Spring Show"));
-    QCOMPARE(f.value("select Path from Project").toString(), QDir::toNativeSeparators(dest + "/Spring Show"));
+    QVERIFY(f.value("select Path from Project").isNull());
     QCOMPARE(f.order(key), QStringList({"dc3:1", "dc2:2", "dc1:3"}));   // category, then A2 before A10
     QVERIFY(ProjectListStale);
 

@@ -618,22 +618,22 @@ void TestRecords::publishRefusals()
         QDir(dest).mkpath(existing.mid(2));
     else if (existing.startsWith("f:"))
         f.env().writeFile("out/" + existing.mid(2), "x");
-    int published = 0;
-    External().FrmProgress_Publish = [&published] { ++published; };
+    // The publisher is handed the output folder; the paths are stored only
+    // by a run that completes (this one never starts).
+    QStringList handed;
+    External().FrmProgress_Publish = [&handed] { handed << PublishOutputFolder; };
     f.prompts().answer(zk::MsgResult::OK);
     f.prompts().answerFolder(dest);
     publishProject(nullptr, "p", name, 1);
     External().FrmProgress_Publish = nullptr;
-    QCOMPARE(published, refused ? 0 : 1);
+    QCOMPARE(handed, refused ? QStringList() : QStringList{QDir::toNativeSeparators(QDir(dest).filePath(name))});
+    QVERIFY(PublishOutputFolder.isEmpty());
     QCOMPARE(CurrentProjectId, QString("p"));
-    if (refused) {
+    if (refused)
         QCOMPARE(f.prompts().lastMessage(),
                  QString("Provided catalog path already contains a catalog folder.\r\nClick yes for change the project path"));
-        QVERIFY(f.value("select Path from Project").isNull());
-    } else {
-        QCOMPARE(f.value("select Path from Project").toString(), QDir::toNativeSeparators(QDir(dest).filePath(name)));
-        QCOMPARE(f.value("select PPath from CustomCD").toString(), f.value("select Path from Project").toString());
-    }
+    QVERIFY(f.value("select Path from Project").isNull());
+    QVERIFY(f.value("select PPath from CustomCD").isNull());
 }
 
 void TestRecords::publishOpensPublisher()
@@ -644,17 +644,16 @@ void TestRecords::publishOpensPublisher()
     f.insert("CustomCD", {{"ProjectId", "c"}});
     f.insert("CustomCD", {{"ProjectId", "e"}});
     QStringList calls;
-    External().FrmProgress_Publish = [&calls] { calls << "progress " + CurrentProjectId; };
-    External().frmSalesCampaign = [&calls] { calls << "campaign " + CurrentProjectId; };
+    External().FrmProgress_Publish = [&calls] { calls << "progress " + CurrentProjectId + " " + PublishOutputFolder; };
+    External().frmSalesCampaign = [&calls] { calls << "campaign " + CurrentProjectId + " " + PublishOutputFolder; };
     // Drive root: no doubled separator.
     f.prompts().answerFolder("/");
     publishProject(nullptr, "c", "definitely-absent-zk-name", 7);
-    QCOMPARE(f.value("select Path from Project where IdProject = 'c'").toString(), QString("/definitely-absent-zk-name"));
-    // No products: paths written, no publisher.
+    // No products: no publisher, and nothing stored (no run completed).
     f.prompts().answerFolder(f.env().drive());
     publishProject(nullptr, "e", "Empty", 1);
     QCOMPARE(f.prompts().lastMessage(), QString("There are no catalog items in selected catalog"));
-    QVERIFY(!f.value("select Path from Project where IdProject = 'e'").toString().isEmpty());
+    QVERIFY(f.value("select Path from Project where IdProject = 'e'").isNull());
     // Cancelled browser: nothing written, the presentation in hand set.
     CurrentProjectId.clear();
     publishProject(nullptr, "c", "Other", 7);
@@ -666,7 +665,7 @@ void TestRecords::publishOpensPublisher()
     QCOMPARE(f.prompts().count(), asked + 1);
     External().FrmProgress_Publish = nullptr;
     External().frmSalesCampaign = nullptr;
-    QCOMPARE(calls, QStringList({"campaign c"}));
+    QCOMPARE(calls, QStringList({"campaign c /definitely-absent-zk-name"}));
 }
 
 // ---------------------------------------------------------------------------

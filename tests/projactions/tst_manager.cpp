@@ -8,6 +8,7 @@
 #include "core/Handover.h"
 #include "core/ExternalWindows.h"
 #include "mail/frmSalesCampaign.h"
+#include "platform/FileWriter.h"
 #include "platform/Shell.h"
 #include "presentations/FrmProjActions.h"
 #include "presentations/ProjectManager.h"
@@ -20,13 +21,22 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <tuple>
+
 #include <sys/prctl.h>
+#include <unistd.h>
+
+#include "HangGuard.h"
 
 namespace {
 
@@ -69,9 +79,13 @@ private:
     QString m_window;
 };
 
-// Stand-ins for the windows the actions open; each records what it saw.
+// Stand-ins for the windows the actions open; each records what it saw. A
+// publisher's stand-in notes the folder handed to it and the path stored
+// when it was opened, and then completes as a run does: the presentation
+// names the folder from then on.
 struct Opened {
     QStringList calls;
+    QStringList handed;   // "folder | path stored when the publisher opened"
     ExternalWindows saved = External();
     Opened()
     {
@@ -80,9 +94,17 @@ struct Opened {
                 calls << QStringLiteral("%1 %2 %3 %4").arg(QString::fromLatin1(name), CurrentProjectId).arg(CurrentProjectType).arg(CdBuildMode);
             };
         };
+        auto publisher = [this, rec](const char* name) {
+            return [this, record = rec(name)] {
+                record();
+                handed << PublishOutputFolder + QStringLiteral(" | ")
+                              + DbConnection.scalar(QStringLiteral("select Path from Project where IdProject = ?"), {CurrentProjectId}).toString();
+                zk::publishing::RecordPublishedFolder(DbConnection, CurrentProjectId, PublishOutputFolder);
+            };
+        };
         External().frmStart = rec("frmStart");
-        External().FrmProgress_Publish = rec("FrmProgress");
-        External().frmSalesCampaign = rec("frmSalesCampaign");
+        External().FrmProgress_Publish = publisher("FrmProgress");
+        External().frmSalesCampaign = publisher("frmSalesCampaign");
         External().FrmWizard = rec("FrmWizard");
         External().FrmTemplate = rec("FrmTemplate");
         External().frmGatewaypage = rec("frmGatewaypage");
@@ -125,8 +147,9 @@ private slots:
     void build();
     void cdBuildAfterWebBuildIsPreviewed();
     void buildFromElsewhereShowsInTheOpenManager();
-    void stoppedBuildKeepsThePathLabel_data();
-    void stoppedBuildKeepsThePathLabel();
+    void buildEnds_data();
+    void buildEnds();
+    void killedBuildKeepsThePath();
     void startPage_data();
     void startPage();
     void deleteRemovesEveryRow();
@@ -282,6 +305,10 @@ void TestManager::build()
     QFETCH(QString, publisher);
     QCOMPARE(opened.calls, publisher.isEmpty() ? QStringList() : QStringList{publisher});
     const QString expected = path.isEmpty() ? QString() : path.startsWith('/') ? path : QDir(f.env().drive()).filePath(path);
+    // The publisher is handed the output folder; nothing was stored before it ran.
+    QCOMPARE(opened.handed, publisher.isEmpty() ? QStringList() : QStringList{expected + " | "});
+    QVERIFY(PublishOutputFolder.isEmpty());
+    // The stand-in completed: the presentation names the output folder.
     QCOMPARE(f.value("select Path from Project where IdProject = 'pk'").toString(), expected);
     QCOMPARE(f.value("select PPath from CustomCD where ProjectId = 'pk'").toString(), expected);
     // The label shows the output path alone (the stand-in publisher writes no folder).
@@ -297,12 +324,13 @@ void TestManager::cdBuildAfterWebBuildIsPreviewed()
     ProjActionsFixture f;
     f.managed("pk", "Spring", 1, {"dc1"});
     Opened opened;
-    // The publisher writes the start page into the folder it was given.
+    // The publisher writes the start page into the folder it was given, and completes.
     External().FrmProgress_Publish = [] {
-        const QString path = DbConnection.scalar("select Path from Project where IdProject = 'pk'").toString();
+        const QString path = PublishOutputFolder;
         QDir().mkpath(path);
         QFile page(QDir(path).filePath("icatalog.htm"));
         QVERIFY(page.open(QIODevice::WriteOnly));
+        zk::publishing::RecordPublishedFolder(DbConnection, CurrentProjectId, path);
     };
     FrmProjActions w;
     QVERIFY(w.SelectPresentation("pk"));
@@ -330,8 +358,10 @@ void TestManager::buildFromElsewhereShowsInTheOpenManager()
     ProjActionsFixture f;
     f.managed("pk", "Spring", 1, {"dc1"});
     Opened opened;
+    // The publisher makes the folder it was given and completes.
     External().FrmProgress_Publish = [] {
-        QDir().mkpath(DbConnection.scalar("select Path from Project where IdProject = 'pk'").toString());
+        QDir().mkpath(PublishOutputFolder);
+        zk::publishing::RecordPublishedFolder(DbConnection, CurrentProjectId, PublishOutputFolder);
     };
     FrmProjActions w;
     QVERIFY(w.SelectPresentation("pk"));
@@ -347,24 +377,13 @@ void TestManager::buildFromElsewhereShowsInTheOpenManager()
     QCOMPARE(w.LblCataLogPathTag, built);
 }
 
-void TestManager::stoppedBuildKeepsThePathLabel_data()
-{
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("window");   // the publisher's window
-    QTest::addColumn<QString>("start");    // its start page
-    QTest::newRow("publishing window") << 1 << "FrmProgress" << "icatalog.htm";
-    QTest::newRow("campaign window") << 7 << "frmSalesCampaign" << "salescampaign.htm";
-}
+namespace {
 
-void TestManager::stoppedBuildKeepsThePathLabel()
+// A presentation "pk" called Spring of `kind` that publishes from its
+// products' web addresses, built before into "old" (its start page `start`
+// there) and named so in its rows. Returns that folder.
+QString builtBefore(ProjActionsFixture& f, int kind, const QString& start)
 {
-    // A presentation built before into "old"; a new web build that the user
-    // stops in the publisher's own window leaves the path label, its tag and
-    // Preview on "old".
-    QFETCH(int, kind);
-    QFETCH(QString, window);
-    QFETCH(QString, start);
-    ProjActionsFixture f;
     f.managed("pk", "Spring", kind, {"dc1", "dc2"});
     // What a page of the kind needs: fonts, the company and the defaults row.
     const QString font = "<font face=Verdana size=2 color=000000>quisp</font>^Name=Verdana size=2";
@@ -381,9 +400,85 @@ void TestManager::stoppedBuildKeepsThePathLabel()
     const QString old = QDir(f.env().drive()).filePath("old");
     QDir().mkpath(old);
     QFile page(QDir(old).filePath(start));
-    QVERIFY(page.open(QIODevice::WriteOnly));
-    page.close();
+    page.open(QIODevice::WriteOnly);
     DbConnection.execute("update Project set Path = ? where IdProject = 'pk'", {old});
+    DbConnection.execute("update CustomCD set PPath = ? where ProjectId = 'pk'", {old});
+    return old;
+}
+
+// The publishing window of the child of killedBuildKeepsThePath: once the
+// run's bar has passed a quarter it says so and waits to be killed.
+class HoldingProgress : public zk::publishing::FrmProgress {
+public:
+    void setProgress(int tenths) override
+    {
+        FrmProgress::setProgress(tenths);
+        if (tenths < 250)
+            return;
+        std::printf("held at %d\n", tenths);
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
+};
+
+// The child: builds "pk" of the world at `drive` (made by the parent) into
+// <drive>/new through the manager's web button, in the holding window.
+int PublishAndHold(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString drive = QFile::decodeName(argv[2]);
+    DataFolderPath = QDir(drive).filePath(QStringLiteral("ZomeleKalto_Files/Images"));
+    ThemeName = QStringLiteral("Default");
+    DbConnection.open(QDir(DataFolderPath).filePath(QStringLiteral("thumbs.mdb")));
+    zk::ScriptedPrompts prompts;
+    prompts.answer(zk::MsgResult::OK);
+    prompts.answerFolder(QDir(drive).filePath(QStringLiteral("new")));
+    External().FrmProgress_Publish = [] {
+        HoldingProgress progress;
+        progress.exec();
+    };
+    FrmProjActions w;
+    if (w.SelectPresentation(QStringLiteral("pk")))
+        w.CmdAction_Click(9);
+    std::printf("finished without holding\n");
+    std::fflush(stdout);
+    return 3;
+}
+
+}  // namespace
+
+void TestManager::buildEnds_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("window");   // the publisher's window
+    QTest::addColumn<QString>("start");    // its start page
+    QTest::addColumn<QString>("end");      // how its run ends
+    for (const auto& [kind, window, start] : {std::tuple{1, "FrmProgress", "icatalog.htm"},
+                                              std::tuple{7, "frmSalesCampaign", "salescampaign.htm"}}) {
+        for (const char* end : {"stopped", "no product to publish", "a write fails", "completed"})
+            QTest::addRow("%s, %s", window, end) << kind << QString(window) << QString(start) << QString(end);
+    }
+}
+
+void TestManager::buildEnds()
+{
+    // A presentation built before into "old"; a new web build into "out"
+    // that does not complete (the user stops it in the publisher's window,
+    // the run finds nothing to publish, a write fails) leaves its rows, the
+    // path label, its tag and Preview on "old"; a build that completes moves
+    // them all to the new folder.
+    QFETCH(int, kind);
+    QFETCH(QString, window);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    ProjActionsFixture f;
+    const QString old = builtBefore(f, kind, start);
+    if (end == "no product to publish")
+        DbConnection.execute("update tblPictures set ThumbPath = ''");
+    if (end == "a write fails")
+        zk::SetWriteFaultForTesting([](const QString&) { return QStringLiteral("No space left on device"); });
+    const auto writes = qScopeGuard([] { zk::SetWriteFaultForTesting({}); });
     const QString out = QDir(f.env().drive()).filePath("out");
     QDir().mkpath(out);
     ExternalWindows saved = External();
@@ -402,14 +497,21 @@ void TestManager::stoppedBuildKeepsThePathLabel()
     QCOMPARE(label, "Catalog Path - " + old);
     QVERIFY(w.CmdPrjPreview->isEnabled());
 
-    // In the publisher's window: Stop while the run goes, then its close.
-    const QVariant storedPath = DbConnection.scalar("select Path from Project where IdProject = 'pk'");
-    const QVariant storedPPath = DbConnection.scalar("select PPath from CustomCD where ProjectId = 'pk'");
-    StopInTheRun user(window);
+    // In the publisher's window: Stop while the run goes (when asked), then
+    // its close once the run has ended.
+    std::optional<StopInTheRun> user;
+    if (end == "stopped")
+        user.emplace(window);
     QTimer closer;
     connect(&closer, &QTimer::timeout, &closer, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (user.clicks > 0 && modal && modal->objectName() == window && modal->isVisible())
+        if (!modal || modal->objectName() != window || !modal->isVisible())
+            return;
+        auto* progress = qobject_cast<zk::publishing::FrmProgress*>(modal);
+        auto* campaign = qobject_cast<frmSalesCampaign*>(modal);
+        const bool ended = progress ? progress->run().state().RunStarted && !progress->running()
+                                    : campaign && campaign->campaign().blnRunStarted && !campaign->running();
+        if (ended)
             modal->close();
     });
     closer.start(5);
@@ -417,21 +519,56 @@ void TestManager::stoppedBuildKeepsThePathLabel()
     f.prompts().answerFolder(out);
     QTest::mouseClick(w.CmdAction(9), Qt::LeftButton);
     closer.stop();
-    QCOMPARE(user.clicks, 1);
-    QVERIFY(PublishRunStopped);
+    if (user)
+        QCOMPARE(user->clicks, 1);
+    QVERIFY(PublishOutputFolder.isEmpty());
 
-    // The presentation still names the folder of its last build.
-    QCOMPARE(DbConnection.scalar("select Path from Project where IdProject = 'pk'"), storedPath);
-    QCOMPARE(DbConnection.scalar("select PPath from CustomCD where ProjectId = 'pk'"), storedPPath);
+    const QString built = end == "completed" ? QDir(out).filePath("Spring") : old;
+    QCOMPARE(DbConnection.scalar("select Path from Project where IdProject = 'pk'").toString(), built);
+    QCOMPARE(DbConnection.scalar("select PPath from CustomCD where ProjectId = 'pk'").toString(), built);
     FrmProjActions again;
     QVERIFY(again.SelectPresentation("pk"));
-    QCOMPARE(again.LblCataLogPath->text(), label);
-    QCOMPARE(w.LblCataLogPath->text(), label);
-    QCOMPARE(w.LblCataLogPathTag, old);
+    QCOMPARE(again.LblCataLogPath->text(), "Catalog Path - " + built);
+    if (end == "completed") {
+        QCOMPARE(w.LblCataLogPath->text(), built);
+        QVERIFY(QFileInfo::exists(QDir(built).filePath(start)));
+    } else {
+        QCOMPARE(w.LblCataLogPath->text(), label);
+    }
+    QCOMPARE(w.LblCataLogPathTag, built);
     QVERIFY(w.CmdPrjPreview->isEnabled());
     g_opened.clear();
     QTest::mouseClick(w.CmdPrjPreview, Qt::LeftButton);
     QCOMPARE(g_opened, QStringList{"open:" + start});
+}
+
+void TestManager::killedBuildKeepsThePath()
+{
+    // The program killed while it builds into a new folder: after the
+    // restart the presentation still names the folder of its last build.
+    HangGuard guard(300'000, "the publishing child neither held nor ended");
+    ProjActionsFixture f;
+    const QString old = builtBefore(f, 1, "icatalog.htm");
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--publish-and-hold"), f.env().drive()});
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start();
+    QVERIFY2(child.waitForStarted(-1), qPrintable(child.errorString()));
+    QByteArray said;
+    while (!said.contains('\n') && child.waitForReadyRead(-1))
+        said += child.readAllStandardOutput();
+    child.kill();   // SIGKILL
+    child.waitForFinished(-1);
+    QVERIFY2(said.startsWith("held at "), said.constData());
+    // The run had begun the new folder.
+    QVERIFY(QFileInfo(QDir(f.env().drive()).filePath("new/Spring")).isDir());
+    QCOMPARE(DbConnection.scalar("select Path from Project where IdProject = 'pk'").toString(), old);
+    QCOMPARE(DbConnection.scalar("select PPath from CustomCD where ProjectId = 'pk'").toString(), old);
+    FrmProjActions w;
+    QVERIFY(w.SelectPresentation("pk"));
+    QCOMPARE(w.LblCataLogPath->text(), "Catalog Path - " + old);
+    QCOMPARE(w.LblCataLogPathTag, old);
 }
 
 void TestManager::pageButtonTips()
@@ -809,5 +946,15 @@ void TestManager::itemRemovalRebuildsForThisPresentationOnly()
     QCOMPARE(f.ids("Images", "ProjectId", "pz", "PictId"), QStringList{"dc5"});
 }
 
-QTEST_MAIN(TestManager)
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--publish-and-hold") == 0)
+        return PublishAndHold(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestManager test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_manager.moc"

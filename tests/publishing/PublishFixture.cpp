@@ -47,6 +47,7 @@ PublishFixture::PublishFixture(int kind, const QVariantMap& settings) : m_env(st
     CurrencySymbol = QStringLiteral("US$");
     FullPageLinkSetting = 1;
     m_output = QDir(m_env->drive()).filePath(QStringLiteral("out/pres"));
+    PublishOutputFolder = m_output;   // handed to the runs and windows made from here on
     m_program = QDir(m_env->drive()).filePath(QStringLiteral("program"));
     copyTree(QDir(m_env->programFolder()).filePath(QStringLiteral("jsfiles")), QDir(m_program).filePath(QStringLiteral("jsfiles")));
     // The themes live in the data root.
