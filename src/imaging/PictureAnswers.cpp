@@ -1,5 +1,7 @@
 #include "imaging/PictureAnswers.h"
 
+#include "imaging/PictureIO.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QHash>
@@ -156,7 +158,8 @@ bool Find(const Key& key, PictureWorkers::Answer& answer)
 
 void Keep(const Key& key, const PictureWorkers::Answer& answer)
 {
-    if (!answer.images.isEmpty())
+    // (An answer no worker gave is no verdict on the file.)
+    if (!answer.images.isEmpty() || answer.failure == quint32(PictureIO::Failure::NoAnswer))
         return;
     store().keep(key, answer);
 }

@@ -269,6 +269,26 @@ void PrefetchReadable(const QStringList& paths)
     PictureAnswers::Prefetch(request, decoded);
 }
 
+PictureVerdict JudgePicture(const QString& path)
+{
+    PictureIO::ClearFailure();
+    if (PictureIsReadable(path))
+        return PictureVerdict::Readable;
+    return NoPictureAnswer() ? PictureVerdict::NoAnswer : PictureVerdict::Damaged;
+}
+
+bool NoPictureAnswer()
+{
+    return PictureIO::LastFailure() == PictureIO::Failure::NoAnswer;
+}
+
+QString NoPictureAnswerReason()
+{
+    return QStringLiteral("no picture worker answered (the picture program %1 could not be started or gave no "
+                          "answer in time)")
+        .arg(QString::fromLatin1(PictureWorkers::kProgramName));
+}
+
 bool PictureIsReadable(const QString& path)
 {
     try {
@@ -406,6 +426,7 @@ bool CopyResizedPicture(const QString& source, const QString& target, cGDIP* gdi
 {
     Q_UNUSED(window);
     bool result = false;
+    PictureIO::ClearFailure();
     try {
         const QString path = OnDisk(source);
         const QImage image = LoadPicture(path, KindOf(path), fit, boxWidth, boxHeight, gdip);
@@ -424,6 +445,7 @@ bool ImportProductPicture(const QString& source, const QString& target, cGDIP* g
 {
     Q_UNUSED(window);
     bool result = false;
+    PictureIO::ClearFailure();
     try {
         DeleteWorkFile(QStringLiteral("tempbmp.bmp"));
         const QString path = OnDisk(source);

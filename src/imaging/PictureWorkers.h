@@ -142,11 +142,13 @@ struct Answer {
 
 // Runs `request` on a worker, for the file at `path` (opened here without
 // waiting: a name that is no regular file is refused as PictureIO would) or
-// for `bytes` (when `path` is empty). False when no worker answered: the
-// picture passed a limit, crashed its worker, no worker could be started or
-// none was free and answered within the wall-clock limit; that failure is
-// then noted (PictureIO::Failure::Bounded, or Missing / NotRegular / Denied
-// for a name that is no readable file) and `answer` is left empty. A worker's
+// for `bytes` (when `path` is empty). False when no worker answered; that
+// failure is then noted and `answer` is left empty: Bounded when the picture's
+// reading passed a limit or crashed its worker; NoAnswer when no worker read
+// it (none could be started or confine itself, none was free and answered
+// within the wall-clock limit, the worker was stopped or killed from
+// outside); Missing / NotRegular / Denied for a name that is no readable file.
+// A NoAnswer is never kept as an answer for the file. A worker's
 // answer notes the failure it reports. A worker found dead when it is taken
 // is let go; one that dies before it answers without any fault of the
 // picture (ended from outside: killed, the system's memory killer) costs no
