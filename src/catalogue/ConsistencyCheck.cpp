@@ -12,6 +12,7 @@
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
+#include "imaging/PictureWorkers.h"
 #include "imaging/cGDIP.h"
 
 #include <QDir>
@@ -487,11 +488,14 @@ struct DataFolderSync::Impl {
     // The readable tests of the files that `add` names for a phase's rows are
     // asked many at a time, a run of rows ahead: at the first row of each run
     // the run's tests are answered (measure then finds them) and the next
-    // run's are asked while this one's rows are worked.
+    // run's are asked while this one's rows are worked. While a phase works
+    // its last run, the first run of the next phase that judges pictures is
+    // asked (the files `next` names, from what is known of them then).
+    static constexpr int kRun = 1024;
     std::future<void> ahead;
-    template <class F> void measureAhead(int r, int rows, F add)
+    bool aheadForNextPhase = false;
+    template <class F, class N> void measureAhead(int r, int rows, F add, N next)
     {
-        constexpr int kRun = 1024;
         if (r % kRun != 0 || unanswered)
             return;
         try {
@@ -501,13 +505,29 @@ struct DataFolderSync::Impl {
                     add(i, paths);
                 return paths;
             };
-            const bool asked = r > 0 && ahead.valid();
+            const bool asked = ahead.valid() && (r > 0 || aheadForNextPhase);
+            aheadForNextPhase = false;
             if (ahead.valid())
                 ahead.wait();
             if (!asked)
                 PrefetchReadable(pathsOf(r));
-            if (r + kRun < rows)
-                ahead = std::async(std::launch::async, [paths = pathsOf(r + kRun)] { PrefetchReadable(paths); });
+            // (Asked on another thread within this thread's wall-clock limit.)
+            const auto askAhead = [wall = PictureWorkers::ScopedWallLimit::Current()](const QStringList& paths) {
+                return std::async(std::launch::async, [paths, wall] {
+                    const PictureWorkers::ScopedWallLimit limit(wall);
+                    PrefetchReadable(paths);
+                });
+            };
+            if (r + kRun < rows) {
+                ahead = askAhead(pathsOf(r + kRun));
+            } else {
+                QStringList paths;
+                next(paths);
+                if (!paths.isEmpty()) {
+                    ahead = askAhead(paths);
+                    aheadForNextPhase = true;
+                }
+            }
         } catch (...) {
             // (Only time is lost: each file is then asked when measured.)
         }
@@ -614,14 +634,39 @@ void DataFolderSync::SynchronizeDataFolder()
     s.special.open(specialDir.isEmpty()
                        ? zk::JoinPath(DataFolderPath, DataNames::Thumbnails + QLatin1Char('/') + DataNames::SpecialThumbnails)
                        : specialDir);
+    // (The map pictures' folder is listed here already: the phases before
+    // the map pictures' own ask their first tests ahead.)
+    QString mapDir;
+    s.step([&] { mapDir = makeFolder(DataNames::MapPictures); });
+    s.maps.open(mapDir.isEmpty() ? zk::JoinPath(DataFolderPath, DataNames::MapPictures) : mapDir);
+
+    // The files the thumbnail phase and the map pictures' phase judge for a
+    // row of the product snapshot.
+    const auto thumbnailsOf = [&](int i, QStringList& paths) {
+        paths.append(s.thumbs.existing(snapshot.text(i, Thumb)));
+        if (!snapshot.text(i, Special).trimmed().isEmpty())
+            paths.append(s.special.existing(snapshot.text(i, Special)));
+    };
+    const auto firstRun = [&](auto add) {
+        return [&, add](QStringList& paths) {
+            for (int i = 0, n = 0; i < snapshot.rows() && n < Impl::kRun; ++i)
+                n += add(i, paths) ? 1 : 0;
+        };
+    };
 
     // 2. Product pictures.
     if (s.snapshot(kProductColumns, snapshot)) {
         for (int r = 0; r < snapshot.rows() && !s.unanswered; ++r) {
-            s.measureAhead(r, snapshot.rows(), [&](int i, QStringList& paths) {
-                if (!snapshot.isNull(i, Path) && !snapshot.isNull(i, Picture))
-                    paths.append(s.data.existing(snapshot.text(i, Picture)));
-            });
+            s.measureAhead(
+                r, snapshot.rows(),
+                [&](int i, QStringList& paths) {
+                    if (!snapshot.isNull(i, Path) && !snapshot.isNull(i, Picture))
+                        paths.append(s.data.existing(snapshot.text(i, Picture)));
+                },
+                firstRun([&](int i, QStringList& paths) {
+                    thumbnailsOf(i, paths);
+                    return true;
+                }));
             s.step([&] {
                 if (snapshot.isNull(r, Path) || snapshot.isNull(r, Picture)) {
                     s.deleteProduct(snapshot, r);
@@ -662,11 +707,13 @@ void DataFolderSync::SynchronizeDataFolder()
     // 3. Thumbnails and special thumbnails.
     if (!s.unanswered && s.snapshot(kProductColumns, snapshot)) {
         for (int r = 0; r < snapshot.rows() && !s.unanswered; ++r) {
-            s.measureAhead(r, snapshot.rows(), [&](int i, QStringList& paths) {
-                paths.append(s.thumbs.existing(snapshot.text(i, Thumb)));
-                if (!snapshot.text(i, Special).trimmed().isEmpty())
-                    paths.append(s.special.existing(snapshot.text(i, Special)));
-            });
+            s.measureAhead(r, snapshot.rows(), thumbnailsOf, firstRun([&](int i, QStringList& paths) {
+                               const QString map = snapshot.text(i, Map);
+                               if (map.isEmpty())
+                                   return false;
+                               paths.append(s.maps.existing(map));
+                               return true;
+                           }));
             s.step([&] {
                 // A product goes only with its picture: a thumbnail that is
                 // missing, empty or damaged is made again from the picture.
@@ -746,18 +793,15 @@ void DataFolderSync::SynchronizeDataFolder()
     }
 
     // 5. Map pictures.
-    QString mapDir;
-    s.step([&] { mapDir = makeFolder(DataNames::MapPictures); });
-    s.maps.open(mapDir.isEmpty() ? zk::JoinPath(DataFolderPath, DataNames::MapPictures) : mapDir);
     if (!s.unanswered
         && s.snapshot(QStringLiteral("select IDPict, ImgMapFName, OImgMapFName from tblPictures "
                                      "where ImgMapFName is not null and ImgMapFName <> ''"),
                       snapshot)) {
         enum { IDPict, ImgMapFName, OImgMapFName };
         for (int r = 0; r < snapshot.rows() && !s.unanswered; ++r) {
-            s.measureAhead(r, snapshot.rows(), [&](int i, QStringList& paths) {
-                paths.append(s.maps.existing(snapshot.text(i, ImgMapFName)));
-            });
+            s.measureAhead(
+                r, snapshot.rows(), [&](int i, QStringList& paths) { paths.append(s.maps.existing(snapshot.text(i, ImgMapFName))); },
+                [](QStringList&) {});
             s.step([&] {
                 const QString key = snapshot.text(r, IDPict);
                 const QString clear = QStringLiteral("update tblPictures set OImgMapFName = '', ImgMapFName = '' where IDPict = ?");
