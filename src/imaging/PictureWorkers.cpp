@@ -1139,26 +1139,12 @@ bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& 
     Request fitted = request;
     if (fitted.wallMilliseconds <= 0)
         fitted.wallMilliseconds = t_wallMilliseconds;
-    // Set at the first file no worker answered: the rest are not asked.
-    std::atomic<bool> unanswered{false};
-    const auto noAnswer = [&](qsizetype i) {
-        done[i] = false;
-        out[i] = Answer();
-        out[i].failure = quint32(PictureIO::Failure::NoAnswer);
-    };
     // One file through Call, with the failure it notes.
     const auto single = [&](qsizetype i) {
-        if (unanswered.load()) {
-            noAnswer(i);
-            return;
-        }
         PictureIO::ClearFailure();
         done[i] = Call(fitted, paths.at(i), QByteArray(), out[i]);
-        if (!done[i]) {
+        if (!done[i])
             out[i].failure = quint32(PictureIO::LastFailure());
-            if (PictureIO::LastFailure() == PictureIO::Failure::NoAnswer)
-                unanswered.store(true);
-        }
     };
     // Files by name go in batches, as many batches as workers run (up to
     // kBatchFiles files each); the program's resources one by one.
@@ -1178,11 +1164,6 @@ bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& 
     const auto work = [&] {
         try {
             for (size_t b; (b = next.fetch_add(1)) < batches.size();) {
-                if (unanswered.load()) {
-                    for (qsizetype i : batches[b])
-                        noAnswer(i);
-                    continue;
-                }
                 QList<int> fds;
                 std::vector<qsizetype> asked;
                 std::vector<std::pair<bool, PictureAnswers::Key>> keys;

@@ -173,11 +173,9 @@ inline constexpr int kBatchFiles = 32;
 // readable file, the failure Call would note then in answers[i].failure. Each
 // file of a batch gets a picture's CPU limit; a batch whose worker crashes or
 // passes the batch's wall-clock limit is asked again a file at a time through
-// Call, so that a bad file costs only itself. Once a file had no answer
-// (PictureIO::Failure::NoAnswer: no worker could be started or answered in
-// time), the files not asked yet are not asked: they are left unanswered
-// with that failure. The caller's noted failure is left as it was. False,
-// with nothing asked, for a request that is not Batchable.
+// Call, so that a bad file costs only itself. The calls of every thread take
+// the calling thread's wall-clock limit. The caller's noted failure is left
+// as it was. False, with nothing asked, for a request that is not Batchable.
 bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered);
 // The batches workers have answered so far, for tests and measures.
 qint64 BatchesAnswered();
