@@ -6,10 +6,13 @@
 #include "platform/Database.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "platform/Prompt.h"
 
 #include "catalogue/ProductUpkeep.h"
 #include "imaging/FreeImageBinding.h"
+#include "imaging/PictureIO.h"
 #include "imaging/PicturePipeline.h"
+#include "imaging/PictureWorkers.h"
 #include "imaging/cGDIP.h"
 
 #include <QDir>
@@ -450,18 +453,50 @@ struct DataFolderSync::Impl {
             return false;
         }
     }
-    // Whether the file is a readable picture: opened once (header and
-    // completeness; GIF, PNG and PSD decoded), no photo metadata.
-    bool measure(const QString& path) { return !path.isEmpty() && PictureIsReadable(path); }
+    // What a reading of the file says: opened once (header and completeness;
+    // GIF, PNG and PSD decoded), no photo metadata. A file that is not there
+    // counts as damaged.
+    PictureVerdict judge(const QString& path)
+    {
+        return path.isEmpty() ? PictureVerdict::Damaged : JudgePicture(path);
+    }
+    // Set at the first picture no worker answered for: the picture phases
+    // stop there, having deleted and replaced nothing on it, and say so once.
+    bool unanswered = false;
+    bool toldUnanswered = false;
+    void stopUnanswered()
+    {
+        unanswered = true;
+        if (toldUnanswered)
+            return;
+        toldUnanswered = true;
+        zk::MsgBox(QStringLiteral("The start-up check stopped checking pictures and deleted or replaced none: %1.")
+                       .arg(NoPictureAnswerReason()),
+                   zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+    }
+    // Judges a file; false, with the picture phases stopped, when no worker answered.
+    bool judged(const QString& path, bool& readable)
+    {
+        const PictureVerdict verdict = judge(path);
+        if (verdict == PictureVerdict::NoAnswer) {
+            stopUnanswered();
+            return false;
+        }
+        readable = verdict == PictureVerdict::Readable;
+        return true;
+    }
     // The readable tests of the files that `add` names for a phase's rows are
     // asked many at a time, a run of rows ahead: at the first row of each run
     // the run's tests are answered (measure then finds them) and the next
-    // run's are asked while this one's rows are worked.
+    // run's are asked while this one's rows are worked. While a phase works
+    // its last run, the first run of the next phase that judges pictures is
+    // asked (the files `next` names, from what is known of them then).
+    static constexpr int kRun = 1024;
     std::future<void> ahead;
-    template <class F> void measureAhead(int r, int rows, F add)
+    bool aheadForNextPhase = false;
+    template <class F, class N> void measureAhead(int r, int rows, F add, N next)
     {
-        constexpr int kRun = 1024;
-        if (r % kRun != 0)
+        if (r % kRun != 0 || unanswered)
             return;
         try {
             const auto pathsOf = [&](int from) {
@@ -470,13 +505,29 @@ struct DataFolderSync::Impl {
                     add(i, paths);
                 return paths;
             };
-            const bool asked = r > 0 && ahead.valid();
+            const bool asked = ahead.valid() && (r > 0 || aheadForNextPhase);
+            aheadForNextPhase = false;
             if (ahead.valid())
                 ahead.wait();
             if (!asked)
                 PrefetchReadable(pathsOf(r));
-            if (r + kRun < rows)
-                ahead = std::async(std::launch::async, [paths = pathsOf(r + kRun)] { PrefetchReadable(paths); });
+            // (Asked on another thread within this thread's wall-clock limit.)
+            const auto askAhead = [wall = PictureWorkers::ScopedWallLimit::Current()](const QStringList& paths) {
+                return std::async(std::launch::async, [paths, wall] {
+                    const PictureWorkers::ScopedWallLimit limit(wall);
+                    PrefetchReadable(paths);
+                });
+            };
+            if (r + kRun < rows) {
+                ahead = askAhead(pathsOf(r + kRun));
+            } else {
+                QStringList paths;
+                next(paths);
+                if (!paths.isEmpty()) {
+                    ahead = askAhead(paths);
+                    aheadForNextPhase = true;
+                }
+            }
         } catch (...) {
             // (Only time is lost: each file is then asked when measured.)
         }
@@ -509,6 +560,7 @@ DataFolderSync::~DataFolderSync()
 
 void DataFolderSync::getNewfilename(const QString& sourcePath, QString& baseName)
 {
+    PictureIO::ClearFailure();
     // The path as spelled on disk (its lower-case form may name no file here).
     const int type = GetPictureType(sourcePath, 16);
     if (type == PictureType::Gif)
@@ -533,8 +585,9 @@ bool DataFolderSync::Impl::ensureThumbnail(const QString& id, const QString& nam
 {
     try {
         const QString existing = thumbs.existing(name);
-        if (!existing.isEmpty() && measure(existing))
-            return true;
+        bool readable = false;
+        if (!existing.isEmpty() && (!judged(existing, readable) || readable))
+            return readable;
         // Missing, empty or damaged: a thumbnail is always made again from
         // the product's picture, under its recorded name (or, without one,
         // under the product key).
@@ -548,8 +601,11 @@ bool DataFolderSync::Impl::ensureThumbnail(const QString& id, const QString& nam
         const QString target = !existing.isEmpty() && thumbName == name ? existing : thumbs.target(thumbName);
         if (target.isEmpty())
             return false;
-        if (!CopyResizedPicture(picture, target, gdip.get(), true, kThumbnailBox, kThumbnailBox, true, nullptr))
+        if (!CopyResizedPicture(picture, target, gdip.get(), true, kThumbnailBox, kThumbnailBox, true, nullptr)) {
+            if (NoPictureAnswer())
+                stopUnanswered();
             return false;
+        }
         thumbs.add(thumbName);
         if (thumbName != name)
             DbConnection.execute(QStringLiteral("update tblPictures set OFileName = ? where IDPict = ?"), {thumbName, id});
@@ -563,6 +619,8 @@ bool DataFolderSync::Impl::ensureThumbnail(const QString& id, const QString& nam
 void DataFolderSync::SynchronizeDataFolder()
 {
     Impl& s = *d;
+    s.unanswered = false;
+    s.toldUnanswered = false;
     zk::Transaction tx(DbConnection);
     zk::Recordset rs;
     Snapshot snapshot;
@@ -576,21 +634,47 @@ void DataFolderSync::SynchronizeDataFolder()
     s.special.open(specialDir.isEmpty()
                        ? zk::JoinPath(DataFolderPath, DataNames::Thumbnails + QLatin1Char('/') + DataNames::SpecialThumbnails)
                        : specialDir);
+    // (The map pictures' folder is listed here already: the phases before
+    // the map pictures' own ask their first tests ahead.)
+    QString mapDir;
+    s.step([&] { mapDir = makeFolder(DataNames::MapPictures); });
+    s.maps.open(mapDir.isEmpty() ? zk::JoinPath(DataFolderPath, DataNames::MapPictures) : mapDir);
+
+    // The files the thumbnail phase and the map pictures' phase judge for a
+    // row of the product snapshot.
+    const auto thumbnailsOf = [&](int i, QStringList& paths) {
+        paths.append(s.thumbs.existing(snapshot.text(i, Thumb)));
+        if (!snapshot.text(i, Special).trimmed().isEmpty())
+            paths.append(s.special.existing(snapshot.text(i, Special)));
+    };
+    const auto firstRun = [&](auto add) {
+        return [&, add](QStringList& paths) {
+            for (int i = 0, n = 0; i < snapshot.rows() && n < Impl::kRun; ++i)
+                n += add(i, paths) ? 1 : 0;
+        };
+    };
 
     // 2. Product pictures.
     if (s.snapshot(kProductColumns, snapshot)) {
-        for (int r = 0; r < snapshot.rows(); ++r) {
-            s.measureAhead(r, snapshot.rows(), [&](int i, QStringList& paths) {
-                if (!snapshot.isNull(i, Path) && !snapshot.isNull(i, Picture))
-                    paths.append(s.data.existing(snapshot.text(i, Picture)));
-            });
+        for (int r = 0; r < snapshot.rows() && !s.unanswered; ++r) {
+            s.measureAhead(
+                r, snapshot.rows(),
+                [&](int i, QStringList& paths) {
+                    if (!snapshot.isNull(i, Path) && !snapshot.isNull(i, Picture))
+                        paths.append(s.data.existing(snapshot.text(i, Picture)));
+                },
+                firstRun([&](int i, QStringList& paths) {
+                    thumbnailsOf(i, paths);
+                    return true;
+                }));
             s.step([&] {
                 if (snapshot.isNull(r, Path) || snapshot.isNull(r, Picture)) {
                     s.deleteProduct(snapshot, r);
                     return;
                 }
                 const QString picture = s.data.existing(snapshot.text(r, Picture));
-                if (!picture.isEmpty() && s.measure(picture))
+                bool readable = false;
+                if (!picture.isEmpty() && (!s.judged(picture, readable) || readable))
                     return;
                 const QString source = s.sources.existing(snapshot.text(r, Path));
                 if (source.isEmpty()) {
@@ -600,6 +684,10 @@ void DataFolderSync::SynchronizeDataFolder()
                 const QString id = snapshot.text(r, Id);
                 QString newName = zk::SafeFileName(id);
                 getNewfilename(source, newName);
+                if (NoPictureAnswer()) {
+                    s.stopUnanswered();
+                    return;
+                }
                 const QString target = s.data.target(newName);
                 if (!target.isEmpty() && ImportProductPicture(source, target, s.gdip.get(), s.window)) {
                     s.data.add(newName);
@@ -607,27 +695,37 @@ void DataFolderSync::SynchronizeDataFolder()
                                          {newName, id});
                 } else {
                     s.data.recheck(newName);
-                    s.deleteProduct(snapshot, r);
+                    if (!target.isEmpty() && NoPictureAnswer())
+                        s.stopUnanswered();
+                    else
+                        s.deleteProduct(snapshot, r);
                 }
             });
         }
     }
 
     // 3. Thumbnails and special thumbnails.
-    if (s.snapshot(kProductColumns, snapshot)) {
-        for (int r = 0; r < snapshot.rows(); ++r) {
-            s.measureAhead(r, snapshot.rows(), [&](int i, QStringList& paths) {
-                paths.append(s.thumbs.existing(snapshot.text(i, Thumb)));
-                if (!snapshot.text(i, Special).trimmed().isEmpty())
-                    paths.append(s.special.existing(snapshot.text(i, Special)));
-            });
+    if (!s.unanswered && s.snapshot(kProductColumns, snapshot)) {
+        for (int r = 0; r < snapshot.rows() && !s.unanswered; ++r) {
+            s.measureAhead(r, snapshot.rows(), thumbnailsOf, firstRun([&](int i, QStringList& paths) {
+                               const QString map = snapshot.text(i, Map);
+                               if (map.isEmpty())
+                                   return false;
+                               paths.append(s.maps.existing(map));
+                               return true;
+                           }));
             s.step([&] {
                 // A product goes only with its picture: a thumbnail that is
                 // missing, empty or damaged is made again from the picture.
                 const QString id = snapshot.text(r, Id);
                 if (!s.ensureThumbnail(id, snapshot.text(r, Thumb), snapshot.text(r, Picture))) {
+                    if (s.unanswered)
+                        return;
                     const QString picture = s.data.existing(snapshot.text(r, Picture));
-                    if (picture.isEmpty() || !s.measure(picture)) {
+                    bool readable = false;
+                    if (!s.judged(picture, readable))
+                        return;
+                    if (!readable) {
                         s.deleteProduct(snapshot, r);
                         return;
                     }
@@ -639,7 +737,8 @@ void DataFolderSync::SynchronizeDataFolder()
                 const QString clear = QStringLiteral("update tblPictures set AdditionalThumbPath = '' where IDPict = ?");
                 const QString special = s.special.existing(specialName);
                 if (!special.isEmpty()) {
-                    if (!s.measure(special))
+                    bool readable = false;
+                    if (s.judged(special, readable) && !readable)
                         DbConnection.execute(clear, {id});
                     return;
                 }
@@ -657,9 +756,9 @@ void DataFolderSync::SynchronizeDataFolder()
     QString closeoutDir;
     s.step([&] { closeoutDir = makeFolder(DataNames::Closeout); });
     s.closeout.open(closeoutDir.isEmpty() ? zk::JoinPath(DataFolderPath, DataNames::Closeout) : closeoutDir);
-    if (s.snapshot(QStringLiteral("select CloseId, PictId, PathC, CFileName from tblCloseout"), snapshot)) {
+    if (!s.unanswered && s.snapshot(QStringLiteral("select CloseId, PictId, PathC, CFileName from tblCloseout"), snapshot)) {
         enum { CloseId, PictId, PathC, CFileName };
-        for (int r = 0; r < snapshot.rows(); ++r) {
+        for (int r = 0; r < snapshot.rows() && !s.unanswered; ++r) {
             s.step([&] {
                 const QString fileName = snapshot.text(r, CFileName);
                 if (s.closeout.exists(fileName))
@@ -674,36 +773,42 @@ void DataFolderSync::SynchronizeDataFolder()
                 }
                 QString newName = zk::SafeFileName(snapshot.text(r, PictId) + QLatin1Char('_') + baseNameOf(sourcePath));
                 getNewfilename(source, newName);
+                if (NoPictureAnswer()) {
+                    s.stopUnanswered();
+                    return;
+                }
                 const QString target = s.closeout.target(newName);
                 if (!target.isEmpty() && ImportProductPicture(source, target, s.gdip.get(), s.window)) {
                     s.closeout.add(newName);
                     DbConnection.execute(QStringLiteral("update tblCloseout set CFileName = ? where CloseId = ?"), {newName, key});
                 } else {
                     s.closeout.recheck(newName);
-                    DbConnection.execute(remove, {key});
+                    if (!target.isEmpty() && NoPictureAnswer())
+                        s.stopUnanswered();
+                    else
+                        DbConnection.execute(remove, {key});
                 }
             });
         }
     }
 
     // 5. Map pictures.
-    QString mapDir;
-    s.step([&] { mapDir = makeFolder(DataNames::MapPictures); });
-    s.maps.open(mapDir.isEmpty() ? zk::JoinPath(DataFolderPath, DataNames::MapPictures) : mapDir);
-    if (s.snapshot(QStringLiteral("select IDPict, ImgMapFName, OImgMapFName from tblPictures "
-                                  "where ImgMapFName is not null and ImgMapFName <> ''"),
-                   snapshot)) {
+    if (!s.unanswered
+        && s.snapshot(QStringLiteral("select IDPict, ImgMapFName, OImgMapFName from tblPictures "
+                                     "where ImgMapFName is not null and ImgMapFName <> ''"),
+                      snapshot)) {
         enum { IDPict, ImgMapFName, OImgMapFName };
-        for (int r = 0; r < snapshot.rows(); ++r) {
-            s.measureAhead(r, snapshot.rows(), [&](int i, QStringList& paths) {
-                paths.append(s.maps.existing(snapshot.text(i, ImgMapFName)));
-            });
+        for (int r = 0; r < snapshot.rows() && !s.unanswered; ++r) {
+            s.measureAhead(
+                r, snapshot.rows(), [&](int i, QStringList& paths) { paths.append(s.maps.existing(snapshot.text(i, ImgMapFName))); },
+                [](QStringList&) {});
             s.step([&] {
                 const QString key = snapshot.text(r, IDPict);
                 const QString clear = QStringLiteral("update tblPictures set OImgMapFName = '', ImgMapFName = '' where IDPict = ?");
                 const QString map = s.maps.existing(snapshot.text(r, ImgMapFName));
                 if (!map.isEmpty()) {
-                    if (!s.measure(map))
+                    bool readable = false;
+                    if (s.judged(map, readable) && !readable)
                         DbConnection.execute(clear, {key});
                     return;
                 }

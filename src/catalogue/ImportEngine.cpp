@@ -612,12 +612,17 @@ ImportRun::Result ImportRun::run(int listItemCount, const Hooks& hooks)
     try {
         ResetCategoryCounter(m_catId);
         int reached = 0;
+        // Set at the first file no picture worker answered for: the run
+        // stops there, that file and the ones after it neither imported nor
+        // refused (they stay ticked), and says so once.
+        bool unanswered = false;
+        const auto stopped = [this, &unanswered] { return StopRequest || unanswered; };
         // Each page's picture work runs on the pool, ahead of this thread,
         // which makes the products one after the other in file order. A stop
         // ends the page, as it always did; the next page goes on.
         static std::atomic<int> runNumber{0};
         const int run = ++runNumber;
-        for (int page = firstPage; page <= m_table.PageCount(); ++page) {
+        for (int page = firstPage; page <= m_table.PageCount() && !unanswered; ++page) {
             ProcessRunning = true;
             QVector<PictureWorkPool::Job> jobs;
             QList<std::shared_ptr<StagedImport>> stagedFiles;
@@ -630,7 +635,7 @@ ImportRun::Result ImportRun::run(int listItemCount, const Hooks& hooks)
             }
             QVector<qint64> estimates;
             const auto yield = hooks.yield ? hooks.yield : std::function<void()>([] {});
-            if (!EstimatePage(tickedFiles, estimates, [this] { return StopRequest; }, yield)) {
+            if (!EstimatePage(tickedFiles, estimates, stopped, yield)) {
                 StopRequest = false;   // the stop ends the page, as during its work
                 continue;
             }
@@ -653,6 +658,10 @@ ImportRun::Result ImportRun::run(int listItemCount, const Hooks& hooks)
                     staged->failure = PictureIO::LastFailure();
                 };
                 job.finish = [&, page, slot, path, staged](bool workOk) {
+                    if (unanswered) {
+                        staged->removeLeftovers();
+                        return;
+                    }
                     if (!workOk) staged->made = false;
                     if (hooks.fileStarted) hooks.fileStarted(page, path);
                     PictureIO::ClearFailure();
@@ -662,6 +671,11 @@ ImportRun::Result ImportRun::run(int listItemCount, const Hooks& hooks)
                     } else {
                         passes = makeThumbs(path, m_catId, staged->readable);
                         if (!staged->readable) PictureIO::NoteFailure(staged->failure);
+                    }
+                    if (!passes && PictureIO::LastFailure() == PictureIO::Failure::NoAnswer) {
+                        unanswered = true;
+                        staged->removeLeftovers();
+                        return;
                     }
                     if (passes) {
                         ProductInsertion creation;
@@ -674,6 +688,11 @@ ImportRun::Result ImportRun::run(int listItemCount, const Hooks& hooks)
                         bool keepTicked = false;
                         if (creation.InsertPictureAsProduct()) {
                             ++m_inserted;
+                        } else if (!creation.Declined && PictureIO::LastFailure() == PictureIO::Failure::NoAnswer) {
+                            creation.rbackInsertion();
+                            unanswered = true;
+                            staged->removeLeftovers();
+                            return;
                         } else {
                             creation.rbackInsertion();
                             ++m_failed;
@@ -702,11 +721,19 @@ ImportRun::Result ImportRun::run(int listItemCount, const Hooks& hooks)
             }
             if (jobs.isEmpty()) continue;
             PictureWorkPool pool;
-            pool.run(jobs, [this] { return StopRequest; }, yield);
+            pool.run(jobs, stopped, yield);
             for (const auto& staged : stagedFiles) staged->removeLeftovers();
             StopRequest = false;
         }
         AddMissingCostRows();
+        if (unanswered) {
+            finish();
+            zk::MsgBox(QStringLiteral("The import stopped; the files not imported stay ticked: %1.")
+                           .arg(NoPictureAnswerReason()),
+                       zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+            showFailures();
+            return Result::Failed;
+        }
     } catch (...) {
         finish();
         ReportError(kLabel, false);

@@ -410,17 +410,17 @@ constexpr int kThumbnailPatienceMs = 1000;
 
 // A stored thumbnail (a small JPEG, fitted into 105 x 105 should it be
 // larger), read on one of the windows' picture threads; what the readers cannot
-// take goes to FreeImage, unless the worker passed its limits. Null, with
-// `failure` saying why, when it cannot be read. The pixels are the picture's
-// own, never the worker's answer (a mapping of the worker's memory): the
-// answer is let go on the thread that asked for it, and the window thread
-// neither copies the pixels nor unmaps the answer.
+// take goes to FreeImage, unless the worker passed its limits or none
+// answered. Null, with `failure` saying why, when it cannot be read. The
+// pixels are the picture's own, never the worker's answer (a mapping of the
+// worker's memory): the answer is let go on the thread that asked for it, and
+// the window thread neither copies the pixels nor unmaps the answer.
 QImage DecodeStoredThumbnail(const QString& path, PictureIO::Failure& failure)
 {
     PictureIO::ClearFailure();
     QImage picture = PictureIO::Decode(path);
     failure = PictureIO::LastFailure();
-    if (picture.isNull() && failure != PictureIO::Failure::Bounded) {
+    if (picture.isNull() && failure != PictureIO::Failure::Bounded && failure != PictureIO::Failure::NoAnswer) {
         PictureIO::ClearFailure();
         picture = LoadWithFreeImage(path);
         if (failure == PictureIO::Failure::None)

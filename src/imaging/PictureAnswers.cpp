@@ -1,5 +1,7 @@
 #include "imaging/PictureAnswers.h"
 
+#include "imaging/PictureIO.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QHash>
@@ -119,10 +121,27 @@ bool keyOfStat(const struct stat& st, const timespec& now, const PictureWorkers:
     if (qMax(key.modifiedNs, key.changedNs) > nanoseconds(now) - kSettledNs)
         return false;
     const PictureWorkers::Limits limits = PictureWorkers::CurrentLimits();
-    key.question.clear();
-    QDataStream s(&key.question, QIODevice::WriteOnly);
-    s << quint32(request.op) << qint32(request.number) << request.format << request.targets << request.region
-      << limits.memoryBytes << qint32(limits.cpuSeconds);
+    // The question's bytes are the same for every file a thread asks it of:
+    // made again only when the question or the limits change.
+    thread_local struct {
+        bool made = false;
+        PictureWorkers::Request request;
+        PictureWorkers::Limits limits;
+        QByteArray bytes;
+    } last;
+    if (!last.made || last.request.op != request.op || last.request.number != request.number
+        || last.request.format != request.format || last.request.targets != request.targets
+        || last.request.region != request.region || last.limits.memoryBytes != limits.memoryBytes
+        || last.limits.cpuSeconds != limits.cpuSeconds) {
+        last.bytes.clear();
+        QDataStream s(&last.bytes, QIODevice::WriteOnly);
+        s << quint32(request.op) << qint32(request.number) << request.format << request.targets << request.region
+          << limits.memoryBytes << qint32(limits.cpuSeconds);
+        last.request = request;
+        last.limits = limits;
+        last.made = true;
+    }
+    key.question = last.bytes;
     return true;
 }
 
@@ -156,7 +175,8 @@ bool Find(const Key& key, PictureWorkers::Answer& answer)
 
 void Keep(const Key& key, const PictureWorkers::Answer& answer)
 {
-    if (!answer.images.isEmpty())
+    // (An answer no worker gave is no verdict on the file.)
+    if (!answer.images.isEmpty() || answer.failure == quint32(PictureIO::Failure::NoAnswer))
         return;
     store().keep(key, answer);
 }

@@ -175,7 +175,7 @@ PictureWorkers::Request request(Op op)
 int unansweredStatus()
 {
     return LastFailure() == Failure::Missing ? int(GdipStatus::FileNotFound)
-           : LastFailure() == Failure::Bounded ? int(GdipStatus::OutOfMemory)
+           : LastFailure() == Failure::Bounded || LastFailure() == Failure::NoAnswer ? int(GdipStatus::OutOfMemory)
                                                : int(GdipStatus::UnknownImageFormat);
 }
 
@@ -259,7 +259,9 @@ void ClearFailure()
 
 void NoteFailure(Failure failure)
 {
-    if (t_failure == Failure::None || t_failure == Failure::Unreadable)
+    if (t_failure == Failure::NoAnswer)
+        return;
+    if (failure == Failure::NoAnswer || t_failure == Failure::None || t_failure == Failure::Unreadable)
         t_failure = failure;
 }
 
@@ -2269,6 +2271,7 @@ QString FailureReason(const QString& path)
     case Failure::Denied: return denied;
     case Failure::Damaged: return QStringLiteral("the picture's data is damaged");
     case Failure::Bounded: return QStringLiteral("the picture is too large or damaged");
+    case Failure::NoAnswer: return QStringLiteral("no picture worker answered");
     case Failure::Unreadable:
     case Failure::None: break;
     }

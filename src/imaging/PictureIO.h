@@ -81,14 +81,19 @@ constexpr quint32 kMaxTiffPieces = 1u << 20;
 // reasons, a name that is no regular file (a pipe, a device, a folder), a
 // file this user may not read, and a JPEG whose coded data the decoder found
 // damaged.
-// Bounded: the worker that read the picture passed its memory or time limit,
-// crashed, or no worker could be started.
-enum class Failure { None, Missing, Unreadable, TooLarge, NotWritten, NotRegular, Denied, Damaged, Bounded };
+// Bounded: the worker that read the picture passed its memory or CPU limit,
+// crashed or answered what cannot be trusted. NoAnswer: no worker read the
+// picture at all (none could be started, none answered within the wall-clock
+// limit, the worker was stopped or killed from outside): the machine's doing,
+// which says nothing of the picture.
+enum class Failure { None, Missing, Unreadable, TooLarge, NotWritten, NotRegular, Denied, Damaged, Bounded, NoAnswer };
 Failure LastFailure();
 // Forgets the last failure (called where a routine starts).
 void ClearFailure();
 // Records a failure; a more telling reason (missing, too large, not written,
-// ...) is not overwritten by "unreadable".
+// ...) is not overwritten by "unreadable". NoAnswer overwrites any other and
+// is overwritten by none: a routine that did not have its picture read did
+// not judge it.
 void NoteFailure(Failure failure);
 // The memory a decode of `size` into `format` takes with its working copy.
 qint64 DecodePeakBytes(const QSize& size, int qimageFormat);

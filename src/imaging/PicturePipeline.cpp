@@ -228,10 +228,14 @@ enum class ReadableTest { Decode, Photoshop, Empty, Header };
 // as GetPictureType decides its kind: a ".gif" name (whatever it holds) and a
 // GIF or PNG signature are decoded, a Photoshop picture is loaded, anything
 // else is read for its header.
+bool hasGifName(const QString& source)
+{
+    return source.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive);
+}
+
 ReadableTest readableTestOf(const QString& source, const QByteArray& head)
 {
-    if (QFileInfo(source).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0
-        || head.startsWith("GIF87a") || head.startsWith("GIF89a")
+    if (hasGifName(source) || head.startsWith("GIF87a") || head.startsWith("GIF89a")
         || head.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8)))
         return ReadableTest::Decode;
     if (head.startsWith("8BPS"))
@@ -269,6 +273,26 @@ void PrefetchReadable(const QStringList& paths)
     PictureAnswers::Prefetch(request, decoded);
 }
 
+PictureVerdict JudgePicture(const QString& path)
+{
+    PictureIO::ClearFailure();
+    if (PictureIsReadable(path))
+        return PictureVerdict::Readable;
+    return NoPictureAnswer() ? PictureVerdict::NoAnswer : PictureVerdict::Damaged;
+}
+
+bool NoPictureAnswer()
+{
+    return PictureIO::LastFailure() == PictureIO::Failure::NoAnswer;
+}
+
+QString NoPictureAnswerReason()
+{
+    return QStringLiteral("no picture worker answered (the picture program %1 could not be started or gave no "
+                          "answer in time)")
+        .arg(QString::fromLatin1(PictureWorkers::kProgramName));
+}
+
 bool PictureIsReadable(const QString& path)
 {
     try {
@@ -276,6 +300,23 @@ bool PictureIsReadable(const QString& path)
             return false;
         // The name as given first; the letter-case search only when no file has it.
         QString source = QDir::cleanPath(path);
+        // A header test a worker answered for the file as it is now, found
+        // without opening it. Only a header test is taken so: a file's
+        // content alone chose it (GIF and PNG content is decoded, a
+        // Photoshop or empty file never asks a worker), which is still its
+        // content; a GIF's name asks for the decode whatever the content.
+        if (PictureWorkers::Active() && !hasGifName(source)) {
+            PictureWorkers::Request header;
+            header.op = PictureWorkers::Op::Readable;
+            header.number = 0;
+            PictureAnswers::Key key;
+            PictureWorkers::Answer kept;
+            if (PictureAnswers::KeyOfPath(source, header, key) && PictureAnswers::Find(key, kept)) {
+                if (kept.failure != 0)
+                    PictureIO::NoteFailure(PictureIO::Failure(kept.failure));
+                return kept.ok;
+            }
+        }
         // Only the first bytes are read here; a picture worker reads the rest.
         PictureIO::FileBytes file;
         if (!file.openHead(source, 8)) {
@@ -406,6 +447,7 @@ bool CopyResizedPicture(const QString& source, const QString& target, cGDIP* gdi
 {
     Q_UNUSED(window);
     bool result = false;
+    PictureIO::ClearFailure();
     try {
         const QString path = OnDisk(source);
         const QImage image = LoadPicture(path, KindOf(path), fit, boxWidth, boxHeight, gdip);
@@ -424,6 +466,7 @@ bool ImportProductPicture(const QString& source, const QString& target, cGDIP* g
 {
     Q_UNUSED(window);
     bool result = false;
+    PictureIO::ClearFailure();
     try {
         DeleteWorkFile(QStringLiteral("tempbmp.bmp"));
         const QString path = OnDisk(source);

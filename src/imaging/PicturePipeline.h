@@ -34,6 +34,21 @@ bool MeasurePicture(const QString& path, cGDIP* gdip, QWidget* window);
 // readable); a GIF, PNG or PSD counts only when it decodes. No photo metadata
 // is read.
 bool PictureIsReadable(const QString& path);
+
+// What PictureIsReadable's test says of a file. A picture is Damaged only on
+// a reading of it (a worker's, or of its first bytes here: an empty file, a
+// name that names no readable file); NoAnswer when no picture worker read it
+// (none could be started, none answered in time, the worker was stopped or
+// killed from outside), which says nothing of the picture: a caller deletes,
+// replaces or drops nothing on it.
+enum class PictureVerdict { Readable, Damaged, NoAnswer };
+PictureVerdict JudgePicture(const QString& path);
+// True when the last picture routine of this thread failed because no
+// picture worker answered (see PictureVerdict::NoAnswer) rather than on the
+// picture. The routines below that decode clear the thread's failure first.
+bool NoPictureAnswer();
+// The sentence a step that stopped on NoAnswer says, after its own words.
+QString NoPictureAnswerReason();
 // Asks the tests PictureIsReadable makes of many files at once (several
 // files to a picture worker, the workers in parallel) and keeps the answers,
 // so that PictureIsReadable of each file unchanged since answers at once.
@@ -45,7 +60,8 @@ void PrefetchReadable(const QStringList& paths);
 // ImportProductPicture and its thumbnail, fitted from that picture into
 // kThumbnailBox like CopyResizedPicture, to `thumbnail`. `readable` gets the
 // readability answer, false also for a JPEG whose decode found its coded data
-// damaged; the result is true when both files were written.
+// damaged (and false when no worker answered: NoPictureAnswer() then tells);
+// the result is true when both files were written.
 bool PrepareImportPicture(const QString& source, const QString& picture, const QString& thumbnail,
                           bool& readable);
 

@@ -505,6 +505,14 @@ bool paletted(int format)
            || format == int(QImage::Format_MonoLSB);
 }
 
+// How a worker that cannot confine itself ends, before it reads anything.
+constexpr int kNotConfinedExit = 5;
+
+bool notConfined(int status)
+{
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == kNotConfinedExit;
+}
+
 // Whether a picture's head describes pixels the program can map and read
 // safely: 32-bit pixels (or, with `palettes`, paletted ones with their
 // colours), a size within the pixel limit, rows long enough
@@ -1224,6 +1232,11 @@ ScopedWallLimit::~ScopedWallLimit()
     t_wallMilliseconds = m_previous;
 }
 
+int ScopedWallLimit::Current()
+{
+    return t_wallMilliseconds;
+}
+
 QString ProgramPath()
 {
     const QString set = qEnvironmentVariable("ZOMELEKALTO_PICTURE_WORKER");
@@ -1300,7 +1313,7 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
             return false;
     }
     if (fd < 0) {
-        PictureIO::NoteFailure(PictureIO::Failure::Bounded);
+        PictureIO::NoteFailure(PictureIO::Failure::NoAnswer);
         return false;
     }
     // The answer is kept for the file opened.
@@ -1321,7 +1334,7 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
                     qWarning("The picture worker %s cannot be started: pictures are refused.", kProgramName);
                 });
             }
-            PictureIO::NoteFailure(PictureIO::Failure::Bounded);
+            PictureIO::NoteFailure(PictureIO::Failure::NoAnswer);
             return false;
         }
         QByteArray reply;
@@ -1332,7 +1345,8 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
             // Gone before the request, or its stream ended (not late, not a
             // frame past its bound) and how it ended was no fault of the
             // picture.
-            const bool streamEnded = sent && !deadline.hasExpired() && WorkerProcess::PeerEnded(worker.sock);
+            const bool late = deadline.hasExpired();
+            const bool streamEnded = sent && !late && WorkerProcess::PeerEnded(worker.sock);
             const int status = pool.end(worker);
             const bool notThePicture = !sent || (streamEnded && endedFromOutside(status));
             if (attempt == 0 && notThePicture && !deadline.hasExpired()) {
@@ -1340,7 +1354,12 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
                 continue;
             }
             ::close(fd);
-            PictureIO::NoteFailure(PictureIO::Failure::Bounded);
+            // No answer in time (a stopped or starved worker: a picture that
+            // runs long passes its CPU limit first), a worker gone before it
+            // had the picture, ended from outside or unable to confine itself:
+            // the picture was not read. Otherwise its reading ended the worker.
+            const bool unread = late || notThePicture || (streamEnded && notConfined(status));
+            PictureIO::NoteFailure(unread ? PictureIO::Failure::NoAnswer : PictureIO::Failure::Bounded);
             return false;
         }
         ::close(fd);
@@ -1390,10 +1409,14 @@ bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& 
     Answer* const out = answers.data();
     bool* const done = answered.data();
     const PictureIO::Failure before = PictureIO::LastFailure();
+    // The calling thread's wall-clock limit holds on the threads asking for it.
+    Request fitted = request;
+    if (fitted.wallMilliseconds <= 0)
+        fitted.wallMilliseconds = t_wallMilliseconds;
     // One file through Call, with the failure it notes.
     const auto single = [&](qsizetype i) {
         PictureIO::ClearFailure();
-        done[i] = Call(request, paths.at(i), QByteArray(), out[i]);
+        done[i] = Call(fitted, paths.at(i), QByteArray(), out[i]);
         if (!done[i])
             out[i].failure = quint32(PictureIO::LastFailure());
     };
@@ -1438,7 +1461,7 @@ bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& 
                 if (fds.isEmpty())
                     continue;
                 QList<Answer> got;
-                if (!askBatch(request, fds, got)) {
+                if (!askBatch(fitted, fds, got)) {
                     for (qsizetype i : asked)
                         single(i);
                     continue;
@@ -1485,7 +1508,7 @@ int Serve(int argc, char** argv)
     // and no process. A worker that cannot be confined serves nothing.
     if (!WorkerSandbox::Confine()) {
         std::fprintf(stderr, "%s: the worker cannot be confined; it serves no picture.\n", kProgramName);
-        return 5;
+        return kNotConfinedExit;
     }
     for (;;) {
         QByteArray payload;

@@ -122,6 +122,9 @@ class ScopedWallLimit {
 public:
     explicit ScopedWallLimit(int milliseconds);
     ~ScopedWallLimit();
+    // The limit in force on the calling thread (0: none of its own), for
+    // work it hands to another thread.
+    static int Current();
     ScopedWallLimit(const ScopedWallLimit&) = delete;
     ScopedWallLimit& operator=(const ScopedWallLimit&) = delete;
 
@@ -149,11 +152,13 @@ struct Answer {
 
 // Runs `request` on a worker, for the file at `path` (opened here without
 // waiting: a name that is no regular file is refused as PictureIO would) or
-// for `bytes` (when `path` is empty). False when no worker answered: the
-// picture passed a limit, crashed its worker, no worker could be started or
-// none was free and answered within the wall-clock limit; that failure is
-// then noted (PictureIO::Failure::Bounded, or Missing / NotRegular / Denied
-// for a name that is no readable file) and `answer` is left empty. A worker's
+// for `bytes` (when `path` is empty). False when no worker answered; that
+// failure is then noted and `answer` is left empty: Bounded when the picture's
+// reading passed a limit or crashed its worker; NoAnswer when no worker read
+// it (none could be started or confine itself, none was free and answered
+// within the wall-clock limit, the worker was stopped or killed from
+// outside); Missing / NotRegular / Denied for a name that is no readable file.
+// A NoAnswer is never kept as an answer for the file. A worker's
 // answer notes the failure it reports. A worker found dead when it is taken
 // is let go; one that dies before it answers without any fault of the
 // picture (ended from outside: killed, the system's memory killer) costs no
@@ -175,9 +180,9 @@ inline constexpr int kBatchFiles = 32;
 // readable file, the failure Call would note then in answers[i].failure. Each
 // file of a batch gets a picture's CPU limit; a batch whose worker crashes or
 // passes the batch's wall-clock limit is asked again a file at a time through
-// Call, so that a bad file costs only itself. The caller's noted failure is
-// left as it was. False, with nothing asked, for a request that is not
-// Batchable.
+// Call, so that a bad file costs only itself. The calls of every thread take
+// the calling thread's wall-clock limit. The caller's noted failure is left
+// as it was. False, with nothing asked, for a request that is not Batchable.
 bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered);
 // The batches workers have answered so far, for tests and measures.
 qint64 BatchesAnswered();

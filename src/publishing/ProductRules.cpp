@@ -2,6 +2,8 @@
 
 #include "platform/ErrModule.h"
 #include "core/SharedState.h"
+#include "imaging/PicturePipeline.h"
+#include "platform/Error.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 #include "publishing/PublishRun.h"
@@ -90,6 +92,31 @@ private:
     QList<Group> m_groups;
     QHash<QString, qsizetype> m_groupOf;
 };
+
+// A picture no worker read: no verdict on it, so no rule may mark its
+// product. The rules stop there, before the step writes anything, and the
+// run ends failed with this reason (said once, as the run says how it ended).
+class UnansweredPicture : public zk::AppError {
+public:
+    UnansweredPicture()
+        : zk::AppError(zk::RuntimeError::InvalidProcedureCall, QStringLiteral("ProductRules"),
+                       QStringLiteral("the products' pictures could not be checked, so none was marked: %1.")
+                           .arg(NoPictureAnswerReason()))
+    {
+    }
+};
+
+// Whether the picture at `path` can be used; throws UnansweredPicture when no
+// worker read it.
+bool loadable(PublishRun& run, const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const PublishRun::Measured m = run.measurePicture(path);
+    if (m.unanswered)
+        throw UnansweredPicture();
+    return m.ok;
+}
 
 // Marks the listed products unusable.
 void markAllUnusable(zk::Connection& db, const QStringList& ids)
@@ -195,10 +222,12 @@ void ValidateThumbnails(PublishRun& run)
         c.id = row.value(0).toString();
         try {
             const QString own = run.ownPicturePath(row.value(1).toString());
-            c.valid = run.isLoadable(own);
+            c.valid = loadable(run, own);
             if (c.valid && thumbsFrom == 1 && present(row.value(2))
-                && !run.isLoadable(run.specialThumbPath(row.value(2).toString())))
+                && !loadable(run, run.specialThumbPath(row.value(2).toString())))
                 c.valid = false;
+        } catch (const UnansweredPicture&) {
+            throw;
         } catch (...) {
             c.failure = std::current_exception();
         }
@@ -263,7 +292,7 @@ int FunchkWebrRules(PublishRun& run, const QString& webAddress, const QString& o
     }
     if (setting == 0)
         return 1;
-    return run.isLoadable(ownPicturePath) ? 0 : 4;
+    return loadable(run, ownPicturePath) ? 0 : 4;
 }
 
 int funFullpageSystemfollowlink(int imgsPickFrom, bool ownLoadable, int webRuleCode)
@@ -300,7 +329,7 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
         QVariant thumbRule, imageRule, valid;   // null: left as it is
         bool pictureRule = true;
         auto ownThumb = [&] {
-            if (run.isLoadable(own)) {
+            if (loadable(run, own)) {
                 thumbRule = 1;
                 valid = -1;
             } else {
@@ -315,7 +344,7 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
         case 1:
             if (!present(row.value(4))) {
                 ownThumb();
-            } else if (run.isLoadable(run.specialThumbPath(row.value(4).toString()))) {
+            } else if (loadable(run, run.specialThumbPath(row.value(4).toString()))) {
                 thumbRule = 1;
                 valid = -1;
             } else {
@@ -342,7 +371,7 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
         default: break;
         }
         if (pictureRule && imgsFrom == 0) {
-            if (run.isLoadable(own)) {
+            if (loadable(run, own)) {
                 imageRule = 1;
                 valid = -1;
             } else {
@@ -412,9 +441,9 @@ void SetFullPageLinkRules(PublishRun& run, const QString& projectId)
                 return;
             }
             const QString own = run.ownPicturePath(row.value(3).toString());
-            const bool loadable = run.isLoadable(own);
+            const bool ownLoadable = loadable(run, own);
             const int code = imgsFrom == 0 ? 0 : FunchkWebrRules(run, QString(), own);
-            switch (funFullpageSystemfollowlink(imgsFrom, loadable, code)) {
+            switch (funFullpageSystemfollowlink(imgsFrom, ownLoadable, code)) {
             case 1: ownPage(); break;
             case 0: noLink(); marks << id; break;
             default: noLink(); break;

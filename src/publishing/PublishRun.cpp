@@ -92,6 +92,7 @@ PublishRun::Measured MeasurePictureFile(const QString& path)
         return m;
     m.stamp = PictureFileStamp::of(path);
     QSize size;
+    PictureIO::ClearFailure();
     if (PictureIO::ReadHeader(path, size) && size.isValid()) {
         m.ok = true;
         m.width = size.width();
@@ -104,6 +105,7 @@ PublishRun::Measured MeasurePictureFile(const QString& path)
         m.width = MeasuredPictureWidth;
         m.height = MeasuredPictureHeight;
     }
+    m.unanswered = !m.ok && NoPictureAnswer();
     return m;
 }
 
@@ -222,7 +224,8 @@ PublishRun::Measured PublishRun::measurePicture(const QString& path)
     if (it != m_measured.constEnd())
         return it.value();
     Measured m = MeasurePictureFile(path);
-    m_measured.insert(path, m);
+    if (!m.unanswered)
+        m_measured.insert(path, m);
     return m;
 }
 

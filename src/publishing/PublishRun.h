@@ -159,6 +159,9 @@ public:
         int width = 0;
         int height = 0;
         PictureFileStamp stamp;
+        // Not ok because no picture worker read the file (no verdict on it;
+        // not kept: asked again the next time).
+        bool unanswered = false;
     };
     Measured measurePicture(const QString& path);
     bool isLoadable(const QString& path) { return !path.isEmpty() && measurePicture(path).ok; }

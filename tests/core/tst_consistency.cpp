@@ -1,6 +1,7 @@
 // The start-up consistency check on a small data folder with missing,
 // unreadable and surplus files.
 #include "CoreTestEnv.h"
+#include "UnansweringWorkers.h"
 
 #include "catalogue/ConsistencyCheck.h"
 #include "core/ImportWorkFiles.h"
@@ -8,6 +9,7 @@
 #include "platform/SettingsFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -63,6 +65,41 @@ QVariant column(const QString& table, const QString& col, const QString& keyCol,
 
 QByteArray encoded(const char* format) { return TestEnv::encodedPicture(format); }
 
+// Every picture file under `folder` (its path below it) with its bytes.
+QMap<QString, QByteArray> filesUnder(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, {QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), CoreTestEnv::readFile(path));
+    }
+    return files;
+}
+
+// The product rows as the picture phases read and write them.
+QStringList productRows()
+{
+    QStringList rows;
+    const zk::Recordset rs = DbConnection.query(
+        QStringLiteral("select IDPict, PictFileName, OFileName, AdditionalThumbPath, ImgMapFName from tblPictures order by IDPict"));
+    for (const QVariantList& row : rs.rows()) {
+        QStringList cells;
+        for (const QVariant& cell : row)
+            cells << cell.toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+int saidNoAnswer(const zk::ScriptedPrompts& prompts)
+{
+    int said = 0;
+    for (const QString& message : prompts.messages())
+        said += message.contains(QLatin1String("no picture worker answered")) ? 1 : 0;
+    return said;
+}
+
 }  // namespace
 
 class TestConsistency : public QObject {
@@ -78,6 +115,9 @@ private slots:
     void namesFindFilesInAnyLetterCase_data();
     void namesFindFilesInAnyLetterCase();
     void laterRowsSeeWhatTheCheckMadeAndDeleted();
+    void noAnswerDeletesAndReplacesNothing_data();
+    void noAnswerDeletesAndReplacesNothing();
+    void thumbnailRemakeWithoutWorkerReplacesNothing();
 };
 
 void TestConsistency::fixtureDataFolder()
@@ -501,6 +541,112 @@ void TestConsistency::laterRowsSeeWhatTheCheckMadeAndDeleted()
     QVERIFY(exists(QStringLiteral("b")));
     QCOMPARE(QDir(th).entryList(QDir::Files), QStringList{QStringLiteral("shared.jpg")});
     QCOMPARE(QImageReader(th + QStringLiteral("/shared.jpg")).size(), QSize(105, 70));
+}
+
+// A picture is judged damaged only on a worker's reading of it. With no
+// worker to answer (the program missing, not executable, or its workers
+// stopped past the wall-clock limit) the check stops at the first picture:
+// every row and file stays as it was (a damaged picture, a damaged or missing
+// thumbnail, a damaged special thumbnail and map picture included), and the
+// reason is said once. With a worker the same catalogue is repaired.
+void TestConsistency::noAnswerDeletesAndReplacesNothing_data()
+{
+    QTest::addColumn<int>("way");   // NoAnswerWay; -1: a worker answers
+    QTest::newRow("worker answers") << -1;
+    QTest::newRow("worker missing") << int(NoAnswerWay::Missing);
+    QTest::newRow("worker not executable") << int(NoAnswerWay::NotExecutable);
+    QTest::newRow("workers stopped") << int(NoAnswerWay::Stopped);
+}
+
+void TestConsistency::noAnswerDeletesAndReplacesNothing()
+{
+    QFETCH(int, way);
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    const QString th = data + QStringLiteral("/Th_Images");
+    const QByteArray garbage("this is no picture at all");
+    const QString nowhere = env.path(QStringLiteral("sources/missing.jpg"));
+    const auto product = [&](const QString& id, bool picture, int thumb /* 0 none, 1 whole, 2 damaged */) {
+        if (picture)
+            writePicture(data + QLatin1Char('/') + id + QStringLiteral(".jpg"), 300, 200);
+        else
+            writeBytes(data + QLatin1Char('/') + id + QStringLiteral(".jpg"), garbage);
+        if (thumb == 1)
+            writePicture(th + QLatin1Char('/') + id + QStringLiteral("t.jpg"), 105, 70);
+        else if (thumb == 2)
+            writeBytes(th + QLatin1Char('/') + id + QStringLiteral("t.jpg"), garbage);
+        return Product{id, nowhere, id + QStringLiteral(".jpg"), id + QStringLiteral("t.jpg"), {}, {}, QStringLiteral("C") + id,
+                       QStringLiteral("N") + id};
+    };
+    addProduct(product(QStringLiteral("a"), true, 1));
+    addProduct(product(QStringLiteral("b"), false, 1));   // damaged picture, no source: goes
+    addProduct(product(QStringLiteral("c"), true, 0));    // thumbnail made again
+    addProduct(product(QStringLiteral("d"), true, 2));    // thumbnail replaced
+    Product e = product(QStringLiteral("e"), true, 1);    // special thumbnail and map picture dropped
+    e.special = QStringLiteral("es.jpg");
+    addProduct(e);
+    writeBytes(th + QStringLiteral("/Th_Additional/es.jpg"), garbage);
+    writeBytes(data + QStringLiteral("/MappingImgs/em.jpg"), garbage);
+    DbConnection.execute(QStringLiteral("update tblPictures set ImgMapFName = 'em.jpg' where IDPict = 'e'"));
+    const QMap<QString, QByteArray> files = filesUnder(data);
+    const QStringList rows = productRows();
+
+    std::unique_ptr<UnansweringWorkers> unanswering;
+    if (way >= 0) {
+        unanswering = std::make_unique<UnansweringWorkers>(NoAnswerWay(way));
+        QVERIFY(unanswering->ready());
+    }
+    DataFolderSync sync;
+    sync.SynchronizeDataFolder();
+    unanswering.reset();
+
+    if (way < 0) {
+        QCOMPARE(env.prompts().count(), 0);
+        QCOMPARE(productRows(), (QStringList{QStringLiteral("a|a.jpg|at.jpg||"), QStringLiteral("c|c.jpg|ct.jpg||"),
+                                             QStringLiteral("d|d.jpg|dt.jpg||"), QStringLiteral("e|e.jpg|et.jpg||")}));
+        QCOMPARE(QImageReader(th + QStringLiteral("/ct.jpg")).size(), QSize(105, 70));
+        QCOMPARE(QImageReader(th + QStringLiteral("/dt.jpg")).size(), QSize(105, 70));
+        return;
+    }
+    QCOMPARE(productRows(), rows);
+    QCOMPARE(filesUnder(data).keys(), files.keys());
+    QVERIFY(filesUnder(data) == files);
+    QCOMPARE(env.prompts().count(), 1);
+    QCOMPARE(saidNoAnswer(env.prompts()), 1);
+}
+
+// A thumbnail to be made again from its picture (damaged after the check
+// ran) is neither made nor replaced while no worker answers; the reason is
+// said once, however many thumbnails ask.
+void TestConsistency::thumbnailRemakeWithoutWorkerReplacesNothing()
+{
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    const QString th = data + QStringLiteral("/Th_Images");
+    writePicture(data + QStringLiteral("/p.jpg"), 300, 200);
+    writePicture(th + QStringLiteral("/pt.jpg"), 105, 70);
+    addProduct({QStringLiteral("p"), QVariant(QStringLiteral("")), QStringLiteral("p.jpg"), QStringLiteral("pt.jpg"), {}, {},
+                QStringLiteral("C"), QStringLiteral("N")});
+    DataFolderSync sync;
+    sync.SynchronizeDataFolder();
+    QVERIFY(exists(QStringLiteral("p")));
+    writeBytes(th + QStringLiteral("/pt.jpg"), "this is no picture at all");
+    const QMap<QString, QByteArray> files = filesUnder(data);
+    const zk::Recordset row = DbConnection.query(QStringLiteral("select * from tblPictures where IDPict = 'p'"));
+    {
+        const UnansweringWorkers unanswering(NoAnswerWay::Missing);
+        QVERIFY(unanswering.ready());
+        QVERIFY(!sync.EnsureProductThumbnail(row));
+        QVERIFY(!sync.EnsureProductThumbnail(row));
+    }
+    QVERIFY(filesUnder(data) == files);
+    QCOMPARE(env.prompts().count(), 1);
+    QCOMPARE(saidNoAnswer(env.prompts()), 1);
+    // With a worker again, the damaged thumbnail is made again.
+    QVERIFY(sync.EnsureProductThumbnail(row));
+    QCOMPARE(QImageReader(th + QStringLiteral("/pt.jpg")).size(), QSize(105, 70));
 }
 
 QTEST_MAIN(TestConsistency)

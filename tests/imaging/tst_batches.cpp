@@ -207,20 +207,24 @@ void TestBatches::crashingFileRefusesOnlyItself_data()
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<int>("cpuSeconds");
     QTest::addColumn<int>("wallMs");
-    QTest::newRow("segmentation fault") << QByteArray("segv") << 20 << 60'000;
-    QTest::newRow("abort") << QByteArray("abort") << 20 << 60'000;
-    QTest::newRow("CPU limit") << QByteArray("spin") << 1 << 60'000;
-    QTest::newRow("no answer in time") << QByteArray("stall") << 20 << 1'500;
+    QTest::addColumn<int>("failure");   // PictureIO::Failure
+    const int bounded = int(PictureIO::Failure::Bounded);
+    QTest::newRow("segmentation fault") << QByteArray("segv") << 20 << 60'000 << bounded;
+    QTest::newRow("abort") << QByteArray("abort") << 20 << 60'000 << bounded;
+    QTest::newRow("CPU limit") << QByteArray("spin") << 1 << 60'000 << bounded;
+    // (Late is no verdict on the file: no worker read it.)
+    QTest::newRow("no answer in time") << QByteArray("stall") << 20 << 1'500 << int(PictureIO::Failure::NoAnswer);
 }
 
-// A file that crashes its worker, passes its CPU limit or stalls it in the
-// middle of a batch is refused as too large or damaged; every other file of
-// the batch is answered.
+// A file that crashes its worker or passes its CPU limit in the middle of a
+// batch is refused as too large or damaged, one that stalls it past the wall
+// limit is left unanswered; every other file of the batch is answered.
 void TestBatches::crashingFileRefusesOnlyItself()
 {
     QFETCH(QByteArray, command);
     QFETCH(int, cpuSeconds);
     QFETCH(int, wallMs);
+    QFETCH(int, failure);
     PictureWorkers::EndIdleWorkers();
     PictureWorkers::SetLimits({PictureWorkers::DefaultLimits().memoryBytes, cpuSeconds, wallMs});
     const QString crash = writeFile(QStringLiteral("crash-%1.jpg").arg(QString::fromLatin1(command)),
@@ -239,7 +243,7 @@ void TestBatches::crashingFileRefusesOnlyItself()
     for (int i = 0; i < paths.size(); ++i) {
         if (paths[i] == crash) {
             QVERIFY(!answered[i]);
-            QCOMPARE(PictureIO::Failure(answers[i].failure), PictureIO::Failure::Bounded);
+            QCOMPARE(PictureIO::Failure(answers[i].failure), PictureIO::Failure(failure));
             continue;
         }
         QVERIFY2(answered[i] && answers[i].ok, qPrintable(paths[i]));

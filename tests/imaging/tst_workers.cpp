@@ -333,8 +333,9 @@ void TestWorkers::samePixelsAsInProcess()
 // A file that makes the worker abort, crash, spin past its CPU limit, take
 // memory past its limit, stall past the program's wait or try what its
 // confinement forbids (its filter ends it; opening fails): that picture is
-// refused with a reason a user understands, nothing of it reaches the
-// program, and the next picture is decoded by a new worker.
+// refused with a reason a user understands (stalled, it was not read: no
+// answer rather than damaged), nothing of it reaches the program, and the
+// next picture is decoded by a new worker.
 void TestWorkers::misbehavingWorkerRefusesOnlyThatPicture_data()
 {
     QTest::addColumn<QByteArray>("command");
@@ -398,8 +399,10 @@ void TestWorkers::misbehavingWorkerRefusesOnlyThatPicture()
         QVERIFY(PictureIO::LastFailure() != PictureIO::Failure::None);
         QCOMPARE(PictureWorkers::Pids().size(), 1);
     } else {
-        QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Bounded);
-        QCOMPARE(PictureIO::FailureReason(bad), kBounded);
+        // (Past the wait the picture was not read at all: no verdict on it.)
+        const bool late = command == "stall";
+        QCOMPARE(PictureIO::LastFailure(), late ? PictureIO::Failure::NoAnswer : PictureIO::Failure::Bounded);
+        QCOMPARE(PictureIO::FailureReason(bad), late ? QStringLiteral("no picture worker answered") : kBounded);
         QCOMPARE(status, 3);   // too large
         QVERIFY(PictureWorkers::Pids().isEmpty());   // the worker was ended and reaped
     }
@@ -415,8 +418,9 @@ void TestWorkers::misbehavingWorkerRefusesOnlyThatPicture()
 }
 
 // kill -9 of the worker while it works on a picture: the picture is tried
-// once more on a new worker; that one killed too, the picture is refused
-// (never a third try), and the next one is taken by a new worker.
+// once more on a new worker; that one killed too, the picture is left
+// unanswered, not judged (never a third try), and the next one is taken by a
+// new worker.
 void TestWorkers::workerKilledMidPictureIsReplaced()
 {
     PictureWorkers::EndIdleWorkers();
@@ -427,7 +431,7 @@ void TestWorkers::workerKilledMidPictureIsReplaced()
         PictureIO::ClearFailure();
         const bool decoded = !PictureIO::Decode(stall).isNull();
         done = true;
-        return !decoded && PictureIO::LastFailure() == PictureIO::Failure::Bounded;
+        return !decoded && PictureIO::LastFailure() == PictureIO::Failure::NoAnswer;
     });
     const pid_t first = busyWorkerBesides(-1);
     QVERIFY(first > 0);
@@ -536,7 +540,7 @@ void TestWorkers::waitingIsBoundedEndToEnd()
         QElapsedTimer took;
         took.start();
         QVERIFY(PictureIO::Decode(stall).isNull());
-        QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Bounded);
+        QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::NoAnswer);
         QVERIFY(took.elapsed() < 60'000);
         QVERIFY(PictureWorkers::Pids().isEmpty());
     }
@@ -562,7 +566,7 @@ void TestWorkers::waitingIsBoundedEndToEnd()
     PictureAnswers::Clear();   // asked of a worker, not answered from what was kept
     PictureIO::ClearFailure();
     QVERIFY(!PictureWorkers::Call(request, photo, QByteArray(), answer));
-    QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Bounded);
+    QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::NoAnswer);
     QCOMPARE(PictureWorkers::Pids(), busy);
     for (pid_t pid : busy)
         QVERIFY(!reaped(pid));
@@ -773,7 +777,7 @@ void TestWorkers::withoutWorkerProgramNothingIsDecoded()
     QSize size;
     PictureIO::ClearFailure();
     QVERIFY(!PictureIO::ReadHeader(photo, size));
-    QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Bounded);
+    QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::NoAnswer);
     QVERIFY(PictureIO::Decode(photo).isNull());
     QVERIFY(PictureIO::DecodeRegion(photo, QRect(0, 0, 4, 4)).isNull());
     QVERIFY(PictureIO::DecodeBytes(bytes).isNull());

@@ -2,6 +2,7 @@
 // creation of one product (codes, names, counters, undo) and the insertion run
 // with Esc, refusals and the closing cost rows; and the import window itself.
 #include "StoppedWorkers.h"
+#include "UnansweringWorkers.h"
 #include "ImportFixture.h"
 
 #include "catalogue/CategoryRecords.h"
@@ -439,6 +440,41 @@ private slots:
         QVERIFY(text.startsWith(QStringLiteral("23 files could not be imported; they stay ticked:\n")));
         QVERIFY(text.contains(QStringLiteral("\nf20.tif: the file is not a readable picture")));
         QVERIFY(text.endsWith(QStringLiteral("\n\nAlso: f21.tif, f22.tif, f23.tif.")));
+    }
+
+    // With no picture worker to answer, no file is judged: the run stops at
+    // the first, imports and refuses nothing, leaves every file ticked and
+    // nothing in the data folder, and says why in one message. With a worker
+    // the same files are imported, the one that is no picture refused.
+    void noWorkerAnswerImportsAndRefusesNothing()
+    {
+        f->addCategory(QStringLiteral("rings"), CategoryIds::Root, QStringLiteral("Rings"), QStringLiteral("RG"), 1);
+        f->writePicture(QStringLiteral("n/a.jpg"));
+        f->writeJunk(QStringLiteral("n/b.jpg"));
+        f->writePicture(QStringLiteral("n/c.jpg"));
+        ImportPageTable t;
+        t.addInArray(ListImportFiles(f->drivePath(QStringLiteral("n")), QStringLiteral("*.JPG")));
+        t.BuildPages(200);
+        t.chk_unchkInarray(2, true, 0);
+        {
+            const UnansweringWorkers unanswering(NoAnswerWay::Missing);
+            QVERIFY(unanswering.ready());
+            ImportRun run(t, QStringLiteral("rings"));
+            QCOMPARE(run.run(3), ImportRun::Result::Failed);
+            QCOMPARE(run.insertedCount() + run.refusedCount() + run.failedCount(), 0);
+        }
+        QCOMPARE(f->prompts().messages().size(), 1);
+        QVERIFY(f->prompts().lastMessage().contains(QLatin1String("no picture worker answered")));
+        QCOMPARE(t.filledElementscount(), 3);
+        QCOMPARE(f->count(QStringLiteral("tblPictures")), 0);
+        for (const QString& folder : {f->dataPath(QString()), f->dataPath(QStringLiteral("Th_Images"))})
+            QCOMPARE(QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral(".zk-*")}, QDir::Files | QDir::Hidden),
+                     QStringList());
+
+        ImportRun again(t, QStringLiteral("rings"));
+        QCOMPARE(again.run(3), ImportRun::Result::Completed);
+        QCOMPARE(again.insertedCount(), 2);
+        QCOMPARE(again.refusedCount(), 1);
     }
 
     // A JPEG whose coded data was overwritten with zeros in its middle (as a

@@ -1,5 +1,6 @@
 // Per-run product rules, the picture steps' names and the support-file check.
 #include "PublishFixture.h"
+#include "UnansweringWorkers.h"
 
 #include "core/SharedState.h"
 #include "publishing/Pictures.h"
@@ -23,6 +24,7 @@ private slots:
     void finalRule();
     void missingAddressQuestionAskedOncePerRun();
     void validationCountsAndMarks();
+    void noWorkerAnswerMarksNothing();
     void detailPageLinkRules_data();
     void detailPageLinkRules();
     void thumbnailPath_data();
@@ -219,6 +221,44 @@ void TestRules::validationCountsAndMarks()
     QCOMPARE(fx.view.count[int(StatusRow::Validating)], QStringLiteral("4 Validated"));
     QCOMPARE(fx.prompts().count(), 1);
     QVERIFY(fx.prompts().lastMessage().contains(QStringLiteral("refused")));
+}
+
+// A picture no worker read is no unusable picture: the rules stop before
+// they write anything (no product marked, no validity written), and the run
+// ends failed with the reason, not as a run without a usable product.
+void TestRules::noWorkerAnswerMarksNothing()
+{
+    PublishFixture fx(1, {{"Thumbspickfrom", 0}});
+    fx.addCategory("Cat1", "Root", "Shoes");
+    fx.addProduct("dc1", "Cat1");
+    fx.addProduct("dc2", "Cat1");
+    auto run = fx.makeRun();
+    QVERIFY(run->step04_ReadSettings());
+    updateIncludeitem(*run);
+    const QString images = QStringLiteral("SELECT GROUP_CONCAT(PictId || ':' || coalesce(validimage, '') || ':' || "
+                                          "coalesce(Thumbrule, '') || ':' || coalesce(Imagerule, '')) FROM Images");
+    const QVariant before = fx.value(images);
+    {
+        const UnansweringWorkers unanswering(NoAnswerWay::Missing);
+        QVERIFY(unanswering.ready());
+        for (void (*rule)(PublishRun&) : {&ValidateThumbnails, &setRules}) {
+            try {
+                rule(*run);
+                QFAIL("the rule went on without a verdict");
+            } catch (const zk::AppError& e) {
+                QVERIFY2(e.description().contains(QLatin1String("no picture worker answered")), qPrintable(e.description()));
+            }
+            QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
+            QCOMPARE(fx.value(images), before);
+        }
+        auto whole = fx.makeRun();
+        QVERIFY(!whole->PublishPresentation());
+        QCOMPARE(int(whole->end()), int(RunEnd::Failed));
+        QVERIFY2(fx.view.statusLine.contains(QLatin1String("no picture worker answered")), qPrintable(fx.view.statusLine));
+    }
+    // With a worker the same products are valid.
+    ValidateThumbnails(*run);
+    QCOMPARE(fx.value("SELECT COUNT(*) FROM Images WHERE validimage <> 0").toInt(), 2);
 }
 
 // Products: own1 and own2 with their own pictures, bad without one, page with
