@@ -7,7 +7,7 @@
 #include "core/FormStyle.h"
 #include "core/HtmlText.h"
 #include "core/SharedState.h"
-#include "imaging/PictureDocument.h"
+#include "imaging/OutsidePage.h"
 #include "imaging/PictureHelpers.h"
 #include "imaging/PictureIO.h"
 #include "platform/Prompt.h"
@@ -31,7 +31,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextBrowser>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -184,9 +183,8 @@ FrmFullSizedView::FrmFullSizedView(QWidget* parent) : QWidget(parent)
     // contents
     auto* contents = new QWidget;
     auto* cl = new QVBoxLayout(contents);
-    WebBrowserSelectedProduct = new GuardedTextBrowser(contents);
+    WebBrowserSelectedProduct = new OutsidePageView(contents);
     WebBrowserSelectedProduct->setObjectName(QStringLiteral("WebBrowserSelectedProduct"));
-    WebBrowserSelectedProduct->setOpenLinks(false);
     cl->addWidget(WebBrowserSelectedProduct, 1);
     CndRefresh = new QPushButton(QStringLiteral("&Refresh"), contents);
     CndRefresh->setObjectName(QStringLiteral("CndRefresh"));
@@ -480,9 +478,7 @@ void FrmFullSizedView::FunShowContents(const QString& productId)
                 WriteTextFile(zk::SanitizeHtml(file), page);
         }
         if (QFileInfo(page).isFile()) {
-            WebBrowserSelectedProduct->clear();
-            WebBrowserSelectedProduct->setSource(QUrl::fromLocalFile(page));
-            WebBrowserSelectedProduct->reload();
+            WebBrowserSelectedProduct->showFile(page);
         }
     } catch (...) {
         ReportError(QStringLiteral("FunShowContents"), false);

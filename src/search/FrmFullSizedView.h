@@ -15,7 +15,7 @@ class QFrame;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QTextBrowser;
+class OutsidePageView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class PictureView;
@@ -52,7 +52,7 @@ public:
     QTabWidget* SSIndexTab1 = nullptr;
     QTreeWidget* TreeAditinalDoc = nullptr;
     QPushButton* SSCMDAdditionalView = nullptr;
-    QTextBrowser* WebBrowserSelectedProduct = nullptr;
+    OutsidePageView* WebBrowserSelectedProduct = nullptr;
     QPushButton* CndRefresh = nullptr;
     QRadioButton* SSOptFitToSize(int index) const { return m_view[index & 1]; }
     QFrame* SSPanel1 = nullptr;

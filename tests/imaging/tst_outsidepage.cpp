@@ -4,6 +4,7 @@
 // (the program's own do); a renderer that crashes, is killed, passes its
 // memory bound or does not finish in time ends in a sentence with the page
 // kept, and the next page shows.
+#include "OutsidePageWait.h"
 #include "TestEnv.h"
 
 #include "imaging/OutsidePage.h"
@@ -22,25 +23,10 @@
 
 namespace {
 
-// Runs `script` in the program's own world on the view's page and returns
-// what it gives (awaited without blocking the window thread).
-QVariant Evaluate(OutsidePageView& view, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 60'000))
-        qWarning("no answer from the page for %s", qPrintable(script));
-    return result;
-}
-
 // The natural width of each picture on the page, in order (0: not loaded).
 QVariantList PictureWidths(OutsidePageView& view)
 {
-    return Evaluate(view, QStringLiteral("Array.from(document.images).map(i => i.naturalWidth)")).toList();
+    return Evaluate(&view, QStringLiteral("Array.from(document.images).map(i => i.naturalWidth)")).toList();
 }
 
 void WaitShown(OutsidePageView& view)
@@ -123,14 +109,19 @@ void TestOutsidePage::programScriptsRunPageScriptsDoNot()
     OutsidePageView view;
     view.resize(400, 300);
     view.show();
-    view.showPage("<html><body><p id=\"p\">still</p><script>document.getElementById('p').textContent = 'ran';</script>"
+    view.setUserStyleSheet(QStringLiteral("td[width=\"20%\"] { white-space: nowrap; }"));
+    view.showPage("<html><body><table><tr><td id=\"c\" width=\"20%\">Net weight</td></tr></table><p id=\"p\">still</p><script>document.getElementById('p').textContent = 'ran';</script>"
                   "<img src=\"x\" onerror=\"document.title='ran'\"></body></html>",
                   QString());
     WaitShown(view);
-    QCOMPARE(Evaluate(view, QStringLiteral("document.getElementById('p').textContent")).toString(), QStringLiteral("still"));
-    QVERIFY(Evaluate(view, QStringLiteral("document.title")).toString() != QLatin1String("ran"));
+    QCOMPARE(Evaluate(&view, QStringLiteral("document.getElementById('p').textContent")).toString(), QStringLiteral("still"));
+    QVERIFY(Evaluate(&view, QStringLiteral("document.title")).toString() != QLatin1String("ran"));
+    // The program's own style sheet is laid over the page's.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Evaluate(&view, QStringLiteral("getComputedStyle(document.getElementById('c')).whiteSpace")).toString(),
+        QStringLiteral("nowrap"), 60'000);
     // The program's own script changes the page (the mail editor edits through it).
-    Evaluate(view, QStringLiteral("document.getElementById('p').textContent = 'edited'"));
+    Evaluate(&view, QStringLiteral("document.getElementById('p').textContent = 'edited'"));
     QString html;
     view.page()->toHtml([&html](const QString& text) { html = text; });
     QTRY_VERIFY_WITH_TIMEOUT(!html.isEmpty(), 60'000);
@@ -177,7 +168,7 @@ void TestOutsidePage::markdownAndPlainText()
     view.show();
     view.showPage(text, QString(), OutsidePage::Kind(kind));
     WaitShown(view);
-    QCOMPARE(Evaluate(view, script).toString(), expected);
+    QCOMPARE(Evaluate(&view, script).toString(), expected);
     QCOMPARE(view.keptPage(), text);
 }
 
@@ -221,7 +212,7 @@ void TestOutsidePage::endedRendererLeavesSentenceAndNextPageShows()
     OutsidePage::SetLimits(OutsidePage::DefaultLimits());
     view.showPage("<html><body><p id=\"n\">Next</p></body></html>", QString());
     WaitShown(view);
-    QCOMPARE(Evaluate(view, QStringLiteral("document.getElementById('n').textContent")).toString(), QStringLiteral("Next"));
+    QCOMPARE(Evaluate(&view, QStringLiteral("document.getElementById('n').textContent")).toString(), QStringLiteral("Next"));
 }
 
 void TestOutsidePage::fileThatIsNoRegularFileIsRefused()
