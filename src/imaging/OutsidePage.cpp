@@ -493,6 +493,10 @@ void OutsidePageView::ensureEngine()
     m_view = new QWebEngineView(m_stack);
     m_view->setObjectName(QStringLiteral("engineView"));
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    // A page takes the focus by a click, never by Tab: Tab goes on through
+    // the window's own controls (inside a page it would only go round the
+    // page's links).
+    m_view->setFocusPolicy(Qt::ClickFocus);
     m_page = new OutsideWebPage(OutsidePage::Profile(), this);
     m_view->setPage(m_page);
     m_stack->addWidget(m_view);
@@ -714,6 +718,8 @@ void OutsidePageView::load(const QByteArray& html, const QString& folder, const 
     m_stack->setCurrentWidget(m_view);
     m_loadTimer->start(OutsidePage::CurrentLimits().loadMilliseconds);
     m_page->load(url);
+    if (QWidget* proxy = m_view->focusProxy())
+        proxy->setFocusPolicy(Qt::ClickFocus);
 }
 
 void OutsidePageView::loadFinished(bool ok)
