@@ -4,10 +4,14 @@
 #include <clocale>
 
 #include "app/ZomeleKalto/MainModule.h"
+#include "imaging/OutsidePage.h"
 #include "platform/TabKeys.h"
 
 int main(int argc, char* argv[])
 {
+    // The web engine that shows pages from outside is set up before the
+    // application object.
+    OutsidePage::PrepareEngine();
     QApplication app(argc, argv);
     // The application object gives the C library the desktop's locale; numbers
     // that libraries print or read for files, SQL and other programs keep the

@@ -207,7 +207,7 @@ void TestDesktop::backNamesTheBrowserInTheTitle()
     RunningProgram program(fx);
     QVERIFY(program.started());
     QVERIFY2(LogInAsAdmin(program), "no login within a minute");
-    const QString frame = PastTheTip(program);
+    QString frame = PastTheTip(program);
     QVERIFY2(!frame.isEmpty(), "no tip of the day and main window within a minute");
     QCOMPARE(RunningProgram::waitForTitle(frame, [](const QString& t) { return t == kBrowserTitle; }), kBrowserTitle);
 
@@ -221,8 +221,11 @@ void TestDesktop::backNamesTheBrowserInTheTitle()
         QVERIFY(RunningProgram::click(frame, kRings));
         QDeadlineTimer deadline(kMinute);
         do {
-            QVERIFY(RunningProgram::click(frame, kFirstThumbnail));
-            QVERIFY(RunningProgram::keys(frame, keys));
+            // The detail pane's first page brings in the web engine's view, for
+            // which the frame's window is made anew: it is looked up again.
+            frame = program.waitForWindow(QStringLiteral("^Zomel! eKalto 3\\.1 "));
+            if (!RunningProgram::click(frame, kFirstThumbnail) || !RunningProgram::keys(frame, keys))
+                continue;
         } while (RunningProgram::waitForTitle(frame, [&](const QString& t) { return t == withChild; }, 2000) != withChild
                  && !deadline.hasExpired());
     }

@@ -1,0 +1,807 @@
+#include "imaging/OutsidePage.h"
+
+#include "imaging/PictureDocument.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLabel>
+#include <QMimeDatabase>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTextDocument>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QString g_sandboxOff;
+OutsidePage::Limits g_limits = OutsidePage::DefaultLimits();
+
+// Whether the kernel lets this user make the namespaces the engine's sandbox
+// puts a renderer in (tried in a child, which ends at once).
+bool NamespacesAllowed()
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        _exit(unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET) == 0 ? 0 : 1);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs before main in every program that links the view: the scheme must be
+// registered, and the engine's flags set, before the application object is made.
+[[maybe_unused]] const bool g_prepared = (OutsidePage::PrepareEngine(), true);
+
+// ---------------------------------------------------------------------------
+// The pages on show, by the host of the address each was loaded from.
+
+struct Entry {
+    QByteArray html;     // the page itself
+    QString pagePath;    // its path in its address ("/name")
+    QString folder;      // its own folder (canonical; "" for none)
+    qint64 served = 0;   // the bytes of its files handed out so far
+};
+
+QHash<QString, Entry>& Entries()
+{
+    static QHash<QString, Entry> entries;
+    return entries;
+}
+
+quint64 g_hostSerial = 0;
+
+bool IsSupportFolder(const QString& name)
+{
+    return name.compare(QLatin1String("jsfiles"), Qt::CaseInsensitive) == 0
+           || name.compare(QLatin1String("bgimages"), Qt::CaseInsensitive) == 0;
+}
+
+// The most bytes one file a page names may have.
+qint64 FileBound(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("css"))
+        return kMaxStyleSheetBytes;
+    if (suffix == QLatin1String("htm") || suffix == QLatin1String("html") || suffix == QLatin1String("md")
+        || suffix == QLatin1String("txt"))
+        return kMaxPageBytes;
+    return kPageBudgetBytes;
+}
+
+// The path of `relative` below `base` as spelled on disk, when it is a
+// regular file inside `base` (a link that leads out of it is not); "" else.
+QString FileInside(const QString& base, const QStringList& parts)
+{
+    if (base.isEmpty())
+        return QString();
+    const QString canonicalBase = QFileInfo(base).canonicalFilePath();
+    if (canonicalBase.isEmpty())
+        return QString();
+    const QString found = zk::FindCaseInsensitive(canonicalBase + QLatin1Char('/') + parts.join(QLatin1Char('/')));
+    const QString canonical = QFileInfo(found).canonicalFilePath();
+    if (canonical.isEmpty() || !canonical.startsWith(canonicalBase + QLatin1Char('/')))
+        return QString();
+    return canonical;
+}
+
+class SchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        const QUrl url = job->requestUrl();
+        auto it = Entries().find(url.host());
+        if (it == Entries().end() || job->requestMethod() != "GET") {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        Entry& entry = it.value();
+        const QString path = url.path(QUrl::FullyDecoded);
+        if (path == entry.pagePath) {
+            auto* buffer = new QBuffer;
+            buffer->setData(entry.html);
+            buffer->open(QIODevice::ReadOnly);
+            QObject::connect(job, &QObject::destroyed, buffer, &QObject::deleteLater);
+            job->reply(QByteArrayLiteral("text/html"), buffer);
+            return;
+        }
+        const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (const QString& part : parts) {
+            if (part == QLatin1String(".") || part == QLatin1String("..") || part.contains(QLatin1Char('\\'))
+                || part.contains(QChar(0))) {
+                job->fail(QWebEngineUrlRequestJob::RequestDenied);
+                return;
+            }
+        }
+        if (parts.isEmpty()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        QString file = FileInside(entry.folder, parts);
+        if (file.isEmpty() && IsSupportFolder(parts.first()))
+            file = FileInside(zk::ProgramFolder(), parts);
+        if (file.isEmpty()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        // Opened without waiting (a pipe put in the file's place is not
+        // waited on) and taken only as a regular file within its bound.
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > FileBound(file)
+            || entry.served + st.st_size > kPageBudgetBytes) {
+            ::close(fd);
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        entry.served += st.st_size;
+        auto* device = new QFile;
+        if (!device->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            delete device;
+            job->fail(QWebEngineUrlRequestJob::RequestFailed);
+            return;
+        }
+        static const QMimeDatabase types;
+        QByteArray type = types.mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toLatin1();
+        QObject::connect(job, &QObject::destroyed, device, &QObject::deleteLater);
+        job->reply(type, device);
+    }
+};
+
+// Every request a page makes: its own scheme and data addresses pass, any
+// other address (web, file, another program's scheme) is refused.
+class RequestGate : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QString scheme = info.requestUrl().scheme();
+        if (scheme != QLatin1String(OutsidePage::kScheme) && scheme != QLatin1String("data"))
+            info.block(true);
+    }
+};
+
+QByteArray PlainTextPage(const QByteArray& text)
+{
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><pre style=\"white-space: pre-wrap\">"
+           + QString::fromUtf8(text).toHtmlEscaped().toUtf8() + "</pre></body></html>";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+class OutsideWebPage : public QWebEnginePage {
+public:
+    OutsideWebPage(QWebEngineProfile* profile, OutsidePageView* view) : QWebEnginePage(profile, view), m_owner(view) {}
+
+    QUrl expected;   // the address the view loads now
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (!isMainFrame)
+            return url.scheme() == QLatin1String(OutsidePage::kScheme) && url.host() == expected.host();
+        if (url.adjusted(QUrl::RemoveFragment) == expected.adjusted(QUrl::RemoveFragment)
+            && (type == NavigationTypeTyped || type == NavigationTypeReload || url.hasFragment()))
+            return true;   // the page itself, or a place on it
+        if (type == NavigationTypeLinkClicked && m_owner)
+            QMetaObject::invokeMethod(m_owner, [owner = m_owner, url] {
+                if (owner)
+                    emit owner->linkClicked(url);
+            }, Qt::QueuedConnection);
+        return false;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+
+private:
+    QPointer<OutsidePageView> m_owner;
+};
+
+// Watches the renderers of every view: reads each one's resident memory a few
+// times a second and ends one past the bound.
+class RendererWatch : public QObject {
+public:
+    static RendererWatch& instance()
+    {
+        static auto* watch = new RendererWatch;
+        return *watch;
+    }
+    void add(OutsidePageView* view)
+    {
+        m_views.insert(view);
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
+    void remove(OutsidePageView* view)
+    {
+        m_views.remove(view);
+        if (m_views.isEmpty())
+            m_timer.stop();
+    }
+    QList<OutsidePageView*> views() const { return m_views.values(); }
+    // The renderers this watch (or a view's load bound) ended.
+    QSet<qint64> endedByUs;
+
+private:
+    RendererWatch()
+    {
+        m_timer.setInterval(200);
+        connect(&m_timer, &QTimer::timeout, this, [this] { check(); });
+    }
+    static qint64 ResidentBytes(qint64 pid)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray text = status.readAll();
+        const int at = text.indexOf("VmRSS:");
+        if (at < 0)
+            return 0;
+        const int end = text.indexOf('\n', at);
+        const QByteArray kb = text.mid(at + 6, end - at - 6).trimmed().split(' ').value(0);
+        return kb.toLongLong() * 1024;
+    }
+    void check()
+    {
+        QHash<qint64, QList<OutsidePageView*>> byPid;
+        for (OutsidePageView* view : std::as_const(m_views))
+            if (const qint64 pid = view->rendererPid(); pid > 0)
+                byPid[pid] << view;
+        for (auto it = byPid.cbegin(); it != byPid.cend(); ++it) {
+            if (ResidentBytes(it.key()) <= g_limits.memoryBytes)
+                continue;
+            // The page loading there took it; when none is loading, the one
+            // given last did.
+            QList<OutsidePageView*> culprits;
+            for (OutsidePageView* view : it.value())
+                if (view->isLoading())
+                    culprits << view;
+            if (culprits.isEmpty())
+                culprits << it.value().last();
+            for (OutsidePageView* view : culprits)
+                view->m_endedWith = OutsidePage::MemorySentence();
+            endedByUs.insert(it.key());
+            ::kill(pid_t(it.key()), SIGKILL);
+        }
+    }
+
+    QSet<OutsidePageView*> m_views;
+    QTimer m_timer;
+};
+
+// ---------------------------------------------------------------------------
+
+namespace OutsidePage {
+
+void PrepareEngine()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(scheme);
+
+    // At most two renderers for every view together (the user's own flags kept).
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--renderer-process-limit"))
+        flags = (flags.trimmed() + " --renderer-process-limit=2").trimmed();
+    if (geteuid() == 0)
+        g_sandboxOff = QStringLiteral("the program runs as root");
+    else if (!NamespacesAllowed())
+        g_sandboxOff = QStringLiteral("the system does not let the program make the namespaces it needs");
+    if (!g_sandboxOff.isEmpty()) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        if (!flags.contains("--no-sandbox"))
+            flags += " --no-sandbox";
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    if (!QCoreApplication::instance())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+QString SandboxOffReason()
+{
+    return g_sandboxOff;
+}
+
+QWebEngineProfile* Profile()
+{
+    static QPointer<QWebEngineProfile> profile;
+    if (profile)
+        return profile;
+    if (!g_sandboxOff.isEmpty())
+        qWarning("Pages from outside are shown without the web engine's sandbox: %s.", qPrintable(g_sandboxOff));
+    profile = new QWebEngineProfile(qApp);   // no storage name: off the record
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setSpellCheckEnabled(false);
+    QWebEngineSettings* s = profile->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    s->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+    s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    s->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
+    s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    s->setDefaultTextEncoding(QStringLiteral("utf-8"));
+    profile->installUrlSchemeHandler(kScheme, new SchemeHandler(profile));
+    profile->setUrlRequestInterceptor(new RequestGate(profile));
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
+                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
+    return profile;
+}
+
+QList<qint64> RendererPids()
+{
+    QSet<qint64> pids;
+    for (OutsidePageView* view : RendererWatch::instance().views())
+        if (const qint64 pid = view->rendererPid(); pid > 0)
+            pids.insert(pid);
+    return pids.values();
+}
+
+Limits DefaultLimits()
+{
+    return Limits{1536LL * 1024 * 1024, 15000};
+}
+
+Limits CurrentLimits()
+{
+    return g_limits;
+}
+
+void SetLimits(const Limits& limits)
+{
+    g_limits = limits;
+}
+
+QString CrashedSentence()
+{
+    return QStringLiteral("The page cannot be shown here: it made the page viewer fail.");
+}
+
+QString MemorySentence()
+{
+    return QStringLiteral("The page cannot be shown here: it needed more memory than a page may take.");
+}
+
+QString SlowSentence()
+{
+    return QStringLiteral("The page cannot be shown here: it did not finish loading in time.");
+}
+
+QString EndedSentence()
+{
+    return QStringLiteral("The page cannot be shown here: the page viewer was ended.");
+}
+
+QString TooLargeSentence()
+{
+    return QStringLiteral("The page cannot be shown here: it is larger than a page may be.");
+}
+
+QString UnreadableSentence()
+{
+    return QStringLiteral("The page cannot be shown here: its file cannot be read.");
+}
+
+Kind KindOfFile(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("md") || suffix == QLatin1String("markdown"))
+        return Kind::Markdown;
+    if (suffix == QLatin1String("txt"))
+        return Kind::PlainText;
+    return Kind::Html;
+}
+
+}  // namespace OutsidePage
+
+// ---------------------------------------------------------------------------
+
+OutsidePageView::OutsidePageView(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack);
+    // Blank until the first page: the engine starts with the first page a
+    // view is given, not with every window that has a view.
+    auto* blank = new QWidget(m_stack);
+    blank->setAutoFillBackground(true);
+    blank->setBackgroundRole(QPalette::Base);
+    m_stack->addWidget(blank);
+    m_sentenceLabel = new QLabel(m_stack);
+    m_sentenceLabel->setObjectName(QStringLiteral("sentence"));
+    m_sentenceLabel->setWordWrap(true);
+    m_sentenceLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_sentenceLabel->setMargin(8);
+    m_sentenceLabel->setTextFormat(Qt::PlainText);
+    m_sentenceLabel->setAutoFillBackground(true);
+    m_sentenceLabel->setBackgroundRole(QPalette::Base);
+    m_stack->addWidget(m_sentenceLabel);
+    m_loadTimer = new QTimer(this);
+    m_loadTimer->setSingleShot(true);
+    connect(m_loadTimer, &QTimer::timeout, this, [this] {
+        if (m_loading)
+            endRenderer(OutsidePage::SlowSentence());
+    });
+}
+
+void OutsidePageView::ensureEngine()
+{
+    if (m_page)
+        return;
+    m_view = new QWebEngineView(m_stack);
+    m_view->setObjectName(QStringLiteral("engineView"));
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    // A page takes the focus by a click, never by Tab: Tab goes on through
+    // the window's own controls (inside a page it would only go round the
+    // page's links).
+    m_view->setFocusPolicy(Qt::ClickFocus);
+    m_page = new OutsideWebPage(OutsidePage::Profile(), this);
+    m_view->setPage(m_page);
+    m_stack->addWidget(m_view);
+    // Only the end of the load of the page on show counts (the end of one it
+    // replaced may come after the next was asked for).
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.url() != m_page->expected)
+            return;
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
+            || info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            loadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+    });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                rendererEnded(status == QWebEnginePage::CrashedTerminationStatus);
+            });
+    connect(m_page, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
+        if (pid > 0)
+            setProperty("lastRendererPid", pid);
+    });
+    if (!m_userCss.isEmpty())
+        applyUserStyleSheet();
+    RendererWatch::instance().add(this);
+}
+
+OutsidePageView::~OutsidePageView()
+{
+    RendererWatch::instance().remove(this);
+    forgetEntry();
+    // The page goes before the view that shows it.
+    if (m_view)
+        m_view->setPage(nullptr);
+    delete m_page;
+    m_page = nullptr;
+}
+
+QWebEngineView* OutsidePageView::engineView() const
+{
+    const_cast<OutsidePageView*>(this)->ensureEngine();
+    return m_view;
+}
+
+QWebEnginePage* OutsidePageView::page() const
+{
+    const_cast<OutsidePageView*>(this)->ensureEngine();
+    return m_page;
+}
+
+qint64 OutsidePageView::rendererPid() const
+{
+    return m_page ? m_page->renderProcessPid() : 0;
+}
+
+void OutsidePageView::forgetEntry()
+{
+    if (!m_host.isEmpty())
+        Entries().remove(m_host);
+    m_host.clear();
+}
+
+void OutsidePageView::showPage(const QByteArray& page, const QString& folder, OutsidePage::Kind kind,
+                               const QString& name)
+{
+    ++m_markdownSerial;
+    m_kept = page;
+    m_file.clear();
+    m_reshown = 0;
+    if (page.size() > kMaxPageBytes) {
+        forgetEntry();
+        m_html.clear();
+        if (m_page)
+            m_page->triggerAction(QWebEnginePage::Stop);
+        showSentence(OutsidePage::TooLargeSentence());
+        return;
+    }
+    const QString pageName = name.isEmpty() ? QStringLiteral("page.html") : QFileInfo(name).fileName();
+    if (kind == OutsidePage::Kind::PlainText) {
+        load(PlainTextPage(page), folder, pageName);
+        return;
+    }
+    if (kind == OutsidePage::Kind::Html) {
+        load(page, folder, pageName);
+        return;
+    }
+    // Markdown becomes HTML off the window thread; the view shows nothing
+    // of the page before (an older page's conversion is dropped).
+    forgetEntry();
+    m_loading = true;
+    m_shown = false;
+    m_sentence.clear();
+    ensureEngine();
+    m_stack->setCurrentWidget(m_view);
+    const quint64 serial = m_markdownSerial;
+    QPointer<OutsidePageView> self(this);
+    const QString text = QString::fromUtf8(page);
+    QThreadPool::globalInstance()->start([self, serial, text, folder, pageName] {
+        QByteArray html;
+        {
+            QTextDocument document;
+            document.setMarkdown(text);
+            html = document.toHtml().toUtf8();
+        }
+        QMetaObject::invokeMethod(qApp, [self, serial, html, folder, pageName] {
+            if (self && self->m_markdownSerial == serial)
+                self->load(html, folder, pageName + QStringLiteral(".html"));
+        }, Qt::QueuedConnection);
+    });
+}
+
+void OutsidePageView::showFile(const QString& path)
+{
+    QByteArray bytes;
+    QString reason;
+    const bool read = ReadTextResource(path, kMaxPageBytes, bytes, &reason);
+    if (!read) {
+        ++m_markdownSerial;
+        forgetEntry();
+        m_kept.clear();
+        m_html.clear();
+        m_file = path;
+        if (m_page)
+            m_page->triggerAction(QWebEnginePage::Stop);
+        const QFileInfo info(path);
+        showSentence(info.isFile() && info.size() > kMaxPageBytes ? OutsidePage::TooLargeSentence()
+                                                                   : OutsidePage::UnreadableSentence());
+        return;
+    }
+    const QFileInfo info(path);
+    showPage(bytes, info.absolutePath(), OutsidePage::KindOfFile(path), info.fileName());
+    m_file = path;
+}
+
+void OutsidePageView::showPicture(const QString& path)
+{
+    const QFileInfo info(path);
+    const QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><img src=\""
+                            + QUrl::toPercentEncoding(info.fileName()) + "\"></body></html>";
+    showPage(page, info.absolutePath(), OutsidePage::Kind::Html, QStringLiteral("picture-view.html"));
+    m_file = path;
+}
+
+void OutsidePageView::clear()
+{
+    ++m_markdownSerial;
+    m_kept.clear();
+    m_file.clear();
+    m_reshown = 0;
+    if (!m_page) {
+        // Nothing shown yet: the view stays blank, the engine unstarted.
+        m_html.clear();
+        m_sentence.clear();
+        m_loadTimer->stop();
+        m_loading = false;
+        m_shown = false;
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    load(QByteArray("<!DOCTYPE html><html><body></body></html>"), QString(), QStringLiteral("blank.html"));
+}
+
+void OutsidePageView::setUserStyleSheet(const QString& css)
+{
+    m_userCss = css;
+    if (m_page)
+        applyUserStyleSheet();
+}
+
+void OutsidePageView::applyUserStyleSheet()
+{
+    const QString css = m_userCss;
+    // Put in place by a script of the program's own world, which runs where
+    // the page's scripts do not.
+    QWebEngineScript script;
+    script.setName(QStringLiteral("userStyleSheet"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(false);
+    QString quoted = css;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    quoted.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    script.setSourceCode(QStringLiteral("(function() { var s = document.createElement('style'); s.textContent = '%1'; "
+                                        "(document.head || document.documentElement).appendChild(s); })();")
+                             .arg(quoted));
+    for (const QWebEngineScript& old : m_page->scripts().find(script.name()))
+        m_page->scripts().remove(old);
+    m_page->scripts().insert(script);
+}
+
+void OutsidePageView::reload()
+{
+    if (m_host.isEmpty() && m_html.isEmpty())
+        return;
+    m_reshown = 0;
+    load(m_html, m_folder, m_name);
+}
+
+void OutsidePageView::load(const QByteArray& html, const QString& folder, const QString& name)
+{
+    forgetEntry();
+    m_html = html;
+    m_folder = folder;
+    m_name = name;
+    m_sentence.clear();
+    m_endedWith.clear();
+    m_shown = false;
+    m_loading = true;
+    m_host = QStringLiteral("p%1").arg(++g_hostSerial);
+    Entry entry;
+    entry.html = html;
+    entry.pagePath = QLatin1Char('/') + name;
+    entry.folder = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+    Entries().insert(m_host, entry);
+    QUrl url;
+    url.setScheme(QLatin1String(OutsidePage::kScheme));
+    url.setHost(m_host);
+    url.setPath(entry.pagePath);
+    ensureEngine();
+    m_page->expected = url;
+    m_stack->setCurrentWidget(m_view);
+    m_loadTimer->start(OutsidePage::CurrentLimits().loadMilliseconds);
+    m_page->load(url);
+    if (QWidget* proxy = m_view->focusProxy())
+        proxy->setFocusPolicy(Qt::ClickFocus);
+}
+
+void OutsidePageView::loadFinished(bool ok)
+{
+    Q_UNUSED(ok);
+    if (!m_loading || !m_sentence.isEmpty())
+        return;
+    m_loadTimer->stop();
+    m_loading = false;
+    m_shown = true;
+    emit shown();
+}
+
+void OutsidePageView::showSentence(const QString& sentence)
+{
+    m_loadTimer->stop();
+    m_loading = false;
+    m_shown = false;
+    m_sentence = sentence;
+    m_sentenceLabel->setText(sentence);
+    m_stack->setCurrentWidget(m_sentenceLabel);
+    emit refused(sentence);
+}
+
+void OutsidePageView::endRenderer(const QString& sentence)
+{
+    const qint64 pid = rendererPid();
+    if (pid <= 0) {
+        if (m_page)
+            m_page->triggerAction(QWebEnginePage::Stop);
+        forgetEntry();
+        showSentence(sentence);
+        return;
+    }
+    m_endedWith = sentence;
+    RendererWatch::instance().endedByUs.insert(pid);
+    ::kill(pid_t(pid), SIGKILL);
+}
+
+void OutsidePageView::rendererEnded(bool crashed)
+{
+    const qint64 pid = property("lastRendererPid").toLongLong();
+    const bool ours = RendererWatch::instance().endedByUs.contains(pid);
+    if (!m_endedWith.isEmpty()) {
+        const QString sentence = m_endedWith;
+        showSentence(sentence);
+        return;
+    }
+    // Another view's page had the renderer ended: this page shows again (once).
+    if (ours && m_reshown < 1 && (m_shown || m_loading)) {
+        ++m_reshown;
+        load(m_html, m_folder, m_name);
+        return;
+    }
+    showSentence(crashed ? OutsidePage::CrashedSentence() : OutsidePage::EndedSentence());
+}
+
+void OutsidePageView::print(QPrinter* printer, std::function<void(bool)> done)
+{
+    if (!m_shown) {
+        if (done)
+            done(false);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_view, &QWebEngineView::printFinished, this, [connection, done](bool ok) {
+        QObject::disconnect(*connection);
+        if (done)
+            done(ok);
+    });
+    m_view->print(printer);
+}
+
+void OutsidePageView::printToPdf(const QPageLayout& layout, std::function<void(const QByteArray&)> done)
+{
+    if (!m_shown) {
+        if (done)
+            done(QByteArray());
+        return;
+    }
+    m_page->printToPdf([done](const QByteArray& pdf) {
+        if (done)
+            done(pdf);
+    }, layout);
+}

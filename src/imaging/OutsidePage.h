@@ -1,0 +1,179 @@
+#pragma once
+// Pages the program did not write itself (a product's detail page, a theme's
+// files, a page a user opens) are shown by the web engine, whose renderer
+// parses, lays out and paints in a process of its own, under the engine's
+// sandbox: the window thread only puts on screen what the renderer painted,
+// so no page can hold the window however much it costs to lay out.
+//
+// Every view of such pages is an OutsidePageView on the one profile of
+// OutsideProfile():
+// - off the record: no cookies, cache, storage or history on disk;
+// - a page's scripts do not run (the program's own scripts, run in the
+//   application's world, do), no plugins, no downloads, no pop-ups;
+// - a page reaches only its own files: it is loaded from the program's own
+//   address scheme, whose handler hands out the regular files of the page's
+//   folder (no "..", no link out of it), the program folder's support files a
+//   page names ("jsfiles/...", "bgimages/..."), and the page's data
+//   addresses; nothing by file:, no web address;
+// - a clicked link is not followed: the view says which one (linkClicked).
+//
+// The renderers are watched: one that crashes, takes more than 1.5 GiB, or
+// has not finished loading a page within 15 s is ended; a view whose page it
+// held shows a sentence in its place, keeps the page whole (keptPage, for
+// Save and Send), and shows the next page it is given. At most two renderer
+// processes serve all views together.
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPageLayout;
+class QPrinter;
+class QStackedWidget;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace OutsidePage {
+
+// The address scheme outside pages are loaded from.
+inline constexpr const char* kScheme = "zkpage";
+
+// Prepares the engine; called before the application object is made (the
+// program's main does, and a global constructor of this file does for any
+// program that links the view): registers the scheme, bounds the renderer
+// processes, and turns the engine's sandbox off where it cannot run (as
+// root, or where the kernel refuses its namespaces). Idempotent.
+void PrepareEngine();
+// Why the engine runs without its sandbox ("" when it runs with it).
+QString SandboxOffReason();
+
+// The one profile of every outside page (made on first use, on the window
+// thread, after the application object).
+QWebEngineProfile* Profile();
+
+// The renderer processes that hold a view's page now (their process ids).
+QList<qint64> RendererPids();
+
+// The bounds a renderer is held to.
+struct Limits {
+    qint64 memoryBytes = 0;    // most resident memory of one renderer
+    int loadMilliseconds = 0;  // most time a page may take to load
+};
+// 1.5 GiB and 15 s.
+Limits DefaultLimits();
+Limits CurrentLimits();
+void SetLimits(const Limits& limits);
+
+// The sentences a view shows in place of a page.
+QString CrashedSentence();
+QString MemorySentence();
+QString SlowSentence();
+QString EndedSentence();
+QString TooLargeSentence();
+QString UnreadableSentence();
+
+// What a page's text is.
+enum class Kind { Html, Markdown, PlainText };
+// The kind of a file by its name (".md": Markdown, ".txt": plain text, else HTML).
+Kind KindOfFile(const QString& path);
+
+}  // namespace OutsidePage
+
+// A view of outside pages. The window thread never waits on it: a page given
+// to it shows when its renderer painted it (shown), or its sentence does
+// (refused).
+class OutsidePageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit OutsidePageView(QWidget* parent = nullptr);
+    ~OutsidePageView() override;
+
+    // Shows `page` (its text, of `kind`), whose own files are those of
+    // `folder` (may be empty: the page reaches none). `name` is the page's
+    // file name in that folder ("" for a page without one).
+    void showPage(const QByteArray& page, const QString& folder, OutsidePage::Kind kind = OutsidePage::Kind::Html,
+                  const QString& name = QString());
+    // Shows the page in the file `path` (read at once within the page bound;
+    // a file that is not a regular file, or too large, shows its sentence).
+    void showFile(const QString& path);
+    // Shows the picture `path` alone (its folder's other files are not reached).
+    void showPicture(const QString& path);
+    // Shows nothing.
+    void clear();
+    // A style sheet of the program's own laid over every page of this view
+    // (after the page's own style sheets).
+    void setUserStyleSheet(const QString& css);
+    // Shows the page on show again (one in place of a sentence, too).
+    void reload();
+
+    // The page given last, kept whole, byte for byte as given (empty: none).
+    QByteArray keptPage() const { return m_kept; }
+    // The file the page came from ("" when given as text).
+    QString keptFile() const { return m_file; }
+    // The sentence shown in place of the page ("" while the page shows or loads).
+    QString sentence() const { return m_sentence; }
+    // Whether the page given last is still loading.
+    bool isLoading() const { return m_loading; }
+    // Whether the page given last has been shown.
+    bool isShown() const { return m_shown; }
+
+    // The engine's view and page, made on first use (for printing, and for reading the page's
+    // document with toHtml or a script of the application's world).
+    QWebEngineView* engineView() const;
+    QWebEnginePage* page() const;
+    // The renderer process of this view's page (0: none yet).
+    qint64 rendererPid() const;
+
+    // Prints the page on show to `printer`; `done` is called with whether it
+    // printed (a page not shown prints nothing: false).
+    void print(QPrinter* printer, std::function<void(bool)> done);
+    // The page on show as a PDF document, to `done` (empty on failure).
+    void printToPdf(const QPageLayout& layout, std::function<void(const QByteArray&)> done);
+
+signals:
+    // The page given last has been laid out and painted.
+    void shown();
+    // The page given last is not shown: `sentence` is in its place.
+    void refused(const QString& sentence);
+    // A link on the page was clicked (it is not followed).
+    void linkClicked(const QUrl& url);
+
+private:
+    friend class OutsideWebPage;
+    friend class RendererWatch;
+    void load(const QByteArray& html, const QString& folder, const QString& name);
+    void showSentence(const QString& sentence);
+    void loadFinished(bool ok);
+    void rendererEnded(bool crashed);
+    void endRenderer(const QString& sentence);
+    void forgetEntry();
+    void ensureEngine();
+    void applyUserStyleSheet();
+
+    QStackedWidget* m_stack = nullptr;
+    QWebEngineView* m_view = nullptr;
+    QLabel* m_sentenceLabel = nullptr;
+    class OutsideWebPage* m_page = nullptr;
+    class QTimer* m_loadTimer = nullptr;
+
+    QByteArray m_kept;
+    QString m_file;
+    QString m_sentence;
+    QString m_host;          // the address the page on show was loaded from
+    QByteArray m_html;       // what the page on show was loaded as
+    QString m_folder;
+    QString m_name;
+    QString m_userCss;
+    quint64 m_markdownSerial = 0;
+    QString m_endedWith;     // the sentence of an end this view asked for
+    bool m_loading = false;
+    bool m_shown = false;
+    int m_reshown = 0;       // times the page on show was shown again after another page ended its renderer
+};

@@ -1,0 +1,307 @@
+// The view of pages from outside: a page reaches only its own folder's
+// regular files (and the program's support files it names), never a file by
+// file:, a file outside its folder or a web address; its scripts do not run
+// (the program's own do); a renderer that crashes, is killed, passes its
+// memory bound or does not finish in time ends in a sentence with the page
+// kept, and the next page shows.
+#include "OutsidePageWait.h"
+#include "TestEnv.h"
+
+#include "imaging/OutsidePage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The natural width of each picture on the page, in order (0: not loaded).
+QVariantList PictureWidths(OutsidePageView& view)
+{
+    return Evaluate(&view, QStringLiteral("Array.from(document.images).map(i => i.naturalWidth)")).toList();
+}
+
+void WaitShown(OutsidePageView& view)
+{
+    QVERIFY2(QTest::qWaitFor([&] { return view.isShown() || !view.sentence().isEmpty(); }, 60'000),
+             "the page neither shown nor refused within a minute");
+    QVERIFY2(view.isShown(), qPrintable(view.sentence()));
+}
+
+}  // namespace
+
+class TestOutsidePage : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { OutsidePage::SetLimits(OutsidePage::DefaultLimits()); }
+    void profileKeepsNothingAndRunsNoPageScript();
+    void pageReachesOnlyItsOwnFiles();
+    void programScriptsRunPageScriptsDoNot();
+    void linkIsNotFollowed();
+    void markdownAndPlainText_data();
+    void markdownAndPlainText();
+    void endedRendererLeavesSentenceAndNextPageShows_data();
+    void endedRendererLeavesSentenceAndNextPageShows();
+    void fileThatIsNoRegularFileIsRefused();
+    void hostileFileIsRefusedAtOnce_data();
+    void hostileFileIsRefusedAtOnce();
+};
+
+void TestOutsidePage::profileKeepsNothingAndRunsNoPageScript()
+{
+    QWebEngineProfile* profile = OutsidePage::Profile();
+    QVERIFY(profile->isOffTheRecord());
+    QCOMPARE(profile->persistentCookiesPolicy(), QWebEngineProfile::NoPersistentCookies);
+    QVERIFY(profile->httpCacheType() != QWebEngineProfile::DiskHttpCache);
+    QVERIFY(!profile->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+    QVERIFY(!profile->settings()->testAttribute(QWebEngineSettings::PluginsEnabled));
+    QVERIFY(!profile->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
+    QVERIFY(!profile->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+    QVERIFY(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--renderer-process-limit=2"));
+}
+
+void TestOutsidePage::pageReachesOnlyItsOwnFiles()
+{
+    TestEnv env(false);
+    const QByteArray png = TestEnv::encodedPicture("PNG", 7, 5);
+    env.writeFile(QStringLiteral("page/Own.png"), png);
+    env.writeFile(QStringLiteral("page/sub/deep.png"), TestEnv::encodedPicture("PNG", 9, 5));
+    const QString outside = env.writeFile(QStringLiteral("secret/outside.png"), TestEnv::encodedPicture("PNG", 11, 5));
+    QVERIFY(QFile::link(outside, env.drive() + QStringLiteral("/page/link.png")));
+    // The program's support files a page names are reached from its own folder.
+    const QString logo = QDir(env.programFolder()).filePath(QStringLiteral("jsfiles/Logo.jpg"));
+    const bool haveLogo = QFileInfo(logo).isFile();
+    const QByteArray page =
+        "<html><body>"
+        "<img src=\"own.PNG\">"                                 // 7: another spelling of its own file
+        "<img src=\"sub/deep.png\">"                            // 9
+        "<img src=\"../secret/outside.png\">"                   // 0: outside its folder
+        "<img src=\"link.png\">"                                // 0: a link out of it
+        "<img src=\"" + QUrl::fromLocalFile(outside).toEncoded() + "\">"   // 0: by file:
+        "<img src=\"http://127.0.0.1:9/x.png\">"                // 0: a web address
+        "<img src=\"data:image/png;base64," + png.toBase64() + "\">"   // 7: a data address
+        "<img src=\"jsfiles/Logo.jpg\">"
+        "</body></html>";
+    OutsidePageView view;
+    view.resize(600, 400);
+    view.show();
+    view.showPage(page, env.drive() + QStringLiteral("/page"));
+    WaitShown(view);
+    QCOMPARE(view.keptPage(), page);
+    QVariantList widths;
+    QVERIFY(QTest::qWaitFor([&] {
+        widths = PictureWidths(view);
+        return widths.size() == 8 && widths.at(0).toInt() != 0;
+    }, 60'000));
+    QCOMPARE(widths.mid(0, 7), (QVariantList{7, 9, 0, 0, 0, 0, 7}));
+    if (haveLogo)
+        QVERIFY(widths.at(7).toInt() > 0);
+}
+
+void TestOutsidePage::programScriptsRunPageScriptsDoNot()
+{
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    view.setUserStyleSheet(QStringLiteral("td[width=\"20%\"] { white-space: nowrap; }"));
+    view.showPage("<html><body><table><tr><td id=\"c\" width=\"20%\">Net weight</td></tr></table><p id=\"p\">still</p><script>document.getElementById('p').textContent = 'ran';</script>"
+                  "<img src=\"x\" onerror=\"document.title='ran'\"></body></html>",
+                  QString());
+    WaitShown(view);
+    QCOMPARE(Evaluate(&view, QStringLiteral("document.getElementById('p').textContent")).toString(), QStringLiteral("still"));
+    QVERIFY(Evaluate(&view, QStringLiteral("document.title")).toString() != QLatin1String("ran"));
+    // The program's own style sheet is laid over the page's.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Evaluate(&view, QStringLiteral("getComputedStyle(document.getElementById('c')).whiteSpace")).toString(),
+        QStringLiteral("nowrap"), 60'000);
+    // The program's own script changes the page (the mail editor edits through it).
+    Evaluate(&view, QStringLiteral("document.getElementById('p').textContent = 'edited'"));
+    QString html;
+    view.page()->toHtml([&html](const QString& text) { html = text; });
+    QTRY_VERIFY_WITH_TIMEOUT(!html.isEmpty(), 60'000);
+    QVERIFY(html.contains(QLatin1String(">edited<")));
+}
+
+void TestOutsidePage::linkIsNotFollowed()
+{
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    view.showPage("<html><body style=\"margin:0\"><a id=\"a\" href=\"https://example.com/shop\" "
+                  "style=\"display:block;width:400px;height:300px\">shop</a></body></html>",
+                  QString());
+    WaitShown(view);
+    QSignalSpy clicked(&view, &OutsidePageView::linkClicked);
+    const QUrl before = view.page()->url();
+    QWidget* target = view.engineView()->focusProxy() ? view.engineView()->focusProxy() : view.engineView();
+    QTRY_VERIFY_WITH_TIMEOUT((QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(100, 100)), clicked.size() > 0), 60'000);
+    QCOMPARE(clicked.first().first().toUrl(), QUrl(QStringLiteral("https://example.com/shop")));
+    QCOMPARE(view.page()->url(), before);
+}
+
+void TestOutsidePage::markdownAndPlainText_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("markdown heading") << int(OutsidePage::Kind::Markdown) << QByteArray("# Theme\n\nA *fine* theme.\n")
+                                      << "document.querySelector('h1').textContent" << "Theme";
+    QTest::newRow("plain text keeps markup as text") << int(OutsidePage::Kind::PlainText) << QByteArray("<b>Ann</b> & Bob")
+                                                     << "document.body.innerText.trim()" << "<b>Ann</b> & Bob";
+}
+
+void TestOutsidePage::markdownAndPlainText()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    view.showPage(text, QString(), OutsidePage::Kind(kind));
+    WaitShown(view);
+    QCOMPARE(Evaluate(&view, script).toString(), expected);
+    QCOMPARE(view.keptPage(), text);
+}
+
+void TestOutsidePage::endedRendererLeavesSentenceAndNextPageShows_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("killed from outside") << "kill" << OutsidePage::EndedSentence();
+    QTest::newRow("past its memory") << "memory" << OutsidePage::MemorySentence();
+    QTest::newRow("not loaded in time") << "time" << OutsidePage::SlowSentence();
+}
+
+void TestOutsidePage::endedRendererLeavesSentenceAndNextPageShows()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, sentence);
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    const QByteArray page("<html><body><p>Garden chair</p></body></html>");
+    QSignalSpy refused(&view, &OutsidePageView::refused);
+    if (how == QLatin1String("kill")) {
+        view.showPage(page, QString());
+        WaitShown(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view.rendererPid() > 0, 60'000);
+        QVERIFY(::kill(pid_t(view.rendererPid()), SIGKILL) == 0);
+    } else {
+        OutsidePage::Limits limits = OutsidePage::DefaultLimits();
+        if (how == QLatin1String("memory"))
+            limits.memoryBytes = 1024 * 1024;   // any renderer takes more
+        else
+            limits.loadMilliseconds = 1;        // no page loads that soon
+        OutsidePage::SetLimits(limits);
+        view.showPage(page, QString());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 60'000);
+    QCOMPARE(refused.first().first().toString(), sentence);
+    QCOMPARE(view.sentence(), sentence);
+    QCOMPARE(view.keptPage(), page);
+
+    OutsidePage::SetLimits(OutsidePage::DefaultLimits());
+    view.showPage("<html><body><p id=\"n\">Next</p></body></html>", QString());
+    WaitShown(view);
+    QCOMPARE(Evaluate(&view, QStringLiteral("document.getElementById('n').textContent")).toString(), QStringLiteral("Next"));
+}
+
+void TestOutsidePage::fileThatIsNoRegularFileIsRefused()
+{
+    TestEnv env(false);
+    const QString folder = env.drive() + QStringLiteral("/folder.html");
+    QDir().mkpath(folder);
+    OutsidePageView view;
+    view.showFile(folder);
+    QCOMPARE(view.sentence(), OutsidePage::UnreadableSentence());
+    const QString page = env.writeFile(QStringLiteral("p/page.htm"), "<html><body><img src=\"Own.png\"></body></html>");
+    env.writeFile(QStringLiteral("p/own.png"), TestEnv::encodedPicture("PNG", 6, 4));
+    view.showFile(page);
+    WaitShown(view);
+    QCOMPARE(view.keptFile(), page);
+    QTRY_COMPARE_WITH_TIMEOUT(PictureWidths(view), (QVariantList{6}), 60'000);
+}
+
+void TestOutsidePage::hostileFileIsRefusedAtOnce_data()
+{
+    // A file a page names as a style sheet, a picture, or as the page
+    // itself: a pipe nobody writes to, a link to /dev/zero, a sparse file of
+    // 1.5 GB; an ordinary one is taken.
+    QTest::addColumn<QString>("namedAs");
+    QTest::addColumn<QString>("kind");
+    for (const char* namedAs : {"style sheet", "picture", "page"})
+        for (const char* kind : {"pipe", "zero link", "sparse 1.5 GB", "ordinary"})
+            QTest::addRow("%s, %s", namedAs, kind) << namedAs << kind;
+}
+
+void TestOutsidePage::hostileFileIsRefusedAtOnce()
+{
+    QFETCH(QString, namedAs);
+    QFETCH(QString, kind);
+    TestEnv env(false);
+    const QString folder = env.drive() + QStringLiteral("/pages");
+    QDir().mkpath(folder);
+    const QString suffix = namedAs == QLatin1String("style sheet") ? QStringLiteral("css")
+                           : namedAs == QLatin1String("picture")   ? QStringLiteral("png")
+                                                                   : QStringLiteral("htm");
+    const QString target = folder + QStringLiteral("/named.") + suffix;
+    const QByteArray name = QFile::encodeName(target);
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero link")) {
+        QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+    } else {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("sparse 1.5 GB"))
+            QVERIFY(file.resize(1536LL * 1024 * 1024));
+        else if (namedAs == QLatin1String("style sheet"))
+            file.write("p { color: rgb(255, 0, 0); }");
+        else if (namedAs == QLatin1String("picture"))
+            file.write(TestEnv::encodedPicture("PNG", 40, 30));
+        else
+            file.write("<html><body><p id=\"p\">Shown text</p></body></html>");
+    }
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    const bool ordinary = kind == QLatin1String("ordinary");
+    if (namedAs == QLatin1String("page")) {
+        view.showFile(target);
+        if (!ordinary) {
+            QCOMPARE(view.sentence(), kind == QLatin1String("sparse 1.5 GB") ? OutsidePage::TooLargeSentence()
+                                                                              : OutsidePage::UnreadableSentence());
+            return;
+        }
+        WaitShown(view);
+        QCOMPARE(ShownText(&view).trimmed(), QStringLiteral("Shown text"));
+        return;
+    }
+    view.showPage("<html><head><link rel=\"stylesheet\" href=\"named.css\"></head>"
+                  "<body><p id=\"p\">Shown text</p><img src=\"named.png\"></body></html>",
+                  folder);
+    WaitShown(view);
+    if (namedAs == QLatin1String("style sheet"))
+        QCOMPARE(Evaluate(&view, QStringLiteral("getComputedStyle(document.getElementById('p')).color")).toString()
+                     == QLatin1String("rgb(255, 0, 0)"),
+                 ordinary);
+    else
+        QCOMPARE(PictureWidths(view), (QVariantList{ordinary ? 40 : 0}));
+}
+
+QTEST_MAIN(TestOutsidePage)
+#include "tst_outsidepage.moc"
