@@ -361,8 +361,6 @@ FrmEditor::FrmEditor(QWidget* parent)
     connect(m_view, &OutsidePageView::refused, this, [this] {
         // The page stays as it was given, for Save and Send.
         m_editable = false;
-        m_loading = false;
-        emit pageReady();
     });
     connect(m_source, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_sourceFilling && !m_source->isReadOnly())
@@ -517,7 +515,6 @@ void FrmEditor::loadPage(const QByteArray& bytes)
     ++m_pageSerial;
     m_kept = bytes;
     m_editable = false;
-    m_loading = true;
     m_sourceTyped = false;
     m_view->showPage(bytes, m_pageFolder, OutsidePage::Kind::Html, m_pageName);
     if (m_tabs->currentIndex() == 1)
@@ -531,12 +528,10 @@ void FrmEditor::pageShown()
     runScript(kMakeEditable, [self, serial](const QVariant& made) {
         if (!self || self->m_pageSerial != serial || !self->m_view->isShown())
             return;
-        self->m_loading = false;
         self->m_editable = made.toBool();
         // Key presses in the page mark the document changed.
         if (QWidget* proxy = self->m_view->engineView()->focusProxy())
             proxy->installEventFilter(self);
-        emit self->pageReady();
     });
 }
 
@@ -820,9 +815,7 @@ void FrmEditor::newDocument()
     if (DocumentChanged)
         askToSaveChanges(DocumentSaved ? QStringLiteral("The file has been Changed. Do you want to save changes")
                                        : QStringLiteral("Do you want to save unsaved data?"));
-    // The page stays where it was opened from: relative names still find its files.
-    m_keptText.clear();
-    loadPage(QByteArray());
+    SetDocumentHTML(QString());
     DocumentSaved = false;
 }
 

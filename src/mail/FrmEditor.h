@@ -130,10 +130,6 @@ public:
     // TableWizardHtml as the dialog would).
     static void SetTableDialogHook(std::function<bool()> hook);
 
-signals:
-    // The page given last can be edited (PageShown), or its sentence shows.
-    void pageReady();
-
 protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -165,7 +161,6 @@ private:
     QString m_pageName;              // its file name there
     quint64 m_pageSerial = 0;        // counts the pages given to the engine
     bool m_editable = false;         // the page on show is made editable
-    bool m_loading = false;
     bool m_sourceTyped = false;      // the source view was edited: its text is the document
     bool m_sourceFilling = false;    // the source view is being read from the engine
     bool m_reading = false;          // a command waits for the engine's document

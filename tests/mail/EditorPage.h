@@ -38,7 +38,7 @@ inline QVariant RunInPage(FrmEditor& editor, const QString& script)
         answer->value = v;
         answer->answered = true;
     });
-    QTest::qWaitFor([&editor, answer] { return answer->answered || !editor.PageSentence().isEmpty(); }, kWaitMs);
+    (void)QTest::qWaitFor([&editor, answer] { return answer->answered || !editor.PageSentence().isEmpty(); }, kWaitMs);
     return answer->value;
 }
 

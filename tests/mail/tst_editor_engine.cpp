@@ -102,7 +102,7 @@ int RunCrafted(const QString& kind)
                     "var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); true"));
                 editor.RunCommand(QStringLiteral("paste"));
                 const int tables = 8 * (round + 1);
-                QTest::qWaitFor([&editor, tables] {
+                (void)QTest::qWaitFor([&editor, tables] {
                     return !editor.PageShown()
                            || RunInPage(editor, QStringLiteral("document.querySelectorAll('table').length")).toInt() >= tables;
                 }, 120'000);
@@ -113,7 +113,7 @@ int RunCrafted(const QString& kind)
         // Narrowed to its smallest once the page shows: laid out again by the renderer.
         const int before = RunInPage(editor, QStringLiteral("document.documentElement.clientWidth")).toInt();
         editor.resize(editor.minimumSize());
-        QTest::qWaitFor([&editor, before] {
+        (void)QTest::qWaitFor([&editor, before] {
             return !editor.PageShown()
                    || RunInPage(editor, QStringLiteral("document.documentElement.clientWidth")).toInt() < before;
         }, 60'000);
@@ -269,7 +269,9 @@ void TestEditorEngine::formattingCommandsChangeTheEnginesDocument_data()
     QTest::newRow("select all, delete") << p << "Spring" << QStringList{"select all", "delete"} << "body()" << "" << "-";
     QTest::newRow("cut") << p << "offer" << QStringList{"cut"} << "body()" << "Spring" << "offer";
     QTest::newRow("copy") << p << "offer" << QStringList{"copy"} << "body()" << "Spring offer" << "offer";
-    QTest::newRow("paste") << p << "offer" << QStringList{"paste"} << "q('b')" << "garden" << "-";
+    QTest::newRow("paste") << p << "offer" << QStringList{"paste"}
+                           << "q('b') + ' ' + Array.prototype.filter.call(document.images, function (i) { return i.naturalWidth > 0; }).length"
+                           << "garden 0" << "-";
     QTest::newRow("find") << "<p>Spring offer, spring prices</p>" << "Spring" << QStringList{"find"}
                           << "String(window.getSelection())" << "prices" << "-";
 }
@@ -290,8 +292,11 @@ void TestEditorEngine::formattingCommandsChangeTheEnginesDocument()
     QVERIFY(SelectText(editor, select));
     QApplication::clipboard()->clear();
     if (keys.contains("paste")) {
+        // A picture of this machine named by a pasted page is not read: a
+        // page reaches only its own folder's files.
+        const QString picture = m_env->writeFile("pictures/garden.png", TestEnv::encodedPicture("PNG", 30, 20));
         auto* data = new QMimeData;
-        data->setHtml("<b>garden</b>");
+        data->setHtml(QString("<b>garden</b><img src=\"%1\">").arg(QUrl::fromLocalFile(picture).toString()));
         QApplication::clipboard()->setMimeData(data);
     }
     m_env->prompts().answerInput("prices");
@@ -439,14 +444,18 @@ void TestEditorEngine::sendTakesTheEditedPageAndItsPictures()
 void TestEditorEngine::craftedPagesNeverHoldTheWindow_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("mustShow");   // else it may end in a sentence
     for (const char* kind : {"style sheet by @import of a data address", "17 nested tables", "5,000 nested tables",
                              "100,000 data pictures", "50,000 nested divs", "8 nested tables, pasted twice into its cell"})
-        QTest::newRow(kind) << QString::fromLatin1(kind);
+        QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+    // A shop's newsletter, its pictures in data addresses, is shown to be edited.
+    QTest::newRow("newsletter") << "newsletter" << true;
 }
 
 void TestEditorEngine::craftedPagesNeverHoldTheWindow()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, mustShow);
     const ChildRun child = RunChild({QStringLiteral("--crafted"), kind});
     QVERIFY2(child.failure.isEmpty(), qPrintable(child.failure));   // the program lived through it
     const auto said = [&child](const char* key) { return child.said.value(QString::fromLatin1(key)); };
@@ -454,7 +463,7 @@ void TestEditorEngine::craftedPagesNeverHoldTheWindow()
           qPrintable(said("state") + (said("says").isEmpty() ? QString() : " (" + said("says") + ")")),
           qPrintable(said("longest gap ms")), child.treePeakKb / 1024);
     // Shown and editable, or a sentence in the page's place.
-    QVERIFY2(said("state") == "shown" || said("state") == "sentence", qPrintable(said("state")));
+    QVERIFY2(said("state") == "shown" || (said("state") == "sentence" && !mustShow), qPrintable(said("state")));
     QVERIFY2(said("longest gap ms").toLongLong() < 250, qPrintable(said("longest gap ms")));
     // Saved as opened, unless a paste went in (then as the engine holds it).
     QCOMPARE(said("saved"), kind.contains("pasted") && said("state") == "shown" ? QString("edited") : QString("as opened"));
