@@ -863,7 +863,7 @@ bool FrmEditor::writeDocument(const QString& path)
     bool read = false;
     const QString html = DocumentHTML(&read);
     if (!read) {
-        zk::MsgBox(QStringLiteral("The file %1 was not saved: the page viewer did not hand back the page in time.")
+        zk::MsgBox(QStringLiteral("The file %1 was not saved: the page viewer did not hand back the page.")
                        .arg(QDir::toNativeSeparators(path)),
                    zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
         return false;
@@ -932,7 +932,7 @@ void FrmEditor::CmdSend_Click()
         bool read = false;
         const QString html = DocumentHTML(&read);
         if (!read) {
-            zk::MsgBox(QStringLiteral("The mail was not sent: the page viewer did not hand back the page in time."),
+            zk::MsgBox(QStringLiteral("The mail was not sent: the page viewer did not hand back the page."),
                        zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
             return;
         }
