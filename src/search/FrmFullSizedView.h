@@ -89,6 +89,7 @@ public slots:
     void Form_Activate();
 
 private:
+    quint64 m_contentsSerial = 0;   // the product whose contents show last
     void FunFillSubCategories(QTreeWidgetItem* parent, const QString& parentId, int depth);
     void FunFillCustomerOffers(QTreeWidgetItem* root);
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const QString& text, const QString& key, const QString& tag);

@@ -21,6 +21,9 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The natural width of each picture on the page, in order (0: not loaded).
@@ -51,6 +54,8 @@ private slots:
     void endedRendererLeavesSentenceAndNextPageShows_data();
     void endedRendererLeavesSentenceAndNextPageShows();
     void fileThatIsNoRegularFileIsRefused();
+    void hostileFileIsRefusedAtOnce_data();
+    void hostileFileIsRefusedAtOnce();
 };
 
 void TestOutsidePage::profileKeepsNothingAndRunsNoPageScript()
@@ -229,6 +234,73 @@ void TestOutsidePage::fileThatIsNoRegularFileIsRefused()
     WaitShown(view);
     QCOMPARE(view.keptFile(), page);
     QTRY_COMPARE_WITH_TIMEOUT(PictureWidths(view), (QVariantList{6}), 60'000);
+}
+
+void TestOutsidePage::hostileFileIsRefusedAtOnce_data()
+{
+    // A file a page names as a style sheet, a picture, or as the page
+    // itself: a pipe nobody writes to, a link to /dev/zero, a sparse file of
+    // 1.5 GB; an ordinary one is taken.
+    QTest::addColumn<QString>("namedAs");
+    QTest::addColumn<QString>("kind");
+    for (const char* namedAs : {"style sheet", "picture", "page"})
+        for (const char* kind : {"pipe", "zero link", "sparse 1.5 GB", "ordinary"})
+            QTest::addRow("%s, %s", namedAs, kind) << namedAs << kind;
+}
+
+void TestOutsidePage::hostileFileIsRefusedAtOnce()
+{
+    QFETCH(QString, namedAs);
+    QFETCH(QString, kind);
+    TestEnv env(false);
+    const QString folder = env.drive() + QStringLiteral("/pages");
+    QDir().mkpath(folder);
+    const QString suffix = namedAs == QLatin1String("style sheet") ? QStringLiteral("css")
+                           : namedAs == QLatin1String("picture")   ? QStringLiteral("png")
+                                                                   : QStringLiteral("htm");
+    const QString target = folder + QStringLiteral("/named.") + suffix;
+    const QByteArray name = QFile::encodeName(target);
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero link")) {
+        QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+    } else {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("sparse 1.5 GB"))
+            QVERIFY(file.resize(1536LL * 1024 * 1024));
+        else if (namedAs == QLatin1String("style sheet"))
+            file.write("p { color: rgb(255, 0, 0); }");
+        else if (namedAs == QLatin1String("picture"))
+            file.write(TestEnv::encodedPicture("PNG", 40, 30));
+        else
+            file.write("<html><body><p id=\"p\">Shown text</p></body></html>");
+    }
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    const bool ordinary = kind == QLatin1String("ordinary");
+    if (namedAs == QLatin1String("page")) {
+        view.showFile(target);
+        if (!ordinary) {
+            QCOMPARE(view.sentence(), kind == QLatin1String("sparse 1.5 GB") ? OutsidePage::TooLargeSentence()
+                                                                              : OutsidePage::UnreadableSentence());
+            return;
+        }
+        WaitShown(view);
+        QCOMPARE(ShownText(&view).trimmed(), QStringLiteral("Shown text"));
+        return;
+    }
+    view.showPage("<html><head><link rel=\"stylesheet\" href=\"named.css\"></head>"
+                  "<body><p id=\"p\">Shown text</p><img src=\"named.png\"></body></html>",
+                  folder);
+    WaitShown(view);
+    if (namedAs == QLatin1String("style sheet"))
+        QCOMPARE(Evaluate(&view, QStringLiteral("getComputedStyle(document.getElementById('p')).color")).toString()
+                     == QLatin1String("rgb(255, 0, 0)"),
+                 ordinary);
+    else
+        QCOMPARE(PictureWidths(view), (QVariantList{ordinary ? 40 : 0}));
 }
 
 QTEST_MAIN(TestOutsidePage)

@@ -123,9 +123,14 @@ QStringList ViewNames()
 
 // Gives `page` to the view of `view` through its window (made in `window`
 // the first time), as the program does; the view.
-OutsidePageView* ShowIn(const QString& view, const QByteArray& page, BrowserFixture& fx, std::unique_ptr<QWidget>& window)
+// The product's page is stored first (StorePage), as the catalogue holds it.
+void StorePage(const QByteArray& page)
 {
     DbConnection.execute(QStringLiteral("update tblPictures set [File] = ? where IDPict = 'dc1'"), {QString::fromUtf8(page)});
+}
+
+OutsidePageView* ShowIn(const QString& view, const QByteArray& page, BrowserFixture& fx, std::unique_ptr<QWidget>& window)
+{
     if (view == QLatin1String("detail pane")) {
         frmMain& b = LoadCatalogueBrowser();
         ShowCatalogueBrowser();
@@ -149,7 +154,10 @@ OutsidePageView* ShowIn(const QString& view, const QByteArray& page, BrowserFixt
             window.reset(full);
             full->show();
         }
+        // The stored page is cleaned off the window thread, then shown.
+        const QByteArray before = full->WebBrowserSelectedProduct->keptPage();
         full->FunShowContents(QStringLiteral("dc1"));
+        QTest::qWaitFor([full, before] { return full->WebBrowserSelectedProduct->keptPage() != before; }, 90'000);
         return full->WebBrowserSelectedProduct;
     }
     if (view == QLatin1String("information sheet")) {
@@ -199,9 +207,22 @@ OutsidePageView* ShowIn(const QString& view, const QByteArray& page, BrowserFixt
 class TestPages : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void pageNeverHoldsTheWindow_data();
     void pageNeverHoldsTheWindow();
 };
+
+void TestPages::initTestCase()
+{
+    // The engine starts (its profile, its first renderer) once, with the
+    // first page the program shows; the pages below are measured after it.
+    WindowWatch watch;
+    OutsidePageView view;
+    view.show();
+    view.showPage("<html><body>start</body></html>", QString());
+    QVERIFY(QTest::qWaitFor([&view] { return view.isShown(); }, 90'000));
+    qInfo("the engine's start: the window thread's longest gap %lld ms", watch.longestGap());
+}
 
 void TestPages::pageNeverHoldsTheWindow_data()
 {
@@ -225,6 +246,7 @@ void TestPages::pageNeverHoldsTheWindow()
     QDir().mkpath(QDir(fx.drive()).filePath(QStringLiteral("ZomeleKalto_Files/Template/Crafted")));
     const QByteArray page = PageOfKind(kind);
     QVERIFY(!page.isEmpty());
+    StorePage(page);
     std::unique_ptr<QWidget> window;
     OutsidePageView* shown = nullptr;
     QString sentence;
@@ -266,6 +288,7 @@ void TestPages::pageNeverHoldsTheWindow()
         }
     }
     // The next page of the view shows.
+    StorePage(CraftedPage(QStringLiteral("newsletter")));
     OutsidePageView* next = ShowIn(view, CraftedPage(QStringLiteral("newsletter")), fx, window);
     QCOMPARE(next, shown);
     const QString text = ShownText(next, 90'000);
