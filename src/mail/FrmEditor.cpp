@@ -14,6 +14,7 @@
 #include "platform/Prompt.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -183,6 +184,9 @@ bool SourceFitsView(const QString& text, QString* reason)
         last = at;
     }
 }
+
+// The most bytes of a picture file the page shows as it is.
+constexpr qint64 kMaxInsertedPictureBytes = 16LL * 1024 * 1024;
 
 const QString kKeptSentence = QStringLiteral("The page is kept as it stands: Save writes it and Send sends it unchanged.");
 
@@ -776,22 +780,36 @@ void FrmEditor::insertPicture()
         return;
     // Read through the picture checks; a refused picture says why, as the import does.
     PictureIO::ClearFailure();
-    if (PictureIO::Decode(picture).isNull()) {
+    const QImage image = PictureIO::Decode(picture);
+    if (image.isNull()) {
         ShowPictureRefusal(picture);
         return;
     }
+    // The file as it is, or, for a file far larger than its picture needs
+    // (data after the picture, comments), the picture saved anew: the page
+    // shows that; Send takes the file itself.
+    static const QMimeDatabase types;
     QByteArray bytes;
-    QString reason;
-    if (!ReadTextResource(picture, kMaxPageBytes, bytes, &reason)) {
-        zk::MsgBox(QStringLiteral("The file %1 could not be read.\n%2").arg(QDir::toNativeSeparators(picture), reason),
-                   zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
-        return;
+    QString type;
+    const QFileInfo info(picture);
+    if (info.size() <= kMaxInsertedPictureBytes) {
+        QString reason;
+        if (!ReadTextResource(picture, kMaxInsertedPictureBytes, bytes, &reason)) {
+            zk::MsgBox(QStringLiteral("The file %1 could not be read.\n%2").arg(QDir::toNativeSeparators(picture), reason),
+                       zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+            return;
+        }
+        type = types.mimeTypeForFileNameAndData(picture, bytes).name();
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        const bool clear = image.hasAlphaChannel();
+        image.save(&buffer, clear ? "PNG" : "JPEG", clear ? -1 : 90);
+        type = clear ? QStringLiteral("image/png") : QStringLiteral("image/jpeg");
     }
     // The renderer shows it from the data it was read into (a page reaches
     // only its own folder's files); the document names it by its file's
     // address, which Send makes an inline part of the mail.
-    static const QMimeDatabase types;
-    const QString type = types.mimeTypeForFileNameAndData(picture, bytes).name();
     const QString file = QUrl::fromLocalFile(QFileInfo(picture).absoluteFilePath()).toString(QUrl::FullyEncoded);
     const QString html = QStringLiteral("<img src=\"data:%1;base64,%2\" data-zk-file=\"%3\">")
                              .arg(type.toHtmlEscaped(), QString::fromLatin1(bytes.toBase64()), file.toHtmlEscaped());

@@ -69,7 +69,10 @@ inline bool TypeInPage(FrmEditor& editor, const QString& text)
     QWidget* keys = editor.Editor()->engineView()->focusProxy();
     if (!keys)
         return false;
+    // Keys reach the page once the engine has given it the focus.
     editor.Editor()->engineView()->setFocus();
+    if (!QTest::qWaitFor([&editor] { return RunInPage(editor, QStringLiteral("document.hasFocus()")).toBool(); }, kWaitMs))
+        return false;
     RunInPage(editor, QStringLiteral(
         "var s = window.getSelection(), r = document.createRange(); r.selectNodeContents(document.body);"
         "r.collapse(false); s.removeAllRanges(); s.addRange(r); true"));

@@ -89,7 +89,8 @@ constexpr qint64 kEngineLibrariesKb = 64 * 1024;
 constexpr qint64 kEngineBrowserKb = 256 * 1024;
 qint64 EngineKb(const QString& reader)
 {
-    return kEngineLibrariesKb + (reader == QLatin1String("mainwindow") ? kEngineBrowserKb : 0);
+    return kEngineLibrariesKb
+           + (reader == QLatin1String("mainwindow") || reader == QLatin1String("mail") ? kEngineBrowserKb : 0);
 }
 constexpr qint64 kSparseBytes = 3LL << 30;
 constexpr int kChildTimeoutMs = 120'000;
