@@ -2,7 +2,7 @@
 
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
-#include "imaging/PageLayout.h"
+#include "imaging/OutsidePage.h"
 #include "imaging/PictureDocument.h"
 #include "imaging/PictureHelpers.h"
 #include "imaging/PictureIO.h"
@@ -14,6 +14,7 @@
 #include "platform/Prompt.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -27,7 +28,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMimeData>
+#include <QMimeDatabase>
+#include <QEventLoop>
+#include <QHash>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPixmap>
 #include <QPrintDialog>
@@ -37,11 +41,12 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTabWidget>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextEdit>
-#include <QTextList>
+#include <QTimer>
 #include <QUrl>
+#include <QWebEngineFindTextResult>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -67,49 +72,123 @@ private:
     int& m_running;
 };
 
-// The rich view: what is pasted or dropped into it from outside is laid out
-// by the page worker before it is inserted where the cursor was; what the
-// worker refuses is not inserted and the sentence that says why is shown.
-class PageEditor : public QTextEdit {
-protected:
-    void insertFromMimeData(const QMimeData* source) override
-    {
-        if (!source)
-            return;
-        const bool plain = !(source->hasHtml() && acceptRichText());
-        const QString text = plain ? source->text() : source->html();
-        if (text.isEmpty()) {
-            QTextEdit::insertFromMimeData(source);
-            return;
-        }
-        // The clipboard's data may change meanwhile: what was pasted is kept.
-        auto copy = std::make_shared<QMimeData>();
-        if (plain)
-            copy->setText(text);
-        else
-            copy->setHtml(text);
-        const QTextCursor at = textCursor();
-        // Dropped, like a page still being prepared, when the view is given another page.
-        auto* pending = new QObject(this);
-        pending->setObjectName(QStringLiteral("zkPendingPage"));
-        auto insert = [this, pending, copy, at](const PageLayout::Answer& answer) {
-            if (pending->objectName().isEmpty())
-                return;
-            pending->setObjectName(QString());
-            pending->deleteLater();
-            if (!answer.fits) {
-                zk::MsgBox(answer.reason + QStringLiteral("\nNothing was pasted."), zk::MsgButtons::OK,
-                           zk::MsgIcon::Exclamation);
-                return;
-            }
-            if (isReadOnly())
-                return;
-            setTextCursor(at);
-            QTextEdit::insertFromMimeData(copy.get());
-        };
-        PageLayout::Check(text, plain, PageLayout::SettingsOf(this), pending, insert);
+// The page is made editable by the program's own script (a page's own
+// scripts do not run): the whole document in design mode, and a mark set by
+// the first change of its content, whoever makes it (typing, a command, a
+// paste, a drop).
+const QString kMakeEditable = QStringLiteral(R"(
+(function () {
+    document.designMode = 'on';
+    window.zkEdited = false;
+    new MutationObserver(function () { window.zkEdited = true; })
+        .observe(document, {subtree: true, childList: true, attributes: true, characterData: true});
+    return true;
+})())");
+
+// The document as it stands: null while it is as it was loaded. A picture
+// inserted from this machine is shown from the data address it was read
+// into and written by its file's address, as the page would name it.
+const QString kReadDocument = QStringLiteral(R"(
+(function () {
+    if (!window.zkEdited)
+        return null;
+    var root = document.documentElement;
+    if (root.querySelector('img[data-zk-file]')) {
+        root = root.cloneNode(true);
+        root.querySelectorAll('img[data-zk-file]').forEach(function (img) {
+            img.setAttribute('src', img.getAttribute('data-zk-file'));
+            img.removeAttribute('data-zk-file');
+        });
     }
-};
+    var type = document.doctype ? new XMLSerializer().serializeToString(document.doctype) + '\n' : '';
+    return type + root.outerHTML;
+})())");
+
+// Puts the caret at the end of the page unless the selection is in it, so
+// that a command run before the user clicked into the page has a place.
+const QString kCaretInPage = QStringLiteral(R"(
+(function () {
+    var s = window.getSelection();
+    var body = document.body || document.documentElement;
+    if (!s.rangeCount || !body.contains(s.anchorNode)) {
+        var r = document.createRange();
+        r.selectNodeContents(body);
+        r.collapse(false);
+        s.removeAllRanges();
+        s.addRange(r);
+    }
+})();
+)");
+
+// A text as a script's string literal.
+QString ScriptString(const QString& text)
+{
+    QString out = QStringLiteral("'");
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\'': out += QStringLiteral("\\'"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case 0x2028: out += QStringLiteral("\\u2028"); break;
+        case 0x2029: out += QStringLiteral("\\u2029"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out + QLatin1Char('\'');
+}
+
+// An editing command of the engine on the page's selection.
+QString ExecCommand(const QString& command, const QString& value = QString())
+{
+    return kCaretInPage + QStringLiteral("document.execCommand(%1, false, %2);")
+                              .arg(ScriptString(command), value.isNull() ? QStringLiteral("null") : ScriptString(value));
+}
+
+// The text of a page's bytes: UTF-8, or Latin-1 where they are not.
+QString PageText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    return text;
+}
+
+// The source view holds what a plain text view lays out at once: far past
+// any mail, short of a text whose lines hold the window.
+constexpr qsizetype kMaxSourceChars = 8 * 1024 * 1024;
+constexpr qsizetype kMaxSourceLineChars = 200'000;
+
+bool SourceFitsView(const QString& text, QString* reason)
+{
+    if (text.size() > kMaxSourceChars) {
+        *reason = QStringLiteral("The page's source is too large to be shown here: it has more than %1 MB of text.")
+                      .arg(kMaxSourceChars / (1024 * 1024));
+        return false;
+    }
+    qsizetype last = -1;
+    for (qsizetype at = text.indexOf(QLatin1Char('\n')); ; at = text.indexOf(QLatin1Char('\n'), at + 1)) {
+        const qsizetype end = at < 0 ? text.size() : at;
+        if (end - last - 1 > kMaxSourceLineChars) {
+            *reason = QStringLiteral("The page's source cannot be shown here: it holds a line of more than %1 characters.")
+                          .arg(kMaxSourceLineChars);
+            return false;
+        }
+        if (at < 0)
+            return true;
+        last = at;
+    }
+}
+
+// The most bytes of a picture file the page shows as it is.
+constexpr qint64 kMaxInsertedPictureBytes = 16LL * 1024 * 1024;
+
+const QString kKeptSentence = QStringLiteral("The page is kept as it stands: Save writes it and Send sends it unchanged.");
 
 }  // namespace
 
@@ -274,35 +353,33 @@ FrmEditor::FrmEditor(QWidget* parent)
     auto* bar = new QMenuBar;
     auto* tools = new WrappingToolBar;
     tools->setObjectName(QStringLiteral("Toolbar1"));
-    m_editor = new PageEditor;
-    UseGuardedPictures(m_editor);
-    m_editor->setObjectName(QStringLiteral("Editor"));
-    m_editor->setAcceptRichText(true);
+    m_view = new OutsidePageView;
+    m_view->setObjectName(QStringLiteral("Editor"));
     m_source = new QPlainTextEdit;
     m_source->setObjectName(QStringLiteral("SourceView"));
     m_tabs = new QTabWidget;
-    m_tabs->addTab(m_editor, QStringLiteral("Design"));
+    m_tabs->addTab(m_view, QStringLiteral("Design"));
     m_tabs->addTab(m_source, QStringLiteral("HTML Source"));
-    m_editor->installEventFilter(this);
     m_source->installEventFilter(this);
-    connect(m_editor, &QTextEdit::textChanged, this, [this] {
-        if (!m_loading && !m_pageRefused)
-            m_sourceCurrent = false;
+    connect(m_view, &OutsidePageView::shown, this, &FrmEditor::pageShown);
+    connect(m_view, &OutsidePageView::refused, this, [this] {
+        // The page stays as it was given, for Save and Send.
+        m_editable = false;
     });
     connect(m_source, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_loading || m_source->isReadOnly())
-            return;
-        m_sourceText = m_source->toPlainText();
-        m_sourceCurrent = true;
-        m_richStale = true;
+        if (!m_sourceFilling && !m_source->isReadOnly())
+            m_sourceTyped = true;
     });
-    // Each view is filled when it is shown: a page opened is laid out by the
-    // rich view only, its source when the user turns to it.
+    // The source view is filled when it is shown; text typed there becomes
+    // the page when the user turns back to the page.
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == 1 && (!m_sourceCurrent || !m_sourceShown))
+        if (index == 1) {
             fillSourceView();
-        else if (index == 0 && m_richStale)
-            fillRichView();
+        } else if (m_sourceTyped) {
+            m_sourceTyped = false;
+            m_keptText = m_source->toPlainText();
+            loadPage(m_keptText.toUtf8());
+        }
     });
     buildMenus(bar, tools);
     // Another window of the program taking the focus means the user went
@@ -337,6 +414,7 @@ FrmEditor::FrmEditor(QWidget* parent)
     const int narrowest = tools->narrowestWidth() + layout->contentsMargins().left() + layout->contentsMargins().right();
     setMinimumSize(narrowest, layout->totalMinimumHeightForWidth(narrowest));
     XAttach.ReDim(1, 0, 0, 2);
+    loadPage(QByteArray());
 }
 
 FrmEditor::~FrmEditor() = default;
@@ -422,75 +500,141 @@ void FrmEditor::buildMenus(QMenuBar* bar, WrappingToolBar* tools)
     }
 }
 
-QString FrmEditor::DocumentHTML() const
-{
-    return m_sourceCurrent ? m_sourceText : m_editor->toHtml();
-}
-
 void FrmEditor::SetDocumentHTML(const QString& html, const QString& pageFile)
 {
-    m_sourceText = html;
-    m_sourceCurrent = true;
-    m_editor->document()->setBaseUrl(pageFile.isEmpty() ? QUrl()
-                                                        : QUrl::fromLocalFile(QFileInfo(pageFile).absoluteFilePath()));
-    fillRichView();
-    m_sourceShown = false;
+    if (pageFile.isEmpty()) {
+        m_pageFolder.clear();
+        m_pageName.clear();
+    } else {
+        const QFileInfo file(pageFile);
+        m_pageFolder = file.absolutePath();
+        m_pageName = file.fileName();
+    }
+    m_keptText = html;
+    loadPage(html.toUtf8());
+}
+
+void FrmEditor::loadPage(const QByteArray& bytes)
+{
+    ++m_pageSerial;
+    m_kept = bytes;
+    m_editable = false;
+    m_sourceTyped = false;
+    m_view->showPage(bytes, m_pageFolder, OutsidePage::Kind::Html, m_pageName);
     if (m_tabs->currentIndex() == 1)
         fillSourceView();
 }
 
-bool FrmEditor::PageShown() const
+void FrmEditor::pageShown()
 {
-    return !m_pageRefused;
+    const quint64 serial = m_pageSerial;
+    QPointer<FrmEditor> self(this);
+    runScript(kMakeEditable, [self, serial](const QVariant& made) {
+        if (!self || self->m_pageSerial != serial || !self->m_view->isShown())
+            return;
+        self->m_editable = made.toBool();
+        // Key presses in the page mark the document changed.
+        if (QWidget* proxy = self->m_view->engineView()->focusProxy())
+            proxy->installEventFilter(self);
+    });
 }
 
-void FrmEditor::fillRichView()
+QString FrmEditor::PageSentence() const
 {
-    m_loading = true;
-    m_richStale = false;
-    if (m_sourceText.isEmpty()) {   // a new page: nothing to lay out
-        PageLayout::ForgetPendingPage(m_editor);
-        m_pageRefused = false;
-        m_editor->setReadOnly(false);
-        m_editor->setHtml(QString());
-        m_loading = false;
+    return m_view->sentence();
+}
+
+void FrmEditor::runScript(const QString& script, std::function<void(const QVariant&)> done)
+{
+    if (done)
+        m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, std::move(done));
+    else
+        m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+}
+
+void FrmEditor::ReadDocumentHTML(std::function<void(const QString& html, bool ok)> done)
+{
+    // Text typed in the source view is the document; so is the page as given
+    // while the engine does not hold it editable (loading, or a sentence in
+    // its place).
+    if (m_sourceTyped) {
+        done(m_source->toPlainText(), true);
         return;
     }
-    // Nothing to edit until the page is on show: the page worker lays it out first.
-    m_pageRefused = true;
-    m_editor->setReadOnly(true);
-    const QString page = m_sourceText;
-    PageLayout::ShowWhenLaidOut(m_editor, page, false, [this, page](const PageLayout::Answer& answer) {
-        m_loading = true;
-        m_pageRefused = !answer.fits;
-        m_editor->setReadOnly(m_pageRefused);
-        if (m_pageRefused)
-            m_editor->setHtml(QStringLiteral("<p>%1</p><p>%2</p>")
-                                  .arg(answer.reason.toHtmlEscaped(),
-                                       QStringLiteral("The page is kept as it stands: Save writes it "
-                                                      "and Send sends it unchanged.")));
+    if (!m_editable) {
+        done(m_keptText, true);
+        return;
+    }
+    const quint64 serial = m_pageSerial;
+    QPointer<FrmEditor> self(this);
+    auto answered = std::make_shared<bool>(false);
+    auto finish = [self, serial, done, answered](const QVariant* html) {
+        if (!self || *answered)
+            return;
+        *answered = true;
+        if (html && self->m_pageSerial == serial && !html->isNull())
+            done(html->toString(), true);
         else
-            m_editor->setHtml(page);
-        m_loading = false;
+            done(self->m_keptText, html != nullptr && self->m_pageSerial == serial);
+    };
+    runScript(kReadDocument, [finish](const QVariant& html) { finish(&html); });
+    // A renderer that ends meanwhile never answers; nor may one that is held.
+    auto ended = std::make_shared<QMetaObject::Connection>();
+    *ended = connect(m_view, &OutsidePageView::refused, this, [finish, ended] {
+        QObject::disconnect(*ended);
+        finish(nullptr);
     });
-    m_loading = false;
+    QTimer::singleShot(OutsidePage::CurrentLimits().loadMilliseconds, this, [finish, ended] {
+        QObject::disconnect(*ended);
+        finish(nullptr);
+    });
+}
+
+QString FrmEditor::DocumentHTML(bool* ok)
+{
+    // Waits for the renderer's answer with the window turning: painting,
+    // timers and the renderer watch go on, the user's input waits until the
+    // answer came (no command can start meanwhile).
+    QString result;
+    bool answeredOk = false;
+    bool answered = false;
+    QEventLoop loop;
+    ReadDocumentHTML([&](const QString& html, bool fine) {
+        result = html;
+        answeredOk = fine;
+        answered = true;
+        loop.quit();
+    });
+    if (!answered) {
+        const bool reading = std::exchange(m_reading, true);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        m_reading = reading;
+    }
+    if (ok)
+        *ok = answeredOk;
+    return result;
 }
 
 void FrmEditor::fillSourceView()
 {
-    m_loading = true;
-    if (!m_sourceCurrent) {
-        m_sourceText = m_editor->toHtml();
-        m_sourceCurrent = true;
-    }
-    QString reason;
-    const bool fits = PageFitsView(m_sourceText, true, &reason);
-    m_source->setReadOnly(!fits);
-    m_source->setPlainText(fits ? m_sourceText
-                                : reason + QStringLiteral("\nThe page is kept as it stands: Save writes it and Send "
-                                                          "sends it unchanged."));
-    m_sourceShown = true;
-    m_loading = false;
+    if (m_sourceTyped)
+        return;
+    m_sourceFilling = true;
+    m_source->setReadOnly(true);
+    m_source->setPlainText(QString());
+    m_sourceFilling = false;
+    const quint64 serial = m_pageSerial;
+    QPointer<FrmEditor> self(this);
+    ReadDocumentHTML([self, serial](const QString& html, bool) {
+        if (!self || self->m_pageSerial != serial || self->m_tabs->currentIndex() != 1 || self->m_sourceTyped)
+            return;
+        QString reason;
+        const bool fits = SourceFitsView(html, &reason);
+        self->m_sourceFilling = true;
+        self->m_source->setPlainText(fits ? html : reason + QLatin1Char('\n') + kKeptSentence);
+        self->m_source->setReadOnly(!fits);
+        self->m_sourceFilling = false;
+    });
 }
 
 void FrmEditor::Form_Activate()
@@ -525,13 +669,16 @@ void FrmEditor::changeEvent(QEvent* event)
 
 bool FrmEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == m_editor || watched == m_source) && event->type() == QEvent::KeyPress)
+    if (event->type() == QEvent::KeyPress
+        && (watched == m_source || (m_view->engineView() && watched == m_view->engineView()->focusProxy())))
         MarkKeyPress();
     return QDialog::eventFilter(watched, event);
 }
 
 void FrmEditor::RunCommand(const QString& key)
 {
+    if (m_reading)
+        return;   // a command waits for the page's document
     const CommandScope running(m_commandsRunning);
     try {
         if (key == QLatin1String("new"))
@@ -554,111 +701,119 @@ void FrmEditor::RunCommand(const QString& key)
 void FrmEditor::editingCommand(const QString& key)
 {
     m_tabs->setCurrentIndex(0);
-    if (m_pageRefused)
-        return;   // the view holds no page to edit
-    QTextEdit* e = m_editor;
-    QTextCursor cursor = e->textCursor();
-    auto mergeChar = [e](const std::function<void(QTextCharFormat&)>& change) {
-        QTextCharFormat f;
-        change(f);
-        e->mergeCurrentCharFormat(f);
+    if (!m_editable)
+        return;   // the view holds no page to edit (yet)
+    // The engine's own actions where it has one (the clipboard's among them,
+    // which a script may not reach), its editing commands on the selection
+    // otherwise.
+    static const QHash<QString, QWebEnginePage::WebAction> actions{
+        {QStringLiteral("cut"), QWebEnginePage::Cut},
+        {QStringLiteral("copy"), QWebEnginePage::Copy},
+        {QStringLiteral("paste"), QWebEnginePage::Paste},
     };
-    auto mergeBlock = [&cursor](const std::function<void(QTextBlockFormat&)>& change) {
-        QTextBlockFormat f = cursor.blockFormat();
-        change(f);
-        cursor.setBlockFormat(f);
+    static const QHash<QString, QString> commands{
+        {QStringLiteral("undo"), QStringLiteral("undo")},
+        {QStringLiteral("redo"), QStringLiteral("redo")},
+        {QStringLiteral("select all"), QStringLiteral("selectAll")},
+        {QStringLiteral("delete"), QStringLiteral("forwardDelete")},
+        {QStringLiteral("bold"), QStringLiteral("bold")},
+        {QStringLiteral("italic"), QStringLiteral("italic")},
+        {QStringLiteral("underline"), QStringLiteral("underline")},
+        {QStringLiteral("left"), QStringLiteral("justifyLeft")},
+        {QStringLiteral("right"), QStringLiteral("justifyRight")},
+        {QStringLiteral("center"), QStringLiteral("justifyCenter")},
+        {QStringLiteral("indent"), QStringLiteral("indent")},
+        {QStringLiteral("outdent"), QStringLiteral("outdent")},
+        {QStringLiteral("unorder"), QStringLiteral("insertUnorderedList")},
+        {QStringLiteral("order"), QStringLiteral("insertOrderedList")},
+        {QStringLiteral("remove format"), QStringLiteral("removeFormat")},
     };
-    const QTextCharFormat current = e->currentCharFormat();
-    if (key == QLatin1String("cut")) {
-        e->cut();
-    } else if (key == QLatin1String("copy")) {
-        e->copy();
-    } else if (key == QLatin1String("paste")) {
-        e->paste();
-    } else if (key == QLatin1String("undo")) {
-        e->undo();
-    } else if (key == QLatin1String("redo")) {
-        e->redo();
-    } else if (key == QLatin1String("select all")) {
-        e->selectAll();
-    } else if (key == QLatin1String("delete")) {
-        if (cursor.hasSelection())
-            cursor.removeSelectedText();
-        else
-            cursor.deleteChar();
+    if (const auto action = actions.constFind(key); action != actions.cend()) {
+        m_view->engineView()->setFocus();
+        m_view->page()->triggerAction(*action);
+    } else if (const auto command = commands.constFind(key); command != commands.cend()) {
+        runScript(ExecCommand(*command));
+    } else if (key == QLatin1String("normal")) {
+        runScript(ExecCommand(QStringLiteral("formatBlock"), QStringLiteral("<p>")));
+    } else if (key.size() == 2 && key.at(0) == QLatin1Char('h') && key.at(1) >= QLatin1Char('1')
+               && key.at(1) <= QLatin1Char('6')) {
+        runScript(ExecCommand(QStringLiteral("formatBlock"), QLatin1Char('<') + key + QLatin1Char('>')));
     } else if (key == QLatin1String("find")) {
         bool ok = false;
         const QString text = zk::Prompts().inputText(QStringLiteral("Find"), QStringLiteral("Find what:"), QString(), &ok);
-        if (ok && !text.isEmpty() && !e->find(text)) {
-            e->moveCursor(QTextCursor::Start);
-            e->find(text);
+        if (ok && !text.isEmpty()) {
+            // From the selection on, round past the end; the place found
+            // becomes the selection the next command acts on.
+            QPointer<QWebEnginePage> page = m_view->page();
+            page->findText(text, {}, [page](const QWebEngineFindTextResult& found) {
+                if (page && found.numberOfMatches() > 0)
+                    page->findText(QString());
+            });
         }
     } else if (key == QLatin1String("image")) {
-        const QString picture = zk::Prompts().openFile(QStringLiteral("Insert Picture"), QString(),
-                                                       QStringLiteral("Pictures|*.jpg;*.jpeg;*.gif;*.png|All Files|*.*"));
-        if (!picture.isEmpty()) {
-            // Read through the picture checks; a refused picture says why, as the import does.
-            PictureIO::ClearFailure();
-            const QImage image = PictureIO::Decode(picture);
-            if (image.isNull()) {
-                ShowPictureRefusal(picture);
-            } else {
-                // Named by its file address, which the view looks it up by
-                // whatever page it shows (a name relative to an opened page's
-                // folder would be resolved against it and read again), and
-                // held as the pixmap the view draws.
-                const QUrl name = QUrl::fromLocalFile(QFileInfo(picture).absoluteFilePath());
-                e->document()->addResource(QTextDocument::ImageResource, name, QPixmap::fromImage(image));
-                QTextImageFormat format;
-                format.setName(name.toString());
-                cursor.insertImage(format);
-                e->setTextCursor(cursor);
-                e->viewport()->update();
-            }
-        }
-    } else if (key == QLatin1String("bold")) {
-        mergeChar([&current](QTextCharFormat& f) {
-            f.setFontWeight(current.fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
-        });
-    } else if (key == QLatin1String("italic")) {
-        mergeChar([&current](QTextCharFormat& f) { f.setFontItalic(!current.fontItalic()); });
-    } else if (key == QLatin1String("underline")) {
-        mergeChar([&current](QTextCharFormat& f) { f.setFontUnderline(!current.fontUnderline()); });
-    } else if (key == QLatin1String("normal") || (key.size() == 2 && key.at(0) == QLatin1Char('h') && key.at(1) >= QLatin1Char('1')
-                                                  && key.at(1) <= QLatin1Char('6'))) {
-        const int level = key == QLatin1String("normal") ? 0 : key.at(1).digitValue();
-        cursor.beginEditBlock();
-        mergeBlock([level](QTextBlockFormat& f) { f.setHeadingLevel(level); });
-        QTextCursor block = cursor;
-        block.select(QTextCursor::BlockUnderCursor);
-        QTextCharFormat f;
-        f.setFontWeight(level ? QFont::Bold : QFont::Normal);
-        f.setProperty(QTextFormat::FontSizeAdjustment, level ? qMax(-1, 4 - level) : 0);
-        block.mergeCharFormat(f);
-        cursor.endEditBlock();
-    } else if (key == QLatin1String("left")) {
-        e->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-    } else if (key == QLatin1String("right")) {
-        e->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
-    } else if (key == QLatin1String("center")) {
-        e->setAlignment(Qt::AlignHCenter);
-    } else if (key == QLatin1String("indent")) {
-        mergeBlock([](QTextBlockFormat& f) { f.setIndent(f.indent() + 1); });
-    } else if (key == QLatin1String("outdent")) {
-        mergeBlock([](QTextBlockFormat& f) { f.setIndent(qMax(0, f.indent() - 1)); });
-    } else if (key == QLatin1String("unorder") || key == QLatin1String("order")) {
-        cursor.createList(key == QLatin1String("order") ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);
+        insertPicture();
     } else if (key == QLatin1String("font")) {
         bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, current.font(), this);
-        if (ok)
-            mergeChar([&font](QTextCharFormat& f) { f.setFont(font); });
-    } else if (key == QLatin1String("remove format")) {
-        if (cursor.hasSelection())
-            cursor.setCharFormat(QTextCharFormat());
-        e->setCurrentCharFormat(QTextCharFormat());
+        const QFont font = QFontDialog::getFont(&ok, this->font(), this);
+        if (ok && m_editable) {
+            // The engine's sizes run from 1 to 7 (10, 13, 16, 18, 24, 32 and 48 px).
+            static const int sizes[] = {8, 10, 12, 14, 18, 24};
+            const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : 12;
+            int size = 7;
+            for (int i = 0; i < 6; ++i)
+                if (points <= sizes[i]) {
+                    size = i + 1;
+                    break;
+                }
+            runScript(ExecCommand(QStringLiteral("fontName"), font.family())
+                      + QStringLiteral("document.execCommand('fontSize', false, '%1');").arg(size));
+        }
     }
     // Any other key does nothing.
+}
+
+void FrmEditor::insertPicture()
+{
+    const QString picture = zk::Prompts().openFile(QStringLiteral("Insert Picture"), QString(),
+                                                   QStringLiteral("Pictures|*.jpg;*.jpeg;*.gif;*.png|All Files|*.*"));
+    if (picture.isEmpty() || !m_editable)
+        return;
+    // Read through the picture checks; a refused picture says why, as the import does.
+    PictureIO::ClearFailure();
+    const QImage image = PictureIO::Decode(picture);
+    if (image.isNull()) {
+        ShowPictureRefusal(picture);
+        return;
+    }
+    // The file as it is, or, for a file far larger than its picture needs
+    // (data after the picture, comments), the picture saved anew: the page
+    // shows that; Send takes the file itself.
+    static const QMimeDatabase types;
+    QByteArray bytes;
+    QString type;
+    const QFileInfo info(picture);
+    if (info.size() <= kMaxInsertedPictureBytes) {
+        QString reason;
+        if (!ReadTextResource(picture, kMaxInsertedPictureBytes, bytes, &reason)) {
+            zk::MsgBox(QStringLiteral("The file %1 could not be read.\n%2").arg(QDir::toNativeSeparators(picture), reason),
+                       zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+            return;
+        }
+        type = types.mimeTypeForFileNameAndData(picture, bytes).name();
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        const bool clear = image.hasAlphaChannel();
+        image.save(&buffer, clear ? "PNG" : "JPEG", clear ? -1 : 90);
+        type = clear ? QStringLiteral("image/png") : QStringLiteral("image/jpeg");
+    }
+    // The renderer shows it from the data it was read into (a page reaches
+    // only its own folder's files); the document names it by its file's
+    // address, which Send makes an inline part of the mail.
+    const QString file = QUrl::fromLocalFile(QFileInfo(picture).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    const QString html = QStringLiteral("<img src=\"data:%1;base64,%2\" data-zk-file=\"%3\">")
+                             .arg(type.toHtmlEscaped(), QString::fromLatin1(bytes.toBase64()), file.toHtmlEscaped());
+    runScript(ExecCommand(QStringLiteral("insertHTML"), html));
 }
 
 void FrmEditor::askToSaveChanges(const QString& question)
@@ -699,13 +854,13 @@ void FrmEditor::openDocument()
                    zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
         return;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
     DocumentPath = path;
     DocumentOpened = true;
-    SetDocumentHTML(text, path);
+    const QFileInfo file(path);
+    m_pageFolder = file.absolutePath();
+    m_pageName = file.fileName();
+    m_keptText = PageText(bytes);
+    loadPage(bytes);   // kept byte for byte
     DocumentChanged = false;
     DocumentSaved = false;
 }
@@ -723,8 +878,18 @@ void FrmEditor::saveDocument()
 
 bool FrmEditor::writeDocument(const QString& path)
 {
+    bool read = false;
+    const QString html = DocumentHTML(&read);
+    if (!read) {
+        zk::MsgBox(QStringLiteral("The file %1 was not saved: the page viewer did not hand back the page.")
+                       .arg(QDir::toNativeSeparators(path)),
+                   zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+        return false;
+    }
+    // Not edited since it was opened or given: the bytes it came as.
+    const QByteArray bytes = html == m_keptText ? m_kept : html.toUtf8();
     QString reason;
-    if (zk::WriteFileReplacing(path, DocumentHTML().toUtf8(), &reason))
+    if (zk::WriteFileReplacing(path, bytes, &reason))
         return true;
     zk::MsgBox(QStringLiteral("The file %1 could not be saved.\n%2").arg(QDir::toNativeSeparators(path), reason),
                zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
@@ -753,34 +918,47 @@ void FrmEditor::tableCommand()
     if (!insert)
         return;        // Cancel inserts nothing
     m_tabs->setCurrentIndex(0);
-    if (m_pageRefused)
+    if (!m_editable)
         return;
-    m_editor->textCursor().insertHtml(TableWizardHtml);
+    // The table takes the selection's place, or goes in at the caret.
+    runScript(ExecCommand(QStringLiteral("insertHTML"), TableWizardHtml));
 }
 
 void FrmEditor::printDocument()
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        m_editor->document()->print(&printer);
+    auto printer = std::make_shared<QPrinter>();
+    QPrintDialog dialog(printer.get(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // Printed by the engine, from the page as the renderer lays it out.
+    m_view->print(printer.get(), [printer](bool printed) {
+        if (!printed)
+            zk::MsgBox(QStringLiteral("The page could not be printed."), zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+    });
 }
 
 void FrmEditor::CmdSend_Click()
 {
+    if (m_reading)
+        return;
     const CommandScope running(m_commandsRunning);
     try {
         if (!DocumentSaved && !DocumentOpened) {
             zk::MsgBox(QStringLiteral("Fill email campaign contents"), zk::MsgButtons::OK, zk::MsgIcon::Critical);
             return;
         }
+        bool read = false;
+        const QString html = DocumentHTML(&read);
+        if (!read) {
+            zk::MsgBox(QStringLiteral("The mail was not sent: the page viewer did not hand back the page."),
+                       zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+            return;
+        }
         QString problem;
-        // Relative picture names are read from where the page on show came from.
-        const QUrl page = m_editor->document()->baseUrl();
-        const QString pageFolder = page.isLocalFile() ? QFileInfo(page.toLocalFile()).absolutePath() : QString();
+        // Relative picture names are read from where the page came from.
         QList<zk::mail::PictureLeftBehind> left;
         std::optional<zk::MailMessage> message =
-            zk::mail::BuildNewsletterMessage(DocumentHTML(), RecipAddresses, XAttach, &problem, pageFolder, &left);
+            zk::mail::BuildNewsletterMessage(html, RecipAddresses, XAttach, &problem, m_pageFolder, &left);
         if (!message) {
             zk::MsgBox(problem, zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
             return;

@@ -1,12 +1,14 @@
 #pragma once
-// "Editor": the newsletter's HTML mail editor. A rich view (QTextEdit) and a
-// source view of the same document; File, Edit, Format, Font and Tools menus
-// and a tool bar run the editing commands; Send hands the document's HTML, the
-// recipients (in Bcc) and the attachments to the mail client.
+// "Editor": the newsletter's HTML mail editor. The page is edited in the web
+// engine (an editable document in an outside-page view, whose renderer lays
+// it out in a process of its own), beside a source view of the same
+// document; File, Edit, Format, Font and Tools menus and a tool bar run the
+// engine's editing commands; Send hands the document's HTML, the recipients
+// (in Bcc) and the attachments to the mail client.
 //
 // The document's source: an opened file (or text typed in the source view) is
-// kept and sent as it stands until the rich view is edited, which rewrites it
-// as the rich view's own HTML.
+// kept and saved or sent byte for byte until the page is edited, which makes
+// it the engine's document as serialised by the renderer.
 #include "mail/InlinePictures.h"
 #include "platform/XArray.h"
 
@@ -20,7 +22,7 @@ class QLineEdit;
 class QComboBox;
 class QPlainTextEdit;
 class QTabWidget;
-class QTextEdit;
+class OutsidePageView;
 class WrappingToolBar;
 class QMenuBar;
 class QWindow;
@@ -88,21 +90,29 @@ public:
     bool DocumentSaved = false;
     bool DocumentOpened = false;
 
-    QTextEdit* Editor() const { return m_editor; }
+    // The editing area: the page, edited where the web engine's renderer
+    // lays it out and paints it, in a process of its own.
+    OutsidePageView* Editor() const { return m_view; }
     QPlainTextEdit* SourceView() const { return m_source; }
-    // The document's HTML as it will be sent or saved.
-    QString DocumentHTML() const;
-    // Shows a page; the pictures it names by relative address are those
-    // beside `pageFile`, the file it was read from (none: a new page). The
-    // rich view shows it once the page worker laid it out (PageLayout.h;
-    // meanwhile, read only, a placeholder), the source view when it is shown;
-    // a page past what a view lays out (PageFitsView's bound or the worker's
-    // limits) is kept as it stands and the view shows, read only, a sentence
-    // that says why in its place.
+    // The document's HTML as it will be sent or saved: the page as it was
+    // given or opened until it is edited, then the engine's document. Read
+    // from the renderer while the window keeps turning (user input waits);
+    // a renderer that does not answer within its load bound leaves it as it
+    // was given, and `ok` (when given) false.
+    QString DocumentHTML(bool* ok = nullptr);
+    // The same, handed to `done` once the renderer answered (nothing is
+    // waited for); `ok` false as above.
+    void ReadDocumentHTML(std::function<void(const QString& html, bool ok)> done);
+    // Shows a page for editing; the files it names by relative address are
+    // those beside `pageFile`, the file it was read from (none: a new page).
+    // The page is kept as given for Save and Send until it is edited; one
+    // the renderer cannot show (it crashed, took too much memory or time)
+    // is kept so, and the editing area says why in its place.
     void SetDocumentHTML(const QString& html, const QString& pageFile = QString());
-    // The rich view shows the page (not the placeholder of a page being laid
-    // out, nor the sentence of a page refused).
-    bool PageShown() const;
+    // The page on show can be edited (not loading, nor a sentence in its place).
+    bool PageShown() const { return m_editable; }
+    // The sentence shown in place of the page ("" when none).
+    QString PageSentence() const;
 
     // Runs a command by its tool bar key ("new", "open", "save", "print",
     // "table", or an editing command such as "bold", "h2", "remove format").
@@ -126,28 +136,34 @@ protected:
 
 private:
     void buildMenus(QMenuBar* bar, WrappingToolBar* tools);
-    void fillRichView();      // from m_sourceText
-    void fillSourceView();    // from the document as it stands
+    void loadPage(const QByteArray& bytes);
+    void pageShown();
+    void fillSourceView();
+    void runScript(const QString& script, std::function<void(const QVariant&)> done = {});
     void editingCommand(const QString& key);
     void newDocument();
     void openDocument();
     void saveDocument();
     bool writeDocument(const QString& path);
     void tableCommand();
+    void insertPicture();
     void printDocument();
     void askToSaveChanges(const QString& question);
     // `window` became the program's active window.
     void noteActiveWindow(QWindow* window);
 
-    QTextEdit* m_editor = nullptr;
+    OutsidePageView* m_view = nullptr;
     QPlainTextEdit* m_source = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QString m_sourceText;            // the source as opened or typed
-    bool m_sourceCurrent = true;     // m_sourceText is the document (the rich view not edited since)
-    bool m_loading = false;
-    bool m_sourceShown = false;      // the source view holds the document's source
-    bool m_richStale = false;        // the source was edited since the rich view was filled
-    bool m_pageRefused = false;      // the rich view shows why the page is not laid out, or waits for it
+    QByteArray m_kept;               // the page as given or opened, written back while not edited
+    QString m_keptText;              // the same as text
+    QString m_pageFolder;            // the folder of the file the page came from ("" for none)
+    QString m_pageName;              // its file name there
+    quint64 m_pageSerial = 0;        // counts the pages given to the engine
+    bool m_editable = false;         // the page on show is made editable
+    bool m_sourceTyped = false;      // the source view was edited: its text is the document
+    bool m_sourceFilling = false;    // the source view is being read from the engine
+    bool m_reading = false;          // a command waits for the engine's document
     int m_commandsRunning = 0;       // > 0 while a command's own dialogs and boxes are up
     bool m_userElsewhere = true;     // another window of the program was active since this one
 };

@@ -19,12 +19,7 @@
 // reads what it must not never comes back, and the pipe rows would hang.
 // The time a load takes is printed, never asserted (it depends on the
 // machine's load); what is asserted is what the view shows and its memory.
-//
-// A page that names one style sheet or picture under many names, or a large
-// data address, costs what the file costs once, in bounded memory; a page of
-// more pixels than a page may decode shows the rest as placeholders, and the
-// next page of the view shows all of its own; an ordinary page of a few
-// sheets and pictures shows them all (the --page children below).
+
 #include "CraftedPictures.h"
 #include "HangGuard.h"
 #include "SearchFixture.h"
@@ -33,7 +28,6 @@
 #include "core/SharedState.h"
 #include "imaging/PageLayout.h"
 #include "imaging/PictureDocument.h"
-#include "mail/FrmEditor.h"
 #include "printing/CatalogWriter.h"
 #include "printing/FrmReport.h"
 #include "search/PictureWindows.h"
@@ -120,23 +114,8 @@ QTextDocument* laidOut(QTextEdit* view)
 // Null when the view cannot show it.
 QTextDocument* showPage(const QString& view, const QString& page, SearchFixture& fx, std::unique_ptr<QWidget>& window)
 {
-    if (view == QLatin1String("mail editor, pasted") || view == QLatin1String("mail editor, opened")) {
-        auto* editor = new FrmEditor;
-        window.reset(editor);
-        if (view == QLatin1String("mail editor, pasted")) {
-            QFile file(page);
-            if (!file.open(QIODevice::ReadOnly))
-                return nullptr;
-            auto* copied = new QMimeData;
-            copied->setHtml(QString::fromUtf8(file.readAll()));
-            QGuiApplication::clipboard()->setMimeData(copied);
-            editor->Editor()->paste();
-        } else {
-            fx.prompts().answerFile(page);
-            editor->RunCommand(QStringLiteral("open"));
-        }
-        return laidOut(editor->Editor());
-    }
+    Q_UNUSED(page);
+    Q_UNUSED(fx);
     if (view == QLatin1String("print preview")) {
         printing::FrmReport::NoFiles = 1;
         auto* report = new printing::FrmReport;
@@ -191,171 +170,6 @@ int runLoad(const QString& view, const QString& namedAs, const QString& kind)
     return 0;
 }
 
-// ---- Pages that name much through few files --------------------------------
-//
-//     test_documents_hostile_resources --page <view> <page>
-//
-// makes the page and its files in the theme folder, shows it in the view (a
-// pasted page names its files by their addresses) and prints "text:",
-// "colours: <the colour of each paragraph>", "pictures: <each picture the
-// page shows>", "elapsed:" and "peak:"; for the page "ordinary, after a page
-// past its budget" the theme file window first shows a page of more pixels
-// than a page may decode, whose pictures it prints as "first pictures:".
-
-constexpr int kNames = 20;
-
-QString paragraphColours(QTextDocument* doc)
-{
-    QStringList colours;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        if (b.text().trimmed().isEmpty())
-            continue;
-        const QBrush brush = b.begin().fragment().charFormat().foreground();
-        colours << (brush.style() == Qt::NoBrush ? QStringLiteral("none") : brush.color().name());
-    }
-    return colours.join(QLatin1Char(' '));
-}
-
-class PageMaker {
-public:
-    PageMaker(const QString& folder, bool absolute) : m_folder(folder), m_absolute(absolute) {}
-    // Writes a file of the page; false when it cannot.
-    bool file(const QString& name, const QByteArray& bytes)
-    {
-        QFile out(QDir(m_folder).filePath(name));
-        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
-    }
-    // How the page names `name` (with `suffix`, a query or a fragment, after it).
-    QString name(const QString& name, const QString& suffix = QString()) const
-    {
-        return (m_absolute ? QUrl::fromLocalFile(QDir(m_folder).filePath(name)).toString() : name) + suffix;
-    }
-    // Writes the page `name` of `head` and `body`; its path, empty when it cannot.
-    QString page(const QString& name, const QString& head, const QString& body)
-    {
-        const QString html = QStringLiteral("<html><head>%1</head><body>%2</body></html>").arg(head, body);
-        return file(name, html.toUtf8()) ? QDir(m_folder).filePath(name) : QString();
-    }
-
-private:
-    QString m_folder;
-    bool m_absolute;
-};
-
-QString dataAddress(const char* type, const QByteArray& bytes)
-{
-    return QStringLiteral("data:%1;base64,").arg(QLatin1String(type)) + QString::fromLatin1(bytes.toBase64());
-}
-
-// Makes the page of `kind` and its files; its path, empty when it cannot.
-QString makePage(PageMaker& make, const QString& kind)
-{
-    const QString text = QStringLiteral("<p>%1</p>").arg(kShownText);
-    if (kind == QLatin1String("one style sheet, 20 names")) {
-        // A sheet of the largest size a sheet may have.
-        QByteArray sheet = "p { color: #ff0000; }\n";
-        for (int i = 0; sheet.size() < kMaxStyleSheetBytes - 64; ++i)
-            sheet += ".c" + QByteArray::number(i) + " { color: #00ff00; }\n";
-        QString imports;
-        for (int i = 1; i <= kNames; ++i)
-            imports += QStringLiteral("@import url(\"%1\");").arg(make.name(QStringLiteral("big.css"), QStringLiteral("?%1").arg(i)));
-        return make.file(QStringLiteral("big.css"), sheet)
-                   ? make.page(QStringLiteral("sheets.htm"), QStringLiteral("<style>%1</style>").arg(imports), text)
-                   : QString();
-    }
-    if (kind == QLatin1String("one picture, 20 names")) {
-        QString pictures;
-        for (int i = 1; i <= kNames; ++i)
-            pictures += QStringLiteral("<img src=\"%1\">").arg(make.name(QStringLiteral("big.jpg"), (i % 2 ? QStringLiteral("?%1") : QStringLiteral("#%1")).arg(i)));
-        return make.file(QStringLiteral("big.jpg"), FrameJpeg(4000, 4000, {0x22, 0x11, 0x11}, false))
-                   ? make.page(QStringLiteral("pictures.htm"), QString(), text + pictures)
-                   : QString();
-    }
-    if (kind == QLatin1String("style sheet in a data address of 30 MB")) {
-        QByteArray sheet = "p { color: #ff0000; }\n";
-        sheet += QByteArray(22 * 1024 * 1024, ' ');
-        return make.page(QStringLiteral("data.htm"),
-                         QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">")
-                             .arg(dataAddress("text/css", sheet)),
-                         text);
-    }
-    if (kind == QLatin1String("past its budget")) {
-        // 7 pictures of 16 million pixels each.
-        QString pictures;
-        for (int i = 1; i <= 7; ++i) {
-            const QString name = QStringLiteral("large%1.jpg").arg(i);
-            if (!make.file(name, FrameJpeg(4000, 4000, {0x11}, false)))
-                return QString();
-            pictures += QStringLiteral("<img src=\"%1\">").arg(make.name(name));
-        }
-        return make.page(QStringLiteral("past.htm"), QString(), text + pictures);
-    }
-    if (kind == QLatin1String("ordinary")) {
-        // Three sheets (one under two names, one in a data address) and five
-        // pictures (one under two names, one in a data address).
-        if (!make.file(QStringLiteral("a.css"), "p.a { color: #ff0000; }\n")
-            || !make.file(QStringLiteral("b.css"), "p.b { color: #008000; }\n")
-            || !make.file(QStringLiteral("small.png"), TestEnv::encodedPicture("PNG", 40, 30))
-            || !make.file(QStringLiteral("small.jpg"), TestEnv::encodedPicture("JPEG", 24, 36))
-            || !make.file(QStringLiteral("photo.jpg"), FrameJpeg(2000, 1500, {0x22, 0x11, 0x11}, false)))
-            return QString();
-        const QString head = QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">"
-                                            "<style>@import url(\"%2\"); @import url(\"%3\"); @import url(\"%4\");</style>")
-                                 .arg(make.name(QStringLiteral("a.css")), make.name(QStringLiteral("b.css")),
-                                      make.name(QStringLiteral("a.css"), QStringLiteral("?again")),
-                                      dataAddress("text/css", "p.c { color: #0000ff; }"));
-        const QString body = QStringLiteral("<p class=\"a\">A</p><p class=\"b\">B</p><p class=\"c\">C</p>"
-                                            "<img src=\"%1\"><img src=\"%2\"><img src=\"%3\"><img src=\"%4\"><img src=\"%5\">")
-                                 .arg(make.name(QStringLiteral("small.png")), make.name(QStringLiteral("small.jpg")),
-                                      make.name(QStringLiteral("photo.jpg")), make.name(QStringLiteral("photo.jpg"), QStringLiteral("?v=2")),
-                                      dataAddress("image/png", TestEnv::encodedPicture("PNG", 8, 6)));
-        return make.page(QStringLiteral("ordinary.htm"), head, body);
-    }
-    return QString();
-}
-
-int runPage(const QString& view, const QString& kind)
-{
-    SearchFixture fx;
-    const QString folder = QDir(fx.env().drive()).filePath(QStringLiteral("ZomeleKalto_Files/Template/Hostile"));
-    if (!QDir().mkpath(folder))
-        return 4;
-    PageMaker make(folder, view == QLatin1String("mail editor, pasted"));
-    const bool afterPast = kind == QLatin1String("ordinary, after a page past its budget");
-    const QString past = afterPast ? makePage(make, QStringLiteral("past its budget")) : QString();
-    const QString page = makePage(make, afterPast ? QStringLiteral("ordinary") : kind);
-    if (page.isEmpty() || (afterPast && past.isEmpty()))
-        return 5;
-
-    std::unique_ptr<QWidget> window;
-    QTextDocument* doc = nullptr;
-    QStringList first;
-    QElapsedTimer timer;
-    timer.start();
-    {
-        HangGuard watchdog(kHangGuardMs, "still busy after a minute");
-        if (afterPast) {
-            doc = showPage(view, past, fx, window);
-            if (!doc)
-                return 2;
-            doc->size();
-            first = ShownPictures(doc);
-        }
-        doc = showPage(view, page, fx, window);
-        if (!doc)
-            return 2;
-        doc->size();   // lays the page out: its pictures are read
-    }
-    const qint64 elapsed = timer.elapsed();
-    const qint64 peak = ProcessStatusKb();
-    const QString text = doc->toPlainText().remove(QChar::ObjectReplacementCharacter).simplified();
-    std::printf("text: %s\ncolours: %s\npictures: %s\nfirst pictures: %s\nelapsed: %lld\npeak: %lld\n",
-                qPrintable(text), qPrintable(paragraphColours(doc)), qPrintable(ShownPictures(doc).join(QLatin1Char(' '))),
-                qPrintable(first.join(QLatin1Char(' '))), elapsed, peak);
-    std::fflush(stdout);
-    return 0;
-}
-
 }  // namespace
 
 // ---- The test's side -----------------------------------------------------
@@ -365,8 +179,6 @@ class TestHostileResources : public QObject {
 private slots:
     void viewAnswersAtOnce_data();
     void viewAnswersAtOnce();
-    void pageWithinItsBudget_data();
-    void pageWithinItsBudget();
 };
 
 void TestHostileResources::viewAnswersAtOnce_data()
@@ -377,9 +189,10 @@ void TestHostileResources::viewAnswersAtOnce_data()
     QTest::addColumn<QString>("text");      // what the view shows
     QTest::addColumn<bool>("styled");       // the text red, as the page's style sheet says
     QTest::addColumn<QString>("picture");
-    // The theme file window and the picture viewer show pages through the web
-    // engine, whose own test refuses these files (tests/imaging/tst_outsidepage.cpp).
-    const char* const views[] = {"mail editor, pasted", "mail editor, opened", "print preview"};
+    // The theme file window, the picture viewer and the mail editor show pages
+    // through the web engine, whose own test refuses these files
+    // (tests/imaging/tst_outsidepage.cpp).
+    const char* const views[] = {"print preview"};
     const char* const hostile[] = {"pipe", "zero link", "sparse 1.5 GB"};
     const QString none = QStringLiteral("none");
     for (const char* view : views) {
@@ -425,65 +238,11 @@ void TestHostileResources::viewAnswersAtOnce()
     QVERIFY2(peak < kMaxPeakKb, qPrintable(QStringLiteral("peak %1 kB").arg(peak)));
 }
 
-// A page that names one file many times over, or a large data address, costs
-// what the file costs once; a page past its budget shows what fits and the
-// next page in the view starts afresh; an ordinary page shows everything.
-void TestHostileResources::pageWithinItsBudget_data()
-{
-    QTest::addColumn<QString>("view");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("colours");
-    QTest::addColumn<QString>("pictures");
-    QTest::addColumn<QString>("firstPictures");
-    QTest::addColumn<qint64>("maxPeakKb");
-    const QString big = QStringList(kNames, QStringLiteral("4000x4000")).join(QLatin1Char(' '));
-    const QString ordinaryText = QStringLiteral("A B C");
-    const QString ordinaryColours = QStringLiteral("#ff0000 #008000 #0000ff");
-    const QString ordinaryPictures = QStringLiteral("40x30 24x36 2000x1500 2000x1500 8x6");
-    for (const char* view : {"mail editor, pasted"}) {
-        QTest::addRow("%s, one style sheet, 20 names", view)
-            << view << "one style sheet, 20 names" << kShownText << "#ff0000" << "" << "" << kMaxPeakKb;
-        QTest::addRow("%s, one picture, 20 names", view)
-            << view << "one picture, 20 names" << kShownText << "none" << big << "" << kMaxPeakKb;
-        QTest::addRow("%s, style sheet in a data address of 30 MB", view)
-            << view << "style sheet in a data address of 30 MB" << kShownText << "none" << "" << "" << kMaxPeakKb;
-        QTest::addRow("%s, ordinary", view)
-            << view << "ordinary" << ordinaryText << ordinaryColours << ordinaryPictures << "" << kMaxPeakKb;
-    }
-}
-
-void TestHostileResources::pageWithinItsBudget()
-{
-    QFETCH(QString, view);
-    QFETCH(QString, kind);
-    QFETCH(QString, text);
-    QFETCH(QString, colours);
-    QFETCH(QString, pictures);
-    QFETCH(QString, firstPictures);
-    QFETCH(qint64, maxPeakKb);
-    const MeasuredChild child = RunMeasuredChild({QStringLiteral("--page"), view, kind}, kChildTimeoutMs);
-    if (!child.failure.isEmpty())
-        QFAIL(qPrintable(child.failure));
-    const QHash<QString, QString>& said = child.said;
-    const qint64 peak = said.value(QStringLiteral("peak")).toLongLong();
-    qInfo("%s, %s: peak %lld kB, %s ms", qPrintable(view), qPrintable(kind), peak,
-          qPrintable(said.value(QStringLiteral("elapsed"))));
-    QCOMPARE(said.value(QStringLiteral("text")), text);
-    QCOMPARE(said.value(QStringLiteral("colours")), colours);
-    QCOMPARE(said.value(QStringLiteral("pictures")), pictures);
-    QCOMPARE(said.value(QStringLiteral("first pictures")), firstPictures);
-    QVERIFY(peak > 0);
-    QVERIFY2(peak < maxPeakKb, qPrintable(QStringLiteral("peak %1 kB").arg(peak)));
-}
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc == 5 && qstrcmp(argv[1], "--load") == 0)
         return runLoad(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
-    if (argc == 4 && qstrcmp(argv[1], "--page") == 0)
-        return runPage(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     TestHostileResources test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -22,7 +22,6 @@
 #include "documents/FrmCustOffer.h"
 #include "imaging/PageLayout.h"
 #include "imaging/PictureDocument.h"
-#include "mail/FrmEditor.h"
 #include "platform/FormBuilder.h"
 
 #include <QApplication>
@@ -65,10 +64,6 @@ int runPaste(const QString& kind, const QString& file)
     } else if (kind == QLatin1String("form rich-text box")) {
         window.reset(zk::CreateControl(zk::Ctl::HtmlEdit, nullptr));
         boxes << qobject_cast<QTextEdit*>(window.get());
-    } else if (kind == QLatin1String("mail editor")) {
-        auto* editor = new FrmEditor;
-        window.reset(editor);
-        boxes << editor->Editor();
     } else {
         return 2;
     }
@@ -83,7 +78,6 @@ int runPaste(const QString& kind, const QString& file)
         QGuiApplication::clipboard()->setMimeData(copied);
         box->clear();
         box->paste();
-        // What is pasted into the mail editor is laid out by the page worker first.
         QTest::qWaitFor([box] { return !PageLayout::PagePending(box); }, 60'000);
         box->document()->size();   // lays the text out: its pictures are read
         texts << box->toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed();
@@ -138,8 +132,7 @@ void TestPastedPictures::pasteIntoEveryKindOfBox_data()
     };
     const Kind kinds[] = {{"offer notes", 4, false},
                           {"album notes", 4, false},
-                          {"form rich-text box", 1, true},
-                          {"mail editor", 1, true}};
+                          {"form rich-text box", 1, true}};
     const char* const crafted[] = {"claims-2gb.png", "text-chunks.png", "many-scans.jpg"};
     for (const Kind& kind : kinds) {
         for (const char* file : crafted)

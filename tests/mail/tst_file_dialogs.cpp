@@ -4,6 +4,7 @@
 // and hands the file the user picks back to its window.
 #include "FileDialogAnswer.h"
 #include "TestEnv.h"
+#include "EditorPage.h"
 
 #include "core/SharedState.h"
 #include "mail/FrmEditor.h"
@@ -12,8 +13,6 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -27,15 +26,6 @@ void clickToolButton(QWidget* window, const QString& action)
     QAction* a = bar->findChild<QAction*>(action);
     QVERIFY(a);
     QTest::mouseClick(bar->buttonFor(a), Qt::LeftButton);
-}
-
-bool holdsPicture(QTextEdit* box)
-{
-    for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat())
-                return true;
-    return false;
 }
 
 }  // namespace
@@ -115,16 +105,19 @@ void TestFileDialogs::dialogListsItsFiles()
         editor.show();
         if (dialog == QLatin1String("save"))
             editor.SetDocumentHTML("<p>Saved text</p>");
+        QVERIFY(editor_page::WaitForPage(editor));
         clickToolButton(&editor, dialog);
         QVERIFY(seen.answered);
         if (dialog == QLatin1String("open")) {
-            QTRY_COMPARE_WITH_TIMEOUT(editor.Editor()->toPlainText(), QStringLiteral("Spring offer"), 60'000);
+            QVERIFY(editor_page::WaitForPage(editor));
+            QCOMPARE(editor_page::BodyText(editor), QStringLiteral("Spring offer"));
         } else if (dialog == QLatin1String("save")) {
             QFile saved(QDir(folder).filePath(picked));
             QVERIFY(saved.open(QIODevice::ReadOnly));
             QVERIFY(saved.readAll().contains("Saved text"));
         } else {
-            QVERIFY(holdsPicture(editor.Editor()));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                editor_page::RunInPage(editor, QStringLiteral("document.images.length")).toInt(), 1, 60'000);
         }
     }
     QVERIFY2(!seen.filters.isEmpty(), "no file dialog was seen");

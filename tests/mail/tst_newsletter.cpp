@@ -2,9 +2,9 @@
 #include "PngChunks.h"
 #include "SmtpSink.h"
 #include "TestEnv.h"
+#include "EditorPage.h"
 
 #include "core/SharedState.h"
-#include "imaging/PictureDocument.h"
 #include "mail/AddressBook.h"
 #include "mail/FrmEditor.h"
 #include "mail/MailClient.h"
@@ -20,8 +20,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
-#include <QTextEdit>
-#include <QTextTable>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QMenuBar>
@@ -30,6 +28,7 @@
 #include <QtTest>
 
 using namespace zk::mail;
+using namespace editor_page;
 
 namespace {
 
@@ -103,8 +102,8 @@ private slots:
     void openedPageShowsThePicturesBesideIt();
     void newsletterAttachmentsEndInTheFileSuffix();
     void localPicturesTravelWithTheMessage();
-    void insertedPictureIsDrawnAtOnce_data();
-    void insertedPictureIsDrawnAtOnce();
+    void insertedPictureIsShownAndNamedByItsFile_data();
+    void insertedPictureIsShownAndNamedByItsFile();
     void everyToolButtonIsInView();
 
 private:
@@ -218,24 +217,26 @@ void TestNewsletter::tableMarkup()
 void TestNewsletter::tableDialogInsertsARealTableAndCancelNothing()
 {
     FrmEditor editor;
+    editor.SetDocumentHTML("<html><body><p>Before</p><p>After</p></body></html>");
+    QVERIFY(WaitForPage(editor));
     TableWizardHtml = BuildTableWizardHtml("Center", "2", "3", "4", "2", "3");
     bool insert = false;
     FrmEditor::SetTableDialogHook([&insert] { return insert; });
     editor.RunCommand("table");   // Cancel
-    QVERIFY(!editor.Editor()->document()->toHtml().contains("<table"));
+    QVERIFY(SelectText(editor, "After"));
     insert = true;
-    editor.RunCommand("table");
-    QTextTable* table = nullptr;
-    for (QTextBlock b = editor.Editor()->document()->begin(); b.isValid() && !table; b = b.next())
-        table = QTextCursor(b).currentTable();
-    QVERIFY(table);
-    QCOMPARE(table->rows(), 2);
-    QCOMPARE(table->columns(), 3);
-    QCOMPARE(table->format().border(), 2.0);
-    QCOMPARE(table->format().cellSpacing(), 3.0);
-    QCOMPARE(table->format().cellPadding(), 4.0);
-    QCOMPARE(table->format().width(), QTextLength(QTextLength::PercentageLength, 75));
-    QCOMPARE(int(table->format().alignment() & Qt::AlignHorizontal_Mask), int(Qt::AlignHCenter));
+    editor.RunCommand("table");   // in place of the selection
+    const QString table = RunInPage(editor, R"((function () {
+        var t = document.querySelectorAll('table');
+        if (t.length != 1) return 'tables: ' + t.length;
+        var cells = Array.prototype.map.call(t[0].rows, function (r) { return r.cells.length; });
+        return [cells.join(','), t[0].getAttribute('border'), t[0].getAttribute('cellspacing'),
+                t[0].getAttribute('cellpadding'), t[0].getAttribute('width'), t[0].getAttribute('align'),
+                document.body.innerText.indexOf('After') < 0].join(' ');
+    })())").toString();
+    QCOMPARE(table, QString("3,3 2 3 4 75% Center true"));
+    // What Save and Send take is the page as the engine holds it.
+    QVERIFY(editor.DocumentHTML().contains("cellpadding=\"4\""));
 }
 
 void TestNewsletter::sendNeedsSavedOrOpenedContents()
@@ -331,7 +332,8 @@ void TestNewsletter::marksFollowTheUserThroughTheWindows()
         const QString verb = step.section(':', 0, 0);
         const QString arg = step.section(':', 1);
         if (verb == "type") {
-            QTest::keyClicks(editor.Editor(), arg);
+            QVERIFY2(WaitForPage(editor), qPrintable(step));
+            QVERIFY2(TypeInPage(editor, arg), qPrintable(step));
         } else if (verb == "save" || verb == "open") {
             SeenFileDialog seen;
             AnswerNextFileDialog(folder, "campaign.html", arg, seen);
@@ -444,21 +446,15 @@ void TestNewsletter::openedPageShowsThePicturesBesideIt()
     FrmEditor editor;
     m_env->prompts().answerFile(page);
     editor.RunCommand("open");
-    QTRY_VERIFY_WITH_TIMEOUT(editor.PageShown(), 60'000);   // laid out by the page worker
-    QTextDocument* doc = editor.Editor()->document();
-    doc->size();   // lays the page out: its pictures are asked for, and come off the window thread
-    QTRY_COMPARE_WITH_TIMEOUT(qobject_cast<GuardedTextDocument*>(doc)->picturesPending(), 0, 60'000);
-    auto shown = [doc](const char* name) {
-        return doc->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(name))).value<QPixmap>().toImage();
-    };
-    QCOMPARE(shown("pics/p1.png").size(), QSize(30, 20));
-    // A picture beside the page still goes through the picture checks.
-    GuardedTextDocument probe;
-    const QImage placeholder =
-        probe.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(QDir(elsewhere).filePath("missing.png")))
-            .value<QPixmap>()
-            .toImage();
-    QCOMPARE(shown("claims.png"), placeholder);
+    QVERIFY(WaitForPage(editor));
+    // The renderer reads the pictures beside the page, wherever the program
+    // runs, and decodes them itself: a picture that claims more than it holds
+    // costs the program nothing.
+    const QString sizes = "Array.prototype.map.call(document.images, function (i) {"
+                          "  return i.complete ? i.naturalWidth + 'x' + i.naturalHeight : 'loading'; }).join(' ')";
+    QTRY_VERIFY_WITH_TIMEOUT(!RunInPage(editor, sizes).toString().contains("loading"), 60'000);
+    QCOMPARE(RunInPage(editor, sizes).toString().section(' ', 0, 0), QString("30x20"));
+    QVERIFY(editor.PageShown());
 }
 
 void TestNewsletter::newsletterAttachmentsEndInTheFileSuffix()
@@ -500,21 +496,6 @@ void TestNewsletter::newsletterAttachmentsEndInTheFileSuffix()
 }
 
 namespace {
-
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 // The message the sink received from the editor's Send.
 QByteArray SendThroughSink(FrmEditor& editor)
@@ -592,6 +573,7 @@ void TestNewsletter::localPicturesTravelWithTheMessage()
     // A picture inserted into the editor goes the same way.
     m_env->prompts().answerFile(garden);
     editor.RunCommand("new");
+    QVERIFY(WaitForPage(editor));
     editor.RunCommand("image");
     const QByteArray inserted = SendThroughSink(editor);
     QCOMPARE(AttachmentsAsRead(inserted), (QList<QPair<QString, QString>>{{"Garden.jpg", "image/jpeg"}}));
@@ -599,14 +581,14 @@ void TestNewsletter::localPicturesTravelWithTheMessage()
     QVERIFY(!QString::fromUtf8(decodedParts(inserted)).contains(garden));
 }
 
-void TestNewsletter::insertedPictureIsDrawnAtOnce_data()
+void TestNewsletter::insertedPictureIsShownAndNamedByItsFile_data()
 {
     QTest::addColumn<bool>("opened");
     QTest::newRow("new page") << false;
     QTest::newRow("opened page") << true;
 }
 
-void TestNewsletter::insertedPictureIsDrawnAtOnce()
+void TestNewsletter::insertedPictureIsShownAndNamedByItsFile()
 {
     QFETCH(bool, opened);
     const QString picture = m_env->writeFile("pictures/Large Garden.jpg", TestEnv::encodedPicture("JPEG", 2560, 1600));
@@ -616,26 +598,16 @@ void TestNewsletter::insertedPictureIsDrawnAtOnce()
     if (opened) {
         m_env->prompts().answerFile(m_env->writeFile("news/letter.htm", "<html><body></body></html>"));
         editor.RunCommand("open");
-        QTRY_VERIFY_WITH_TIMEOUT(editor.PageShown(), 60'000);   // laid out by the page worker
     }
-    PaintCounter painted(editor.Editor()->viewport());
+    QVERIFY(WaitForPage(editor));
     m_env->prompts().answerFile(picture);
     editor.RunCommand("image");
-    // The picture is the document's, at its size, and the view is drawn again at once.
-    QTextDocument* doc = editor.Editor()->document();
-    QStringList names;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat())
-                names << it.fragment().charFormat().toImageFormat().name();
-    QCOMPARE(names.size(), 1);
-    QCOMPARE(doc->resource(QTextDocument::ImageResource, QUrl(names.first())).value<QPixmap>().size(), QSize(2560, 1600));
-    QTRY_VERIFY_WITH_TIMEOUT(painted.count > 0, 60'000);
-    // What it draws is the picture (the fill of TestEnv's pictures), not a placeholder.
-    const QImage shown = editor.Editor()->viewport()->grab().toImage();
-    const QColor pixel = shown.pixelColor(shown.width() / 2, shown.height() / 2);
-    QVERIFY2(qAbs(pixel.red() - 200) < 12 && qAbs(pixel.green() - 40) < 12 && qAbs(pixel.blue() - 40) < 12,
-             qPrintable(pixel.name()));
+    // The picture is the page's, at its size, decoded and laid out by the renderer.
+    const QString sizes = "Array.prototype.map.call(document.images, function (i) {"
+                          "  return i.complete ? i.naturalWidth + 'x' + i.naturalHeight : 'loading'; }).join(' ')";
+    QTRY_COMPARE_WITH_TIMEOUT(RunInPage(editor, sizes).toString(), QString("2560x1600"), 60'000);
+    // The document names it by its file, for Send to take it along.
+    QVERIFY(editor.DocumentHTML().contains(QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded)));
 }
 
 void TestNewsletter::everyToolButtonIsInView()

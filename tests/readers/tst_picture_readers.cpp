@@ -89,7 +89,8 @@ constexpr qint64 kEngineLibrariesKb = 64 * 1024;
 constexpr qint64 kEngineBrowserKb = 256 * 1024;
 qint64 EngineKb(const QString& reader)
 {
-    return kEngineLibrariesKb + (reader == QLatin1String("mainwindow") ? kEngineBrowserKb : 0);
+    return kEngineLibrariesKb
+           + (reader == QLatin1String("mainwindow") || reader == QLatin1String("mail") ? kEngineBrowserKb : 0);
 }
 constexpr qint64 kSparseBytes = 3LL << 30;
 constexpr int kChildTimeoutMs = 120'000;
@@ -226,33 +227,19 @@ QString readBySpreadsheet(const QString& file)
     return inserted && kept.isEmpty() ? kTaken : QStringLiteral("kept: ") + kept.join(QLatin1Char('|'));
 }
 
-// Waits until the page worker answered for the page the view was given and
-// the view shows it: only the answer is delivered meanwhile (no window is
-// painted), so that what the process holds is what reading the page costs.
-void AwaitPageWorker(QTextEdit* view)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (PageLayout::PagePending(view) && waited.elapsed() < kChildTimeoutMs) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        QThread::msleep(5);
-    }
-}
-
-// The mail editor: "insert picture" of the file, then a page that names it.
+// The mail editor: "insert picture" of the file (a page that names it is
+// read by the web engine's renderer, not by the program).
 QString readByMailEditor(const QString& file)
 {
     PublishFixture fx;
     FrmEditor editor;
+    if (!QTest::qWaitFor([&editor] { return editor.PageShown(); }, kChildTimeoutMs))
+        return QStringLiteral("the editor's page did not show");
     fx.prompts().answerFile(file);
+    const qsizetype boxes = fx.prompts().messages().size();
     editor.RunCommand(QStringLiteral("image"));
-    const bool inserted = editor.Editor()->toHtml().contains(QStringLiteral("<img"));
-    const QString reason = inserted ? kTaken : shownReason(fx.prompts(), file);
-    editor.SetDocumentHTML(QStringLiteral("<p>Offer</p><img src=\"%1\">")
-                               .arg(QUrl::fromLocalFile(file).toString()));
-    AwaitPageWorker(editor.Editor());
-    editor.Editor()->document()->size();   // lays the page out: its pictures are read
-    return reason;
+    const bool inserted = fx.prompts().messages().size() == boxes;   // a refused picture says why
+    return inserted ? kTaken : shownReason(fx.prompts(), file);
 }
 
 // The main window's catalogue browser: the thumbnail pane showing the
