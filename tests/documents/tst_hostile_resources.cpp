@@ -162,12 +162,6 @@ QTextDocument* showPage(const QString& view, const QString& page, SearchFixture&
         viewer->Navigate(page);
         return laidOut(viewer->WebBrowser1);
     }
-    if (view == QLatin1String("print preview")) {
-        printing::FrmReport::NoFiles = 1;
-        auto* report = new printing::FrmReport;
-        window.reset(report);
-        return laidOut(report->WebBrowser);
-    }
     return nullptr;
 }
 
@@ -402,8 +396,9 @@ void TestHostileResources::viewAnswersAtOnce_data()
     QTest::addColumn<QString>("text");      // what the view shows
     QTest::addColumn<bool>("styled");       // the text red, as the page's style sheet says
     QTest::addColumn<QString>("picture");
-    const char* const views[] = {"mail editor, pasted", "mail editor, opened", "theme file window", "wizard viewer",
-                                 "print preview"};
+    // The print preview shows its pages through the web engine, whose own test
+    // refuses these files (tests/imaging/tst_outsidepage.cpp).
+    const char* const views[] = {"mail editor, pasted", "mail editor, opened", "theme file window", "wizard viewer"};
     const char* const hostile[] = {"pipe", "zero link", "sparse 1.5 GB"};
     const QString none = QStringLiteral("none");
     for (const char* view : views) {
