@@ -2,6 +2,7 @@
 
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
+#include "imaging/OutsidePage.h"
 #include "imaging/PictureDocument.h"
 
 #include <QLabel>
@@ -33,6 +34,16 @@ QTextBrowser* DetailBrowser(QWidget* parent)
     // (its 20% column) keep to one line, the column growing to hold them.
     browser->setWordWrapMode(QTextOption::WordWrap);
     browser->document()->setDefaultStyleSheet(QStringLiteral("td[width=\"20%\"] { white-space: nowrap; }"));
+    return browser;
+}
+
+OutsidePageView* DetailPageView(QWidget* parent)
+{
+    auto* browser = new OutsidePageView(parent);
+    browser->setObjectName(QStringLiteral("WebBrowser"));
+    // The captions of a product's detail table (its 20% column) keep to one
+    // line, the column growing to hold them.
+    browser->setUserStyleSheet(QStringLiteral("td[width=\"20%\"] { white-space: nowrap; }"));
     return browser;
 }
 

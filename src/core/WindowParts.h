@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class OutsidePageView;
 class QTextBrowser;
 class QWidget;
 
@@ -16,7 +17,11 @@ class QWidget;
 QLabel* HeadingLabel(QWidget* parent, const QString& name, const QString& text,
                      Qt::Alignment alignment = Qt::AlignCenter);
 
-// The product's detail page "WebBrowser" (links are not followed).
+// The product's detail page "WebBrowser" (links are not followed), shown by
+// the web engine.
+OutsidePageView* DetailPageView(QWidget* parent);
+// The same as a text view (its pages go through the page worker), for the
+// windows that still lay pages out themselves.
 QTextBrowser* DetailBrowser(QWidget* parent);
 
 // Enables or disables the controls (the window locked while a page fills),

@@ -20,8 +20,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -481,7 +484,15 @@ OutsidePageView::OutsidePageView(QWidget* parent) : QWidget(parent)
         if (m_loading)
             endRenderer(OutsidePage::SlowSentence());
     });
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) { loadFinished(ok); });
+    // Only the end of the load of the page on show counts (the end of one it
+    // replaced may come after the next was asked for).
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.url() != m_page->expected)
+            return;
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
+            || info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            loadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+    });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 rendererEnded(status == QWebEnginePage::CrashedTerminationStatus);
@@ -605,6 +616,26 @@ void OutsidePageView::clear()
     m_file.clear();
     m_reshown = 0;
     load(QByteArray("<!DOCTYPE html><html><body></body></html>"), QString(), QStringLiteral("blank.html"));
+}
+
+void OutsidePageView::setUserStyleSheet(const QString& css)
+{
+    // Put in place by a script of the program's own world, which runs where
+    // the page's scripts do not.
+    QWebEngineScript script;
+    script.setName(QStringLiteral("userStyleSheet"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(false);
+    QString quoted = css;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    quoted.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    script.setSourceCode(QStringLiteral("(function() { var s = document.createElement('style'); s.textContent = '%1'; "
+                                        "(document.head || document.documentElement).appendChild(s); })();")
+                             .arg(quoted));
+    for (const QWebEngineScript& old : m_page->scripts().find(script.name()))
+        m_page->scripts().remove(old);
+    m_page->scripts().insert(script);
 }
 
 void OutsidePageView::reload()

@@ -107,6 +107,9 @@ public:
     void showPicture(const QString& path);
     // Shows nothing.
     void clear();
+    // A style sheet of the program's own laid over every page of this view
+    // (after the page's own style sheets).
+    void setUserStyleSheet(const QString& css);
     // Shows the page on show again (one in place of a sentence, too).
     void reload();
 

@@ -2,7 +2,7 @@
 
 #include "core/BasketPanel.h"
 #include "core/CategoryListing.h"
-#include "imaging/PageLayout.h"
+#include "imaging/OutsidePage.h"
 
 #include "core/DataHelpers.h"
 #include "platform/ErrModule.h"
@@ -287,7 +287,7 @@ void frmMain::BuildLayout()
     right->setSpacing(2);
     Label1 = headerLabel(QStringLiteral("Label1"), QStringLiteral(" Content"), 9);
     right->addWidget(Label1);
-    WebBrowser = DetailBrowser(this);
+    WebBrowser = DetailPageView(this);
     named(WebBrowser, QStringLiteral("WebBrowser"));
     right->addWidget(WebBrowser, 2400);
     Label4 = headerLabel(QStringLiteral("Label4"), QStringLiteral(" &Selection Basket"), 8);
@@ -640,12 +640,10 @@ void frmMain::SetDetailBlank()
 void frmMain::ShowDetailFile()
 {
     const QString path = ProductDetailPagePath();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile())
         return;
-    WebBrowser->document()->setBaseUrl(QUrl::fromLocalFile(path));
     // The product's page holds its text from outside (the catalogue's, a backup's).
-    PageLayout::ShowOutsidePage(WebBrowser, QString::fromUtf8(f.readAll()));
+    WebBrowser->showFile(path);
 }
 
 void frmMain::FunFillImfo(const QString& Itemid)

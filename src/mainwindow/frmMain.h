@@ -21,7 +21,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QSlider;
-class QTextBrowser;
+class OutsidePageView;
 class QToolButton;
 class MailSession;
 class cGDIP;
@@ -70,7 +70,7 @@ public:
     QSlider* sldNavigate = nullptr;
     QProgressBar* PanelSProgress = nullptr;
     QLabel* Label1 = nullptr;
-    QTextBrowser* WebBrowser = nullptr;
+    OutsidePageView* WebBrowser = nullptr;
     QLabel* Label4 = nullptr;
     QTableView* LstEnquiry = nullptr;
     QFrame* SSPanel3 = nullptr;

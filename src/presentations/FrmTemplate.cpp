@@ -5,7 +5,7 @@
 #include "core/FormStyle.h"
 #include "core/HtmlText.h"
 #include "core/SharedState.h"
-#include "imaging/PictureDocument.h"
+#include "imaging/OutsidePage.h"
 #include "platform/Prompt.h"
 #include "presentations/FrmProjActions.h"
 #include "presentations/Themes.h"
@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -37,10 +36,10 @@ FrmTemplate::FrmTemplate(QWidget* parent)
     LstTemplate->setToolTip(QStringLiteral("select theme for preview and final selection for catalog"));
     LstFiles = new QListWidget(this);
     LstFiles->setObjectName(QStringLiteral("LstFiles"));
-    // A plain HTML view: no scripts run and nothing is fetched from the network.
-    WebBrowser1 = new GuardedTextBrowser(this);
+    // A view of pages from outside: no scripts run and nothing is fetched
+    // from the network.
+    WebBrowser1 = new OutsidePageView(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setOpenLinks(false);
     WebBrowser1->setMinimumSize(360, 280);
     const QString tip = QStringLiteral("click to set selected theme as default theme for new catalog creation");
     CheDefaultTemp = new QCheckBox(QStringLiteral("Set as Default Theme for New Catalog"), this);
@@ -132,11 +131,10 @@ void FrmTemplate::LstFiles_DblClick()
     const QString suffix = QFileInfo(PreviewFile).suffix().toLower();
     static const QStringList pictures = {QStringLiteral("gif"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
                                          QStringLiteral("png"), QStringLiteral("bmp")};
-    WebBrowser1->setSearchPaths({folder});
     if (pictures.contains(suffix))
-        WebBrowser1->setHtml(QStringLiteral("<img src=\"%1\">").arg(zk::HtmlAttr(QUrl::fromLocalFile(PreviewFile).toString())));
+        WebBrowser1->showPicture(PreviewFile);
     else
-        WebBrowser1->setSource(QUrl::fromLocalFile(PreviewFile));
+        WebBrowser1->showFile(PreviewFile);
 }
 
 void FrmTemplate::CmdNew_Click()

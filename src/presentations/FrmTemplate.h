@@ -8,7 +8,7 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QTextBrowser;
+class OutsidePageView;
 
 class FrmTemplate : public QDialog {
     Q_OBJECT
@@ -19,7 +19,7 @@ public:
 
     QListWidget* LstTemplate = nullptr;
     QListWidget* LstFiles = nullptr;
-    QTextBrowser* WebBrowser1 = nullptr;
+    OutsidePageView* WebBrowser1 = nullptr;
     QCheckBox* CheDefaultTemp = nullptr;
     QCheckBox* chkTempColorStg = nullptr;
     QPushButton* CmdNew = nullptr;

@@ -7,7 +7,7 @@
 #include "core/FormStyle.h"
 #include "core/HtmlText.h"
 #include "core/SharedState.h"
-#include "imaging/PictureDocument.h"
+#include "imaging/OutsidePage.h"
 #include "imaging/PictureHelpers.h"
 #include "imaging/PictureIO.h"
 #include "platform/Prompt.h"
@@ -20,6 +20,8 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QApplication>
+#include <QThreadPool>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -31,7 +33,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextBrowser>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -184,9 +185,8 @@ FrmFullSizedView::FrmFullSizedView(QWidget* parent) : QWidget(parent)
     // contents
     auto* contents = new QWidget;
     auto* cl = new QVBoxLayout(contents);
-    WebBrowserSelectedProduct = new GuardedTextBrowser(contents);
+    WebBrowserSelectedProduct = new OutsidePageView(contents);
     WebBrowserSelectedProduct->setObjectName(QStringLiteral("WebBrowserSelectedProduct"));
-    WebBrowserSelectedProduct->setOpenLinks(false);
     cl->addWidget(WebBrowserSelectedProduct, 1);
     CndRefresh = new QPushButton(QStringLiteral("&Refresh"), contents);
     CndRefresh->setObjectName(QStringLiteral("CndRefresh"));
@@ -474,16 +474,31 @@ void FrmFullSizedView::FunShowContents(const QString& productId)
         QDir().mkpath(WorkFolderPath);
         WriteTextFile(QStringLiteral(" "), page);
         const zk::Recordset rs = DbConnection.query(QStringLiteral("select File from tblPictures where IDPict = ?"), {productId});
-        if (!rs.isEmpty()) {
-            const QString file = rs.text(QStringLiteral("File"));
-            if (!file.isEmpty())
-                WriteTextFile(zk::SanitizeHtml(file), page);
+        const QString file = rs.isEmpty() ? QString() : rs.text(QStringLiteral("File"));
+        // The stored page is cleaned off the window thread (a page of
+        // megabytes takes a while); the page of the product chosen last shows.
+        const quint64 serial = ++m_contentsSerial;
+        QPointer<FrmFullSizedView> self(this);
+        auto show = [self, serial, page](const QString& cleaned) {
+            if (!self || self->m_contentsSerial != serial)
+                return;
+            try {
+                if (!cleaned.isEmpty())
+                    WriteTextFile(cleaned, page);
+                if (QFileInfo(page).isFile())
+                    self->WebBrowserSelectedProduct->showFile(page);
+            } catch (...) {
+                ReportError(QStringLiteral("FunShowContents"), false);
+            }
+        };
+        if (file.isEmpty()) {
+            show(QString());
+            return;
         }
-        if (QFileInfo(page).isFile()) {
-            WebBrowserSelectedProduct->clear();
-            WebBrowserSelectedProduct->setSource(QUrl::fromLocalFile(page));
-            WebBrowserSelectedProduct->reload();
-        }
+        QThreadPool::globalInstance()->start([file, show] {
+            const QString cleaned = zk::SanitizeHtml(file);
+            QMetaObject::invokeMethod(qApp, [show, cleaned] { show(cleaned); }, Qt::QueuedConnection);
+        });
     } catch (...) {
         ReportError(QStringLiteral("FunShowContents"), false);
     }

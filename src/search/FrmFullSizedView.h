@@ -15,7 +15,7 @@ class QFrame;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QTextBrowser;
+class OutsidePageView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class PictureView;
@@ -52,7 +52,7 @@ public:
     QTabWidget* SSIndexTab1 = nullptr;
     QTreeWidget* TreeAditinalDoc = nullptr;
     QPushButton* SSCMDAdditionalView = nullptr;
-    QTextBrowser* WebBrowserSelectedProduct = nullptr;
+    OutsidePageView* WebBrowserSelectedProduct = nullptr;
     QPushButton* CndRefresh = nullptr;
     QRadioButton* SSOptFitToSize(int index) const { return m_view[index & 1]; }
     QFrame* SSPanel1 = nullptr;
@@ -89,6 +89,7 @@ public slots:
     void Form_Activate();
 
 private:
+    quint64 m_contentsSerial = 0;   // the product whose contents show last
     void FunFillSubCategories(QTreeWidgetItem* parent, const QString& parentId, int depth);
     void FunFillCustomerOffers(QTreeWidgetItem* root);
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const QString& text, const QString& key, const QString& tag);

@@ -10,7 +10,7 @@
 #include "platform/Prompt.h"
 #include "platform/XArray.h"
 #include "imaging/PicturePipeline.h"
-#include "imaging/PictureDocument.h"
+#include "imaging/OutsidePage.h"
 #include "search/DocumentFiles.h"
 #include "search/SearchHooks.h"
 
@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -37,9 +36,8 @@ FrmItemDetail::FrmItemDetail(QWidget* parent) : QDialog(parent)
     SSIndexTabDetail->setObjectName(QStringLiteral("SSIndexTabDetail"));
     auto* content = new QWidget;
     auto* cl = new QVBoxLayout(content);
-    TxtWebBrowser = new GuardedTextBrowser(content);
+    TxtWebBrowser = new OutsidePageView(content);
     TxtWebBrowser->setObjectName(QStringLiteral("TxtWebBrowser"));
-    TxtWebBrowser->setOpenLinks(false);
     CmdRefresh = new QPushButton(QStringLiteral("&Refresh"), content);
     CmdRefresh->setObjectName(QStringLiteral("CmdRefresh"));
     cl->addWidget(TxtWebBrowser);
@@ -75,7 +73,6 @@ FrmItemDetail::FrmItemDetail(QWidget* parent) : QDialog(parent)
     layout->addWidget(CmdClose, 0, Qt::AlignRight);
     connect(CmdClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(CmdRefresh, &QPushButton::clicked, this, [this] {
-        TxtWebBrowser->reload();
         TxtWebBrowser->reload();
     });
     connect(SSCMDAdditionalView, &QPushButton::clicked, this, [this] { SSCMDAdditionalView_Click(); });
@@ -127,7 +124,7 @@ void FrmItemDetail::FunFillImfo(const QString& productId)
             page = h.ProductDetailPagePath();
         }
         if (!page.isEmpty() && QFileInfo(page).isFile())
-            TxtWebBrowser->setSource(QUrl::fromLocalFile(page));
+            TxtWebBrowser->showFile(page);
         else
             TxtWebBrowser->clear();
 

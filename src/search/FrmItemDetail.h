@@ -7,7 +7,7 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QTableView;
-class QTextBrowser;
+class OutsidePageView;
 namespace zk { class XArray; }
 
 class FrmItemDetail : public QDialog {
@@ -17,7 +17,7 @@ public:
 
     QString VarItemId;                          // the product (set before Form_Load)
     QTabWidget* SSIndexTabDetail = nullptr;
-    QTextBrowser* TxtWebBrowser = nullptr;
+    OutsidePageView* TxtWebBrowser = nullptr;
     QPushButton* CmdRefresh = nullptr;
     QTableView* TDBListAnnexure = nullptr;
     zk::XArray* Annexure = nullptr;             // name, id

@@ -2,7 +2,7 @@
 
 #include "core/BasketPanel.h"
 #include "core/DataHelpers.h"
-#include "imaging/PageLayout.h"
+#include "imaging/OutsidePage.h"
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
@@ -153,7 +153,7 @@ void frmMainSearch::BuildLayout()
     // Right: the detail page and the basket.
     auto* right = new QVBoxLayout;
     right->addWidget(HeadingLabel(this, QStringLiteral("Label5"), QStringLiteral(" Content")));
-    WebBrowser = DetailBrowser(this);
+    WebBrowser = DetailPageView(this);
     m_controls << WebBrowser;
     right->addWidget(WebBrowser, 2400);
     BasketPanel::Setup basket;
@@ -279,11 +279,9 @@ void frmMainSearch::FunFillImfo(const QString& Itemid)
         return;
     h.WriteProductDetailPage(Itemid);
     const QString path = h.ProductDetailPagePath();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile())
         return;
-    WebBrowser->document()->setBaseUrl(QUrl::fromLocalFile(path));
-    PageLayout::ShowOutsidePage(WebBrowser, QString::fromUtf8(f.readAll()));
+    WebBrowser->showFile(path);
     m_infoId = Itemid;
 }
 

@@ -13,7 +13,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableView;
-class QTextBrowser;
+class OutsidePageView;
 class QTextEdit;
 class cGDIP;
 namespace zk { class XArray; }
@@ -33,7 +33,7 @@ public:
     ThumbPane* Pane = nullptr;
     ThumbListView* LstView = nullptr;
     QTableView* LstEnquiry = nullptr;
-    QTextBrowser* WebBrowser = nullptr;
+    OutsidePageView* WebBrowser = nullptr;
     QTextEdit* PopUpNote(int index) const { return m_notes[index & 3]; }
     zk::XArray* XrrLst1 = nullptr;
     cGDIP* Xgdip = nullptr;

@@ -8,7 +8,7 @@
 #include "core/HtmlText.h"
 #include "core/SharedState.h"
 #include "imaging/PicturePipeline.h"
-#include "imaging/PictureDocument.h"
+#include "imaging/OutsidePage.h"
 #include "imaging/PictureHelpers.h"
 #include "imaging/PictureIO.h"
 #include "imaging/cGDIP.h"
@@ -25,7 +25,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -206,7 +205,7 @@ FrmViveImage::FrmViveImage(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
-    WebBrowser1 = new GuardedTextBrowser(m_stack);
+    WebBrowser1 = new OutsidePageView(m_stack);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     Picture = new PictureView(m_stack);
     Picture->setObjectName(QStringLiteral("Picture"));
@@ -221,7 +220,7 @@ FrmViveImage::FrmViveImage(QWidget* parent) : QDialog(parent)
 void FrmViveImage::Navigate(const QString& pageFile)
 {
     m_stack->setCurrentWidget(WebBrowser1);
-    WebBrowser1->setSource(QUrl::fromLocalFile(pageFile));
+    WebBrowser1->showFile(pageFile);
 }
 
 bool FrmViveImage::ShowPicture(const QString& picturePath)

@@ -12,7 +12,7 @@
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QTextBrowser;
+class OutsidePageView;
 class PictureView;
 class cGDIP;
 
@@ -50,7 +50,7 @@ class FrmViveImage : public QDialog {
 public:
     explicit FrmViveImage(QWidget* parent = nullptr);
 
-    QTextBrowser* WebBrowser1 = nullptr;   // page view
+    OutsidePageView* WebBrowser1 = nullptr;   // page view
     PictureView* Picture = nullptr;        // picture view (1:1, panned)
     void Navigate(const QString& pageFile);
     bool ShowPicture(const QString& picturePath);

@@ -34,7 +34,6 @@
 #include "imaging/PageLayout.h"
 #include "imaging/PictureDocument.h"
 #include "mail/FrmEditor.h"
-#include "presentations/FrmTemplate.h"
 #include "printing/CatalogWriter.h"
 #include "printing/FrmReport.h"
 #include "search/PictureWindows.h"
@@ -137,30 +136,6 @@ QTextDocument* showPage(const QString& view, const QString& page, SearchFixture&
             editor->RunCommand(QStringLiteral("open"));
         }
         return laidOut(editor->Editor());
-    }
-    if (view == QLatin1String("theme file window")) {
-        auto* themes = qobject_cast<FrmTemplate*>(window.get());
-        if (!themes) {
-            themes = new FrmTemplate;
-            window.reset(themes);
-            themes->LstTemplate->setCurrentRow(0);   // the one theme, "Hostile"
-        }
-        // A file the list leaves out (a pipe) is put there as a listed one would be.
-        const QString pageName = QFileInfo(page).fileName();
-        QList<QListWidgetItem*> items = themes->LstFiles->findItems(pageName, Qt::MatchExactly);
-        if (items.isEmpty()) {
-            themes->LstFiles->addItem(pageName);
-            items = themes->LstFiles->findItems(pageName, Qt::MatchExactly);
-        }
-        themes->LstFiles->setCurrentItem(items.first());
-        themes->LstFiles_DblClick();
-        return laidOut(themes->WebBrowser1);
-    }
-    if (view == QLatin1String("wizard viewer")) {
-        auto* viewer = new FrmViveImage;
-        window.reset(viewer);
-        viewer->Navigate(page);
-        return laidOut(viewer->WebBrowser1);
     }
     return nullptr;
 }
@@ -396,9 +371,10 @@ void TestHostileResources::viewAnswersAtOnce_data()
     QTest::addColumn<QString>("text");      // what the view shows
     QTest::addColumn<bool>("styled");       // the text red, as the page's style sheet says
     QTest::addColumn<QString>("picture");
-    // The print preview shows its pages through the web engine, whose own test
-    // refuses these files (tests/imaging/tst_outsidepage.cpp).
-    const char* const views[] = {"mail editor, pasted", "mail editor, opened", "theme file window", "wizard viewer"};
+    // The theme file window, the picture viewer and the print preview show
+    // pages through the web engine, whose own test refuses these files
+    // (tests/imaging/tst_outsidepage.cpp).
+    const char* const views[] = {"mail editor, pasted", "mail editor, opened"};
     const char* const hostile[] = {"pipe", "zero link", "sparse 1.5 GB"};
     const QString none = QStringLiteral("none");
     for (const char* view : views) {
@@ -460,7 +436,7 @@ void TestHostileResources::pageWithinItsBudget_data()
     const QString ordinaryText = QStringLiteral("A B C");
     const QString ordinaryColours = QStringLiteral("#ff0000 #008000 #0000ff");
     const QString ordinaryPictures = QStringLiteral("40x30 24x36 2000x1500 2000x1500 8x6");
-    for (const char* view : {"mail editor, pasted", "theme file window"}) {
+    for (const char* view : {"mail editor, pasted"}) {
         QTest::addRow("%s, one style sheet, 20 names", view)
             << view << "one style sheet, 20 names" << kShownText << "#ff0000" << "" << "" << kMaxPeakKb;
         QTest::addRow("%s, one picture, 20 names", view)
@@ -470,12 +446,6 @@ void TestHostileResources::pageWithinItsBudget_data()
         QTest::addRow("%s, ordinary", view)
             << view << "ordinary" << ordinaryText << ordinaryColours << ordinaryPictures << "" << kMaxPeakKb;
     }
-    // 6 of the 7 pictures of 16 million pixels fit in a page's budget, held
-    // at 4 bytes a pixel while the first page is shown.
-    QTest::newRow("theme file window, ordinary, after a page past its budget")
-        << "theme file window" << "ordinary, after a page past its budget" << ordinaryText << ordinaryColours
-        << ordinaryPictures << QStringList(6, QStringLiteral("4000x4000")).join(QLatin1Char(' ')) + " placeholder"
-        << kMaxPeakKb + kPageBudgetPixels * 4 / 1024;
 }
 
 void TestHostileResources::pageWithinItsBudget()

@@ -4,6 +4,7 @@
 // (the program's own do); a renderer that crashes, is killed, passes its
 // memory bound or does not finish in time ends in a sentence with the page
 // kept, and the next page shows.
+#include "OutsidePageWait.h"
 #include "TestEnv.h"
 
 #include "imaging/OutsidePage.h"
@@ -20,27 +21,15 @@
 
 #include <csignal>
 
-namespace {
+#include <sys/stat.h>
+#include <unistd.h>
 
-// Runs `script` in the program's own world on the view's page and returns
-// what it gives (awaited without blocking the window thread).
-QVariant Evaluate(OutsidePageView& view, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 60'000))
-        qWarning("no answer from the page for %s", qPrintable(script));
-    return result;
-}
+namespace {
 
 // The natural width of each picture on the page, in order (0: not loaded).
 QVariantList PictureWidths(OutsidePageView& view)
 {
-    return Evaluate(view, QStringLiteral("Array.from(document.images).map(i => i.naturalWidth)")).toList();
+    return Evaluate(&view, QStringLiteral("Array.from(document.images).map(i => i.naturalWidth)")).toList();
 }
 
 void WaitShown(OutsidePageView& view)
@@ -65,6 +54,8 @@ private slots:
     void endedRendererLeavesSentenceAndNextPageShows_data();
     void endedRendererLeavesSentenceAndNextPageShows();
     void fileThatIsNoRegularFileIsRefused();
+    void hostileFileIsRefusedAtOnce_data();
+    void hostileFileIsRefusedAtOnce();
 };
 
 void TestOutsidePage::profileKeepsNothingAndRunsNoPageScript()
@@ -123,14 +114,19 @@ void TestOutsidePage::programScriptsRunPageScriptsDoNot()
     OutsidePageView view;
     view.resize(400, 300);
     view.show();
-    view.showPage("<html><body><p id=\"p\">still</p><script>document.getElementById('p').textContent = 'ran';</script>"
+    view.setUserStyleSheet(QStringLiteral("td[width=\"20%\"] { white-space: nowrap; }"));
+    view.showPage("<html><body><table><tr><td id=\"c\" width=\"20%\">Net weight</td></tr></table><p id=\"p\">still</p><script>document.getElementById('p').textContent = 'ran';</script>"
                   "<img src=\"x\" onerror=\"document.title='ran'\"></body></html>",
                   QString());
     WaitShown(view);
-    QCOMPARE(Evaluate(view, QStringLiteral("document.getElementById('p').textContent")).toString(), QStringLiteral("still"));
-    QVERIFY(Evaluate(view, QStringLiteral("document.title")).toString() != QLatin1String("ran"));
+    QCOMPARE(Evaluate(&view, QStringLiteral("document.getElementById('p').textContent")).toString(), QStringLiteral("still"));
+    QVERIFY(Evaluate(&view, QStringLiteral("document.title")).toString() != QLatin1String("ran"));
+    // The program's own style sheet is laid over the page's.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Evaluate(&view, QStringLiteral("getComputedStyle(document.getElementById('c')).whiteSpace")).toString(),
+        QStringLiteral("nowrap"), 60'000);
     // The program's own script changes the page (the mail editor edits through it).
-    Evaluate(view, QStringLiteral("document.getElementById('p').textContent = 'edited'"));
+    Evaluate(&view, QStringLiteral("document.getElementById('p').textContent = 'edited'"));
     QString html;
     view.page()->toHtml([&html](const QString& text) { html = text; });
     QTRY_VERIFY_WITH_TIMEOUT(!html.isEmpty(), 60'000);
@@ -177,7 +173,7 @@ void TestOutsidePage::markdownAndPlainText()
     view.show();
     view.showPage(text, QString(), OutsidePage::Kind(kind));
     WaitShown(view);
-    QCOMPARE(Evaluate(view, script).toString(), expected);
+    QCOMPARE(Evaluate(&view, script).toString(), expected);
     QCOMPARE(view.keptPage(), text);
 }
 
@@ -221,7 +217,7 @@ void TestOutsidePage::endedRendererLeavesSentenceAndNextPageShows()
     OutsidePage::SetLimits(OutsidePage::DefaultLimits());
     view.showPage("<html><body><p id=\"n\">Next</p></body></html>", QString());
     WaitShown(view);
-    QCOMPARE(Evaluate(view, QStringLiteral("document.getElementById('n').textContent")).toString(), QStringLiteral("Next"));
+    QCOMPARE(Evaluate(&view, QStringLiteral("document.getElementById('n').textContent")).toString(), QStringLiteral("Next"));
 }
 
 void TestOutsidePage::fileThatIsNoRegularFileIsRefused()
@@ -238,6 +234,73 @@ void TestOutsidePage::fileThatIsNoRegularFileIsRefused()
     WaitShown(view);
     QCOMPARE(view.keptFile(), page);
     QTRY_COMPARE_WITH_TIMEOUT(PictureWidths(view), (QVariantList{6}), 60'000);
+}
+
+void TestOutsidePage::hostileFileIsRefusedAtOnce_data()
+{
+    // A file a page names as a style sheet, a picture, or as the page
+    // itself: a pipe nobody writes to, a link to /dev/zero, a sparse file of
+    // 1.5 GB; an ordinary one is taken.
+    QTest::addColumn<QString>("namedAs");
+    QTest::addColumn<QString>("kind");
+    for (const char* namedAs : {"style sheet", "picture", "page"})
+        for (const char* kind : {"pipe", "zero link", "sparse 1.5 GB", "ordinary"})
+            QTest::addRow("%s, %s", namedAs, kind) << namedAs << kind;
+}
+
+void TestOutsidePage::hostileFileIsRefusedAtOnce()
+{
+    QFETCH(QString, namedAs);
+    QFETCH(QString, kind);
+    TestEnv env(false);
+    const QString folder = env.drive() + QStringLiteral("/pages");
+    QDir().mkpath(folder);
+    const QString suffix = namedAs == QLatin1String("style sheet") ? QStringLiteral("css")
+                           : namedAs == QLatin1String("picture")   ? QStringLiteral("png")
+                                                                   : QStringLiteral("htm");
+    const QString target = folder + QStringLiteral("/named.") + suffix;
+    const QByteArray name = QFile::encodeName(target);
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero link")) {
+        QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+    } else {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("sparse 1.5 GB"))
+            QVERIFY(file.resize(1536LL * 1024 * 1024));
+        else if (namedAs == QLatin1String("style sheet"))
+            file.write("p { color: rgb(255, 0, 0); }");
+        else if (namedAs == QLatin1String("picture"))
+            file.write(TestEnv::encodedPicture("PNG", 40, 30));
+        else
+            file.write("<html><body><p id=\"p\">Shown text</p></body></html>");
+    }
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    const bool ordinary = kind == QLatin1String("ordinary");
+    if (namedAs == QLatin1String("page")) {
+        view.showFile(target);
+        if (!ordinary) {
+            QCOMPARE(view.sentence(), kind == QLatin1String("sparse 1.5 GB") ? OutsidePage::TooLargeSentence()
+                                                                              : OutsidePage::UnreadableSentence());
+            return;
+        }
+        WaitShown(view);
+        QCOMPARE(ShownText(&view).trimmed(), QStringLiteral("Shown text"));
+        return;
+    }
+    view.showPage("<html><head><link rel=\"stylesheet\" href=\"named.css\"></head>"
+                  "<body><p id=\"p\">Shown text</p><img src=\"named.png\"></body></html>",
+                  folder);
+    WaitShown(view);
+    if (namedAs == QLatin1String("style sheet"))
+        QCOMPARE(Evaluate(&view, QStringLiteral("getComputedStyle(document.getElementById('p')).color")).toString()
+                     == QLatin1String("rgb(255, 0, 0)"),
+                 ordinary);
+    else
+        QCOMPARE(PictureWidths(view), (QVariantList{ordinary ? 40 : 0}));
 }
 
 QTEST_MAIN(TestOutsidePage)

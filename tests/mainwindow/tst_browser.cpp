@@ -5,7 +5,7 @@
 
 #include "core/Cipher.h"
 #include "core/SharedState.h"
-#include "imaging/PageLayout.h"
+#include "../imaging/OutsidePageWait.h"
 #include "mainwindow/Basket.h"
 #include "catalogue/CategoryTree.h"
 #include "catalogue/FrmUpdatePrice.h"
@@ -31,7 +31,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
 
@@ -196,7 +195,7 @@ void TestBrowser::nodeClickFillsThePane()
     QCOMPARE(b.ItemTags(), (QStringList{QStringLiteral("dc1"), QStringLiteral("dc3")}));   // flagged product left out
     QCOMPARE(CurrentProductId, QStringLiteral("dc1"));   // the first item is treated as clicked
     // The product's page is shown once the page worker laid it out.
-    QTRY_VERIFY_WITH_TIMEOUT(b.WebBrowser->toPlainText().contains(QStringLiteral("C1")), 60'000);
+    QTRY_VERIFY_WITH_TIMEOUT(ShownText(b.WebBrowser).contains(QStringLiteral("C1")), 60'000);
 
     b.CatTree_NodeClick(FindCategoryNode(b.CatTree, QStringLiteral("catQ")));   // a key holding a quote
     QCOMPARE(b.ItemTags(), (QStringList{QStringLiteral("dc10"), QStringLiteral("dc11")}));
@@ -204,7 +203,7 @@ void TestBrowser::nodeClickFillsThePane()
     b.CatTree_NodeClick(b.CatTree->topLevelItem(0));
     QCOMPARE(b.ItemCount(), 0);
     QVERIFY(CurrentProductId.isEmpty());
-    QVERIFY(b.WebBrowser->toPlainText().trimmed().isEmpty());
+    QVERIFY(ShownText(b.WebBrowser).trimmed().isEmpty());
 }
 
 void TestBrowser::editShowsTheSavedPage()
@@ -221,7 +220,7 @@ void TestBrowser::editShowsTheSavedPage()
                              {QStringLiteral("<p>Name Blue Widget</p>")});
     };
     b.SSCmdToolB_Click(3);
-    QTRY_VERIFY_WITH_TIMEOUT(b.WebBrowser->toPlainText().contains(QStringLiteral("Blue Widget")), 60'000);
+    QTRY_VERIFY_WITH_TIMEOUT(ShownText(b.WebBrowser).contains(QStringLiteral("Blue Widget")), 60'000);
 }
 
 void TestBrowser::bulkPriceCommandsRefreshTheInfoPanes_data()
@@ -255,8 +254,8 @@ void TestBrowser::bulkPriceCommandsRefreshTheInfoPanes()
     frmMain& b = openBrowser();
     b.CatTree_NodeClick(FindCategoryNode(b.CatTree, QStringLiteral("catR")));
     QCOMPARE(CurrentProductId, QStringLiteral("dc1"));
-    QTRY_VERIFY2_WITH_TIMEOUT(b.WebBrowser->toPlainText().contains(shown(12.5, QStringLiteral("$"))),
-                              qPrintable(b.WebBrowser->toPlainText()), 60'000);
+    QTRY_VERIFY2_WITH_TIMEOUT(ShownText(b.WebBrowser).contains(shown(12.5, QStringLiteral("$"))),
+                              qPrintable(ShownText(b.WebBrowser)), 60'000);
     QWidget* searchWindow = MakeSearchWindow();
     AddMdiChild(searchWindow);
     auto* search = qobject_cast<frmMainSearch*>(searchWindow);
@@ -264,7 +263,7 @@ void TestBrowser::bulkPriceCommandsRefreshTheInfoPanes()
     search->Fill_Thumbs(QStringList{QStringLiteral("dc2")});
     QCOMPARE(search->ItemCount(), 1);
     search->LstView_ItemClick(search->LstView->item(0));
-    QTRY_VERIFY_WITH_TIMEOUT(search->WebBrowser->toPlainText().contains(shown(12.5, QStringLiteral("$"))), 60'000);
+    QTRY_VERIFY_WITH_TIMEOUT(ShownText(search->WebBrowser).contains(shown(12.5, QStringLiteral("$"))), 60'000);
 
     if (currency) {
         FrmUpdatePriceCurrency w;
@@ -282,14 +281,13 @@ void TestBrowser::bulkPriceCommandsRefreshTheInfoPanes()
         QCOMPARE(w.result(), int(QDialog::Accepted));
     }
     QCOMPARE(fx.prompts().count(), 0);   // no message: the panes show the outcome
-    for (QTextBrowser* pane : {b.WebBrowser, search->WebBrowser}) {
-        QTRY_VERIFY_WITH_TIMEOUT(!PageLayout::PagePending(pane), 60'000);
-        const QString text = pane->toPlainText();
+    for (OutsidePageView* pane : {b.WebBrowser, search->WebBrowser}) {
+        const QString text = ShownText(pane);
         QVERIFY2(text.contains(shown(price, symbol)), qPrintable(text));
         QVERIFY2(!text.contains(shown(12.5, QStringLiteral("$"))), qPrintable(text));
     }
-    QVERIFY(b.WebBrowser->toPlainText().contains(QStringLiteral("C1")));
-    QVERIFY(search->WebBrowser->toPlainText().contains(QStringLiteral("C2")));
+    QVERIFY(ShownText(b.WebBrowser).contains(QStringLiteral("C1")));
+    QVERIFY(ShownText(search->WebBrowser).contains(QStringLiteral("C2")));
 }
 
 void TestBrowser::captionsOfTallerThumbnailsShow()
@@ -694,7 +692,7 @@ void TestBrowser::deleteFlow()
     fx.prompts().answer(zk::MsgResult::OK);   // the empty-catalogue gate afterwards
     b.SSCmdToolB_Click(4);
     QCOMPARE(b.ItemCount(), 0);
-    QVERIFY(b.WebBrowser->toPlainText().trimmed().isEmpty());
+    QVERIFY(ShownText(b.WebBrowser).trimmed().isEmpty());
     QCOMPARE(fx.prompts().lastMessage(),
              QStringLiteral("There is no catalog product in product showcase, you need to insert atleast one catalog item."));
 }

@@ -1,92 +1,299 @@
-// The product's detail page in the catalogue browser holds the product's page
-// as stored (the catalogue's, a backup's): a page whose layout would crash
-// the program or hold its window is refused in seconds by the page worker,
-// the window answering throughout and the stored page kept; an ordinary page
-// is shown as before.
+// Every view of pages from outside (the catalogue browser's detail pane, the
+// search window's, the full-size view, the product information sheet, the
+// page viewer and the theme file window) shows a page made to be cheap to
+// send and dear to lay out without holding the window: the web engine lays
+// it out in a renderer process of its own. The window thread's longest gap,
+// measured by a timer on it, stays under a quarter of a second while the page
+// shows, after the window is narrowed to its minimum, and while a renderer
+// that crashed, passed its memory or did not finish in time is ended; a page
+// not shown leaves a sentence in its place with the page kept whole, and the
+// next page of the view shows. A renderer killed from outside: the view says
+// so, and the next page shows.
 #include "BrowserFixture.h"
 #include "CraftedPages.h"
 #include "HangGuard.h"
+#include "../imaging/OutsidePageWait.h"
 
 #include "core/SharedState.h"
-#include "imaging/PageLayout.h"
+#include "imaging/OutsidePage.h"
 #include "mainwindow/frmMain.h"
-#include "catalogue/CategoryTree.h"
 #include "platform/Database.h"
+#include "presentations/FrmTemplate.h"
+#include "presentations/Themes.h"
+#include "search/FrmFullSizedView.h"
+#include "search/FrmItemDetail.h"
+#include "search/FrmMainSearch.h"
+#include "search/PictureWindows.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QTextBrowser>
+#include <QFile>
+#include <QListWidget>
 #include <QTimer>
 #include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// The window thread's longest gap between two turns of its event loop, by a
+// timer on that thread; and the peak of the resident memory of this process
+// and every process it started (the engine's renderers among them).
+class WindowWatch {
+public:
+    WindowWatch()
+    {
+        m_gap.start();
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { m_longest = qMax(m_longest, m_gap.restart()); });
+        QObject::connect(&m_memory, &QTimer::timeout, [this] { m_peakKb = qMax(m_peakKb, TreeKb(getpid())); });
+        m_tick.start(10);
+        m_memory.start(100);
+    }
+    qint64 longestGap() const { return m_longest; }
+    qint64 peakKb() const { return m_peakKb; }
+
+private:
+    static qint64 TreeKb(qint64 pid)
+    {
+        qint64 kb = 0;
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmRSS:"))
+                    kb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (tasks.hasNext()) {
+            QFile children(tasks.next() + QStringLiteral("/children"));
+            if (children.open(QIODevice::ReadOnly))
+                for (const QByteArray& child : children.readAll().split(' '))
+                    if (child.trimmed().toLongLong() > 0)
+                        kb += TreeKb(child.trimmed().toLongLong());
+        }
+        return kb;
+    }
+
+    QElapsedTimer m_gap;
+    QTimer m_tick;
+    QTimer m_memory;
+    qint64 m_longest = 0;
+    qint64 m_peakKb = 0;
+};
+
+QByteArray ImportedStyleSheetPage()
+{
+    const QByteArray sheet = "p { font-size: 400px }";
+    QByteArray words;
+    for (int i = 0; i < 20000; ++i)
+        words += "word" + QByteArray::number(i % 97) + ' ';
+    return "<html><head><style>@import url(\"data:text/css;base64," + sheet.toBase64() + "\");</style></head><body><p>"
+           + words + "</p></body></html>";
+}
+
+QByteArray NestedTables(int depth)
+{
+    QByteArray page("<html><body>");
+    for (int i = 0; i < depth; ++i)
+        page += "<table border=\"1\"><tr><td>cell " + QByteArray::number(i) + "</td><td>";
+    page += "innermost";
+    for (int i = 0; i < depth; ++i)
+        page += "</td></tr></table>";
+    return page + "</body></html>";
+}
+
+QByteArray PageOfKind(const QString& kind)
+{
+    if (kind == QLatin1String("@import of a 400 px style sheet, 20,000 words"))
+        return ImportedStyleSheetPage();
+    if (kind == QLatin1String("17 nested tables"))
+        return NestedTables(17);
+    if (kind == QLatin1String("22 nested tables"))
+        return NestedTables(22);
+    if (kind == QLatin1String("renderer killed from outside"))
+        return CraftedPage(QStringLiteral("newsletter"));
+    return CraftedPage(kind);
+}
+
+QStringList ViewNames()
+{
+    return {QStringLiteral("detail pane"),  QStringLiteral("search window"), QStringLiteral("full-size view"),
+            QStringLiteral("information sheet"), QStringLiteral("page viewer"), QStringLiteral("theme file window")};
+}
+
+// Gives `page` to the view of `view` through its window (made in `window`
+// the first time), as the program does; the view.
+// The product's page is stored first (StorePage), as the catalogue holds it.
+void StorePage(const QByteArray& page)
+{
+    DbConnection.execute(QStringLiteral("update tblPictures set [File] = ? where IDPict = 'dc1'"), {QString::fromUtf8(page)});
+}
+
+OutsidePageView* ShowIn(const QString& view, const QByteArray& page, BrowserFixture& fx, std::unique_ptr<QWidget>& window)
+{
+    if (view == QLatin1String("detail pane")) {
+        frmMain& b = LoadCatalogueBrowser();
+        ShowCatalogueBrowser();
+        b.FunFillImfo(QStringLiteral("dc1"));
+        return b.WebBrowser;
+    }
+    if (view == QLatin1String("search window")) {
+        auto* search = qobject_cast<frmMainSearch*>(window.get());
+        if (!search) {
+            search = qobject_cast<frmMainSearch*>(MakeSearchWindow());
+            window.reset(search);
+            search->show();
+        }
+        search->FunFillImfo(QStringLiteral("dc1"));
+        return search->WebBrowser;
+    }
+    if (view == QLatin1String("full-size view")) {
+        auto* full = qobject_cast<FrmFullSizedView*>(window.get());
+        if (!full) {
+            full = new FrmFullSizedView;
+            window.reset(full);
+            full->show();
+        }
+        // The stored page is cleaned off the window thread, then shown.
+        const QByteArray before = full->WebBrowserSelectedProduct->keptPage();
+        full->FunShowContents(QStringLiteral("dc1"));
+        QTest::qWaitFor([full, before] { return full->WebBrowserSelectedProduct->keptPage() != before; }, 90'000);
+        return full->WebBrowserSelectedProduct;
+    }
+    if (view == QLatin1String("information sheet")) {
+        auto* sheet = qobject_cast<FrmItemDetail*>(window.get());
+        if (!sheet) {
+            sheet = new FrmItemDetail;
+            window.reset(sheet);
+            sheet->show();
+        }
+        sheet->FunFillImfo(QStringLiteral("dc1"));
+        return sheet->TxtWebBrowser;
+    }
+    const QString folder = view == QLatin1String("theme file window")
+                               ? QDir(fx.drive()).filePath(QStringLiteral("ZomeleKalto_Files/Template/Crafted"))
+                               : QDir(fx.drive()).filePath(QStringLiteral("pages"));
+    static int serial = 0;
+    const QString name = QStringLiteral("page%1.htm").arg(++serial);
+    fx.env().writeFile(QDir(fx.drive()).relativeFilePath(QDir(folder).filePath(name)), page);
+    if (view == QLatin1String("page viewer")) {
+        auto* viewer = qobject_cast<FrmViveImage*>(window.get());
+        if (!viewer) {
+            viewer = new FrmViveImage;
+            window.reset(viewer);
+            viewer->show();
+        }
+        viewer->Navigate(QDir(folder).filePath(name));
+        return viewer->WebBrowser1;
+    }
+    auto* themes = qobject_cast<FrmTemplate*>(window.get());
+    if (!themes) {
+        themes = new FrmTemplate;
+        window.reset(themes);
+        themes->show();
+    }
+    const QList<QListWidgetItem*> theme = themes->LstTemplate->findItems(QStringLiteral("Crafted"), Qt::MatchExactly);
+    if (theme.isEmpty())
+        return nullptr;
+    themes->LstTemplate->setCurrentItem(theme.first());
+    themes->LstFiles->addItem(name);
+    themes->LstFiles->setCurrentRow(themes->LstFiles->count() - 1);
+    themes->LstFiles_DblClick();
+    return themes->WebBrowser1;
+}
+
+}  // namespace
 
 class TestPages : public QObject {
     Q_OBJECT
 private slots:
-    void detailPageIsLaidOutByTheWorkerFirst_data();
-    void detailPageIsLaidOutByTheWorkerFirst();
+    void initTestCase();
+    void pageNeverHoldsTheWindow_data();
+    void pageNeverHoldsTheWindow();
 };
 
-void TestPages::detailPageIsLaidOutByTheWorkerFirst_data()
+void TestPages::initTestCase()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("sound");   // a page that lays out: shown
-    for (const QString& kind : CraftedPageKinds())
-        QTest::newRow(qPrintable(kind)) << kind << false;
-    QTest::newRow("newsletter") << "newsletter" << true;
-    QTest::newRow("tables six levels deep") << "tables six levels deep" << true;
+    // The engine starts (its profile, its first renderer) once, with the
+    // first page the program shows; the pages below are measured after it.
+    WindowWatch watch;
+    OutsidePageView view;
+    view.show();
+    view.showPage("<html><body>start</body></html>", QString());
+    QVERIFY(QTest::qWaitFor([&view] { return view.isShown(); }, 90'000));
+    qInfo("the engine's start: the window thread's longest gap %lld ms", watch.longestGap());
 }
 
-void TestPages::detailPageIsLaidOutByTheWorkerFirst()
+void TestPages::pageNeverHoldsTheWindow_data()
 {
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("kind");
+    QStringList kinds = CraftedPageKinds();
+    kinds << QStringLiteral("@import of a 400 px style sheet, 20,000 words") << QStringLiteral("17 nested tables")
+          << QStringLiteral("22 nested tables") << QStringLiteral("renderer killed from outside");
+    for (const QString& view : ViewNames())
+        for (const QString& kind : std::as_const(kinds))
+            QTest::addRow("%s, %s", qPrintable(view), qPrintable(kind)) << view << kind;
+}
+
+void TestPages::pageNeverHoldsTheWindow()
+{
+    QFETCH(QString, view);
     QFETCH(QString, kind);
-    QFETCH(bool, sound);
     BrowserFixture fx;
     fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
     fx.addProducts(QStringLiteral("catR"), 2);
-    const QString stored = QString::fromUtf8(CraftedPage(kind));
-    DbConnection.execute(QStringLiteral("update tblPictures set [File] = ? where IDPict = 'dc1'"), {stored});
-    frmMain& b = LoadCatalogueBrowser();
-    ShowCatalogueBrowser();
-
-    QElapsedTimer gap;
+    QDir().mkpath(QDir(fx.drive()).filePath(QStringLiteral("ZomeleKalto_Files/Template/Crafted")));
+    const QByteArray page = PageOfKind(kind);
+    QVERIFY(!page.isEmpty());
+    StorePage(page);
+    std::unique_ptr<QWidget> window;
+    OutsidePageView* shown = nullptr;
+    QString sentence;
     qint64 longestGap = 0;
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, this, [&gap, &longestGap] { longestGap = qMax(longestGap, gap.restart()); });
-    QElapsedTimer timer;
+    qint64 peakKb = 0;
     {
-        // A crashing page would end this process: the test is that it is never laid out here.
-        HangGuard watchdog(90'000, "the detail page still not answered after 90 s");
-        timer.start();
-        gap.start();
-        tick.start(20);
-        b.CatTree_NodeClick(FindCategoryNode(b.CatTree, QStringLiteral("catR")));   // shows the first product
-        QCOMPARE(CurrentProductId, QStringLiteral("dc1"));
-        QTRY_VERIFY_WITH_TIMEOUT(!PageLayout::PagePending(b.WebBrowser), 60'000);
-        tick.stop();
-        b.WebBrowser->document()->size();
-        b.WebBrowser->viewport()->grab();
+        // A page that held the window would hold this test: it is ended here.
+        HangGuard watchdog(180'000, "the view still not answered after three minutes");
+        WindowWatch watch;
+        shown = ShowIn(view, page, fx, window);
+        QVERIFY(shown);
+        QVERIFY2(QTest::qWaitFor([shown] { return !shown->isLoading(); }, 90'000), "neither shown nor refused");
+        if (kind == QLatin1String("renderer killed from outside")) {
+            QVERIFY2(shown->isShown(), qPrintable(shown->sentence()));
+            QTRY_VERIFY_WITH_TIMEOUT(shown->rendererPid() > 0, 60'000);
+            QCOMPARE(::kill(pid_t(shown->rendererPid()), SIGKILL), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(shown->sentence(), OutsidePage::EndedSentence(), 60'000);
+        }
+        // Narrowed to its minimum after the page shows: laid out again, by the renderer.
+        QWidget* top = shown->window();
+        top->resize(top->minimumSizeHint().expandedTo(QSize(120, 90)));
+        if (shown->isShown())
+            Evaluate(shown, QStringLiteral("document.body ? document.body.scrollHeight : 0"), 90'000);
+        sentence = shown->sentence();
+        longestGap = watch.longestGap();
+        peakKb = watch.peakKb();
     }
-    const qint64 elapsed = timer.elapsed();
-    qInfo("%s: %lld ms to the answer, the window thread waited at most %lld ms", qPrintable(kind), elapsed, longestGap);
-    const QString shown = b.WebBrowser->toPlainText();
-    // A crafted page is refused, or shown when it laid out within the worker's
-    // limits at this view's width (so it did here too, in the time measured).
-    if (sound)
-        QVERIFY2(shown.contains(QLatin1String("Garden chair")), qPrintable(shown.left(200)));
-    else
-        QVERIFY2(shown.startsWith(QLatin1String("The page cannot be shown here")) || !shown.startsWith(PageLayout::PlaceholderText()),
-                 qPrintable(shown.left(200)));
-    // The product's page is kept as stored.
-    QCOMPARE(DbConnection.query(QStringLiteral("select [File] from tblPictures where IDPict = 'dc1'"))
-                 .text(QStringLiteral("File")),
-             stored);
-    // Within seconds (a ceiling for a busy machine), the window answering throughout.
-    QVERIFY2(elapsed < 45'000, qPrintable(QString::number(elapsed)));
-    QVERIFY2(longestGap < 20'000, qPrintable(QString::number(longestGap)));
-
-    // The next product's page is shown: a worker that crashed or passed a limit was replaced.
-    b.LstView_ItemClick(b.LstView->item(1));
-    QTRY_VERIFY_WITH_TIMEOUT(b.WebBrowser->toPlainText().contains(QStringLiteral("C2")), 60'000);
-    QVERIFY(!PageLayout::PagePending(b.WebBrowser));
+    qInfo("%s, %s: %s; the window thread's longest gap %lld ms, the process tree's peak %lld MB", qPrintable(view),
+          qPrintable(kind), sentence.isEmpty() ? "shown" : qPrintable(sentence), longestGap, peakKb / 1024);
+    QVERIFY2(longestGap < 250, qPrintable(QStringLiteral("the window thread waited %1 ms").arg(longestGap)));
+    if (!sentence.isEmpty()) {
+        QVERIFY(sentence.startsWith(QLatin1String("The page cannot be shown here")));
+        // The page is kept whole: the bytes the view was given, the file's when it came from one.
+        QVERIFY(!shown->keptPage().isEmpty());
+        if (!shown->keptFile().isEmpty()) {
+            QFile file(shown->keptFile());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(shown->keptPage(), file.readAll());
+        }
+    }
+    // The next page of the view shows.
+    StorePage(CraftedPage(QStringLiteral("newsletter")));
+    OutsidePageView* next = ShowIn(view, CraftedPage(QStringLiteral("newsletter")), fx, window);
+    QCOMPARE(next, shown);
+    const QString text = ShownText(next, 90'000);
+    QVERIFY2(text.contains(QLatin1String("Garden chair 18")), qPrintable(text.left(200)));
+    window.reset();
     UnloadEverything();
 }
 

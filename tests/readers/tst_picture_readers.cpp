@@ -28,6 +28,7 @@
 #include "catalogue/ConsistencyCheck.h"
 #include "catalogue/ImportEngine.h"
 #include "core/SharedState.h"
+#include "imaging/OutsidePage.h"
 #include "imaging/PageLayout.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkers.h"
@@ -276,8 +277,8 @@ QString readByMainWindow(const QString& file)
         PictureIO::NoteFailure(PictureIO::Failure(state));
     const QString reason = state == ThumbPane::kPictureShown ? kTaken : notedReason(fx.thumbnailPath(id));
     browser.FunFillImfo(id);
-    AwaitPageWorker(browser.WebBrowser);
-    browser.WebBrowser->document()->size();
+    // The page, and the picture it names, are the web engine's to read.
+    QTest::qWaitFor([&browser] { return !browser.WebBrowser->isLoading(); }, kChildTimeoutMs);
     UnloadEverything();
     return reason;
 }
