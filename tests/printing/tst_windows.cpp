@@ -403,8 +403,9 @@ void TestPrintWindows::viewerHeldByNoPage()
     QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
     v->CmdNext_Click();
     QTRY_VERIFY_WITH_TIMEOUT(ShownText(*v->WebBrowser).contains(QStringLiteral("CODE2X")), 60'000);
-    qWarning("PAGE %s", v->WebBrowser->keptPage().constData());
     QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
+    // The pages' style sheet, which they link by a file address, is given to them.
+    QVERIFY(Evaluate(*v->WebBrowser, QStringLiteral("getComputedStyle(document.body).fontFamily")).toString().startsWith(QStringLiteral("Verdana")));
 }
 
 void TestPrintWindows::craftedPagePrintsAsItsSentence()
