@@ -463,11 +463,12 @@ OutsidePageView::OutsidePageView(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack);
-    m_view = new QWebEngineView(m_stack);
-    m_view->setObjectName(QStringLiteral("engineView"));
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
-    m_page = new OutsideWebPage(OutsidePage::Profile(), this);
-    m_view->setPage(m_page);
+    // Blank until the first page: the engine starts with the first page a
+    // view is given, not with every window that has a view.
+    auto* blank = new QWidget(m_stack);
+    blank->setAutoFillBackground(true);
+    blank->setBackgroundRole(QPalette::Base);
+    m_stack->addWidget(blank);
     m_sentenceLabel = new QLabel(m_stack);
     m_sentenceLabel->setObjectName(QStringLiteral("sentence"));
     m_sentenceLabel->setWordWrap(true);
@@ -476,7 +477,6 @@ OutsidePageView::OutsidePageView(QWidget* parent) : QWidget(parent)
     m_sentenceLabel->setTextFormat(Qt::PlainText);
     m_sentenceLabel->setAutoFillBackground(true);
     m_sentenceLabel->setBackgroundRole(QPalette::Base);
-    m_stack->addWidget(m_view);
     m_stack->addWidget(m_sentenceLabel);
     m_loadTimer = new QTimer(this);
     m_loadTimer->setSingleShot(true);
@@ -484,6 +484,18 @@ OutsidePageView::OutsidePageView(QWidget* parent) : QWidget(parent)
         if (m_loading)
             endRenderer(OutsidePage::SlowSentence());
     });
+}
+
+void OutsidePageView::ensureEngine()
+{
+    if (m_page)
+        return;
+    m_view = new QWebEngineView(m_stack);
+    m_view->setObjectName(QStringLiteral("engineView"));
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_page = new OutsideWebPage(OutsidePage::Profile(), this);
+    m_view->setPage(m_page);
+    m_stack->addWidget(m_view);
     // Only the end of the load of the page on show counts (the end of one it
     // replaced may come after the next was asked for).
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
@@ -501,6 +513,8 @@ OutsidePageView::OutsidePageView(QWidget* parent) : QWidget(parent)
         if (pid > 0)
             setProperty("lastRendererPid", pid);
     });
+    if (!m_userCss.isEmpty())
+        applyUserStyleSheet();
     RendererWatch::instance().add(this);
 }
 
@@ -509,13 +523,21 @@ OutsidePageView::~OutsidePageView()
     RendererWatch::instance().remove(this);
     forgetEntry();
     // The page goes before the view that shows it.
-    m_view->setPage(nullptr);
+    if (m_view)
+        m_view->setPage(nullptr);
     delete m_page;
     m_page = nullptr;
 }
 
+QWebEngineView* OutsidePageView::engineView() const
+{
+    const_cast<OutsidePageView*>(this)->ensureEngine();
+    return m_view;
+}
+
 QWebEnginePage* OutsidePageView::page() const
 {
+    const_cast<OutsidePageView*>(this)->ensureEngine();
     return m_page;
 }
 
@@ -541,7 +563,8 @@ void OutsidePageView::showPage(const QByteArray& page, const QString& folder, Ou
     if (page.size() > kMaxPageBytes) {
         forgetEntry();
         m_html.clear();
-        m_page->triggerAction(QWebEnginePage::Stop);
+        if (m_page)
+            m_page->triggerAction(QWebEnginePage::Stop);
         showSentence(OutsidePage::TooLargeSentence());
         return;
     }
@@ -560,6 +583,7 @@ void OutsidePageView::showPage(const QByteArray& page, const QString& folder, Ou
     m_loading = true;
     m_shown = false;
     m_sentence.clear();
+    ensureEngine();
     m_stack->setCurrentWidget(m_view);
     const quint64 serial = m_markdownSerial;
     QPointer<OutsidePageView> self(this);
@@ -589,7 +613,8 @@ void OutsidePageView::showFile(const QString& path)
         m_kept.clear();
         m_html.clear();
         m_file = path;
-        m_page->triggerAction(QWebEnginePage::Stop);
+        if (m_page)
+            m_page->triggerAction(QWebEnginePage::Stop);
         const QFileInfo info(path);
         showSentence(info.isFile() && info.size() > kMaxPageBytes ? OutsidePage::TooLargeSentence()
                                                                    : OutsidePage::UnreadableSentence());
@@ -615,11 +640,29 @@ void OutsidePageView::clear()
     m_kept.clear();
     m_file.clear();
     m_reshown = 0;
+    if (!m_page) {
+        // Nothing shown yet: the view stays blank, the engine unstarted.
+        m_html.clear();
+        m_sentence.clear();
+        m_loadTimer->stop();
+        m_loading = false;
+        m_shown = false;
+        m_stack->setCurrentIndex(0);
+        return;
+    }
     load(QByteArray("<!DOCTYPE html><html><body></body></html>"), QString(), QStringLiteral("blank.html"));
 }
 
 void OutsidePageView::setUserStyleSheet(const QString& css)
 {
+    m_userCss = css;
+    if (m_page)
+        applyUserStyleSheet();
+}
+
+void OutsidePageView::applyUserStyleSheet()
+{
+    const QString css = m_userCss;
     // Put in place by a script of the program's own world, which runs where
     // the page's scripts do not.
     QWebEngineScript script;
@@ -666,6 +709,7 @@ void OutsidePageView::load(const QByteArray& html, const QString& folder, const 
     url.setScheme(QLatin1String(OutsidePage::kScheme));
     url.setHost(m_host);
     url.setPath(entry.pagePath);
+    ensureEngine();
     m_page->expected = url;
     m_stack->setCurrentWidget(m_view);
     m_loadTimer->start(OutsidePage::CurrentLimits().loadMilliseconds);
@@ -698,7 +742,8 @@ void OutsidePageView::endRenderer(const QString& sentence)
 {
     const qint64 pid = rendererPid();
     if (pid <= 0) {
-        m_page->triggerAction(QWebEnginePage::Stop);
+        if (m_page)
+            m_page->triggerAction(QWebEnginePage::Stop);
         forgetEntry();
         showSentence(sentence);
         return;

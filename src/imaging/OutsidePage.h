@@ -124,9 +124,9 @@ public:
     // Whether the page given last has been shown.
     bool isShown() const { return m_shown; }
 
-    // The engine's view and page (for printing, and for reading the page's
+    // The engine's view and page, made on first use (for printing, and for reading the page's
     // document with toHtml or a script of the application's world).
-    QWebEngineView* engineView() const { return m_view; }
+    QWebEngineView* engineView() const;
     QWebEnginePage* page() const;
     // The renderer process of this view's page (0: none yet).
     qint64 rendererPid() const;
@@ -154,6 +154,8 @@ private:
     void rendererEnded(bool crashed);
     void endRenderer(const QString& sentence);
     void forgetEntry();
+    void ensureEngine();
+    void applyUserStyleSheet();
 
     QStackedWidget* m_stack = nullptr;
     QWebEngineView* m_view = nullptr;
@@ -168,6 +170,7 @@ private:
     QByteArray m_html;       // what the page on show was loaded as
     QString m_folder;
     QString m_name;
+    QString m_userCss;
     quint64 m_markdownSerial = 0;
     QString m_endedWith;     // the sentence of an end this view asked for
     bool m_loading = false;

@@ -18,6 +18,8 @@ inline QString ShownText(OutsidePageView* view, int timeoutMs = 60'000)
         return QStringLiteral("(the page is still loading)");
     if (!view->sentence().isEmpty())
         return view->sentence();
+    if (!view->isShown())
+        return QString();   // given no page
     auto text = std::make_shared<QString>();
     auto done = std::make_shared<bool>(false);
     view->page()->toPlainText([text, done](const QString& shown) {

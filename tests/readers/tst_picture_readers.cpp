@@ -82,6 +82,15 @@ constexpr qint64 kMaxPeakKb = 400 * 1024;
 // pixel limit, 32 bits a pixel, and one copy of it.
 constexpr qint64 kWholePictureKb = PictureIO::kMaxPixels * 4 * 2 / 1024;
 constexpr qint64 kMaxTiffPeakKb = 100 * 1024;   // the crafted TIFFs
+// The web engine that shows pages from outside: its libraries are mapped in
+// every process of the program, and a window that shows a page runs the
+// engine's browser side in the program's own process.
+constexpr qint64 kEngineLibrariesKb = 64 * 1024;
+constexpr qint64 kEngineBrowserKb = 256 * 1024;
+qint64 EngineKb(const QString& reader)
+{
+    return kEngineLibrariesKb + (reader == QLatin1String("mainwindow") ? kEngineBrowserKb : 0);
+}
 constexpr qint64 kSparseBytes = 3LL << 30;
 constexpr int kChildTimeoutMs = 120'000;
 
@@ -478,7 +487,7 @@ void TestPictureReaders::expectReader(const QString& reader, const QString& file
           qPrintable(said.value(QStringLiteral("reason"))), peak, qPrintable(said.value(QStringLiteral("elapsed"))));
     QCOMPARE(said.value(QStringLiteral("reason")), reason);
     QVERIFY(peak > 0);
-    const qint64 bound = file.endsWith(QLatin1String(".tif")) ? kMaxTiffPeakKb : kMaxPeakKb;
+    const qint64 bound = (file.endsWith(QLatin1String(".tif")) ? kMaxTiffPeakKb : kMaxPeakKb) + EngineKb(reader);
     QVERIFY2(peak < bound, qPrintable(QStringLiteral("peak %1 kB").arg(peak)));
 }
 
@@ -578,7 +587,7 @@ void TestPictureReaders::boundedByTheWorkers()
           qPrintable(said), tree, own, qPrintable(child.said.value(QStringLiteral("elapsed"))));
     QVERIFY2(reasons.contains(said), qPrintable(said));
     QVERIFY(own > 0);
-    QVERIFY2(own < kMaxPeakKb + (said == kTaken ? kWholePictureKb : 0), qPrintable(QStringLiteral("peak %1 kB").arg(own)));
+    QVERIFY2(own < kMaxPeakKb + EngineKb(reader) + (said == kTaken ? kWholePictureKb : 0), qPrintable(QStringLiteral("peak %1 kB").arg(own)));
     // Each worker within its memory limit, and no more than one at work here.
     const qint64 workerLimitKb = PictureWorkers::DefaultLimits().memoryBytes / 1024;
     QVERIFY2(tree - own < 2 * workerLimitKb, qPrintable(QStringLiteral("workers' peak %1 kB").arg(tree - own)));
