@@ -4,7 +4,7 @@
 #include "core/BasketRows.h"
 #include "catalogue/ProductLookups.h"
 #include "core/DataHelpers.h"
-#include "imaging/PageLayout.h"
+#include "imaging/OutsidePage.h"
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
@@ -188,7 +188,8 @@ void FrmAlbumAll::BuildLayout()
     // Right: the information pane and the basket.
     auto* right = new QVBoxLayout;
     right->addWidget(HeadingLabel(this, QStringLiteral("Label1"), QStringLiteral(" Content")));
-    WebBrowser = DetailBrowser(this);
+    WebBrowser = new OutsidePageView(this);
+    WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
     right->addWidget(WebBrowser, 2400);
     BasketPanel::Setup basket;
     basket.heading = HeadingLabel(this, QStringLiteral("Label4"), QStringLiteral(" &Selection Basket"));
@@ -381,11 +382,7 @@ void FrmAlbumAll::LstView_ItemClick(QListWidgetItem* item)
             if (!CurrentProductId.isEmpty() && AlbumServices().WriteProductDetailPage) {
                 const QString path = AlbumServices().WriteProductDetailPage(CurrentProductId, ActiveItem,
                                                                             QStringLiteral("AlbumItem"));
-                QFile f(path);
-                if (f.open(QIODevice::ReadOnly)) {
-                    WebBrowser->document()->setBaseUrl(QUrl::fromLocalFile(path));
-                    PageLayout::ShowOutsidePage(WebBrowser, QString::fromUtf8(f.readAll()));
-                }
+                WebBrowser->showFile(path);
             }
             return;
         }

@@ -15,7 +15,7 @@
 class QLabel;
 class QPushButton;
 class QTableView;
-class QTextBrowser;
+class OutsidePageView;
 class QTextEdit;
 class cGDIP;
 namespace zk { class XArray; }
@@ -38,7 +38,7 @@ public:
     QPushButton* SSCmdToolBar(int index) const { return m_basket->ToolButton(index); }  // 0-4
     ThumbPane* Pane = nullptr;
     ThumbListView* LstView = nullptr;
-    QTextBrowser* WebBrowser = nullptr;
+    OutsidePageView* WebBrowser = nullptr;
     QTableView* LstEnquiry = nullptr;
     QTextEdit* PopUpNote(int index) const { return m_notes[index & 3]; }
     cGDIP* Xgdip = nullptr;

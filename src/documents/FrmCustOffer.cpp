@@ -2,7 +2,7 @@
 
 #include "catalogue/NumberFormat.h"
 #include "core/BasketPanel.h"
-#include "imaging/PageLayout.h"
+#include "imaging/OutsidePage.h"
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"
@@ -226,7 +226,8 @@ void FrmCustOffer::BuildLayout()
 
     auto* right = new QVBoxLayout;
     right->addWidget(Header(this, QStringLiteral("Label8"), QStringLiteral(" Content")));
-    WebBrowser = DetailBrowser(this);
+    WebBrowser = new OutsidePageView(this);
+    WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
     right->addWidget(WebBrowser, 2400);
     BasketPanel::Setup basket;
     basket.heading = Header(this, QStringLiteral("Label4"), QStringLiteral(" &Selection Basket"));
@@ -475,11 +476,7 @@ void FrmCustOffer::FunFillImfo(const QString& productId)
         return;
     h.WriteProductDetailPage(productId);
     const QString path = h.ProductDetailPagePath();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    WebBrowser->document()->setBaseUrl(QUrl::fromLocalFile(path));
-    PageLayout::ShowOutsidePage(WebBrowser, QString::fromUtf8(f.readAll()));
+    WebBrowser->showFile(path);
 }
 
 void FrmCustOffer::Select_Thumb(const QString& itemId)

@@ -12,7 +12,7 @@
 class QComboBox;
 class QPushButton;
 class QTableView;
-class QTextBrowser;
+class OutsidePageView;
 class QTextEdit;
 class QTreeWidget;
 namespace zk { class XArray; }
@@ -27,7 +27,7 @@ public:
     QComboBox* CmbCustomer = nullptr;
     QTableView* LstOffer = nullptr;
     QTreeWidget* LstView = nullptr;          // the item list (five columns)
-    QTextBrowser* WebBrowser = nullptr;
+    OutsidePageView* WebBrowser = nullptr;
     QTableView* LstEnquiry = nullptr;
     QPushButton* SSCmdToolB(int index) const { return index >= 0 && index < 10 ? m_toolB[index] : nullptr; }  // 0-6, 9
     QPushButton* SSCmdToolBar(int index) const { return m_basket->ToolButton(index); }  // 0, 1, 3, 4

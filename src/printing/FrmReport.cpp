@@ -4,7 +4,7 @@
 #include "core/FormStyle.h"
 #include "core/NumberInput.h"
 #include "core/SharedState.h"
-#include "imaging/PictureDocument.h"
+#include "imaging/OutsidePage.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
@@ -20,8 +20,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTextBrowser>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -69,10 +67,9 @@ FrmReport::FrmReport(QWidget* parent)
     scrlPage->setMinimum(1);
     lblPage = new QLabel(QStringLiteral("1 of 1"), this);
     lblPage->setObjectName(QStringLiteral("lblPage"));
-    WebBrowser = new GuardedTextBrowser(this);
+    WebBrowser = new OutsidePageView(this);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
-    WebBrowser->setOpenLinks(false);
-    WebBrowser->document()->setDefaultStyleSheet(PageStyleSheet());
+    UsePageStyleSheet(WebBrowser);
 
     auto* panel = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{CmdFirst, CmdPrevious, CmdNext, CmdLast})
@@ -113,11 +110,11 @@ void FrmReport::ShowReportPage(int page)
 {
     const QString path = PagePath(page);
     if (QFileInfo(path).isFile()) {
-        WebBrowser->setSearchPaths({QFileInfo(path).absolutePath()});
-        WebBrowser->setSource(QUrl::fromLocalFile(path));
+        WebBrowser->showFile(path);
     } else {
-        WebBrowser->setHtml(QStringLiteral("<h3>The page cannot be found</h3><p>") + PageFileName(page).toHtmlEscaped() +
-                            QStringLiteral("</p>"));
+        WebBrowser->showPage((QStringLiteral("<h3>The page cannot be found</h3><p>") + PageFileName(page).toHtmlEscaped() +
+                              QStringLiteral("</p>")).toUtf8(),
+                             QString());
     }
 }
 
@@ -247,7 +244,7 @@ void FrmReport::cmdPrint_Click()
         QStringList files;
         for (int p : pages)
             files << PagePath(p);
-        if (!PrintPageFiles(printer, files))
+        if (!PrintPageFiles(printer, files, this))
             zk::MsgBox(QStringLiteral("The printer could not be started."), zk::MsgButtons::OK, zk::MsgIcon::Critical);
     } catch (...) {
         ReportError(QStringLiteral("cmdPrint"), false);

@@ -10,7 +10,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
-class QTextBrowser;
+class OutsidePageView;
 
 namespace printing {
 
@@ -36,7 +36,7 @@ public:
     QPushButton* cmdPrint = nullptr;
     QPushButton* cmdHTML = nullptr;
     QPushButton* CmdClose = nullptr;
-    QTextBrowser* WebBrowser = nullptr;
+    OutsidePageView* WebBrowser = nullptr;
 
     int CurrentPage() const { return m_currentPage; }
     // The pages one Print command prints, by the flags (empty when none).

@@ -1,11 +1,13 @@
 #pragma once
-// Printing of the printed catalogue's page files: each file becomes one
-// printed page, its HTML laid out as on screen and scaled to fit the page.
+// Printing of the printed catalogue's page files through the web engine: each
+// file is loaded as the viewer shows it (in a renderer process of its own) and
+// printed by the engine, one file after the other, in order.
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+class OutsidePageView;
 class QPrinter;
 class QWidget;
 
@@ -13,10 +15,19 @@ namespace printing {
 
 // The style sheet the pages are shown and printed with (resources/Digital.css).
 QString PageStyleSheet();
+// Gives every page the view shows that style sheet, before the page's own
+// (the pages link it by a file address, which a view does not read).
+void UsePageStyleSheet(OutsidePageView* view);
 
-// Prints the files in order, one page each; false when the printer could not
-// be started.
-bool PrintPageFiles(QPrinter& printer, const QStringList& files);
+// Prints the files in order. A page that cannot be shown (its renderer
+// crashed, ran out of memory or of time) prints as the sentence that says so,
+// a missing file as a blank sheet. The window keeps turning meanwhile: after a
+// moment a progress dialog over `owner` shows which page is printed, with
+// Stop, which ends the print (a PDF file is then not written). To a printer
+// each file is a print job of its own; to a PDF file (the printer's output
+// format) the files' pages are written as one document, with their text.
+// False when the printer could not be started or the PDF file not written.
+bool PrintPageFiles(QPrinter& printer, const QStringList& files, QWidget* owner = nullptr);
 
 // Asks for the printer once per print command: the print dialog, or (print to
 // PDF) the output file through the prompt service. False when cancelled.

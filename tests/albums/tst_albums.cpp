@@ -2,6 +2,7 @@
 // percentage and by hand, the item price, and the album manager window.
 #include "AlbumFixture.h"
 #include "PinnedLocale.h"
+#include "../printing/EnginePages.h"
 #include "../support/NumberLocales.h"
 
 #include "core/NumberInput.h"
@@ -19,7 +20,6 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTableView>
-#include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -50,6 +50,8 @@ private slots:
     void managerBasketAndViewer();
     void managerDeletes();
     void guestMatrix();
+    void managerPaneHoldsNoPage_data();
+    void managerPaneHoldsNoPage();
 };
 
 namespace {
@@ -622,7 +624,8 @@ void TestAlbums::managerPagesAndClicks()
     w.SSCmdToolB_Click(7);
     QCOMPARE(w.Pane->ItemTags(), QStringList({"p1"}));
     QCOMPARE(w.ActiveItem, i1);
-    QTRY_VERIFY_WITH_TIMEOUT(w.WebBrowser->toPlainText().contains("album text of p1"), 60'000);   // laid out by the page worker
+    QVERIFY(WaitShownOrRefused(*w.WebBrowser));
+    QVERIFY(ShownText(*w.WebBrowser).contains("album text of p1"));
     w.SSCmdToolB_Click(7);                         // last page: next does nothing
     QCOMPARE(w.Pane->Pages.CurrentPage, 2);
 
@@ -816,6 +819,49 @@ void TestAlbums::guestMatrix()
     w.SSCmdToolB_Click(2);
     QCOMPARE(f.column("select AName from AlbumDetail"), QStringList({"Guest album"}));
     AdminMode = true;
+}
+
+void TestAlbums::managerPaneHoldsNoPage_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : EngineTrialKinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+void TestAlbums::managerPaneHoldsNoPage()
+{
+    // An item's page that costs its renderer dear never holds the window: it
+    // shows, or a sentence shows in its place with the page kept, and the
+    // next item's page shows.
+    QFETCH(QString, kind);
+    AlbumFixture f;
+    f.addProduct("p1", 1);
+    f.addProduct("p2", 2);
+    const int fair = f.addAlbum("Fair");
+    const QByteArray crafted = EngineTrialPage(kind);
+    f.addItem(fair, "p1");
+    f.addItem(fair, "p2");
+    AlbumServices().WriteProductDetailPage = [&crafted](const QString& id, int, const QString&) {
+        const QString path = QDir(WorkFolderPath).filePath("productdetailinfo.html");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(id == "p1" ? crafted : QByteArray("<html><body><p>sound page of p2</p></body></html>"));
+        return path;
+    };
+    FrmAlbumAll w;
+    w.resize(900, 600);
+    w.show();
+    WindowGap gap;
+    PickAlbum(w.LstAlbum, *w.AlbumList, "Fair");   // the first item's page
+    QCOMPARE(CurrentProductId, QString("p1"));
+    QVERIFY2(WaitShownOrRefused(*w.WebBrowser), "neither shown nor refused");
+    QCOMPARE(w.WebBrowser->keptPage(), crafted);
+    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
+    w.LstView_ItemClick(w.LstView->item(1));
+    QCOMPARE(CurrentProductId, QString("p2"));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownText(*w.WebBrowser).contains("sound page of p2"), 60'000);
+    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
+    AlbumServices().WriteProductDetailPage = nullptr;
 }
 
 QTEST_MAIN(TestAlbums)

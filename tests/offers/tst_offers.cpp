@@ -1,6 +1,7 @@
 // Customer offers: the item grid, the save, the offer manager's commands and
 // the offer pages' folder and line rules.
 #include "SearchFixture.h"
+#include "../printing/EnginePages.h"
 #include "../support/NumberLocales.h"
 
 #include "captions/Captions.h"
@@ -13,6 +14,7 @@
 #include "mainwindow/MDIFormCat.h"
 #include "platform/Shell.h"
 #include "platform/XArray.h"
+#include "search/SearchHooks.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -110,6 +112,8 @@ private slots:
     void headingLinksOnlyAddressesWithAHost_data();
     void headingLinksOnlyAddressesWithAHost();
     void eOfferProposal();
+    void detailPaneHoldsNoPage_data();
+    void detailPaneHoldsNoPage();
 };
 
 void TestOffers::gridLoadModes()
@@ -686,6 +690,45 @@ void TestOffers::eOfferProposal()
     w.Create_eOffer();
     QCOMPARE(calls, (QStringList{QStringLiteral("2|Acme_Q-17|Q-17"), QStringLiteral("2||Q-17")}));
     External().frmStart = oldEntry;
+}
+
+void TestOffers::detailPaneHoldsNoPage_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : EngineTrialKinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+void TestOffers::detailPaneHoldsNoPage()
+{
+    // A product's page that costs its renderer dear never holds the window: it
+    // shows, or a sentence shows in its place with the page kept, and the
+    // next product's page shows.
+    QFETCH(QString, kind);
+    SearchFixture f;
+    Catalogue(f);
+    const QByteArray crafted = EngineTrialPage(kind);
+    const QString path = QDir(WorkFolderPath).filePath(QStringLiteral("productdetailinfo.html"));
+    const SearchHooks saved = SearchServices();
+    SearchServices().WriteProductDetailPage = [&crafted, path](const QString& id) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(id == QLatin1String("p1") ? crafted : QByteArray("<html><body><p>sound page of p2</p></body></html>"));
+    };
+    SearchServices().ProductDetailPagePath = [path] { return path; };
+    FrmCustOffer w;
+    w.resize(900, 600);
+    w.show();
+    WindowGap gap;
+    w.FunFillImfo(QStringLiteral("p1"));
+    QVERIFY2(WaitShownOrRefused(*w.WebBrowser), "neither shown nor refused");
+    QCOMPARE(w.WebBrowser->keptPage(), crafted);
+    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
+    w.FunFillImfo(QStringLiteral("p2"));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownText(*w.WebBrowser).contains(QStringLiteral("sound page of p2")), 60'000);
+    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
+    SearchServices() = saved;
 }
 
 QTEST_MAIN(TestOffers)

@@ -1,6 +1,6 @@
 // The print wizard, the page viewer with its printing, and the export dialog.
 #include "../products/ProductFixture.h"
-#include "CraftedPages.h"
+#include "EnginePages.h"
 #include "HangGuard.h"
 
 #include "core/SharedState.h"
@@ -19,8 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScrollBar>
-#include <QTextBrowser>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,7 +44,10 @@ private slots:
     void goTo();
     void printRestToPdf();
     void printRangeClosed();
-    void printedPagesAreLaidOutByTheWorkerFirst();
+    void viewerHeldByNoPage_data();
+    void viewerHeldByNoPage();
+    void craftedPagePrintsAsItsSentence();
+    void stopEndsAPrint();
 };
 
 namespace {
@@ -230,26 +233,16 @@ void TestPrintWindows::viewerBounds()
     QCOMPARE(v->CurrentPage(), 6);
     v->CmdPrevious_Click();
     QCOMPARE(v->lblPage->text(), QStringLiteral("5 of 6"));
-    // Each page is shown once the page worker laid it out.
-    QTRY_VERIFY_WITH_TIMEOUT(v->WebBrowser->toPlainText().contains(QStringLiteral("CODE5X")), 60'000);
+    // Each page shows once its renderer painted it.
+    QTRY_VERIFY_WITH_TIMEOUT(ShownText(*v->WebBrowser).contains(QStringLiteral("CODE5X")), 60'000);
     v->scrlPage->setValue(2);
     QCOMPARE(v->lblPage->text(), QStringLiteral("2 of 6"));
-    QTRY_VERIFY_WITH_TIMEOUT(v->WebBrowser->toPlainText().contains(QStringLiteral("CODE2X")), 60'000);
-    // The page shows its fitted picture (a red quarter on white) once its
-    // picture has come.
+    QTRY_VERIFY_WITH_TIMEOUT(ShownText(*v->WebBrowser).contains(QStringLiteral("CODE2X")), 60'000);
+    // The page shows its fitted picture (drawn in the printed page, see printRestToPdf).
     v->resize(900, 700);
     v->show();
-    const auto redShown = [&] {
-        const QImage shown = v->WebBrowser->viewport()->grab().toImage();
-        int red = 0;
-        for (int y = 0; y < shown.height(); y += 2)
-            for (int x = 0; x < shown.width(); x += 2) {
-                const QColor c = shown.pixelColor(x, y);
-                red += (c.red() > 180 && c.green() < 90 && c.blue() < 90) ? 1 : 0;
-            }
-        return red;
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(redShown() > 100, qPrintable(QString::number(redShown())), 60'000);
+    QTRY_VERIFY_WITH_TIMEOUT(Evaluate(*v->WebBrowser, QStringLiteral("document.images.length ? document.images[0].naturalWidth : 0")).toInt() > 0,
+                             60'000);
     v->cmdHTML_Click();
     QCOMPARE(ProductFixture::openedFiles(), QStringList{PagePath(2)});
     // Becoming active again returns to page 1.
@@ -382,27 +375,105 @@ void TestPrintWindows::printRangeClosed()
     SetPrinterChooser(nullptr);
 }
 
-void TestPrintWindows::printedPagesAreLaidOutByTheWorkerFirst()
+void TestPrintWindows::viewerHeldByNoPage_data()
 {
-    // A page whose layout would crash the program prints as the sentence
-    // that says so; the page after it prints as it is.
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : EngineTrialKinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+void TestPrintWindows::viewerHeldByNoPage()
+{
+    // A page that costs its renderer dear never holds the window: it shows,
+    // or a sentence shows in its place with the page kept, and the next page
+    // shows.
+    QFETCH(QString, kind);
+    ProductFixture f;
+    auto v = viewer(f, 2);
+    const QByteArray crafted = EngineTrialPage(kind);
+    QFile page(PagePath(1));
+    QVERIFY(page.open(QIODevice::WriteOnly) && page.write(crafted) == crafted.size());
+    page.close();
+    v->resize(900, 700);
+    v->show();
+    WindowGap gap;
+    v->CmdFirst_Click();
+    QVERIFY2(WaitShownOrRefused(*v->WebBrowser), "neither shown nor refused");
+    QCOMPARE(v->WebBrowser->keptPage(), crafted);
+    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
+    v->CmdNext_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(ShownText(*v->WebBrowser).contains(QStringLiteral("CODE2X")), 60'000);
+    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
+    // The pages' style sheet, which they link by a file address, is given to them.
+    QVERIFY(Evaluate(*v->WebBrowser, QStringLiteral("getComputedStyle(document.body).fontFamily")).toString().startsWith(QStringLiteral("Verdana")));
+}
+
+void TestPrintWindows::craftedPagePrintsAsItsSentence()
+{
+    // A page whose renderer crashes prints as the sentence that says so; the
+    // page after it prints as it is, its text kept in the PDF; the window
+    // keeps turning throughout.
     ProductFixture f;
     const QString crafted = f.env().writeFile(QStringLiteral("pages/crafted.htm"), CraftedPage(QStringLiteral("5,000 nested tables")));
     const QString sound = f.env().writeFile(QStringLiteral("pages/sound.htm"), CraftedPage(QStringLiteral("newsletter")));
+    const QString missing = QDir(f.env().drive()).filePath(QStringLiteral("pages/missing.htm"));
     const QString pdf = QDir(f.env().drive()).filePath(QStringLiteral("crafted.pdf"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
+    WindowGap gap;
     {
-        HangGuard watchdog(90'000, "printing still busy after 90 s");
-        QVERIFY(PrintPageFiles(printer, {crafted, sound}));
+        HangGuard watchdog(180'000, "printing still busy after 180 s");
+        QVERIFY(PrintPageFiles(printer, {crafted, sound, missing}));
     }
+    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
     QByteArray text;
     QVERIFY(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &text));
     const QList<QByteArray> pages = text.split('\f');
-    QVERIFY2(pages.size() >= 2, text.constData());
-    QVERIFY2(pages.at(0).simplified().contains("The page cannot be shown here"), pages.at(0).constData());
-    QVERIFY2(pages.at(1).contains("Garden chair"), pages.at(1).constData());
+    QVERIFY2(pages.size() >= 3, text.constData());
+    QVERIFY2(pages.at(0).simplified().startsWith("The page cannot be shown here"), pages.at(0).constData());
+    QVERIFY2(pages.at(1).contains("Garden chair 1"), pages.at(1).constData());
+    QByteArray info;
+    QVERIFY(run(QStringLiteral("pdfinfo"), {pdf}, &info));
+    const int sheets = info.mid(info.indexOf("Pages:") + 6).trimmed().split('\n').first().toInt();
+    QCOMPARE(sheets, int(pages.size()) - 1);   // pdftotext ends each sheet with a form feed
+    QVERIFY2(pages.at(sheets - 1).trimmed().isEmpty(), pages.at(sheets - 1).constData());   // the missing file: a blank sheet
+}
+
+void TestPrintWindows::stopEndsAPrint()
+{
+    // Stop ends the print at once, while the engine is still busy with a page:
+    // no PDF is written and the pages after it are not printed.
+    ProductFixture f;
+    const QString slow = f.env().writeFile(QStringLiteral("pages/slow.htm"), CraftedPage(QStringLiteral("5,000 nested tables")));
+    const QString sound = f.env().writeFile(QStringLiteral("pages/sound.htm"), CraftedPage(QStringLiteral("newsletter")));
+    const QString pdf = QDir(f.env().drive()).filePath(QStringLiteral("stopped.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    QWidget owner;
+    owner.show();
+    bool stopClicked = false;
+    std::function<void()> stopWhenShown = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(w);
+            if (progress && progress->isVisible()) {
+                QVERIFY(progress->labelText().startsWith(QStringLiteral("Printing page 1 of 3")));
+                auto* stop = progress->findChild<QPushButton*>();
+                QVERIFY(stop && stop->text() == QStringLiteral("Stop"));
+                stop->click();
+                stopClicked = true;
+                return;
+            }
+        }
+        QTimer::singleShot(20, stopWhenShown);
+    };
+    QTimer::singleShot(0, stopWhenShown);
+    WindowGap gap;
+    QVERIFY(PrintPageFiles(printer, {slow, sound, sound}, &owner));
+    QVERIFY(stopClicked);
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
 }
 
 QTEST_MAIN(TestPrintWindows)

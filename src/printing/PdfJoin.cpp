@@ -1,0 +1,446 @@
+#include "printing/PdfJoin.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QMap>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <cstring>
+
+namespace printing {
+
+namespace {
+
+// Far past any page a print run makes; they bound what a document can ask of
+// the join.
+constexpr qint64 kMaxObjectNumber = 2'000'000;
+constexpr qint64 kMaxPages = 100'000;
+constexpr int kMaxTokensPerObject = 4'000'000;
+
+bool IsWhite(char c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+bool IsDelimiter(char c)
+{
+    return c && std::strchr("()<>[]{}/%", c);
+}
+
+enum class Tok { End, Integer, Real, Name, String, DictOpen, DictClose, ArrayOpen, ArrayClose, Keyword, Bad };
+
+struct Token {
+    Tok kind = Tok::End;
+    qint64 begin = 0;
+    qint64 end = 0;
+    qint64 value = 0;   // an Integer's value
+};
+
+// The tokens of a document's objects, from `pos` on.
+class Lexer {
+public:
+    Lexer(const QByteArray& data, qint64 pos) : m_d(data), m_pos(pos) {}
+
+    qint64 pos() const { return m_pos; }
+
+    Token next()
+    {
+        const qint64 size = m_d.size();
+        for (;;) {
+            while (m_pos < size && IsWhite(m_d[m_pos]))
+                ++m_pos;
+            if (m_pos < size && m_d[m_pos] == '%') {
+                while (m_pos < size && m_d[m_pos] != '\n' && m_d[m_pos] != '\r')
+                    ++m_pos;
+                continue;
+            }
+            break;
+        }
+        Token t;
+        t.begin = m_pos;
+        if (m_pos >= size)
+            return t;
+        const char c = m_d[m_pos];
+        if (c == '(') {
+            int depth = 0;
+            while (m_pos < size) {
+                const char s = m_d[m_pos++];
+                if (s == '\\') {
+                    ++m_pos;
+                } else if (s == '(') {
+                    ++depth;
+                } else if (s == ')' && --depth == 0) {
+                    break;
+                }
+            }
+            t.kind = depth == 0 && m_pos <= size ? Tok::String : Tok::Bad;
+        } else if (c == '<') {
+            if (m_pos + 1 < size && m_d[m_pos + 1] == '<') {
+                m_pos += 2;
+                t.kind = Tok::DictOpen;
+            } else {
+                const qint64 close = m_d.indexOf('>', m_pos);
+                if (close < 0) {
+                    t.kind = Tok::Bad;
+                } else {
+                    m_pos = close + 1;
+                    t.kind = Tok::String;
+                }
+            }
+        } else if (c == '>') {
+            if (m_pos + 1 < size && m_d[m_pos + 1] == '>') {
+                m_pos += 2;
+                t.kind = Tok::DictClose;
+            } else {
+                t.kind = Tok::Bad;
+            }
+        } else if (c == '[' || c == ']') {
+            ++m_pos;
+            t.kind = c == '[' ? Tok::ArrayOpen : Tok::ArrayClose;
+        } else if (c == '/') {
+            ++m_pos;
+            while (m_pos < size && !IsWhite(m_d[m_pos]) && !IsDelimiter(m_d[m_pos]))
+                ++m_pos;
+            t.kind = Tok::Name;
+        } else if (c == '{' || c == '}' || c == ')') {
+            t.kind = Tok::Bad;
+        } else {
+            while (m_pos < size && !IsWhite(m_d[m_pos]) && !IsDelimiter(m_d[m_pos]))
+                ++m_pos;
+            const QByteArray word = m_d.mid(t.begin, m_pos - t.begin);
+            bool ok = false;
+            const qint64 v = word.toLongLong(&ok);
+            if (ok && word.size() <= 18) {
+                t.kind = Tok::Integer;
+                t.value = v;
+            } else {
+                word.toDouble(&ok);
+                t.kind = ok ? Tok::Real : Tok::Keyword;
+            }
+        }
+        t.end = m_pos;
+        return t;
+    }
+
+private:
+    const QByteArray& m_d;
+    qint64 m_pos;
+};
+
+bool IsKeyword(const QByteArray& d, const Token& t, const char* word)
+{
+    return t.kind == Tok::Keyword && d.mid(t.begin, t.end - t.begin) == word;
+}
+
+// One object as read: its dictionary or value (as tokens) and its stream.
+struct Object {
+    QList<Token> tokens;
+    qint64 streamBegin = -1;   // -1: no stream
+    qint64 streamLength = 0;
+};
+
+struct Document {
+    const QByteArray* data = nullptr;
+    QMap<qint64, qint64> offsets;   // object number -> offset, the objects in use
+    qint64 maxNumber = 0;
+    qint64 catalog = 0;
+    qint64 pages = 0;               // the root of the page tree
+    qint64 pageCount = 0;
+    QByteArray version;
+};
+
+// A top-level entry of a dictionary's tokens: the index of the token after
+// the key (-1: none).
+int EntryOf(const QByteArray& d, const QList<Token>& tokens, const char* key)
+{
+    if (tokens.isEmpty() || tokens.first().kind != Tok::DictOpen)
+        return -1;
+    int depth = 0;
+    for (int i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (t.kind == Tok::DictOpen || t.kind == Tok::ArrayOpen) {
+            ++depth;
+        } else if (t.kind == Tok::DictClose || t.kind == Tok::ArrayClose) {
+            --depth;
+        } else if (depth == 1 && t.kind == Tok::Name && d.mid(t.begin + 1, t.end - t.begin - 1) == key) {
+            return i + 1 < tokens.size() ? i + 1 : -1;
+        }
+    }
+    return -1;
+}
+
+// The object number an entry refers to (0: not a reference).
+qint64 ReferenceAt(const QByteArray& d, const QList<Token>& tokens, int i)
+{
+    if (i < 0 || i + 2 >= tokens.size())
+        return 0;
+    if (tokens[i].kind != Tok::Integer || tokens[i + 1].kind != Tok::Integer || !IsKeyword(d, tokens[i + 2], "R"))
+        return 0;
+    return tokens[i].value;
+}
+
+bool ReadObject(const Document& doc, qint64 number, Object& object, bool withStream = true);
+
+// An integer entry, given directly or by reference to an integer object.
+bool IntegerEntry(const Document& doc, const QList<Token>& tokens, const char* key, qint64& value)
+{
+    const QByteArray& d = *doc.data;
+    const int i = EntryOf(d, tokens, key);
+    if (i < 0)
+        return false;
+    if (const qint64 ref = ReferenceAt(d, tokens, i)) {
+        Object target;
+        if (!ReadObject(doc, ref, target, false) || target.tokens.size() != 1 || target.tokens.first().kind != Tok::Integer)
+            return false;
+        value = target.tokens.first().value;
+        return true;
+    }
+    if (tokens[i].kind != Tok::Integer)
+        return false;
+    value = tokens[i].value;
+    return true;
+}
+
+bool ReadObject(const Document& doc, qint64 number, Object& object, bool withStream)
+{
+    const QByteArray& d = *doc.data;
+    const auto at = doc.offsets.constFind(number);
+    if (at == doc.offsets.constEnd())
+        return false;
+    Lexer lex(d, at.value());
+    const Token n = lex.next();
+    const Token g = lex.next();
+    const Token obj = lex.next();
+    if (n.kind != Tok::Integer || n.value != number || g.kind != Tok::Integer || !IsKeyword(d, obj, "obj"))
+        return false;
+    object = Object();
+    int depth = 0;
+    for (;;) {
+        const Token t = lex.next();
+        if (t.kind == Tok::End || t.kind == Tok::Bad || object.tokens.size() >= kMaxTokensPerObject)
+            return false;
+        if (IsKeyword(d, t, "endobj"))
+            return depth == 0 && !object.tokens.isEmpty();
+        if (IsKeyword(d, t, "stream")) {
+            if (depth != 0 || object.tokens.isEmpty() || object.tokens.first().kind != Tok::DictOpen)
+                return false;
+            if (!withStream)
+                return true;
+            qint64 begin = t.end;
+            if (begin < d.size() && d[begin] == '\r')
+                ++begin;
+            if (begin >= d.size() || d[begin] != '\n')
+                return false;
+            ++begin;
+            qint64 length = -1;
+            if (!IntegerEntry(doc, object.tokens, "Length", length) || length < 0 || length > d.size() - begin)
+                return false;
+            Lexer tail(d, begin + length);
+            if (!IsKeyword(d, tail.next(), "endstream") || !IsKeyword(d, tail.next(), "endobj"))
+                return false;
+            object.streamBegin = begin;
+            object.streamLength = length;
+            return true;
+        }
+        if (t.kind == Tok::Keyword && !IsKeyword(d, t, "R") && !IsKeyword(d, t, "true") && !IsKeyword(d, t, "false")
+            && !IsKeyword(d, t, "null"))
+            return false;
+        if (t.kind == Tok::DictOpen || t.kind == Tok::ArrayOpen)
+            ++depth;
+        if (t.kind == Tok::DictClose || t.kind == Tok::ArrayClose) {
+            if (--depth < 0)
+                return false;
+        }
+        object.tokens.append(t);
+    }
+}
+
+bool ReadDocument(const QByteArray& d, Document& doc)
+{
+    doc = Document();
+    doc.data = &d;
+    if (!d.startsWith("%PDF-1.") || d.size() < 16)
+        return false;
+    doc.version = d.mid(5, 3);
+    const qint64 start = d.lastIndexOf("startxref", d.size() - 1);
+    if (start < 0 || d.size() - start > 1024)
+        return false;
+    Lexer tail(d, start + 9);
+    const Token where = tail.next();
+    if (where.kind != Tok::Integer || where.value <= 0 || where.value >= d.size())
+        return false;
+    Lexer lex(d, where.value);
+    if (!IsKeyword(d, lex.next(), "xref"))
+        return false;   // a cross-reference stream: not a plain document
+    Token t = lex.next();
+    while (t.kind == Tok::Integer) {
+        const Token count = lex.next();
+        if (count.kind != Tok::Integer || t.value < 0 || count.value < 0 || t.value + count.value > kMaxObjectNumber + 1)
+            return false;
+        for (qint64 i = 0; i < count.value; ++i) {
+            const Token offset = lex.next();
+            const Token generation = lex.next();
+            const Token kind = lex.next();
+            if (offset.kind != Tok::Integer || generation.kind != Tok::Integer)
+                return false;
+            if (IsKeyword(d, kind, "n")) {
+                if (offset.value <= 0 || offset.value >= d.size())
+                    return false;
+                doc.offsets.insert(t.value + i, offset.value);
+                doc.maxNumber = qMax(doc.maxNumber, t.value + i);
+            } else if (!IsKeyword(d, kind, "f")) {
+                return false;
+            }
+        }
+        t = lex.next();
+    }
+    if (!IsKeyword(d, t, "trailer"))
+        return false;
+    QList<Token> trailer;
+    int depth = 0;
+    do {
+        t = lex.next();
+        if (t.kind == Tok::End || t.kind == Tok::Bad || trailer.size() > 1000)
+            return false;
+        if (t.kind == Tok::DictOpen || t.kind == Tok::ArrayOpen)
+            ++depth;
+        if (t.kind == Tok::DictClose || t.kind == Tok::ArrayClose)
+            --depth;
+        trailer.append(t);
+    } while (depth > 0);
+    // An update of an earlier document, or an encrypted one: not joined.
+    if (EntryOf(d, trailer, "Prev") >= 0 || EntryOf(d, trailer, "Encrypt") >= 0)
+        return false;
+    doc.catalog = ReferenceAt(d, trailer, EntryOf(d, trailer, "Root"));
+    Object catalog;
+    if (!doc.catalog || !ReadObject(doc, doc.catalog, catalog, false))
+        return false;
+    doc.pages = ReferenceAt(d, catalog.tokens, EntryOf(d, catalog.tokens, "Pages"));
+    Object pages;
+    if (!doc.pages || doc.pages == doc.catalog || !ReadObject(doc, doc.pages, pages, false))
+        return false;
+    const int type = EntryOf(d, pages.tokens, "Type");
+    if (type < 0 || d.mid(pages.tokens[type].begin, pages.tokens[type].end - pages.tokens[type].begin) != "/Pages")
+        return false;
+    if (EntryOf(d, pages.tokens, "Parent") >= 0)
+        return false;
+    return IntegerEntry(doc, pages.tokens, "Count", doc.pageCount) && doc.pageCount > 0 && doc.pageCount <= kMaxPages;
+}
+
+// The object's tokens written anew, its references renumbered by `base` (one
+// to an object the document does not have is null); `parent`, when not 0, is
+// added to its dictionary as /Parent.
+QByteArray Rewrite(const Document& doc, const Object& object, qint64 base, qint64 parent)
+{
+    const QByteArray& d = *doc.data;
+    QByteArray out;
+    const QList<Token>& tokens = object.tokens;
+    for (int i = 0; i < tokens.size(); ++i) {
+        if (!out.isEmpty())
+            out += ' ';
+        if (const qint64 ref = ReferenceAt(d, tokens, i)) {
+            out += doc.offsets.contains(ref) ? QByteArray::number(base + ref) + " 0 R" : QByteArray("null");
+            i += 2;
+            continue;
+        }
+        out += d.mid(tokens[i].begin, tokens[i].end - tokens[i].begin);
+        if (i == 0 && parent)
+            out += " /Parent " + QByteArray::number(parent) + " 0 R";
+    }
+    return out;
+}
+
+}  // namespace
+
+bool JoinPdfDocuments(const QList<QByteArray>& documents, QByteArray& out, int* which)
+{
+    QList<Document> docs(documents.size());
+    qint64 total = 0;
+    qint64 pageCount = 0;
+    QByteArray version = "1.4";
+    for (int k = 0; k < documents.size(); ++k) {
+        if (!ReadDocument(documents[k], docs[k]) || total + docs[k].maxNumber > kMaxObjectNumber
+            || pageCount + docs[k].pageCount > kMaxPages) {
+            if (which)
+                *which = k;
+            return false;
+        }
+        total += docs[k].maxNumber;
+        pageCount += docs[k].pageCount;
+        version = qMax(version, docs[k].version);
+    }
+    const qint64 pagesNumber = total + 1;
+    const qint64 catalogNumber = total + 2;
+    QList<qint64> offsets(catalogNumber + 1, 0);
+    QByteArray joined = "%PDF-" + version + "\n%\xe2\xe3\xcf\xd3\n";
+    QByteArray kids;
+    qint64 base = 0;
+    for (int k = 0; k < docs.size(); ++k) {
+        const Document& doc = docs[k];
+        const QByteArray& d = *doc.data;
+        for (auto it = doc.offsets.constBegin(); it != doc.offsets.constEnd(); ++it) {
+            Object object;
+            if (!ReadObject(doc, it.key(), object)) {
+                if (which)
+                    *which = k;
+                return false;
+            }
+            const qint64 number = base + it.key();
+            offsets[number] = joined.size();
+            joined += QByteArray::number(number) + " 0 obj\n";
+            joined += Rewrite(doc, object, base, it.key() == doc.pages ? pagesNumber : 0);
+            if (object.streamBegin >= 0) {
+                joined += "\nstream\n";
+                joined.append(d.constData() + object.streamBegin, object.streamLength);
+                joined += "\nendstream";
+            }
+            joined += "\nendobj\n";
+        }
+        kids += (kids.isEmpty() ? "" : " ") + QByteArray::number(base + doc.pages) + " 0 R";
+        base += doc.maxNumber;
+    }
+    offsets[pagesNumber] = joined.size();
+    joined += QByteArray::number(pagesNumber) + " 0 obj\n<< /Type /Pages /Kids [" + kids + "] /Count "
+              + QByteArray::number(pageCount) + " >>\nendobj\n";
+    offsets[catalogNumber] = joined.size();
+    joined += QByteArray::number(catalogNumber) + " 0 obj\n<< /Type /Catalog /Pages " + QByteArray::number(pagesNumber)
+              + " 0 R >>\nendobj\n";
+    const qint64 xref = joined.size();
+    joined += "xref\n0 " + QByteArray::number(catalogNumber + 1) + "\n";
+    for (qint64 n = 0; n <= catalogNumber; ++n)
+        joined += offsets[n] ? QByteArray::number(offsets[n]).rightJustified(10, '0') + " 00000 n\r\n"
+                             : QByteArray("0000000000 65535 f\r\n");
+    joined += "trailer\n<< /Size " + QByteArray::number(catalogNumber + 1) + " /Root " + QByteArray::number(catalogNumber)
+              + " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    out = joined;
+    return true;
+}
+
+int PdfPageCount(const QByteArray& document)
+{
+    Document doc;
+    return ReadDocument(document, doc) ? int(doc.pageCount) : 0;
+}
+
+QByteArray SentencePdf(const QString& sentence, const QPageLayout& layout)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(layout);
+        writer.setCreator(QStringLiteral("ZomeleKalto"));
+        QPainter painter(&writer);
+        QFont font = painter.font();
+        font.setPointSize(12);
+        painter.setFont(font);
+        const QRect page = layout.paintRectPixels(writer.resolution());
+        painter.drawText(QRect(QPoint(0, 0), page.size()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, sentence);
+    }
+    return bytes;
+}
+
+}  // namespace printing

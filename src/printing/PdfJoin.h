@@ -1,0 +1,29 @@
+#pragma once
+// Joining PDF documents into one: a print run to a PDF file prints each page
+// file as a document of its own (the engine's PDF of the page, or the sentence
+// that says why it could not be printed) and writes them as one file.
+//
+// The documents come from the engine's renderer, a process of its own that a
+// page may have taken over, so a document is read as untrusted: every offset,
+// length and number is checked against what the document holds, and one that
+// is not a plain PDF with a cross-reference table is refused whole.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class QPageLayout;
+
+namespace printing {
+
+// `documents` joined, their pages in order. False, with `out` untouched, when
+// one of them cannot be read (`which`, when given, is set to its index).
+bool JoinPdfDocuments(const QList<QByteArray>& documents, QByteArray& out, int* which = nullptr);
+
+// The number of pages of a document that JoinPdfDocuments takes (0 when it
+// cannot be read).
+int PdfPageCount(const QByteArray& document);
+
+// A one-page PDF document of `layout` that shows `sentence`.
+QByteArray SentencePdf(const QString& sentence, const QPageLayout& layout);
+
+}  // namespace printing
