@@ -25,18 +25,6 @@ QLabel* HeadingLabel(QWidget* parent, const QString& name, const QString& text, 
     return l;
 }
 
-QTextBrowser* DetailBrowser(QWidget* parent)
-{
-    auto* browser = new GuardedTextBrowser(parent);
-    browser->setObjectName(QStringLiteral("WebBrowser"));
-    browser->setOpenLinks(false);
-    // A word is never cut in two; the captions of a product's detail table
-    // (its 20% column) keep to one line, the column growing to hold them.
-    browser->setWordWrapMode(QTextOption::WordWrap);
-    browser->document()->setDefaultStyleSheet(QStringLiteral("td[width=\"20%\"] { white-space: nowrap; }"));
-    return browser;
-}
-
 OutsidePageView* DetailPageView(QWidget* parent)
 {
     auto* browser = new OutsidePageView(parent);

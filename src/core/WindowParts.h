@@ -10,7 +10,6 @@
 class QLabel;
 class QPushButton;
 class OutsidePageView;
-class QTextBrowser;
 class QWidget;
 
 // A heading bar: white bold text on the header blue, named `name`.
@@ -20,9 +19,6 @@ QLabel* HeadingLabel(QWidget* parent, const QString& name, const QString& text,
 // The product's detail page "WebBrowser" (links are not followed), shown by
 // the web engine.
 OutsidePageView* DetailPageView(QWidget* parent);
-// The same as a text view (its pages go through the page worker), for the
-// windows that still lay pages out themselves.
-QTextBrowser* DetailBrowser(QWidget* parent);
 
 // Enables or disables the controls (the window locked while a page fills),
 // except those whose array name, or else object name, is in `keep` (lower case).

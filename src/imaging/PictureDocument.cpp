@@ -1,7 +1,6 @@
 #include "imaging/PictureDocument.h"
 #include "imaging/PictureWorkers.h"
 
-#include "imaging/PageLayout.h"
 #include "imaging/PictureIO.h"
 
 #include <QBuffer>
@@ -678,86 +677,6 @@ int GuardedTextDocument::picturesPending() const
 QVariant GuardedTextDocument::loadResource(int type, const QUrl& name)
 {
     return LoadResource(this, type, name);
-}
-
-GuardedTextBrowser::GuardedTextBrowser(QWidget* parent) : QTextBrowser(parent)
-{
-    UseGuardedPictures(this);
-}
-
-QVariant GuardedTextBrowser::loadResource(int type, const QUrl& name)
-{
-    if (type == QTextDocument::HtmlResource || type == QTextDocument::MarkdownResource) {
-        // Only a page the worker answered for (or the sentence in its place)
-        // is laid out here; any other would be laid out unchecked.
-        if (m_staging)
-            return m_staged;
-        return QStringLiteral("<p>%1</p>")
-            .arg(QStringLiteral("The page cannot be shown here: it was not laid out first.").toHtmlEscaped())
-            .toUtf8();
-    }
-    return LoadResource(document(), type, name);
-}
-
-void GuardedTextBrowser::reload()
-{
-    // A page still being laid out was read when it was set: it is what a reload would read.
-    if (m_pending.isValid() && PageLayout::PagePending(this))
-        return;
-    QTextBrowser::reload();
-}
-
-void GuardedTextBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType type)
-{
-    const QUrl current = source();
-    const QUrl url = name.isRelative() && current.isValid() ? current.resolved(name) : name;
-    // A place on the page on show: nothing to read.
-    if (!PageLayout::PagePending(this) && name.hasFragment() && current.isValid()
-        && url.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment)) {
-        QTextBrowser::doSetSource(name, type);
-        return;
-    }
-    if (type == QTextDocument::ImageResource) {   // a picture: read through the picture checks
-        PageLayout::ForgetPendingPage(this);
-        m_pending.clear();
-        QTextBrowser::doSetSource(name, type);
-        return;
-    }
-    const QString file = url.path().toLower();
-    const bool markdown = type == QTextDocument::MarkdownResource
-                          || (type == QTextDocument::UnknownResource
-                              && (file.endsWith(QLatin1String(".md")) || file.endsWith(QLatin1String(".mkd"))
-                                  || file.endsWith(QLatin1String(".markdown"))));
-    const QTextDocument::ResourceType pageType = markdown ? QTextDocument::MarkdownResource : QTextDocument::HtmlResource;
-    QPointer<GuardedTextBrowser> self(this);
-    auto show = [self, name, pageType](const QVariant& page) {
-        if (!self)
-            return;
-        self->m_pending.clear();
-        self->m_staged = page;
-        self->m_staging = true;
-        self->QTextBrowser::doSetSource(name, pageType);
-        self->m_staging = false;
-        self->m_staged.clear();
-    };
-    QByteArray bytes;
-    if (!ReadPageResource(document(), url.adjusted(QUrl::RemoveFragment), bytes)) {
-        PageLayout::ForgetPendingPage(this);
-        show(QVariant());   // shown as missing
-        return;
-    }
-    QString text;
-    if (markdown) {
-        text = QString::fromUtf8(bytes);
-    } else {
-        QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
-        text = decoder(bytes);
-    }
-    m_pending = name;
-    PageLayout::ShowWhenLaidOut(this, text, markdown, [show, bytes](const PageLayout::Answer& answer) {
-        show(answer.fits ? QVariant(bytes)
-                         : QVariant(QStringLiteral("<p>%1</p>").arg(answer.reason.toHtmlEscaped()).toUtf8()));
-    });
 }
 
 bool ReadPageResource(QTextDocument* document, const QUrl& name, QByteArray& bytes)

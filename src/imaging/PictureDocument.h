@@ -1,5 +1,5 @@
 #pragma once
-// Text documents (of the browsers, the mail editor, the printed pages) whose
+// Text documents (the program's rich text boxes) whose
 // resources are read through one guarded loader: a page or a pasted text can
 // name any file as a picture or a style sheet, and the document reads what it
 // names as it parses and lays the page out.
@@ -85,33 +85,6 @@ private:
 // Gives the view a GuardedTextDocument that keeps the settings of the one it
 // had. Called where the view is made, before it gets any text.
 void UseGuardedPictures(QTextEdit* view);
-
-// A browser whose page (setSource) and everything the page names are read
-// through the loader of GuardedTextDocument (the page itself within
-// kMaxPageBytes, outside the budget of what it names). The page is read when
-// it is set and laid out by the page worker first (PageLayout.h): the view
-// shows a short placeholder meanwhile, then the page, or the sentence that
-// says why it is not shown (PageFitsView's, or the worker's) in its place.
-class GuardedTextBrowser : public QTextBrowser {
-    Q_OBJECT
-public:
-    explicit GuardedTextBrowser(QWidget* parent = nullptr);
-
-    QVariant loadResource(int type, const QUrl& name) override;
-    // Reads the page on show again; a page still being laid out was read
-    // when it was set, and is left to come.
-    void reload() override;
-
-protected:
-    void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
-
-private:
-    // The page the view lays out next, once the worker answered for it.
-    QVariant m_staged;
-    bool m_staging = false;
-    // The page set and not yet on show (empty: none).
-    QUrl m_pending;
-};
 
 // Reads the page at `name` as a view of `document` does (a data address, or
 // a file by ReadTextResource within kMaxPageBytes, a relative name taken as

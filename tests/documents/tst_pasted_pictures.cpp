@@ -20,7 +20,6 @@
 
 #include "documents/FrmAlbumAll.h"
 #include "documents/FrmCustOffer.h"
-#include "imaging/PageLayout.h"
 #include "imaging/PictureDocument.h"
 #include "platform/FormBuilder.h"
 
@@ -78,7 +77,6 @@ int runPaste(const QString& kind, const QString& file)
         QGuiApplication::clipboard()->setMimeData(copied);
         box->clear();
         box->paste();
-        QTest::qWaitFor([box] { return !PageLayout::PagePending(box); }, 60'000);
         box->document()->size();   // lays the text out: its pictures are read
         texts << box->toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed();
         pictures << ShownPicture(box->document());

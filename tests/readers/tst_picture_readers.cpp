@@ -29,7 +29,6 @@
 #include "catalogue/ImportEngine.h"
 #include "core/SharedState.h"
 #include "imaging/OutsidePage.h"
-#include "imaging/PageLayout.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkers.h"
 #include "mail/FrmEditor.h"

@@ -455,11 +455,8 @@ qint64 treePeakKb(const QString& pid, int depth)
         for (const QByteArray& child : children.readAll().split(' ')) {
             if (child.trimmed().isEmpty())
                 continue;
-            // The page workers read no picture: their memory is theirs (within their own limit).
             const QString childPid = QString::fromLatin1(child.trimmed());
             const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(childPid)).symLinkTarget();
-            if (exe.endsWith(QLatin1String("/ZomeleKaltoPages")))
-                continue;
             // A worker being started, caught between its fork and its exec,
             // still runs this program in this process's memory (shared
             // outright by posix_spawn): its figures are this process's,
