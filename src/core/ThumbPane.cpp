@@ -818,10 +818,12 @@ void ThumbPane::ShowPage(int plPage)
             if (rec && alive && generation == m_fillGeneration && !StopRequest) {
                 thumb = found.contains(id) ? found.value(id) : thumbs.open(rec->OFileName, file);
                 // No thumbnail file: the product is left off the page. A
-                // picture that came was read from the file; the file of one
-                // still on its way (or refused) is looked at now.
+                // picture that came was read from the file, one still on its
+                // way was found as the page was asked for; the file of one
+                // refused is looked at now.
                 TakeThumbnails();
-                if (!thumb.isEmpty() && !ArrivedWithPicture(thumb) && !file.openHead(thumb, 1))
+                if (!thumb.isEmpty() && !ArrivedWithPicture(thumb) && !m_waiting.contains(thumb)
+                    && !file.openHead(thumb, 1))
                     thumb.clear();
                 file.close();
             }

@@ -78,6 +78,10 @@ constexpr qint64 kMaxRowPadding = 64;
 constexpr int kMaxAnswerImages = 64;
 // Sizes one request may ask a picture to be fitted to.
 constexpr qsizetype kMaxTargets = kMaxAnswerImages;
+// Most bytes of pixels one batch's memory file holds (it is memory of the
+// system's, past the worker's own limit): a batch that would pass it is not
+// answered, and its files are asked one at a time.
+constexpr qint64 kMaxBatchPixelBytes = 512LL * 1024 * 1024;
 // The seals an answer's memory file carries: nobody may change its size or
 // its bytes once the program has checked them.
 constexpr int kAnswerSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
@@ -607,7 +611,7 @@ bool mapBatchImages(int fd, const QList<QList<ImageHead>>& heads, QList<QList<QI
     if (seals < 0 || (seals & kAnswerSeals) != kAnswerSeals)
         return false;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > kMaxBatchPixelBytes)
         return false;
     for (const QList<ImageHead>& answer : heads)
         for (const ImageHead& h : answer) {
@@ -1282,6 +1286,8 @@ bool serveBatch(int sock, const Request& r, const QList<int>& fds, int cpu)
         QList<ImageHead> answerHeads;
         if (pictures && a.ok && !a.images.isEmpty()) {
             answerHeads = headsOf(a.images, false, total);
+            if (total > kMaxBatchPixelBytes)
+                return false;
             if (pixels < 0)
                 pixels = pixelsFile();
             if (pixels < 0 || !writeImages(pixels, total, a.images, answerHeads))
