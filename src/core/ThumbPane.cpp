@@ -408,6 +408,14 @@ namespace {
 // placeholder and its picture joins it when it comes.
 constexpr int kThumbnailPatienceMs = 1000;
 
+// A decoded thumbnail as shown: fitted into 105 x 105, its own pixels.
+QImage ShownThumbnail(const QImage& picture)
+{
+    if (picture.width() > 105 || picture.height() > 105)
+        return picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture.copy();
+}
+
 // A stored thumbnail (a small JPEG, fitted into 105 x 105 should it be
 // larger), read on one of the windows' picture threads; what the readers cannot
 // take goes to FreeImage, unless the worker passed its limits or none
@@ -432,9 +440,50 @@ QImage DecodeStoredThumbnail(const QString& path, PictureIO::Failure& failure)
         return QImage();
     }
     failure = PictureIO::Failure::None;
-    if (picture.width() > 105 || picture.height() > 105)
-        return picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return picture.copy();
+    return ShownThumbnail(picture);
+}
+
+struct StoredThumbnail {
+    QImage picture;
+    PictureIO::Failure failure = PictureIO::Failure::None;
+};
+
+// The stored thumbnails `paths`, as DecodeStoredThumbnail reads each: decoded
+// by the workers several files to an exchange; one the readers cannot take
+// goes to FreeImage on its own.
+std::vector<StoredThumbnail> DecodeStoredThumbnails(const QStringList& paths)
+{
+    std::vector<StoredThumbnail> out(size_t(paths.size()));
+    PictureWorkers::Request request;
+    request.op = PictureWorkers::Op::Decode;
+    request.targets = {QSize()};
+    QList<PictureWorkers::Answer> answers;
+    QList<bool> answered;
+    if (!PictureWorkers::Active() || !PictureWorkers::CallTogether(request, paths, answers, answered)) {
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            out[size_t(i)].picture = DecodeStoredThumbnail(paths.at(i), out[size_t(i)].failure);
+        return out;
+    }
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        StoredThumbnail& t = out[size_t(i)];
+        const PictureWorkers::Answer& a = answers.at(i);
+        if (answered.at(i) && a.ok && !a.images.isEmpty() && !a.images.first().isNull()) {
+            t.picture = ShownThumbnail(a.images.first());
+            continue;
+        }
+        t.failure = PictureIO::Failure(a.failure);
+        if (t.failure != PictureIO::Failure::Bounded && t.failure != PictureIO::Failure::NoAnswer) {
+            PictureIO::ClearFailure();
+            t.picture = LoadWithFreeImage(paths.at(i));
+            if (t.failure == PictureIO::Failure::None)
+                t.failure = PictureIO::LastFailure();
+        }
+        if (!t.picture.isNull())
+            t.failure = PictureIO::Failure::None;
+        else if (t.failure == PictureIO::Failure::None)
+            t.failure = PictureIO::Failure::Unreadable;
+    }
+    return out;
 }
 
 }  // namespace
@@ -475,21 +524,33 @@ void ThumbPane::RequestThumbnails(const QStringList& paths, int generation)
     QPointer<ThumbPane> pane(this);
     const std::shared_ptr<std::atomic<int>> live = m_liveGeneration;
     const std::shared_ptr<ThumbInbox> inbox = m_inbox;
+    QStringList asked;
     for (const QString& path : paths) {
         if (m_waiting.contains(path))
             continue;
         m_waiting.insert(path);
-        PictureWorkers::WindowThreads()->start([pane, live, inbox, generation, path] {
+        asked.append(path);
+    }
+    // Shares of the page, each decoded by one worker in an exchange or a
+    // few: twice as many shares as threads, so that the first pictures come
+    // while the rest are decoded.
+    QThreadPool* threads = PictureWorkers::WindowThreads();
+    const qsizetype shares = qMax(1, 2 * threads->maxThreadCount());
+    const qsizetype per = qBound(qsizetype(1), (asked.size() + shares - 1) / shares, qsizetype(PictureWorkers::kBatchFiles));
+    for (qsizetype from = 0; from < asked.size(); from += per) {
+        const QStringList share = asked.mid(from, per);
+        threads->start([pane, live, inbox, generation, share] {
             if (live->load() != generation)
                 return;   // another page took over before this one was asked
-            PictureIO::Failure failure = PictureIO::Failure::None;
-            QImage picture = DecodeStoredThumbnail(path, failure);
+            std::vector<StoredThumbnail> pictures = DecodeStoredThumbnails(share);
             if (live->load() != generation)
                 return;
             bool send = false;
             {
                 std::lock_guard lock(inbox->mutex);
-                inbox->answers.push_back({generation, path, std::move(picture), int(failure)});
+                for (qsizetype i = 0; i < share.size(); ++i)
+                    inbox->answers.push_back({generation, share.at(i), std::move(pictures[size_t(i)].picture),
+                                              int(pictures[size_t(i)].failure)});
                 send = !inbox->takeSent && !inbox->filling;
                 inbox->takeSent = inbox->takeSent || send;
             }
@@ -757,10 +818,12 @@ void ThumbPane::ShowPage(int plPage)
             if (rec && alive && generation == m_fillGeneration && !StopRequest) {
                 thumb = found.contains(id) ? found.value(id) : thumbs.open(rec->OFileName, file);
                 // No thumbnail file: the product is left off the page. A
-                // picture that came was read from the file; the file of one
-                // still on its way (or refused) is looked at now.
+                // picture that came was read from the file, one still on its
+                // way was found as the page was asked for; the file of one
+                // refused is looked at now.
                 TakeThumbnails();
-                if (!thumb.isEmpty() && !ArrivedWithPicture(thumb) && !file.openHead(thumb, 1))
+                if (!thumb.isEmpty() && !ArrivedWithPicture(thumb) && !m_waiting.contains(thumb)
+                    && !file.openHead(thumb, 1))
                     thumb.clear();
                 file.close();
             }

@@ -78,6 +78,10 @@ constexpr qint64 kMaxRowPadding = 64;
 constexpr int kMaxAnswerImages = 64;
 // Sizes one request may ask a picture to be fitted to.
 constexpr qsizetype kMaxTargets = kMaxAnswerImages;
+// Most bytes of pixels one batch's memory file holds (it is memory of the
+// system's, past the worker's own limit): a batch that would pass it is not
+// answered, and its files are asked one at a time.
+constexpr qint64 kMaxBatchPixelBytes = 512LL * 1024 * 1024;
 // The seals an answer's memory file carries: nobody may change its size or
 // its bytes once the program has checked them.
 constexpr int kAnswerSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
@@ -606,6 +610,65 @@ bool mapImages(int fd, const QList<ImageHead>& heads, bool palettes, QList<QImag
     return true;
 }
 
+// The pictures of a batch's answers, mapped from the memory file `fd` at
+// once: one mapping that the last of its pictures lets go. Every head is
+// checked as a single answer's is (32-bit pixels only).
+bool mapBatchImages(int fd, const QList<QList<ImageHead>>& heads, QList<QList<QImage>>& images)
+{
+    const int seals = ::fcntl(fd, F_GET_SEALS);
+    if (seals < 0 || (seals & kAnswerSeals) != kAnswerSeals)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > kMaxBatchPixelBytes)
+        return false;
+    for (const QList<ImageHead>& answer : heads)
+        for (const ImageHead& h : answer) {
+            qint64 length = 0;
+            if (!headIsSound(h, false, qint64(st.st_size), &length))
+                return false;
+        }
+    void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED)
+        return false;
+    struct Mapping {
+        void* at;
+        size_t length;
+        std::atomic<int> users;
+    };
+    auto* mapping = new Mapping{p, size_t(st.st_size), 1};
+    const auto release = [](void* info) {
+        auto* m = static_cast<Mapping*>(info);
+        if (m->users.fetch_sub(1) == 1) {
+            ::munmap(m->at, m->length);
+            delete m;
+        }
+    };
+    const auto letGo = qScopeGuard([&] { release(mapping); });
+    QList<QList<QImage>> mapped;
+    for (const QList<ImageHead>& answer : heads) {
+        QList<QImage> pictures;
+        for (const ImageHead& h : answer) {
+            mapping->users.fetch_add(1);
+            QImage image(static_cast<uchar*>(p) + h.offset, h.width, h.height, qsizetype(h.bytesPerLine),
+                         QImage::Format(h.format), release, mapping);
+            if (image.isNull()) {
+                release(mapping);
+                return false;
+            }
+            if (h.dpmX > 0)
+                image.setDotsPerMeterX(h.dpmX);
+            if (h.dpmY > 0)
+                image.setDotsPerMeterY(h.dpmY);
+            if (!h.profile.isEmpty())
+                image.setColorSpace(QColorSpace::fromIccProfile(h.profile));
+            pictures.append(image);
+        }
+        mapped.append(pictures);
+    }
+    images = mapped;
+    return true;
+}
+
 // ---- The worker's side ----------------------------------------------------
 
 bool testing()
@@ -939,11 +1002,12 @@ bool writePixels(int fd, const QImage& image, QImage::Format format, qint64 at)
     return true;
 }
 
-bool sendAnswer(int sock, const Answer& a, bool keepPalette)
+// The heads of `images` as they travel, placed in the memory file from `at`
+// on (each at whole pages); `at` moves past them.
+QList<ImageHead> headsOf(const QList<QImage>& images, bool keepPalette, qint64& at)
 {
     QList<ImageHead> heads;
-    qint64 total = 0;
-    for (const QImage& image : a.images) {
+    for (const QImage& image : images) {
         ImageHead h;
         h.width = image.width();
         h.height = image.height();
@@ -956,34 +1020,66 @@ bool sendAnswer(int sock, const Answer& a, bool keepPalette)
             h.bytesPerLine = qint64(image.width()) * 4;
             h.bytes = h.bytesPerLine * image.height();
         }
-        h.offset = total;
+        h.offset = at;
         // A resolution the file stores; the default one (0) is the program's own.
         static const QImage plain(1, 1, QImage::Format_RGB32);
         h.dpmX = image.dotsPerMeterX() != plain.dotsPerMeterX() ? image.dotsPerMeterX() : 0;
         h.dpmY = image.dotsPerMeterY() != plain.dotsPerMeterY() ? image.dotsPerMeterY() : 0;
         if (image.colorSpace().isValid())
             h.profile = image.colorSpace().iccProfile();
-        total += pageRounded(h.bytes);
+        at += pageRounded(h.bytes);
         heads.append(h);
     }
+    return heads;
+}
+
+// Writes `images` where `heads` place them in the memory file `fd`, made
+// `length` long first.
+bool writeImages(int fd, qint64 length, const QList<QImage>& images, const QList<ImageHead>& heads)
+{
+    if (::ftruncate(fd, off_t(length)) != 0)
+        return false;
+    for (int i = 0; i < images.size(); ++i)
+        if (!writePixels(fd, images.at(i), QImage::Format(heads.at(i).format), heads.at(i).offset))
+            return false;
+    return true;
+}
+
+// A memory file for pixels, sealable; -1 when none can be made.
+int pixelsFile()
+{
+    return ::memfd_create("zk-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+}
+
+// Seals a memory file of pixels: the program maps it only so.
+bool sealPixels(int fd)
+{
+    return ::fcntl(fd, F_ADD_SEALS, kAnswerSeals) == 0;
+}
+
+void writeHead(QDataStream& s, const ImageHead& h)
+{
+    s << h.width << h.height << h.format << h.bytesPerLine << h.offset << h.bytes << h.dpmX << h.dpmY << h.colors
+      << h.profile;
+}
+
+// Reads a head, its colour table and profile within their bounds.
+bool readHead(QDataStream& s, ImageHead& h)
+{
+    s >> h.width >> h.height >> h.format >> h.bytesPerLine >> h.offset >> h.bytes >> h.dpmX >> h.dpmY;
+    return readList(s, h.colors, kMaxColors) && readBytes(s, h.profile, kMaxProfileBytes);
+}
+
+bool sendAnswer(int sock, const Answer& a, bool keepPalette)
+{
+    qint64 total = 0;
+    const QList<ImageHead> heads = headsOf(a.images, keepPalette, total);
     int pixels = -1;
     if (total > 0) {
-        pixels = ::memfd_create("zk-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        pixels = pixelsFile();
         if (pixels < 0)
             return false;
-        if (::ftruncate(pixels, off_t(total)) != 0) {
-            ::close(pixels);
-            return false;
-        }
-        for (int i = 0; i < a.images.size(); ++i) {
-            const QImage& image = a.images.at(i);
-            if (!writePixels(pixels, image, QImage::Format(heads.at(i).format), heads.at(i).offset)) {
-                ::close(pixels);
-                return false;
-            }
-        }
-        // Sealed: the program maps it only so.
-        if (::fcntl(pixels, F_ADD_SEALS, kAnswerSeals) != 0) {
+        if (!writeImages(pixels, total, a.images, heads) || !sealPixels(pixels)) {
             ::close(pixels);
             return false;
         }
@@ -995,8 +1091,7 @@ bool sendAnswer(int sock, const Answer& a, bool keepPalette)
           << a.fileBytes << a.ancillaryBytes << a.decoderBytes << a.value << qint32(a.loopCount) << a.delays
           << qint32(heads.size());
         for (const ImageHead& h : heads)
-            s << h.width << h.height << h.format << h.bytesPerLine << h.offset << h.bytes << h.dpmX << h.dpmY
-              << h.colors << h.profile;
+            writeHead(s, h);
     }
     const bool sent = sendFrame(sock, out, pixels);
     if (pixels >= 0)
@@ -1053,8 +1148,7 @@ bool readAnswer(const QByteArray& in, int pixels, const Request& r, Answer& a)
     QList<ImageHead> heads;
     for (int i = 0; i < count; ++i) {
         ImageHead h;
-        s >> h.width >> h.height >> h.format >> h.bytesPerLine >> h.offset >> h.bytes >> h.dpmX >> h.dpmY;
-        if (!readList(s, h.colors, kMaxColors) || !readBytes(s, h.profile, kMaxProfileBytes))
+        if (!readHead(s, h))
             return false;
         heads.append(h);
     }
@@ -1097,20 +1191,34 @@ bool decodeBatch(const QByteArray& in, Request& r, int& count)
     return s.status() == QDataStream::Ok && s.atEnd() && decodeRequest(inner, r);
 }
 
-// The answers of a batch, one per file, in the files' order (no pictures).
-QByteArray encodeBatchAnswers(const QList<Answer>& answers)
+// Whether `r` is a decode a batch may carry: its pictures in 32 bits.
+bool decodesTogether(const Request& r)
+{
+    return r.op == Op::Decode && (r.number & kKeepPalette) == 0 && !r.targets.isEmpty()
+           && r.targets.size() <= kMaxTargets;
+}
+
+// The answers of a batch, one per file, in the files' order, each with the
+// heads of its pictures.
+QByteArray encodeBatchAnswers(const QList<Answer>& answers, const QList<QList<ImageHead>>& heads)
 {
     QByteArray out;
     QDataStream s(&out, QIODevice::WriteOnly);
     s << qint32(answers.size());
-    for (const Answer& a : answers)
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        const Answer& a = answers.at(i);
         s << a.ok << qint32(a.status) << a.failure << a.size << a.format << a.storedSize << qint32(a.imageFormat)
-          << a.fileBytes << a.ancillaryBytes << a.decoderBytes << a.value;
+          << a.fileBytes << a.ancillaryBytes << a.decoderBytes << a.value << qint32(heads.at(i).size());
+        for (const ImageHead& h : heads.at(i))
+            writeHead(s, h);
+    }
     return out;
 }
 
-// False unless `in` holds exactly `count` answers.
-bool decodeBatchAnswers(const QByteArray& in, int count, QList<Answer>& answers)
+// False unless `in` holds exactly `count` answers to `r`, each with the
+// pictures a single answer holds, and those pictures are sound where the
+// sealed memory file `pixels` holds them.
+bool decodeBatchAnswers(const QByteArray& in, int count, const Request& r, int pixels, QList<Answer>& answers)
 {
     QDataStream s(in);
     qint32 n = -1;
@@ -1119,25 +1227,58 @@ bool decodeBatchAnswers(const QByteArray& in, int count, QList<Answer>& answers)
         return false;
     answers.clear();
     answers.reserve(count);
+    const int expected = picturesAnswering(r);
+    QList<QList<ImageHead>> heads;
+    bool anyPictures = false;
     for (int i = 0; i < count; ++i) {
         Answer a;
-        qint32 status = 0, imageFormat = 0;
-        s >> a.ok >> status >> a.failure >> a.size >> a.format >> a.storedSize >> imageFormat >> a.fileBytes
-            >> a.ancillaryBytes >> a.decoderBytes >> a.value;
-        if (s.status() != QDataStream::Ok || a.format.size() > 64)
+        qint32 status = 0, imageFormat = 0, pictures = 0;
+        s >> a.ok >> status >> a.failure >> a.size;
+        if (!readBytes(s, a.format, kMaxFormatBytes))
             return false;
+        s >> a.storedSize >> imageFormat >> a.fileBytes >> a.ancillaryBytes >> a.decoderBytes >> a.value >> pictures;
+        if (s.status() != QDataStream::Ok || pictures < 0
+            || (!a.ok ? pictures != 0 : expected >= 0 ? pictures != expected : pictures > kMaxAnswerImages))
+            return false;
+        QList<ImageHead> answerHeads;
+        for (int k = 0; k < pictures; ++k) {
+            ImageHead h;
+            if (!readHead(s, h))
+                return false;
+            answerHeads.append(h);
+        }
+        anyPictures = anyPictures || pictures > 0;
+        heads.append(answerHeads);
         a.status = status;
         a.imageFormat = imageFormat;
         answers.append(a);
     }
-    return s.atEnd();
+    if (s.status() != QDataStream::Ok || !s.atEnd())
+        return false;
+    if (!anyPictures)
+        return pixels < 0;
+    QList<QList<QImage>> images;
+    if (pixels < 0 || !mapBatchImages(pixels, heads, images))
+        return false;
+    for (int i = 0; i < count; ++i)
+        answers[i].images = images.at(i);
+    return true;
 }
 
 // The worker's side of a batch: the files in turn, each under a picture's CPU
-// limit, the answers in one frame.
+// limit, the answers in one frame; the pictures of a decode in one memory
+// file, written as each file is decoded.
 bool serveBatch(int sock, const Request& r, const QList<int>& fds, int cpu)
 {
+    const bool pictures = decodesTogether(r);
     QList<Answer> answers;
+    QList<QList<ImageHead>> heads;
+    int pixels = -1;
+    qint64 total = 0;
+    const auto closePixels = qScopeGuard([&pixels] {
+        if (pixels >= 0)
+            ::close(pixels);
+    });
     for (int fd : fds) {
         if (cpu > 0)
             WorkerProcess::LimitCpuFromNow(cpu);
@@ -1150,14 +1291,28 @@ bool serveBatch(int sock, const Request& r, const QList<int>& fds, int cpu)
             a.status = GdipStatus::OutOfMemory;
         }
         ::close(fd);
+        QList<ImageHead> answerHeads;
+        if (pictures && a.ok && !a.images.isEmpty()) {
+            answerHeads = headsOf(a.images, false, total);
+            if (total > kMaxBatchPixelBytes)
+                return false;
+            if (pixels < 0)
+                pixels = pixelsFile();
+            if (pixels < 0 || !writeImages(pixels, total, a.images, answerHeads))
+                return false;
+        }
         a.images.clear();
         answers.append(a);
+        heads.append(answerHeads);
     }
-    return sendFrame(sock, encodeBatchAnswers(answers), -1);
+    if (pixels >= 0 && !sealPixels(pixels))
+        return false;
+    return sendFrame(sock, encodeBatchAnswers(answers, heads), pixels);
 }
 
 // Asks `r` of the files `fds` (closed here once sent) on one worker; false
-// when no worker answered in time (the worker is then ended).
+// when no worker answered in time or its answer cannot be trusted (the
+// worker is then ended).
 bool askBatch(const Request& r, const QList<int>& fds, QList<Answer>& answers)
 {
     // A picture's wall-clock limit, and a share of it for each file: a full
@@ -1179,11 +1334,12 @@ bool askBatch(const Request& r, const QList<int>& fds, QList<Answer>& answers)
     for (int fd : fds)
         ::close(fd);
     QByteArray reply;
-    int passed = -1;
-    const bool got = sent && recvFrame(worker.sock, reply, &passed, deadline);
-    if (passed >= 0)
-        ::close(passed);   // (a batch's answer passes no memory file)
-    if (!got || passed >= 0 || !decodeBatchAnswers(reply, int(fds.size()), answers)) {
+    int pixels = -1;
+    const bool got = sent && recvFrame(worker.sock, reply, &pixels, deadline);
+    const bool read = got && decodeBatchAnswers(reply, int(fds.size()), r, pixels, answers);
+    if (pixels >= 0)
+        ::close(pixels);   // (the pictures keep their mapping)
+    if (!read) {
         pool.end(worker);
         answers.clear();
         return false;
@@ -1191,6 +1347,55 @@ bool askBatch(const Request& r, const QList<int>& fds, QList<Answer>& answers)
     pool.giveBack(worker);
     g_batchesAnswered.fetch_add(1, std::memory_order_relaxed);
     return true;
+}
+
+// Asks `request` of the files `indices` of `paths` (at most kBatchFiles) in
+// one exchange with a worker, the answers kept for unchanged files aside;
+// when that exchange fails, each file is asked on its own through Call, so
+// that a bad file costs only itself. out[i] and done[i] as CallBatch gives.
+void askFiles(const Request& request, const QStringList& paths, const std::vector<qsizetype>& indices, Answer* out,
+              bool* done)
+{
+    const auto single = [&](qsizetype i) {
+        PictureIO::ClearFailure();
+        done[i] = Call(request, paths.at(i), QByteArray(), out[i]);
+        if (!done[i])
+            out[i].failure = quint32(PictureIO::LastFailure());
+    };
+    QList<int> fds;
+    std::vector<qsizetype> asked;
+    std::vector<std::pair<bool, PictureAnswers::Key>> keys;
+    for (qsizetype i : indices) {
+        PictureAnswers::Key key;
+        if (PictureAnswers::KeyOfPath(paths.at(i), request, key) && PictureAnswers::Find(key, out[i])) {
+            done[i] = true;
+            continue;
+        }
+        PictureIO::ClearFailure();
+        const int fd = openPicture(paths.at(i));
+        if (fd < 0) {
+            out[i].failure = quint32(PictureIO::LastFailure());
+            continue;
+        }
+        const bool keep = PictureAnswers::KeyOf(fd, request, key);
+        fds.append(fd);
+        asked.push_back(i);
+        keys.emplace_back(keep, key);
+    }
+    if (fds.isEmpty())
+        return;
+    QList<Answer> got;
+    if (!askBatch(request, fds, got)) {
+        for (qsizetype i : asked)
+            single(i);
+        return;
+    }
+    for (size_t k = 0; k < asked.size(); ++k) {
+        out[asked[k]] = got.at(qsizetype(k));
+        done[asked[k]] = true;
+        if (keys[k].first)
+            PictureAnswers::Keep(keys[k].second, got.at(qsizetype(k)));
+    }
 }
 
 }  // namespace
@@ -1437,42 +1642,8 @@ bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& 
     std::atomic<size_t> next{0};
     const auto work = [&] {
         try {
-            for (size_t b; (b = next.fetch_add(1)) < batches.size();) {
-                QList<int> fds;
-                std::vector<qsizetype> asked;
-                std::vector<std::pair<bool, PictureAnswers::Key>> keys;
-                for (qsizetype i : batches[b]) {
-                    PictureAnswers::Key key;
-                    if (PictureAnswers::KeyOfPath(paths.at(i), request, key) && PictureAnswers::Find(key, out[i])) {
-                        done[i] = true;
-                        continue;
-                    }
-                    PictureIO::ClearFailure();
-                    const int fd = openPicture(paths.at(i));
-                    if (fd < 0) {
-                        out[i].failure = quint32(PictureIO::LastFailure());
-                        continue;
-                    }
-                    const bool keep = PictureAnswers::KeyOf(fd, request, key);
-                    fds.append(fd);
-                    asked.push_back(i);
-                    keys.emplace_back(keep, key);
-                }
-                if (fds.isEmpty())
-                    continue;
-                QList<Answer> got;
-                if (!askBatch(fitted, fds, got)) {
-                    for (qsizetype i : asked)
-                        single(i);
-                    continue;
-                }
-                for (size_t k = 0; k < asked.size(); ++k) {
-                    out[asked[k]] = got.at(qsizetype(k));
-                    done[asked[k]] = true;
-                    if (keys[k].first)
-                        PictureAnswers::Keep(keys[k].second, got.at(qsizetype(k)));
-                }
-            }
+            for (size_t b; (b = next.fetch_add(1)) < batches.size();)
+                askFiles(fitted, paths, batches[b], out, done);
         } catch (...) {
             // (Out of memory here: the files not reached stay unanswered.)
         }
@@ -1483,6 +1654,42 @@ bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& 
     work();
     for (std::thread& t : threads)
         t.join();
+    PictureIO::ClearFailure();
+    if (before != PictureIO::Failure::None)
+        PictureIO::NoteFailure(before);
+    return true;
+}
+
+bool CallTogether(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered)
+{
+    const qsizetype n = paths.size();
+    answers = QList<Answer>(n);
+    answered = QList<bool>(n, false);
+    if (!Batchable(request.op) && !decodesTogether(request))
+        return false;
+    Answer* const out = answers.data();
+    bool* const done = answered.data();
+    const PictureIO::Failure before = PictureIO::LastFailure();
+    std::vector<qsizetype> batch;
+    const auto ask = [&] {
+        if (!batch.empty())
+            askFiles(request, paths, batch, out, done);
+        batch.clear();
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (paths.at(i).isEmpty() || paths.at(i).startsWith(QLatin1Char(':'))) {
+            // (the program's own resources one by one)
+            PictureIO::ClearFailure();
+            done[i] = Call(request, paths.at(i), QByteArray(), out[i]);
+            if (!done[i])
+                out[i].failure = quint32(PictureIO::LastFailure());
+            continue;
+        }
+        batch.push_back(i);
+        if (batch.size() == size_t(kBatchFiles))
+            ask();
+    }
+    ask();
     PictureIO::ClearFailure();
     if (before != PictureIO::Failure::None)
         PictureIO::NoteFailure(before);
@@ -1518,7 +1725,7 @@ int Serve(int argc, char** argv)
         Request batch;
         int count = 0;
         if (decodeBatch(payload, batch, count)) {
-            if (count != fds.size() || fds.isEmpty() || !Batchable(batch.op)) {
+            if (count != fds.size() || fds.isEmpty() || !(Batchable(batch.op) || decodesTogether(batch))) {
                 for (int passed : fds)
                     ::close(passed);
                 return 3;

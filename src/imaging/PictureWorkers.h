@@ -184,6 +184,14 @@ inline constexpr int kBatchFiles = 32;
 // the calling thread's wall-clock limit. The caller's noted failure is left
 // as it was. False, with nothing asked, for a request that is not Batchable.
 bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered);
+// The same on the calling thread alone, up to kBatchFiles files in each
+// exchange with a worker, in turn: for a thread that asks for a share of
+// many files while other threads ask for the rest. Besides the Batchable
+// questions it takes a Decode (its pictures in 32 bits, no palette kept):
+// the pictures of a batch come in one memory file, each checked as a single
+// answer's are, and a file whose picture is refused or crashes its worker
+// costs only itself. False, with nothing asked, for any other request.
+bool CallTogether(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered);
 // The batches workers have answered so far, for tests and measures.
 qint64 BatchesAnswered();
 

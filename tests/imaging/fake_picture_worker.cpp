@@ -19,6 +19,9 @@
 //   indexed    an 8-bit paletted picture with no colour table
 //   mono       a 1-bit picture with no colour table
 //   grey       an 8-bit grey picture (a format the program takes no more)
+//
+// A batch is answered the same way, file by file (its pictures in one memory
+// file); "delays" there lies about the count of an answer's pictures.
 #include "imaging/WorkerProcess.h"
 
 #include <QByteArray>
@@ -63,14 +66,8 @@ int pixelsFile(int pictures, bool sealed, qint64 page)
     return fd;
 }
 
-QByteArray answer(const QList<Head>& heads, quint32 delayCount)
+void writeHeads(QDataStream& s, const QList<Head>& heads)
 {
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s << true << qint32(0) << quint32(0) << QSize(4, 3) << QByteArray("png") << QSize(4, 3) << qint32(0) << qint64(0)
-      << qint64(0) << qint64(0) << qint64(0) << qint32(0);
-    s << delayCount;   // the delays' count, with no entries: a lie or none
-    s << qint32(heads.size());
     for (const Head& h : heads) {
         s << h.width << h.height << h.format << h.bytesPerLine << h.offset << h.bytes << qint32(0) << qint32(0);
         if (h.colors.isEmpty())
@@ -79,7 +76,68 @@ QByteArray answer(const QList<Head>& heads, quint32 delayCount)
             s << h.colors;
         s << QByteArray();   // no colour profile
     }
+}
+
+QByteArray answer(const QList<Head>& heads, quint32 delayCount)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s << true << qint32(0) << quint32(0) << QSize(4, 3) << QByteArray("png") << QSize(4, 3) << qint32(0) << qint64(0)
+      << qint64(0) << qint64(0) << qint64(0) << qint32(0);
+    s << delayCount;   // the delays' count, with no entries: a lie or none
+    s << qint32(heads.size());
+    writeHeads(s, heads);
     return out;
+}
+
+// A batch's answers: each file's pictures, or a lie about their count.
+QByteArray batchAnswer(const QList<QList<Head>>& files, const QList<bool>& countLies)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s << qint32(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        s << true << qint32(0) << quint32(0) << QSize(4, 3) << QByteArray("png") << QSize(4, 3) << qint32(0)
+          << qint64(0) << qint64(0) << qint64(0) << qint64(0);
+        s << qint32(countLies.at(i) ? 1 << 30 : files.at(i).size());
+        writeHeads(s, files.at(i));
+    }
+    return out;
+}
+
+// The pictures a file "fake:<what>" names, the first at `base` of the
+// memory file; `sealed` and `shrunk` cleared where it asks for that.
+QList<Head> headsFor(const QByteArray& what, qsizetype sizes, qint64 base, qint64 page, quint32& delays,
+                     bool& sealed, bool& shrunk)
+{
+    QList<Head> heads(qMax<qsizetype>(1, qMin<qsizetype>(sizes, 2)));
+    heads[0].offset = base;
+    if (heads.size() > 1)
+        heads[1].offset = base + page;
+    if (what == "colors") {
+        heads[0].colorCount = 1u << 31;
+    } else if (what == "delays") {
+        delays = 1u << 30;
+    } else if (what == "overflow") {
+        heads[0].bytesPerLine = qint64(1) << 62;
+        heads[0].bytes = 0;
+    } else if (what == "offset") {
+        heads[1].offset = std::numeric_limits<qint64>::max() / page * page;
+    } else if (what == "unsealed" || what == "shrunk") {
+        sealed = false;
+        shrunk = shrunk || what == "shrunk";
+    } else if (what == "few") {
+        heads.removeLast();
+    } else if (what == "palette" || what == "indexed" || what == "mono" || what == "grey") {
+        if (what == "palette")
+            heads[0].colors = {qRgb(250, 0, 0), qRgb(0, 0, 250)};
+        heads[0].format = int(what == "indexed" || what == "palette" ? QImage::Format_Indexed8
+                              : what == "mono"                      ? QImage::Format_Mono
+                                                                    : QImage::Format_Grayscale8);
+        heads[0].bytesPerLine = 4;
+        heads[0].bytes = 12;
+    }
+    return heads;
 }
 
 }  // namespace
@@ -97,47 +155,39 @@ int main(int argc, char** argv)
             return 0;
         if (fds.isEmpty())
             return 3;
-        char name[64] = {};
-        const ssize_t got = ::pread(fds.first(), name, sizeof name - 1, 0);
-        for (int fd : fds)
-            ::close(fd);
-        const QByteArray what = got > 5 ? QByteArray(name + 5, int(got - 5)).trimmed() : QByteArray();
-
         // As many pictures as the request asks sizes for (at least one).
         QDataStream asked(request);
         quint32 op = 0;
         QList<QSize> targets;
-        asked >> op >> targets;
-        QList<Head> heads(qMax<qsizetype>(1, qMin<qsizetype>(targets.size(), 2)));
-        if (heads.size() > 1)
-            heads[1].offset = page;
-        quint32 delays = 0;
-        bool sealed = true;
-        if (what == "colors") {
-            heads[0].colorCount = 1u << 31;
-        } else if (what == "delays") {
-            delays = 1u << 30;
-        } else if (what == "overflow") {
-            heads[0].bytesPerLine = qint64(1) << 62;
-            heads[0].bytes = 0;
-        } else if (what == "offset") {
-            heads[1].offset = std::numeric_limits<qint64>::max() / page * page;
-        } else if (what == "unsealed" || what == "shrunk") {
-            sealed = false;
-        } else if (what == "few") {
-            heads.removeLast();
-        } else if (what == "palette" || what == "indexed" || what == "mono" || what == "grey") {
-            if (what == "palette")
-                heads[0].colors = {qRgb(250, 0, 0), qRgb(0, 0, 250)};
-            heads[0].format = int(what == "indexed" || what == "palette" ? QImage::Format_Indexed8
-                                  : what == "mono"  ? QImage::Format_Mono
-                                                    : QImage::Format_Grayscale8);
-            heads[0].bytesPerLine = 4;
-            heads[0].bytes = 12;
+        asked >> op;
+        const bool batch = op == 16;   // (a batch: its question inside)
+        if (batch) {
+            qint32 count = 0;
+            QByteArray inner;
+            asked >> count >> inner;
+            QDataStream question(inner);
+            question >> op >> targets;
+        } else {
+            asked >> targets;
         }
-        const int pixels = pixelsFile(2, sealed, page);
-        const bool sent = WorkerProcess::SendFrame(sock, answer(heads, delays), {pixels});
-        if (what == "shrunk")
+        QList<QList<Head>> files;
+        QList<bool> countLies;
+        quint32 delays = 0;
+        bool sealed = true, shrunk = false;
+        for (int fd : fds) {
+            char name[64] = {};
+            const ssize_t got = ::pread(fd, name, sizeof name - 1, 0);
+            ::close(fd);
+            const QByteArray what = got > 5 ? QByteArray(name + 5, int(got - 5)).trimmed() : QByteArray();
+            quint32 lie = 0;
+            files.append(headsFor(what, targets.size(), 2 * page * files.size(), page, lie, sealed, shrunk));
+            countLies.append(lie != 0);
+            delays = qMax(delays, lie);
+        }
+        const int pixels = pixelsFile(2 * int(files.size()), sealed, page);
+        const bool sent =
+            WorkerProcess::SendFrame(sock, batch ? batchAnswer(files, countLies) : answer(files.first(), delays), {pixels});
+        if (shrunk)
             (void)::ftruncate(pixels, 0);
         ::close(pixels);
         if (!sent)

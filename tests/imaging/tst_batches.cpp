@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <future>
+
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -68,6 +72,28 @@ QString describe(const Answer& a)
         .arg(a.value);
 }
 
+// Whether the worker waits in the test's stall (where the system tells it).
+bool stalled(pid_t pid)
+{
+    QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+    return wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("pause");
+}
+
+Request decodeRequest(const QList<QSize>& targets)
+{
+    Request request;
+    request.op = Op::Decode;
+    request.targets = targets;
+    return request;
+}
+
+// Whether two pictures hold the same pixels (in 32 bits) and resolution.
+bool samePicture(const QImage& a, const QImage& b)
+{
+    return a.size() == b.size() && a.dotsPerMeterX() == b.dotsPerMeterX() && a.dotsPerMeterY() == b.dotsPerMeterY()
+           && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
 }  // namespace
 
 class TestBatches : public QObject {
@@ -80,8 +106,12 @@ private slots:
     void crashingFileRefusesOnlyItself_data();
     void crashingFileRefusesOnlyItself();
     void keptAnswerNeverOutlivesTheFile();
+    void decodedTogetherAsAlone_data();
+    void decodedTogetherAsAlone();
+    void workerKilledMidBatchCostsNoPicture();
 
 private:
+    QStringList mixedFiles();
     QString writeFile(const QString& name, const QByteArray& bytes);
     QTemporaryDir m_dir;
 };
@@ -207,23 +237,30 @@ void TestBatches::crashingFileRefusesOnlyItself_data()
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<int>("cpuSeconds");
     QTest::addColumn<int>("wallMs");
+    QTest::addColumn<bool>("decode");
     QTest::addColumn<int>("failure");   // PictureIO::Failure
     const int bounded = int(PictureIO::Failure::Bounded);
-    QTest::newRow("segmentation fault") << QByteArray("segv") << 20 << 60'000 << bounded;
-    QTest::newRow("abort") << QByteArray("abort") << 20 << 60'000 << bounded;
-    QTest::newRow("CPU limit") << QByteArray("spin") << 1 << 60'000 << bounded;
-    // (Late is no verdict on the file: no worker read it.)
-    QTest::newRow("no answer in time") << QByteArray("stall") << 20 << 1'500 << int(PictureIO::Failure::NoAnswer);
+    for (bool decode : {false, true}) {
+        const char* what = decode ? "decoded" : "header";
+        QTest::addRow("segmentation fault, %s", what) << QByteArray("segv") << 20 << 60'000 << decode << bounded;
+        QTest::addRow("abort, %s", what) << QByteArray("abort") << 20 << 60'000 << decode << bounded;
+        QTest::addRow("CPU limit, %s", what) << QByteArray("spin") << 1 << 60'000 << decode << bounded;
+        // (Late is no verdict on the file: no worker read it.)
+        QTest::addRow("no answer in time, %s", what) << QByteArray("stall") << 20 << 1'500 << decode
+                                                     << int(PictureIO::Failure::NoAnswer);
+    }
 }
 
 // A file that crashes its worker or passes its CPU limit in the middle of a
 // batch is refused as too large or damaged, one that stalls it past the wall
-// limit is left unanswered; every other file of the batch is answered.
+// limit is left unanswered; every other file of the batch is answered (its
+// picture with it, for a batch of decodes).
 void TestBatches::crashingFileRefusesOnlyItself()
 {
     QFETCH(QByteArray, command);
     QFETCH(int, cpuSeconds);
     QFETCH(int, wallMs);
+    QFETCH(bool, decode);
     QFETCH(int, failure);
     PictureWorkers::EndIdleWorkers();
     PictureWorkers::SetLimits({PictureWorkers::DefaultLimits().memoryBytes, cpuSeconds, wallMs});
@@ -237,9 +274,14 @@ void TestBatches::crashingFileRefusesOnlyItself()
     paths.insert(5, crash);
     Request request;
     request.op = Op::Header;
+    if (decode)
+        request = decodeRequest({QSize(40, 30)});
     QList<Answer> answers;
     QList<bool> answered;
-    QVERIFY(PictureWorkers::CallBatch(request, paths, answers, answered));
+    if (decode)
+        QVERIFY(PictureWorkers::CallTogether(request, paths, answers, answered));
+    else
+        QVERIFY(PictureWorkers::CallBatch(request, paths, answers, answered));
     for (int i = 0; i < paths.size(); ++i) {
         if (paths[i] == crash) {
             QVERIFY(!answered[i]);
@@ -247,7 +289,12 @@ void TestBatches::crashingFileRefusesOnlyItself()
             continue;
         }
         QVERIFY2(answered[i] && answers[i].ok, qPrintable(paths[i]));
-        QVERIFY(answers[i].size.isValid());
+        if (decode) {
+            QCOMPARE(answers[i].images.size(), 1);
+            QVERIFY(!answers[i].images.first().isNull());
+        } else {
+            QVERIFY(answers[i].size.isValid());
+        }
     }
     // The next picture is taken.
     QSize size;
@@ -330,6 +377,135 @@ void TestBatches::keptAnswerNeverOutlivesTheFile()
         QCOMPARE(size, inProcess);
     }
     QCOMPARE(PictureAnswers::Hits(), hits + paths.size());
+}
+
+// Sound pictures of every kind, and in their midst a cut JPEG, bytes that are
+// no picture, an empty file, a folder and a name that names nothing.
+QStringList TestBatches::mixedFiles()
+{
+    const QByteArray photo = fixtureBytes(QStringLiteral("photo.jpg"));
+    QStringList paths;
+    for (const char* name : {"photo.jpg", "exif.jpg", "gray.jpg", "wide.jpg", "logo.png", "needle.png"})
+        paths << fixture(QString::fromLatin1(name));
+    paths << writeFile(QStringLiteral("cut.jpg"), photo.left(photo.size() / 2))
+          << writeFile(QStringLiteral("noise.jpg"), QByteArray("this is no picture at all").repeated(40))
+          << m_dir.filePath(QStringLiteral("missing.jpg")) << writeFile(QStringLiteral("empty.png"), QByteArray())
+          << m_dir.path();
+    for (const char* name : {"drawing.gif", "picture.bmp", "palette.bmp", "picture.rle", "picture.tif",
+                             "jpeg-strips.tif", "jpeg-tiles.tif", "cmyk.psd"})
+        paths << fixture(QString::fromLatin1(name));
+    return paths;
+}
+
+void TestBatches::decodedTogetherAsAlone_data()
+{
+    QTest::addColumn<QList<QSize>>("targets");
+    QTest::newRow("as stored") << QList<QSize>{QSize()};
+    QTest::newRow("fitted to two sizes") << QList<QSize>{QSize(), QSize(40, 30)};
+}
+
+// Pictures decoded many to an exchange (more than one exchange's worth) are
+// the pictures each file gives alone, pixel for pixel (paletted ones in 32
+// bits), with the same verdicts, statuses and reasons for the refused.
+void TestBatches::decodedTogetherAsAlone()
+{
+    QFETCH(QList<QSize>, targets);
+    const Request request = decodeRequest(targets);
+    const QStringList mixed = mixedFiles();
+    QVERIFY(!mixed.contains(QString()));
+    const QStringList paths = mixed + mixed;   // past one exchange's files
+    QVERIFY(paths.size() > PictureWorkers::kBatchFiles);
+
+    QList<Answer> single;
+    QList<bool> singleAnswered;
+    QList<PictureIO::Failure> singleFailure;
+    for (const QString& path : mixed) {
+        PictureIO::ClearFailure();
+        Answer a;
+        singleAnswered << PictureWorkers::Call(request, path, QByteArray(), a);
+        singleFailure << PictureIO::LastFailure();
+        single << a;
+    }
+
+    PictureWorkers::EndIdleWorkers();
+    PictureIO::ClearFailure();
+    PictureIO::NoteFailure(PictureIO::Failure::NotWritten);
+    const qint64 batchesBefore = PictureWorkers::BatchesAnswered();
+    QList<Answer> together;
+    QList<bool> answered;
+    QVERIFY(PictureWorkers::CallTogether(request, paths, together, answered));
+    QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::NotWritten);
+    QCOMPARE(PictureWorkers::BatchesAnswered(), batchesBefore + 2);
+    QCOMPARE(together.size(), paths.size());
+
+    int pictures = 0;
+    for (int i = 0; i < paths.size(); ++i) {
+        const int k = i % int(mixed.size());
+        const QString what = QFileInfo(paths[i]).fileName() + QStringLiteral(": ");
+        QCOMPARE(what + QString::number(answered[i]), what + QString::number(singleAnswered[k]));
+        if (!answered[i]) {
+            QCOMPARE(what + QString::number(together[i].failure), what + QString::number(int(singleFailure[k])));
+            continue;
+        }
+        QCOMPARE(what + describe(together[i]), what + describe(single[k]));
+        QCOMPARE(together[i].images.size(), single[k].images.size());
+        for (int p = 0; p < single[k].images.size(); ++p) {
+            const QImage& image = together[i].images.at(p);
+            QVERIFY2(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                         || image.format() == QImage::Format_ARGB32_Premultiplied,
+                     qPrintable(what));
+            QVERIFY2(samePicture(image, single[k].images.at(p)), qPrintable(what + QString::number(p)));
+            ++pictures;
+        }
+    }
+    // (the thirteen pictures the readers take, twice)
+    QCOMPARE(pictures, 2 * 13 * int(targets.size()));
+    // The refused are refused in a batch too.
+    const int noise = int(paths.indexOf(m_dir.filePath(QStringLiteral("noise.jpg"))));
+    QVERIFY(answered[noise] && !together[noise].ok && together[noise].images.isEmpty());
+    const int missing = int(paths.indexOf(m_dir.filePath(QStringLiteral("missing.jpg"))));
+    QCOMPARE(PictureIO::Failure(together[missing].failure), PictureIO::Failure::Missing);
+}
+
+// A worker killed from outside while it decodes a batch costs no picture:
+// the batch's files are asked again, and only the file that stalls every
+// worker it is given to (killed each time) is refused.
+void TestBatches::workerKilledMidBatchCostsNoPicture()
+{
+    PictureWorkers::EndIdleWorkers();
+    const QString stall = writeFile(QStringLiteral("stall-batch.jpg"), QByteArray("zk-test:stall") + QByteArray(64, '\0'));
+    QVERIFY(!stall.isEmpty());
+    QStringList paths;
+    for (int i = 0; i < 2; ++i)
+        for (const char* name : {"photo.jpg", "logo.png", "picture.bmp", "picture.tif"})
+            paths << fixture(QString::fromLatin1(name));
+    paths.insert(3, stall);
+    const Request request = decodeRequest({QSize(40, 30)});
+    QList<Answer> answers;
+    QList<bool> answered;
+    std::atomic<int> kills{0};
+    auto asking = std::async(std::launch::async, [&] {
+        return PictureWorkers::CallTogether(request, paths, answers, answered);
+    });
+    QDeadlineTimer bound(120'000);
+    while (asking.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready && !bound.hasExpired())
+        for (pid_t pid : PictureWorkers::Pids())
+            if (stalled(pid) && ::kill(pid, SIGKILL) == 0)
+                ++kills;
+    QVERIFY(asking.get());
+    // The batch's worker, then the file's own worker and the one it was
+    // tried again on.
+    QCOMPARE(kills.load(), 3);
+    for (int i = 0; i < paths.size(); ++i) {
+        if (paths[i] == stall) {
+            QVERIFY(!answered[i]);
+            QCOMPARE(PictureIO::Failure(answers[i].failure), PictureIO::Failure::Bounded);
+            continue;
+        }
+        QVERIFY2(answered[i] && answers[i].ok && answers[i].images.size() == 1, qPrintable(paths[i]));
+        const QImage alone = PictureIO::Decode(paths[i], QSize(40, 30));
+        QVERIFY2(samePicture(answers[i].images.first(), alone), qPrintable(paths[i]));
+    }
 }
 
 int main(int argc, char** argv)

@@ -587,35 +587,72 @@ void TestWorkers::waitingIsBoundedEndToEnd()
 // memory file it can still shrink, fewer pictures than asked for, pixels in
 // any format but 32 bits): the
 // picture is refused as too large or damaged and the program goes on. The
-// same worker's sound answer is taken (the crafting is right).
+// same worker's sound answer is taken (the crafting is right). In a batch of
+// pictures, the lie in one file's answer refuses the batch's answer: each of
+// its files is asked again on its own, and only the liar is refused.
 void TestWorkers::untrustedAnswersAreRefused_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("sound") << QByteArray("sound") << true;
-    QTest::newRow("huge colour count") << QByteArray("colors") << false;
-    QTest::newRow("huge delay count") << QByteArray("delays") << false;
-    QTest::newRow("overflowing size") << QByteArray("overflow") << false;
-    QTest::newRow("overflowing offset") << QByteArray("offset") << false;
-    QTest::newRow("memory file not sealed") << QByteArray("unsealed") << false;
-    QTest::newRow("memory file shrunk after it was sent") << QByteArray("shrunk") << false;
-    QTest::newRow("too few pictures") << QByteArray("few") << false;
-    // Pixels other than 32 bits, which the program would convert to scale
-    // them: paletted with no colours (Qt would read a colour table that is
-    // not there), and any other format.
-    QTest::newRow("paletted, no colour table") << QByteArray("indexed") << false;
-    QTest::newRow("one bit, no colour table") << QByteArray("mono") << false;
-    QTest::newRow("grey") << QByteArray("grey") << false;
+    QTest::addColumn<bool>("batch");
+    const struct {
+        const char* row;
+        const char* answer;
+        bool taken;
+    } cases[] = {
+        {"sound", "sound", true},
+        {"huge colour count", "colors", false},
+        {"huge delay count", "delays", false},
+        {"overflowing size", "overflow", false},
+        {"overflowing offset", "offset", false},
+        {"memory file not sealed", "unsealed", false},
+        {"memory file shrunk after it was sent", "shrunk", false},
+        {"too few pictures", "few", false},
+        // Pixels other than 32 bits, which the program would convert to scale
+        // them: paletted with no colours (Qt would read a colour table that is
+        // not there), and any other format.
+        {"paletted, no colour table", "indexed", false},
+        {"one bit, no colour table", "mono", false},
+        {"grey", "grey", false},
+    };
+    for (bool batch : {false, true})
+        for (const auto& c : cases)
+            QTest::addRow("%s%s", c.row, batch ? ", in a batch" : "") << QByteArray(c.answer) << c.taken << batch;
 }
 
 void TestWorkers::untrustedAnswersAreRefused()
 {
     QFETCH(QByteArray, answer);
     QFETCH(bool, taken);
+    QFETCH(bool, batch);
     PictureWorkers::EndIdleWorkers();
     const QString file = writeFile(QStringLiteral("fake-%1").arg(QString::fromLatin1(answer)), "fake:" + answer);
     QVERIFY(!file.isEmpty());
-    {
+    if (batch) {
+        const QString sound = writeFile(QStringLiteral("fake-sound-beside"), "fake:sound");
+        QVERIFY(!sound.isEmpty());
+        const FakeWorker fake;
+        PictureWorkers::Request request;
+        request.op = PictureWorkers::Op::Decode;
+        request.targets = {QSize(), QSize(4, 3)};
+        const QStringList paths{sound, file, sound};
+        const qint64 batchesBefore = PictureWorkers::BatchesAnswered();
+        QList<PictureWorkers::Answer> answers;
+        QList<bool> answered;
+        QVERIFY(PictureWorkers::CallTogether(request, paths, answers, answered));
+        QCOMPARE(PictureWorkers::BatchesAnswered(), batchesBefore + (taken ? 1 : 0));
+        for (int i = 0; i < paths.size(); ++i) {
+            if (i == 1 && !taken) {
+                QVERIFY(!answered[i]);
+                QCOMPARE(PictureIO::Failure(answers[i].failure), PictureIO::Failure::Bounded);
+                continue;
+            }
+            QVERIFY2(answered[i] && answers[i].ok, qPrintable(QString::number(i)));
+            QCOMPARE(answers[i].images.size(), 2);
+            QCOMPARE(answers[i].images.at(1).size(), QSize(4, 3));
+            QCOMPARE(answers[i].images.at(1).pixel(3, 2), qRgb(10, 200, 30));
+        }
+    } else {
         const FakeWorker fake;
         PictureIO::ClearFailure();
         const QList<QImage> images = PictureIO::Decode(file, {QSize(), QSize(4, 3)});
