@@ -214,6 +214,17 @@ private slots:
 
 void TestPages::initTestCase()
 {
+    // Pages are shown as the program shows them, in real windows under a
+    // window manager (the test's run under one); the offscreen run has
+    // nothing to add.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("the views of pages are tried under a window manager");
+    // A page that never finishes loading is ended sooner than in the program,
+    // so that the table's pages that never finish take less of a small
+    // machine's time; everything else is as the program has it.
+    OutsidePage::Limits limits = OutsidePage::DefaultLimits();
+    limits.loadMilliseconds = 8'000;
+    OutsidePage::SetLimits(limits);
     // The engine starts (its profile, its first renderer) once, with the
     // first page the program shows; the pages below are measured after it.
     WindowWatch watch;
