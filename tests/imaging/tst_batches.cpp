@@ -469,7 +469,7 @@ void TestBatches::decodedTogetherAsAlone()
 
 // A worker killed from outside while it decodes a batch costs no picture:
 // the batch's files are asked again, and only the file that stalls every
-// worker it is given to (killed each time) is refused.
+// worker it is given to (killed each time) is left unanswered.
 void TestBatches::workerKilledMidBatchCostsNoPicture()
 {
     PictureWorkers::EndIdleWorkers();
@@ -498,8 +498,9 @@ void TestBatches::workerKilledMidBatchCostsNoPicture()
     QCOMPARE(kills.load(), 3);
     for (int i = 0; i < paths.size(); ++i) {
         if (paths[i] == stall) {
+            // (killed from outside each time: no worker read it, no verdict)
             QVERIFY(!answered[i]);
-            QCOMPARE(PictureIO::Failure(answers[i].failure), PictureIO::Failure::Bounded);
+            QCOMPARE(PictureIO::Failure(answers[i].failure), PictureIO::Failure::NoAnswer);
             continue;
         }
         QVERIFY2(answered[i] && answers[i].ok && answers[i].images.size() == 1, qPrintable(paths[i]));
