@@ -856,11 +856,13 @@ void TestAlbums::managerPaneHoldsNoPage()
     QCOMPARE(CurrentProductId, QString("p1"));
     QVERIFY2(WaitShownOrRefused(*w.WebBrowser), "neither shown nor refused");
     QCOMPARE(w.WebBrowser->keptPage(), crafted);
-    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
+    QVERIFY2(gap.longestHeld() < WindowGap::kBoundMs,
+             qPrintable(QStringLiteral("held %1 ms (%2 ms with the waits for a core)").arg(gap.longestHeld()).arg(gap.longest())));
     w.LstView_ItemClick(w.LstView->item(1));
     QCOMPARE(CurrentProductId, QString("p2"));
     QTRY_VERIFY_WITH_TIMEOUT(ShownText(*w.WebBrowser).contains("sound page of p2"), 60'000);
-    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
+    QVERIFY2(gap.longestHeld() < WindowGap::kBoundMs,
+             qPrintable(QStringLiteral("held %1 ms (%2 ms with the waits for a core)").arg(gap.longestHeld()).arg(gap.longest())));
     AlbumServices().WriteProductDetailPage = nullptr;
 }
 

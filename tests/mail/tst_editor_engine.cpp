@@ -8,6 +8,7 @@
 #include "CraftedPages.h"
 #include "EditorPage.h"
 #include "HangGuard.h"
+#include "WindowGap.h"
 #include "SmtpSink.h"
 #include "TestEnv.h"
 
@@ -77,15 +78,12 @@ int RunCrafted(const QString& kind)
     editor.show();
     if (!WaitForPage(editor))   // the engine is up: what follows is the page's own cost
         return 4;
-    QElapsedTimer gap;
-    qint64 longestGap = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&gap, &longestGap] { longestGap = qMax(longestGap, gap.restart()); });
     QTextStream out(stdout);
+    qint64 longestGap = 0;
+    qint64 longestWall = 0;
     {
         HangGuard watchdog(kChildTimeoutMs - 30'000, "still busy");
-        gap.start();
-        tick.start(10);
+        const WindowGap gap(10);
         env.prompts().answerFile(page);
         editor.RunCommand(QStringLiteral("open"));
         WaitForPage(editor);
@@ -117,7 +115,8 @@ int RunCrafted(const QString& kind)
             return !editor.PageShown()
                    || RunInPage(editor, QStringLiteral("document.documentElement.clientWidth")).toInt() < before;
         }, 60'000);
-        tick.stop();
+        longestGap = gap.longestHeld();
+        longestWall = gap.longest();
     }
     const QString saved = QDir(env.drive()).filePath(QStringLiteral("saved.htm"));
     env.prompts().answerFile(saved);
@@ -126,6 +125,7 @@ int RunCrafted(const QString& kind)
     out << "state: " << (editor.PageShown() ? "shown" : editor.PageSentence().isEmpty() ? "neither" : "sentence") << "\n";
     out << "says: " << editor.PageSentence() << "\n";
     out << "longest gap ms: " << longestGap << "\n";
+    out << "longest gap with the waits for a core ms: " << longestWall << "\n";
     out << "saved: " << (written == bytes ? "as opened" : written.contains("<table") || written.contains("<html") ? "edited" : "other")
         << "\n";
     out << "done: yes\n";
@@ -464,7 +464,9 @@ void TestEditorEngine::craftedPagesNeverHoldTheWindow()
           qPrintable(said("longest gap ms")), child.treePeakKb / 1024);
     // Shown and editable, or a sentence in the page's place.
     QVERIFY2(said("state") == "shown" || (said("state") == "sentence" && !mustShow), qPrintable(said("state")));
-    QVERIFY2(said("longest gap ms").toLongLong() < 250, qPrintable(said("longest gap ms")));
+    QVERIFY2(said("longest gap ms").toLongLong() < WindowGap::kBoundMs,
+             qPrintable(said("longest gap ms") + " ms held (" + said("longest gap with the waits for a core ms")
+                        + " ms with the waits for a core)"));
     // Saved as opened, unless a paste went in (then as the engine holds it).
     QCOMPARE(said("saved"), kind.contains("pasted") && said("state") == "shown" ? QString("edited") : QString("as opened"));
 }

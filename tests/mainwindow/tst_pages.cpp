@@ -12,6 +12,7 @@
 #include "BrowserFixture.h"
 #include "CraftedPages.h"
 #include "HangGuard.h"
+#include "WindowGap.h"
 #include "../imaging/OutsidePageWait.h"
 
 #include "core/SharedState.h"
@@ -45,13 +46,13 @@ class WindowWatch {
 public:
     WindowWatch()
     {
-        m_gap.start();
-        QObject::connect(&m_tick, &QTimer::timeout, [this] { m_longest = qMax(m_longest, m_gap.restart()); });
         QObject::connect(&m_memory, &QTimer::timeout, [this] { m_peakKb = qMax(m_peakKb, TreeKb(getpid())); });
-        m_tick.start(10);
         m_memory.start(100);
     }
-    qint64 longestGap() const { return m_longest; }
+    // The longest the window thread was held (less its waits for a core).
+    qint64 longestGap() const { return m_gap.longestHeld(); }
+    // The same with the waits for a core.
+    qint64 longestWall() const { return m_gap.longest(); }
     qint64 peakKb() const { return m_peakKb; }
 
 private:
@@ -74,10 +75,8 @@ private:
         return kb;
     }
 
-    QElapsedTimer m_gap;
-    QTimer m_tick;
+    WindowGap m_gap{10};
     QTimer m_memory;
-    qint64 m_longest = 0;
     qint64 m_peakKb = 0;
 };
 
@@ -262,6 +261,7 @@ void TestPages::pageNeverHoldsTheWindow()
     OutsidePageView* shown = nullptr;
     QString sentence;
     qint64 longestGap = 0;
+    qint64 longestWall = 0;
     qint64 peakKb = 0;
     {
         // A page that held the window would hold this test: it is ended here.
@@ -283,11 +283,15 @@ void TestPages::pageNeverHoldsTheWindow()
             Evaluate(shown, QStringLiteral("document.body ? document.body.scrollHeight : 0"), 90'000);
         sentence = shown->sentence();
         longestGap = watch.longestGap();
+        longestWall = watch.longestWall();
         peakKb = watch.peakKb();
     }
     qInfo("%s, %s: %s; the window thread's longest gap %lld ms, the process tree's peak %lld MB", qPrintable(view),
           qPrintable(kind), sentence.isEmpty() ? "shown" : qPrintable(sentence), longestGap, peakKb / 1024);
-    QVERIFY2(longestGap < 250, qPrintable(QStringLiteral("the window thread waited %1 ms").arg(longestGap)));
+    QVERIFY2(longestGap < WindowGap::kBoundMs,
+             qPrintable(QStringLiteral("the window thread was held %1 ms (%2 ms with its waits for a core)")
+                            .arg(longestGap)
+                            .arg(longestWall)));
     if (!sentence.isEmpty()) {
         QVERIFY(sentence.startsWith(QLatin1String("The page cannot be shown here")));
         // The page is kept whole: the bytes the view was given, the file's when it came from one.

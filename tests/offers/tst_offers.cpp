@@ -724,10 +724,12 @@ void TestOffers::detailPaneHoldsNoPage()
     w.FunFillImfo(QStringLiteral("p1"));
     QVERIFY2(WaitShownOrRefused(*w.WebBrowser), "neither shown nor refused");
     QCOMPARE(w.WebBrowser->keptPage(), crafted);
-    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
+    QVERIFY2(gap.longestHeld() < WindowGap::kBoundMs,
+             qPrintable(QStringLiteral("held %1 ms (%2 ms with the waits for a core)").arg(gap.longestHeld()).arg(gap.longest())));
     w.FunFillImfo(QStringLiteral("p2"));
     QTRY_VERIFY_WITH_TIMEOUT(ShownText(*w.WebBrowser).contains(QStringLiteral("sound page of p2")), 60'000);
-    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
+    QVERIFY2(gap.longestHeld() < WindowGap::kBoundMs,
+             qPrintable(QStringLiteral("held %1 ms (%2 ms with the waits for a core)").arg(gap.longestHeld()).arg(gap.longest())));
     SearchServices() = saved;
 }
 

@@ -6,35 +6,14 @@
 
 #include "imaging/OutsidePage.h"
 
+#include "WindowGap.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QtTest>
-
-// The longest time the window thread went without turning, measured by a
-// timer on that thread from construction on.
-class WindowGap : public QObject {
-public:
-    WindowGap()
-    {
-        m_clock.start();
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longest = qMax(m_longest, m_clock.restart());
-        });
-        m_timer.start();
-    }
-    qint64 longest() const { return m_longest; }
-    // What the window must keep to.
-    static constexpr qint64 kBoundMs = 250;
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_longest = 0;
-};
 
 // Waits (the window turning) until `view` shows its page or the sentence in
 // its place; false after a minute.

@@ -400,10 +400,12 @@ void TestPrintWindows::viewerHeldByNoPage()
     v->CmdFirst_Click();
     QVERIFY2(WaitShownOrRefused(*v->WebBrowser), "neither shown nor refused");
     QCOMPARE(v->WebBrowser->keptPage(), crafted);
-    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
+    QVERIFY2(gap.longestHeld() < WindowGap::kBoundMs,
+             qPrintable(QStringLiteral("held %1 ms (%2 ms with the waits for a core)").arg(gap.longestHeld()).arg(gap.longest())));
     v->CmdNext_Click();
     QTRY_VERIFY_WITH_TIMEOUT(ShownText(*v->WebBrowser).contains(QStringLiteral("CODE2X")), 60'000);
-    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
+    QVERIFY2(gap.longestHeld() < WindowGap::kBoundMs,
+             qPrintable(QStringLiteral("held %1 ms (%2 ms with the waits for a core)").arg(gap.longestHeld()).arg(gap.longest())));
     // The pages' style sheet, which they link by a file address, is given to them.
     QVERIFY(Evaluate(*v->WebBrowser, QStringLiteral("getComputedStyle(document.body).fontFamily")).toString().startsWith(QStringLiteral("Verdana")));
 }
@@ -426,7 +428,8 @@ void TestPrintWindows::craftedPagePrintsAsItsSentence()
         HangGuard watchdog(180'000, "printing still busy after 180 s");
         QVERIFY(PrintPageFiles(printer, {crafted, sound, missing}));
     }
-    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
+    QVERIFY2(gap.longestHeld() < WindowGap::kBoundMs,
+             qPrintable(QStringLiteral("held %1 ms (%2 ms with the waits for a core)").arg(gap.longestHeld()).arg(gap.longest())));
     QByteArray text;
     QVERIFY(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &text));
     const QList<QByteArray> pages = text.split('\f');
@@ -473,7 +476,8 @@ void TestPrintWindows::stopEndsAPrint()
     QVERIFY(PrintPageFiles(printer, {slow, sound, sound}, &owner));
     QVERIFY(stopClicked);
     QVERIFY(!QFile::exists(pdf));
-    QVERIFY2(gap.longest() < WindowGap::kBoundMs, qPrintable(QString::number(gap.longest())));
+    QVERIFY2(gap.longestHeld() < WindowGap::kBoundMs,
+             qPrintable(QStringLiteral("held %1 ms (%2 ms with the waits for a core)").arg(gap.longestHeld()).arg(gap.longest())));
 }
 
 QTEST_MAIN(TestPrintWindows)
