@@ -83,6 +83,7 @@ QHash<QString, Entry>& Entries()
 }
 
 quint64 g_hostSerial = 0;
+quint64 g_viewSerial = 0;
 
 bool IsSupportFolder(const QString& name)
 {
@@ -478,6 +479,7 @@ OutsidePageView::OutsidePageView(QWidget* parent) : QWidget(parent)
     m_sentenceLabel->setAutoFillBackground(true);
     m_sentenceLabel->setBackgroundRole(QPalette::Base);
     m_stack->addWidget(m_sentenceLabel);
+    m_site = QStringLiteral("v%1.zk").arg(++g_viewSerial);
     m_loadTimer = new QTimer(this);
     m_loadTimer->setSingleShot(true);
     connect(m_loadTimer, &QTimer::timeout, this, [this] {
@@ -703,7 +705,12 @@ void OutsidePageView::load(const QByteArray& html, const QString& folder, const 
     m_endedWith.clear();
     m_shown = false;
     m_loading = true;
-    m_host = QStringLiteral("p%1").arg(++g_hostSerial);
+    // Every page has a host of its own, so a request of the page it replaced
+    // that comes in late finds no entry and is refused; the hosts of one
+    // view's pages end in the view's own name (the engine's site is a host's
+    // last two labels), so the engine goes from page to page within one site,
+    // in the renderer it has, without the full navigation to another site.
+    m_host = QStringLiteral("p%1.%2").arg(++g_hostSerial).arg(m_site);
     Entry entry;
     entry.html = html;
     entry.pagePath = QLatin1Char('/') + name;

@@ -166,7 +166,8 @@ private:
     QByteArray m_kept;
     QString m_file;
     QString m_sentence;
-    QString m_host;          // the address the page on show was loaded from
+    QString m_site;          // the site of this view's pages (the end of each page's host)
+    QString m_host;          // the host the page on show was loaded from
     QByteArray m_html;       // what the page on show was loaded as
     QString m_folder;
     QString m_name;

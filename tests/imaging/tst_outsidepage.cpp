@@ -47,6 +47,7 @@ private slots:
     void init() { OutsidePage::SetLimits(OutsidePage::DefaultLimits()); }
     void profileKeepsNothingAndRunsNoPageScript();
     void pageReachesOnlyItsOwnFiles();
+    void nextPageReachesOnlyItsOwnFolder();
     void programScriptsRunPageScriptsDoNot();
     void linkIsNotFollowed();
     void markdownAndPlainText_data();
@@ -107,6 +108,43 @@ void TestOutsidePage::pageReachesOnlyItsOwnFiles()
     QCOMPARE(widths.mid(0, 7), (QVariantList{7, 9, 0, 0, 0, 0, 7}));
     if (haveLogo)
         QVERIFY(widths.at(7).toInt() > 0);
+}
+
+// One view's pages follow each other within one site: the next page reaches
+// its own folder only, and the address of the page it replaced reaches nothing
+// (a late request of that page gets no file of the next page's folder).
+void TestOutsidePage::nextPageReachesOnlyItsOwnFolder()
+{
+    TestEnv env(false);
+    env.writeFile(QStringLiteral("a/first.png"), TestEnv::encodedPicture("PNG", 7, 5));
+    env.writeFile(QStringLiteral("a/shared.png"), TestEnv::encodedPicture("PNG", 5, 5));
+    env.writeFile(QStringLiteral("b/shared.png"), TestEnv::encodedPicture("PNG", 9, 5));
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    view.showPage("<html><body><img src=\"first.png\"><img src=\"shared.png\"></body></html>",
+                  env.drive() + QStringLiteral("/a"));
+    WaitShown(view);
+    QTRY_COMPARE_WITH_TIMEOUT(PictureWidths(view), (QVariantList{7, 5}), 60'000);
+    const QUrl first = view.page()->url();
+
+    view.showPage("<html><body><img src=\"shared.png\"><img src=\"first.png\"></body></html>",
+                  env.drive() + QStringLiteral("/b"));
+    WaitShown(view);
+    if (QTest::currentTestFailed())
+        return;
+    const QUrl next = view.page()->url();
+    QTRY_COMPARE_WITH_TIMEOUT(PictureWidths(view), (QVariantList{9, 0}), 60'000);
+
+    // Asked for now, under each page's address: the first page's gets nothing.
+    Evaluate(&view, QStringLiteral("['%1', '%2'].forEach(src => { const i = document.createElement('img'); "
+                                   "i.src = src; document.body.appendChild(i); })")
+                        .arg(first.resolved(QUrl(QStringLiteral("shared.png"))).toString(),
+                             next.resolved(QUrl(QStringLiteral("shared.png"))).toString()));
+    QVERIFY(QTest::qWaitFor([&] {
+        return Evaluate(&view, QStringLiteral("Array.from(document.images).every(i => i.complete)")).toBool();
+    }, 60'000));
+    QCOMPARE(PictureWidths(view), (QVariantList{9, 0, 0, 9}));
 }
 
 void TestOutsidePage::programScriptsRunPageScriptsDoNot()
