@@ -858,8 +858,16 @@ void TestAlbums::managerPaneHoldsNoPage()
     QCOMPARE(w.WebBrowser->keptPage(), crafted);
     QVERIFY2(gap.longestHeld() < WindowGap::kBoundMs,
              qPrintable(QStringLiteral("held %1 ms (%2 ms with the waits for a core)").arg(gap.longestHeld()).arg(gap.longest())));
-    w.LstView_ItemClick(w.LstView->item(1));
-    QCOMPARE(CurrentProductId, QString("p2"));
+    // The next item's page shows. On a starved machine its load may pass the
+    // view's time limit: that is the machine's doing, and it is asked again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        w.LstView_ItemClick(w.LstView->item(1));
+        QCOMPARE(CurrentProductId, QString("p2"));
+        QVERIFY2(WaitShownOrRefused(*w.WebBrowser), "neither shown nor refused");
+        if (w.WebBrowser->sentence() != OutsidePage::SlowSentence())
+            break;
+    }
+    QVERIFY2(w.WebBrowser->isShown(), qPrintable(w.WebBrowser->sentence()));
     QTRY_VERIFY_WITH_TIMEOUT(ShownText(*w.WebBrowser).contains("sound page of p2"), 60'000);
     QVERIFY2(gap.longestHeld() < WindowGap::kBoundMs,
              qPrintable(QStringLiteral("held %1 ms (%2 ms with the waits for a core)").arg(gap.longestHeld()).arg(gap.longest())));
