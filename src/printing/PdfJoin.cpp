@@ -2,11 +2,14 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <cstring>
 
 namespace printing {
@@ -18,6 +21,7 @@ namespace {
 constexpr qint64 kMaxObjectNumber = 2'000'000;
 constexpr qint64 kMaxPages = 100'000;
 constexpr int kMaxTokensPerObject = 4'000'000;
+constexpr int kMaxTreeDepth = 64;
 
 bool IsWhite(char c)
 {
@@ -41,13 +45,17 @@ struct Token {
 // The tokens of a document's objects, from `pos` on.
 class Lexer {
 public:
-    Lexer(const QByteArray& data, qint64 pos) : m_d(data), m_pos(pos) {}
+    // Reads no further than `end` (-1: the document's end).
+    Lexer(const QByteArray& data, qint64 pos, qint64 end = -1)
+        : m_d(data), m_pos(pos), m_end(end < 0 ? data.size() : qMin(end, qint64(data.size())))
+    {
+    }
 
     qint64 pos() const { return m_pos; }
 
     Token next()
     {
-        const qint64 size = m_d.size();
+        const qint64 size = m_end;
         for (;;) {
             while (m_pos < size && IsWhite(m_d[m_pos]))
                 ++m_pos;
@@ -76,13 +84,14 @@ public:
                 }
             }
             t.kind = depth == 0 && m_pos <= size ? Tok::String : Tok::Bad;
+            m_pos = qMin(m_pos, size);
         } else if (c == '<') {
             if (m_pos + 1 < size && m_d[m_pos + 1] == '<') {
                 m_pos += 2;
                 t.kind = Tok::DictOpen;
             } else {
                 const qint64 close = m_d.indexOf('>', m_pos);
-                if (close < 0) {
+                if (close < 0 || close >= size) {
                     t.kind = Tok::Bad;
                 } else {
                     m_pos = close + 1;
@@ -127,6 +136,7 @@ public:
 private:
     const QByteArray& m_d;
     qint64 m_pos;
+    qint64 m_end;
 };
 
 bool IsKeyword(const QByteArray& d, const Token& t, const char* word)
@@ -144,7 +154,7 @@ struct Object {
 struct Document {
     const QByteArray* data = nullptr;
     QMap<qint64, qint64> offsets;   // object number -> offset, the objects in use
-    qint64 maxNumber = 0;
+    QHash<qint64, qint64> ends;     // object number -> where the next object or the table begins
     qint64 catalog = 0;
     qint64 pages = 0;               // the root of the page tree
     qint64 pageCount = 0;
@@ -209,7 +219,10 @@ bool ReadObject(const Document& doc, qint64 number, Object& object, bool withStr
     const auto at = doc.offsets.constFind(number);
     if (at == doc.offsets.constEnd())
         return false;
-    Lexer lex(d, at.value());
+    // An object ends before the next one begins: none is read, or copied,
+    // as part of another.
+    const qint64 end = doc.ends.value(number, d.size());
+    Lexer lex(d, at.value(), end);
     const Token n = lex.next();
     const Token g = lex.next();
     const Token obj = lex.next();
@@ -229,15 +242,15 @@ bool ReadObject(const Document& doc, qint64 number, Object& object, bool withStr
             if (!withStream)
                 return true;
             qint64 begin = t.end;
-            if (begin < d.size() && d[begin] == '\r')
+            if (begin < end && d[begin] == '\r')
                 ++begin;
-            if (begin >= d.size() || d[begin] != '\n')
+            if (begin >= end || d[begin] != '\n')
                 return false;
             ++begin;
             qint64 length = -1;
-            if (!IntegerEntry(doc, object.tokens, "Length", length) || length < 0 || length > d.size() - begin)
+            if (!IntegerEntry(doc, object.tokens, "Length", length) || length < 0 || length > end - begin)
                 return false;
-            Lexer tail(d, begin + length);
+            Lexer tail(d, begin + length, end);
             if (!IsKeyword(d, tail.next(), "endstream") || !IsKeyword(d, tail.next(), "endobj"))
                 return false;
             object.streamBegin = begin;
@@ -255,6 +268,49 @@ bool ReadObject(const Document& doc, qint64 number, Object& object, bool withStr
         }
         object.tokens.append(t);
     }
+}
+
+// A top-level name entry of a dictionary's tokens ("" when it has none).
+QByteArray NameEntry(const QByteArray& d, const QList<Token>& tokens, const char* key)
+{
+    const int i = EntryOf(d, tokens, key);
+    if (i < 0 || tokens[i].kind != Tok::Name)
+        return QByteArray();
+    return d.mid(tokens[i].begin, tokens[i].end - tokens[i].begin);
+}
+
+// The pages under the page tree node `number`, each node's /Count checked
+// against the pages below it; -1 when the tree does not hold them (a kid that
+// is no page nor node, a node reached twice, a tree too deep or too large).
+qint64 CountPages(const Document& doc, qint64 number, int depth, QSet<qint64>& seen)
+{
+    const QByteArray& d = *doc.data;
+    if (depth > kMaxTreeDepth || seen.contains(number))
+        return -1;
+    seen.insert(number);
+    Object node;
+    if (!ReadObject(doc, number, node, false))
+        return -1;
+    const QByteArray type = NameEntry(d, node.tokens, "Type");
+    if (type == "/Page")
+        return 1;
+    if (type != "/Pages")
+        return -1;
+    int i = EntryOf(d, node.tokens, "Kids");
+    if (i < 0 || node.tokens[i].kind != Tok::ArrayOpen)
+        return -1;
+    qint64 pages = 0;
+    for (++i; i < node.tokens.size() && node.tokens[i].kind != Tok::ArrayClose; i += 3) {
+        const qint64 kid = ReferenceAt(d, node.tokens, i);
+        const qint64 below = kid ? CountPages(doc, kid, depth + 1, seen) : -1;
+        if (below < 0 || pages + below > kMaxPages)
+            return -1;
+        pages += below;
+    }
+    qint64 count = -1;
+    if (i >= node.tokens.size() || !IntegerEntry(doc, node.tokens, "Count", count) || count != pages)
+        return -1;
+    return pages;
 }
 
 bool ReadDocument(const QByteArray& d, Document& doc)
@@ -286,10 +342,10 @@ bool ReadDocument(const QByteArray& d, Document& doc)
             if (offset.kind != Tok::Integer || generation.kind != Tok::Integer)
                 return false;
             if (IsKeyword(d, kind, "n")) {
-                if (offset.value <= 0 || offset.value >= d.size())
+                // Object 0 is the head of the free list, never an object.
+                if (t.value + i == 0 || offset.value <= 0 || offset.value >= d.size())
                     return false;
                 doc.offsets.insert(t.value + i, offset.value);
-                doc.maxNumber = qMax(doc.maxNumber, t.value + i);
             } else if (!IsKeyword(d, kind, "f")) {
                 return false;
             }
@@ -298,6 +354,14 @@ bool ReadDocument(const QByteArray& d, Document& doc)
     }
     if (!IsKeyword(d, t, "trailer"))
         return false;
+    // Where each object must end: before the next object, or the table, begins.
+    QList<qint64> starts = doc.offsets.values();
+    starts.append(where.value);
+    std::sort(starts.begin(), starts.end());
+    for (auto it = doc.offsets.constBegin(); it != doc.offsets.constEnd(); ++it) {
+        const auto next = std::upper_bound(starts.cbegin(), starts.cend(), it.value());
+        doc.ends.insert(it.key(), next == starts.cend() ? qint64(d.size()) : *next);
+    }
     QList<Token> trailer;
     int depth = 0;
     do {
@@ -321,18 +385,24 @@ bool ReadDocument(const QByteArray& d, Document& doc)
     Object pages;
     if (!doc.pages || doc.pages == doc.catalog || !ReadObject(doc, doc.pages, pages, false))
         return false;
-    const int type = EntryOf(d, pages.tokens, "Type");
-    if (type < 0 || d.mid(pages.tokens[type].begin, pages.tokens[type].end - pages.tokens[type].begin) != "/Pages")
+    if (NameEntry(d, pages.tokens, "Type") != "/Pages" || EntryOf(d, pages.tokens, "Parent") >= 0)
         return false;
-    if (EntryOf(d, pages.tokens, "Parent") >= 0)
-        return false;
-    return IntegerEntry(doc, pages.tokens, "Count", doc.pageCount) && doc.pageCount > 0 && doc.pageCount <= kMaxPages;
+    // Every object is whole within its place (the join copies each one).
+    for (auto it = doc.offsets.constBegin(); it != doc.offsets.constEnd(); ++it) {
+        Object object;
+        if (!ReadObject(doc, it.key(), object))
+            return false;
+    }
+    // The pages are those the tree holds, each /Count as its kids add up.
+    QSet<qint64> seen;
+    doc.pageCount = CountPages(doc, doc.pages, 0, seen);
+    return doc.pageCount > 0;
 }
 
-// The object's tokens written anew, its references renumbered by `base` (one
-// to an object the document does not have is null); `parent`, when not 0, is
-// added to its dictionary as /Parent.
-QByteArray Rewrite(const Document& doc, const Object& object, qint64 base, qint64 parent)
+// The object's tokens written anew, its references renumbered by `numbers`
+// (one to an object the document does not have is null); `parent`, when not
+// 0, is added to its dictionary as /Parent.
+QByteArray Rewrite(const Document& doc, const Object& object, const QHash<qint64, qint64>& numbers, qint64 parent)
 {
     const QByteArray& d = *doc.data;
     QByteArray out;
@@ -341,7 +411,8 @@ QByteArray Rewrite(const Document& doc, const Object& object, qint64 base, qint6
         if (!out.isEmpty())
             out += ' ';
         if (const qint64 ref = ReferenceAt(d, tokens, i)) {
-            out += doc.offsets.contains(ref) ? QByteArray::number(base + ref) + " 0 R" : QByteArray("null");
+            const qint64 number = numbers.value(ref);
+            out += number ? QByteArray::number(number) + " 0 R" : QByteArray("null");
             i += 2;
             continue;
         }
@@ -352,54 +423,73 @@ QByteArray Rewrite(const Document& doc, const Object& object, qint64 base, qint6
     return out;
 }
 
+// The most bytes a join of `documents` may write.
+qint64 JoinedSizeBound(const QList<QByteArray>& documents)
+{
+    // Each object is copied once, its dictionary at most twice as long (a
+    // space between tokens, longer object numbers), and a few lines are added.
+    qint64 bytes = 0;
+    for (const QByteArray& document : documents)
+        bytes += document.size();
+    return 3 * bytes + 64 * 1024;
+}
+
 }  // namespace
 
 bool JoinPdfDocuments(const QList<QByteArray>& documents, QByteArray& out, int* which)
 {
+    const auto refuse = [which](int k) {
+        if (which)
+            *which = k;
+        return false;
+    };
     QList<Document> docs(documents.size());
-    qint64 total = 0;
+    qint64 objects = 0;
     qint64 pageCount = 0;
     QByteArray version = "1.4";
     for (int k = 0; k < documents.size(); ++k) {
-        if (!ReadDocument(documents[k], docs[k]) || total + docs[k].maxNumber > kMaxObjectNumber
-            || pageCount + docs[k].pageCount > kMaxPages) {
-            if (which)
-                *which = k;
-            return false;
-        }
-        total += docs[k].maxNumber;
+        if (!ReadDocument(documents[k], docs[k]) || objects + docs[k].offsets.size() > kMaxObjectNumber
+            || pageCount + docs[k].pageCount > kMaxPages)
+            return refuse(k);
+        objects += docs[k].offsets.size();
         pageCount += docs[k].pageCount;
         version = qMax(version, docs[k].version);
     }
-    const qint64 pagesNumber = total + 1;
-    const qint64 catalogNumber = total + 2;
+    // The objects are numbered anew one after the other, so the table lists
+    // the objects there are, not the numbers a document skipped.
+    const qint64 pagesNumber = objects + 1;
+    const qint64 catalogNumber = objects + 2;
+    const qint64 bound = JoinedSizeBound(documents);
     QList<qint64> offsets(catalogNumber + 1, 0);
     QByteArray joined = "%PDF-" + version + "\n%\xe2\xe3\xcf\xd3\n";
     QByteArray kids;
-    qint64 base = 0;
+    qint64 number = 0;
     for (int k = 0; k < docs.size(); ++k) {
         const Document& doc = docs[k];
         const QByteArray& d = *doc.data;
+        QHash<qint64, qint64> numbers;
+        numbers.reserve(doc.offsets.size());
+        qint64 next = number;
+        for (auto it = doc.offsets.constBegin(); it != doc.offsets.constEnd(); ++it)
+            numbers.insert(it.key(), ++next);
         for (auto it = doc.offsets.constBegin(); it != doc.offsets.constEnd(); ++it) {
             Object object;
-            if (!ReadObject(doc, it.key(), object)) {
-                if (which)
-                    *which = k;
-                return false;
-            }
-            const qint64 number = base + it.key();
+            if (!ReadObject(doc, it.key(), object))
+                return refuse(k);
+            ++number;
             offsets[number] = joined.size();
             joined += QByteArray::number(number) + " 0 obj\n";
-            joined += Rewrite(doc, object, base, it.key() == doc.pages ? pagesNumber : 0);
+            joined += Rewrite(doc, object, numbers, it.key() == doc.pages ? pagesNumber : 0);
             if (object.streamBegin >= 0) {
                 joined += "\nstream\n";
                 joined.append(d.constData() + object.streamBegin, object.streamLength);
                 joined += "\nendstream";
             }
             joined += "\nendobj\n";
+            if (joined.size() + 20 * (catalogNumber + 1) > bound)
+                return refuse(k);
         }
-        kids += (kids.isEmpty() ? "" : " ") + QByteArray::number(base + doc.pages) + " 0 R";
-        base += doc.maxNumber;
+        kids += (kids.isEmpty() ? "" : " ") + QByteArray::number(numbers.value(doc.pages)) + " 0 R";
     }
     offsets[pagesNumber] = joined.size();
     joined += QByteArray::number(pagesNumber) + " 0 obj\n<< /Type /Pages /Kids [" + kids + "] /Count "
@@ -414,6 +504,8 @@ bool JoinPdfDocuments(const QList<QByteArray>& documents, QByteArray& out, int* 
                              : QByteArray("0000000000 65535 f\r\n");
     joined += "trailer\n<< /Size " + QByteArray::number(catalogNumber + 1) + " /Root " + QByteArray::number(catalogNumber)
               + " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    if (joined.size() > bound)
+        return refuse(int(docs.size()) - 1);
     out = joined;
     return true;
 }

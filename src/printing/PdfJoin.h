@@ -6,7 +6,10 @@
 // The documents come from the engine's renderer, a process of its own that a
 // page may have taken over, so a document is read as untrusted: every offset,
 // length and number is checked against what the document holds, and one that
-// is not a plain PDF with a cross-reference table is refused whole.
+// is not a plain PDF with a cross-reference table is refused whole, and so is
+// one whose objects overlap (each is copied once), that lists an object 0, or
+// whose page tree does not hold the pages its /Count claims. The joined
+// document is bounded by the documents' size.
 #include <QByteArray>
 #include <QList>
 #include <QString>

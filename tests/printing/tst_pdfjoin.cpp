@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace printing;
 
 namespace {
@@ -31,6 +33,43 @@ QByteArray Document(const QStringList& pages)
     }
     painter.end();
     return bytes;
+}
+
+// A one-page document written by hand: object `first` is the catalog, the
+// objects after it the page tree, the page, its text (its stream beginning
+// with `streamStart`) and its font; `tree` is the page tree's dictionary
+// ("%1": the page's number).
+QByteArray Handmade(int first = 1, const QByteArray& tree = "<< /Type /Pages /Kids [%1 0 R] /Count 1 >>",
+                    const QByteArray& text = "Hand made", const QByteArray& streamStart = QByteArray())
+{
+    const QByteArray n[] = {QByteArray::number(first), QByteArray::number(first + 1), QByteArray::number(first + 2),
+                            QByteArray::number(first + 3), QByteArray::number(first + 4)};
+    const QByteArray content = streamStart + "BT /F1 24 Tf 20 100 Td (" + text + ") Tj ET";
+    return "%PDF-1.4\n" + n[0] + " 0 obj\n<< /Type /Catalog /Pages " + n[1] + " 0 R >>\nendobj\n" + n[1] + " 0 obj\n"
+           + QByteArray(tree).replace("%1", n[2]) + "\nendobj\n" + n[2] + " 0 obj\n<< /Type /Page /Parent " + n[1]
+           + " 0 R /MediaBox [0 0 300 200] /Contents " + n[3] + " 0 R /Resources << /Font << /F1 " + n[4]
+           + " 0 R >> >> >>\nendobj\n" + n[3] + " 0 obj\n<< /Length " + QByteArray::number(content.size())
+           + " >>\nstream\n" + content + "\nendstream\nendobj\n" + n[4]
+           + " 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n";
+}
+
+// `body` with its cross-reference table and trailer: `listed` are the objects
+// the table lists as in use, each at the first place its header stands
+// (catalog: the first of them).
+QByteArray WithTable(const QByteArray& body, const QList<int>& listed)
+{
+    QByteArray pdf = body;
+    const qint64 table = pdf.size();
+    pdf += "xref\n";
+    if (!listed.contains(0))
+        pdf += "0 1\n0000000000 65535 f\r\n";
+    for (int number : listed) {
+        const qint64 at = pdf.indexOf("\n" + QByteArray::number(number) + " 0 obj") + 1;
+        pdf += QByteArray::number(number) + " 1\n" + QByteArray::number(at).rightJustified(10, '0') + " 00000 n\r\n";
+    }
+    pdf += "trailer\n<< /Size " + QByteArray::number(*std::max_element(listed.begin(), listed.end()) + 1) + " /Root "
+           + QByteArray::number(listed.first()) + " 0 R >>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n";
+    return pdf;
 }
 
 // The text of each page of `pdf`, by pdftotext.
@@ -79,6 +118,18 @@ void TestPdfJoin::joinsPagesInOrder()
     QVERIFY(JoinPdfDocuments({second, joined}, twice));
     QCOMPARE(PageTexts(twice), (QStringList{QStringLiteral("Beta sentence"), QStringLiteral("Alpha one"), QStringLiteral("Alpha two"),
                                             QStringLiteral("Beta sentence")}));
+    // Each document's objects are numbered anew: one whose numbers leave a
+    // wide gap joins into a document of its own size, not one that lists
+    // every number skipped.
+    const QByteArray handmade = WithTable(Handmade(), {1, 2, 3, 4, 5});
+    const QByteArray sparse = WithTable(Handmade(1'999'990, "<< /Type /Pages /Kids [%1 0 R] /Count 1 >>", "Far numbers"),
+                                        {1'999'990, 1'999'991, 1'999'992, 1'999'993, 1'999'994});
+    QCOMPARE(PdfPageCount(sparse), 1);
+    QByteArray three;
+    QVERIFY(JoinPdfDocuments({handmade, first, sparse}, three));
+    QCOMPARE(PageTexts(three), (QStringList{QStringLiteral("Hand made"), QStringLiteral("Alpha one"), QStringLiteral("Alpha two"),
+                                            QStringLiteral("Far numbers")}));
+    QVERIFY2(three.size() < 2 * (handmade.size() + first.size() + sparse.size()), QByteArray::number(three.size()).constData());
 }
 
 void TestPdfJoin::refusesWhatIsNoPlainPdf_data()
@@ -97,6 +148,20 @@ void TestPdfJoin::refusesWhatIsNoPlainPdf_data()
         << QByteArray(sound).replace(sound.indexOf("/Length", 0), 7, "/Length 99999999 /Xx");
     QTest::newRow("object where another is listed") << QByteArray(sound).replace("\n2 0 obj", "\n9 0 obj");
     QTest::newRow("page tree without pages") << QByteArray(sound).replace("/Type /Pages", "/Type /Pagez");
+    // An object within another's stream, listed as an object of its own: the
+    // join would copy it twice (nested deeper, the copies grow as the square).
+    const QByteArray nested = Handmade(1, "<< /Type /Pages /Kids [%1 0 R] /Count 1 >>", "Hand made",
+                                       "\n6 0 obj\n<< /Length 9 >>\nstream\nTwice met\nendstream\nendobj\n");
+    QTest::newRow("objects that overlap") << WithTable(nested, {1, 2, 3, 4, 5, 6});
+    // Object 0 would take the number of the document before's last object.
+    QTest::newRow("an object 0") << WithTable(Handmade() + "0 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>\nendobj\n",
+                                              {1, 2, 3, 4, 5, 0});
+    QTest::newRow("more pages counted than held")
+        << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R] /Count 5 >>"), {1, 2, 3, 4, 5});
+    QTest::newRow("one page held twice")
+        << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R %1 0 R] /Count 2 >>"), {1, 2, 3, 4, 5});
+    QTest::newRow("a kid that is no page")
+        << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R 5 0 R] /Count 2 >>"), {1, 2, 3, 4, 5});
 }
 
 void TestPdfJoin::refusesWhatIsNoPlainPdf()
