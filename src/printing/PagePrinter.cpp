@@ -12,17 +12,21 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QThread>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include <atomic>
+#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -36,6 +40,34 @@ PrinterChooser& Chooser()
 }
 // The width pages are laid out at for printing, as on a screen.
 constexpr int kLayoutWidth = 800;
+// What printing a page may take for each sheet it fills, beyond the time a
+// page may take to load; and the most a page may take in all.
+constexpr qint64 kPrintMillisecondsPerSheet = 250;
+constexpr qint64 kMostPrintMilliseconds = 60LL * 60 * 1000;
+
+// The script (of the program's own world) that gives the page on show the
+// pages' style sheet `css`, before the page's own, once per document.
+QString StyleScript(const QString& css)
+{
+    const QString text = QString::fromUtf8(QJsonDocument(QJsonArray{css}).toJson(QJsonDocument::Compact));
+    return QStringLiteral("(function () { if (window.zkPageStyled) return; var h = document.head || document.documentElement;"
+                          " if (!h) return; window.zkPageStyled = true; var s = document.createElement('style');"
+                          " s.textContent = %1[0]; h.insertBefore(s, h.firstChild); })();")
+        .arg(text);
+}
+
+// The sheets a page `height` CSS pixels high (laid out kLayoutWidth wide)
+// fills on `layout`'s sheets, about.
+qint64 SheetsOf(double height, const QPageLayout& layout)
+{
+    const QRectF paint = layout.paintRect(QPageLayout::Inch);
+    const double width = paint.width() * 96;
+    const double sheet = paint.height() * 96;
+    if (!(height > 0) || !(sheet > 0))
+        return 1;
+    const double narrower = width > 0 ? qMax(1.0, kLayoutWidth / width) : 1.0;
+    return qint64(qBound(1.0, std::ceil(height * narrower / sheet), 1e9));
+}
 
 // A printer set as `from` is, for one print job of its own.
 std::unique_ptr<QPrinter> PrinterLike(const QPrinter& from)
@@ -140,10 +172,28 @@ private:
         m_view->showFile(path);
     }
 
+    // The page shows: its style sheet made sure of (the one put in place as
+    // the page loaded may not have run yet) and its height asked for, which
+    // gives the time its printing may take; then printed.
     void printShown()
     {
         m_printing = true;
         m_timer.start(OutsidePage::CurrentLimits().loadMilliseconds);
+        QPointer<PrintRun> self(this);
+        const int index = m_index;
+        const QString css = PageStyleSheet();
+        const QString script = (css.isEmpty() ? QString() : StyleScript(css))
+                               + QStringLiteral(" document.documentElement ? document.documentElement.scrollHeight : 0;");
+        m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, index](const QVariant& height) {
+            if (!self || self->m_index != index || !self->m_printing || !self->m_view)
+                return;
+            self->m_timer.start(PrintMilliseconds(SheetsOf(height.toDouble(), self->m_layout)));
+            self->printPage();
+        });
+    }
+
+    void printPage()
+    {
         QPointer<PrintRun> self(this);
         const int index = m_index;
         if (m_toPdf) {
@@ -189,7 +239,7 @@ private:
         // The renderer is still busy with the page: ended, so that it does
         // not hold the next page.
         EndRenderer(view);
-        pageFailed(OutsidePage::SlowSentence());
+        pageFailed(SlowPrintSentence());
     }
 
     void pageFailed(const QString& sentence)
@@ -250,18 +300,35 @@ void UsePageStyleSheet(OutsidePageView* view)
     const QString css = PageStyleSheet();
     if (!view || css.isEmpty())
         return;
-    // Run in the program's own script world (a page's scripts do not run).
-    const QString text = QString::fromUtf8(QJsonDocument(QJsonArray{css}).toJson(QJsonDocument::Compact));
+    // Run in the program's own script world (a page's scripts do not run):
+    // as the page's document is ready, and again once it shows, since the
+    // engine does not wait for the first before it reports the page loaded
+    // (the page is then printed, or read, without it).
+    const QString source = StyleScript(css);
     QWebEngineScript script;
     script.setName(QStringLiteral("zk-page-style"));
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(false);
-    script.setSourceCode(QStringLiteral("(function () { var s = document.createElement('style'); s.textContent = %1[0];"
-                                        " var h = document.head || document.documentElement;"
-                                        " if (h) h.insertBefore(s, h.firstChild); })();")
-                             .arg(text));
-    view->page()->scripts().insert(script);
+    script.setSourceCode(source);
+    QWebEngineScriptCollection& scripts = view->page()->scripts();
+    for (const QWebEngineScript& old : scripts.find(script.name()))
+        scripts.remove(old);
+    scripts.insert(script);
+    QObject::connect(view, &OutsidePageView::shown, view, [view, source] {
+        view->page()->runJavaScript(source, QWebEngineScript::ApplicationWorld);
+    });
+}
+
+int PrintMilliseconds(qint64 sheets)
+{
+    const qint64 ms = OutsidePage::CurrentLimits().loadMilliseconds + qMax<qint64>(sheets, 1) * kPrintMillisecondsPerSheet;
+    return int(qMin(ms, kMostPrintMilliseconds));
+}
+
+QString SlowPrintSentence()
+{
+    return QStringLiteral("The page cannot be printed: it did not finish printing in time.");
 }
 
 bool PrintPageFiles(QPrinter& printer, const QStringList& files, QWidget* owner)
@@ -281,18 +348,23 @@ bool PrintPageFiles(QPrinter& printer, const QStringList& files, QWidget* owner)
     progress.setMinimumDuration(0);
     progress.hide();
     bool stopped = false;
+    bool busy = true;
+    bool joining = false;
+    std::atomic<bool> stopJoin{false};
     run.onPage = [&progress, &files](int page) {
         progress.setLabelText(QStringLiteral("Printing page %1 of %2").arg(page + 1).arg(files.size()));
         progress.setValue(page);
     };
     run.onFinished = [&loop] { loop.quit(); };
-    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&stopped, &loop] {
+    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&stopped, &joining, &stopJoin, &loop] {
         stopped = true;
-        loop.quit();
+        stopJoin = true;
+        if (!joining)   // a join ends first (it uses what this call holds); it then writes nothing
+            loop.quit();
     });
     // Shown after a moment: most runs of a page or two end sooner.
-    QTimer::singleShot(400, &progress, [&progress, &run] {
-        if (!run.finished())
+    QTimer::singleShot(400, &progress, [&progress, &busy] {
+        if (busy)
             progress.show();
     });
     run.start();
@@ -304,11 +376,29 @@ bool PrintPageFiles(QPrinter& printer, const QStringList& files, QWidget* owner)
         return true;   // the pages printed to a printer so far stay printed; no PDF file is written
     if (!toPdf)
         return !run.failed();
-    QByteArray joined;
-    if (!JoinPdfDocuments(run.documents(), joined))
-        return false;
+    // The documents are joined and written off the window thread, which
+    // keeps turning (Stop included) meanwhile.
+    progress.setValue(int(files.size()));
     QSaveFile file(printer.outputFileName());
-    return file.open(QIODevice::WriteOnly) && file.write(joined) == joined.size() && file.commit();
+    const QList<QByteArray> documents = run.documents();
+    bool written = false;
+    joining = true;
+    std::unique_ptr<QThread> worker(QThread::create([&documents, &file, &stopJoin, &written] {
+        QByteArray joined;
+        if (!JoinPdfDocuments(documents, joined) || stopJoin)
+            return;
+        written = file.open(QIODevice::WriteOnly) && file.write(joined) == joined.size();
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    busy = false;
+    if (stopped) {
+        file.cancelWriting();
+        return true;
+    }
+    return written && file.commit();
 }
 
 bool ChoosePdfFile(QPrinter& printer, QWidget* owner)
@@ -338,3 +428,4 @@ void SetPrinterChooser(PrinterChooser chooser)
 }
 
 }  // namespace printing
+

@@ -3,7 +3,9 @@
 #include "PinnedLocale.h"
 
 #include "core/SharedState.h"
+#include "imaging/OutsidePage.h"
 #include "printing/CatalogWriter.h"
+#include "printing/PagePrinter.h"
 #include "printing/ProductBlocks.h"
 #include "printing/ProductPicker.h"
 
@@ -33,6 +35,7 @@ private slots:
     void treeWithApostrophes();
     void transfersAndChosen();
     void storeSelection();
+    void printBound();
 };
 
 namespace {
@@ -436,6 +439,21 @@ void TestPages::storeSelection()
     ProductPicker e(PickerKind::Export, &owner);
     QVERIFY(!e.FunStoreSelection());
     QCOMPARE(f.prompts().lastMessage(), QStringLiteral("no records in this selection criteria."));
+}
+
+void TestPages::printBound()
+{
+    // Printing a page may take the time a page may take to load, and more
+    // for each sheet it fills.
+    const OutsidePage::Limits limits = OutsidePage::CurrentLimits();
+    for (const int load : {limits.loadMilliseconds, 2000}) {
+        OutsidePage::SetLimits({limits.memoryBytes, load});
+        QVERIFY(PrintMilliseconds(1) > load);
+        QVERIFY(PrintMilliseconds(0) == PrintMilliseconds(1));
+        QVERIFY(PrintMilliseconds(10) > PrintMilliseconds(1));
+        QVERIFY(PrintMilliseconds(2000) >= load + 2000 * 100);
+    }
+    OutsidePage::SetLimits(limits);
 }
 
 QTEST_MAIN(TestPages)

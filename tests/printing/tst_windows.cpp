@@ -47,6 +47,7 @@ private slots:
     void viewerHeldByNoPage_data();
     void viewerHeldByNoPage();
     void craftedPagePrintsAsItsSentence();
+    void longPagePrints();
     void stopEndsAPrint();
 };
 
@@ -441,6 +442,38 @@ void TestPrintWindows::craftedPagePrintsAsItsSentence()
     const int sheets = info.mid(info.indexOf("Pages:") + 6).trimmed().split('\n').first().toInt();
     QCOMPARE(sheets, int(pages.size()) - 1);   // pdftotext ends each sheet with a form feed
     QVERIFY2(pages.at(sheets - 1).trimmed().isEmpty(), pages.at(sheets - 1).constData());   // the missing file: a blank sheet
+}
+
+void TestPrintWindows::longPagePrints()
+{
+    // A page that loads in time but takes longer than a page may take to
+    // load to print (hundreds of sheets) still prints, whole.
+    ProductFixture f;
+    QByteArray paragraphs = "<html><body>";
+    for (int i = 1; i <= 30000; ++i)
+        paragraphs += "<p>Paragraph " + QByteArray::number(i) + "</p>";
+    paragraphs += "</body></html>";
+    const QString page = f.env().writeFile(QStringLiteral("pages/long.htm"), paragraphs);
+    const QString sound = f.env().writeFile(QStringLiteral("pages/sound.htm"), CraftedPage(QStringLiteral("newsletter")));
+    const QString pdf = QDir(f.env().drive()).filePath(QStringLiteral("long.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    {
+        HangGuard watchdog(600'000, "printing still busy after 600 s");
+        QVERIFY(PrintPageFiles(printer, {page, sound}));
+    }
+    QByteArray text;
+    QVERIFY(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &text));
+    const QList<QByteArray> sheets = text.split('\f');
+    QVERIFY2(sheets.size() > 100, text.left(2000).constData());
+    QVERIFY(sheets.first().contains("Paragraph 1\n"));
+    // The long page's last sheet, then the page after it.
+    qsizetype next = 0;
+    while (next < sheets.size() && !sheets.at(next).contains("Garden chair 1"))
+        ++next;
+    QVERIFY2(next > 100 && next < sheets.size(), text.right(2000).constData());
+    QVERIFY2(sheets.at(next - 1).contains("Paragraph 30000"), sheets.at(next - 1).constData());
 }
 
 void TestPrintWindows::stopEndsAPrint()
