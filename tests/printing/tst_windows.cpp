@@ -20,12 +20,14 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -407,16 +409,27 @@ void TestPrintWindows::viewerHeldByNoPage()
     QTRY_VERIFY_WITH_TIMEOUT(ShownText(*v->WebBrowser).contains(QStringLiteral("CODE2X")), 60'000);
     QVERIFY2(gap.longestHeld() < WindowGap::kBoundMs,
              qPrintable(QStringLiteral("held %1 ms (%2 ms with the waits for a core)").arg(gap.longestHeld()).arg(gap.longest())));
-    // The pages' style sheet, which they link by a file address, is given to them.
-    QVERIFY(Evaluate(*v->WebBrowser, QStringLiteral("getComputedStyle(document.body).fontFamily")).toString().startsWith(QStringLiteral("Verdana")));
+    // The pages' style sheet, which they link by a file address, is given to
+    // them: to the page after one whose renderer was ended, too.
+    const QString font = Evaluate(*v->WebBrowser, QStringLiteral("getComputedStyle(document.body).fontFamily")).toString();
+    QVERIFY2(font.startsWith(QStringLiteral("Verdana")), qPrintable(font));
 }
 
 void TestPrintWindows::craftedPagePrintsAsItsSentence()
 {
     // A page whose renderer crashes prints as the sentence that says so; the
-    // page after it prints as it is, its text kept in the PDF; the window
-    // keeps turning throughout.
+    // page after it prints as it is, with the pages' style sheet, its text
+    // kept in the PDF; the window keeps turning throughout.
     ProductFixture f;
+    // The pages' style sheet, from a program folder of the test's own: its
+    // text colour shows on the printed sheet.
+    QTemporaryDir program;
+    QFile css(QDir(program.path()).filePath(QStringLiteral("Digital.css")));
+    QVERIFY(css.open(QIODevice::WriteOnly) && css.write("body { color: #00b000; }") > 0);
+    css.close();
+    const QByteArray programDir = qgetenv("ZOMELEKALTO_PROGRAM_DIR");
+    qputenv("ZOMELEKALTO_PROGRAM_DIR", program.path().toLocal8Bit());
+    const auto restore = qScopeGuard([programDir] { qputenv("ZOMELEKALTO_PROGRAM_DIR", programDir); });
     const QString crafted = f.env().writeFile(QStringLiteral("pages/crafted.htm"), CraftedPage(QStringLiteral("5,000 nested tables")));
     const QString sound = f.env().writeFile(QStringLiteral("pages/sound.htm"), CraftedPage(QStringLiteral("newsletter")));
     const QString missing = QDir(f.env().drive()).filePath(QStringLiteral("pages/missing.htm"));
@@ -442,6 +455,20 @@ void TestPrintWindows::craftedPagePrintsAsItsSentence()
     const int sheets = info.mid(info.indexOf("Pages:") + 6).trimmed().split('\n').first().toInt();
     QCOMPARE(sheets, int(pages.size()) - 1);   // pdftotext ends each sheet with a form feed
     QVERIFY2(pages.at(sheets - 1).trimmed().isEmpty(), pages.at(sheets - 1).constData());   // the missing file: a blank sheet
+    // The page after the crashed one has the pages' style sheet: its text is green.
+    const QString prefix = QDir(f.env().drive()).filePath(QStringLiteral("sheet"));
+    QVERIFY(run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"), QStringLiteral("2"),
+                                             QStringLiteral("-l"), QStringLiteral("2"), QStringLiteral("-png"), pdf, prefix}));
+    const QStringList images = QDir(f.env().drive()).entryList({QStringLiteral("sheet*.png")});
+    QCOMPARE(images.size(), 1);
+    const QImage sheet(QDir(f.env().drive()).filePath(images.first()));
+    int green = 0;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) {
+            const QColor c = sheet.pixelColor(x, y);
+            green += (c.green() > c.red() + 60 && c.green() > c.blue() + 60) ? 1 : 0;
+        }
+    QVERIFY2(green > 50, qPrintable(QString::number(green)));
 }
 
 void TestPrintWindows::longPagePrints()
