@@ -4,10 +4,10 @@
 #include <QFont>
 #include <QHash>
 #include <QMap>
-#include <QSet>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 
 #include <algorithm>
 #include <cstring>
