@@ -465,9 +465,8 @@ QString ImportFailureMessage(const QList<ImportFailure>& failures)
 {
     if (failures.isEmpty()) return QString();
     constexpr int kShown = 20;
-    QString text = failures.size() == 1
-                       ? QStringLiteral("1 file could not be imported; it stays ticked:\n")
-                       : QStringLiteral("%1 files could not be imported; they stay ticked:\n").arg(failures.size());
+    QString text = failures.size() == 1 ? QStringLiteral("1 file was not imported:\n")
+                                        : QStringLiteral("%1 files were not imported:\n").arg(failures.size());
     for (int i = 0; i < failures.size() && i < kShown; ++i)
         text += QStringLiteral("\n%1: %2").arg(QFileInfo(failures.at(i).path).fileName(), failures.at(i).reason);
     // The files past those are named too, without their reasons.

@@ -728,6 +728,7 @@ void frmAddtoDB::FillFileView()
         const QStringList files = ListImportFiles(m_folder, m_pattern);
         // A folder without matching files leaves an empty pane and no pages.
         PageTable.clear();
+        m_hiddenFiles.clear();
         clearSelectAllBoxes();
         if (files.isEmpty()) {
             chkSelectallfolder->setEnabled(false);
@@ -779,7 +780,9 @@ void frmAddtoDB::FillFileView()
                     StopRequest = false;
                     break;
                 }
-                if (answers->good(i)) {
+                if (!answers->good(i)) {
+                    hideFile(1, i + 1);
+                } else {
                     const QFileInfo info(path);
                     auto* item = new QTreeWidgetItem(LstDetail);
                     item->setText(0, info.fileName());
@@ -883,7 +886,11 @@ void frmAddtoDB::ShowPage(int plPage)
         QStringList shown;
         for (int slot = 1; slot <= size; ++slot) {
             const QString path = PageTable.path(plPage, slot);
-            if (!path.trimmed().isEmpty() && QFileInfo(path).isFile()) shown.append(path);
+            if (path.trimmed().isEmpty()) continue;
+            if (QFileInfo(path).isFile())
+                shown.append(path);
+            else
+                hideFile(plPage, slot);
         }
         const auto answers = FileAnswers::Start(shown, [](const QString& path, QImage& thumbnail) {
             thumbnail = ImportThumbnail(path, kThumbnailBox);
@@ -907,7 +914,10 @@ void frmAddtoDB::ShowPage(int plPage)
                 break;
             }
             // A file whose thumbnail cannot be made is left out: no item, no tick.
-            if (answers->good(i)) AddFileThumb(PageTable.flag(plPage, slot), path, answers->takeThumbnail(i));
+            if (answers->good(i))
+                AddFileThumb(PageTable.flag(plPage, slot), path, answers->takeThumbnail(i));
+            else
+                hideFile(plPage, slot);
         }
         EndListing();
         const QStringList keys = m_images->keys();
@@ -1027,6 +1037,22 @@ QList<QPair<QString, bool>> frmAddtoDB::listMarks() const
 void frmAddtoDB::chk_unchkInarray(int action, bool checkFlag, int Pageno)
 {
     PageTable.chk_unchkInarray(action, checkFlag, Pageno, action == 0 ? listMarks() : QList<QPair<QString, bool>>());
+    untickHiddenFiles();
+}
+
+void frmAddtoDB::hideFile(int page, int slot)
+{
+    m_hiddenFiles.insert(PageTable.path(page, slot));
+    PageTable.setFlag(page, slot, QStringLiteral("0"));
+}
+
+void frmAddtoDB::untickHiddenFiles()
+{
+    if (m_hiddenFiles.isEmpty()) return;
+    for (int page = 1; page <= PageTable.PageCount(); ++page) {
+        for (const auto& [slot, path] : PageTable.pageFiles(page))
+            if (m_hiddenFiles.contains(path)) PageTable.setFlag(page, slot, QStringLiteral("0"));
+    }
 }
 
 int frmAddtoDB::filledElementscount(const ImportPageTable& ImgArr) const

@@ -5,6 +5,7 @@
 #include "catalogue/ImportEngine.h"
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -160,6 +161,10 @@ private:
     void setProgress(double percent);
     void fillCategoryTree();
     void showFolderInTree(const QString& path);
+    // A file of the listed folder that the pane does not show (its picture
+    // cannot be made): remembered, and never ticked.
+    void hideFile(int page, int slot);
+    void untickHiddenFiles();
 
     FolderTreeModel* m_dirModel = nullptr;
     QString m_folder;        // the folder the pane lists
@@ -172,5 +177,6 @@ private:
     bool m_settingSlider = false;
     bool m_shownOnce = false;
     ImportRun* m_run = nullptr;
+    QSet<QString> m_hiddenFiles;   // files of the listed folder the pane found it cannot show
     std::unique_ptr<zk::IconStore> m_images;   // ImgList: the thumbnails of the page shown
 };

@@ -115,6 +115,14 @@ double columnNumber(const QVariant& v)
     return NumberInput::CellNumber(v).value_or(0);
 }
 
+// A notes box that holds only the single blank (the design text, or the
+// blank a save of the untouched box stored) behaves as the design blank: the
+// first text typed or pasted takes its place.
+void keepsOnlyTheBlank(QTextEdit* box)
+{
+    box->setProperty(kDesignBlank, box->toPlainText() == QLatin1String(" "));
+}
+
 bool isBlank(const QVariant& v)
 {
     return v.isNull() || v.toString().trimmed().isEmpty();
@@ -152,14 +160,29 @@ bool CostLineTable::setData(const QModelIndex& index, const QVariant& value, int
         return zk::XArray::setData(index, value, role);
     const int row = TableRow(index.row());
     const int column = TableColumn(index.column());
-    // A typed quantity or rate is read under the desktop's locale and kept as a number.
+    // A typed quantity or rate is read under the desktop's locale and kept as
+    // a number; a text that reads as no number is refused (a blank rate
+    // counts as 0).
     QVariant typed = value;
-    if ((column == CostLines::Quantity || column == CostLines::Rate) && typed.typeId() == QMetaType::QString)
+    QString readings;
+    if ((column == CostLines::Quantity || column == CostLines::Rate) && typed.typeId() == QMetaType::QString) {
         if (const std::optional<double> n = NumberInput::Read(typed.toString()))
             typed = *n;
+        else
+            readings = NumberInput::TwoReadings(typed.toString());
+    }
     if (column == CostLines::Quantity
         && (typed.typeId() == QMetaType::QString || !CostLines::IsValidQuantity(typed))) {
-        zk::MsgBox(m_finished ? QStringLiteral("Fill valid quantity") : QStringLiteral("Fill valid Quantity"),
+        zk::MsgBox(!readings.isEmpty() ? readings
+                   : m_finished        ? QStringLiteral("Fill valid quantity")
+                                       : QStringLiteral("Fill valid Quantity"),
+                   zk::MsgButtons::OK, zk::MsgIcon::Critical);
+        return false;
+    }
+    if (column == CostLines::Rate && typed.typeId() == QMetaType::QString && !NumberInput::IsBlank(typed.toString())) {
+        zk::MsgBox(!readings.isEmpty() ? readings
+                   : m_finished        ? QStringLiteral("Fill valid rate")
+                                       : QStringLiteral("Fill valid Rate"),
                    zk::MsgButtons::OK, zk::MsgIcon::Critical);
         return false;
     }
@@ -660,7 +683,7 @@ void frmNewItem::fillFromRow(const zk::Recordset& rs)
     const QVariant brief = rs.value(QStringLiteral("Briefnote"));
     if (!brief.isNull() && !brief.toString().isEmpty()) {
         zk::SetStoredText(m_form.get<QTextEdit>(QStringLiteral("TxBriefNote")), brief.toString());
-        m_form.control(QStringLiteral("TxBriefNote"))->setProperty(kDesignBlank, false);
+        keepsOnlyTheBlank(m_form.get<QTextEdit>(QStringLiteral("TxBriefNote")));
     }
     for (const auto& [column, box] : {std::pair{"ProductFullPageDetail", "TxtProductFullPageDetail"},
                                       std::pair{"Buynow", "TxtBuynow"}}) {
@@ -701,7 +724,7 @@ void frmNewItem::fillFromRow(const zk::Recordset& rs)
         text(QStringLiteral("TxtAddInfo%1").arg(i).toLatin1().constData())
             ->setText(rs.text(QStringLiteral("AddInfo%1").arg(i)));
     zk::SetStoredText(m_form.get<QTextEdit>(QStringLiteral("TxtNote")), rs.text(QStringLiteral("notes")));
-    m_form.control(QStringLiteral("TxtNote"))->setProperty(kDesignBlank, false);
+    keepsOnlyTheBlank(m_form.get<QTextEdit>(QStringLiteral("TxtNote")));
     auto* map = text("txtImgMap");
     map->setText(rs.text(QStringLiteral("OImgMapFName")));
     MapOriginalName = map->text();
@@ -1158,14 +1181,16 @@ void frmNewItem::validatefields()
                                  "TxtPrice"}) {
             auto* box = m_form.get<QLineEdit>(QString::fromLatin1(name));
             if (!NumberInput::Value(box)) {
-                refuse(priceMessage, box->isVisibleTo(this) ? box : nullptr);
+                const QString readings = NumberInput::TwoReadings(box->text());
+                refuse(readings.isEmpty() ? priceMessage : readings, box->isVisibleTo(this) ? box : nullptr);
                 return;
             }
         }
         for (const char* name : {"TxtLen", "TxtHeight", "TxtWidth"}) {
             auto* box = m_form.get<QLineEdit>(QString::fromLatin1(name));
             if (!leadingNumberIn(box)) {
-                refuse(priceMessage, box);
+                const QString readings = NumberInput::LeadingTwoReadings(box->text());
+                refuse(readings.isEmpty() ? priceMessage : readings, box);
                 return;
             }
         }

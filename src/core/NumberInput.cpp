@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+#include <clocale>
+#include <langinfo.h>
+#include <locale.h>
+
 namespace NumberInput {
 
 namespace {
@@ -40,24 +44,84 @@ bool isApostropheMark(QChar c)
     }
 }
 
-struct Marks {
+// The marks the C library gives the desktop's own locale (LC_NUMERIC as the
+// session sets it): programs of the desktop that do not use Qt's data write
+// numbers with these. Null characters when the locale cannot be had or has
+// no grouping mark.
+struct LibraryMarks {
     QChar decimal;
     QChar group;
-    // A second decimal mark, taken where it cannot be a grouping mark: "."
-    // where the locale writes ",", "," where the locale writes "." and does
-    // not group with ","; none (a null character) otherwise.
+};
+
+QChar libraryMark(const char* text)
+{
+    if (!text || !*text)
+        return QChar();
+    QString s = QString::fromUtf8(text);
+    if (s.contains(QChar::ReplacementCharacter))
+        s = QString::fromLatin1(text);
+    return s.size() == 1 ? s.at(0) : QChar();
+}
+
+const LibraryMarks& desktopLibraryMarks()
+{
+    static const LibraryMarks marks = [] {
+        LibraryMarks m;
+        locale_t own = newlocale(LC_NUMERIC_MASK, "", locale_t(0));
+        if (own == locale_t(0))
+            return m;
+        m.decimal = libraryMark(nl_langinfo_l(RADIXCHAR, own));
+        m.group = libraryMark(nl_langinfo_l(THOUSEP, own));
+        freelocale(own);
+        return m;
+    }();
+    return marks;
+}
+
+struct Marks {
+    QChar decimal;   // Qt's, as numbers are shown
+    QChar group;     // Qt's, as numbers are shown grouped
+    // Every decimal and grouping mark read: Qt's and, for the desktop's own
+    // locale, the C library's.
+    QList<QChar> decimals;
+    QList<QChar> groups;
+    // A further decimal mark taken where the desktop has none of its own
+    // that a keyboard types as readily: "," where the desktop writes "." and
+    // does not group with "," (the Swiss desktops: "1234,50"), "." where the
+    // decimal mark is neither "." nor ","; none (a null character) otherwise.
+    // On a desktop whose decimal mark is a comma a point is never a decimal
+    // mark.
     QChar otherDecimal;
     explicit Marks(const QLocale& locale)
         : decimal(firstChar(locale.decimalPoint(), QLatin1Char('.')))
         , group(firstChar(locale.groupSeparator(), QLatin1Char(',')))
+        , decimals{decimal}
+        , groups{group}
     {
-        if (decimal != QLatin1Char('.'))
-            otherDecimal = QLatin1Char('.');
-        else if (group != QLatin1Char(','))
-            otherDecimal = QLatin1Char(',');
+        if (locale.name() == QLocale::system().name()) {
+            const LibraryMarks& own = desktopLibraryMarks();
+            if (!own.decimal.isNull() && !decimals.contains(own.decimal))
+                decimals.append(own.decimal);
+            if (!own.group.isNull() && !groups.contains(own.group))
+                groups.append(own.group);
+        }
+        const QChar point = QLatin1Char('.'), comma = QLatin1Char(',');
+        if (!decimals.contains(point) && !decimals.contains(comma))
+            otherDecimal = point;
+        else if (decimals.contains(point) && !decimals.contains(comma) && !groups.contains(comma))
+            otherDecimal = comma;
     }
+    bool isDecimal(QChar c) const { return decimals.contains(c) || (!otherDecimal.isNull() && c == otherDecimal); }
     // Whether `c` can be part of a number's body.
-    bool isMark(QChar c) const { return c == decimal || c == group || (!otherDecimal.isNull() && c == otherDecimal); }
+    bool isMark(QChar c) const { return isDecimal(c) || groups.contains(c); }
+    // The grouping mark of a kind (space, apostrophe) the desktop groups with.
+    QChar groupLike(bool (*kind)(QChar)) const
+    {
+        for (QChar g : groups)
+            if (kind(g))
+                return g;
+        return QChar();
+    }
 };
 
 bool allDigits(const QString& s)
@@ -68,84 +132,191 @@ bool allDigits(const QString& s)
     return true;
 }
 
-// The digits of an integer part written with `group` marks between groups of
-// three; nothing when the marks sit wrongly.
-std::optional<QString> ungroup(const QString& s, QChar group)
+// The digits of an integer part written with one of `groups` between groups
+// of three (the first group 1 to 3 digits, not beginning with a 0); nothing
+// when the marks sit wrongly.
+std::optional<QString> ungroup(const QString& s, const QList<QChar>& groups)
 {
-    const QStringList parts = s.split(group);
-    if (parts.size() == 1)
-        return allDigits(s) && !s.isEmpty() ? std::optional<QString>(s) : std::nullopt;
-    if (parts[0].isEmpty() || parts[0].size() > 3 || !allDigits(parts[0]))
+    if (s.isEmpty())
         return std::nullopt;
-    for (int i = 1; i < parts.size(); ++i)
+    if (allDigits(s))
+        return s;
+    QChar group;
+    for (QChar c : s) {
+        if (c.isDigit() && c.unicode() < 128)
+            continue;
+        if (!groups.contains(c) || (!group.isNull() && c != group))
+            return std::nullopt;
+        group = c;
+    }
+    const QStringList parts = s.split(group);
+    if (parts[0].isEmpty() || parts[0].size() > 3 || !allDigits(parts[0]) || parts[0].startsWith(QLatin1Char('0')))
+        return std::nullopt;
+    for (qsizetype i = 1; i < parts.size(); ++i)
         if (parts[i].size() != 3 || !allDigits(parts[i]))
             return std::nullopt;
     return parts.join(QString());
 }
 
-// The unsigned body read to the "." form ("1234.5"); nothing when refused.
-std::optional<QString> readBody(const QString& body, const Marks& m)
+// The unsigned body read with `mark` as its decimal mark (a null character:
+// none) to the "." form ("1234.5"); nothing when it does not read so.
+std::optional<QString> readWith(const QString& body, QChar mark, const Marks& m)
 {
-    if (body.isEmpty())
+    QList<QChar> groups = m.groups;
+    if (mark.isNull())
+        return ungroup(body, groups);
+    groups.removeAll(mark);
+    if (body.count(mark) != 1)
         return std::nullopt;
-    for (QChar c : body)
-        if (!(c.isDigit() && c.unicode() < 128) && !m.isMark(c))
-            return std::nullopt;
-
-    // The locale's decimal mark, at most once, digits only after it.
-    if (body.count(m.decimal) > 1)
+    const qsizetype at = body.indexOf(mark);
+    const QString integer = body.left(at);
+    const QString fraction = body.mid(at + 1);
+    if (!allDigits(fraction))
         return std::nullopt;
-    const qsizetype at = body.indexOf(m.decimal);
-    if (at >= 0) {
-        const QString fraction = body.mid(at + 1);
-        if (!allDigits(fraction))
-            return std::nullopt;
-        const QString integer = body.left(at);
-        if (integer.isEmpty()) {
-            if (fraction.isEmpty())
-                return std::nullopt;
-            return QStringLiteral("0.") + fraction;
-        }
-        const auto digits = ungroup(integer, m.group);
-        if (!digits)
-            return std::nullopt;
-        return fraction.isEmpty() ? *digits : *digits + QLatin1Char('.') + fraction;
-    }
-
-    // No decimal mark: a grouped or plain integer ...
-    if (const auto digits = ungroup(body, m.group))
-        return digits;
-    // ... or the other decimal mark where it cannot be a grouping mark.
-    if (!m.otherDecimal.isNull() && body.count(m.otherDecimal) == 1) {
-        const qsizetype dot = body.indexOf(m.otherDecimal);
-        const QString integer = body.left(dot);
-        const QString fraction = body.mid(dot + 1);
-        if (!allDigits(fraction) || (integer.isEmpty() && fraction.isEmpty()))
-            return std::nullopt;
-        if (integer.isEmpty())
-            return QStringLiteral("0.") + fraction;
-        const auto digits = ungroup(integer, m.group);
-        if (!digits)
-            return std::nullopt;
-        return fraction.isEmpty() ? *digits : *digits + QLatin1Char('.') + fraction;
-    }
-    return std::nullopt;
+    if (integer.isEmpty())
+        return fraction.isEmpty() ? std::nullopt : std::optional<QString>(QStringLiteral("0.") + fraction);
+    const auto digits = ungroup(integer, groups);
+    if (!digits)
+        return std::nullopt;
+    return fraction.isEmpty() ? *digits : *digits + QLatin1Char('.') + fraction;
 }
 
-// The text with blanks around it removed and, where the locale groups with a
-// space or an apostrophe, every mark like it made the locale's own.
+// What an unsigned body reads as: one value, or two (a lone mark followed by
+// exactly three digits that can be a decimal mark or a grouping mark here),
+// or nothing.
+struct BodyReading {
+    std::optional<QString> value;   // the "." form
+    QString decimalReading;         // both set when the text reads two ways
+    QString groupedReading;
+};
+
+BodyReading readBody(const QString& body, const Marks& m)
+{
+    BodyReading r;
+    if (body.isEmpty())
+        return r;
+    for (QChar c : body)
+        if (!(c.isDigit() && c.unicode() < 128) && !m.isMark(c))
+            return r;
+    QList<QChar> marks = m.decimals;
+    if (!m.otherDecimal.isNull())
+        marks.append(m.otherDecimal);
+    QStringList found;   // the distinct values, read with a decimal mark first
+    QChar by;            // the decimal mark of the first one
+    for (QChar mark : marks) {
+        if (!body.contains(mark))
+            continue;
+        const auto v = readWith(body, mark, m);
+        if (v && !found.contains(*v)) {
+            if (found.isEmpty())
+                by = mark;
+            found.append(*v);
+        }
+    }
+    if (const auto v = readWith(body, QChar(), m); v && !found.contains(*v))
+        found.append(*v);
+    if (found.size() > 1) {
+        r.decimalReading = found.at(0);
+        r.groupedReading = found.at(1);
+        return r;
+    }
+    if (found.isEmpty())
+        return r;
+    // A mark taken beyond the desktop's own, alone and followed by exactly
+    // three digits, is as likely another desktop's grouping mark ("1,234").
+    if (!by.isNull() && by == m.otherDecimal) {
+        const qsizetype at = body.indexOf(by);
+        const QString integer = body.left(at);
+        if (body.size() - at - 1 == 3 && !integer.isEmpty() && integer.size() <= 3 && allDigits(integer)
+            && !integer.startsWith(QLatin1Char('0'))) {
+            r.decimalReading = found.at(0);
+            r.groupedReading = integer + body.mid(at + 1);
+            return r;
+        }
+    }
+    r.value = found.at(0);
+    return r;
+}
+
+// The text with blanks around it removed and, where the desktop groups with
+// a space or an apostrophe, every mark like it made the desktop's own.
 QString normalised(const QString& text, const Marks& m)
 {
     QString t = text.trimmed();
-    if (isSpaceMark(m.group))
+    for (bool (*kind)(QChar) : {isSpaceMark, isApostropheMark}) {
+        const QChar own = m.groupLike(kind);
+        if (own.isNull())
+            continue;
         for (QChar& c : t)
-            if (isSpaceMark(c))
-                c = m.group;
-    if (isApostropheMark(m.group))
-        for (QChar& c : t)
-            if (isApostropheMark(c))
-                c = m.group;
+            if (kind(c))
+                c = own;
+    }
     return t;
+}
+
+// A typed text read: its value, or the two values it can be read as.
+struct Reading {
+    std::optional<double> value;
+    std::optional<double> decimalReading;
+    std::optional<double> groupedReading;
+};
+
+std::optional<double> fromDotForm(const QString& dotForm, bool negative)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(dotForm, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return negative ? -v : v;
+}
+
+Reading readText(const QString& text, const QLocale& locale)
+{
+    Reading r;
+    const Marks m(locale);
+    QString t = normalised(text, m);
+    if (t.isEmpty())
+        return r;
+    bool negative = false;
+    const QChar sign = t.at(0);
+    if (sign == QLatin1Char('-') || sign == QLatin1Char('+') || sign == QChar(0x2212)
+        || sign == firstChar(locale.negativeSign(), QLatin1Char('-'))) {
+        negative = sign != QLatin1Char('+');
+        t = t.mid(1).trimmed();
+    }
+    const BodyReading body = readBody(t, m);
+    if (body.value) {
+        r.value = fromDotForm(*body.value, negative);
+    } else if (!body.decimalReading.isEmpty()) {
+        r.decimalReading = fromDotForm(body.decimalReading, negative);
+        r.groupedReading = fromDotForm(body.groupedReading, negative);
+    }
+    return r;
+}
+
+// The run of digits, signs and marks a text begins with, without a mark that
+// only ends it ("50, ..." or "12."); empty when it holds no digit.
+QString leadingRun(const QString& text, const QLocale& locale)
+{
+    const Marks m(locale);
+    const QString t = normalised(text, m);
+    qsizetype end = 0;
+    bool digit = false;
+    while (end < t.size()) {
+        const QChar c = t.at(end);
+        const bool isDigit = c.isDigit() && c.unicode() < 128;
+        const bool sign = end == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+'));
+        if (!isDigit && !sign && !m.isMark(c))
+            break;
+        digit = digit || isDigit;
+        ++end;
+    }
+    if (!digit)
+        return QString();
+    QString run = t.left(end);
+    while (!run.isEmpty() && !run.back().isDigit())
+        run.chop(1);
+    return run;
 }
 
 int decimalsOfDesign(const QString& text)
@@ -168,25 +339,26 @@ QLocale localeOf(const QLineEdit* box)
 
 std::optional<double> Read(const QString& text, const QLocale& locale)
 {
-    const Marks m(locale);
-    QString t = normalised(text, m);
-    if (t.isEmpty())
-        return std::nullopt;
-    bool negative = false;
-    const QChar sign = t.at(0);
-    if (sign == QLatin1Char('-') || sign == QLatin1Char('+') || sign == QChar(0x2212)
-        || sign == firstChar(locale.negativeSign(), QLatin1Char('-'))) {
-        negative = sign != QLatin1Char('+');
-        t = t.mid(1).trimmed();
-    }
-    const auto body = readBody(t, m);
-    if (!body)
-        return std::nullopt;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(*body, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return negative ? -v : v;
+    return readText(text, locale).value;
+}
+
+QString TwoReadings(const QString& text, const QLocale& locale)
+{
+    const Reading r = readText(text, locale);
+    if (!r.decimalReading || !r.groupedReading)
+        return QString();
+    // Each reading as this desktop writes it so that it reads one way only.
+    auto shown = [&locale](double v) {
+        const QString s = Show(v, -1, locale);
+        return Read(s, locale) ? s : s + QLatin1Char('0');
+    };
+    return QStringLiteral("\"%1\" could be read as %2 or as %3; please type the one you mean.")
+        .arg(text.trimmed(), shown(*r.decimalReading), shown(*r.groupedReading));
+}
+
+QString LeadingTwoReadings(const QString& text, const QLocale& locale)
+{
+    return TwoReadings(leadingRun(text, locale), locale);
 }
 
 std::optional<double> ReadOr(const QString& text, double blankValue, const QLocale& locale)
@@ -198,25 +370,9 @@ std::optional<double> ReadOr(const QString& text, double blankValue, const QLoca
 
 std::optional<double> LeadingNumber(const QString& text, const QLocale& locale)
 {
-    const Marks m(locale);
-    const QString t = normalised(text, m);
-    qsizetype end = 0;
-    bool digit = false;
-    while (end < t.size()) {
-        const QChar c = t.at(end);
-        const bool isDigit = c.isDigit() && c.unicode() < 128;
-        const bool sign = end == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+'));
-        if (!isDigit && !sign && !m.isMark(c))
-            break;
-        digit = digit || isDigit;
-        ++end;
-    }
-    if (!digit)
+    const QString run = leadingRun(text, locale);
+    if (run.isEmpty())
         return 0.0;
-    QString run = t.left(end);
-    // A mark that only ends the number ("50, ..." or "12.") belongs to the text after it.
-    while (!run.isEmpty() && !run.back().isDigit())
-        run.chop(1);
     return Read(run, locale);
 }
 
@@ -351,19 +507,29 @@ void ShowReadability(QLineEdit* box)
         return;
     const auto* rule = qobject_cast<const Validator*>(box->validator());
     const bool notANumber = rule && !IsBlank(box->text()) && !Read(box->text(), rule->locale());
-    if (ShowsNotANumber(box) == notANumber)
-        return;
-    box->setProperty(kNotANumber, notANumber);
-    QPalette palette = box->palette();
     if (notANumber) {
+        // The tip says why: the two readings of a text that reads two ways.
+        const QString readings = TwoReadings(box->text(), rule->locale());
+        const QString tip = readings.isEmpty() ? QStringLiteral("Not a number") : readings;
+        if (ShowsNotANumber(box)) {
+            box->setToolTip(tip);
+            return;
+        }
+        box->setProperty(kNotANumber, true);
+        QPalette palette = box->palette();
         box->setProperty(kTextColour, palette.color(QPalette::Text));
         box->setProperty(kToolTip, box->toolTip());
         palette.setColor(QPalette::Text, QColor(0xC0, 0, 0));
-        box->setToolTip(QStringLiteral("Not a number"));
-    } else {
-        palette.setColor(QPalette::Text, box->property(kTextColour).value<QColor>());
-        box->setToolTip(box->property(kToolTip).toString());
+        box->setPalette(palette);
+        box->setToolTip(tip);
+        return;
     }
+    if (!ShowsNotANumber(box))
+        return;
+    box->setProperty(kNotANumber, false);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Text, box->property(kTextColour).value<QColor>());
+    box->setToolTip(box->property(kToolTip).toString());
     box->setPalette(palette);
 }
 

@@ -7,15 +7,21 @@
 //
 //   Read  - a typed text is one number or nothing:
 //           * blanks around it are ignored; an optional leading "-" or "+";
-//           * the locale's decimal mark, once, followed by digits only;
-//           * the locale's grouping mark only between groups of exactly three
-//             digits (the first group 1 to 3 digits), before the decimal mark;
-//           * "." is also taken as the decimal mark where it cannot be a
-//             grouping mark (one "." and no locale decimal mark in the text,
-//             and the digits around it are no valid grouping); so is ","
-//             where the locale writes "." and does not group with ","
-//             (de_CH: "1234,50" is 1234.5);
-//           * where the locale groups with an apostrophe (U+2019 on the Swiss
+//           * the desktop's decimal mark, once, followed by digits only;
+//           * the desktop's grouping mark only between groups of exactly
+//             three digits (the first group 1 to 3 digits, not beginning with
+//             a 0), before the decimal mark;
+//           * the desktop's marks are Qt's for the locale and, for the
+//             desktop's own locale, the C library's as well (de_AT: Qt groups
+//             with a no-break space, the C library with ".": both are read);
+//           * on a desktop whose decimal mark is a comma a point is never a
+//             decimal mark; "," is also taken as the decimal mark where the
+//             desktop writes "." and does not group with "," (de_CH:
+//             "1234,50" is 1234.5);
+//           * a lone mark followed by exactly three digits that can be read
+//             both as a decimal and as a grouping mark ("1,234" on de_CH) is
+//             refused: TwoReadings gives the sentence naming both readings;
+//           * where the desktop groups with an apostrophe (U+2019 on the Swiss
 //             desktops), the apostrophe a keyboard types is taken for it;
 //           * anything else - letters, a second decimal mark, a grouping mark
 //             after the decimal mark or in a wrong place, an exponent - is
@@ -23,14 +29,16 @@
 //
 //             text          de_DE      en_US / C
 //             "12,50"       12.5       refused
-//             "12.50"       12.5       12.5
+//             "12.50"       refused    12.5
 //             "1.234,50"    1234.5     refused
 //             "1,234.50"    refused    1234.5
+//             "1.234"       1234       1.234
 //             "abc"         refused    refused
 //
 //             text          de_CH
 //             "1'234.50"    1234.5
 //             "1234,50"     1234.5
+//             "1,234"       refused (1.234 or 1234)
 //             "1,234.50"    refused
 //
 //           A blank text is no number: Read gives nothing, ReadOr the value the
@@ -73,6 +81,13 @@ namespace NumberInput {
 
 // The text read as one number under `locale`; nothing when blank or refused.
 std::optional<double> Read(const QString& text, const QLocale& locale = QLocale());
+
+// For a text refused because a lone mark followed by exactly three digits can
+// be a decimal or a grouping mark here ("1,234" on de_CH): the sentence that
+// names both readings, as the message of a refusal; empty for any other text.
+QString TwoReadings(const QString& text, const QLocale& locale = QLocale());
+// The same for the number a text begins with (LeadingNumber's).
+QString LeadingTwoReadings(const QString& text, const QLocale& locale = QLocale());
 
 // As Read, but a blank text gives `blankValue`; nothing only when refused.
 std::optional<double> ReadOr(const QString& text, double blankValue, const QLocale& locale = QLocale());
@@ -139,7 +154,8 @@ private:
 void Bind(QLineEdit* box, int decimals, Shown shown = Shown::Rounded);
 
 // Whether the box shows that its text is not a number (a text Read cannot
-// read: the box's text turns red and its tip says "Not a number").
+// read: the box's text turns red and its tip says "Not a number", or names
+// the two readings of a text that reads two ways).
 bool ShowsNotANumber(const QLineEdit* box);
 // Shows, or stops showing, that the box's text is not a number. A bound box
 // does this itself whenever its text changes.

@@ -43,6 +43,7 @@ namespace PictureIO {
 namespace {
 
 thread_local Failure t_failure = Failure::None;
+thread_local QString t_writeReason;   // the system's reason of the last failed write
 
 // Files up to this size are read (by FileBytes) into a buffer that each thread
 // keeps for its next file, larger ones into a buffer of their own. No file is
@@ -255,6 +256,12 @@ Failure LastFailure()
 void ClearFailure()
 {
     t_failure = Failure::None;
+    t_writeReason.clear();
+}
+
+QString LastWriteReason()
+{
+    return t_writeReason;
 }
 
 void NoteFailure(Failure failure)
@@ -2715,8 +2722,10 @@ QByteArray encodeImage(const QImage& image, const QByteArray& format, int qualit
 
 bool writeEncoded(const QByteArray& bytes, const QString& target)
 {
-    if (bytes.isEmpty() || !zk::WriteFileReplacing(target, bytes)) {
+    QString reason;
+    if (bytes.isEmpty() || !zk::WriteFileReplacing(target, bytes, &reason)) {
         NoteFailure(Failure::NotWritten);
+        t_writeReason = reason;
         return false;
     }
     return true;
@@ -2789,8 +2798,10 @@ bool CopyFileSafely(const QString& source, const QString& target)
         NoteFailure(Failure::Unreadable);
         return false;
     }
-    if (!zk::WriteFileReplacing(target, bytes)) {
+    QString reason;
+    if (!zk::WriteFileReplacing(target, bytes, &reason)) {
         NoteFailure(Failure::NotWritten);
+        t_writeReason = reason;
         return false;
     }
     return true;

@@ -90,6 +90,9 @@ enum class Failure { None, Missing, Unreadable, TooLarge, NotWritten, NotRegular
 Failure LastFailure();
 // Forgets the last failure (called where a routine starts).
 void ClearFailure();
+// The system's reason of the last write of this thread that failed since
+// ClearFailure ("No space left on device"); empty when none or not known.
+QString LastWriteReason();
 // Records a failure; a more telling reason (missing, too large, not written,
 // ...) is not overwritten by "unreadable". NoAnswer overwrites any other and
 // is overwritten by none: a routine that did not have its picture read did

@@ -310,7 +310,15 @@ void SalesCampaign::BuildCampaign()
         m_stopped = page == PageResult::Stopped;
         if (page != PageResult::Written)
             return;
-        // The page is written: from now on the presentation names this folder.
+        // The page is written and on the disk: from now on the presentation
+        // names this folder.
+        QString why;
+        if (!zk::SyncFileSystem(strOutputPath, &why)) {
+            zk::MsgBox(QStringLiteral("The eCampaign page could not be written to %1.\n%2")
+                           .arg(QDir::toNativeSeparators(pagePath()), why),
+                       zk::MsgButtons::OK, zk::MsgIcon::Critical);
+            return;
+        }
         zk::publishing::RecordPublishedFolder(m_db, strProjectId, strOutputFolder);
         m_pageWritten = true;
         m_view->enablePreview();

@@ -108,7 +108,11 @@ bool ProjectHasItems(const QString& projectId)
 {
     if (projectId.isEmpty())
         return false;
-    return !DbConnection.query(QStringLiteral("select PictId from Images where ProjectId = ? limit 1"), {projectId})
+    // A row whose product was deleted is no item of the presentation.
+    return !DbConnection
+                .query(QStringLiteral("select Images.PictId from Images inner join tblPictures "
+                                      "on tblPictures.IdPict = Images.PictId where Images.ProjectId = ? limit 1"),
+                       {projectId})
                 .isEmpty();
 }
 

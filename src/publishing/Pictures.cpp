@@ -95,6 +95,17 @@ QString ImageMissingLine(const QString& fileName, const QString& code, const QSt
     return QStringLiteral("Item Image Missing ") + ProductLogName(fileName, code, name);
 }
 
+// The log line of a product whose picture or thumbnail was sound but could not
+// be written to the output (`writeFailure`: the system's reason, as a full
+// disk gives it); that of a missing picture when there is no such reason.
+QString ImageFailureLine(const QString& fileName, const QString& code, const QString& name, const QString& writeFailure)
+{
+    if (writeFailure.isEmpty())
+        return ImageMissingLine(fileName, code, name);
+    return QStringLiteral("Item Image Not Written ") + ProductLogName(fileName, code, name) + QStringLiteral(": ")
+           + writeFailure;
+}
+
 bool present(const QVariant& v)
 {
     return !v.isNull() && !v.toString().isEmpty();
@@ -628,6 +639,7 @@ void CopyFullSizeGraphics(PublishRun& run)
             qint64 decodeBytes = 0;
             Outcome outcome = Outcome::Skipped;
             bool thumbWritten = false;
+            QString writeFailure, thumbWriteFailure;   // why a write failed (PictureIO::LastWriteReason)
         };
         auto items = std::make_shared<std::vector<Item>>();
         for (const QVariantList& row : rs.rows()) {
@@ -671,8 +683,20 @@ void CopyFullSizeGraphics(PublishRun& run)
                 it.outcome = Outcome::Missing;
                 return;
             }
-            if (io)
+            if (io) {
                 MeasureAgainWhenChanged(it.source, it.stamp, it.measured, it.size);
+                PictureIO::ClearFailure();
+            }
+            // (A failed write keeps the system's reason for the log.)
+            struct Reasons {
+                Item& it;
+                bool io;
+                ~Reasons()
+                {
+                    if (io && it.outcome == Outcome::Failed)
+                        it.writeFailure = PictureIO::LastWriteReason();
+                }
+            } reasons{it, io};
             const ThumbMake thumb =
                 it.targetThumb.isEmpty() ? ThumbMake::Unreadable : ThumbMakeOf(it.source, it.measured, it.size, thumbBox);
             bool thumbDone = false;
@@ -697,6 +721,8 @@ void CopyFullSizeGraphics(PublishRun& run)
                         it.outcome = Outcome::Copied;
                         if (thumb == ThumbMake::Fit) {
                             it.thumbWritten = PictureIO::WriteEncoded(encoded[1], it.targetThumb);
+                            if (!it.thumbWritten)
+                                it.thumbWriteFailure = PictureIO::LastWriteReason();
                             thumbDone = true;
                         }
                         break;
@@ -709,6 +735,8 @@ void CopyFullSizeGraphics(PublishRun& run)
                     it.outcome = Outcome::Copied;
                     if (thumb == ThumbMake::Fit) {
                         it.thumbWritten = PictureIO::WriteJpeg(PictureIO::Flatten(images[1]), it.targetThumb, 100);
+                        if (!it.thumbWritten)
+                            it.thumbWriteFailure = PictureIO::LastWriteReason();
                         thumbDone = true;
                     }
                     break;
@@ -728,6 +756,8 @@ void CopyFullSizeGraphics(PublishRun& run)
             if (it.outcome == Outcome::Copied && thumb != ThumbMake::Unreadable && !thumbDone) {
                 if (io) {
                     it.thumbWritten = WriteThumb(thumb, it.source, it.targetThumb, thumbBox, it.size);
+                    if (!it.thumbWritten)
+                        it.thumbWriteFailure = PictureIO::LastWriteReason();
                 } else {
                     it.thumbWritten = true;
                     *writes << it.targetThumb;
@@ -740,9 +770,11 @@ void CopyFullSizeGraphics(PublishRun& run)
                 if (!it.targetThumb.isEmpty()
                     && ThumbMakeOf(it.source, it.measured, it.size, thumbBox) != ThumbMake::Unreadable)
                     prepared.written.insert(it.id, it.thumbWritten);
+                if (!it.thumbWritten && !it.thumbWriteFailure.isEmpty())
+                    prepared.writeFailures.insert(it.id, it.thumbWriteFailure);
                 return true;
             }
-            st.log(ImageMissingLine(it.fileName, it.code, it.name));
+            st.log(ImageFailureLine(it.fileName, it.code, it.name, it.writeFailure));
             db.execute(QStringLiteral("UPDATE tblPictures SET Flag = -1 WHERE IdPict = ?"), {it.id});
             return false;
         };
@@ -779,9 +811,12 @@ void CopyFullSizeGraphics(PublishRun& run)
                                     if (thumbMark && it.thumbWritten)
                                         *thumbMark = true;
                                     // (Its picture, or the thumbnail made from it.)
-                                    if ((foreseen.outcome == Outcome::Copied && it.outcome != Outcome::Copied)
-                                        || (foreseen.thumbWritten && !it.thumbWritten))
-                                        runp->noteUnforeseenFailure(ImageMissingLine(it.fileName, it.code, it.name));
+                                    if (foreseen.outcome == Outcome::Copied && it.outcome != Outcome::Copied)
+                                        runp->noteUnforeseenFailure(
+                                            ImageFailureLine(it.fileName, it.code, it.name, it.writeFailure));
+                                    else if (foreseen.thumbWritten && !it.thumbWritten)
+                                        runp->noteUnforeseenFailure(
+                                            ImageFailureLine(it.fileName, it.code, it.name, it.thumbWriteFailure));
                                     return it.outcome == foreseen.outcome && it.thumbWritten == foreseen.thumbWritten;
                                 },
                                 foreseen.decodeBytes,
@@ -844,6 +879,7 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
             std::shared_ptr<std::atomic<bool>> preparedOnDisk;   // (beside the pages)
             qint64 decodeBytes = 0;
             Outcome outcome = Outcome::Counted;
+            QString writeFailure;   // why its write failed (PictureIO::LastWriteReason)
         };
         auto items = std::make_shared<std::vector<Item>>();
         // Thumbnails the full-size step already made for this folder and size.
@@ -868,6 +904,7 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
                 if (done != prepared.written.constEnd()) {
                     it.prepared = true;
                     it.outcome = done.value() ? Outcome::Counted : Outcome::Failed;
+                    it.writeFailure = prepared.writeFailures.value(it.id);
                     it.preparedOnDisk = prepared.onDisk.value(it.id);
                     items->push_back(it);
                     continue;
@@ -893,8 +930,12 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
             if (it.web || it.prepared)
                 return;
             const QString out = QDir(folderPath).filePath(it.targetName);
+            if (io)
+                PictureIO::ClearFailure();
             if (!it.special.isEmpty()) {
                 it.outcome = !io || PictureIO::CopyFileSafely(it.special, out) ? Outcome::Counted : Outcome::Failed;
+                if (it.outcome == Outcome::Failed)
+                    it.writeFailure = PictureIO::LastWriteReason();
                 return;
             }
             if (it.source.isEmpty() || !QFileInfo(it.source).isFile()) {
@@ -908,12 +949,14 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
                 it.outcome = Outcome::Unreadable;
             else
                 it.outcome = !io || WriteThumb(make, it.source, out, size, it.size) ? Outcome::Counted : Outcome::Failed;
+            if (it.outcome == Outcome::Failed)
+                it.writeFailure = PictureIO::LastWriteReason();
         };
         // What a product's outcome means for the run; true when it counts.
         auto record = [&db, &st](const Item& it) {
             if (it.outcome == Outcome::Counted)
                 return true;
-            st.log(ImageMissingLine(it.fileName, it.code, it.name));
+            st.log(ImageFailureLine(it.fileName, it.code, it.name, it.writeFailure));
             db.execute(QStringLiteral("UPDATE tblPictures SET Flag = -1 WHERE IdPict = ?"), {it.id});
             return false;
         };
@@ -948,7 +991,8 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
                                     if (own && mark && it.outcome == Outcome::Counted)
                                         *mark = true;
                                     if (foreseen.outcome == Outcome::Counted && it.outcome != Outcome::Counted)
-                                        runp->noteUnforeseenFailure(ImageMissingLine(it.fileName, it.code, it.name));
+                                        runp->noteUnforeseenFailure(
+                                            ImageFailureLine(it.fileName, it.code, it.name, it.writeFailure));
                                     return it.outcome == foreseen.outcome;
                                 },
                                 foreseen.prepared || foreseen.web ? 0 : foreseen.decodeBytes,

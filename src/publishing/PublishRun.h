@@ -205,6 +205,7 @@ public:
         int size = 0;
         QString folder;
         QHash<QString, bool> written;   // product id -> the thumbnail was written
+        QHash<QString, QString> writeFailures;   // product id -> why it could not be written
         // Beside the pages: product id -> set once the job has written it.
         QHash<QString, std::shared_ptr<std::atomic<bool>>> onDisk;
     };

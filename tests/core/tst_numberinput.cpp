@@ -30,6 +30,8 @@ private slots:
     void boxShowsWhatItStores();
     void atLeastKeepsEveryDecimal_data();
     void atLeastKeepsEveryDecimal();
+    void twoReadingsAreNamed_data();
+    void twoReadingsAreNamed();
     void desktopProcessReadsItsOwnForms_data();
     void desktopProcessReadsItsOwnForms();
 };
@@ -49,14 +51,15 @@ void TstNumberInput::read_data()
         double en;
     } rows[] = {
         {"12,50", true, 12.5, false, 0},
-        {"12.50", true, 12.5, true, 12.5},
+        {"12.50", false, 0, true, 12.5},
         {"1.234,50", true, 1234.5, false, 0},
         {"1,234.50", false, 0, true, 1234.5},
         {"abc", false, 0, false, 0},
         {"", false, 0, false, 0},
         {"  -4,5 ", true, -4.5, false, 0},
         {"1.234", true, 1234, true, 1.234},
-        {"1.2345", true, 1.2345, true, 1.2345},
+        {"1.2345", false, 0, true, 1.2345},
+        {"0.123", false, 0, true, 0.123},
         {"12,5,0", false, 0, false, 0},
         {"12abc", false, 0, false, 0},
         {"1e5", false, 0, false, 0},
@@ -104,7 +107,11 @@ void TstNumberInput::readAsEachDesktopTypes_data()
     } rows[] = {
         {"de_CH", "1234,50", true, 1234.5},
         {"de_CH", "0,12", true, 0.12},
-        {"de_CH", "1,234", true, 1.234},
+        {"de_CH", "1,234", false, 0},
+        {"de_CH", "-1,234", false, 0},
+        {"de_CH", "1,2345", true, 1.2345},
+        {"de_CH", "0,123", true, 0.123},
+        {"de_CH", "1234,567", true, 1234.567},
         {"de_CH", "1234.50", true, 1234.5},
         {"de_CH", "1'234.50", true, 1234.5},
         {"de_CH", "1\u2019234.50", true, 1234.5},
@@ -118,21 +125,28 @@ void TstNumberInput::readAsEachDesktopTypes_data()
         {"it_CH", "1'234.50", true, 1234.5},
         {"fr_CH", "1234,50", true, 1234.5},
         {"fr_CH", "1 234,50", true, 1234.5},
-        {"fr_CH", "1234.50", true, 1234.5},
+        {"fr_CH", "1234.50", false, 0},
         {"fr_CH", "1'234,50", false, 0},
         {"de_DE", "1234,50", true, 1234.5},
         {"de_DE", "1.234,50", true, 1234.5},
         {"de_DE", "1'234,50", false, 0},
+        {"de_DE", "1.234", true, 1234},
+        {"de_DE", "1,234", true, 1.234},
+        {"de_DE", "12.50", false, 0},
+        {"de_AT", "1.234", false, 0},
+        {"de_AT", "1 234,50", true, 1234.5},
         {"de_DE", "1O5O,00", false, 0},
         {"fr_FR", "1234,50", true, 1234.5},
         {"fr_FR", "1 234,50", true, 1234.5},
-        {"fr_FR", "1234.50", true, 1234.5},
+        {"fr_FR", "1234.50", false, 0},
         {"fr_FR", "1'234,50", false, 0},
         {"en_GB", "1234.50", true, 1234.5},
         {"en_GB", "1,234.50", true, 1234.5},
         {"en_GB", "1234,50", false, 0},
         {"en_GB", "1'234.50", false, 0},
         {"en_GB", "1O5O.00", false, 0},
+        {"en_GB", "1,234", true, 1234},
+        {"en_GB", "1.234", true, 1.234},
     };
     for (const auto& r : rows) {
         const QString text = QString::fromUtf8(r.text);
@@ -217,7 +231,7 @@ void TstNumberInput::spinBoxUsesTheRule()
     box.setDecimals(2);
     box.setValue(0.5);
     QCOMPARE(box.text(), QStringLiteral("0,50"));
-    for (const auto& [typed, value] : {std::pair{"1.234,5", 1234.5}, std::pair{"2.75", 2.75}, std::pair{"7", 7.0}}) {
+    for (const auto& [typed, value] : {std::pair{"1.234,5", 1234.5}, std::pair{"2,75", 2.75}, std::pair{"7", 7.0}}) {
         QLineEdit* edit = box.findChild<QLineEdit*>();
         edit->selectAll();
         edit->insert(QString::fromLatin1(typed));
@@ -239,7 +253,7 @@ void TstNumberInput::boxShowsWhatItStores_data()
     QTest::addColumn<bool>("readable");
     QTest::addColumn<double>("value");
     QTest::newRow("de comma") << "de_DE" << "12,50" << "12,50" << true << 12.5;
-    QTest::newRow("de dot") << "de_DE" << "12.5" << "12,50" << true << 12.5;
+    QTest::newRow("de dot stays") << "de_DE" << "12.5" << "12.5" << false << 0.0;
     QTest::newRow("de grouped") << "de_DE" << "1.234,5" << "1234,50" << true << 1234.5;
     QTest::newRow("de cents rounded") << "de_DE" << "1,2345" << "1,23" << true << 1.23;
     QTest::newRow("de letter stays") << "de_DE" << "4a,5" << "4a,5" << false << 0.0;
@@ -252,6 +266,7 @@ void TstNumberInput::boxShowsWhatItStores_data()
     QTest::newRow("ch apostrophe") << "de_CH" << "1'234.5" << "1234.50" << true << 1234.5;
     QTest::newRow("ch letter O stays") << "de_CH" << "1O5O.00" << "1O5O.00" << false << 0.0;
     QTest::newRow("ch two marks stay") << "de_CH" << "1,234.50" << "1,234.50" << false << 0.0;
+    QTest::newRow("ch two readings stay") << "de_CH" << "1,234" << "1,234" << false << 0.0;
     QTest::newRow("fr_CH comma") << "fr_CH" << "1234,5" << "1234,50" << true << 1234.5;
     QTest::newRow("gb comma stays") << "en_GB" << "1234,50" << "1234,50" << false << 0.0;
 }
@@ -336,6 +351,50 @@ void TstNumberInput::atLeastKeepsEveryDecimal()
     QCOMPARE(NumberInput::ShowAtLeast(0.1 + 0.2, 2), NumberInput::Show(0.3, 2));
 }
 
+// A lone mark followed by exactly three digits that reads both as a decimal
+// and as a grouping mark is refused with a sentence naming both readings, in
+// the forms that read one way; the box's tip says the same.
+void TstNumberInput::twoReadingsAreNamed_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sentence");   // "": the text reads one way or none
+    const QString ch = QStringLiteral("\"1,234\" could be read as 1.234 or as 1234; please type the one you mean.");
+    QTest::newRow("de_CH comma") << "de_CH" << "1,234" << ch;
+    QTest::newRow("de_CH comma, blanks") << "de_CH" << " 1,234 " << ch;
+    QTest::newRow("de_CH negative")
+        << "de_CH" << "-1,234" << "\"-1,234\" could be read as -1.234 or as -1234; please type the one you mean.";
+    QTest::newRow("de_CH four decimals") << "de_CH" << "1,2345" << "";
+    QTest::newRow("de_CH leading zero") << "de_CH" << "0,123" << "";
+    QTest::newRow("de_CH letters") << "de_CH" << "1,23a" << "";
+    QTest::newRow("de_DE comma") << "de_DE" << "1,234" << "";
+    QTest::newRow("de_DE point") << "de_DE" << "1.234" << "";
+    QTest::newRow("en_US comma") << "en_US" << "1,234" << "";
+    QTest::newRow("en_US point") << "en_US" << "1.234" << "";
+}
+
+void TstNumberInput::twoReadingsAreNamed()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(QString, sentence);
+    const QLocale l(locale);
+    QCOMPARE(NumberInput::TwoReadings(text, l), sentence);
+    QCOMPARE(NumberInput::LeadingTwoReadings(text + QStringLiteral(" cm"), l), sentence);
+    if (sentence.isEmpty())
+        return;
+    QVERIFY(!NumberInput::Read(text, l));
+    QVERIFY(!NumberInput::LeadingNumber(text + QStringLiteral(" cm"), l));
+    QLocale::setDefault(l);
+    QLineEdit box;
+    NumberInput::Bind(&box, 2);
+    box.setText(text);
+    QVERIFY(NumberInput::ShowsNotANumber(&box));
+    QCOMPARE(box.toolTip(), sentence);
+    box.setText(QStringLiteral("1a"));
+    QCOMPARE(box.toolTip(), QStringLiteral("Not a number"));
+}
+
 // Under a real desktop process (LC_ALL and LANG as a session sets them), the
 // program's own locale reads what that desktop's users type.
 void TstNumberInput::desktopProcessReadsItsOwnForms_data()
@@ -343,13 +402,24 @@ void TstNumberInput::desktopProcessReadsItsOwnForms_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("de_CH comma") << "de_CH.UTF-8" << "1234,50" << "1234.5";
-    QTest::newRow("de_CH apostrophe") << "de_CH.UTF-8" << "1'234.50" << "1234.5";
-    QTest::newRow("de_CH letter O") << "de_CH.UTF-8" << "1O5O.00" << "none";
-    QTest::newRow("fr_CH") << "fr_CH.UTF-8" << "1234,50" << "1234.5";
-    QTest::newRow("de_DE") << "de_DE.UTF-8" << "1.234,50" << "1234.5";
-    QTest::newRow("fr_FR") << "fr_FR.UTF-8" << "1234.50" << "1234.5";
-    QTest::newRow("en_GB comma") << "en_GB.UTF-8" << "1234,50" << "none";
+    QTest::addColumn<QString>("readings");   // the two readings named, "": none
+    QTest::newRow("de_CH comma") << "de_CH.UTF-8" << "1234,50" << "1234.5" << "";
+    QTest::newRow("de_CH apostrophe") << "de_CH.UTF-8" << "1'234.50" << "1234.5" << "";
+    QTest::newRow("de_CH letter O") << "de_CH.UTF-8" << "1O5O.00" << "none" << "";
+    QTest::newRow("de_CH lone comma") << "de_CH.UTF-8" << "1,234" << "none" << "1.234 or as 1234";
+    QTest::newRow("fr_CH") << "fr_CH.UTF-8" << "1234,50" << "1234.5" << "";
+    // (The C library's decimal mark of fr_CH is a point, Qt's a comma.)
+    QTest::newRow("fr_CH point") << "fr_CH.UTF-8" << "1234.50" << "1234.5" << "";
+    QTest::newRow("de_DE") << "de_DE.UTF-8" << "1.234,50" << "1234.5" << "";
+    QTest::newRow("de_DE point") << "de_DE.UTF-8" << "12.50" << "none" << "";
+    // The C library groups de_AT with a point, Qt with a no-break space.
+    QTest::newRow("de_AT grouped") << "de_AT.UTF-8" << "1.234,50" << "1234.5" << "";
+    QTest::newRow("de_AT point") << "de_AT.UTF-8" << "1.234" << "1234" << "";
+    QTest::newRow("de_AT space") << "de_AT.UTF-8" << "1 234,50" << "1234.5" << "";
+    QTest::newRow("de_AT comma") << "de_AT.UTF-8" << "1,5" << "1.5" << "";
+    QTest::newRow("de_AT point as decimal") << "de_AT.UTF-8" << "12.50" << "none" << "";
+    QTest::newRow("fr_FR point") << "fr_FR.UTF-8" << "1234.50" << "none" << "";
+    QTest::newRow("en_GB comma") << "en_GB.UTF-8" << "1234,50" << "none" << "";
 }
 
 void TstNumberInput::desktopProcessReadsItsOwnForms()
@@ -357,9 +427,15 @@ void TstNumberInput::desktopProcessReadsItsOwnForms()
     QFETCH(QString, locale);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
+    QFETCH(QString, readings);
     const LocaleChildResult r = RunUnderLocale(locale, {typed});
     QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
-    QCOMPARE(ChildLines(r.out).value(QStringLiteral("value")), expected);
+    const QMap<QString, QString> lines = ChildLines(r.out);
+    QCOMPARE(lines.value(QStringLiteral("locale")), locale.section(QLatin1Char('.'), 0, 0));
+    QCOMPARE(lines.value(QStringLiteral("value")), expected);
+    QCOMPARE(lines.value(QStringLiteral("tip")),
+             readings.isEmpty() ? expected == QLatin1String("none") ? QStringLiteral("Not a number") : QString()
+                                : QStringLiteral("\"%1\" could be read as %2; please type the one you mean.").arg(typed, readings));
 }
 
 // The child: a bound box of the desktop's locale given the typed text.
@@ -375,7 +451,9 @@ static int RunScenario(int argc, char** argv)
     const std::optional<double> value = NumberInput::Value(&box);
     if (value.has_value() == NumberInput::ShowsNotANumber(&box))
         return 3;
+    std::printf("locale=%s\n", qPrintable(QLocale().name()));
     std::printf("value=%s\n", value ? qPrintable(QString::number(*value, 'g', 15)) : "none");
+    std::printf("tip=%s\n", box.toolTip().toUtf8().constData());
     return 0;
 }
 

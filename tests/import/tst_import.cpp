@@ -417,7 +417,7 @@ private slots:
         QCOMPARE(run.failures().size(), 3);
         QCOMPARE(f->prompts().messages().size(), 1);
         QCOMPARE(f->prompts().lastMessage(),
-                 QStringLiteral("3 files could not be imported; they stay ticked:\n"
+                 QStringLiteral("3 files were not imported:\n"
                                 "\nb_cut.jpg: the file is not a readable picture"
                                 "\nc_deep.png: the picture is too large to import"
                                 "\nd_gone.jpg: the file is no longer there"));
@@ -437,7 +437,7 @@ private slots:
         for (int i = 1; i <= 23; ++i)
             failures.append({QStringLiteral("/in/f%1.tif").arg(i), QStringLiteral("the file is not a readable picture")});
         const QString text = ImportFailureMessage(failures);
-        QVERIFY(text.startsWith(QStringLiteral("23 files could not be imported; they stay ticked:\n")));
+        QVERIFY(text.startsWith(QStringLiteral("23 files were not imported:\n")));
         QVERIFY(text.contains(QStringLiteral("\nf20.tif: the file is not a readable picture")));
         QVERIFY(text.endsWith(QStringLiteral("\n\nAlso: f21.tif, f22.tif, f23.tif.")));
     }
@@ -543,7 +543,7 @@ private slots:
         ImportRun run(t, QStringLiteral("rings"));
         QCOMPARE(run.run(int(paths.size()), ImportRun::Hooks()), ImportRun::Result::Completed);
         QCOMPARE(f->prompts().lastMessage(),
-                 QStringLiteral("4 files could not be imported; they stay ticked:\n"
+                 QStringLiteral("4 files were not imported:\n"
                                 "\nb_photo_damaged.jpg: the picture's data is damaged"
                                 "\nd_progressive_damaged.jpg: the picture's data is damaged"
                                 "\nf_pipe.jpg: the file is not a regular file"
@@ -750,15 +750,19 @@ private slots:
         QVERIFY(window.listChecked(0));
         QVERIFY(!window.listChecked(1));
 
-        // Select all in folder, then insert.
+        // Select all in folder, then insert: the file the pane does not show
+        // is not ticked, so it is neither imported nor named as not imported.
         window.chkSelectallfolder->setChecked(true);
         window.chkSelectallfolder_Click(true);
+        QCOMPARE(window.PageTable.filledElementscount(), 5);
+        QCOMPARE(window.PageTable.flag(2, 2), QStringLiteral("0"));
+        const int messages = int(f->prompts().messages().size());
         window.CmdAction_Click();
         QCOMPARE(f->count(QStringLiteral("tblPictures"), QStringLiteral("CatId = 'rings'")), 5);
+        QCOMPARE(int(f->prompts().messages().size()), messages);
         QVERIFY(!window.listChecked(0));
         QVERIFY(window.CmdAction[0]->isEnabled());
-        // The unreadable file stays ticked for the next run.
-        QCOMPARE(window.PageTable.filledElementscount(), 1);
+        QCOMPARE(window.PageTable.filledElementscount(), 0);
 
         // The root disables the insert button; no filter box empties the pane.
         QVERIFY(window.selectCategory(CategoryIds::Root));

@@ -216,7 +216,7 @@ void TestDesktopLocale::typedPrices_data()
     QTest::addColumn<QString>("words");      // ids the multi-word search finds by the word's price
     QTest::newRow("de comma") << "de_DE.UTF-8" << "7,5" << "pa" << "pa,pb";
     QTest::newRow("de grouped") << "de_DE.UTF-8" << "1.234,5" << "pd" << "pa,pb,pc,pd";
-    QTest::newRow("de point where it cannot group") << "de_DE.UTF-8" << "7.5" << "pa" << "pa,pb";
+    QTest::newRow("de point, no decimal mark there") << "de_DE.UTF-8" << "7.5" << "refused" << "";
     QTest::newRow("de wrong order") << "de_DE.UTF-8" << "1,234.5" << "refused" << "";
     QTest::newRow("fr comma") << "fr_FR.UTF-8" << "7,5" << "pa" << "pa,pb";
     QTest::newRow("fr grouped") << "fr_FR.UTF-8" << "1 234,5" << "pd" << "pa,pb,pc,pd";

@@ -1,7 +1,8 @@
-// A weight typed with three decimals on a real desktop locale: the test starts
-// itself again with LC_ALL and LANG set, and the child types the weight into
-// the product editor, saves, reopens the product, changes only its price and
-// saves again, then writes the offer sheet of an offer of 1,500. The parent
+// Numbers typed into the product editor on a real desktop locale: the test
+// starts itself again with LC_ALL and LANG set. In one child a weight with
+// three decimals is typed, saved, the product reopened, only its price changed
+// and saved again, then the offer sheet of an offer of 1,500 written; in
+// another a price is typed as that desktop writes it and saved. The parent
 // checks what was shown, stored and weighed.
 #include "../products/ProductFixture.h"
 #include "../support/LocaleChild.h"
@@ -110,12 +111,43 @@ int WeightScenario(const QString& typed, const QString& folder)
     return 0;
 }
 
+// Child: types `typed` as the price of a product priced 100 and saves; what
+// the box shows, what is stored and the refusal's message (if any).
+int PriceScenario(const QString& typed)
+{
+    ProductFixture f;
+    SetDefaultCaptionTexts();
+    LoadCaptions(QStringLiteral("en"));
+    f.addProduct(QStringLiteral("dc1"), {{QStringLiteral("ItemCode"), QStringLiteral("A1")},
+                                         {QStringLiteral("ItemName"), QStringLiteral("Bolt")},
+                                         {QStringLiteral("MainPrice"), 100}, {QStringLiteral("PriceInd"), 100},
+                                         {QStringLiteral("PictFileName"), QStringLiteral("dc1.jpg")},
+                                         {QStringLiteral("OFileName"), QStringLiteral("dc1.jpg")}});
+    Put(QStringLiteral("locale"), QLocale().name());
+    auto e = OpenEditor(QStringLiteral("dc1"));
+    if (!e)
+        return 3;
+    auto* price = e->ctl<QLineEdit>(QStringLiteral("NEOriginalPrice"));
+    price->setFocus();
+    price->selectAll();
+    QTest::keyClicks(price, typed);
+    QTest::keyClick(price, Qt::Key_Tab);
+    Put(QStringLiteral("shown"), price->text());
+    e->cmdSave_Click();
+    Put(QStringLiteral("saved"), e->unloaded() ? QStringLiteral("yes") : QStringLiteral("no"));
+    Put(QStringLiteral("message"), e->unloaded() ? QString() : f.prompts().lastMessage());
+    Put(QStringLiteral("price"), f.value(QStringLiteral("SELECT MainPrice FROM tblPictures")).toString());
+    return 0;
+}
+
 int RunScenario(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QStringList args = LocaleChildArguments();
     if (args.value(0) == QLatin1String("weight") && args.size() == 3)
         return WeightScenario(args.at(1), args.at(2));
+    if (args.value(0) == QLatin1String("price") && args.size() == 2)
+        return PriceScenario(args.at(1));
     return 2;
 }
 
@@ -126,6 +158,8 @@ class TestLocaleWeight : public QObject {
 private slots:
     void threeDecimalsStayThroughTwoSaves_data();
     void threeDecimalsStayThroughTwoSaves();
+    void typedPriceAsTheDesktopWritesIt_data();
+    void typedPriceAsTheDesktopWritesIt();
 };
 
 void TestLocaleWeight::threeDecimalsStayThroughTwoSaves_data()
@@ -163,6 +197,44 @@ void TestLocaleWeight::threeDecimalsStayThroughTwoSaves()
     QVERIFY(sheet.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(sheet.readAll());
     QVERIFY2(html.contains(QStringLiteral(">") + offer + QStringLiteral("Kg</td>")), qPrintable(html));
+}
+
+// A price typed into the product editor on a desktop whose own marks differ
+// from Qt's data (de_AT groups with a point), or that reads a lone mark before
+// three digits two ways (de_CH): stored as meant, or refused with both readings.
+void TestLocaleWeight::typedPriceAsTheDesktopWritesIt_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");     // after leaving the box
+    QTest::addColumn<double>("stored");     // < 0: refused, the price stays 100
+    QTest::addColumn<QString>("message");
+    QTest::newRow("de_AT grouped") << "de_AT.UTF-8" << "1.234,50" << "1234,50" << 1234.5 << "";
+    QTest::newRow("de_AT point") << "de_AT.UTF-8" << "1.234" << "1234,00" << 1234.0 << "";
+    QTest::newRow("de_AT point as decimal")
+        << "de_AT.UTF-8" << "12.50" << "12.50" << -1.0
+        << "Fill valid price input. Do not fill negative numbers or with special characters incl comma";
+    QTest::newRow("de_CH lone comma")
+        << "de_CH.UTF-8" << "1,234" << "1,234" << -1.0
+        << "\"1,234\" could be read as 1.234 or as 1234; please type the one you mean.";
+    QTest::newRow("de_CH comma decimals") << "de_CH.UTF-8" << "1234,50" << "1234.50" << 1234.5 << "";
+}
+
+void TestLocaleWeight::typedPriceAsTheDesktopWritesIt()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(double, stored);
+    QFETCH(QString, message);
+    const LocaleChildResult r = RunUnderLocale(locale, {QStringLiteral("price"), typed});
+    QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
+    const QMap<QString, QString> lines = ChildLines(r.out);
+    QCOMPARE(lines.value(QStringLiteral("locale")), locale.section(QLatin1Char('.'), 0, 0));
+    QCOMPARE(lines.value(QStringLiteral("shown")), shown);
+    QCOMPARE(lines.value(QStringLiteral("saved")), stored >= 0 ? QStringLiteral("yes") : QStringLiteral("no"));
+    QCOMPARE(lines.value(QStringLiteral("message")), message);
+    QCOMPARE(lines.value(QStringLiteral("price")).toDouble(), stored >= 0 ? stored : 100.0);
 }
 
 int main(int argc, char** argv)

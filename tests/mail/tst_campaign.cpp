@@ -4,6 +4,7 @@
 #include "core/SharedState.h"
 #include "mail/Campaign.h"
 #include "mail/frmSalesCampaign.h"
+#include "platform/FileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
+
 #include <QtTest>
 
 using zk::mail::SalesCampaign;
@@ -71,6 +73,7 @@ private slots:
     void noUsableProductClosesTheWindow_data();
     void noUsableProductClosesTheWindow();
     void stopDuringTheCheckKeepsWhatWasDone();
+    void pathStoredOnlyOnceThePageIsOnTheDisk();
     void closingTheWindowStopsTheRun();
     void customerTextIsEscapedByContext();
     void frameValues();
@@ -330,6 +333,45 @@ void TestCampaign::storedHeaderLeavesNoDeadLink_data()
     QTest::newRow("eOffer") << 2;
     QTest::newRow("eAlbum") << 4;
     QTest::newRow("eCampaign") << 7;
+}
+
+void TestCampaign::pathStoredOnlyOnceThePageIsOnTheDisk()
+{
+    // The page is written, but the disk cannot take it: the presentation does
+    // not name the folder, and the message says so. Once the disk takes it,
+    // the folder is stored.
+    PublishFixture f(7, campaignSettings());
+    chooseDestination(f);
+    f.addProduct("P1", "Root", 0, 0, web("P1"));
+    DbConnection.execute("UPDATE Project SET Path = NULL");
+    const QString output = QDir::cleanPath(f.output());
+    int syncs = 0;
+    zk::SetWriteFaultForTesting([&](const QString& path) {
+        if (QDir::cleanPath(path) != output)
+            return QString();
+        ++syncs;
+        return QStringLiteral("No space left on device");
+    });
+    {
+        CampaignRecorder recorder;
+        SalesCampaign c(DbConnection, &recorder);
+        c.Load();
+        c.BuildCampaign();
+        zk::SetWriteFaultForTesting({});
+        QVERIFY(syncs > 0);
+        QVERIFY(!c.pageWritten());
+        QVERIFY(!recorder.previewEnabled);
+        QVERIFY2(f.prompts().lastMessage().contains("could not be written")
+                     && f.prompts().lastMessage().contains("No space left on device"),
+                 qPrintable(f.prompts().lastMessage()));
+        QVERIFY(f.value("SELECT Path FROM Project").isNull());
+    }
+    CampaignRecorder recorder;
+    SalesCampaign c(DbConnection, &recorder);
+    c.Load();
+    c.BuildCampaign();
+    QVERIFY(c.pageWritten());
+    QVERIFY(!f.value("SELECT Path FROM Project").toString().isEmpty());
 }
 
 void TestCampaign::storedHeaderLeavesNoDeadLink()

@@ -126,6 +126,11 @@ void TestRecords::hasItemsAndDelete()
     QVERIFY(!ProjectHasItems(""));
     f.presentation("icatalogdc1", "One", {"dc1", "dc2"});
     f.presentation("icatalogdc2", "Two", {"dc1"});
+    // Rows whose products were all deleted are no items.
+    QVERIFY(!ProjectHasItems("icatalogdc1"));
+    f.product("dc2", "c1", "B");
+    QVERIFY(ProjectHasItems("icatalogdc1"));
+    QVERIFY(!ProjectHasItems("icatalogdc2"));
     for (const char* table : {"CustomCD", "tblProjectCollection", "tblProjectgatewaypgimgs"})
         for (const char* id : {"icatalogdc1", "icatalogdc2"})
             f.insert(table, {{QString::compare(table, "CustomCD") == 0 || QString::compare(table, "tblProjectCollection") == 0
@@ -610,6 +615,7 @@ void TestRecords::publishRefusals()
     QFETCH(QString, existing);
     QFETCH(bool, refused);
     PresentationFixture f;
+    f.product("dc1", "c1", "A");
     f.presentation("p", "Spring", {"dc1"});
     f.insert("CustomCD", {{"ProjectId", "p"}});
     const QString dest = QDir(f.env().drive()).filePath("out");
@@ -639,6 +645,7 @@ void TestRecords::publishRefusals()
 void TestRecords::publishOpensPublisher()
 {
     PresentationFixture f;
+    f.product("dc1", "c1", "A");
     f.presentation("c", "Camp", {"dc1"});
     f.presentation("e", "Empty", {});
     f.insert("CustomCD", {{"ProjectId", "c"}});

@@ -29,6 +29,8 @@
 #include <QTextEdit>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QtTest>
 
 #include <memory>
@@ -467,17 +469,25 @@ void TestEditor::typedNumbers_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("column");
     QTest::addColumn<double>("stored");   // < 0: refused, nothing stored
-    QTest::newRow("de price comma") << "de_DE" << "NEOriginalPrice" << "12,50" << "12,50" << "MainPrice" << 12.5;
-    QTest::newRow("de price grouped") << "de_DE" << "NEOriginalPrice" << "1.234,50" << "1234,50" << "MainPrice" << 1234.5;
-    QTest::newRow("de price dot") << "de_DE" << "NEOriginalPrice" << "12.5" << "12,50" << "MainPrice" << 12.5;
-    QTest::newRow("de price cents") << "de_DE" << "NEOriginalPrice" << "1,2345" << "1,23" << "MainPrice" << 1.23;
-    QTest::newRow("de weight") << "de_DE" << "NumWeight" << "2,75" << "2,75" << "ItemWeight" << 2.75;
-    QTest::newRow("de shipping") << "de_DE" << "NumShippingRate" << "4,5" << "4,50" << "ShippingRate" << 4.5;
-    QTest::newRow("de length") << "de_DE" << "TxtLen" << "2,5 cm" << "2,5 cm" << "ItemL" << 2.5;
-    QTest::newRow("de price wrong order") << "de_DE" << "NEOriginalPrice" << "1,234.50" << "1,234.50" << "MainPrice" << -1.0;
-    QTest::newRow("en price comma") << "en_US" << "NEOriginalPrice" << "12,50" << "12,50" << "MainPrice" << -1.0;
-    QTest::newRow("en price grouped") << "en_US" << "NEOriginalPrice" << "1,234.50" << "1234.50" << "MainPrice" << 1234.5;
-    QTest::newRow("C weight") << "C" << "NumWeight" << "2.75" << "2.75" << "ItemWeight" << 2.75;
+    QTest::addColumn<QString>("message"); // the refusal's message ("": the price message)
+    QTest::newRow("de price comma") << "de_DE" << "NEOriginalPrice" << "12,50" << "12,50" << "MainPrice" << 12.5 << "";
+    QTest::newRow("de price grouped") << "de_DE" << "NEOriginalPrice" << "1.234,50" << "1234,50" << "MainPrice" << 1234.5 << "";
+    QTest::newRow("de price grouped whole") << "de_DE" << "NEOriginalPrice" << "1.234" << "1234,00" << "MainPrice" << 1234.0 << "";
+    QTest::newRow("de price dot") << "de_DE" << "NEOriginalPrice" << "12.5" << "12.5" << "MainPrice" << -1.0 << "";
+    QTest::newRow("de price cents") << "de_DE" << "NEOriginalPrice" << "1,2345" << "1,23" << "MainPrice" << 1.23 << "";
+    QTest::newRow("de weight") << "de_DE" << "NumWeight" << "2,75" << "2,75" << "ItemWeight" << 2.75 << "";
+    QTest::newRow("de shipping") << "de_DE" << "NumShippingRate" << "4,5" << "4,50" << "ShippingRate" << 4.5 << "";
+    QTest::newRow("de length") << "de_DE" << "TxtLen" << "2,5 cm" << "2,5 cm" << "ItemL" << 2.5 << "";
+    QTest::newRow("de price wrong order") << "de_DE" << "NEOriginalPrice" << "1,234.50" << "1,234.50" << "MainPrice" << -1.0 << "";
+    QTest::newRow("en price comma") << "en_US" << "NEOriginalPrice" << "12,50" << "12,50" << "MainPrice" << -1.0 << "";
+    QTest::newRow("en price grouped") << "en_US" << "NEOriginalPrice" << "1,234.50" << "1234.50" << "MainPrice" << 1234.5 << "";
+    QTest::newRow("ch price two readings")
+        << "de_CH" << "NEOriginalPrice" << "1,234" << "1,234" << "MainPrice" << -1.0
+        << "\"1,234\" could be read as 1.234 or as 1234; please type the one you mean.";
+    QTest::newRow("ch length two readings")
+        << "de_CH" << "TxtLen" << "1,234 cm" << "1,234 cm" << "ItemL" << -1.0
+        << "\"1,234\" could be read as 1.234 or as 1234; please type the one you mean.";
+    QTest::newRow("C weight") << "C" << "NumWeight" << "2.75" << "2.75" << "ItemWeight" << 2.75 << "";
 }
 
 void TestEditor::typedNumbers()
@@ -488,6 +498,7 @@ void TestEditor::typedNumbers()
     QFETCH(QString, shown);
     QFETCH(QString, column);
     QFETCH(double, stored);
+    QFETCH(QString, message);
     QLocale::setDefault(QLocale(locale));
     ProductFixture f;
     addStandardProduct(f);
@@ -510,7 +521,9 @@ void TestEditor::typedNumbers()
         QCOMPARE(e.window->unloaded(), stored >= 0);
         if (stored < 0)
             QCOMPARE(f.prompts().lastMessage(),
-                     QString("Fill valid price input. Do not fill negative numbers or with special characters incl comma"));
+                     message.isEmpty()
+                         ? QString("Fill valid price input. Do not fill negative numbers or with special characters incl comma")
+                         : message);
     }
     QLocale::setDefault(QLocale::c());
     QCOMPARE(f.value(QString("SELECT %1 FROM tblPictures").arg(column)).toDouble(), stored >= 0 ? stored : before);
@@ -746,17 +759,24 @@ void TestEditor::multiLineTextsKeepTheirLineEnds()
 
 // A product without brief notes or description: the boxes start with a
 // blank, which is no text of the user's: what is typed is stored as typed
-// (a box left alone keeps what loading left in it).
+// (a box left alone keeps what loading left in it). So does a box that holds
+// only the blank an earlier save of the untouched box stored.
 void TestEditor::emptyNotesStoreOnlyWhatIsTyped_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("before");   // the stored notes
     QTest::addColumn<QString>("typed");
-    QTest::newRow("brief notes typed") << "TxBriefNote" << 0 << "Briefnote" << "Hand made";
-    QTest::newRow("brief notes left alone") << "TxBriefNote" << 0 << "Briefnote" << "";
-    QTest::newRow("description typed") << "TxtNote" << 2 << "notes" << "Oak";
-    QTest::newRow("description left alone") << "TxtNote" << 2 << "notes" << "";
+    QTest::addColumn<bool>("pasted");       // by Ctrl+V from the clipboard
+    const QVariant none, blank(QStringLiteral(" "));
+    QTest::newRow("brief notes typed") << "TxBriefNote" << 0 << "Briefnote" << none << "Hand made" << false;
+    QTest::newRow("brief notes left alone") << "TxBriefNote" << 0 << "Briefnote" << none << "" << false;
+    QTest::newRow("description typed") << "TxtNote" << 2 << "notes" << none << "Oak" << false;
+    QTest::newRow("description left alone") << "TxtNote" << 2 << "notes" << none << "" << false;
+    QTest::newRow("brief notes typed after a blank save") << "TxBriefNote" << 0 << "Briefnote" << blank << "Hallo Welt" << false;
+    QTest::newRow("brief notes pasted after a blank save") << "TxBriefNote" << 0 << "Briefnote" << blank << "Hallo Welt" << true;
+    QTest::newRow("description typed after a blank save") << "TxtNote" << 2 << "notes" << blank << "Oak" << false;
 }
 
 void TestEditor::emptyNotesStoreOnlyWhatIsTyped()
@@ -764,9 +784,11 @@ void TestEditor::emptyNotesStoreOnlyWhatIsTyped()
     QFETCH(QString, box);
     QFETCH(int, page);
     QFETCH(QString, column);
+    QFETCH(QVariant, before);
     QFETCH(QString, typed);
+    QFETCH(bool, pasted);
     ProductFixture f;
-    addStandardProduct(f, {{"Briefnote", QVariant()}, {"notes", QVariant()}});
+    addStandardProduct(f, {{"Briefnote", before}, {"notes", before}});
     Editor e("dc1");
     e.window->show();
     e.window->activateWindow();
@@ -775,7 +797,12 @@ void TestEditor::emptyNotesStoreOnlyWhatIsTyped()
         e.window->ctl<QTabWidget>("SSIndexTab1")->setCurrentIndex(page);
         QTextEdit* text = e.text(box.toLatin1().constData());
         QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->viewport()->rect().center());
-        QTest::keyClicks(text, typed);
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(typed);
+            QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(text, typed);
+        }
     }
     QTest::mouseClick(e.window->ctl<QPushButton>("cmdSave"), Qt::LeftButton);
     QVERIFY(e.window->unloaded());
@@ -963,6 +990,19 @@ void TestEditor::costGrids()
         QVERIFY(!grid->setData(quantity, QString::fromLatin1(refused)));
         QCOMPARE(f.prompts().lastMessage(), QString("Fill valid Quantity"));
     }
+    // A rate that reads as no number is refused, never counted as 0.
+    const QModelIndex rate = grid->index(0, 4);
+    QVERIFY(!grid->setData(rate, QString("1O")));
+    QCOMPARE(f.prompts().lastMessage(), QString("Fill valid Rate"));
+    QCOMPARE(grid->index(0, 4).data(Qt::EditRole).toDouble(), 10.0);
+    {
+        // On a Swiss desktop a lone comma before three digits reads two ways.
+        const LocaleScope swiss(QStringLiteral("de_CH"));
+        QVERIFY(!grid->setData(rate, QString("1,234")));
+        QCOMPARE(f.prompts().lastMessage(),
+                 QString("\"1,234\" could be read as 1.234 or as 1234; please type the one you mean."));
+    }
+    QCOMPARE(e.box("TxtTotPrice")->text(), QString("20.00"));
     QVERIFY(grid->setData(quantity, "3"));
     QCOMPARE(e.box("TxtTotPrice")->text(), QString("30.00"));
     QCOMPARE(e.box("TxtTotCost")->text(), QString("30.00"));

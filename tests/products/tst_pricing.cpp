@@ -308,7 +308,7 @@ void TestPricing::percentageAsTypedAndCentsStored_data()
     QTest::addColumn<bool>("applied");
     QTest::addColumn<QString>("shown");
     QTest::newRow("de 10,5") << "de_DE" << "10,5" << true << "15,19";
-    QTest::newRow("de 10.5") << "de_DE" << "10.5" << true << "15,19";
+    QTest::newRow("de 10.5") << "de_DE" << "10.5" << false << "13,75";   // a point is no decimal mark there
     QTest::newRow("en 10.5") << "en_US" << "10.5" << true << "15.19";
     QTest::newRow("en 10,5") << "en_US" << "10,5" << false << "13.75";
     QTest::newRow("C 10,5") << "C" << "10,5" << false << "13.75";

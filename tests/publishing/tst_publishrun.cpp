@@ -799,13 +799,16 @@ void TestPublishRun::failedWriteEndsRunFailedNamingTheFile_data()
     QTest::addColumn<QString>("failing");   // end of the path whose write fails ("" the output's sync)
     QTest::addColumn<QString>("named");     // what the message names
     QTest::addColumn<int>("step");
-    QTest::newRow("detail page") << "dc1.htm" << "dc1.htm: No space left on device" << 26;
+    QTest::addColumn<bool>("picture");     // the product's log line says its picture was not written
+    QTest::newRow("detail page") << "dc1.htm" << "dc1.htm: No space left on device" << 26 << false;
     // Written on other threads across the listing step: the step fails.
-    QTest::newRow("listing page") << "product_page/cat1.htm" << "cat1.htm: No space left on device" << 22;
+    QTest::newRow("listing page") << "product_page/cat1.htm" << "cat1.htm: No space left on device" << 22 << false;
     // Written on the pool while the pages are built: the run still ends at
     // the picture step.
-    QTest::newRow("fitted picture") << "product_page/dc1.jpg" << "dc1.jpg: No space left on device" << 18;
-    QTest::newRow("sync of the output") << "" << " to disk: No space left on device" << 27;
+    QTest::newRow("fitted picture") << "product_page/dc1.jpg" << "dc1.jpg: No space left on device" << 18 << true;
+    // (The run ends at that step, before the thumbnail step would log it.)
+    QTest::newRow("thumbnail") << "th_dc1.jpg" << "th_dc1.jpg: No space left on device" << 18 << false;
+    QTest::newRow("sync of the output") << "" << " to disk: No space left on device" << 27 << false;
 }
 
 void TestPublishRun::failedWriteEndsRunFailedNamingTheFile()
@@ -815,6 +818,7 @@ void TestPublishRun::failedWriteEndsRunFailedNamingTheFile()
     QFETCH(QString, failing);
     QFETCH(QString, named);
     QFETCH(int, step);
+    QFETCH(bool, picture);
     PublishFixture fx(1, {{"Fittoscreen", -1}});
     fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
     fx.addProduct(QStringLiteral("dc1"), QStringLiteral("Cat1"), 900, 700);
@@ -831,6 +835,14 @@ void TestPublishRun::failedWriteEndsRunFailedNamingTheFile()
     QCOMPARE(run->failedStep(), step);
     QVERIFY2(fx.view.statusLine.contains(named), qPrintable(fx.view.statusLine));
     QVERIFY(run->state().LogText.contains(named));
+    // A sound picture that could not be written is not logged as missing.
+    const QString log = run->state().LogText;
+    QVERIFY2(!log.contains(QStringLiteral("Item Image Missing")), qPrintable(log));
+    const qsizetype line = log.indexOf(QStringLiteral("Item Image Not Written dc1.jpg Item Code "));
+    QVERIFY2((line >= 0) == picture, qPrintable(log));
+    if (picture)
+        QVERIFY2(log.mid(line, log.indexOf(QLatin1Char('\r'), line) - line).endsWith(QStringLiteral(": No space left on device")),
+                 qPrintable(log));
     QVERIFY(!fx.view.statusLine.startsWith(QStringLiteral("Your Project is created")));
     QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
 }
