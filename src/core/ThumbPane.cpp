@@ -450,26 +450,24 @@ struct StoredThumbnail {
 
 // The stored thumbnails `paths`, as DecodeStoredThumbnail reads each: decoded
 // by the workers several files to an exchange; one the readers cannot take
-// goes to FreeImage on its own.
-std::vector<StoredThumbnail> DecodeStoredThumbnails(const QStringList& paths)
+// goes to FreeImage on its own. Each is handed to `give` (with its index in
+// `paths`) as soon as it is read, on the thread that read it: a bad file
+// holds back none of its neighbours.
+void DecodeStoredThumbnails(const QStringList& paths, const std::function<void(qsizetype, StoredThumbnail)>& give)
 {
-    std::vector<StoredThumbnail> out(size_t(paths.size()));
     PictureWorkers::Request request;
     request.op = PictureWorkers::Op::Decode;
     request.targets = {QSize()};
     QList<PictureWorkers::Answer> answers;
     QList<bool> answered;
-    if (!PictureWorkers::Active() || !PictureWorkers::CallTogether(request, paths, answers, answered)) {
-        for (qsizetype i = 0; i < paths.size(); ++i)
-            out[size_t(i)].picture = DecodeStoredThumbnail(paths.at(i), out[size_t(i)].failure);
-        return out;
-    }
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        StoredThumbnail& t = out[size_t(i)];
+    const auto read = [&](qsizetype i) {
+        StoredThumbnail t;
         const PictureWorkers::Answer& a = answers.at(i);
         if (answered.at(i) && a.ok && !a.images.isEmpty() && !a.images.first().isNull()) {
             t.picture = ShownThumbnail(a.images.first());
-            continue;
+            answers[i] = PictureWorkers::Answer();   // (the worker's mapping let go here)
+            give(i, std::move(t));
+            return;
         }
         t.failure = PictureIO::Failure(a.failure);
         if (t.failure != PictureIO::Failure::Bounded && t.failure != PictureIO::Failure::NoAnswer) {
@@ -482,8 +480,15 @@ std::vector<StoredThumbnail> DecodeStoredThumbnails(const QStringList& paths)
             t.failure = PictureIO::Failure::None;
         else if (t.failure == PictureIO::Failure::None)
             t.failure = PictureIO::Failure::Unreadable;
+        give(i, std::move(t));
+    };
+    if (!PictureWorkers::Active() || !PictureWorkers::CallTogether(request, paths, answers, answered, read)) {
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            StoredThumbnail t;
+            t.picture = DecodeStoredThumbnail(paths.at(i), t.failure);
+            give(i, std::move(t));
+        }
     }
-    return out;
 }
 
 }  // namespace
@@ -533,37 +538,45 @@ void ThumbPane::RequestThumbnails(const QStringList& paths, int generation)
     }
     // Shares of the page, each decoded by one worker in an exchange or a
     // few: twice as many shares as threads, so that the first pictures come
-    // while the rest are decoded.
+    // while the rest are decoded. Files that misbehaved before come last, in
+    // shares of their own, so that no sound share waits for a thread behind
+    // them.
+    QStringList sound, last;
+    for (const QString& path : asked)
+        (PictureWorkers::MisbehavedBefore(path) ? last : sound).append(path);
     QThreadPool* threads = PictureWorkers::WindowThreads();
     const qsizetype shares = qMax(1, 2 * threads->maxThreadCount());
-    const qsizetype per = qBound(qsizetype(1), (asked.size() + shares - 1) / shares, qsizetype(PictureWorkers::kBatchFiles));
-    for (qsizetype from = 0; from < asked.size(); from += per) {
-        const QStringList share = asked.mid(from, per);
+    const qsizetype per = qBound(qsizetype(1), (sound.size() + shares - 1) / shares, qsizetype(PictureWorkers::kBatchFiles));
+    std::vector<QStringList> split;
+    for (qsizetype from = 0; from < sound.size(); from += per)
+        split.push_back(sound.mid(from, per));
+    if (!last.isEmpty())
+        split.push_back(last);
+    for (const QStringList& share : split) {
         threads->start([pane, live, inbox, generation, share] {
             if (live->load() != generation)
                 return;   // another page took over before this one was asked
-            std::vector<StoredThumbnail> pictures = DecodeStoredThumbnails(share);
-            if (live->load() != generation)
-                return;
-            bool send = false;
-            {
-                std::lock_guard lock(inbox->mutex);
-                for (qsizetype i = 0; i < share.size(); ++i)
-                    inbox->answers.push_back({generation, share.at(i), std::move(pictures[size_t(i)].picture),
-                                              int(pictures[size_t(i)].failure)});
-                send = !inbox->takeSent && !inbox->filling;
-                inbox->takeSent = inbox->takeSent || send;
-            }
-            inbox->arrived.notify_all();
-            QCoreApplication* app = QCoreApplication::instance();
-            if (send && app)
-                QMetaObject::invokeMethod(
-                    app,
-                    [pane] {
-                        if (pane)
-                            pane->TakeThumbnails();
-                    },
-                    Qt::QueuedConnection);
+            DecodeStoredThumbnails(share, [&](qsizetype i, StoredThumbnail picture) {
+                if (live->load() != generation)
+                    return;
+                bool send = false;
+                {
+                    std::lock_guard lock(inbox->mutex);
+                    inbox->answers.push_back({generation, share.at(i), std::move(picture.picture), int(picture.failure)});
+                    send = !inbox->takeSent && !inbox->filling;
+                    inbox->takeSent = inbox->takeSent || send;
+                }
+                inbox->arrived.notify_all();
+                QCoreApplication* app = QCoreApplication::instance();
+                if (send && app)
+                    QMetaObject::invokeMethod(
+                        app,
+                        [pane] {
+                            if (pane)
+                                pane->TakeThumbnails();
+                        },
+                        Qt::QueuedConnection);
+            });
         });
     }
 }
