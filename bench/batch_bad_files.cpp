@@ -1,7 +1,7 @@
 // Sound thumbnails among bad files: a page of 200 stored thumbnails decoded
 // as the thumbnail pane asks for them (shares of the page on the windows'
 // picture threads, several files to an exchange with a worker, files that
-// misbehaved before in a share of their own at the end), with 0, 1, 13 and
+// misbehaved before in a share of their own once the others are done), with 0, 1, 13 and
 // 32 of them bad files of each kind the workers' test switch fakes: a crash,
 // an abort, a spin to the CPU limit, a stall past the wall-clock limit and a
 // run past the memory limit. The figure is the time until every sound
@@ -10,8 +10,10 @@
 // the program, then again.
 //
 // The limits are short so that the runs end in reasonable time: 1 s of CPU
-// time, 1.5 s of wall-clock time and 256 MB for a worker (the defaults are
-// 20 s, 120 s and 1.5 GiB). Last line: the largest delay over the sound-only
+// time, 4 s of wall-clock time and 256 MB for a worker (the defaults are
+// 20 s, 120 s and 1.5 GiB). The wall-clock limit counts a new worker's
+// start, which takes over a second when eight start at once on a busy
+// machine: a shorter one would refuse sound files. Last line: the largest delay over the sound-only
 // time of the first asks.
 #include "imaging/PictureWorkers.h"
 
@@ -31,6 +33,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -76,36 +80,56 @@ double AskPage(const QStringList& page, const QSet<QString>& sound)
     std::vector<QStringList> split;
     for (qsizetype from = 0; from < first.size(); from += per)
         split.push_back(first.mid(from, per));
-    if (!last.isEmpty())
-        split.push_back(last);
 
     std::mutex mutex;
     std::condition_variable arrived;
     int soundIn = 0, allIn = 0, soundShown = 0;
+    std::map<quint32, int> failures;
     double soundTime = 0;
     QElapsedTimer clock;
     clock.start();
-    for (const QStringList& share : split) {
-        threads->start([&, share] {
-            QList<PictureWorkers::Answer> answers;
-            QList<bool> answered;
-            PictureWorkers::CallTogether(request, share, answers, answered, [&](qsizetype i) {
-                const bool shown = answered.at(i) && answers.at(i).ok && !answers.at(i).images.isEmpty();
-                std::lock_guard lock(mutex);
-                ++allIn;
-                if (sound.contains(share.at(i))) {
-                    soundShown += shown ? 1 : 0;
-                    if (++soundIn == sound.size())
-                        soundTime = clock.nsecsElapsed() / 1e9;
-                }
-                arrived.notify_all();
-            });
+    const std::function<void(const QStringList&)> decode = [&](const QStringList& share) {
+        QList<PictureWorkers::Answer> answers;
+        QList<bool> answered;
+        PictureWorkers::CallTogether(request, share, answers, answered, [&](qsizetype i) {
+            const bool shown = answered.at(i) && answers.at(i).ok && !answers.at(i).images.isEmpty();
+            std::lock_guard lock(mutex);
+            ++allIn;
+            if (sound.contains(share.at(i))) {
+                soundShown += shown ? 1 : 0;
+                if (!shown)
+                    ++failures[answers.at(i).failure];
+                if (++soundIn == sound.size())
+                    soundTime = clock.nsecsElapsed() / 1e9;
+            }
+            arrived.notify_all();
         });
+    };
+    // (the share of the files that misbehaved before once the others are done)
+    std::atomic<qsizetype> soundLeft{qsizetype(split.size())};
+    const auto startLast = [&] {
+        if (!last.isEmpty())
+            threads->start([&] { decode(last); });
+    };
+    if (split.empty())
+        startLast();
+    for (const QStringList& share : split)
+        threads->start([&, share] {
+            decode(share);
+            if (soundLeft.fetch_sub(1) == 1)
+                startLast();
+        });
+    {
+        std::unique_lock lock(mutex);
+        arrived.wait(lock, [&] { return allIn == page.size(); });
     }
-    std::unique_lock lock(mutex);
-    arrived.wait(lock, [&] { return allIn == page.size(); });
-    if (soundShown != sound.size())
-        std::fprintf(stderr, "only %d of %d sound thumbnails shown\n", soundShown, int(sound.size()));
+    threads->waitForDone();   // (the shares' threads use what is here)
+    if (soundShown != sound.size()) {
+        QString why;
+        for (const auto& [failure, count] : failures)
+            why += QStringLiteral(" %1 failure %2,").arg(count).arg(failure);
+        std::fprintf(stderr, "only %d of %d sound thumbnails shown (%s)\n", soundShown, int(sound.size()), qPrintable(why));
+    }
     return soundTime;
 }
 
@@ -119,7 +143,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no picture worker beside the benchmark\n");
         return 1;
     }
-    PictureWorkers::SetLimits({256LL * 1024 * 1024, 1, 1500});
+    PictureWorkers::SetLimits({256LL * 1024 * 1024, 1, 4000});
     QTemporaryDir dir;
     QStringList thumbs;
     for (int i = 0; i < kPage; ++i) {
@@ -130,7 +154,6 @@ int main(int argc, char** argv)
     const char* kinds[] = {"segv", "abort", "spin", "stall", "hog"};
     const QSet<QString> allSound(thumbs.begin(), thumbs.end());
     AskPage(thumbs, allSound);   // (the workers started)
-
     double worstFirst = 0, worstAgain = 0, soundOnlyAll = 0;
     int runs = 0, made = 0;
     for (const char* kind : kinds) {

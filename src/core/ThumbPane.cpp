@@ -539,46 +539,55 @@ void ThumbPane::RequestThumbnails(const QStringList& paths, int generation)
     // Shares of the page, each decoded by one worker in an exchange or a
     // few: twice as many shares as threads, so that the first pictures come
     // while the rest are decoded. Files that misbehaved before come last, in
-    // shares of their own, so that no sound share waits for a thread behind
-    // them.
+    // a share of their own started once every other share is done: they take
+    // no thread, worker or core the sound ones need.
     QStringList sound, last;
     for (const QString& path : asked)
         (PictureWorkers::MisbehavedBefore(path) ? last : sound).append(path);
+    const auto decode = [pane, live, inbox, generation](const QStringList& share) {
+        if (live->load() != generation)
+            return;   // another page took over before this one was asked
+        DecodeStoredThumbnails(share, [&](qsizetype i, StoredThumbnail picture) {
+            if (live->load() != generation)
+                return;
+            bool send = false;
+            {
+                std::lock_guard lock(inbox->mutex);
+                inbox->answers.push_back({generation, share.at(i), std::move(picture.picture), int(picture.failure)});
+                send = !inbox->takeSent && !inbox->filling;
+                inbox->takeSent = inbox->takeSent || send;
+            }
+            inbox->arrived.notify_all();
+            QCoreApplication* app = QCoreApplication::instance();
+            if (send && app)
+                QMetaObject::invokeMethod(
+                    app,
+                    [pane] {
+                        if (pane)
+                            pane->TakeThumbnails();
+                    },
+                    Qt::QueuedConnection);
+        });
+    };
     QThreadPool* threads = PictureWorkers::WindowThreads();
+    const auto startLast = [threads, decode, last] {
+        if (!last.isEmpty())
+            threads->start([decode, last] { decode(last); });
+    };
     const qsizetype shares = qMax(1, 2 * threads->maxThreadCount());
     const qsizetype per = qBound(qsizetype(1), (sound.size() + shares - 1) / shares, qsizetype(PictureWorkers::kBatchFiles));
     std::vector<QStringList> split;
     for (qsizetype from = 0; from < sound.size(); from += per)
         split.push_back(sound.mid(from, per));
-    if (!last.isEmpty())
-        split.push_back(last);
-    for (const QStringList& share : split) {
-        threads->start([pane, live, inbox, generation, share] {
-            if (live->load() != generation)
-                return;   // another page took over before this one was asked
-            DecodeStoredThumbnails(share, [&](qsizetype i, StoredThumbnail picture) {
-                if (live->load() != generation)
-                    return;
-                bool send = false;
-                {
-                    std::lock_guard lock(inbox->mutex);
-                    inbox->answers.push_back({generation, share.at(i), std::move(picture.picture), int(picture.failure)});
-                    send = !inbox->takeSent && !inbox->filling;
-                    inbox->takeSent = inbox->takeSent || send;
-                }
-                inbox->arrived.notify_all();
-                QCoreApplication* app = QCoreApplication::instance();
-                if (send && app)
-                    QMetaObject::invokeMethod(
-                        app,
-                        [pane] {
-                            if (pane)
-                                pane->TakeThumbnails();
-                        },
-                        Qt::QueuedConnection);
-            });
+    if (split.empty())
+        startLast();
+    const auto soundLeft = std::make_shared<std::atomic<qsizetype>>(qsizetype(split.size()));
+    for (const QStringList& share : split)
+        threads->start([decode, startLast, soundLeft, share] {
+            decode(share);
+            if (soundLeft->fetch_sub(1) == 1)
+                startLast();
         });
-    }
 }
 
 void ThumbPane::FillTakesAnswers(bool filling)

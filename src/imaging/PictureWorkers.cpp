@@ -263,46 +263,37 @@ public:
     // newly started worker (an idle one is ended to make room for it). An
     // invalid worker when none can be started, or none came free in time
     // (`timedOut` then set).
-    // A thread asking last (t_askingLast) lets every other asker waiting go
-    // first.
     Worker take(const QDeadlineTimer& deadline, bool fresh, bool* timedOut)
     {
         *timedOut = false;
-        const bool last = t_askingLast;
         std::unique_lock lock(m_mutex);
         for (;;) {
             reapIdleLocked();
-            if (!last || m_waitingFirst == 0) {
-                if (!fresh && !m_idle.empty()) {
-                    Worker w = m_idle.back();
-                    m_idle.pop_back();
-                    wakeWatcher();
-                    return w;
-                }
-                if (m_live < most())
-                    break;
-                if (fresh && !m_idle.empty()) {
-                    const Worker old = m_idle.back();
-                    m_idle.pop_back();
-                    forgetLocked(old.pid);
-                    lock.unlock();
-                    WorkerProcess::End(old);
-                    lock.lock();
-                    continue;
-                }
+            if (!fresh && !m_idle.empty()) {
+                Worker w = m_idle.back();
+                m_idle.pop_back();
+                wakeWatcher();
+                return w;
+            }
+            if (m_live < most())
+                break;
+            if (fresh && !m_idle.empty()) {
+                const Worker old = m_idle.back();
+                m_idle.pop_back();
+                forgetLocked(old.pid);
+                lock.unlock();
+                WorkerProcess::End(old);
+                lock.lock();
+                continue;
             }
             if (deadline.hasExpired()) {
                 *timedOut = true;
                 return Worker();
             }
-            if (!last)
-                ++m_waitingFirst;
             if (deadline.isForever())
                 m_free.wait(lock);
             else
                 m_free.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime())));
-            if (!last && --m_waitingFirst == 0)
-                m_free.notify_all();   // (the askers waiting last may go)
         }
         ++m_live;
         const Limits limits = CurrentLimits();
@@ -311,7 +302,7 @@ public:
         lock.lock();
         if (!w.valid()) {
             --m_live;
-            m_free.notify_all();
+            m_free.notify_one();
             return Worker();
         }
         m_pids.push_back(w.pid);
@@ -324,7 +315,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_idle.push_back(w);
         reapIdleLocked();
-        m_free.notify_all();
+        m_free.notify_one();
         watchIdleLocked();
         wakeWatcher();
     }
@@ -377,7 +368,7 @@ private:
         --m_live;
         m_pids.erase(std::remove(m_pids.begin(), m_pids.end(), pid), m_pids.end());
         m_looked.erase(std::remove(m_looked.begin(), m_looked.end(), pid), m_looked.end());
-        m_free.notify_all();
+        m_free.notify_one();
         wakeWatcher();
     }
 
@@ -495,8 +486,6 @@ private:
     std::vector<Worker> m_idle;
     std::vector<pid_t> m_pids;
     int m_live = 0;
-    // The askers waiting for a worker that are not asking last.
-    int m_waitingFirst = 0;
     // The watcher of the idle workers, started with the first of them.
     bool m_watching = false;
     int m_wake = -1;
@@ -1422,6 +1411,53 @@ void setMark(const QString& path, bool misbehaved)
     g_marks.push_back(mark);
 }
 
+// The threads of the many-file calls ask at most as many at once as the pool
+// runs workers, so that none of them waits for a worker (a wait that its
+// call's wall-clock limit would count); one asking for a file that
+// misbehaved before goes only when no other waits.
+class AskingSlots {
+public:
+    static AskingSlots& instance()
+    {
+        static AskingSlots* all = new AskingSlots;   // (never destroyed, as the pool)
+        return *all;
+    }
+    void take(bool last)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!last)
+            ++m_waitingFirst;
+        m_free.wait(lock, [&] { return m_busy < most() && (!last || m_waitingFirst == 0); });
+        ++m_busy;
+        if (!last && --m_waitingFirst == 0)
+            m_free.notify_all();   // (those asking last may go)
+    }
+    void giveBack()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            --m_busy;
+        }
+        m_free.notify_all();
+    }
+
+private:
+    static int most() { return qMax(2, QThread::idealThreadCount()); }
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    int m_busy = 0;
+    int m_waitingFirst = 0;
+};
+
+// A slot of AskingSlots while it lives.
+class AskingSlot {
+public:
+    explicit AskingSlot(bool last = false) { AskingSlots::instance().take(last); }
+    ~AskingSlot() { AskingSlots::instance().giveBack(); }
+    AskingSlot(const AskingSlot&) = delete;
+    AskingSlot& operator=(const AskingSlot&) = delete;
+};
+
 // Asks `request` of each file `first`, then of each file `last` (marked ones),
 // one file to a call, as many at once as the pool runs workers; out[i] and
 // done[i] as CallBatch gives, each file told to `answered` (when set) as soon
@@ -1438,14 +1474,14 @@ void askEach(const Request& request, const QStringList& paths, const std::vector
         fitted.wallMilliseconds = t_wallMilliseconds;
     std::atomic<size_t> next{0};
     const auto work = [&] {
-        const bool before = t_askingLast;
         for (size_t k; (k = next.fetch_add(1)) < count;) {
             const bool isLast = k >= first.size();
             const qsizetype i = isLast ? last[k - first.size()] : first[k];
-            t_askingLast = isLast;
             PictureIO::ClearFailure();
-            done[i] = Call(fitted, paths.at(i), QByteArray(), out[i]);
-            t_askingLast = before;
+            {
+                const AskingSlot slot(isLast);
+                done[i] = Call(fitted, paths.at(i), QByteArray(), out[i]);
+            }
             const PictureIO::Failure failure = PictureIO::LastFailure();
             if (!done[i])
                 out[i].failure = quint32(failure);
@@ -1456,7 +1492,8 @@ void askEach(const Request& request, const QStringList& paths, const std::vector
         }
     };
     // As many at once as the pool runs workers now (at least two: one file
-    // that stalls holds back no other); no crowd of workers started at once.
+    // that stalls holds back no other), within the slots; no crowd of
+    // workers started at once.
     const size_t most = size_t(qMax(2, QThread::idealThreadCount()));
     const size_t workers = qBound<size_t>(2, size_t(Pool::instance().pids().size()), most);
     std::vector<std::thread> threads;
@@ -1509,7 +1546,12 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     if (fds.isEmpty())
         return;
     QList<Answer> got;
-    if (!askBatch(request, fds, got)) {
+    bool batched = false;
+    {
+        const AskingSlot slot;
+        batched = askBatch(request, fds, got);
+    }
+    if (!batched) {
         askEach(request, paths, asked, {}, out, done, answered);
         return;
     }
