@@ -191,9 +191,10 @@ using Answered = std::function<void(qsizetype)>;
 // the calling thread's wall-clock limit. The caller's noted failure is left
 // as it was. False, with nothing asked, for a request that is not Batchable.
 bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered);
-// The same on the calling thread alone, up to kBatchFiles files in each
-// exchange with a worker, in turn: for a thread that asks for a share of
-// many files while other threads ask for the rest. Besides the Batchable
+// The same on the calling thread, up to kBatchFiles files in each
+// exchange with a worker, in turn (only the files of a failed exchange are
+// asked again on threads of their own): for a thread that asks for a share
+// of many files while other threads ask for the rest. Besides the Batchable
 // questions it takes a Decode (its pictures in 32 bits, no palette kept):
 // the pictures of a batch come in one memory file, each checked as a single
 // answer's are, and a file whose picture is refused or crashes its worker
