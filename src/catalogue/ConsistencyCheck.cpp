@@ -460,6 +460,12 @@ struct DataFolderSync::Impl {
     {
         return path.isEmpty() ? PictureVerdict::Damaged : JudgePicture(path);
     }
+    // Whether the copy to `target` failed on a picture stored in a way the
+    // program does not read: no damage, so nothing goes for it.
+    static bool storedUnread(const QString& target)
+    {
+        return !target.isEmpty() && PictureIO::LastFailure() == PictureIO::Failure::Unsupported;
+    }
     // Set at the first picture no worker answered for: the picture phases
     // stop there, having deleted and replaced nothing on it, and say so once.
     bool unanswered = false;
@@ -697,7 +703,7 @@ void DataFolderSync::SynchronizeDataFolder()
                     s.data.recheck(newName);
                     if (!target.isEmpty() && NoPictureAnswer())
                         s.stopUnanswered();
-                    else
+                    else if (!s.storedUnread(target))
                         s.deleteProduct(snapshot, r);
                 }
             });
@@ -785,7 +791,7 @@ void DataFolderSync::SynchronizeDataFolder()
                     s.closeout.recheck(newName);
                     if (!target.isEmpty() && NoPictureAnswer())
                         s.stopUnanswered();
-                    else
+                    else if (!s.storedUnread(target))
                         DbConnection.execute(remove, {key});
                 }
             });

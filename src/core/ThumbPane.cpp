@@ -450,26 +450,24 @@ struct StoredThumbnail {
 
 // The stored thumbnails `paths`, as DecodeStoredThumbnail reads each: decoded
 // by the workers several files to an exchange; one the readers cannot take
-// goes to FreeImage on its own.
-std::vector<StoredThumbnail> DecodeStoredThumbnails(const QStringList& paths)
+// goes to FreeImage on its own. Each is handed to `give` (with its index in
+// `paths`) as soon as it is read, on the thread that read it: a bad file
+// holds back none of its neighbours.
+void DecodeStoredThumbnails(const QStringList& paths, const std::function<void(qsizetype, StoredThumbnail)>& give)
 {
-    std::vector<StoredThumbnail> out(size_t(paths.size()));
     PictureWorkers::Request request;
     request.op = PictureWorkers::Op::Decode;
     request.targets = {QSize()};
     QList<PictureWorkers::Answer> answers;
     QList<bool> answered;
-    if (!PictureWorkers::Active() || !PictureWorkers::CallTogether(request, paths, answers, answered)) {
-        for (qsizetype i = 0; i < paths.size(); ++i)
-            out[size_t(i)].picture = DecodeStoredThumbnail(paths.at(i), out[size_t(i)].failure);
-        return out;
-    }
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        StoredThumbnail& t = out[size_t(i)];
+    const auto read = [&](qsizetype i) {
+        StoredThumbnail t;
         const PictureWorkers::Answer& a = answers.at(i);
         if (answered.at(i) && a.ok && !a.images.isEmpty() && !a.images.first().isNull()) {
             t.picture = ShownThumbnail(a.images.first());
-            continue;
+            answers[i] = PictureWorkers::Answer();   // (the worker's mapping let go here)
+            give(i, std::move(t));
+            return;
         }
         t.failure = PictureIO::Failure(a.failure);
         if (t.failure != PictureIO::Failure::Bounded && t.failure != PictureIO::Failure::NoAnswer) {
@@ -482,8 +480,15 @@ std::vector<StoredThumbnail> DecodeStoredThumbnails(const QStringList& paths)
             t.failure = PictureIO::Failure::None;
         else if (t.failure == PictureIO::Failure::None)
             t.failure = PictureIO::Failure::Unreadable;
+        give(i, std::move(t));
+    };
+    if (!PictureWorkers::Active() || !PictureWorkers::CallTogether(request, paths, answers, answered, read)) {
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            StoredThumbnail t;
+            t.picture = DecodeStoredThumbnail(paths.at(i), t.failure);
+            give(i, std::move(t));
+        }
     }
-    return out;
 }
 
 }  // namespace
@@ -533,24 +538,22 @@ void ThumbPane::RequestThumbnails(const QStringList& paths, int generation)
     }
     // Shares of the page, each decoded by one worker in an exchange or a
     // few: twice as many shares as threads, so that the first pictures come
-    // while the rest are decoded.
-    QThreadPool* threads = PictureWorkers::WindowThreads();
-    const qsizetype shares = qMax(1, 2 * threads->maxThreadCount());
-    const qsizetype per = qBound(qsizetype(1), (asked.size() + shares - 1) / shares, qsizetype(PictureWorkers::kBatchFiles));
-    for (qsizetype from = 0; from < asked.size(); from += per) {
-        const QStringList share = asked.mid(from, per);
-        threads->start([pane, live, inbox, generation, share] {
-            if (live->load() != generation)
-                return;   // another page took over before this one was asked
-            std::vector<StoredThumbnail> pictures = DecodeStoredThumbnails(share);
+    // while the rest are decoded. Files that misbehaved before come last, in
+    // a share of their own started once every other share is done: they take
+    // no thread, worker or core the sound ones need.
+    QStringList sound, last;
+    for (const QString& path : asked)
+        (PictureWorkers::MisbehavedBefore(path) ? last : sound).append(path);
+    const auto decode = [pane, live, inbox, generation](const QStringList& share) {
+        if (live->load() != generation)
+            return;   // another page took over before this one was asked
+        DecodeStoredThumbnails(share, [&](qsizetype i, StoredThumbnail picture) {
             if (live->load() != generation)
                 return;
             bool send = false;
             {
                 std::lock_guard lock(inbox->mutex);
-                for (qsizetype i = 0; i < share.size(); ++i)
-                    inbox->answers.push_back({generation, share.at(i), std::move(pictures[size_t(i)].picture),
-                                              int(pictures[size_t(i)].failure)});
+                inbox->answers.push_back({generation, share.at(i), std::move(picture.picture), int(picture.failure)});
                 send = !inbox->takeSent && !inbox->filling;
                 inbox->takeSent = inbox->takeSent || send;
             }
@@ -565,7 +568,26 @@ void ThumbPane::RequestThumbnails(const QStringList& paths, int generation)
                     },
                     Qt::QueuedConnection);
         });
-    }
+    };
+    QThreadPool* threads = PictureWorkers::WindowThreads();
+    const auto startLast = [threads, decode, last] {
+        if (!last.isEmpty())
+            threads->start([decode, last] { decode(last); });
+    };
+    const qsizetype shares = qMax(1, 2 * threads->maxThreadCount());
+    const qsizetype per = qBound(qsizetype(1), (sound.size() + shares - 1) / shares, qsizetype(PictureWorkers::kBatchFiles));
+    std::vector<QStringList> split;
+    for (qsizetype from = 0; from < sound.size(); from += per)
+        split.push_back(sound.mid(from, per));
+    if (split.empty())
+        startLast();
+    const auto soundLeft = std::make_shared<std::atomic<qsizetype>>(qsizetype(split.size()));
+    for (const QStringList& share : split)
+        threads->start([decode, startLast, soundLeft, share] {
+            decode(share);
+            if (soundLeft->fetch_sub(1) == 1)
+                startLast();
+        });
 }
 
 void ThumbPane::FillTakesAnswers(bool filling)

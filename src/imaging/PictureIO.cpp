@@ -1600,11 +1600,13 @@ bool jpegDataDamaged(const QByteArray& bytes)
     return seen.damaged;
 }
 
-// A TIFF of 16-bit CMYK samples in strips (as ImageMagick writes them), which
-// the image reader cannot decode, read as an 8-bit colour picture: each
-// sample's high byte, the inks taken off white as the reader takes 8-bit
-// CMYK. False for any other TIFF.
-bool readDeepCmykTiff(QIODevice* device, QImage& image)
+// A TIFF of 16-bit CMYK samples, which the image reader cannot decode, read
+// as an 8-bit colour picture as it is stored (its orientation tag, default
+// top-left, in `orientation`): each sample's high byte, the inks taken off
+// white as the reader takes 8-bit CMYK. Strips or tiles, samples interleaved
+// or in planes. False for any other TIFF; a CMYK TIFF of a depth or kind of
+// samples the program does not decode is noted as such (Unsupported).
+bool readDeepCmykTiff(QIODevice* device, QImage& image, int& orientation)
 {
     if (!device || device->isSequential())
         return false;
@@ -1615,7 +1617,7 @@ bool readDeepCmykTiff(QIODevice* device, QImage& image)
     TIFF* tiff = directory.tiff();
     if (!tiff)
         return false;
-    uint16_t photometric = 0, bits = 0, samples = 0, planar = 0, inks = 0;
+    uint16_t photometric = 0, bits = 0, samples = 0, planar = 0, inks = 0, sampleFormat = 0, turn = 0;
     uint32_t width = 0, height = 0;
     if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_SEPARATED)
         return false;
@@ -1623,30 +1625,102 @@ bool readDeepCmykTiff(QIODevice* device, QImage& image)
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks);
-    if (bits != 16 || samples < 4 || planar != PLANARCONFIG_CONTIG || inks != INKSET_CMYK || TIFFIsTiled(tiff)
-        || !TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height)
-        || width == 0 || height == 0 || qint64(width) * height > kMaxPixels)
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &turn);
+    if (inks != INKSET_CMYK || samples < 4 || bits == 8)
+        return false;   // (8-bit CMYK is the reader's; what it cannot read is not a picture)
+    if (bits != 16 || sampleFormat != SAMPLEFORMAT_UINT) {
+        NoteFailure(Failure::Unsupported);
         return false;
-    const tmsize_t line = TIFFScanlineSize(tiff);
-    if (line < tmsize_t(width) * samples * 2)
+    }
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height)
+        || width == 0 || height == 0 || qint64(width) * height > kMaxPixels)
         return false;
     QImage out(int(width), int(height), QImage::Format_RGB32);
     if (out.isNull())
         return false;
-    std::vector<uint16_t> samplesOfLine(size_t(line) / 2 + 1);
-    for (uint32_t y = 0; y < height; ++y) {
-        if (TIFFReadScanline(tiff, samplesOfLine.data(), y, 0) < 0)
+    // The inks' high bytes first, in each pixel's four bytes; then the colour.
+    const bool planes = planar == PLANARCONFIG_SEPARATE;
+    const int perPixel = planes ? 1 : samples;
+    const auto put = [&](const uint16_t* from, uint32_t x0, uint32_t y, uint32_t columns, int plane) {
+        uchar* to = out.scanLine(int(y)) + size_t(x0) * 4;
+        for (uint32_t x = 0; x < columns; ++x, to += 4, from += perPixel)
+            for (int k = 0; k < (planes ? 1 : 4); ++k)
+                to[planes ? plane : k] = uchar(from[k] >> 8);
+    };
+    if (TIFFIsTiled(tiff)) {
+        uint32_t tileWidth = 0, tileHeight = 0;
+        if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight))
             return false;
+        const qint64 tileSamples = qint64(tileWidth) * tileHeight * perPixel;
+        if (tileWidth == 0 || tileHeight == 0 || tileSamples * 2 > kDecodeBudgetBytes || TIFFTileSize(tiff) < tileSamples * 2)
+            return false;
+        std::vector<uint16_t> tile(static_cast<size_t>(tileSamples));
+        for (int plane = 0; plane < (planes ? 4 : 1); ++plane)
+            for (uint32_t y0 = 0; y0 < height; y0 += tileHeight)
+                for (uint32_t x0 = 0; x0 < width; x0 += tileWidth) {
+                    const uint32_t number = TIFFComputeTile(tiff, x0, y0, 0, uint16_t(plane));
+                    if (TIFFReadEncodedTile(tiff, number, tile.data(), tmsize_t(tileSamples * 2)) < tileSamples * 2)
+                        return false;
+                    const uint32_t rows = qMin(tileHeight, height - y0), columns = qMin(tileWidth, width - x0);
+                    for (uint32_t r = 0; r < rows; ++r)
+                        put(tile.data() + size_t(r) * tileWidth * perPixel, x0, y0 + r, columns, plane);
+                }
+    } else {
+        // Row by row, each plane in turn (its rows in order: a strip is
+        // decoded once).
+        const tmsize_t line = TIFFScanlineSize(tiff);
+        if (line < tmsize_t(width) * perPixel * 2)
+            return false;
+        std::vector<uint16_t> samplesOfLine(size_t(line) / 2 + 1);
+        for (int plane = 0; plane < (planes ? 4 : 1); ++plane)
+            for (uint32_t y = 0; y < height; ++y) {
+                if (TIFFReadScanline(tiff, samplesOfLine.data(), y, uint16_t(plane)) < 0)
+                    return false;
+                put(samplesOfLine.data(), 0, y, width, plane);
+            }
+    }
+    for (uint32_t y = 0; y < height; ++y) {
         auto* pixel = reinterpret_cast<QRgb*>(out.scanLine(int(y)));
-        const uint16_t* s = samplesOfLine.data();
-        for (uint32_t x = 0; x < width; ++x, s += samples) {
-            const int white = 255 - (s[3] >> 8);
-            pixel[x] = qRgb((255 - (s[0] >> 8)) * white / 255, (255 - (s[1] >> 8)) * white / 255,
-                            (255 - (s[2] >> 8)) * white / 255);
+        for (uint32_t x = 0; x < width; ++x) {
+            const auto* ink = reinterpret_cast<const uchar*>(pixel + x);
+            const int white = 255 - ink[3];
+            pixel[x] = qRgb((255 - ink[0]) * white / 255, (255 - ink[1]) * white / 255, (255 - ink[2]) * white / 255);
         }
     }
+    orientation = turn;
     image = std::move(out);
     return true;
+}
+
+// The picture `stored` as its TIFF orientation tag has it seen (1 top-left,
+// as stored, to 8 left-bottom).
+QImage turnedAsTagged(const QImage& stored, int orientation)
+{
+    if (orientation < ORIENTATION_LEFTTOP || orientation > ORIENTATION_LEFTBOT) {
+        switch (orientation) {
+        case ORIENTATION_TOPRIGHT: return stored.mirrored(true, false);
+        case ORIENTATION_BOTRIGHT: return stored.mirrored(true, true);
+        case ORIENTATION_BOTLEFT: return stored.mirrored(false, true);
+        default: return stored;
+        }
+    }
+    // The rows as columns (the stored rows are the left side, top down), then mirrored as the tag says.
+    const QImage rgb = stored.convertToFormat(QImage::Format_RGB32);
+    QImage across(rgb.height(), rgb.width(), QImage::Format_RGB32);
+    if (across.isNull())
+        return QImage();
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            reinterpret_cast<QRgb*>(across.scanLine(x))[y] = from[x];
+    }
+    switch (orientation) {
+    case ORIENTATION_RIGHTTOP: return across.mirrored(true, false);   // turned a quarter clockwise
+    case ORIENTATION_RIGHTBOT: return across.mirrored(true, true);
+    case ORIENTATION_LEFTBOT: return across.mirrored(false, true);    // turned a quarter anticlockwise
+    default: return across;                                            // left-top
+    }
 }
 
 // Reads the picture; a JPEG whose decoder reported its coded data as damaged
@@ -1666,10 +1740,17 @@ bool readPixels(QImageReader& reader, const QByteArray& format, QImage& image, J
         if (reader.read(&image) && !image.isNull())
             return true;
         image = QImage();
-        if (!readDeepCmykTiff(reader.device(), image))
+        int orientation = ORIENTATION_TOPLEFT;
+        if (!readDeepCmykTiff(reader.device(), image, orientation))
             return false;
+        // What the reader would give: the part it is asked for, scaled, then
+        // turned as the picture's orientation tag says.
+        if (reader.clipRect().isValid())
+            image = image.copy(reader.clipRect());
         if (reader.scaledSize().isValid() && reader.scaledSize() != image.size())
             image = image.scaled(reader.scaledSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (reader.autoTransform())
+            image = turnedAsTagged(image, orientation);
         return !image.isNull();
     }
     if (format != "jpeg")
@@ -2279,6 +2360,7 @@ QString FailureReason(const QString& path)
     case Failure::Damaged: return QStringLiteral("the picture's data is damaged");
     case Failure::Bounded: return QStringLiteral("the picture is too large or damaged");
     case Failure::NoAnswer: return QStringLiteral("no picture worker answered");
+    case Failure::Unsupported: return QStringLiteral("the picture is stored in a way the program cannot read");
     case Failure::Unreadable:
     case Failure::None: break;
     }

@@ -64,6 +64,10 @@ Limits g_limits{kDefaultMemoryBytes, kDefaultCpuSeconds, kDefaultWallMs};
 // The wall-clock limit of the calling thread's ScopedWallLimit (0: none).
 thread_local int t_wallMilliseconds = 0;
 
+// Whether the calling thread asks for a file that misbehaved before: it takes
+// a worker only when no other asker waits for one.
+thread_local bool t_askingLast = false;
+
 // What an answer may hold: the worker is not trusted with the program's
 // memory, so every count it sends is bounded before anything is reserved.
 constexpr qsizetype kMaxColors = 256;             // a colour table (none is taken, see headIsSound)
@@ -1349,19 +1353,172 @@ bool askBatch(const Request& r, const QList<int>& fds, QList<Answer>& answers)
     return true;
 }
 
+// ---- Files that misbehaved ------------------------------------------------
+//
+// A file whose reading, asked on its own, crashed its worker, passed a limit
+// or got no answer is marked (as it is: its device, inode, size and times).
+// Many-file questions leave a marked file out of their exchanges and ask it
+// on its own after every other file, and its asker takes a worker only when
+// no other asker waits: a bad file does not hold back the sound ones. A mark
+// is no verdict (the file is asked all the same) and goes when the file is
+// answered or changes.
+
+struct FileMark {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileMark& other) const = default;
+};
+
+constexpr size_t kMostMarks = 4096;
+std::mutex g_marksMutex;
+std::vector<FileMark> g_marks;   // (oldest first)
+
+bool markOf(const QString& path, FileMark& mark)
+{
+    struct stat st;
+    if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || ::stat(QFile::encodeName(path).constData(), &st) != 0
+        || !S_ISREG(st.st_mode))
+        return false;
+    mark = FileMark{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                    qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                    qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+    return true;
+}
+
+bool marked(const QString& path)
+{
+    FileMark mark;
+    if (!markOf(path, mark))
+        return false;
+    std::lock_guard lock(g_marksMutex);
+    return std::find(g_marks.begin(), g_marks.end(), mark) != g_marks.end();
+}
+
+void setMark(const QString& path, bool misbehaved)
+{
+    FileMark mark;
+    if (!markOf(path, mark))
+        return;
+    std::lock_guard lock(g_marksMutex);
+    g_marks.erase(std::remove(g_marks.begin(), g_marks.end(), mark), g_marks.end());
+    if (!misbehaved)
+        return;
+    if (g_marks.size() >= kMostMarks)
+        g_marks.erase(g_marks.begin());
+    g_marks.push_back(mark);
+}
+
+// The threads of the many-file calls ask at most as many at once as the pool
+// runs workers, so that none of them waits for a worker (a wait that its
+// call's wall-clock limit would count); one asking for a file that
+// misbehaved before goes only when no other waits.
+class AskingSlots {
+public:
+    static AskingSlots& instance()
+    {
+        static AskingSlots* all = new AskingSlots;   // (never destroyed, as the pool)
+        return *all;
+    }
+    void take(bool last)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!last)
+            ++m_waitingFirst;
+        m_free.wait(lock, [&] { return m_busy < most() && (!last || m_waitingFirst == 0); });
+        ++m_busy;
+        if (!last && --m_waitingFirst == 0)
+            m_free.notify_all();   // (those asking last may go)
+    }
+    void giveBack()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            --m_busy;
+        }
+        m_free.notify_all();
+    }
+
+private:
+    static int most() { return qMax(2, QThread::idealThreadCount()); }
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    int m_busy = 0;
+    int m_waitingFirst = 0;
+};
+
+// A slot of AskingSlots while it lives.
+class AskingSlot {
+public:
+    explicit AskingSlot(bool last = false) { AskingSlots::instance().take(last); }
+    ~AskingSlot() { AskingSlots::instance().giveBack(); }
+    AskingSlot(const AskingSlot&) = delete;
+    AskingSlot& operator=(const AskingSlot&) = delete;
+};
+
+// Asks `request` of each file `first`, then of each file `last` (marked ones),
+// one file to a call, as many at once as the pool runs workers; out[i] and
+// done[i] as CallBatch gives, each file told to `answered` (when set) as soon
+// as it has its answer.
+void askEach(const Request& request, const QStringList& paths, const std::vector<qsizetype>& first,
+             const std::vector<qsizetype>& last, Answer* out, bool* done, const Answered& answered)
+{
+    const size_t count = first.size() + last.size();
+    if (count == 0)
+        return;
+    // The calling thread's wall-clock limit holds on the threads asking for it.
+    Request fitted = request;
+    if (fitted.wallMilliseconds <= 0)
+        fitted.wallMilliseconds = t_wallMilliseconds;
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < count;) {
+            const bool isLast = k >= first.size();
+            const qsizetype i = isLast ? last[k - first.size()] : first[k];
+            PictureIO::ClearFailure();
+            {
+                const AskingSlot slot(isLast);
+                done[i] = Call(fitted, paths.at(i), QByteArray(), out[i]);
+            }
+            const PictureIO::Failure failure = PictureIO::LastFailure();
+            if (!done[i])
+                out[i].failure = quint32(failure);
+            setMark(paths.at(i), !done[i] && (failure == PictureIO::Failure::Bounded
+                                               || failure == PictureIO::Failure::NoAnswer));
+            if (answered)
+                answered(i);
+        }
+    };
+    // As many at once as the pool runs workers now (at least two: one file
+    // that stalls holds back no other), within the slots; no crowd of
+    // workers started at once.
+    const size_t most = size_t(qMax(2, QThread::idealThreadCount()));
+    const size_t workers = qBound<size_t>(2, size_t(Pool::instance().pids().size()), most);
+    std::vector<std::thread> threads;
+    try {
+        for (size_t t = 1; t < qMin(workers, count); ++t)
+            threads.emplace_back([&] {
+                const ScopedWallLimit same(fitted.wallMilliseconds);
+                work();
+            });
+    } catch (...) {
+        // (No thread to be had: the calling thread asks for every file.)
+    }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+}
+
 // Asks `request` of the files `indices` of `paths` (at most kBatchFiles) in
 // one exchange with a worker, the answers kept for unchanged files aside;
-// when that exchange fails, each file is asked on its own through Call, so
-// that a bad file costs only itself. out[i] and done[i] as CallBatch gives.
+// when that exchange fails, its files are asked again one to a call, several
+// at once (askEach), so that a bad file costs only itself and holds back no
+// other. out[i] and done[i] as CallBatch gives, `answered` as askEach.
 void askFiles(const Request& request, const QStringList& paths, const std::vector<qsizetype>& indices, Answer* out,
-              bool* done)
+              bool* done, const Answered& answered)
 {
-    const auto single = [&](qsizetype i) {
-        PictureIO::ClearFailure();
-        done[i] = Call(request, paths.at(i), QByteArray(), out[i]);
-        if (!done[i])
-            out[i].failure = quint32(PictureIO::LastFailure());
-    };
     QList<int> fds;
     std::vector<qsizetype> asked;
     std::vector<std::pair<bool, PictureAnswers::Key>> keys;
@@ -1369,12 +1526,16 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
         PictureAnswers::Key key;
         if (PictureAnswers::KeyOfPath(paths.at(i), request, key) && PictureAnswers::Find(key, out[i])) {
             done[i] = true;
+            if (answered)
+                answered(i);
             continue;
         }
         PictureIO::ClearFailure();
         const int fd = openPicture(paths.at(i));
         if (fd < 0) {
             out[i].failure = quint32(PictureIO::LastFailure());
+            if (answered)
+                answered(i);
             continue;
         }
         const bool keep = PictureAnswers::KeyOf(fd, request, key);
@@ -1385,9 +1546,13 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     if (fds.isEmpty())
         return;
     QList<Answer> got;
-    if (!askBatch(request, fds, got)) {
-        for (qsizetype i : asked)
-            single(i);
+    bool batched = false;
+    {
+        const AskingSlot slot;
+        batched = askBatch(request, fds, got);
+    }
+    if (!batched) {
+        askEach(request, paths, asked, {}, out, done, answered);
         return;
     }
     for (size_t k = 0; k < asked.size(); ++k) {
@@ -1396,6 +1561,9 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
         if (keys[k].first)
             PictureAnswers::Keep(keys[k].second, got.at(qsizetype(k)));
     }
+    if (answered)
+        for (qsizetype i : asked)
+            answered(i);
 }
 
 }  // namespace
@@ -1586,6 +1754,11 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
     }
 }
 
+bool MisbehavedBefore(const QString& path)
+{
+    return marked(path);
+}
+
 qint64 BatchesAnswered()
 {
     return g_batchesAnswered.load(std::memory_order_relaxed);
@@ -1626,11 +1799,14 @@ bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& 
             out[i].failure = quint32(PictureIO::LastFailure());
     };
     // Files by name go in batches, as many batches as workers run (up to
-    // kBatchFiles files each); the program's resources one by one.
-    std::vector<qsizetype> named;
+    // kBatchFiles files each), those that misbehaved before on their own
+    // after them; the program's resources one by one.
+    std::vector<qsizetype> named, last;
     for (qsizetype i = 0; i < n; ++i) {
         if (paths.at(i).isEmpty() || paths.at(i).startsWith(QLatin1Char(':')))
             single(i);
+        else if (marked(paths.at(i)))
+            last.push_back(i);
         else
             named.push_back(i);
     }
@@ -1643,7 +1819,7 @@ bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& 
     const auto work = [&] {
         try {
             for (size_t b; (b = next.fetch_add(1)) < batches.size();)
-                askFiles(fitted, paths, batches[b], out, done);
+                askFiles(fitted, paths, batches[b], out, done, Answered());
         } catch (...) {
             // (Out of memory here: the files not reached stay unanswered.)
         }
@@ -1654,6 +1830,10 @@ bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& 
     work();
     for (std::thread& t : threads)
         t.join();
+    try {
+        askEach(fitted, paths, {}, last, out, done, Answered());
+    } catch (...) {
+    }
     PictureIO::ClearFailure();
     if (before != PictureIO::Failure::None)
         PictureIO::NoteFailure(before);
@@ -1661,6 +1841,12 @@ bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& 
 }
 
 bool CallTogether(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered)
+{
+    return CallTogether(request, paths, answers, answered, Answered());
+}
+
+bool CallTogether(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered,
+                  const Answered& each)
 {
     const qsizetype n = paths.size();
     answers = QList<Answer>(n);
@@ -1670,10 +1856,10 @@ bool CallTogether(const Request& request, const QStringList& paths, QList<Answer
     Answer* const out = answers.data();
     bool* const done = answered.data();
     const PictureIO::Failure before = PictureIO::LastFailure();
-    std::vector<qsizetype> batch;
+    std::vector<qsizetype> batch, last;
     const auto ask = [&] {
         if (!batch.empty())
-            askFiles(request, paths, batch, out, done);
+            askFiles(request, paths, batch, out, done, each);
         batch.clear();
     };
     for (qsizetype i = 0; i < n; ++i) {
@@ -1683,6 +1869,12 @@ bool CallTogether(const Request& request, const QStringList& paths, QList<Answer
             done[i] = Call(request, paths.at(i), QByteArray(), out[i]);
             if (!done[i])
                 out[i].failure = quint32(PictureIO::LastFailure());
+            if (each)
+                each(i);
+            continue;
+        }
+        if (marked(paths.at(i))) {   // (misbehaved before: after the rest)
+            last.push_back(i);
             continue;
         }
         batch.push_back(i);
@@ -1690,6 +1882,7 @@ bool CallTogether(const Request& request, const QStringList& paths, QList<Answer
             ask();
     }
     ask();
+    askEach(request, paths, {}, last, out, done, each);
     PictureIO::ClearFailure();
     if (before != PictureIO::Failure::None)
         PictureIO::NoteFailure(before);

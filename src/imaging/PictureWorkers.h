@@ -32,6 +32,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 class QThreadPool;
 
 namespace PictureWorkers {
@@ -173,6 +175,9 @@ bool Batchable(Op op);
 // The most files one exchange with a worker carries.
 inline constexpr int kBatchFiles = 32;
 
+// Told the index of a file whose answer is in.
+using Answered = std::function<void(qsizetype)>;
+
 // Asks `request` (Batchable) of each file of `paths`: several files to a
 // worker in one exchange, the pool's workers in parallel. answered[i] and
 // answers[i] are what Call gives for paths[i] (answers kept for unchanged
@@ -180,18 +185,31 @@ inline constexpr int kBatchFiles = 32;
 // readable file, the failure Call would note then in answers[i].failure. Each
 // file of a batch gets a picture's CPU limit; a batch whose worker crashes or
 // passes the batch's wall-clock limit is asked again a file at a time through
-// Call, so that a bad file costs only itself. The calls of every thread take
+// Call, as many files at once as the pool runs workers, so that a bad file
+// costs only itself; a file that misbehaved before is asked on its own,
+// after the rest. The calls of every thread take
 // the calling thread's wall-clock limit. The caller's noted failure is left
 // as it was. False, with nothing asked, for a request that is not Batchable.
 bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered);
-// The same on the calling thread alone, up to kBatchFiles files in each
-// exchange with a worker, in turn: for a thread that asks for a share of
-// many files while other threads ask for the rest. Besides the Batchable
+// The same on the calling thread, up to kBatchFiles files in each
+// exchange with a worker, in turn (only the files of a failed exchange are
+// asked again on threads of their own): for a thread that asks for a share
+// of many files while other threads ask for the rest. Besides the Batchable
 // questions it takes a Decode (its pictures in 32 bits, no palette kept):
 // the pictures of a batch come in one memory file, each checked as a single
 // answer's are, and a file whose picture is refused or crashes its worker
 // costs only itself. False, with nothing asked, for any other request.
 bool CallTogether(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered);
+// The same, telling `each` the index of every file as soon as its answer is
+// in answers and answered (on the thread that had it: `each` must be safe
+// from any thread), a file's sound neighbours before a bad file's own
+// refusal.
+bool CallTogether(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered,
+                  const Answered& each);
+// Whether the file at `path`, as it is now, misbehaved when asked on its own
+// (crashed its worker, passed a limit, got no answer): the many-file calls
+// ask it after every other file, and so may a caller that splits its files.
+bool MisbehavedBefore(const QString& path);
 // The batches workers have answered so far, for tests and measures.
 qint64 BatchesAnswered();
 

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 
 #include <csignal>
 #include <fcntl.h>
@@ -109,6 +110,7 @@ private slots:
     void decodedTogetherAsAlone_data();
     void decodedTogetherAsAlone();
     void workerKilledMidBatchCostsNoPicture();
+    void soundFilesAnsweredBeforeAStalledOne();
 
 private:
     QStringList mixedFiles();
@@ -288,7 +290,7 @@ void TestBatches::crashingFileRefusesOnlyItself()
             QCOMPARE(PictureIO::Failure(answers[i].failure), PictureIO::Failure(failure));
             continue;
         }
-        QVERIFY2(answered[i] && answers[i].ok, qPrintable(paths[i]));
+        QVERIFY2(answered[i] && answers[i].ok, qPrintable(paths[i] + QStringLiteral(": ") + describe(answers[i])));
         if (decode) {
             QCOMPARE(answers[i].images.size(), 1);
             QVERIFY(!answers[i].images.first().isNull());
@@ -507,6 +509,73 @@ void TestBatches::workerKilledMidBatchCostsNoPicture()
         const QImage alone = PictureIO::Decode(paths[i], QSize(40, 30));
         QVERIFY2(samePicture(answers[i].images.first(), alone), qPrintable(paths[i]));
     }
+}
+
+// A stalling file first in a batch holds back none of the sound files after
+// it: once the batch is given up, they are answered (each told as it comes)
+// while the stalled file's own call still waits. Asked again, the file that
+// stalled comes after a batch of the sound ones. (The stalled workers are
+// killed by the test rather than waited out.)
+void TestBatches::soundFilesAnsweredBeforeAStalledOne()
+{
+    PictureWorkers::EndIdleWorkers();
+    PictureWorkers::SetLimits({PictureWorkers::DefaultLimits().memoryBytes, 20, 120'000});
+    const QString stall = writeFile(QStringLiteral("stall-first.jpg"), QByteArray("zk-test:stall") + QByteArray(64, '\0'));
+    QVERIFY(!stall.isEmpty());
+    QStringList paths{stall};
+    for (int i = 0; i < 2; ++i)
+        for (const char* name : {"photo.jpg", "logo.png", "picture.bmp", "picture.tif"})
+            paths << fixture(QString::fromLatin1(name));
+    const Request request = decodeRequest({QSize(40, 30)});
+    QVERIFY(!PictureWorkers::MisbehavedBefore(stall));
+
+    for (int round = 0; round < 2; ++round) {
+        QList<Answer> answers;
+        QList<bool> answered;
+        std::mutex mutex;
+        QList<qsizetype> order;
+        const qint64 batchesBefore = PictureWorkers::BatchesAnswered();
+        auto asking = std::async(std::launch::async, [&] {
+            return PictureWorkers::CallTogether(request, paths, answers, answered, [&](qsizetype i) {
+                std::lock_guard lock(mutex);
+                order << i;
+            });
+        });
+        const auto soundIn = [&] {
+            std::lock_guard lock(mutex);
+            return order.size() == paths.size() - 1 && !order.contains(0);
+        };
+        // The first round's batch stalls on its first file: its worker is
+        // killed at once. After that a stalled worker is killed only once
+        // every sound file is in.
+        int kills = 0;
+        bool soundFirst = false;
+        QDeadlineTimer bound(120'000);
+        while (asking.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready && !bound.hasExpired()) {
+            const bool in = soundIn();
+            soundFirst = soundFirst || in;
+            for (pid_t pid : PictureWorkers::Pids())
+                if (((round == 0 && kills == 0) || in) && stalled(pid) && ::kill(pid, SIGKILL) == 0)
+                    ++kills;
+        }
+        QVERIFY(asking.get());
+        QVERIFY2(soundFirst, qPrintable(QStringLiteral("round %1").arg(round)));
+        QCOMPARE(order.size(), paths.size());
+        QCOMPARE(order.last(), qsizetype(0));
+        // (the batch's worker in the first round; the file's own worker and
+        // the one it was tried again on)
+        QCOMPARE(kills, round == 0 ? 3 : 2);
+        QVERIFY(!answered[0]);
+        QCOMPARE(PictureIO::Failure(answers[0].failure), PictureIO::Failure::NoAnswer);
+        for (int i = 1; i < paths.size(); ++i)
+            QVERIFY2(answered[i] && answers[i].ok && answers[i].images.size() == 1, qPrintable(paths[i]));
+        QVERIFY(PictureWorkers::MisbehavedBefore(stall));
+        if (round == 1)
+            QCOMPARE(PictureWorkers::BatchesAnswered(), batchesBefore + 1);   // the sound files together
+    }
+    // Rewritten, the file is no longer taken for the one that stalled.
+    QVERIFY(!writeFile(QStringLiteral("stall-first.jpg"), fixtureBytes(QStringLiteral("photo.jpg"))).isEmpty());
+    QVERIFY(!PictureWorkers::MisbehavedBefore(stall));
 }
 
 int main(int argc, char** argv)

@@ -12,6 +12,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <tiffio.h>
+
+#include <cstring>
+
+#include <vector>
+
 class TestPipeline : public QObject {
     Q_OBJECT
 private slots:
@@ -34,6 +40,9 @@ private slots:
     void makeSlideshowPicture();
     void failuresReachTheGdipEvent();
     void deepCmykTiffInItsColours();
+    void deepCmykTiffTurnedAndTiled_data();
+    void deepCmykTiffTurnedAndTiled();
+    void deepTiffNotDecodedIsNamedSo();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -437,6 +446,157 @@ void TestPipeline::deepCmykTiffInItsColours()
         QCOMPARE(image.pixel(w / 8, h / 2), qRgb(255, 0, 0));
         QCOMPARE(image.pixel(w - 1 - w / 8, h / 2), qRgb(0, 0, 255));
     }
+}
+
+namespace {
+
+// The picture the deep CMYK TIFFs below hold, upright: 40 x 24, every pixel
+// its own colour.
+QImage uprightPicture()
+{
+    QImage image(40, 24, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 6, y * 10, (x * 7 + y * 13) % 256));
+    return image;
+}
+
+// Writes `upright` as a TIFF of CMYK samples of `bits` bits (no black ink)
+// stored so that the orientation tag `orientation` shows it upright: in
+// strips or 16 x 16 tiles, the samples interleaved or in planes.
+bool writeCmykTiff(const QString& path, const QImage& upright, int orientation, bool tiled, bool planes, int bits = 16)
+{
+    const bool across = orientation >= ORIENTATION_LEFTTOP;
+    const int w = across ? upright.height() : upright.width(), h = across ? upright.width() : upright.height();
+    // Where the stored pixel (x, y) is seen.
+    const auto seen = [&](int x, int y) {
+        switch (orientation) {
+        case ORIENTATION_TOPRIGHT: return QPoint(w - 1 - x, y);
+        case ORIENTATION_BOTRIGHT: return QPoint(w - 1 - x, h - 1 - y);
+        case ORIENTATION_BOTLEFT: return QPoint(x, h - 1 - y);
+        case ORIENTATION_LEFTTOP: return QPoint(y, x);
+        case ORIENTATION_RIGHTTOP: return QPoint(h - 1 - y, x);
+        case ORIENTATION_RIGHTBOT: return QPoint(h - 1 - y, w - 1 - x);
+        case ORIENTATION_LEFTBOT: return QPoint(y, w - 1 - x);
+        default: return QPoint(x, y);
+        }
+    };
+    const auto ink = [&](int x, int y, int k) -> quint32 {
+        const QRgb c = upright.pixel(seen(x, y));
+        const int v = k == 3 ? 0 : 255 - (k == 0 ? qRed(c) : k == 1 ? qGreen(c) : qBlue(c));
+        return bits == 16 ? quint32(v * 257) : quint32(v) * 16843009u;
+    };
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return false;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(4));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(orientation));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    const int bytes = bits / 8, perPixel = planes ? 1 : 4;
+    std::vector<uchar> piece;
+    const auto fill = [&](int x0, int y0, int pw, int ph, int plane) {
+        piece.assign(size_t(pw) * ph * perPixel * bytes, 0);
+        for (int y = y0; y < qMin(h, y0 + ph); ++y)
+            for (int x = x0; x < qMin(w, x0 + pw); ++x)
+                for (int k = 0; k < perPixel; ++k) {
+                    const quint32 v = ink(x, y, planes ? plane : k);
+                    std::memcpy(piece.data() + ((size_t(y - y0) * pw + (x - x0)) * perPixel + k) * bytes, &v, size_t(bytes));
+                }
+    };
+    bool written = true;
+    if (tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, uint32_t(16));
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, uint32_t(16));
+        for (int plane = 0; plane < (planes ? 4 : 1); ++plane)
+            for (int y0 = 0; y0 < h; y0 += 16)
+                for (int x0 = 0; x0 < w; x0 += 16) {
+                    fill(x0, y0, 16, 16, plane);
+                    written = written && TIFFWriteTile(tiff, piece.data(), uint32_t(x0), uint32_t(y0), 0, uint16_t(plane)) > 0;
+                }
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(5));
+        for (int plane = 0; plane < (planes ? 4 : 1); ++plane)
+            for (int y = 0; y < h; ++y) {
+                fill(0, y, w, 1, plane);
+                written = written && TIFFWriteScanline(tiff, piece.data(), uint32_t(y), uint16_t(plane)) >= 0;
+            }
+    }
+    TIFFClose(tiff);
+    return written;
+}
+
+// The mean difference of two pictures of one size, in levels of a channel.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    return double(sum) / (3.0 * a.width() * a.height());
+}
+
+}  // namespace
+
+void TestPipeline::deepCmykTiffTurnedAndTiled_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("tiled");
+    QTest::addColumn<bool>("planes");
+    for (int orientation = ORIENTATION_TOPLEFT; orientation <= ORIENTATION_LEFTBOT; ++orientation)
+        for (bool tiled : {false, true})
+            QTest::addRow("orientation %d, %s", orientation, tiled ? "tiles" : "strips") << orientation << tiled << false;
+    QTest::newRow("planes in strips, turned") << int(ORIENTATION_RIGHTTOP) << false << true;
+    QTest::newRow("planes in tiles, turned") << int(ORIENTATION_LEFTBOT) << true << true;
+}
+
+// A TIFF of 16-bit CMYK samples is seen as its orientation tag says, in
+// strips or tiles, interleaved or in planes: its header gives the upright
+// size, its decode the upright picture, and a thumbnail keeps its
+// proportions.
+void TestPipeline::deepCmykTiffTurnedAndTiled()
+{
+    QFETCH(int, orientation);
+    QFETCH(bool, tiled);
+    QFETCH(bool, planes);
+    const QImage upright = uprightPicture();
+    const QString path = QDir(m_env->drive()).filePath(QStringLiteral("deep.tif"));
+    QVERIFY(writeCmykTiff(path, upright, orientation, tiled, planes));
+    QSize size;
+    QVERIFY(PictureIO::ReadHeader(path, size));
+    QCOMPARE(size, upright.size());
+    const QImage whole = PictureIO::Decode(path);
+    QCOMPARE(whole.size(), upright.size());
+    QCOMPARE(whole.convertToFormat(QImage::Format_RGB32), upright);
+    const QImage thumbnail = PictureIO::Decode(path, QSize(20, 12));
+    QCOMPARE(thumbnail.size(), QSize(20, 12));
+    const QImage expected = upright.scaled(20, 12, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QVERIFY2(meanDifference(thumbnail.convertToFormat(QImage::Format_RGB32), expected) < 3,
+             qPrintable(QString::number(meanDifference(thumbnail.convertToFormat(QImage::Format_RGB32), expected))));
+    // A part of it, as it is seen.
+    const QImage part = PictureIO::DecodeRegion(path, QRect(5, 3, 20, 10));
+    QCOMPARE(part.convertToFormat(QImage::Format_RGB32), upright.copy(5, 3, 20, 10));
+}
+
+// A TIFF of CMYK samples of a depth the program does not decode is refused
+// as stored in a way the program cannot read, not as no readable picture.
+void TestPipeline::deepTiffNotDecodedIsNamedSo()
+{
+    const QString path = QDir(m_env->drive()).filePath(QStringLiteral("deeper.tif"));
+    QVERIFY(writeCmykTiff(path, uprightPicture(), ORIENTATION_TOPLEFT, false, false, 32));
+    PictureIO::ClearFailure();
+    QVERIFY(PictureIO::Decode(path).isNull());
+    QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Unsupported);
+    QCOMPARE(PictureIO::FailureReason(path), QStringLiteral("the picture is stored in a way the program cannot read"));
 }
 
 void TestPipeline::makePreviewPicture()
