@@ -942,6 +942,7 @@ void OutsidePageView::loadFinished(bool ok)
     m_loadTimer->stop();
     m_loading = false;
     m_shown = true;
+    rendererPid();   // the renderer that showed it is known by its id and start time
     rendererAnswered(true);
     emit shown();
 }

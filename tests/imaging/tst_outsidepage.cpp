@@ -64,6 +64,8 @@ private slots:
     void fileThatIsNoRegularFileIsRefused();
     void hostileFileIsRefusedAtOnce_data();
     void hostileFileIsRefusedAtOnce();
+    // Last: the engine cannot start renderers after it.
+    void engineThatCannotStartRenderersSaysSo();
 };
 
 void TestOutsidePage::profileKeepsNothingAndRunsNoPageScript()
@@ -419,6 +421,49 @@ void TestOutsidePage::hostileFileIsRefusedAtOnce()
                  ordinary);
     else
         QCOMPARE(PictureWidths(view), (QVariantList{ordinary ? 40 : 0}));
+}
+
+// The engine's helper processes that start renderers (its zygotes) killed
+// from outside: a renderer that ends is not replaced, and the view says, in
+// place of each page it is given, that the page viewer cannot start again
+// until the program does (not that each page's viewer was ended).
+void TestOutsidePage::engineThatCannotStartRenderersSaysSo()
+{
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    view.showPage("<html><body><p>Garden chair</p></body></html>", QString());
+    WaitShown(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view.rendererPid() > 0, 60'000);
+    QDir proc(QStringLiteral("/proc"));
+    int zygotes = 0;
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!number || !stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qint64 parent = text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+        if (parent == getpid() && cmdline.readAll().split('\0').contains("--type=zygote")) {
+            QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+            ++zygotes;
+        }
+    }
+    QVERIFY(zygotes > 0);
+    QSignalSpy refused(&view, &OutsidePageView::refused);
+    QCOMPARE(::kill(pid_t(view.rendererPid()), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 60'000);
+    QCOMPARE(view.sentence(), OutsidePage::EndedSentence());
+    for (const QByteArray& page : {QByteArray("<html><body><p>Next</p></body></html>"), QByteArray("<p>Last</p>")}) {
+        refused.clear();
+        view.showPage(page, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 60'000);
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(view.sentence(), OutsidePage::NoRendererSentence());
+        QCOMPARE(view.keptPage(), page);
+    }
 }
 
 QTEST_MAIN(TestOutsidePage)
