@@ -809,11 +809,48 @@ void OutsidePageView::showPage(const QByteArray& page, const QString& folder, Ou
     });
 }
 
+namespace {
+// A page file up to this size is read on the window thread at once; a
+// longer one off it.
+constexpr qint64 kReadAtOnceBytes = 1024 * 1024;
+}  // namespace
+
 void OutsidePageView::showFile(const QString& path)
 {
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > kReadAtOnceBytes && info.size() <= kMaxPageBytes) {
+        // A long page is read off the window thread; the view shows nothing
+        // of the page before (a page given meanwhile replaces it).
+        const quint64 serial = ++m_markdownSerial;
+        forgetEntry();
+        m_kept.clear();
+        m_html.clear();
+        m_file = path;
+        m_reshown = 0;
+        m_sentence.clear();
+        m_loadTimer->stop();
+        m_loading = true;
+        m_shown = false;
+        ensureEngine();
+        m_stack->setCurrentWidget(m_view);
+        QPointer<OutsidePageView> self(this);
+        QThreadPool::globalInstance()->start([self, serial, path] {
+            QByteArray bytes;
+            const bool read = ReadTextResource(path, kMaxPageBytes, bytes);
+            QMetaObject::invokeMethod(qApp, [self, serial, path, read, bytes] {
+                if (self && self->m_markdownSerial == serial)
+                    self->fileRead(path, read, bytes);
+            }, Qt::QueuedConnection);
+        });
+        return;
+    }
     QByteArray bytes;
-    QString reason;
-    const bool read = ReadTextResource(path, kMaxPageBytes, bytes, &reason);
+    const bool read = ReadTextResource(path, kMaxPageBytes, bytes);
+    fileRead(path, read, bytes);
+}
+
+void OutsidePageView::fileRead(const QString& path, bool read, const QByteArray& bytes)
+{
     if (!read) {
         ++m_markdownSerial;
         forgetEntry();

@@ -121,8 +121,9 @@ public:
     // file name in that folder ("" for a page without one).
     void showPage(const QByteArray& page, const QString& folder, OutsidePage::Kind kind = OutsidePage::Kind::Html,
                   const QString& name = QString());
-    // Shows the page in the file `path` (read at once within the page bound;
-    // a file that is not a regular file, or too large, shows its sentence).
+    // Shows the page in the file `path` (read within the page bound, a long
+    // one off the window thread; a file that is not a regular file, or too
+    // large, shows its sentence at once).
     void showFile(const QString& path);
     // Shows the picture `path` alone (its folder's other files are not reached).
     void showPicture(const QString& path);
@@ -176,6 +177,7 @@ private:
         quint64 started = 0;
     };
     void load(const QByteArray& html, const QString& folder, const QString& name);
+    void fileRead(const QString& path, bool read, const QByteArray& bytes);
     void showSentence(const QString& sentence);
     void loadFinished(bool ok);
     void rendererStarted(qint64 pid);
