@@ -61,7 +61,8 @@ void PrepareEngine();
 // Starts the engine (its profile, its helper processes and a first renderer)
 // before any view needs it: the program calls it while the login window waits
 // for the password, so the first page of a run does not wait on the start.
-// Idempotent; the views start it themselves when it was not.
+// Idempotent; without it the engine starts with the first page a view is
+// given.
 void StartEngine();
 // Why the engine runs without its sandbox ("" when it runs with it).
 QString SandboxOffReason();
