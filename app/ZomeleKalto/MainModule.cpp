@@ -3,6 +3,7 @@
 #include "core/BackupRestore.h"
 #include "core/ImportWorkFiles.h"
 #include "core/frmLogin.h"
+#include "imaging/OutsidePage.h"
 #include "platform/Error.h"
 #include "platform/Instance.h"
 #include "platform/Paths.h"
@@ -13,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include "mainwindow/MDIFormCat.h"
 
@@ -104,6 +106,10 @@ StartOutcome Main(const StartHooks& hooks)
                 login.Form_Activate();
                 hooks.driveLogin(login);
             } else {
+                // The web engine starts while the login window waits for the
+                // password, once the window is on screen: the first page of
+                // the run does not wait on it.
+                QTimer::singleShot(150, &login, [] { OutsidePage::StartEngine(); });
                 login.exec();
             }
             if (login.EndRequested())

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -33,11 +34,13 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,6 +244,42 @@ private:
     QPointer<OutsidePageView> m_owner;
 };
 
+// Reads a field of /proc/<pid>/stat (counted from 1 as in proc(5); 0 when
+// the process is gone). The command name (field 2) may hold spaces and
+// parentheses: the fields after it are counted from its closing one.
+qint64 StatField(qint64 pid, int field)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    if (close < 0 || field < 3)
+        return 0;
+    const QList<QByteArray> rest = text.mid(close + 2).split(' ');
+    return rest.value(field - 3).toLongLong();
+}
+
+// Sends SIGKILL to the renderer `pid` that started at `started`, when it is
+// still that renderer of this program: through a descriptor of the process
+// itself where the kernel has them, so that an id given to another process
+// between the check and the signal is never hit.
+bool EndProcess(qint64 pid, quint64 started)
+{
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
+    const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    if (fd >= 0) {
+        const bool own = OutsidePage::IsOwnRenderer(pid, started);
+        const bool sent = own && ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0;
+        ::close(fd);
+        return sent;
+    }
+    if (errno != ENOSYS)
+        return false;   // gone already
+#endif
+    return OutsidePage::IsOwnRenderer(pid, started) && ::kill(pid_t(pid), SIGKILL) == 0;
+}
+
 // Watches the renderers of every view: reads each one's resident memory a few
 // times a second and ends one past the bound.
 class RendererWatch : public QObject {
@@ -263,8 +302,25 @@ public:
             m_timer.stop();
     }
     QList<OutsidePageView*> views() const { return m_views.values(); }
-    // The renderers this watch (or a view's load bound) ended.
-    QSet<qint64> endedByUs;
+
+    // Ends the renderer `pid` that started at `started` (false: it is no
+    // longer that renderer, or no longer there). The last few ended are
+    // remembered by id and start time, so that the views they served tell
+    // this end from a crash.
+    bool end(qint64 pid, quint64 started)
+    {
+        if (pid <= 0 || started == 0 || !EndProcess(pid, started))
+            return false;
+        m_ended.append({pid, started});
+        while (m_ended.size() > 8)
+            m_ended.removeFirst();
+        return true;
+    }
+    bool endedByUs(qint64 pid, quint64 started) const
+    {
+        return std::any_of(m_ended.cbegin(), m_ended.cend(),
+                           [&](const QPair<qint64, quint64>& e) { return e.first == pid && e.second == started; });
+    }
 
 private:
     RendererWatch()
@@ -289,7 +345,7 @@ private:
     {
         QHash<qint64, QList<OutsidePageView*>> byPid;
         for (OutsidePageView* view : std::as_const(m_views))
-            if (const qint64 pid = view->rendererPid(); pid > 0)
+            if (const qint64 pid = view->rendererPid(); pid > 0 && pid == view->m_renderer.pid)
                 byPid[pid] << view;
         for (auto it = byPid.cbegin(); it != byPid.cend(); ++it) {
             if (ResidentBytes(it.key()) <= g_limits.memoryBytes)
@@ -302,15 +358,89 @@ private:
                     culprits << view;
             if (culprits.isEmpty())
                 culprits << it.value().last();
+            if (!end(it.key(), it.value().first()->m_renderer.started))
+                continue;
             for (OutsidePageView* view : culprits)
                 view->m_endedWith = OutsidePage::MemorySentence();
-            endedByUs.insert(it.key());
-            ::kill(pid_t(it.key()), SIGKILL);
         }
     }
 
     QSet<OutsidePageView*> m_views;
     QTimer m_timer;
+    QList<QPair<qint64, quint64>> m_ended;
+};
+
+// Lets Esc and the window's access keys (Alt and a letter) pass a page that
+// has the focus: the engine's input widget takes every key for the page, so
+// the window's own shortcuts and its Esc would wait until Tab left the page.
+// A key or a click given to the page also asks its renderer for an answer.
+class PageKeys : public QObject {
+public:
+    explicit PageKeys(OutsidePageView* view) : QObject(view), m_view(view) {}
+
+    // Watches `widget` (the engine's view and the input widgets it makes).
+    void watch(QWidget* widget)
+    {
+        if (widget && widget->property("zkPageKeys").toBool() == false) {
+            widget->setProperty("zkPageKeys", true);
+            widget->installEventFilter(this);
+        }
+    }
+
+protected:
+    static bool ForTheWindow(const QKeyEvent* key)
+    {
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier)
+            return true;
+        // An access key: Alt with a letter or a digit, nothing else held.
+        return mods == Qt::AltModifier
+               && ((key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
+                   || (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                watch(child);
+            break;
+        case QEvent::ShortcutOverride: {
+            // Not taken for the page: the window's shortcut (an access key) acts.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (ForTheWindow(key)) {
+                key->ignore();
+                return true;
+            }
+            break;
+        }
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (ForTheWindow(key)) {
+                // Handed to the view, from where it goes up to the window as
+                // a key no widget took.
+                QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                               ushort(key->count()));
+                QCoreApplication::sendEvent(m_view, &copy);
+                return true;
+            }
+            if (watched != m_view->m_view)
+                m_view->askRenderer();
+            break;
+        }
+        case QEvent::MouseButtonPress:
+            if (watched != m_view->m_view)
+                m_view->askRenderer();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    OutsidePageView* m_view;
 };
 
 // ---------------------------------------------------------------------------
@@ -390,6 +520,56 @@ QWebEngineProfile* Profile()
     return profile;
 }
 
+void StartEngine()
+{
+    static bool started = false;
+    if (started || !qApp)
+        return;
+    started = true;
+    // A page of no view, given an empty document: the engine starts (its
+    // context, its helper processes, a renderer) and the page goes once it
+    // is loaded. The views' pages come in renderers of their own sites.
+    // A page still there when the program ends goes before the profile.
+    static QPointer<QWebEnginePage> warm;
+    warm = new QWebEnginePage(Profile());
+    QObject::connect(warm, &QWebEnginePage::loadFinished, warm, &QObject::deleteLater);
+    QObject::connect(warm, &QWebEnginePage::renderProcessTerminated, warm, &QObject::deleteLater);
+    qAddPostRoutine([] { delete warm.data(); });
+    warm->load(QUrl(QStringLiteral("data:text/html,%3Chtml%3E%3C/html%3E")));
+}
+
+quint64 ProcessStartTime(qint64 pid)
+{
+    return quint64(StatField(pid, 22));
+}
+
+bool IsOwnRenderer(qint64 pid, quint64 startTime)
+{
+    if (pid <= 0 || startTime == 0 || ProcessStartTime(pid) != startTime)
+        return false;
+    const auto arguments = [](qint64 of) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(of));
+        return cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll().split('\0') : QList<QByteArray>();
+    };
+    // A renderer is started as one, or forked by the engine's zygote (whose
+    // words it keeps): a zygote's child.
+    const qint64 parent = StatField(pid, 4);
+    const QList<QByteArray> own = arguments(pid);
+    const bool renderer = own.contains("--type=renderer")
+                          || (own.contains("--type=zygote") && arguments(parent).contains("--type=zygote"));
+    if (!renderer)
+        return false;
+    // Started by this program's engine: this process is among its parents
+    // (the engine's helper processes stand between).
+    qint64 above = parent;
+    for (int depth = 0; depth < 4 && above > 1; ++depth) {
+        if (above == qint64(getpid()))
+            return true;
+        above = StatField(above, 4);
+    }
+    return false;
+}
+
 QList<qint64> RendererPids()
 {
     QSet<qint64> pids;
@@ -401,7 +581,7 @@ QList<qint64> RendererPids()
 
 Limits DefaultLimits()
 {
-    return Limits{1536LL * 1024 * 1024, 15000};
+    return Limits{1536LL * 1024 * 1024, 15000, 5000};
 }
 
 Limits CurrentLimits()
@@ -442,6 +622,16 @@ QString TooLargeSentence()
 QString UnreadableSentence()
 {
     return QStringLiteral("The page cannot be shown here: its file cannot be read.");
+}
+
+QString UnansweredSentence()
+{
+    return QStringLiteral("The page cannot be shown here: the page viewer stopped answering.");
+}
+
+QString NoRendererSentence()
+{
+    return QStringLiteral("Pages cannot be shown here: the page viewer cannot be started again until the program is restarted.");
 }
 
 Kind KindOfFile(const QString& path)
@@ -486,6 +676,9 @@ OutsidePageView::OutsidePageView(QWidget* parent) : QWidget(parent)
         if (m_loading)
             endRenderer(OutsidePage::SlowSentence());
     });
+    m_answerTimer = new QTimer(this);
+    m_answerTimer->setSingleShot(true);
+    connect(m_answerTimer, &QTimer::timeout, this, &OutsidePageView::notAnswered);
 }
 
 void OutsidePageView::ensureEngine()
@@ -499,9 +692,11 @@ void OutsidePageView::ensureEngine()
     // the window's own controls (inside a page it would only go round the
     // page's links).
     m_view->setFocusPolicy(Qt::ClickFocus);
+    auto* keys = new PageKeys(this);
+    keys->watch(m_view);
+    for (QWidget* child : m_view->findChildren<QWidget*>())
+        keys->watch(child);
     m_page = new OutsideWebPage(OutsidePage::Profile(), this);
-    m_view->setPage(m_page);
-    m_stack->addWidget(m_view);
     // Only the end of the load of the page on show counts (the end of one it
     // replaced may come after the next was asked for).
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
@@ -512,13 +707,15 @@ void OutsidePageView::ensureEngine()
             loadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
     });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-                rendererEnded(status == QWebEnginePage::CrashedTerminationStatus);
-            });
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) { rendererEnded(int(status)); });
     connect(m_page, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
         if (pid > 0)
-            setProperty("lastRendererPid", pid);
+            rendererStarted(pid);
     });
+    // Given to the view once its signals are heard (the page's first
+    // renderer may be told on the way).
+    m_view->setPage(m_page);
+    m_stack->addWidget(m_view);
     if (!m_userCss.isEmpty())
         applyUserStyleSheet();
     RendererWatch::instance().add(this);
@@ -549,7 +746,11 @@ QWebEnginePage* OutsidePageView::page() const
 
 qint64 OutsidePageView::rendererPid() const
 {
-    return m_page ? m_page->renderProcessPid() : 0;
+    const qint64 pid = m_page ? m_page->renderProcessPid() : 0;
+    // A renderer the engine gave the page before its signal was heard.
+    if (pid > 0 && pid != m_renderer.pid)
+        const_cast<OutsidePageView*>(this)->rendererStarted(pid);
+    return pid;
 }
 
 void OutsidePageView::forgetEntry()
@@ -608,11 +809,48 @@ void OutsidePageView::showPage(const QByteArray& page, const QString& folder, Ou
     });
 }
 
+namespace {
+// A page file up to this size is read on the window thread at once; a
+// longer one off it.
+constexpr qint64 kReadAtOnceBytes = 1024 * 1024;
+}  // namespace
+
 void OutsidePageView::showFile(const QString& path)
 {
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > kReadAtOnceBytes && info.size() <= kMaxPageBytes) {
+        // A long page is read off the window thread; the view shows nothing
+        // of the page before (a page given meanwhile replaces it).
+        const quint64 serial = ++m_markdownSerial;
+        forgetEntry();
+        m_kept.clear();
+        m_html.clear();
+        m_file = path;
+        m_reshown = 0;
+        m_sentence.clear();
+        m_loadTimer->stop();
+        m_loading = true;
+        m_shown = false;
+        ensureEngine();
+        m_stack->setCurrentWidget(m_view);
+        QPointer<OutsidePageView> self(this);
+        QThreadPool::globalInstance()->start([self, serial, path] {
+            QByteArray bytes;
+            const bool read = ReadTextResource(path, kMaxPageBytes, bytes);
+            QMetaObject::invokeMethod(qApp, [self, serial, path, read, bytes] {
+                if (self && self->m_markdownSerial == serial)
+                    self->fileRead(path, read, bytes);
+            }, Qt::QueuedConnection);
+        });
+        return;
+    }
     QByteArray bytes;
-    QString reason;
-    const bool read = ReadTextResource(path, kMaxPageBytes, bytes, &reason);
+    const bool read = ReadTextResource(path, kMaxPageBytes, bytes);
+    fileRead(path, read, bytes);
+}
+
+void OutsidePageView::fileRead(const QString& path, bool read, const QByteArray& bytes)
+{
     if (!read) {
         ++m_markdownSerial;
         forgetEntry();
@@ -724,6 +962,10 @@ void OutsidePageView::load(const QByteArray& html, const QString& folder, const 
     m_page->expected = url;
     m_stack->setCurrentWidget(m_view);
     m_loadTimer->start(OutsidePage::CurrentLimits().loadMilliseconds);
+    // The renderer that held the page before is asked first: one that does
+    // not answer (stopped, or busy with that page) is ended, and this page
+    // shows in a new one.
+    askRenderer();
     m_page->load(url);
     if (QWidget* proxy = m_view->focusProxy())
         proxy->setFocusPolicy(Qt::ClickFocus);
@@ -737,6 +979,8 @@ void OutsidePageView::loadFinished(bool ok)
     m_loadTimer->stop();
     m_loading = false;
     m_shown = true;
+    rendererPid();   // the renderer that showed it is known by its id and start time
+    rendererAnswered(true);
     emit shown();
 }
 
@@ -754,34 +998,110 @@ void OutsidePageView::showSentence(const QString& sentence)
 void OutsidePageView::endRenderer(const QString& sentence)
 {
     const qint64 pid = rendererPid();
-    if (pid <= 0) {
-        if (m_page)
-            m_page->triggerAction(QWebEnginePage::Stop);
-        forgetEntry();
-        showSentence(sentence);
-        return;
-    }
     m_endedWith = sentence;
-    RendererWatch::instance().endedByUs.insert(pid);
-    ::kill(pid_t(pid), SIGKILL);
+    if (pid > 0 && pid == m_renderer.pid && RendererWatch::instance().end(pid, m_renderer.started))
+        return;   // the sentence shows when the engine tells the renderer's end
+    // No renderer of this view's to end (none started yet, or it is gone).
+    m_endedWith.clear();
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Stop);
+    forgetEntry();
+    showSentence(sentence);
 }
 
-void OutsidePageView::rendererEnded(bool crashed)
+void OutsidePageView::askRenderer(std::function<void(bool)> then)
 {
-    const qint64 pid = property("lastRendererPid").toLongLong();
-    const bool ours = RendererWatch::instance().endedByUs.contains(pid);
+    const qint64 pid = m_page ? rendererPid() : 0;
+    if (pid <= 0 || pid != m_renderer.pid) {
+        // No renderer yet: the load bound watches its start.
+        if (then)
+            then(true);
+        return;
+    }
+    if (then)
+        m_whenAnswered.append(std::move(then));
+    if (m_answerTimer->isActive())
+        return;   // the answer due tells of this ask too
+    m_asked = m_renderer;
+    const quint64 serial = ++m_askSerial;
+    m_answerTimer->start(qMax(1, OutsidePage::CurrentLimits().answerMilliseconds));
+    QPointer<OutsidePageView> self(this);
+    m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, serial](const QVariant&) {
+        if (self && self->m_askSerial == serial)
+            self->rendererAnswered(true);
+    });
+}
+
+void OutsidePageView::rendererAnswered(bool answered)
+{
+    m_answerTimer->stop();
+    const QList<std::function<void(bool)>> waiting = std::exchange(m_whenAnswered, {});
+    for (const auto& then : waiting)
+        then(answered);
+}
+
+void OutsidePageView::notAnswered()
+{
+    // Ended only while it is still the renderer of this view's page.
+    if (!m_page || m_asked.pid <= 0 || rendererPid() != m_asked.pid || m_renderer.pid != m_asked.pid
+        || m_renderer.started != m_asked.started || !RendererWatch::instance().end(m_asked.pid, m_asked.started)) {
+        rendererAnswered(true);   // not this renderer's to judge any more
+        return;
+    }
+    if (m_loading && m_reshown < 1)
+        m_showAgain = true;   // the page asked for shows in a new renderer
+    else
+        m_endedWith = OutsidePage::UnansweredSentence();
+}
+
+void OutsidePageView::rendererStarted(qint64 pid)
+{
+    m_renderer = Renderer{pid, OutsidePage::ProcessStartTime(pid)};
+    m_noRenderer = false;
+}
+
+void OutsidePageView::rendererEnded(int status)
+{
+    const Renderer ended = m_renderer;
+    m_renderer = Renderer{};
+    ++m_askSerial;
+    rendererAnswered(false);
+    const bool showAgain = m_showAgain;
+    m_showAgain = false;
+    if (ended.pid <= 0 && (m_loading || m_shown)) {
+        // The engine could not start a renderer for the page (its helper
+        // processes are gone): every page would end so until the program
+        // starts again, and the view says that, once, in place of the page.
+        m_endedWith.clear();
+        forgetEntry();
+        if (!m_noRenderer) {
+            m_noRenderer = true;
+            qWarning("The page viewer cannot start a renderer.");
+        }
+        showSentence(OutsidePage::NoRendererSentence());
+        return;
+    }
+    if (showAgain && m_loading) {
+        ++m_reshown;
+        load(m_html, m_folder, m_name);
+        return;
+    }
     if (!m_endedWith.isEmpty()) {
         const QString sentence = m_endedWith;
         showSentence(sentence);
         return;
     }
+    if (!m_loading && !m_shown && !m_sentence.isEmpty())
+        return;   // refused already
     // Another view's page had the renderer ended: this page shows again (once).
+    const bool ours = RendererWatch::instance().endedByUs(ended.pid, ended.started);
     if (ours && m_reshown < 1 && (m_shown || m_loading)) {
         ++m_reshown;
         load(m_html, m_folder, m_name);
         return;
     }
-    showSentence(crashed ? OutsidePage::CrashedSentence() : OutsidePage::EndedSentence());
+    showSentence(status == QWebEnginePage::CrashedTerminationStatus ? OutsidePage::CrashedSentence()
+                                                                    : OutsidePage::EndedSentence());
 }
 
 void OutsidePageView::print(QPrinter* printer, std::function<void(bool)> done)
@@ -791,13 +1111,22 @@ void OutsidePageView::print(QPrinter* printer, std::function<void(bool)> done)
             done(false);
         return;
     }
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(m_view, &QWebEngineView::printFinished, this, [connection, done](bool ok) {
-        QObject::disconnect(*connection);
-        if (done)
-            done(ok);
+    // Printed once the renderer answered (one that does not is ended, and
+    // nothing prints): the engine must not lose a renderer in mid-print.
+    askRenderer([this, printer, done](bool answered) {
+        if (!answered || !m_shown) {
+            if (done)
+                done(false);
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(m_view, &QWebEngineView::printFinished, this, [connection, done](bool ok) {
+            QObject::disconnect(*connection);
+            if (done)
+                done(ok);
+        });
+        m_view->print(printer);
     });
-    m_view->print(printer);
 }
 
 void OutsidePageView::printToPdf(const QPageLayout& layout, std::function<void(const QByteArray&)> done)
@@ -807,8 +1136,15 @@ void OutsidePageView::printToPdf(const QPageLayout& layout, std::function<void(c
             done(QByteArray());
         return;
     }
-    m_page->printToPdf([done](const QByteArray& pdf) {
-        if (done)
-            done(pdf);
-    }, layout);
+    askRenderer([this, layout, done](bool answered) {
+        if (!answered || !m_shown) {
+            if (done)
+                done(QByteArray());
+            return;
+        }
+        m_page->printToPdf([done](const QByteArray& pdf) {
+            if (done)
+                done(pdf);
+        }, layout);
+    });
 }

@@ -17,11 +17,18 @@
 //   addresses; nothing by file:, no web address;
 // - a clicked link is not followed: the view says which one (linkClicked).
 //
-// The renderers are watched: one that crashes, takes more than 1.5 GiB, or
-// has not finished loading a page within 15 s is ended; a view whose page it
-// held shows a sentence in its place, keeps the page whole (keptPage, for
-// Save and Send), and shows the next page it is given. At most two renderer
-// processes serve all views together.
+// The renderers are watched: one that crashes, takes more than 1.5 GiB, has
+// not finished loading a page within 15 s, or does not answer within 5 s when
+// its view asks it something (a new page, a print, a key or a click on the
+// page) is ended; a view whose page it held shows a sentence in its place,
+// keeps the page whole (keptPage, for Save and Send), and shows the next page
+// it is given (a new page its renderer did not answer for shows in a new
+// one). A renderer is ended only while it is still the one its view holds
+// (its process id and start time are checked right before). At most two
+// renderer processes serve all views together.
+//
+// Esc and the window's access keys reach the window while a page has the
+// focus.
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
@@ -51,6 +58,12 @@ inline constexpr const char* kScheme = "zkpage";
 // processes, and turns the engine's sandbox off where it cannot run (as
 // root, or where the kernel refuses its namespaces). Idempotent.
 void PrepareEngine();
+// Starts the engine (its profile, its helper processes and a first renderer)
+// before any view needs it: the program calls it while the login window waits
+// for the password, so the first page of a run does not wait on the start.
+// Idempotent; without it the engine starts with the first page a view is
+// given.
+void StartEngine();
 // Why the engine runs without its sandbox ("" when it runs with it).
 QString SandboxOffReason();
 
@@ -61,12 +74,19 @@ QWebEngineProfile* Profile();
 // The renderer processes that hold a view's page now (their process ids).
 QList<qint64> RendererPids();
 
+// When the process `pid` started (clock ticks after boot; 0: no such process).
+quint64 ProcessStartTime(qint64 pid);
+// Whether `pid` is a renderer of this program's engine that started at
+// `startTime` (not another process that got the id after it ended).
+bool IsOwnRenderer(qint64 pid, quint64 startTime);
+
 // The bounds a renderer is held to.
 struct Limits {
     qint64 memoryBytes = 0;    // most resident memory of one renderer
     int loadMilliseconds = 0;  // most time a page may take to load
+    int answerMilliseconds = 0;   // most time a renderer may take to answer its view
 };
-// 1.5 GiB and 15 s.
+// 1.5 GiB, 15 s and 5 s.
 Limits DefaultLimits();
 Limits CurrentLimits();
 void SetLimits(const Limits& limits);
@@ -78,6 +98,8 @@ QString SlowSentence();
 QString EndedSentence();
 QString TooLargeSentence();
 QString UnreadableSentence();
+QString UnansweredSentence();
+QString NoRendererSentence();
 
 // What a page's text is.
 enum class Kind { Html, Markdown, PlainText };
@@ -100,8 +122,9 @@ public:
     // file name in that folder ("" for a page without one).
     void showPage(const QByteArray& page, const QString& folder, OutsidePage::Kind kind = OutsidePage::Kind::Html,
                   const QString& name = QString());
-    // Shows the page in the file `path` (read at once within the page bound;
-    // a file that is not a regular file, or too large, shows its sentence).
+    // Shows the page in the file `path` (read within the page bound, a long
+    // one off the window thread; a file that is not a regular file, or too
+    // large, shows its sentence at once).
     void showFile(const QString& path);
     // Shows the picture `path` alone (its folder's other files are not reached).
     void showPicture(const QString& path);
@@ -148,11 +171,24 @@ signals:
 private:
     friend class OutsideWebPage;
     friend class RendererWatch;
+    friend class PageKeys;
+    // A renderer as this view knows it: its process id and when it started.
+    struct Renderer {
+        qint64 pid = 0;
+        quint64 started = 0;
+    };
     void load(const QByteArray& html, const QString& folder, const QString& name);
+    void fileRead(const QString& path, bool read, const QByteArray& bytes);
     void showSentence(const QString& sentence);
     void loadFinished(bool ok);
-    void rendererEnded(bool crashed);
+    void rendererStarted(qint64 pid);
+    void rendererEnded(int status);
     void endRenderer(const QString& sentence);
+    // Asks the renderer for an answer; `then` is called with whether it came
+    // (false: the renderer was ended, or ended).
+    void askRenderer(std::function<void(bool)> then = {});
+    void rendererAnswered(bool answered);
+    void notAnswered();
     void forgetEntry();
     void ensureEngine();
     void applyUserStyleSheet();
@@ -162,6 +198,13 @@ private:
     QLabel* m_sentenceLabel = nullptr;
     class OutsideWebPage* m_page = nullptr;
     class QTimer* m_loadTimer = nullptr;
+    class QTimer* m_answerTimer = nullptr;   // runs while an answer of the renderer is due
+    Renderer m_renderer;     // the renderer of this view's page now
+    Renderer m_asked;        // the renderer an answer is due from
+    quint64 m_askSerial = 0;
+    QList<std::function<void(bool)>> m_whenAnswered;
+    bool m_showAgain = false;   // the renderer was ended for not answering a new page: it shows in a new one
+    bool m_noRenderer = false;  // the engine could not start a renderer for this view's page
 
     QByteArray m_kept;
     QString m_file;

@@ -11,6 +11,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -54,9 +58,14 @@ private slots:
     void markdownAndPlainText();
     void endedRendererLeavesSentenceAndNextPageShows_data();
     void endedRendererLeavesSentenceAndNextPageShows();
+    void rendererThatDoesNotAnswerIsEnded_data();
+    void rendererThatDoesNotAnswerIsEnded();
+    void rendererIsKnownByItsIdAndStartTime();
     void fileThatIsNoRegularFileIsRefused();
     void hostileFileIsRefusedAtOnce_data();
     void hostileFileIsRefusedAtOnce();
+    // Last: the engine cannot start renderers after it.
+    void engineThatCannotStartRenderersSaysSo();
 };
 
 void TestOutsidePage::profileKeepsNothingAndRunsNoPageScript()
@@ -258,6 +267,79 @@ void TestOutsidePage::endedRendererLeavesSentenceAndNextPageShows()
     QCOMPARE(Evaluate(&view, QStringLiteral("document.getElementById('n').textContent")).toString(), QStringLiteral("Next"));
 }
 
+void TestOutsidePage::rendererThatDoesNotAnswerIsEnded_data()
+{
+    // A shown page's renderer stopped; the view then asks it for the next
+    // page, or to print the page on show.
+    QTest::addColumn<QString>("ask");
+    QTest::newRow("next page") << "next page";
+    QTest::newRow("print") << "print";
+}
+
+void TestOutsidePage::rendererThatDoesNotAnswerIsEnded()
+{
+    QFETCH(QString, ask);
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    const QByteArray page("<html><body><p>Garden chair</p></body></html>");
+    view.showPage(page, QString());
+    WaitShown(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view.rendererPid() > 0, 60'000);
+    const qint64 pid = view.rendererPid();
+    const quint64 started = OutsidePage::ProcessStartTime(pid);
+    QVERIFY(started > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+    auto resume = qScopeGuard([pid, started] {
+        if (OutsidePage::ProcessStartTime(pid) == started)
+            ::kill(pid_t(pid), SIGCONT);
+    });
+    if (ask == QLatin1String("next page")) {
+        // Shown in a new renderer, within the load bound.
+        view.showPage("<html><body><p id=\"n\">Next</p></body></html>", QString());
+        WaitShown(view);
+        QCOMPARE(Evaluate(&view, QStringLiteral("document.getElementById('n').textContent")).toString(),
+                 QStringLiteral("Next"));
+    } else {
+        QSignalSpy refused(&view, &OutsidePageView::refused);
+        view.printToPdf(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), [](const QByteArray&) {});
+        QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 60'000);
+        QCOMPARE(view.sentence(), OutsidePage::UnansweredSentence());
+        QCOMPARE(view.keptPage(), page);
+        view.showPage("<html><body><p>Next</p></body></html>", QString());
+        WaitShown(view);
+    }
+    QVERIFY(view.rendererPid() != pid);
+    QVERIFY(QTest::qWaitFor([&] { return OutsidePage::ProcessStartTime(pid) != started; }, 60'000));
+}
+
+// A renderer is told from another process by its id and its start time: a
+// process that got the id after the renderer ended, this program itself, a
+// process of another program that names itself a renderer, are none.
+void TestOutsidePage::rendererIsKnownByItsIdAndStartTime()
+{
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    view.showPage("<html><body><p>Garden chair</p></body></html>", QString());
+    WaitShown(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view.rendererPid() > 0, 60'000);
+    const qint64 pid = view.rendererPid();
+    const quint64 started = OutsidePage::ProcessStartTime(pid);
+    QVERIFY(started > 0);
+    QVERIFY(OutsidePage::IsOwnRenderer(pid, started));
+    QVERIFY(!OutsidePage::IsOwnRenderer(pid, started + 1));
+    QVERIFY(!OutsidePage::IsOwnRenderer(getpid(), OutsidePage::ProcessStartTime(getpid())));
+    qint64 other = 0;
+    QVERIFY(QProcess::startDetached(QStringLiteral("/bin/sh"),
+                                    {QStringLiteral("-c"), QStringLiteral("sleep 60; :"), QStringLiteral("--type=renderer")},
+                                    QString(), &other));
+    auto end = qScopeGuard([other] { ::kill(pid_t(other), SIGKILL); });
+    QVERIFY(QTest::qWaitFor([other] { return OutsidePage::ProcessStartTime(other) > 0; }, 60'000));
+    QVERIFY(!OutsidePage::IsOwnRenderer(other, OutsidePage::ProcessStartTime(other)));
+    QVERIFY(!OutsidePage::IsOwnRenderer(0, 0));
+}
+
 void TestOutsidePage::fileThatIsNoRegularFileIsRefused()
 {
     TestEnv env(false);
@@ -339,6 +421,49 @@ void TestOutsidePage::hostileFileIsRefusedAtOnce()
                  ordinary);
     else
         QCOMPARE(PictureWidths(view), (QVariantList{ordinary ? 40 : 0}));
+}
+
+// The engine's helper processes that start renderers (its zygotes) killed
+// from outside: a renderer that ends is not replaced, and the view says, in
+// place of each page it is given, that the page viewer cannot start again
+// until the program does (not that each page's viewer was ended).
+void TestOutsidePage::engineThatCannotStartRenderersSaysSo()
+{
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    view.showPage("<html><body><p>Garden chair</p></body></html>", QString());
+    WaitShown(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view.rendererPid() > 0, 60'000);
+    QDir proc(QStringLiteral("/proc"));
+    int zygotes = 0;
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!number || !stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qint64 parent = text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+        if (parent == getpid() && cmdline.readAll().split('\0').contains("--type=zygote")) {
+            QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+            ++zygotes;
+        }
+    }
+    QVERIFY(zygotes > 0);
+    QSignalSpy refused(&view, &OutsidePageView::refused);
+    QCOMPARE(::kill(pid_t(view.rendererPid()), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 60'000);
+    QCOMPARE(view.sentence(), OutsidePage::EndedSentence());
+    for (const QByteArray& page : {QByteArray("<html><body><p>Next</p></body></html>"), QByteArray("<p>Last</p>")}) {
+        refused.clear();
+        view.showPage(page, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 60'000);
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(view.sentence(), OutsidePage::NoRendererSentence());
+        QCOMPARE(view.keptPage(), page);
+    }
 }
 
 QTEST_MAIN(TestOutsidePage)

@@ -1,0 +1,245 @@
+// The first page of a run: how long the window thread is held from asking a
+// view for the program's first page to the page's first paint, in a fresh
+// process each time (the engine starts once per process), with a window
+// already on screen.
+//
+// Side by side, in runs that alternate:
+// - ours: the engine is started (OutsidePage::StartEngine) while a first
+//   window waits, as the login window waits for the password (2 s), and the
+//   page comes after;
+// - baseline: the engine starts with the first page, as it did before.
+//
+// Per run the longest stretch the window thread was held (a 5 ms timer on
+// it, less the time it waited for a core, as the window tests measure it) and
+// the time to the first paint. Printed per side: the medians and the worst;
+// also the hold the start gave the waiting window in ours. Last line: the
+// ratio of the medians of the first page's hold.
+#include "imaging/OutsidePage.h"
+
+#include "Pairs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 7;          // per side
+constexpr int kPasswordWaitMs = 2000;
+constexpr int kGiveUpMs = 60'000;
+
+qint64 RunQueueWaitNs()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    return stat.readAll().simplified().split(' ').value(1).toLongLong();
+}
+
+// The window thread's longest stretch between two ticks since the last
+// reset, less its waits for a core.
+class HoldMeter : public QObject {
+public:
+    HoldMeter()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        reset();
+        m_timer.start();
+    }
+    void reset()
+    {
+        m_clock.restart();
+        m_waited = RunQueueWaitNs();
+        m_longest = 0;
+    }
+    qint64 longest()
+    {
+        tick();
+        return m_longest;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 gap = m_clock.restart();
+        const qint64 waited = RunQueueWaitNs();
+        const qint64 held = waited >= 0 && m_waited >= 0 ? std::max<qint64>(0, gap - (waited - m_waited) / 1'000'000) : gap;
+        m_waited = waited;
+        m_longest = std::max(m_longest, held);
+    }
+
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_waited = -1;
+    qint64 m_longest = 0;
+};
+
+// Records a paint of a widget or a widget inside it.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* watched) : m_watched(watched) { qApp->installEventFilter(this); }
+    bool armed = false;
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (armed && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w == m_watched || m_watched->isAncestorOf(w))
+                painted = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_watched;
+};
+
+bool Await(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > kGiveUpMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+void Spin(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Await([&] { return clock.elapsed() >= ms; });
+}
+
+// One run in this process: prints "<first page's hold> <first paint> <start's hold>" in ms.
+int Child(bool early)
+{
+    QLabel login(QStringLiteral("Password: ********"));
+    login.resize(320, 160);
+    login.show();
+    Spin(300);   // on screen
+    HoldMeter hold;
+    qint64 startHold = 0;
+    if (early) {
+        hold.reset();
+        OutsidePage::StartEngine();
+        Spin(kPasswordWaitMs);
+        startHold = hold.longest();
+    } else {
+        Spin(kPasswordWaitMs);
+    }
+    login.hide();
+
+    QWidget window;
+    window.resize(800, 600);
+    OutsidePageView view(&window);
+    view.setGeometry(0, 0, 800, 600);
+    window.show();
+    Spin(300);
+    bool shown = false;
+    PaintWatch* watch = nullptr;
+    QObject::connect(&view, &OutsidePageView::shown, &view, [&] {
+        shown = true;
+        if (watch) {
+            watch->painted = false;
+            watch->armed = true;
+        }
+    });
+    QElapsedTimer clock;
+    hold.reset();
+    clock.start();
+    view.showPage("<html><body><h2>Garden chair 1</h2><p>Teak, oiled, folds flat.</p></body></html>", QString());
+    watch = new PaintWatch(view.engineView());
+    const bool ok = Await([&] { return (shown && watch->painted) || !view.sentence().isEmpty(); }) && shown;
+    const double paintMs = clock.nsecsElapsed() / 1e6;
+    Spin(100);
+    std::printf("%lld %.1f %lld\n", hold.longest(), paintMs, startHold);
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
+
+struct Run {
+    double holdMs = 0;
+    double paintMs = 0;
+    double startHoldMs = 0;
+    bool ok = false;
+};
+
+Run RunChild(const QString& program, bool early)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, {QStringLiteral("--child"), early ? QStringLiteral("early") : QStringLiteral("late")});
+    Run r;
+    if (!child.waitForFinished(3 * kGiveUpMs) || child.exitCode() != 0)
+        return r;
+    const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+    r.holdMs = f.value(0).toDouble();
+    r.paintMs = f.value(1).toDouble();
+    r.startHoldMs = f.value(2).toDouble();
+    r.ok = f.size() == 3;
+    return r;
+}
+
+double Worst(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    OutsidePage::PrepareEngine();
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args.at(1) == QLatin1String("--child"))
+        return Child(args.at(2) == QLatin1String("early"));
+
+    std::vector<double> oursHold, oursPaint, oursStart, baseHold, basePaint;
+    int failed = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            const bool early = (i + side) % 2 == 0;
+            const Run r = RunChild(app.applicationFilePath(), early);
+            if (!r.ok) {
+                ++failed;
+                continue;
+            }
+            (early ? oursHold : baseHold).push_back(r.holdMs);
+            (early ? oursPaint : basePaint).push_back(r.paintMs);
+            if (early)
+                oursStart.push_back(r.startHoldMs);
+        }
+    }
+    if (oursHold.empty() || baseHold.empty()) {
+        std::printf("no run showed its first page\n");
+        return 1;
+    }
+    const double ours = bench::median(oursHold);
+    const double base = bench::median(baseHold);
+    std::printf("runs: %zu started early, %zu late (%d failed)\n", oursHold.size(), baseHold.size(), failed);
+    std::printf("started early: first page held the window median %.0f ms, worst %.0f ms; first paint median %.0f ms; "
+                "the start held the waiting window median %.0f ms, worst %.0f ms\n",
+                ours, Worst(oursHold), bench::median(oursPaint), bench::median(oursStart), Worst(oursStart));
+    std::printf("started with the page: first page held the window median %.0f ms, worst %.0f ms; first paint median %.0f ms\n",
+                base, Worst(baseHold), bench::median(basePaint));
+    std::printf("%.2f ratio started early/with the first page, the first page's longest hold of the window, median "
+                "(early %.0f ms, with the page %.0f ms; target: early < 250 ms)\n",
+                base > 0 ? ours / base : 0.0, ours, base);
+    return failed == 0 ? 0 : 1;
+}
