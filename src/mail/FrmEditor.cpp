@@ -6,7 +6,6 @@
 #include "imaging/PictureDocument.h"
 #include "imaging/PictureHelpers.h"
 #include "imaging/PictureIO.h"
-#include "imaging/PictureWorkers.h"
 #include "mail/InlinePictures.h"
 #include "mail/MailClient.h"
 #include "mail/WrappingToolBar.h"
@@ -167,6 +166,56 @@ QString CopyKey(const QString& file)
     const QFileInfo info(file);
     return file + QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n')
            + QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+}  // namespace
+
+// A page made ready to be shown: its local pictures from elsewhere put in as copies.
+struct PreparedPage {
+    QHash<QString, zk::mail::PictureCopy> read;     // copies read now, by CopyKey
+    QHash<QString, QString> refused;                // file -> why it has no copy
+    QHash<QString, zk::mail::PictureCopy> shown;    // data address -> copy
+    QString text;                                   // the page with its copies in
+    QByteArray bytes;                               // the same, encoded as the page came
+    bool rewritten = false;                         // copies were put in
+};
+
+namespace {
+
+// Off the window thread: the files of the page's pictures from elsewhere,
+// their copies (read by the picture workers unless `cache` has them), and
+// the page naming them by their data addresses.
+PreparedPage PreparePage(const QString& text, const zk::mail::PagePlace& where, bool latin1,
+                         const QHash<QString, zk::mail::PictureCopy>& cache)
+{
+    PreparedPage prepared;
+    QHash<QString, zk::mail::PictureCopy> byFile;
+    for (const QString& file : zk::mail::PicturesToCopy(text, where)) {
+        const QString key = CopyKey(file);
+        zk::mail::PictureCopy copy;
+        if (const auto cached = cache.constFind(key); cached != cache.cend()) {
+            copy = *cached;
+        } else {
+            copy = zk::mail::ReadPictureCopy(file);
+            // A picture no worker answered for is asked again the next time.
+            if (PictureIO::LastFailure() == PictureIO::Failure::NoAnswer)
+                copy.refusal = QStringLiteral("no picture reader answered in time");
+            else
+                prepared.read.insert(key, copy);
+        }
+        if (copy.bytes.isEmpty()) {
+            prepared.refused.insert(file, copy.refusal);
+            continue;
+        }
+        copy.outside = !zk::mail::FileInFolder(file, where.folder);
+        byFile.insert(file, copy);
+    }
+    if (!byFile.isEmpty()) {
+        prepared.text = zk::mail::ShowCopies(text, where, byFile, &prepared.shown);
+        prepared.bytes = latin1 ? prepared.text.toLatin1() : prepared.text.toUtf8();
+        prepared.rewritten = true;
+    }
+    return prepared;
 }
 
 // The source view holds what a plain text view lays out at once: far past
@@ -566,61 +615,36 @@ void FrmEditor::loadPage(const QByteArray& bytes)
     m_notice->clear();
     m_notice->hide();
     // The local pictures the page's view does not hand out itself are shown
-    // from copies, read off the window thread by the picture workers; the
-    // page shows when they are in.
-    const QStringList files = zk::mail::PicturesToCopy(m_openedText, place());
-    QStringList wanted;
-    for (const QString& file : files)
-        if (!m_copyCache.contains(CopyKey(file)))
-            wanted << file;
-    m_copiesPending = int(wanted.size());
-    if (wanted.isEmpty()) {
-        copiesRead(serial, files);
-        return;
-    }
+    // from copies, read by the picture workers. The page is looked through,
+    // its copies read and put in off the window thread; it shows when that
+    // is done.
+    m_copiesPending = 1;
     QPointer<FrmEditor> self(this);
-    for (const QString& file : std::as_const(wanted)) {
-        PictureWorkers::WindowThreads()->start([self, serial, file, files] {
-            const zk::mail::PictureCopy copy = zk::mail::ReadPictureCopy(file);
-            const bool answered = PictureIO::LastFailure() != PictureIO::Failure::NoAnswer;
-            QMetaObject::invokeMethod(qApp, [self, serial, file, files, copy, answered] {
-                if (!self)
-                    return;
-                // A picture no worker answered for is asked again the next time.
-                if (answered)
-                    self->m_copyCache.insert(CopyKey(file), copy);
-                else
-                    self->m_refused.insert(file, QStringLiteral("no picture reader answered in time"));
-                if (self->m_pageSerial != serial || --self->m_copiesPending > 0)
-                    return;
-                self->copiesRead(serial, files);
-            }, Qt::QueuedConnection);
-        });
-    }
+    const QString text = m_openedText;
+    const zk::mail::PagePlace where = place();
+    const bool latin1 = m_openedLatin1;
+    const QHash<QString, zk::mail::PictureCopy> cache = m_copyCache;
+    QThreadPool::globalInstance()->start([self, serial, text, where, latin1, cache] {
+        auto prepared = std::make_shared<PreparedPage>(PreparePage(text, where, latin1, cache));
+        QMetaObject::invokeMethod(qApp, [self, serial, prepared] {
+            if (self)
+                self->pagePrepared(serial, *prepared);
+        }, Qt::QueuedConnection);
+    });
 }
 
-void FrmEditor::copiesRead(quint64 serial, const QStringList& files)
+void FrmEditor::pagePrepared(quint64 serial, const PreparedPage& prepared)
 {
+    m_copyCache.insert(prepared.read);
     if (serial != m_pageSerial)
         return;
     m_copiesPending = 0;
-    QHash<QString, zk::mail::PictureCopy> byFile;
-    for (const QString& file : files) {
-        zk::mail::PictureCopy copy = m_copyCache.value(CopyKey(file));
-        if (copy.bytes.isEmpty()) {
-            if (!copy.refusal.isEmpty())
-                m_refused.insert(file, copy.refusal);
-            continue;
-        }
-        copy.outside = !zk::mail::FileInFolder(file, m_pageFolder);
-        byFile.insert(file, copy);
-    }
-    if (byFile.isEmpty()) {
+    m_refused.insert(prepared.refused);
+    m_copies.insert(prepared.shown);
+    if (prepared.rewritten)
+        showPageText(prepared.text, prepared.bytes);
+    else
         showPageText(m_openedText, m_opened);   // the page as it came
-        return;
-    }
-    const QString shown = zk::mail::ShowCopies(m_openedText, place(), byFile, &m_copies);
-    showPageText(shown, m_openedLatin1 ? shown.toLatin1() : shown.toUtf8());
 }
 
 void FrmEditor::showPageText(const QString& shown, const QByteArray& bytes)

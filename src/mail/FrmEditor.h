@@ -35,6 +35,7 @@ class OutsidePageView;
 class WrappingToolBar;
 class QMenuBar;
 class QWindow;
+struct PreparedPage;
 
 namespace zk { struct MailMessage; }
 
@@ -157,7 +158,7 @@ private:
     // A new document: the page as given or opened (kept byte for byte until
     // it is edited), shown once the copies of its pictures are read.
     void loadPage(const QByteArray& bytes);
-    void copiesRead(quint64 serial, const QStringList& files);
+    void pagePrepared(quint64 serial, const PreparedPage& prepared);
     void showPageText(const QString& shown, const QByteArray& bytes);
     void pageShown();
     void pageRefused();
