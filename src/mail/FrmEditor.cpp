@@ -172,6 +172,8 @@ QString CopyKey(const QString& file)
 
 // A page made ready to be shown: its local pictures from elsewhere put in as copies.
 struct PreparedPage {
+    QString opened;                                 // the page's text as it came
+    bool latin1 = false;                            // its bytes were read as Latin-1
     QHash<QString, zk::mail::PictureCopy> read;     // copies read now, by CopyKey
     QHash<QString, QString> refused;                // file -> why it has no copy
     QHash<QString, zk::mail::PictureCopy> shown;    // data address -> copy
@@ -185,10 +187,13 @@ namespace {
 // Off the window thread: the files of the page's pictures from elsewhere,
 // their copies (read by the picture workers unless `cache` has them), and
 // the page naming them by their data addresses.
-PreparedPage PreparePage(const QString& text, const zk::mail::PagePlace& where, bool latin1,
+PreparedPage PreparePage(const QByteArray& bytes, const zk::mail::PagePlace& where,
                          const QHash<QString, zk::mail::PictureCopy>& cache)
 {
     PreparedPage prepared;
+    prepared.opened = PageText(bytes, &prepared.latin1);
+    const QString& text = prepared.opened;
+    const bool latin1 = prepared.latin1;
     QHash<QString, zk::mail::PictureCopy> byFile;
     for (const QString& file : zk::mail::PicturesToCopy(text, where)) {
         const QString key = CopyKey(file);
@@ -604,7 +609,8 @@ void FrmEditor::loadPage(const QByteArray& bytes)
 {
     const quint64 serial = ++m_pageSerial;
     m_opened = bytes;
-    m_openedText = PageText(bytes, &m_openedLatin1);
+    m_openedText.clear();
+    m_openedDecoded = false;   // read off the window thread, or when first needed
     m_shownText.clear();
     m_keptShown.clear();
     m_keptEdited = false;
@@ -620,12 +626,10 @@ void FrmEditor::loadPage(const QByteArray& bytes)
     // is done.
     m_copiesPending = 1;
     QPointer<FrmEditor> self(this);
-    const QString text = m_openedText;
     const zk::mail::PagePlace where = place();
-    const bool latin1 = m_openedLatin1;
     const QHash<QString, zk::mail::PictureCopy> cache = m_copyCache;
-    QThreadPool::globalInstance()->start([self, serial, text, where, latin1, cache] {
-        auto prepared = std::make_shared<PreparedPage>(PreparePage(text, where, latin1, cache));
+    QThreadPool::globalInstance()->start([self, serial, bytes, where, cache] {
+        auto prepared = std::make_shared<PreparedPage>(PreparePage(bytes, where, cache));
         QMetaObject::invokeMethod(qApp, [self, serial, prepared] {
             if (self)
                 self->pagePrepared(serial, *prepared);
@@ -639,12 +643,17 @@ void FrmEditor::pagePrepared(quint64 serial, const PreparedPage& prepared)
     if (serial != m_pageSerial)
         return;
     m_copiesPending = 0;
+    if (!m_openedDecoded) {
+        m_openedText = prepared.opened;
+        m_openedLatin1 = prepared.latin1;
+        m_openedDecoded = true;
+    }
     m_refused.insert(prepared.refused);
     m_copies.insert(prepared.shown);
     if (prepared.rewritten)
         showPageText(prepared.text, prepared.bytes);
     else
-        showPageText(m_openedText, m_opened);   // the page as it came
+        showPageText(openedText(), m_opened);   // the page as it came
 }
 
 void FrmEditor::showPageText(const QString& shown, const QByteArray& bytes)
@@ -697,7 +706,7 @@ void FrmEditor::pageRefused()
     ++m_reshown;
     const QString kept = m_keptShown;
     const QByteArray bytes = m_keptEdited ? kept.toUtf8()
-                             : kept == m_openedText ? m_opened
+                             : kept == openedText() ? m_opened
                              : m_openedLatin1 ? kept.toLatin1() : kept.toUtf8();
     showPageText(kept, bytes);
     m_notice->setText(QStringLiteral("The page viewer ended. The page is shown again as it was last kept: "
@@ -723,10 +732,19 @@ void FrmEditor::runScript(const QString& script, std::function<void(const QVaria
         m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
 }
 
+const QString& FrmEditor::openedText() const
+{
+    if (!m_openedDecoded) {
+        m_openedText = PageText(m_opened, &m_openedLatin1);
+        m_openedDecoded = true;
+    }
+    return m_openedText;
+}
+
 QString FrmEditor::keptSaved() const
 {
     // Not edited since it was given: the page as it came, its pictures named as they were.
-    return m_keptEdited ? zk::mail::NameCopies(m_keptShown, m_copies) : m_openedText;
+    return m_keptEdited ? zk::mail::NameCopies(m_keptShown, m_copies) : openedText();
 }
 
 void FrmEditor::readShown(std::function<void(const QString& html, bool ok)> done)
@@ -734,7 +752,7 @@ void FrmEditor::readShown(std::function<void(const QString& html, bool ok)> done
     // The page as kept while the engine does not hold it editable (loading,
     // copies being read, or a sentence in its place).
     if (!m_editable) {
-        done(m_keptShown.isEmpty() ? m_openedText : m_keptShown, true);
+        done(m_keptShown.isEmpty() ? openedText() : m_keptShown, true);
         return;
     }
     m_keepTimer->stop();
@@ -1099,7 +1117,7 @@ bool FrmEditor::writeDocument(const QString& path)
                      != zk::MsgResult::Yes)
         return false;
     // Not edited since it was opened or given: the bytes it came as.
-    const QByteArray bytes = html == m_openedText ? m_opened : html.toUtf8();
+    const QByteArray bytes = html == openedText() ? m_opened : html.toUtf8();
     QString reason;
     if (zk::WriteFileReplacing(path, bytes, &reason))
         return true;

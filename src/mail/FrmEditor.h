@@ -169,6 +169,8 @@ private:
     // one handed) when the renderer did not answer.
     void readShown(std::function<void(const QString& html, bool ok)> done);
     QString readShownNow(bool* ok);
+    // The page as given or opened, as text.
+    const QString& openedText() const;
     // The kept document as it is saved (pictures named by their files).
     QString keptSaved() const;
     // Waits (the window turning, user input held) until the page's copies are read.
@@ -194,8 +196,9 @@ private:
     QLabel* m_notice = nullptr;
     QTimer* m_keepTimer = nullptr;   // the pause after an edit, then the document is kept
     QByteArray m_opened;             // the page as given or opened, written back while not edited
-    QString m_openedText;            // the same as text
-    bool m_openedLatin1 = false;     // its bytes were read as Latin-1
+    mutable QString m_openedText;    // the same as text (see openedText)
+    mutable bool m_openedLatin1 = false;   // its bytes were read as Latin-1
+    mutable bool m_openedDecoded = false;  // m_openedText holds them
     QString m_shownText;             // the page given to the engine last (copies in)
     QString m_keptShown;             // the document as last read from the engine (copies in)
     bool m_keptEdited = false;       // the kept document is the engine's, not the page as given
