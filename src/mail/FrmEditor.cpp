@@ -26,6 +26,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QThreadPool>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeDatabase>
@@ -85,23 +87,15 @@ const QString kMakeEditable = QStringLiteral(R"(
     return true;
 })())");
 
-// The document as it stands: null while it is as it was loaded. A picture
-// inserted from this machine is shown from the data address it was read
-// into and written by its file's address, as the page would name it.
+// The document as it stands: null while it is as it was loaded. The copies
+// of local pictures stand in it by their data addresses; the program names
+// them by their files again.
 const QString kReadDocument = QStringLiteral(R"(
 (function () {
     if (!window.zkEdited)
         return null;
-    var root = document.documentElement;
-    if (root.querySelector('img[data-zk-file]')) {
-        root = root.cloneNode(true);
-        root.querySelectorAll('img[data-zk-file]').forEach(function (img) {
-            img.setAttribute('src', img.getAttribute('data-zk-file'));
-            img.removeAttribute('data-zk-file');
-        });
-    }
     var type = document.doctype ? new XMLSerializer().serializeToString(document.doctype) + '\n' : '';
-    return type + root.outerHTML;
+    return type + document.documentElement.outerHTML;
 })())");
 
 // Puts the caret at the end of the page unless the selection is in it, so
@@ -150,13 +144,83 @@ QString ExecCommand(const QString& command, const QString& value = QString())
 }
 
 // The text of a page's bytes: UTF-8, or Latin-1 where they are not.
-QString PageText(const QByteArray& bytes)
+QString PageText(const QByteArray& bytes, bool* latin1 = nullptr)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
-    if (utf8.hasError())
+    const bool notUtf8 = utf8.hasError();
+    if (notUtf8)
         text = QString::fromLatin1(bytes);
+    if (latin1)
+        *latin1 = notUtf8;
     return text;
+}
+
+// How long editing pauses before the document is read and kept.
+constexpr int kKeepAfterMs = 2000;
+
+// A picture file as read now (its name, size and time): a copy is read anew
+// when its file changed.
+QString CopyKey(const QString& file)
+{
+    const QFileInfo info(file);
+    return file + QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n')
+           + QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+}  // namespace
+
+// A page made ready to be shown: its local pictures from elsewhere put in as copies.
+struct PreparedPage {
+    QString opened;                                 // the page's text as it came
+    bool latin1 = false;                            // its bytes were read as Latin-1
+    QHash<QString, zk::mail::PictureCopy> read;     // copies read now, by CopyKey
+    QHash<QString, QString> refused;                // file -> why it has no copy
+    QHash<QString, zk::mail::PictureCopy> shown;    // data address -> copy
+    QString text;                                   // the page with its copies in
+    QByteArray bytes;                               // the same, encoded as the page came
+    bool rewritten = false;                         // copies were put in
+};
+
+namespace {
+
+// Off the window thread: the files of the page's pictures from elsewhere,
+// their copies (read by the picture workers unless `cache` has them), and
+// the page naming them by their data addresses.
+PreparedPage PreparePage(const QByteArray& bytes, const zk::mail::PagePlace& where,
+                         const QHash<QString, zk::mail::PictureCopy>& cache)
+{
+    PreparedPage prepared;
+    prepared.opened = PageText(bytes, &prepared.latin1);
+    const QString& text = prepared.opened;
+    const bool latin1 = prepared.latin1;
+    QHash<QString, zk::mail::PictureCopy> byFile;
+    for (const QString& file : zk::mail::PicturesToCopy(text, where)) {
+        const QString key = CopyKey(file);
+        zk::mail::PictureCopy copy;
+        if (const auto cached = cache.constFind(key); cached != cache.cend()) {
+            copy = *cached;
+        } else {
+            copy = zk::mail::ReadPictureCopy(file);
+            // A picture no worker answered for is asked again the next time.
+            if (PictureIO::LastFailure() == PictureIO::Failure::NoAnswer)
+                copy.refusal = QStringLiteral("no picture reader answered in time");
+            else
+                prepared.read.insert(key, copy);
+        }
+        if (copy.bytes.isEmpty()) {
+            prepared.refused.insert(file, copy.refusal);
+            continue;
+        }
+        copy.outside = !zk::mail::FileInFolder(file, where.folder);
+        byFile.insert(file, copy);
+    }
+    if (!byFile.isEmpty()) {
+        prepared.text = zk::mail::ShowCopies(text, where, byFile, &prepared.shown);
+        prepared.bytes = latin1 ? prepared.text.toLatin1() : prepared.text.toUtf8();
+        prepared.rewritten = true;
+    }
+    return prepared;
 }
 
 // The source view holds what a plain text view lays out at once: far past
@@ -184,9 +248,6 @@ bool SourceFitsView(const QString& text, QString* reason)
         last = at;
     }
 }
-
-// The most bytes of a picture file the page shows as it is.
-constexpr qint64 kMaxInsertedPictureBytes = 16LL * 1024 * 1024;
 
 const QString kKeptSentence = QStringLiteral("The page is kept as it stands: Save writes it and Send sends it unchanged.");
 
@@ -223,7 +284,9 @@ QString BuildTableWizardHtml(const QString& align, const QString& border, const 
 
 std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const QString& recipients,
                                                       const zk::XArray& attachments, QString* problem,
-                                                      const QString& pageFolder, QList<PictureLeftBehind>* left)
+                                                      const PagePlace& place, const QHash<QString, PictureCopy>& copies,
+                                                      const QHash<QString, QString>& refused,
+                                                      QList<PictureLeftBehind>* left, QStringList* outside)
 {
     zk::MailMessage m;
     QString list = recipients;
@@ -239,11 +302,13 @@ std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const
         }
         m.bcc << address;
     }
-    InlinedPage page = InlineLocalPictures(html, pageFolder);
+    InlinedPage page = InlineLocalPictures(html, place, copies, refused);
     m.htmlBody = std::move(page.html);
     m.attachments = std::move(page.pictures);
     if (left)
         *left = std::move(page.left);
+    if (outside)
+        *outside = std::move(page.outside);
     if (attachments.Count(1) > 0 && attachments.Count(2) >= 3) {
         for (int row = attachments.LowerBound(1); row <= attachments.UpperBound(1); ++row) {
             const QString path = attachments.Value(row, 2).toString();
@@ -256,21 +321,36 @@ std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const
     return m;
 }
 
-QString PicturesLeftBehindText(const QList<PictureLeftBehind>& left)
+QString SendPicturesQuestion(const QStringList& outside, const QList<PictureLeftBehind>& left)
 {
     constexpr int kNamed = 12;
-    QString text = left.size() == 1 ? QStringLiteral("This picture of the page will not be sent with the mail:\n")
-                                    : QStringLiteral("These pictures of the page will not be sent with the mail:\n");
-    for (qsizetype i = 0; i < left.size() && i < kNamed; ++i) {
-        // The file's name as the page gives it (a long path is shortened in front).
-        QString address = left.at(i).address;
-        if (address.size() > 80)
-            address = QStringLiteral("\u2026") + address.right(79);
-        text += QStringLiteral("\n%1: %2").arg(address, left.at(i).reason);
+    // A name as the page gives it (a long path is shortened in front).
+    auto shortened = [](QString name) {
+        if (name.size() > 80)
+            name = QStringLiteral("\u2026") + name.right(79);
+        return name;
+    };
+    QString text;
+    if (!outside.isEmpty()) {
+        text = outside.size() == 1 ? QStringLiteral("This picture from outside the page's folder will be sent with the mail:\n")
+                                   : QStringLiteral("These pictures from outside the page's folder will be sent with the mail:\n");
+        for (qsizetype i = 0; i < outside.size() && i < kNamed; ++i)
+            text += QLatin1Char('\n') + shortened(QDir::toNativeSeparators(outside.at(i)));
+        if (outside.size() > kNamed)
+            text += QStringLiteral("\n... and %1 more").arg(outside.size() - kNamed);
     }
-    if (left.size() > kNamed)
-        text += QStringLiteral("\n... and %1 more").arg(left.size() - kNamed);
-    return text + QStringLiteral("\n\nThe mail goes without them (their places are taken out of it). Send it?");
+    if (!left.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += left.size() == 1 ? QStringLiteral("This picture of the page will not be sent with the mail:\n")
+                                 : QStringLiteral("These pictures of the page will not be sent with the mail:\n");
+        for (qsizetype i = 0; i < left.size() && i < kNamed; ++i)
+            text += QStringLiteral("\n%1: %2").arg(shortened(left.at(i).address), left.at(i).reason);
+        if (left.size() > kNamed)
+            text += QStringLiteral("\n... and %1 more").arg(left.size() - kNamed);
+        text += QStringLiteral("\n\nThe mail goes without them (their places are taken out of it).");
+    }
+    return text + QStringLiteral("\n\nSend it?");
 }
 
 }  // namespace zk::mail
@@ -362,9 +442,21 @@ FrmEditor::FrmEditor(QWidget* parent)
     m_tabs->addTab(m_source, QStringLiteral("HTML Source"));
     m_source->installEventFilter(this);
     connect(m_view, &OutsidePageView::shown, this, &FrmEditor::pageShown);
-    connect(m_view, &OutsidePageView::refused, this, [this] {
-        // The page stays as it was given, for Save and Send.
-        m_editable = false;
+    connect(m_view, &OutsidePageView::refused, this, &FrmEditor::pageRefused);
+    m_notice = new QLabel;
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setWordWrap(true);
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setStyleSheet(QStringLiteral("QLabel { background: #fff4c8; color: #000000; padding: 4px; }"));
+    m_notice->hide();
+    m_keepTimer = new QTimer(this);
+    m_keepTimer->setSingleShot(true);
+    m_keepTimer->setInterval(kKeepAfterMs);
+    connect(m_keepTimer, &QTimer::timeout, this, [this] {
+        // Not while a command waits for the document (it keeps it itself).
+        if (m_reading || !m_editable)
+            return;
+        readShown([](const QString&, bool) {});
     });
     connect(m_source, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_sourceFilling && !m_source->isReadOnly())
@@ -377,8 +469,7 @@ FrmEditor::FrmEditor(QWidget* parent)
             fillSourceView();
         } else if (m_sourceTyped) {
             m_sourceTyped = false;
-            m_keptText = m_source->toPlainText();
-            loadPage(m_keptText.toUtf8());
+            loadPage(m_source->toPlainText().toUtf8());
         }
     });
     buildMenus(bar, tools);
@@ -404,6 +495,7 @@ FrmEditor::FrmEditor(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(bar);
     layout->addWidget(tools);
+    layout->addWidget(m_notice);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(buttons);
     ApplyFormStyle(this);
@@ -510,16 +602,66 @@ void FrmEditor::SetDocumentHTML(const QString& html, const QString& pageFile)
         m_pageFolder = file.absolutePath();
         m_pageName = file.fileName();
     }
-    m_keptText = html;
     loadPage(html.toUtf8());
 }
 
 void FrmEditor::loadPage(const QByteArray& bytes)
 {
-    ++m_pageSerial;
-    m_kept = bytes;
+    const quint64 serial = ++m_pageSerial;
+    m_opened = bytes;
+    m_openedText.clear();
+    m_openedDecoded = false;   // read off the window thread, or when first needed
+    m_shownText.clear();
+    m_keptShown.clear();
+    m_keptEdited = false;
     m_editable = false;
     m_sourceTyped = false;
+    m_reshown = 0;
+    m_keepTimer->stop();
+    m_notice->clear();
+    m_notice->hide();
+    // The local pictures the page's view does not hand out itself are shown
+    // from copies, read by the picture workers. The page is looked through,
+    // its copies read and put in off the window thread; it shows when that
+    // is done.
+    m_copiesPending = 1;
+    QPointer<FrmEditor> self(this);
+    const zk::mail::PagePlace where = place();
+    const QHash<QString, zk::mail::PictureCopy> cache = m_copyCache;
+    QThreadPool::globalInstance()->start([self, serial, bytes, where, cache] {
+        auto prepared = std::make_shared<PreparedPage>(PreparePage(bytes, where, cache));
+        QMetaObject::invokeMethod(qApp, [self, serial, prepared] {
+            if (self)
+                self->pagePrepared(serial, *prepared);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void FrmEditor::pagePrepared(quint64 serial, const PreparedPage& prepared)
+{
+    m_copyCache.insert(prepared.read);
+    if (serial != m_pageSerial)
+        return;
+    m_copiesPending = 0;
+    if (!m_openedDecoded) {
+        m_openedText = prepared.opened;
+        m_openedLatin1 = prepared.latin1;
+        m_openedDecoded = true;
+    }
+    m_refused.insert(prepared.refused);
+    m_copies.insert(prepared.shown);
+    if (prepared.rewritten)
+        showPageText(prepared.text, prepared.bytes);
+    else
+        showPageText(openedText(), m_opened);   // the page as it came
+}
+
+void FrmEditor::showPageText(const QString& shown, const QByteArray& bytes)
+{
+    ++m_pageSerial;
+    m_shownText = shown;
+    m_keptShown = shown;
+    m_editable = false;
     m_view->showPage(bytes, m_pageFolder, OutsidePage::Kind::Html, m_pageName);
     if (m_tabs->currentIndex() == 1)
         fillSourceView();
@@ -527,6 +669,16 @@ void FrmEditor::loadPage(const QByteArray& bytes)
 
 void FrmEditor::pageShown()
 {
+    if (m_copiesPending > 0)
+        return;
+    if (m_editable) {
+        // The view showed its page again by itself, after its renderer was
+        // ended for another view's page: that is the page as last given,
+        // not as last kept.
+        m_reshown = 0;
+        pageRefused();
+        return;
+    }
     const quint64 serial = m_pageSerial;
     QPointer<FrmEditor> self(this);
     runScript(kMakeEditable, [self, serial](const QVariant& made) {
@@ -539,9 +691,37 @@ void FrmEditor::pageShown()
     });
 }
 
+void FrmEditor::pageRefused()
+{
+    const bool wasEditing = m_editable;
+    m_editable = false;
+    m_keepTimer->stop();
+    // The page stays as last kept, for Save and Send. A renderer that ended
+    // while the page was being edited (killed, crashed, out of memory) is
+    // followed by the kept page, editable again; a page that never showed,
+    // or that ends its renderer again without an edit between, stays a
+    // sentence.
+    if (!wasEditing || m_reshown >= 1 || m_keptShown.isEmpty())
+        return;
+    ++m_reshown;
+    const QString kept = m_keptShown;
+    const QByteArray bytes = m_keptEdited ? kept.toUtf8()
+                             : kept == openedText() ? m_opened
+                             : m_openedLatin1 ? kept.toLatin1() : kept.toUtf8();
+    showPageText(kept, bytes);
+    m_notice->setText(QStringLiteral("The page viewer ended. The page is shown again as it was last kept: "
+                                     "what was typed in the last seconds before may be lost."));
+    m_notice->show();
+}
+
 QString FrmEditor::PageSentence() const
 {
     return m_view->sentence();
+}
+
+QString FrmEditor::Notice() const
+{
+    return m_notice->text();
 }
 
 void FrmEditor::runScript(const QString& script, std::function<void(const QVariant&)> done)
@@ -552,19 +732,30 @@ void FrmEditor::runScript(const QString& script, std::function<void(const QVaria
         m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
 }
 
-void FrmEditor::ReadDocumentHTML(std::function<void(const QString& html, bool ok)> done)
+const QString& FrmEditor::openedText() const
 {
-    // Text typed in the source view is the document; so is the page as given
-    // while the engine does not hold it editable (loading, or a sentence in
-    // its place).
-    if (m_sourceTyped) {
-        done(m_source->toPlainText(), true);
-        return;
+    if (!m_openedDecoded) {
+        m_openedText = PageText(m_opened, &m_openedLatin1);
+        m_openedDecoded = true;
     }
+    return m_openedText;
+}
+
+QString FrmEditor::keptSaved() const
+{
+    // Not edited since it was given: the page as it came, its pictures named as they were.
+    return m_keptEdited ? zk::mail::NameCopies(m_keptShown, m_copies) : openedText();
+}
+
+void FrmEditor::readShown(std::function<void(const QString& html, bool ok)> done)
+{
+    // The page as kept while the engine does not hold it editable (loading,
+    // copies being read, or a sentence in its place).
     if (!m_editable) {
-        done(m_keptText, true);
+        done(m_keptShown.isEmpty() ? openedText() : m_keptShown, true);
         return;
     }
+    m_keepTimer->stop();
     const quint64 serial = m_pageSerial;
     QPointer<FrmEditor> self(this);
     auto answered = std::make_shared<bool>(false);
@@ -572,10 +763,13 @@ void FrmEditor::ReadDocumentHTML(std::function<void(const QString& html, bool ok
         if (!self || *answered)
             return;
         *answered = true;
-        if (html && self->m_pageSerial == serial && !html->isNull())
-            done(html->toString(), true);
-        else
-            done(self->m_keptText, html != nullptr && self->m_pageSerial == serial);
+        const bool current = self->m_pageSerial == serial;
+        if (html && current && !html->isNull()) {
+            // The newest document is the kept one.
+            self->m_keptShown = html->toString();
+            self->m_keptEdited = true;
+        }
+        done(self->m_keptShown, html != nullptr && current);
     };
     runScript(kReadDocument, [finish](const QVariant& html) { finish(&html); });
     // A renderer that ends meanwhile never answers; nor may one that is held.
@@ -590,7 +784,7 @@ void FrmEditor::ReadDocumentHTML(std::function<void(const QString& html, bool ok
     });
 }
 
-QString FrmEditor::DocumentHTML(bool* ok)
+QString FrmEditor::readShownNow(bool* ok)
 {
     // Waits for the renderer's answer with the window turning: painting,
     // timers and the renderer watch go on, the user's input waits until the
@@ -599,7 +793,7 @@ QString FrmEditor::DocumentHTML(bool* ok)
     bool answeredOk = false;
     bool answered = false;
     QEventLoop loop;
-    ReadDocumentHTML([&](const QString& html, bool fine) {
+    readShown([&](const QString& html, bool fine) {
         result = html;
         answeredOk = fine;
         answered = true;
@@ -613,6 +807,47 @@ QString FrmEditor::DocumentHTML(bool* ok)
     if (ok)
         *ok = answeredOk;
     return result;
+}
+
+void FrmEditor::waitForCopies()
+{
+    if (m_copiesPending <= 0)
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        if (m_copiesPending <= 0)
+            loop.quit();
+    });
+    poll.start(20);
+    const bool reading = std::exchange(m_reading, true);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_reading = reading;
+}
+
+void FrmEditor::ReadDocumentHTML(std::function<void(const QString& html, bool ok)> done)
+{
+    // Text typed in the source view is the document.
+    if (m_sourceTyped) {
+        done(m_source->toPlainText(), true);
+        return;
+    }
+    QPointer<FrmEditor> self(this);
+    readShown([self, done](const QString&, bool ok) {
+        if (self)
+            done(self->keptSaved(), ok);
+    });
+}
+
+QString FrmEditor::DocumentHTML(bool* ok)
+{
+    if (m_sourceTyped) {
+        if (ok)
+            *ok = true;
+        return m_source->toPlainText();
+    }
+    readShownNow(ok);
+    return keptSaved();
 }
 
 void FrmEditor::fillSourceView()
@@ -675,6 +910,19 @@ bool FrmEditor::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void FrmEditor::MarkKeyPress()
+{
+    DocumentChanged = true;
+    noteEdit();
+}
+
+void FrmEditor::noteEdit()
+{
+    m_reshown = 0;
+    if (m_editable)
+        m_keepTimer->start();   // (again): the document is kept once the editing pauses
+}
+
 void FrmEditor::RunCommand(const QString& key)
 {
     if (m_reading)
@@ -728,6 +976,7 @@ void FrmEditor::editingCommand(const QString& key)
         {QStringLiteral("order"), QStringLiteral("insertOrderedList")},
         {QStringLiteral("remove format"), QStringLiteral("removeFormat")},
     };
+    noteEdit();
     if (const auto action = actions.constFind(key); action != actions.cend()) {
         m_view->engineView()->setFocus();
         m_view->page()->triggerAction(*action);
@@ -778,42 +1027,23 @@ void FrmEditor::insertPicture()
                                                    QStringLiteral("Pictures|*.jpg;*.jpeg;*.gif;*.png|All Files|*.*"));
     if (picture.isEmpty() || !m_editable)
         return;
-    // Read through the picture checks; a refused picture says why, as the import does.
-    PictureIO::ClearFailure();
-    const QImage image = PictureIO::Decode(picture);
-    if (image.isNull()) {
+    // A copy read through the picture workers, as the page's other pictures
+    // from this machine; a refused picture says why, as the import does.
+    const QString file = QFileInfo(picture).absoluteFilePath();
+    zk::mail::PictureCopy copy = zk::mail::ReadPictureCopy(file);
+    if (copy.bytes.isEmpty()) {
         ShowPictureRefusal(picture);
         return;
     }
-    // The file as it is, or, for a file far larger than its picture needs
-    // (data after the picture, comments), the picture saved anew: the page
-    // shows that; Send takes the file itself.
-    static const QMimeDatabase types;
-    QByteArray bytes;
-    QString type;
-    const QFileInfo info(picture);
-    if (info.size() <= kMaxInsertedPictureBytes) {
-        QString reason;
-        if (!ReadTextResource(picture, kMaxInsertedPictureBytes, bytes, &reason)) {
-            zk::MsgBox(QStringLiteral("The file %1 could not be read.\n%2").arg(QDir::toNativeSeparators(picture), reason),
-                       zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
-            return;
-        }
-        type = types.mimeTypeForFileNameAndData(picture, bytes).name();
-    } else {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        const bool clear = image.hasAlphaChannel();
-        image.save(&buffer, clear ? "PNG" : "JPEG", clear ? -1 : 90);
-        type = clear ? QStringLiteral("image/png") : QStringLiteral("image/jpeg");
-    }
-    // The renderer shows it from the data it was read into (a page reaches
-    // only its own folder's files); the document names it by its file's
-    // address, which Send makes an inline part of the mail.
-    const QString file = QUrl::fromLocalFile(QFileInfo(picture).absoluteFilePath()).toString(QUrl::FullyEncoded);
-    const QString html = QStringLiteral("<img src=\"data:%1;base64,%2\" data-zk-file=\"%3\">")
-                             .arg(type.toHtmlEscaped(), QString::fromLatin1(bytes.toBase64()), file.toHtmlEscaped());
-    runScript(ExecCommand(QStringLiteral("insertHTML"), html));
+    m_copyCache.insert(CopyKey(file), copy);
+    // The page shows the copy from its data address; which file it came from
+    // the program keeps (Save names the picture by its file's address, Send
+    // takes the copy).
+    copy.address = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+    copy.outside = !zk::mail::FileInFolder(file, m_pageFolder);
+    const QString data = copy.dataAddress();
+    m_copies.insert(data, copy);
+    runScript(ExecCommand(QStringLiteral("insertHTML"), QStringLiteral("<img src=\"%1\">").arg(data)));
 }
 
 void FrmEditor::askToSaveChanges(const QString& question)
@@ -859,7 +1089,6 @@ void FrmEditor::openDocument()
     const QFileInfo file(path);
     m_pageFolder = file.absolutePath();
     m_pageName = file.fileName();
-    m_keptText = PageText(bytes);
     loadPage(bytes);   // kept byte for byte
     DocumentChanged = false;
     DocumentSaved = false;
@@ -880,14 +1109,15 @@ bool FrmEditor::writeDocument(const QString& path)
 {
     bool read = false;
     const QString html = DocumentHTML(&read);
-    if (!read) {
-        zk::MsgBox(QStringLiteral("The file %1 was not saved: the page viewer did not hand back the page.")
-                       .arg(QDir::toNativeSeparators(path)),
-                   zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+    // The page as last kept, when the renderer did not hand it back, only if the user says so.
+    if (!read && zk::MsgBox(QStringLiteral("The page viewer did not hand back the page. Save the page as it was last "
+                                           "kept to %1? What was typed in the last seconds before may be missing.")
+                                .arg(QDir::toNativeSeparators(path)),
+                            zk::MsgButtons::YesNo, zk::MsgIcon::Exclamation)
+                     != zk::MsgResult::Yes)
         return false;
-    }
     // Not edited since it was opened or given: the bytes it came as.
-    const QByteArray bytes = html == m_keptText ? m_kept : html.toUtf8();
+    const QByteArray bytes = html == openedText() ? m_opened : html.toUtf8();
     QString reason;
     if (zk::WriteFileReplacing(path, bytes, &reason))
         return true;
@@ -921,6 +1151,7 @@ void FrmEditor::tableCommand()
     if (!m_editable)
         return;
     // The table takes the selection's place, or goes in at the caret.
+    noteEdit();
     runScript(ExecCommand(QStringLiteral("insertHTML"), TableWizardHtml));
 }
 
@@ -947,25 +1178,35 @@ void FrmEditor::CmdSend_Click()
             zk::MsgBox(QStringLiteral("Fill email campaign contents"), zk::MsgButtons::OK, zk::MsgIcon::Critical);
             return;
         }
+        // Source typed in its view becomes the page first, with the copies of its pictures.
+        if (m_sourceTyped)
+            m_tabs->setCurrentIndex(0);
+        waitForCopies();
         bool read = false;
-        const QString html = DocumentHTML(&read);
-        if (!read) {
-            zk::MsgBox(QStringLiteral("The mail was not sent: the page viewer did not hand back the page."),
-                       zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+        const QString html = readShownNow(&read);
+        // The page as last kept, when the renderer did not hand it back, only if the user says so.
+        if (!read
+            && zk::MsgBox(QStringLiteral("The page viewer did not hand back the page. Send the page as it was last "
+                                         "kept? What was typed in the last seconds before may be missing."),
+                          zk::MsgButtons::YesNo, zk::MsgIcon::Exclamation)
+                   != zk::MsgResult::Yes)
             return;
-        }
         QString problem;
-        // Relative picture names are read from where the page came from.
+        // What travels is what the editor shows: the copies it shows, and the
+        // pictures of the page's folder.
         QList<zk::mail::PictureLeftBehind> left;
-        std::optional<zk::MailMessage> message =
-            zk::mail::BuildNewsletterMessage(html, RecipAddresses, XAttach, &problem, m_pageFolder, &left);
+        QStringList outside;
+        std::optional<zk::MailMessage> message = zk::mail::BuildNewsletterMessage(
+            html, RecipAddresses, XAttach, &problem, place(), m_copies, m_refused, &left, &outside);
         if (!message) {
             zk::MsgBox(problem, zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
             return;
         }
-        // The user decides whether a mail goes without pictures the page shows.
-        if (!left.isEmpty()
-            && zk::MsgBox(zk::mail::PicturesLeftBehindText(left), zk::MsgButtons::YesNo, zk::MsgIcon::Exclamation)
+        // The user decides whether a mail goes with pictures from elsewhere,
+        // or without pictures the page names.
+        if ((!left.isEmpty() || !outside.isEmpty())
+            && zk::MsgBox(zk::mail::SendPicturesQuestion(outside, left), zk::MsgButtons::YesNo,
+                          zk::MsgIcon::Exclamation)
                    != zk::MsgResult::Yes)
             return;
         if (!zk::mail::MailClient().ComposeAndSend) {

@@ -8,11 +8,18 @@
 //
 // The document's source: an opened file (or text typed in the source view) is
 // kept and saved or sent byte for byte until the page is edited, which makes
-// it the engine's document as serialised by the renderer.
+// it the engine's document as serialised by the renderer. The editor keeps
+// the document as last read from the renderer (once editing pauses, and at
+// every Save and Send); a renderer that ends is followed by that document,
+// shown again to be edited.
+//
+// The local pictures a page names outside its own folder are shown from
+// copies read through the picture workers; Send takes those copies.
 #include "mail/InlinePictures.h"
 #include "platform/XArray.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -22,10 +29,13 @@ class QLineEdit;
 class QComboBox;
 class QPlainTextEdit;
 class QTabWidget;
+class QLabel;
+class QTimer;
 class OutsidePageView;
 class WrappingToolBar;
 class QMenuBar;
 class QWindow;
+struct PreparedPage;
 
 namespace zk { struct MailMessage; }
 
@@ -38,21 +48,27 @@ namespace zk::mail {
 QString BuildTableWizardHtml(const QString& align, const QString& border, const QString& spacing,
                              const QString& padding, const QString& rows, const QString& columns);
 
-// The newsletter message: the HTML as it stands but for its local pictures,
-// which go with it as inline parts (InlineLocalPictures, relative names from
-// `pageFolder`), the recipients (";" or "," separated) in Bcc, and every
-// attachment row (1..n) whose column 2 names an existing plain file, under its
-// trimmed column 1 name. Nothing when a recipient is not a valid address;
-// `problem` then names it. Local addresses that do not travel are taken out
-// of the HTML; `left` gets the pictures among them.
+// The newsletter message: the HTML as the editor showed it but for its
+// local pictures, which go with it as inline parts (InlineLocalPictures: the
+// copies the editor showed, and the files of the page's folder it names
+// relative to `place`), the recipients (";" or "," separated) in Bcc, and
+// every attachment row (1..n) whose column 2 names an existing plain file,
+// under its trimmed column 1 name. Nothing when a recipient is not a valid
+// address; `problem` then names it. Local addresses that do not travel, scripts
+// and event handlers are taken out of the HTML; `left` gets the pictures among
+// them, `outside` the files outside the page's folder whose pictures travel.
 std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const QString& recipients,
                                                       const zk::XArray& attachments, QString* problem,
-                                                      const QString& pageFolder = QString(),
-                                                      QList<PictureLeftBehind>* left = nullptr);
+                                                      const PagePlace& place = PagePlace(),
+                                                      const QHash<QString, PictureCopy>& copies = {},
+                                                      const QHash<QString, QString>& refused = {},
+                                                      QList<PictureLeftBehind>* left = nullptr,
+                                                      QStringList* outside = nullptr);
 
-// What Send says before a mail goes without some of its pictures: each
-// picture (at most a dozen named) and why it stays behind.
-QString PicturesLeftBehindText(const QList<PictureLeftBehind>& left);
+// What Send asks before a mail goes with pictures from outside the page's
+// folder or without some of its pictures: each such picture (at most a dozen
+// of each named), and for one that stays behind, why.
+QString SendPicturesQuestion(const QStringList& outside, const QList<PictureLeftBehind>& left);
 
 }  // namespace zk::mail
 
@@ -94,11 +110,11 @@ public:
     // lays it out and paints it, in a process of its own.
     OutsidePageView* Editor() const { return m_view; }
     QPlainTextEdit* SourceView() const { return m_source; }
-    // The document's HTML as it will be sent or saved: the page as it was
-    // given or opened until it is edited, then the engine's document. Read
-    // from the renderer while the window keeps turning (user input waits);
-    // a renderer that does not answer within its load bound leaves it as it
-    // was given, and `ok` (when given) false.
+    // The document's HTML as it will be saved: the page as it was given or
+    // opened until it is edited, then the engine's document (its pictures
+    // named by their files). Read from the renderer while the window keeps
+    // turning (user input waits); a renderer that does not answer within its
+    // load bound leaves it as last kept, and `ok` (when given) false.
     QString DocumentHTML(bool* ok = nullptr);
     // The same, handed to `done` once the renderer answered (nothing is
     // waited for); `ok` false as above.
@@ -113,6 +129,9 @@ public:
     bool PageShown() const { return m_editable; }
     // The sentence shown in place of the page ("" when none).
     QString PageSentence() const;
+    // What the window says of the page above it ("" when nothing), such as
+    // that the page viewer ended and the page shows again as last kept.
+    QString Notice() const;
 
     // Runs a command by its tool bar key ("new", "open", "save", "print",
     // "table", or an editing command such as "bold", "h2", "remove format").
@@ -124,7 +143,7 @@ public:
     // the table dialog does.
     void Form_Activate();
     // Marks a key press in the editing area.
-    void MarkKeyPress() { DocumentChanged = true; }
+    void MarkKeyPress();
 
     // Tests replace the table dialog: returns true for Insert (after setting
     // TableWizardHtml as the dialog would).
@@ -136,10 +155,28 @@ protected:
 
 private:
     void buildMenus(QMenuBar* bar, WrappingToolBar* tools);
+    // A new document: the page as given or opened (kept byte for byte until
+    // it is edited), shown once the copies of its pictures are read.
     void loadPage(const QByteArray& bytes);
+    void pagePrepared(quint64 serial, const PreparedPage& prepared);
+    void showPageText(const QString& shown, const QByteArray& bytes);
     void pageShown();
+    void pageRefused();
     void fillSourceView();
     void runScript(const QString& script, std::function<void(const QVariant&)> done = {});
+    // The engine's document as shown (copies by their data addresses), read
+    // from the renderer: it becomes the kept document; `ok` false (the kept
+    // one handed) when the renderer did not answer.
+    void readShown(std::function<void(const QString& html, bool ok)> done);
+    QString readShownNow(bool* ok);
+    // The page as given or opened, as text.
+    const QString& openedText() const;
+    // The kept document as it is saved (pictures named by their files).
+    QString keptSaved() const;
+    // Waits (the window turning, user input held) until the page's copies are read.
+    void waitForCopies();
+    // Something was edited: the document is read and kept after a pause.
+    void noteEdit();
     void editingCommand(const QString& key);
     void newDocument();
     void openDocument();
@@ -151,15 +188,30 @@ private:
     void askToSaveChanges(const QString& question);
     // `window` became the program's active window.
     void noteActiveWindow(QWindow* window);
+    zk::mail::PagePlace place() const { return {m_pageFolder, m_pageName}; }
 
     OutsidePageView* m_view = nullptr;
     QPlainTextEdit* m_source = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QByteArray m_kept;               // the page as given or opened, written back while not edited
-    QString m_keptText;              // the same as text
+    QLabel* m_notice = nullptr;
+    QTimer* m_keepTimer = nullptr;   // the pause after an edit, then the document is kept
+    QByteArray m_opened;             // the page as given or opened, written back while not edited
+    mutable QString m_openedText;    // the same as text (see openedText)
+    mutable bool m_openedLatin1 = false;   // its bytes were read as Latin-1
+    mutable bool m_openedDecoded = false;  // m_openedText holds them
+    QString m_shownText;             // the page given to the engine last (copies in)
+    QString m_keptShown;             // the document as last read from the engine (copies in)
+    bool m_keptEdited = false;       // the kept document is the engine's, not the page as given
     QString m_pageFolder;            // the folder of the file the page came from ("" for none)
     QString m_pageName;              // its file name there
     quint64 m_pageSerial = 0;        // counts the pages given to the engine
+    int m_copiesPending = 0;         // pictures of the page still being copied
+    // The copies of local pictures shown in this window, by data address
+    // (each with the address it stands for), and those read, by file.
+    QHash<QString, zk::mail::PictureCopy> m_copies;
+    QHash<QString, zk::mail::PictureCopy> m_copyCache;
+    QHash<QString, QString> m_refused;   // file -> why the editor shows no copy of it
+    int m_reshown = 0;               // times the kept page was shown again since the last edit
     bool m_editable = false;         // the page on show is made editable
     bool m_sourceTyped = false;      // the source view was edited: its text is the document
     bool m_sourceFilling = false;    // the source view is being read from the engine

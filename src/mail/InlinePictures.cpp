@@ -1,8 +1,12 @@
 #include "mail/InlinePictures.h"
 
 #include "imaging/PictureIO.h"
+#include "platform/Paths.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -101,33 +105,6 @@ bool IsLocalAddress(const QString& address, bool webBase)
     return !webBase;
 }
 
-// The local file an address of the page names, when it names one that is
-// there as a plain file; "" for any other address.
-QString LocalFile(const QString& address, const QString& pageFolder, struct stat& st)
-{
-    const QString value = address.trimmed();
-    if (value.isEmpty())
-        return QString();
-    const QString scheme = SchemeOf(value);
-    QStringList candidates;
-    if (scheme == QLatin1String("file")) {
-        candidates << QUrl(value).toLocalFile();
-    } else if (!scheme.isEmpty()) {
-        return QString();   // web, data, cid and every other address stay
-    } else if (value.startsWith(QLatin1Char('/'))) {
-        if (value.startsWith(QLatin1String("//")))
-            return QString();   // an address on another host
-        candidates << value << QUrl(value).path(QUrl::FullyDecoded);
-    } else if (!pageFolder.isEmpty()) {
-        candidates << QDir(pageFolder).filePath(value)
-                   << QUrl::fromLocalFile(QDir(pageFolder).absolutePath() + QLatin1Char('/')).resolved(QUrl(value)).toLocalFile();
-    }
-    for (const QString& path : std::as_const(candidates))
-        if (IsPlainFile(path, st))
-            return path;
-    return QString();
-}
-
 // Why the picture at `path` could not be read, from the picture checks' last
 // failure on this thread.
 QString PictureRefusal()
@@ -166,75 +143,92 @@ bool IsAddressAttribute(const QString& name)
     return names.contains(name);
 }
 
-}  // namespace
-
-InlinedPage InlineLocalPictures(const QString& html, const QString& pageFolder)
+// A script address: what a browser would run when the address is followed.
+bool IsScriptAddress(const QString& value)
 {
-    InlinedPage page;
-    const QString seed = QUuid::createUuid().toString(QUuid::Id128).left(16);
-    QHash<QString, QString> idOfFile;   // dev:inode -> content id
-    QSet<QString> noted;                // addresses already in page.left
-    auto leftBehind = [&](const QString& address, const QString& reason) {
-        if (!noted.contains(address)) {
-            noted.insert(address);
-            page.left << PictureLeftBehind{address, reason};
-        }
-    };
-    // The content id of the local picture `address` names; "" (noted in
-    // page.left) when it stays behind.
-    auto contentIdFor = [&](const QString& written) -> QString {
-        const QString address = DecodeReferences(written);
-        struct stat st;
-        const QString path = LocalFile(address, pageFolder, st);
-        if (path.isEmpty()) {
-            leftBehind(address.trimmed(), QStringLiteral("it cannot be found"));
-            return QString();
-        }
-        const QString key = QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
-        if (const auto known = idOfFile.constFind(key); known != idOfFile.cend())
-            return *known;
-        // Only a picture goes: any other file a page names stays on this machine.
-        QSize size;
-        PictureIO::ClearFailure();
-        if (!PictureIO::ReadHeader(path, size) || size.isEmpty()) {
-            leftBehind(address.trimmed(), PictureRefusal());
-            return QString();
-        }
-        const QString id = QStringLiteral("picture%1.%2@zomelekalto").arg(page.pictures.size() + 1).arg(seed);
-        zk::MailAttachment part = zk::FileAttachment(path, QString());
-        part.contentId = id;
-        page.pictures << part;
-        idOfFile.insert(key, id);
-        return id;
-    };
+    QString address = DecodeReferences(value);
+    // A browser takes out blanks and control characters before it reads the scheme.
+    address.removeIf([](QChar c) { return c.unicode() <= 0x20; });
+    const QString scheme = SchemeOf(address);
+    return scheme == QLatin1String("javascript") || scheme == QLatin1String("vbscript")
+           || scheme == QLatin1String("livescript");
+}
 
-    // Relative names of a page whose <base> is a web address are web addresses.
-    static const QRegularExpression base(QStringLiteral(R"rx(<base\b[^>]*\bhref\s*=\s*["']?\s*(https?:|//))rx"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const bool webBase = base.match(html).hasMatch();
+// The path of `parts` below `folder` as spelled on disk, when it is a plain
+// file inside the folder (a link that leads out of it is not), as the
+// editor's view finds the files a page names; "" else.
+QString FileInside(const QString& folder, const QStringList& parts)
+{
+    if (folder.isEmpty() || parts.isEmpty())
+        return QString();
+    const QString base = QFileInfo(folder).canonicalFilePath();
+    if (base.isEmpty())
+        return QString();
+    const QString found = zk::FindCaseInsensitive(base + QLatin1Char('/') + parts.join(QLatin1Char('/')));
+    const QString canonical = QFileInfo(found).canonicalFilePath();
+    struct stat st;
+    if (canonical.isEmpty() || !canonical.startsWith(base + QLatin1Char('/')) || !IsPlainFile(canonical, st))
+        return QString();
+    return found;
+}
 
-    // What is done to the tag being read: stretches of it replaced (a value by
-    // a cid: address, an attribute by nothing), or the whole tag dropped.
-    struct Edit {
-        qsizetype from, to;
-        QString text;
-    };
-    QList<Edit> edits;
+// What is done to a stretch of the page: replaced by `text`.
+struct Edit {
+    qsizetype from, to;
+    QString text;
+};
 
+QString Applied(const QString& html, const QList<Edit>& edits)
+{
+    if (edits.isEmpty())
+        return html;   // nothing rewritten: the page itself, not a copy
+    QString out;
+    out.reserve(html.size());
+    qsizetype copied = 0;
+    for (const Edit& edit : edits) {
+        out += QStringView(html).sliced(copied, edit.from - copied);
+        out += edit.text;
+        copied = edit.to;
+    }
+    out += QStringView(html).sliced(copied);
+    return out;
+}
+
+struct Attribute {
+    QString name;              // lower case
+    qsizetype gap = 0;         // where its leading blanks start
+    qsizetype valueStart = 0;
+    qsizetype valueEnd = 0;
+    qsizetype end = 0;         // past the attribute
+    bool quoted = false;
+    bool valued = false;
+    QString value(const QString& html) const { return html.mid(valueStart, valueEnd - valueStart); }
+};
+
+struct Tag {
+    QString name;              // lower case
+    qsizetype start = 0;       // its "<"
+    qsizetype end = 0;         // past its ">"
+    qsizetype textEnd = 0;     // a script or style: where its text ends; else `end`
+    qsizetype elementEnd = 0;  // a script or style: past its end tag; else `end`
+    QList<Attribute> attributes;
+};
+
+// Calls `visit` with every start tag of the page, in order; comments and the
+// text of scripts and style sheets are passed over.
+template <typename Visit>
+void ScanTags(const QString& html, Visit&& visit)
+{
     const qsizetype n = html.size();
-    QString& out = page.html;
-    qsizetype copied = 0;   // html[0, copied) is in out
     qsizetype i = 0;
-    auto skipPast = [&](const QString& end) {
-        const qsizetype at = html.indexOf(end, i, Qt::CaseInsensitive);
-        i = at < 0 ? n : at + end.size();
-    };
+    Tag tag;
     while (i < n) {
         i = html.indexOf(QLatin1Char('<'), i);
         if (i < 0)
             break;
-        if (html.mid(i, 4) == QLatin1String("<!--")) {
-            skipPast(QStringLiteral("-->"));
+        if (QStringView(html).sliced(i).startsWith(QLatin1String("<!--"))) {
+            const qsizetype at = html.indexOf(QLatin1String("-->"), i + 4);
+            i = at < 0 ? n : at + 3;
             continue;
         }
         qsizetype at = i + 1;
@@ -244,12 +238,12 @@ InlinedPage InlineLocalPictures(const QString& html, const QString& pageFolder)
         }
         while (at < n && IsNameChar(html.at(at)))
             ++at;
-        const QString tag = html.mid(i + 1, at - i - 1).toLower();
-        edits.clear();
-        bool dropTag = false;
-        // The attributes up to the tag's end.
+        tag.name = html.mid(i + 1, at - i - 1).toLower();
+        tag.start = i;
+        tag.attributes.clear();
         while (at < n && html.at(at) != QLatin1Char('>')) {
-            const qsizetype gap = at;   // where this attribute's leading blanks start
+            Attribute a;
+            a.gap = at;
             while (at < n && (html.at(at).isSpace() || html.at(at) == QLatin1Char('/')))
                 ++at;
             if (at >= n || html.at(at) == QLatin1Char('>'))
@@ -261,72 +255,436 @@ InlinedPage InlineLocalPictures(const QString& html, const QString& pageFolder)
                 ++at;
                 continue;
             }
-            const QString name = html.mid(nameStart, at - nameStart).toLower();
+            a.name = html.mid(nameStart, at - nameStart).toLower();
+            a.end = at;
             qsizetype look = at;
             while (look < n && html.at(look).isSpace())
                 ++look;
-            if (look >= n || html.at(look) != QLatin1Char('='))
-                continue;   // an attribute without a value
+            if (look >= n || html.at(look) != QLatin1Char('=')) {
+                tag.attributes << a;   // an attribute without a value
+                continue;
+            }
             at = look + 1;
             while (at < n && html.at(at).isSpace())
                 ++at;
             if (at >= n)
                 break;
-            qsizetype valueStart = at, valueEnd = at, attributeEnd = at;
+            a.valued = true;
+            a.valueStart = at;
+            a.valueEnd = at;
             const QChar quote = html.at(at);
-            const bool quoted = quote == QLatin1Char('"') || quote == QLatin1Char('\'');
-            if (quoted) {
-                valueStart = at + 1;
-                valueEnd = html.indexOf(quote, valueStart);
-                if (valueEnd < 0)
-                    valueEnd = n;
-                attributeEnd = qMin(n, valueEnd + 1);
+            a.quoted = quote == QLatin1Char('"') || quote == QLatin1Char('\'');
+            if (a.quoted) {
+                a.valueStart = at + 1;
+                a.valueEnd = html.indexOf(quote, a.valueStart);
+                if (a.valueEnd < 0)
+                    a.valueEnd = n;
+                a.end = qMin(n, a.valueEnd + 1);
             } else {
-                while (valueEnd < n && !html.at(valueEnd).isSpace() && html.at(valueEnd) != QLatin1Char('>'))
-                    ++valueEnd;
-                attributeEnd = valueEnd;
+                while (a.valueEnd < n && !html.at(a.valueEnd).isSpace() && html.at(a.valueEnd) != QLatin1Char('>'))
+                    ++a.valueEnd;
+                a.end = a.valueEnd;
             }
-            at = attributeEnd;
-            const QString value = html.mid(valueStart, valueEnd - valueStart);
-            const bool picture = (tag == QLatin1String("img") && name == QLatin1String("src"))
-                                 || name == QLatin1String("background");
-            if (picture) {
-                if (!IsLocalAddress(DecodeReferences(value), webBase))
+            at = a.end;
+            tag.attributes << a;
+        }
+        tag.end = at < n ? at + 1 : n;
+        tag.elementEnd = tag.textEnd = tag.end;
+        if (tag.name == QLatin1String("script") || tag.name == QLatin1String("style")) {
+            // Its text runs to its end tag.
+            const qsizetype close = html.indexOf(QStringLiteral("</") + tag.name, tag.end, Qt::CaseInsensitive);
+            if (close < 0) {
+                tag.elementEnd = tag.textEnd = n;
+            } else {
+                tag.textEnd = close;
+                const qsizetype gt = html.indexOf(QLatin1Char('>'), close);
+                tag.elementEnd = gt < 0 ? n : gt + 1;
+            }
+        }
+        visit(const_cast<const Tag&>(tag));
+        i = tag.elementEnd;
+    }
+}
+
+// Relative names of a page whose <base> is a web address are web addresses.
+bool HasWebBase(const QString& html)
+{
+    static const QRegularExpression base(QStringLiteral(R"rx(<base\b[^>]*\bhref\s*=\s*["']?\s*(https?:|//))rx"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return base.match(html).hasMatch();
+}
+
+bool IsPictureAttribute(const Tag& tag, const Attribute& a)
+{
+    return a.valued && ((tag.name == QLatin1String("img") && a.name == QLatin1String("src"))
+                        || a.name == QLatin1String("background"));
+}
+
+// A value put in place of another, in quotes of its own when it had none.
+QString ValueText(const Attribute& a, const QString& value)
+{
+    return a.quoted ? value : QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+// The local addresses of a style (an attribute's value, or a style sheet's
+// text in html[from, to)): each url(...) naming a local address becomes
+// none, and so does the address of an @import.
+void LocalStyleEdits(const QString& html, qsizetype from, qsizetype to, bool webBase, QList<Edit>& edits)
+{
+    const QStringView text = QStringView(html).sliced(from, to - from);
+    auto local = [webBase](QString value) {
+        value = DecodeReferences(value).trimmed();
+        if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))
+            && value.back() == value.front())
+            value = value.mid(1, value.size() - 2).trimmed();
+        // An escaped address is not read here: it goes as a local one.
+        return value.contains(QLatin1Char('\\')) || IsLocalAddress(value, webBase);
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype url = text.indexOf(QLatin1String("url("), i, Qt::CaseInsensitive);
+        const qsizetype import = text.indexOf(QLatin1String("@import"), i, Qt::CaseInsensitive);
+        if (url < 0 && import < 0)
+            break;
+        if (url >= 0 && (import < 0 || url < import)) {
+            qsizetype at = url + 4;
+            while (at < text.size() && text.at(at).isSpace())
+                ++at;
+            // Past a quoted value first: it may hold a ")".
+            if (at < text.size() && (text.at(at) == QLatin1Char('"') || text.at(at) == QLatin1Char('\''))) {
+                const qsizetype closeQuote = text.indexOf(text.at(at), at + 1);
+                at = closeQuote < 0 ? text.size() : closeQuote + 1;
+            } else if (text.sliced(at).startsWith(QLatin1String("&quot;"))) {
+                const qsizetype closeQuote = text.indexOf(QLatin1String("&quot;"), at + 6);
+                at = closeQuote < 0 ? text.size() : closeQuote + 6;
+            }
+            const qsizetype close = text.indexOf(QLatin1Char(')'), at);
+            const qsizetype end = close < 0 ? text.size() : close + 1;
+            if (local(text.sliced(url + 4, (close < 0 ? text.size() : close) - url - 4).toString()))
+                edits << Edit{from + url, from + end, QStringLiteral("none")};
+            i = end;
+        } else {
+            qsizetype at = import + 7;
+            while (at < text.size() && text.at(at).isSpace())
+                ++at;
+            i = at;
+            if (at < text.size() && (text.at(at) == QLatin1Char('"') || text.at(at) == QLatin1Char('\''))) {
+                const qsizetype closeQuote = text.indexOf(text.at(at), at + 1);
+                const qsizetype end = closeQuote < 0 ? text.size() : closeQuote + 1;
+                if (local(text.sliced(at, end - at).toString()))
+                    edits << Edit{from + at, from + end, QStringLiteral("none")};
+                i = end;
+            }
+        }
+    }
+}
+
+QString ContentTypeOf(const QByteArray& format)
+{
+    return format == "jpeg" || format == "jpg" ? QStringLiteral("image/jpeg") : QStringLiteral("image/png");
+}
+
+}  // namespace
+
+QString PictureCopy::dataAddress() const
+{
+    return QStringLiteral("data:") + type + QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+QString PictureCopy::partName() const
+{
+    const QFileInfo info(file);
+    const QString suffix = info.suffix().toLower();
+    const bool jpeg = type == QLatin1String("image/jpeg");
+    if (jpeg ? (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) : suffix == QLatin1String("png"))
+        return info.fileName();
+    return info.completeBaseName() + (jpeg ? QStringLiteral(".jpg") : QStringLiteral(".png"));
+}
+
+PictureCopy ReadPictureCopy(const QString& path)
+{
+    PictureCopy copy;
+    copy.file = path;
+    PictureIO::ClearFailure();
+    QSize size;
+    QByteArray format;
+    if (!PictureIO::ReadHeader(path, size, &format) || size.isEmpty()) {
+        copy.refusal = PictureRefusal();
+        return copy;
+    }
+    const QImage image = PictureIO::Decode(path);
+    if (image.isNull()) {
+        copy.refusal = PictureRefusal();
+        return copy;
+    }
+    copy.type = ContentTypeOf(format.toLower());
+    QBuffer buffer(&copy.bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const bool jpeg = copy.type == QLatin1String("image/jpeg");
+    if (!(jpeg ? image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 92) : image.save(&buffer, "PNG"))) {
+        copy.bytes.clear();
+        copy.refusal = QStringLiteral("it could not be copied");
+    }
+    return copy;
+}
+
+bool FileInFolder(const QString& file, const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString base = QFileInfo(folder).canonicalFilePath();
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    return !base.isEmpty() && !canonical.isEmpty() && canonical.startsWith(base + QLatin1Char('/'));
+}
+
+QString ResolveLocalPicture(const QString& address, const PagePlace& place, bool* served)
+{
+    if (served)
+        *served = false;
+    const QString value = address.trimmed();
+    if (value.isEmpty() || value.startsWith(QLatin1Char('#')))
+        return QString();
+    const QString scheme = SchemeOf(value);
+    struct stat st;
+    if (scheme == QLatin1String("file")) {
+        const QString path = QUrl(value).toLocalFile();
+        return IsPlainFile(path, st) ? path : QString();
+    }
+    if (!scheme.isEmpty() || value.startsWith(QLatin1String("//")) || value.startsWith(QLatin1String("\\\\")))
+        return QString();   // web, data, cid, a drive letter and every other address
+    if (value.startsWith(QLatin1Char('/'))) {
+        // A path names the file at that path, wherever it lies.
+        if (IsPlainFile(value, st))
+            return value;
+        const QString decoded = QUrl(value).path(QUrl::FullyDecoded);
+        if (decoded != value && IsPlainFile(decoded, st))
+            return decoded;
+    }
+    // Else the name is the page's: taken as its view takes it, from the page's
+    // address, and found in the page's folder.
+    if (place.folder.isEmpty())
+        return QString();
+    QUrl page;
+    page.setScheme(QStringLiteral("zkpage"));
+    page.setHost(QStringLiteral("page"));
+    page.setPath(QLatin1Char('/') + (place.name.isEmpty() ? QStringLiteral("page.html") : place.name));
+    const QUrl named = page.resolved(QUrl(value));
+    if (named.scheme() != page.scheme() || named.host() != page.host())
+        return QString();
+    const QStringList parts = named.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts)
+        if (part == QLatin1String(".") || part == QLatin1String("..") || part.contains(QLatin1Char('\\'))
+            || part.contains(QChar(0)))
+            return QString();
+    const QString file = FileInside(place.folder, parts);
+    if (served && !file.isEmpty())
+        *served = true;
+    return file;
+}
+
+QStringList PicturesToCopy(const QString& html, const PagePlace& place)
+{
+    QStringList files;
+    QSet<QString> seen;
+    const bool webBase = HasWebBase(html);
+    ScanTags(html, [&](const Tag& tag) {
+        for (const Attribute& a : tag.attributes) {
+            if (!IsPictureAttribute(tag, a))
+                continue;
+            const QString address = DecodeReferences(a.value(html));
+            if (!IsLocalAddress(address, webBase))
+                continue;
+            bool served = false;
+            const QString file = ResolveLocalPicture(address, place, &served);
+            if (!file.isEmpty() && !served && !seen.contains(file)) {
+                seen.insert(file);
+                files << file;
+            }
+        }
+    });
+    return files;
+}
+
+QString ShowCopies(const QString& html, const PagePlace& place, const QHash<QString, PictureCopy>& copies,
+                   QHash<QString, PictureCopy>* shown)
+{
+    if (copies.isEmpty())
+        return html;
+    QList<Edit> edits;
+    QHash<QString, QString> shownAs;   // file -> data address
+    const bool webBase = HasWebBase(html);
+    ScanTags(html, [&](const Tag& tag) {
+        for (const Attribute& a : tag.attributes) {
+            if (!IsPictureAttribute(tag, a))
+                continue;
+            const QString address = DecodeReferences(a.value(html));
+            if (!IsLocalAddress(address, webBase))
+                continue;
+            bool served = false;
+            const QString file = ResolveLocalPicture(address, place, &served);
+            const auto copy = copies.constFind(file);
+            if (file.isEmpty() || served || copy == copies.cend() || copy->bytes.isEmpty())
+                continue;
+            auto data = shownAs.find(file);
+            if (data == shownAs.end())
+                data = shownAs.insert(file, copy->dataAddress());
+            edits << Edit{a.valueStart, a.valueEnd, ValueText(a, *data)};
+            if (shown && !shown->contains(*data)) {
+                PictureCopy named = *copy;
+                named.address = address.trimmed();
+                shown->insert(*data, named);
+            }
+        }
+    });
+    return Applied(html, edits);
+}
+
+QString NameCopies(const QString& html, const QHash<QString, PictureCopy>& named)
+{
+    if (named.isEmpty() || !html.contains(QLatin1String("data:")))
+        return html;
+    QSet<qsizetype> lengths;
+    for (auto it = named.cbegin(); it != named.cend(); ++it)
+        lengths.insert(it.key().size());
+    QList<Edit> edits;
+    for (qsizetype at = html.indexOf(QLatin1String("data:")); at >= 0; at = html.indexOf(QLatin1String("data:"), at + 5)) {
+        qsizetype end = at;
+        while (end < html.size()) {
+            const QChar c = html.at(end);
+            if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('>') || c.isSpace())
+                break;
+            ++end;
+        }
+        if (!lengths.contains(end - at))
+            continue;
+        const auto address = named.constFind(html.mid(at, end - at));
+        if (address == named.cend())
+            continue;
+        edits << Edit{at, end, address->address.toHtmlEscaped()};
+        at = end - 5;
+    }
+    return Applied(html, edits);
+}
+
+InlinedPage InlineLocalPictures(const QString& html, const QString& pageFolder)
+{
+    return InlineLocalPictures(html, PagePlace{pageFolder, QString()});
+}
+
+InlinedPage InlineLocalPictures(const QString& html, const PagePlace& place, const QHash<QString, PictureCopy>& copies,
+                                const QHash<QString, QString>& refused)
+{
+    InlinedPage page;
+    const QString seed = QUuid::createUuid().toString(QUuid::Id128).left(16);
+    QHash<QString, QString> idOf;   // a file (dev:inode) or a copy (its file) -> content id
+    QSet<QString> noted;            // addresses already in page.left
+    auto leftBehind = [&](const QString& address, const QString& reason) {
+        if (!noted.contains(address)) {
+            noted.insert(address);
+            page.left << PictureLeftBehind{address, reason};
+        }
+    };
+    auto newId = [&] { return QStringLiteral("picture%1.%2@zomelekalto").arg(page.pictures.size() + 1).arg(seed); };
+    // The content id of the picture an address names; "" (noted in
+    // page.left) when it stays behind.
+    auto contentIdFor = [&](const QString& written, bool webBase) -> QString {
+        const QString address = DecodeReferences(written).trimmed();
+        if (const auto copy = copies.constFind(address); copy != copies.cend()) {
+            // A copy the editor showed: its bytes travel.
+            const QString key = QStringLiteral("copy:") + copy->file;
+            if (const auto known = idOf.constFind(key); known != idOf.cend())
+                return *known;
+            const QString id = newId();
+            zk::MailAttachment part;
+            part.name = copy->partName();
+            part.contentType = copy->type;
+            part.contentId = id;
+            part.data = copy->bytes;
+            page.pictures << part;
+            if (copy->outside)
+                page.outside << copy->file;
+            idOf.insert(key, id);
+            return id;
+        }
+        if (!IsLocalAddress(address, webBase))
+            return QStringLiteral("-");   // not a local address: stays as it is
+        bool served = false;
+        const QString path = ResolveLocalPicture(address, place, &served);
+        if (path.isEmpty()) {
+            leftBehind(address, QStringLiteral("it cannot be found"));
+            return QString();
+        }
+        if (!served) {
+            // A file the page's view does not hand out and the editor did not copy.
+            leftBehind(address, refused.value(path, QStringLiteral("the editor does not show it")));
+            return QString();
+        }
+        struct stat st;
+        if (!IsPlainFile(path, st)) {
+            leftBehind(address, QStringLiteral("it cannot be found"));
+            return QString();
+        }
+        const QString key = QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+        if (const auto known = idOf.constFind(key); known != idOf.cend())
+            return *known;
+        // Only a picture goes: any other file a page names stays on this machine.
+        QSize size;
+        PictureIO::ClearFailure();
+        if (!PictureIO::ReadHeader(path, size) || size.isEmpty()) {
+            leftBehind(address, PictureRefusal());
+            return QString();
+        }
+        const QString id = newId();
+        zk::MailAttachment part = zk::FileAttachment(path, QString());
+        part.contentId = id;
+        page.pictures << part;
+        idOf.insert(key, id);
+        return id;
+    };
+
+    const bool webBase = HasWebBase(html);
+    QList<Edit> edits;
+    ScanTags(html, [&](const Tag& tag) {
+        if (tag.name == QLatin1String("script")) {
+            edits << Edit{tag.start, tag.elementEnd, QString()};   // a script goes whole
+            return;
+        }
+        QList<Edit> own;
+        bool dropTag = false;
+        for (const Attribute& a : tag.attributes) {
+            const QString value = a.valued ? a.value(html) : QString();
+            if (a.name.startsWith(QLatin1String("on")) || a.name == QLatin1String("srcdoc")) {
+                own << Edit{a.gap, a.end, QString()};   // an event handler, a page of its own
+            } else if (!a.valued) {
+                continue;
+            } else if (a.name == QLatin1String("style")) {
+                LocalStyleEdits(html, a.valueStart, a.valueEnd, webBase, own);
+            } else if (IsPictureAttribute(tag, a) && !IsScriptAddress(value)) {
+                const QString id = contentIdFor(value, webBase);
+                if (id == QLatin1String("-"))
                     continue;
-                const QString id = contentIdFor(value);
-                if (!id.isEmpty())   // the value is replaced, in quotes of its own when it had none
-                    edits << Edit{valueStart, valueEnd,
-                                  quoted ? QStringLiteral("cid:") + id : QStringLiteral("\"cid:") + id + QLatin1Char('"')};
-                else if (tag == QLatin1String("img"))
+                if (!id.isEmpty())
+                    own << Edit{a.valueStart, a.valueEnd, ValueText(a, QStringLiteral("cid:") + id)};
+                else if (tag.name == QLatin1String("img"))
                     dropTag = true;
                 else
-                    edits << Edit{gap, attributeEnd, QString()};
-            } else if (name == QLatin1String("srcset")) {
+                    own << Edit{a.gap, a.end, QString()};
+            } else if (a.name == QLatin1String("srcset")) {
                 if (SrcSetIsLocal(DecodeReferences(value), webBase))
-                    edits << Edit{gap, attributeEnd, QString()};
-            } else if (IsAddressAttribute(name) && IsLocalAddress(DecodeReferences(value), webBase)) {
-                edits << Edit{gap, attributeEnd, QString()};
+                    own << Edit{a.gap, a.end, QString()};
+            } else if (IsAddressAttribute(a.name)
+                       && (IsScriptAddress(value) || IsLocalAddress(DecodeReferences(value), webBase))) {
+                own << Edit{a.gap, a.end, QString()};
             }
         }
-        const qsizetype tagEnd = at < n ? at + 1 : n;
         if (dropTag) {
-            out += QStringView(html).sliced(copied, i - copied);
-            copied = tagEnd;
-        } else {
-            for (const Edit& edit : std::as_const(edits)) {
-                out += QStringView(html).sliced(copied, edit.from - copied);
-                out += edit.text;
-                copied = edit.to;
-            }
+            edits << Edit{tag.start, tag.end, QString()};
+            return;
         }
-        i = at;
-        if (tag == QLatin1String("script") || tag == QLatin1String("style"))
-            skipPast(QStringLiteral("</") + tag);
-    }
-    if (copied == 0)
-        out = html;   // nothing rewritten: the page itself, not a copy
-    else
-        out += QStringView(html).sliced(copied);
+        edits << own;
+        if (tag.name == QLatin1String("style"))
+            LocalStyleEdits(html, tag.end, tag.textEnd, webBase, edits);
+    });
+    page.html = Applied(html, edits);
     return page;
 }
 

@@ -178,10 +178,13 @@ QByteArray multipart(const char* subtype, const QByteArray& boundary, const QLis
 
 QByteArray attachmentPart(const MailAttachment& a)
 {
-    QFile f(a.path);
-    if (!f.open(QIODevice::ReadOnly))
-        throwRuntimeError(RuntimeError::FileNotFound, QStringLiteral("File not found: %1").arg(a.path));
-    const QByteArray data = f.readAll();
+    QByteArray data = a.data;
+    if (data.isEmpty()) {
+        QFile f(a.path);
+        if (!f.open(QIODevice::ReadOnly))
+            throwRuntimeError(RuntimeError::FileNotFound, QStringLiteral("File not found: %1").arg(a.path));
+        data = f.readAll();
+    }
     const QString name = a.name.trimmed().isEmpty() ? QFileInfo(a.path).fileName() : a.name.trimmed();
     QString type = a.contentType;
     if (type.isEmpty())

@@ -26,6 +26,7 @@ struct MailAttachment {
     QString name;          // name shown to the receiver; empty: the file's name
     QString contentType;   // empty: guessed from the name
     QString contentId;     // non-empty: an inline part referenced by cid: from the HTML body
+    QByteArray data;       // non-empty: the part's bytes, taken in place of a file (path unused)
 };
 
 // A file attached under `name`: the name ends in the file's suffix (added

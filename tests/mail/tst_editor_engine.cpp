@@ -208,6 +208,7 @@ private slots:
     void formattingCommandsChangeTheEnginesDocument_data();
     void formattingCommandsChangeTheEnginesDocument();
     void saveWritesTheOpenedBytesUntilTheyAreEdited();
+    void editsSurviveTheRenderersEnd();
     void sourceViewShowsAndTakesTheDocument();
     void sendTakesTheEditedPageAndItsPictures();
     void craftedPagesNeverHoldTheWindow_data();
@@ -359,20 +360,78 @@ void TestEditorEngine::saveWritesTheOpenedBytesUntilTheyAreEdited()
     QVERIFY(edited.contains("src=\"pics/chair.png\""));
     QVERIFY(!edited.contains("zk"));   // nothing of the editor's own
 
-    // A renderer ended from outside: the view says so; the page opened is kept for Save.
+    // A renderer ended from outside: the window says so and shows the page
+    // again as kept; the page opened is kept for Save byte for byte.
     m_env->prompts().answerFile(page);
     editor.RunCommand("open");
     QVERIFY(WaitForPage(editor));
     const qint64 renderer = editor.Editor()->rendererPid();
     QVERIFY(renderer > 0);
     ::kill(pid_t(renderer), SIGKILL);
-    QTRY_VERIFY_WITH_TIMEOUT(!editor.PageSentence().isEmpty(), kWaitMs);
-    QVERIFY(!editor.PageShown());
+    QTRY_VERIFY_WITH_TIMEOUT(!editor.Notice().isEmpty(), kWaitMs);
+    QVERIFY(WaitForPage(editor));
     QCOMPARE(save(), bytes);
     // The next page shows.
     editor.SetDocumentHTML("<p>Next</p>");
     QVERIFY(WaitForPage(editor));
     QCOMPARE(BodyText(editor), QString("Next"));
+}
+
+void TestEditorEngine::editsSurviveTheRenderersEnd()
+{
+    const QString page = m_env->writeFile("news/letter.htm", "<html><body><p>Spring offer</p><p>Summer sale</p></body></html>");
+    FrmEditor editor;
+    editor.show();
+    m_env->prompts().answerFile(page);
+    editor.RunCommand("open");
+    QVERIFY(WaitForPage(editor));
+    const QString saved = QDir(m_env->drive()).filePath("saved.htm");
+    auto save = [&] {
+        m_env->prompts().answerFile(saved);
+        editor.RunCommand("save");
+        return ReadAll(saved);
+    };
+    auto hasBold = [](const QByteArray& html) { return html.contains("<b>offer") || html.contains("<strong>offer"); };
+    // Edit, Save, edit more.
+    QVERIFY(SelectText(editor, "offer"));
+    editor.RunCommand("bold");
+    QVERIFY(hasBold(save()));
+    QVERIFY(SelectText(editor, "sale"));
+    editor.RunCommand("italic");
+    RunInPage(editor, "true");
+
+    // The renderer ends: the user is told, and the page shows again as last
+    // kept, editable, with the edit already saved.
+    const qint64 renderer = editor.Editor()->rendererPid();
+    QVERIFY(renderer > 0);
+    ::kill(pid_t(renderer), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.Notice().contains("may be lost"), kWaitMs);
+    QVERIFY(WaitForPage(editor));
+    QVERIFY(RunInPage(editor, "String(document.querySelectorAll('b, strong').length)").toString() == "1");
+    QVERIFY(hasBold(save()));
+    QCOMPARE(m_env->prompts().messages().size(), 0);   // nothing was asked: the kept page is the newest
+    // Typing is taken again, and saved.
+    QVERIFY(TypeInPage(editor, " today"));
+    const QByteArray typed = save();
+    QVERIFY(hasBold(typed) && typed.contains("today"));
+
+    // A renderer that does not hand the page back: Save writes the page as
+    // last kept only when the user says so.
+    OutsidePage::Limits limits = OutsidePage::CurrentLimits();
+    const auto restore = qScopeGuard([limits] { OutsidePage::SetLimits(limits); });
+    OutsidePage::SetLimits({limits.memoryBytes, 2000});
+    QVERIFY(TypeInPage(editor, " and tomorrow"));
+    const qint64 held = editor.Editor()->rendererPid();
+    ::kill(pid_t(held), SIGSTOP);
+    const auto resume = qScopeGuard([held] { ::kill(pid_t(held), SIGCONT); });
+    m_env->prompts().answer(zk::MsgResult::No);
+    QCOMPARE(save(), typed);                            // not written
+    QCOMPARE(m_env->prompts().messages().size(), 1);
+    QVERIFY(m_env->prompts().lastMessage().contains("last kept"));
+    m_env->prompts().answer(zk::MsgResult::Yes);
+    QFile::remove(saved);
+    QVERIFY(hasBold(save()));                           // the kept page, at least the first edit
+    QCOMPARE(m_env->prompts().messages().size(), 2);
 }
 
 void TestEditorEngine::sourceViewShowsAndTakesTheDocument()
@@ -467,8 +526,14 @@ void TestEditorEngine::craftedPagesNeverHoldTheWindow()
     QVERIFY2(said("longest gap ms").toLongLong() < WindowGap::kBoundMs,
              qPrintable(said("longest gap ms") + " ms held (" + said("longest gap with the waits for a core ms")
                         + " ms with the waits for a core)"));
-    // Saved as opened, unless a paste went in (then as the engine holds it).
-    QCOMPARE(said("saved"), kind.contains("pasted") && said("state") == "shown" ? QString("edited") : QString("as opened"));
+    // Saved as opened, unless a paste went in: then as the engine holds it,
+    // or, where the page ended its renderer, as it was kept before.
+    if (!kind.contains("pasted"))
+        QCOMPARE(said("saved"), QString("as opened"));
+    else if (said("state") == "shown")
+        QCOMPARE(said("saved"), QString("edited"));
+    else
+        QVERIFY2(said("saved") == "edited" || said("saved") == "as opened", qPrintable(said("saved")));
 }
 
 int main(int argc, char** argv)

@@ -552,6 +552,7 @@ void TestNewsletter::localPicturesTravelWithTheMessage()
     FrmEditor editor;
     m_env->prompts().answerFile(page);
     editor.RunCommand("open");
+    m_env->prompts().answer(zk::MsgResult::Yes);   // the picture from outside the page's folder goes
     const QByteArray sent = SendThroughSink(editor);
     QVERIFY(!sent.isEmpty());
     QVERIFY(sent.contains("multipart/related"));
@@ -575,6 +576,7 @@ void TestNewsletter::localPicturesTravelWithTheMessage()
     editor.RunCommand("new");
     QVERIFY(WaitForPage(editor));
     editor.RunCommand("image");
+    m_env->prompts().answer(zk::MsgResult::Yes);
     const QByteArray inserted = SendThroughSink(editor);
     QCOMPARE(AttachmentsAsRead(inserted), (QList<QPair<QString, QString>>{{"Garden.jpg", "image/jpeg"}}));
     QCOMPARE(CidReferences(inserted), ContentIds(inserted));

@@ -1,6 +1,8 @@
 // The newsletter's local addresses: what the page names on this machine either
 // travels with the mail or is taken out of it, and the user hears at Send of
-// every picture that stays behind.
+// every picture that stays behind and every one from outside the page's
+// folder that goes. What travels is what the editor shows.
+#include "EditorPage.h"
 #include "PngChunks.h"
 #include "SmtpSink.h"
 #include "TestEnv.h"
@@ -17,6 +19,7 @@
 #include <QtTest>
 
 using namespace zk::mail;
+using namespace editor_page;
 
 namespace {
 
@@ -49,6 +52,8 @@ private slots:
     void localAddressesAreTakenOut();
     void sendSaysWhichPicturesStayBehind();
     void userMayStopASendWithoutItsPictures();
+    void sendTakesThePicturesTheEditorShows();
+    void savedNewsletterShowsAndSendsItsInsertedPicture();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -86,7 +91,21 @@ void TestNewsletterLocal::localAddressesAreTakenOut_data()
                                 << "<table width=5><tr><td>x</td></tr></table>" << 1;
     QTest::newRow("script and style sheet")
         << "<link rel=stylesheet href=\"/home/ann/s.css\"><script src=\"/home/ann/s.js\"></script>"
-        << "<link rel=stylesheet><script></script>" << 0;
+        << "<link rel=stylesheet>" << 0;
+    QTest::newRow("script element, event handlers, script addresses")
+        << "<p onclick=\"steal()\" class=a ONMOUSEOVER=x>a</p><script>var s = \"<img src=/etc/passwd>\";</script>"
+           "<a href=\"javascript:steal()\">go</a><a href=\" jav&#x09;ascript:x\">t</a><img src=\"vbscript:x\">"
+           "<iframe srcdoc=\"<script>x</script>\"></iframe><svg><script>x</script></svg><b onload>b</b>"
+        << "<p class=a>a</p><a>go</a><a>t</a><img><iframe></iframe><svg></svg><b>b</b>" << 0;
+    QTest::newRow("local addresses in styles")
+        << "<p style=\"background: url(file:///home/ann/a.png) no-repeat\">x</p>"
+           "<p style='background-image: url(&quot;/home/ann/b.png&quot;)'>y</p>"
+           "<style>body { background: url( '/home/ann/c.png' ) } @import \"file:///s.css\"; "
+           "h1 { background: url(https://example.com/w.png) } h2 { background: url(data:image/png;base64,AAAA) }</style>"
+        << "<p style=\"background: none no-repeat\">x</p><p style='background-image: none'>y</p>"
+           "<style>body { background: none } @import none; "
+           "h1 { background: url(https://example.com/w.png) } h2 { background: url(data:image/png;base64,AAAA) }</style>"
+        << 0;
     QTest::newRow("srcset") << "<img srcset=\"/home/a.jpg 2x\" src=\"https://example.com/a.jpg\">"
                             << "<img src=\"https://example.com/a.jpg\">" << 0;
     QTest::newRow("addresses that stay")
@@ -178,6 +197,130 @@ void TestNewsletterLocal::userMayStopASendWithoutItsPictures()
     const QString html = QString::fromUtf8(decodedParts(sent));
     QVERIFY(html.contains("<p>One gone</p>"));
     QVERIFY(!html.contains("gone.png") && !html.contains("<img"));
+}
+
+namespace {
+
+// The pictures of the editor's page once each has come: "w x h" each, or
+// "0x0" for one it does not show.
+QString ShownSizes(FrmEditor& editor)
+{
+    const QString sizes = "Array.prototype.map.call(document.images, function (i) {"
+                          "  return i.complete ? i.naturalWidth + 'x' + i.naturalHeight : 'loading'; }).join(' ')";
+    (void)QTest::qWaitFor([&] { return !RunInPage(editor, sizes).toString().contains("loading"); }, kWaitMs);
+    return RunInPage(editor, sizes).toString();
+}
+
+// The bytes of each picture the page shows from a data address (empty for any other).
+QList<QByteArray> ShownBytes(FrmEditor& editor)
+{
+    QList<QByteArray> bytes;
+    const QStringList sources = RunInPage(editor, "Array.prototype.map.call(document.images, function (i) {"
+                                                  " return i.getAttribute('src'); }).join('\\n')")
+                                    .toString()
+                                    .split('\n');
+    for (const QString& src : sources)
+        bytes << (src.startsWith("data:") ? QByteArray::fromBase64(src.section(',', 1).toLatin1()) : QByteArray());
+    return bytes;
+}
+
+}  // namespace
+
+void TestNewsletterLocal::sendTakesThePicturesTheEditorShows()
+{
+    // Outside the page's folder: a picture with bytes of its own after it, a
+    // picture by file: address, one a page's own attribute names, a file that
+    // is no picture.
+    const QString privatePng = m_env->writeFile("home/ann/private.png", TestEnv::encodedPicture("PNG", 20, 10) + "PRIVATE-TAIL");
+    const QString other = m_env->writeFile("home/ann/other.jpg", TestEnv::encodedPicture("JPEG", 30, 20));
+    const QString secret = m_env->writeFile("home/ann/secret.png", TestEnv::encodedPicture("PNG", 7, 7));
+    const QString notes = m_env->writeFile("home/ann/notes.txt", "private notes");
+    m_env->writeFile("news/pics/chair.png", TestEnv::encodedPicture("PNG", 12, 8));
+    const QString page = m_env->writeFile(
+        "news/letter.htm",
+        QStringLiteral("<html><body onload=\"steal()\"><p>Spring</p><img src=\"%1\" width=1 height=1>"
+                       "<img src=\"%2\"><img src=\"pics/chair.png\" data-zk-file=\"%3\"><img src=\"%4\" alt=notes>"
+                       "<script>steal()</script><a href=\"javascript:steal()\">shop</a>"
+                       "<p style=\"background: url(%3)\">x</p></body></html>")
+            .arg(privatePng, QUrl::fromLocalFile(other).toString(), QUrl::fromLocalFile(secret).toString(), notes)
+            .toUtf8());
+    FrmEditor editor;
+    m_env->prompts().answerFile(page);
+    editor.RunCommand("open");
+    QVERIFY(WaitForPage(editor));
+    // Every picture of this machine the page names is shown, wherever it lies; the file that is no picture is not.
+    QCOMPARE(ShownSizes(editor), QString("20x10 30x20 12x8 0x0"));
+    const QList<QByteArray> shown = ShownBytes(editor);
+    QVERIFY(!shown.at(0).isEmpty() && !shown.at(1).isEmpty());
+    QVERIFY(!shown.at(0).contains("PRIVATE-TAIL"));
+
+    m_env->prompts().clear();
+    m_env->prompts().answer(zk::MsgResult::Yes);
+    const QByteArray sent = SendThroughSink(editor);
+    QVERIFY(!sent.isEmpty());
+    // Asked once: the two pictures from elsewhere that go, the file that stays.
+    QCOMPARE(m_env->prompts().messages().size(), 1);
+    const QString asked = m_env->prompts().records().constFirst().text;
+    QVERIFY2(asked.contains("outside the page's folder") && asked.contains("private.png") && asked.contains("other.jpg"),
+             qPrintable(asked));
+    QVERIFY2(asked.contains("notes.txt: it is not a picture"), qPrintable(asked));
+    QVERIFY(!asked.contains("secret.png") && !asked.contains("chair.png"));
+
+    // The mail carries exactly the pictures shown, those bytes and no others.
+    QList<QPair<QString, QString>> parts = AttachmentsAsRead(sent);
+    std::sort(parts.begin(), parts.end());
+    QCOMPARE(parts, (QList<QPair<QString, QString>>{
+                        {"chair.png", "image/png"}, {"other.jpg", "image/jpeg"}, {"private.png", "image/png"}}));
+    const QByteArray decoded = decodedParts(sent);
+    QVERIFY(decoded.contains(shown.at(0)) && decoded.contains(shown.at(1)));
+    QVERIFY(!decoded.contains("PRIVATE-TAIL") && !decoded.contains("private notes"));
+    // Nothing that runs, nothing of this machine's names.
+    const QString html = QString::fromUtf8(decoded);
+    for (const char* gone : {"<script", "onload", "javascript:", "steal", "url("})
+        QVERIFY2(!html.contains(QLatin1String(gone)), gone);
+    for (const QString& path : {privatePng, other, notes})
+        QVERIFY2(!html.contains(path), qPrintable(path));
+    QCOMPARE(html.count("cid:"), 3);
+}
+
+void TestNewsletterLocal::savedNewsletterShowsAndSendsItsInsertedPicture()
+{
+    const QString garden = m_env->writeFile("pictures/Garden.jpg", TestEnv::encodedPicture("JPEG", 40, 30));
+    const QString saved = QDir(m_env->drive()).filePath("news/saved.htm");
+    {
+        FrmEditor editor;
+        m_env->prompts().answerFile(m_env->writeFile("news/letter.htm", "<html><body><p>Spring</p></body></html>"));
+        editor.RunCommand("open");
+        QVERIFY(WaitForPage(editor));
+        m_env->prompts().answerFile(garden);
+        editor.RunCommand("image");
+        QCOMPARE(ShownSizes(editor), QString("40x30"));
+        m_env->prompts().answerFile(saved);
+        editor.RunCommand("save");
+    }
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    // Named by its file, as the page would name it.
+    QVERIFY2(written.contains(QUrl::fromLocalFile(garden).toString(QUrl::FullyEncoded).toUtf8()), written.constData());
+    QVERIFY(!written.contains("data:") && !written.contains("zk"));
+
+    // Opened again: shown, and sent as shown.
+    FrmEditor again;
+    m_env->prompts().answerFile(saved);
+    again.RunCommand("open");
+    QVERIFY(WaitForPage(again));
+    QCOMPARE(ShownSizes(again), QString("40x30"));
+    const QByteArray shown = ShownBytes(again).value(0);
+    QVERIFY(!shown.isEmpty());
+    m_env->prompts().clear();
+    m_env->prompts().answer(zk::MsgResult::Yes);
+    const QByteArray sent = SendThroughSink(again);
+    QCOMPARE(m_env->prompts().messages().size(), 1);
+    QVERIFY(m_env->prompts().records().constFirst().text.contains("Garden.jpg"));
+    QCOMPARE(AttachmentsAsRead(sent), (QList<QPair<QString, QString>>{{"Garden.jpg", "image/jpeg"}}));
+    QVERIFY(decodedParts(sent).contains(shown));
+    QVERIFY(!QString::fromUtf8(decodedParts(sent)).contains(garden));
 }
 
 QTEST_MAIN(TestNewsletterLocal)
