@@ -85,8 +85,10 @@ constexpr quint32 kMaxTiffPieces = 1u << 20;
 // crashed or answered what cannot be trusted. NoAnswer: no worker read the
 // picture at all (none could be started, none answered within the wall-clock
 // limit, the worker was stopped or killed from outside): the machine's doing,
-// which says nothing of the picture.
-enum class Failure { None, Missing, Unreadable, TooLarge, NotWritten, NotRegular, Denied, Damaged, Bounded, NoAnswer };
+// which says nothing of the picture. Limit: the worker that read the picture
+// met its CPU limit: the picture costs too much here (on a busy machine a
+// sound one may), which says it is not broken no more than that it is sound.
+enum class Failure { None, Missing, Unreadable, TooLarge, NotWritten, NotRegular, Denied, Damaged, Bounded, NoAnswer, Limit };
 Failure LastFailure();
 // Forgets the last failure (called where a routine starts).
 void ClearFailure();

@@ -47,6 +47,11 @@ struct Limits {
     // Most time the program waits for one answer (milliseconds).
     int wallMilliseconds = 0;
 };
+// What a worker sends, in a frame of its own, once it is confined and its
+// decoders are loaded: the program hands it no picture before. A worker that
+// ends or says anything else first has judged nothing.
+inline constexpr const char kReadyWord[] = "ZomeleKaltoPictures ready";
+
 // The limits no sound picture within the pixel limit reaches (a
 // 100-megapixel photo, progressive or CMYK, with 16 MB of colour profile):
 // 1.5 GiB of memory, 20 s of CPU time, an answer within 120 s.

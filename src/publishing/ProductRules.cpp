@@ -107,7 +107,8 @@ public:
 };
 
 // Whether the picture at `path` can be used; throws UnansweredPicture when no
-// worker read it.
+// worker read it. A picture whose reading met a limit is no verdict either:
+// its product is kept (counted usable) and the log says so.
 bool loadable(PublishRun& run, const QString& path)
 {
     if (path.isEmpty())
@@ -115,7 +116,7 @@ bool loadable(PublishRun& run, const QString& path)
     const PublishRun::Measured m = run.measurePicture(path);
     if (m.unanswered)
         throw UnansweredPicture();
-    return m.ok;
+    return m.ok || m.tooCostly;
 }
 
 // Marks the listed products unusable.

@@ -106,6 +106,7 @@ PublishRun::Measured MeasurePictureFile(const QString& path)
         m.height = MeasuredPictureHeight;
     }
     m.unanswered = !m.ok && NoPictureAnswer();
+    m.tooCostly = !m.ok && !m.unanswered && PictureTooCostly();
     return m;
 }
 
@@ -224,6 +225,8 @@ PublishRun::Measured PublishRun::measurePicture(const QString& path)
     if (it != m_measured.constEnd())
         return it.value();
     Measured m = MeasurePictureFile(path);
+    if (m.tooCostly)
+        m_state.log(QStringLiteral("Picture too large to check here, its product kept - ") + path);
     if (!m.unanswered)
         m_measured.insert(path, m);
     return m;

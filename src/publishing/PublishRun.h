@@ -162,6 +162,9 @@ public:
         // Not ok because no picture worker read the file (no verdict on it;
         // not kept: asked again the next time).
         bool unanswered = false;
+        // Not ok because its reading met a limit (the picture costs too much
+        // here, now): no verdict on it; logged when it is measured.
+        bool tooCostly = false;
     };
     Measured measurePicture(const QString& path);
     bool isLoadable(const QString& path) { return !path.isEmpty() && measurePicture(path).ok; }
