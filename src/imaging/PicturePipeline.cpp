@@ -335,6 +335,9 @@ bool WorkersReadSoundPicture(QString* reason)
         sound = image.size() == half && near(image.pixel(2, half.height() / 2), kSoundLeft)
                 && near(image.pixel(half.width() - 3, half.height() / 2), kSoundRight);
     }
+    // (What they answered for files before is forgotten: none of it holds.)
+    if (!sound)
+        PictureAnswers::Clear();
     if (!sound && reason)
         *reason = NoPictureAnswer()
                       ? NoPictureAnswerReason()

@@ -55,8 +55,12 @@ namespace {
 std::atomic<bool> g_inProcess{false};
 
 constexpr qint64 kDefaultMemoryBytes = 1536LL * 1024 * 1024;
-constexpr int kDefaultCpuSeconds = 20;
-constexpr int kDefaultWallMs = 120'000;
+// Three times and more what the costliest sound picture took on a busy
+// machine (a whole progressive CMYK photo of 100 megapixels: 15 s of CPU time
+// in its worker, 44 s to answer at a load of 25 to 30 on 8 cores): a picture
+// that meets a limit here costs too much now, it is not therefore broken.
+constexpr int kDefaultCpuSeconds = 60;
+constexpr int kDefaultWallMs = 300'000;
 
 std::mutex g_limitsMutex;
 Limits g_limits{kDefaultMemoryBytes, kDefaultCpuSeconds, kDefaultWallMs};

@@ -98,17 +98,19 @@ private:
 // run ends failed with this reason (said once, as the run says how it ended).
 class UnansweredPicture : public zk::AppError {
 public:
-    UnansweredPicture()
+    explicit UnansweredPicture(const QString& reason = NoPictureAnswerReason())
         : zk::AppError(zk::RuntimeError::InvalidProcedureCall, QStringLiteral("ProductRules"),
                        QStringLiteral("the products' pictures could not be checked, so none was marked: %1.")
-                           .arg(NoPictureAnswerReason()))
+                           .arg(reason))
     {
     }
 };
 
 // Whether the picture at `path` can be used; throws UnansweredPicture when no
-// worker read it. A picture whose reading met a limit is no verdict either:
-// its product is kept (counted usable) and the log says so.
+// worker read it, or when its refusal cannot be trusted (the workers do not
+// read the program's own sound picture). A picture whose reading met a limit
+// is no verdict either: its product is kept (counted usable) and the log
+// says so.
 bool loadable(PublishRun& run, const QString& path)
 {
     if (path.isEmpty())
@@ -116,6 +118,11 @@ bool loadable(PublishRun& run, const QString& path)
     const PublishRun::Measured m = run.measurePicture(path);
     if (m.unanswered)
         throw UnansweredPicture();
+    // A picture read and refused marks its product only when the workers
+    // read the program's own sound picture.
+    QString reason;
+    if (!m.ok && !m.tooCostly && m.stamp.valid && !run.pictureVerdictsHold(&reason))
+        throw UnansweredPicture(reason);
     return m.ok || m.tooCostly;
 }
 

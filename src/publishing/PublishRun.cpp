@@ -232,6 +232,17 @@ PublishRun::Measured PublishRun::measurePicture(const QString& path)
     return m;
 }
 
+bool PublishRun::pictureVerdictsHold(QString* reason)
+{
+    if (m_verdictsHold)
+        return true;
+    m_verdictsHold = WorkersReadSoundPicture(reason);
+    // (What was measured by workers that cannot be trusted is measured again.)
+    if (!m_verdictsHold)
+        m_measured.clear();
+    return m_verdictsHold;
+}
+
 void PublishRun::measureAhead(const QStringList& paths)
 {
     struct Header {
