@@ -325,6 +325,8 @@ bool near(QRgb a, QRgb b)
 bool WorkersReadSoundPicture(QString* reason)
 {
     const QByteArray bytes = soundPicture();
+    // (The caller's noted failure is left as it was.)
+    const PictureIO::Failure before = PictureIO::LastFailure();
     // (Bytes go to a worker in a memory file of their own: no answer kept
     // for a file can stand in for its reading.)
     PictureIO::ClearFailure();
@@ -345,6 +347,8 @@ bool WorkersReadSoundPicture(QString* reason)
                                        "as it is, so none of its answers can be trusted")
                             .arg(QString::fromLatin1(PictureWorkers::kProgramName));
     PictureIO::ClearFailure();
+    if (before != PictureIO::Failure::None)
+        PictureIO::NoteFailure(before);
     return sound;
 }
 

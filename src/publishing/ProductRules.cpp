@@ -109,8 +109,8 @@ public:
 // Whether the picture at `path` can be used; throws UnansweredPicture when no
 // worker read it, or when its refusal cannot be trusted (the workers do not
 // read the program's own sound picture). A picture whose reading met a limit
-// is no verdict either: its product is kept (counted usable) and the log
-// says so.
+// cannot be used in this run, but is no verdict either: its product is not
+// marked (see markUnlessTooCostly).
 bool loadable(PublishRun& run, const QString& path)
 {
     if (path.isEmpty())
@@ -123,7 +123,16 @@ bool loadable(PublishRun& run, const QString& path)
     QString reason;
     if (!m.ok && !m.tooCostly && m.stamp.valid && !run.pictureVerdictsHold(&reason))
         throw UnansweredPicture(reason);
-    return m.ok || m.tooCostly;
+    return m.ok;
+}
+
+// Adds the product to those marked unusable, unless its own picture met a
+// limit when it was read: too large to check here, it is left out of this
+// run but kept as it is (the log says so).
+void markUnlessTooCostly(PublishRun& run, QStringList& marks, const QString& id, const QString& own)
+{
+    if (own.isEmpty() || !run.measurePicture(own).tooCostly)
+        marks << id;
 }
 
 // Marks the listed products unusable.
@@ -343,7 +352,7 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
             } else {
                 thumbRule = 0;
                 valid = 0;
-                marks << id;
+                markUnlessTooCostly(run, marks, id, own);
                 pictureRule = false;
             }
         };
@@ -370,7 +379,7 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
                 default:
                     thumbRule = 0;
                     valid = 0;
-                    marks << id;
+                    markUnlessTooCostly(run, marks, id, own);
                     pictureRule = false;
                     break;
                 }
@@ -385,7 +394,7 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
             } else {
                 imageRule = 0;
                 valid = 0;
-                marks << id;
+                markUnlessTooCostly(run, marks, id, own);
             }
         } else if (pictureRule && imgsFrom == 1) {
             if (present(row.value(0))) {
@@ -397,7 +406,7 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
                 default:
                     imageRule = 0;
                     valid = 0;
-                    marks << id;
+                    markUnlessTooCostly(run, marks, id, own);
                     break;
                 }
             }
@@ -453,7 +462,7 @@ void SetFullPageLinkRules(PublishRun& run, const QString& projectId)
             const int code = imgsFrom == 0 ? 0 : FunchkWebrRules(run, QString(), own);
             switch (funFullpageSystemfollowlink(imgsFrom, ownLoadable, code)) {
             case 1: ownPage(); break;
-            case 0: noLink(); marks << id; break;
+            case 0: noLink(); markUnlessTooCostly(run, marks, id, own); break;
             default: noLink(); break;
             }
         };

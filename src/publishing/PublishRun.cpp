@@ -226,7 +226,7 @@ PublishRun::Measured PublishRun::measurePicture(const QString& path)
         return it.value();
     Measured m = MeasurePictureFile(path);
     if (m.tooCostly)
-        m_state.log(QStringLiteral("Picture too large to check here, its product kept - ") + path);
+        m_state.log(QStringLiteral("Picture too large to check here, its product left out and kept - ") + path);
     if (!m.unanswered)
         m_measured.insert(path, m);
     return m;
