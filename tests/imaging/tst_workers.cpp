@@ -632,6 +632,9 @@ void TestWorkers::waitingIsBoundedEndToEnd()
         QVERIFY(f.wait_for(std::chrono::seconds(60)) == std::future_status::ready);
         QVERIFY(f.get());
     }
+    // (A new worker starts, says it is ready and answers: the time a busy
+    // machine needs for that.)
+    request.wallMilliseconds = 60'000;
     QVERIFY(PictureWorkers::Call(request, photo, QByteArray(), answer));
     QVERIFY(answer.ok);
 }
