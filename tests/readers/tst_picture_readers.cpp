@@ -519,7 +519,8 @@ void TestPictureReaders::jpegSegmentsAndBmpRows_data()
     }
     for (const QString& reader : kReaders)
         for (const auto& [name, bytes, reason] : files)
-            QTest::addRow("%s, %s", qPrintable(reader), qPrintable(name)) << reader << name << reason;
+            QTest::addRow("%s, %s", qPrintable(reader), qPrintable(name))
+                << reader << name << (reader == QLatin1String("startup") && reason == kTooLarge ? kKeptTooLarge : reason);
 }
 
 void TestPictureReaders::jpegSegmentsAndBmpRows()
