@@ -115,7 +115,7 @@ private:
         }
     }
 
-    // The sampling thread: every 20 ms, the run-queue waits the threads
+    // The sampling thread: every 40 ms, the run-queue waits the threads
     // around the test added since the last sample, summed up from the start.
     void sample()
     {
@@ -124,7 +124,7 @@ private:
         qint64 total = 0;
         std::unique_lock lock(m_mutex);
         m_samples.push_back({NowNs(), 0});
-        while (!m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stop; })) {
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(40), [this] { return m_stop; })) {
             lock.unlock();
             QHash<qint64, qint64> now;
             treeWaits(qint64(::getppid()), now);
