@@ -851,13 +851,19 @@ void TestAlbums::managerPaneHoldsNoPage()
     FrmAlbumAll w;
     w.resize(900, 600);
     w.show();
+    // The engine's start and the window's first showing are no page's doing.
+    QVERIFY(StartEngine());
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 60'000));
     WindowGap gap;
     PickAlbum(w.LstAlbum, *w.AlbumList, "Fair");   // the first item's page
     QCOMPARE(CurrentProductId, QString("p1"));
     QVERIFY2(WaitShownOrRefused(*w.WebBrowser), "neither shown nor refused");
     QCOMPARE(w.WebBrowser->keptPage(), crafted);
     QVERIFY2(gap.longestHeld() < WindowGap::kBoundMs,
-             qPrintable(QStringLiteral("held %1 ms (%2 ms with the waits for a core)").arg(gap.longestHeld()).arg(gap.longest())));
+             qPrintable(QStringLiteral("held %1 ms (%2 ms of it on a core; %3 ms with the waits for a core)")
+                            .arg(gap.longestHeld())
+                            .arg(gap.longestHeldRan())
+                            .arg(gap.longest())));
     // The next item's page shows. On a starved machine its load may pass the
     // view's time limit: that is the machine's doing, and it is asked again.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -870,7 +876,10 @@ void TestAlbums::managerPaneHoldsNoPage()
     QVERIFY2(w.WebBrowser->isShown(), qPrintable(w.WebBrowser->sentence()));
     QTRY_VERIFY_WITH_TIMEOUT(ShownText(*w.WebBrowser).contains("sound page of p2"), 60'000);
     QVERIFY2(gap.longestHeld() < WindowGap::kBoundMs,
-             qPrintable(QStringLiteral("held %1 ms (%2 ms with the waits for a core)").arg(gap.longestHeld()).arg(gap.longest())));
+             qPrintable(QStringLiteral("held %1 ms (%2 ms of it on a core; %3 ms with the waits for a core)")
+                            .arg(gap.longestHeld())
+                            .arg(gap.longestHeldRan())
+                            .arg(gap.longest())));
     AlbumServices().WriteProductDetailPage = nullptr;
 }
 

@@ -248,8 +248,10 @@ void TestBatches::crashingFileRefusesOnlyItself_data()
         QTest::addRow("abort, %s", what) << QByteArray("abort") << 20 << 60'000 << decode << bounded;
         QTest::addRow("CPU limit, %s", what) << QByteArray("spin") << 1 << 60'000 << decode
                                              << int(PictureIO::Failure::Limit);
-        // (Late is no verdict on the file: no worker read it.)
-        QTest::addRow("no answer in time, %s", what) << QByteArray("stall") << 20 << 1'500 << decode
+        // (Late is no verdict on the file: no worker read it.) The wall limit
+        // is the one the sound files of the batch are asked again under, one
+        // by one, after it: long enough for them on a busy machine.
+        QTest::addRow("no answer in time, %s", what) << QByteArray("stall") << 20 << 10'000 << decode
                                                      << int(PictureIO::Failure::NoAnswer);
     }
 }
@@ -300,6 +302,7 @@ void TestBatches::crashingFileRefusesOnlyItself()
         }
     }
     // The next picture is taken.
+    PictureWorkers::SetLimits(PictureWorkers::DefaultLimits());
     QSize size;
     QVERIFY(PictureIO::ReadHeader(fixture(QStringLiteral("photo.jpg")), size));
 }

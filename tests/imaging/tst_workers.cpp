@@ -368,8 +368,6 @@ void TestWorkers::misbehavingWorkerRefusesOnlyThatPicture()
     QFETCH(int, wallMs);
     if (command == "hog" && WorkerSandbox::NoMemoryLimit())
         QSKIP("the workers run without a memory limit (a sanitizer build or the switch)");
-    PictureWorkers::EndIdleWorkers();
-    PictureWorkers::SetLimits({qint64(memoryMb) << 20, cpuSeconds, wallMs});
     // What the worker is asked to open, run or connect to.
     QByteArray argument;
     const QString secret = writeFile(QStringLiteral("secret.png"), fixtureBytes(QStringLiteral("logo.png")));
@@ -394,9 +392,14 @@ void TestWorkers::misbehavingWorkerRefusesOnlyThatPicture()
     QVERIFY(!bad.isEmpty());
     QVERIFY(!PictureIO::Decode(secret).isNull());
 
+    // The small limits hold for the bad picture alone (on a new worker); the
+    // sound pictures before and after it are asked under the default ones.
+    PictureWorkers::EndIdleWorkers();
+    PictureWorkers::SetLimits({qint64(memoryMb) << 20, cpuSeconds, wallMs});
     PictureIO::ClearFailure();
     int status = 0;
     QVERIFY(PictureIO::Decode(bad, QSize(), &status).isNull());
+    PictureWorkers::SetLimits(PictureWorkers::DefaultLimits());
     if (command == "open") {
         // Every way of opening failed without effect: the worker read only
         // the file it was handed, which is no picture, and serves on.

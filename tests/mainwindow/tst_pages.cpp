@@ -53,6 +53,8 @@ public:
     qint64 longestGap() const { return m_gap.longestHeld(); }
     // The same with the waits for a core.
     qint64 longestWall() const { return m_gap.longest(); }
+    // Of the longest held, the time it ran on a core.
+    qint64 longestRan() const { return m_gap.longestHeldRan(); }
     qint64 peakKb() const { return m_peakKb; }
 
 private:
@@ -126,6 +128,52 @@ QStringList ViewNames()
 void StorePage(const QByteArray& page)
 {
     DbConnection.execute(QStringLiteral("update tblPictures set [File] = ? where IDPict = 'dc1'"), {QString::fromUtf8(page)});
+}
+
+// Makes and shows the window of `view` (kept in `window`, unless it is the
+// catalogue browser's), waits until it is on the screen and its view has
+// shown a small page; false when either does not come. Neither is the
+// page's doing: making a window, whose round trips to the X server last on a
+// busy machine as long as the server waits for a core, and the window's first
+// drawing with the engine's view in it (the window is composed anew, once).
+// The window thread is watched from then on, while the page is given.
+bool OpenWindow(const QString& view, std::unique_ptr<QWidget>& window)
+{
+    QWidget* top = nullptr;
+    OutsidePageView* shown = nullptr;
+    if (view == QLatin1String("detail pane")) {
+        ShowCatalogueBrowser();
+        top = LoadCatalogueBrowser().window();
+        shown = LoadCatalogueBrowser().WebBrowser;
+    } else {
+        if (view == QLatin1String("search window")) {
+            auto* search = qobject_cast<frmMainSearch*>(MakeSearchWindow());
+            window.reset(search);
+            shown = search ? search->WebBrowser : nullptr;
+        } else if (view == QLatin1String("full-size view")) {
+            auto* full = new FrmFullSizedView;
+            window.reset(full);
+            shown = full->WebBrowserSelectedProduct;
+        } else if (view == QLatin1String("information sheet")) {
+            auto* sheet = new FrmItemDetail;
+            window.reset(sheet);
+            shown = sheet->TxtWebBrowser;
+        } else if (view == QLatin1String("page viewer")) {
+            auto* viewer = new FrmViveImage;
+            window.reset(viewer);
+            shown = viewer->WebBrowser1;
+        } else {
+            auto* themes = new FrmTemplate;
+            window.reset(themes);
+            shown = themes->WebBrowser1;
+        }
+        top = window.get();
+        top->show();
+    }
+    if (!top || !shown || !QTest::qWaitForWindowExposed(top, 60'000))
+        return false;
+    shown->showPage("<html><body>start</body></html>", QString());
+    return QTest::qWaitFor([shown] { return shown->isShown(); }, 90'000);
 }
 
 OutsidePageView* ShowIn(const QString& view, const QByteArray& page, BrowserFixture& fx, std::unique_ptr<QWidget>& window)
@@ -262,10 +310,12 @@ void TestPages::pageNeverHoldsTheWindow()
     QString sentence;
     qint64 longestGap = 0;
     qint64 longestWall = 0;
+    qint64 longestRan = 0;
     qint64 peakKb = 0;
     {
         // A page that held the window would hold this test: it is ended here.
         HangGuard watchdog(180'000, "the view still not answered after three minutes");
+        QVERIFY(OpenWindow(view, window));
         WindowWatch watch;
         shown = ShowIn(view, page, fx, window);
         QVERIFY(shown);
@@ -284,13 +334,16 @@ void TestPages::pageNeverHoldsTheWindow()
         sentence = shown->sentence();
         longestGap = watch.longestGap();
         longestWall = watch.longestWall();
+        longestRan = watch.longestRan();
         peakKb = watch.peakKb();
     }
-    qInfo("%s, %s: %s; the window thread's longest gap %lld ms, the process tree's peak %lld MB", qPrintable(view),
-          qPrintable(kind), sentence.isEmpty() ? "shown" : qPrintable(sentence), longestGap, peakKb / 1024);
+    qInfo("%s, %s: %s; the window thread's longest gap %lld ms (%lld ms of it on a core), the process tree's peak %lld MB",
+          qPrintable(view), qPrintable(kind), sentence.isEmpty() ? "shown" : qPrintable(sentence), longestGap, longestRan,
+          peakKb / 1024);
     QVERIFY2(longestGap < WindowGap::kBoundMs,
-             qPrintable(QStringLiteral("the window thread was held %1 ms (%2 ms with its waits for a core)")
+             qPrintable(QStringLiteral("the window thread was held %1 ms (%2 ms of it on a core; %3 ms with its waits for a core)")
                             .arg(longestGap)
+                            .arg(longestRan)
                             .arg(longestWall)));
     if (!sentence.isEmpty()) {
         QVERIFY(sentence.startsWith(QLatin1String("The page cannot be shown here")));

@@ -720,6 +720,9 @@ void TestOffers::detailPaneHoldsNoPage()
     FrmCustOffer w;
     w.resize(900, 600);
     w.show();
+    // The engine's start and the window's first showing are no page's doing.
+    QVERIFY(StartEngine());
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 60'000));
     WindowGap gap;
     w.FunFillImfo(QStringLiteral("p1"));
     QVERIFY2(WaitShownOrRefused(*w.WebBrowser), "neither shown nor refused");

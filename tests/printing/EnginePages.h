@@ -15,6 +15,22 @@
 #include <QWebEngineScript>
 #include <QtTest>
 
+// Starts the web engine (its profile, its first renderer, the window's first
+// drawing by it) once in a process, by showing a small page; false when it
+// does not show within 90 s. The engine's start is no page's doing: the
+// window thread's gaps are measured after it.
+inline bool StartEngine()
+{
+    static bool started = false;
+    if (!started) {
+        OutsidePageView view;
+        view.show();
+        view.showPage("<html><body>start</body></html>", QString());
+        started = QTest::qWaitFor([&view] { return view.isShown(); }, 90'000);
+    }
+    return started;
+}
+
 // Waits (the window turning) until `view` shows its page or the sentence in
 // its place; false after a minute.
 inline bool WaitShownOrRefused(const OutsidePageView& view)

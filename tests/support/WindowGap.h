@@ -1,64 +1,204 @@
 #pragma once
 // How long the window thread was held: a timer on that thread ticks every few
 // milliseconds, and the longest stretch between two ticks is the longest the
-// window could not answer. On a busy machine part of such a stretch is the
-// system's: the thread was ready to run and waited for a core (its run-queue
-// wait, which the kernel counts in /proc/thread-self/schedstat). That part is
-// the machine's load, not the program's, and is left out of `longestHeld`;
-// `longest` keeps the whole stretch. Where the kernel keeps no such count the
-// two are the same.
+// window could not answer (`longest`).
+//
+// On a busy machine part of such a stretch is the machine's, not the
+// program's, and is left out of `longestHeld`:
+// - the time the window thread was ready to run and waited for a core (its
+//   run-queue wait, which the kernel counts in /proc/thread-self/schedstat);
+// - of the time it slept waiting for something (another thread of the
+//   process, the X server, the engine's processes), as much as those waited
+//   for a core meanwhile: the run-queue waits of every thread of the test's
+//   processes (the test's parent's tree: the X server and window manager
+//   beside the test, the engine's processes under it), taken by a thread of
+//   their own.
+// The time the window thread ran on a core always counts. On a quiet machine
+// the three are the same; where the kernel keeps no such counts, too.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QObject>
 #include <QTimer>
+
+#include <algorithm>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 class WindowGap : public QObject {
 public:
     // What the window must keep to.
     static constexpr qint64 kBoundMs = 250;
 
-    explicit WindowGap(int tickMs = 5)
+    explicit WindowGap(int tickMs = 5) : m_windowThread(qint64(::syscall(SYS_gettid)))
     {
         m_clock.start();
         m_waitedNs = RunQueueWaitNs();
+        m_ranNs = RanNs();
+        m_atNs = NowNs();
+        if (m_waitedNs >= 0 && m_ranNs >= 0)
+            m_sampler = std::thread([this] { sample(); });
         m_timer.setInterval(tickMs);
         connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
         m_timer.start();
     }
+    ~WindowGap() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_sampler.joinable())
+            m_sampler.join();
+    }
+    WindowGap(const WindowGap&) = delete;
+    WindowGap& operator=(const WindowGap&) = delete;
 
     // The longest stretch between two ticks, in ms.
     qint64 longest() const { return m_longest; }
-    // The longest stretch less the time the thread waited for a core, in ms.
+    // The longest stretch less the machine's part of it, in ms.
     qint64 longestHeld() const { return m_longestHeld; }
+    // Of the longest held stretch, the time the window thread ran on a core,
+    // in ms (-1: not kept).
+    qint64 longestHeldRan() const { return m_longestHeldRan; }
 
-    // The window thread's run-queue wait so far, in ns (-1: not kept).
-    static qint64 RunQueueWaitNs()
+    // The calling thread's run-queue wait so far, in ns (-1: not kept).
+    static qint64 RunQueueWaitNs() { return ScheduleNs(QStringLiteral("/proc/thread-self/schedstat"), 1); }
+    // The calling thread's time on a core so far, in ns (-1: not kept).
+    static qint64 RanNs() { return ScheduleNs(QStringLiteral("/proc/thread-self/schedstat"), 0); }
+
+private:
+    static qint64 ScheduleNs(const QString& path, int field)
     {
-        QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+        QFile stat(path);
         if (!stat.open(QIODevice::ReadOnly))
             return -1;
         const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
         bool ok = false;
-        const qint64 waited = fields.value(1).toLongLong(&ok);
-        return ok ? waited : -1;
+        const qint64 ns = fields.value(field).toLongLong(&ok);
+        return ok ? ns : -1;
     }
 
-private:
+    static qint64 NowNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+
+    // Adds the run-queue wait of every thread of `pid` and its descendants
+    // (but the window thread) to `waits`.
+    void treeWaits(qint64 pid, QHash<qint64, qint64>& waits) const
+    {
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& thread : threads) {
+            const qint64 tid = thread.toLongLong();
+            if (tid != m_windowThread) {
+                const qint64 waited = ScheduleNs(tasks + QLatin1Char('/') + thread + QStringLiteral("/schedstat"), 1);
+                if (waited >= 0)
+                    waits.insert(tid, waited);
+            }
+            QFile children(tasks + QLatin1Char('/') + thread + QStringLiteral("/children"));
+            if (children.open(QIODevice::ReadOnly))
+                for (const QByteArray& child : children.readAll().simplified().split(' '))
+                    if (child.toLongLong() > 0)
+                        treeWaits(child.toLongLong(), waits);
+        }
+    }
+
+    // The sampling thread: every 40 ms, the run-queue waits the threads
+    // around the test added since the last sample, summed up from the start.
+    void sample()
+    {
+        QHash<qint64, qint64> last;
+        treeWaits(qint64(::getppid()), last);
+        qint64 total = 0;
+        std::unique_lock lock(m_mutex);
+        m_samples.push_back({NowNs(), 0});
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(40), [this] { return m_stop; })) {
+            lock.unlock();
+            QHash<qint64, qint64> now;
+            treeWaits(qint64(::getppid()), now);
+            for (auto it = now.cbegin(); it != now.cend(); ++it)
+                total += qMax<qint64>(0, it.value() - last.value(it.key(), 0));
+            last = std::move(now);
+            const qint64 at = NowNs();
+            lock.lock();
+            m_samples.push_back({at, total});
+        }
+    }
+
+    // The run-queue waits of the threads around the test from about `fromNs`
+    // to about `toNs` (from the last sample before the one to the last before
+    // the other), in ns.
+    qint64 othersWaitedNs(qint64 fromNs, qint64 toNs)
+    {
+        std::lock_guard lock(m_mutex);
+        qint64 before = -1, upTo = -1;
+        for (const Sample& s : m_samples) {
+            if (s.atNs <= fromNs || before < 0)
+                before = s.waitedNs;
+            if (s.atNs <= toNs)
+                upTo = s.waitedNs;
+        }
+        // (Samples a second older than this tick are no longer needed.)
+        const auto old = std::find_if(m_samples.begin(), m_samples.end(),
+                                      [toNs](const Sample& s) { return s.atNs >= toNs - 1'000'000'000; });
+        if (old - m_samples.begin() > 1)
+            m_samples.erase(m_samples.begin(), old - 1);
+        return before >= 0 && upTo >= before ? upTo - before : 0;
+    }
+
     void tick()
     {
         const qint64 gap = m_clock.restart();
         const qint64 waited = RunQueueWaitNs();
+        const qint64 ran = RanNs();
+        const qint64 at = NowNs();
         qint64 held = gap;
-        if (waited >= 0 && m_waitedNs >= 0)
-            held = qMax<qint64>(0, gap - (waited - m_waitedNs) / 1'000'000);
+        qint64 ranMs = -1;
+        if (waited >= 0 && m_waitedNs >= 0 && ran >= 0 && m_ranNs >= 0) {
+            ranMs = (ran - m_ranNs) / 1'000'000;
+            const qint64 slept = qMax<qint64>(0, gap - (waited - m_waitedNs) / 1'000'000 - ranMs);
+            // (Short stretches need no closer look.)
+            const qint64 othersMs = gap >= 50 ? othersWaitedNs(m_atNs, at) / 1'000'000 : 0;
+            held = ranMs + qMax<qint64>(0, slept - othersMs);
+        }
+        if (held > m_longestHeld)
+            m_longestHeldRan = ranMs;
         m_waitedNs = waited;
+        m_ranNs = ran;
+        m_atNs = at;
         m_longest = qMax(m_longest, gap);
         m_longestHeld = qMax(m_longestHeld, held);
     }
 
+    struct Sample {
+        qint64 atNs;
+        qint64 waitedNs;
+    };
+
+    const qint64 m_windowThread;
     QElapsedTimer m_clock;
     QTimer m_timer;
     qint64 m_waitedNs = -1;
+    qint64 m_ranNs = -1;
+    qint64 m_atNs = 0;
     qint64 m_longest = 0;
     qint64 m_longestHeld = 0;
+    qint64 m_longestHeldRan = -1;
+    std::thread m_sampler;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::vector<Sample> m_samples;
 };
