@@ -6,13 +6,16 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
 #include <QMimeDatabase>
+#include <QMutex>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTextDocument>
@@ -33,9 +36,12 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -67,23 +73,57 @@ bool NamespacesAllowed()
 [[maybe_unused]] const bool g_prepared = (OutsidePage::PrepareEngine(), true);
 
 // ---------------------------------------------------------------------------
-// The pages on show, by the host of the address each was loaded from.
+// The pages on show, by the host of the address each was loaded from. The
+// table is the window thread's; each page's entry is shared with the threads
+// that look its files up and read them.
 
 struct Entry {
     QByteArray html;     // the page itself
     QString pagePath;    // its path in its address ("/name")
     QString folder;      // its own folder (canonical; "" for none)
-    qint64 served = 0;   // the bytes of its files handed out so far
+    std::atomic<bool> gone{false};   // replaced or let go: what it still asks for is refused
+
+    // The name on disk of `part` in `folder`, letter case aside ("" for
+    // none); each folder is listed once for the page, when first asked.
+    QString nameIn(const QString& folder, const QString& part)
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_listings.find(folder);
+        if (it == m_listings.end())
+            it = m_listings.insert(folder, zk::NamesIgnoringCase(folder));
+        return it->value(part.toCaseFolded());
+    }
+    // Takes `bytes` more of the page's budget; false (nothing taken) when past it.
+    bool take(qint64 bytes)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_served + bytes > kPageBudgetBytes)
+            return false;
+        m_served += bytes;
+        return true;
+    }
+
+private:
+    QMutex m_mutex;
+    qint64 m_served = 0;   // the bytes of its files handed out so far
+    QHash<QString, QHash<QString, QString>> m_listings;
 };
 
-QHash<QString, Entry>& Entries()
+QHash<QString, std::shared_ptr<Entry>>& Entries()
 {
-    static QHash<QString, Entry> entries;
+    static QHash<QString, std::shared_ptr<Entry>> entries;
     return entries;
 }
 
-quint64 g_hostSerial = 0;
 quint64 g_viewSerial = 0;
+
+// A host label no page can guess: 128 bits of the system's random source.
+QString UnguessableLabel()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+}
 
 bool IsSupportFolder(const QString& name)
 {
@@ -103,42 +143,153 @@ qint64 FileBound(const QString& path)
     return kPageBudgetBytes;
 }
 
-// The path of `relative` below `base` as spelled on disk, when it is a
-// regular file inside `base` (a link that leads out of it is not); "" else.
-QString FileInside(const QString& base, const QStringList& parts)
+// A file up to this size is handed to the engine as its bytes, read at once;
+// a larger one as the open file (at most kPageBudgetBytes / kReadWholeBytes
+// of them per page).
+constexpr qint64 kReadWholeBytes = 4LL * 1024 * 1024;
+
+// The path on disk of the entry `parts` names below the folder `base`
+// (canonical), each name as written or else letter case aside, when it stays
+// inside `base` (a link that leads out of it does not); "" else.
+QString FileInside(Entry& entry, const QString& base, const QStringList& parts)
 {
-    if (base.isEmpty())
+    if (base.isEmpty() || parts.isEmpty())
         return QString();
-    const QString canonicalBase = QFileInfo(base).canonicalFilePath();
-    if (canonicalBase.isEmpty())
-        return QString();
-    const QString found = zk::FindCaseInsensitive(canonicalBase + QLatin1Char('/') + parts.join(QLatin1Char('/')));
-    const QString canonical = QFileInfo(found).canonicalFilePath();
-    if (canonical.isEmpty() || !canonical.startsWith(canonicalBase + QLatin1Char('/')))
+    QString current = base;
+    for (const QString& part : parts) {
+        QString next = current + QLatin1Char('/') + part;
+        struct stat st {};
+        if (::stat(QFile::encodeName(next).constData(), &st) != 0) {
+            const QString onDisk = entry.nameIn(current, part);
+            if (onDisk.isEmpty())
+                return QString();
+            next = current + QLatin1Char('/') + onDisk;
+        }
+        current = next;
+    }
+    const QString canonical = QFileInfo(current).canonicalFilePath();
+    if (canonical.isEmpty() || !canonical.startsWith(base + QLatin1Char('/')))
         return QString();
     return canonical;
 }
 
+// A support file of the program folder a page names ("jsfiles/...",
+// "bgimages/..."): only from within that support folder.
+QString SupportFile(Entry& entry, const QStringList& parts)
+{
+    if (parts.size() < 2 || !IsSupportFolder(parts.first()))
+        return QString();
+    const QString program = QFileInfo(zk::ProgramFolder()).canonicalFilePath();
+    if (program.isEmpty())
+        return QString();
+    QString name = parts.first();
+    if (!QFileInfo::exists(program + QLatin1Char('/') + name))
+        name = entry.nameIn(program, name);
+    if (name.isEmpty())
+        return QString();
+    const QFileInfo folder(program + QLatin1Char('/') + name);
+    if (!folder.isDir())
+        return QString();
+    return FileInside(entry, folder.canonicalFilePath(), parts.mid(1));
+}
+
+// What a request for one of a page's files gets.
+struct Answer {
+    quint64 request = 0;
+    QWebEngineUrlRequestJob::Error error = QWebEngineUrlRequestJob::NoError;
+    QByteArray type;
+    QByteArray bytes;   // the file's bytes (a small file)
+    int fd = -1;        // the open file (a large one)
+};
+
+// Looks the file up and reads it (off the window thread).
+Answer Serve(Entry& entry, const QStringList& parts)
+{
+    Answer answer;
+    if (entry.gone.load()) {
+        answer.error = QWebEngineUrlRequestJob::RequestDenied;
+        return answer;
+    }
+    QString file = FileInside(entry, entry.folder, parts);
+    if (file.isEmpty())
+        file = SupportFile(entry, parts);
+    if (file.isEmpty()) {
+        answer.error = QWebEngineUrlRequestJob::UrlNotFound;
+        return answer;
+    }
+    // Opened without waiting (a pipe put in the file's place is not waited
+    // on) and taken only as a regular file within its bound.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        answer.error = QWebEngineUrlRequestJob::UrlNotFound;
+        return answer;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > FileBound(file) || !entry.take(st.st_size)) {
+        ::close(fd);
+        answer.error = QWebEngineUrlRequestJob::RequestDenied;
+        return answer;
+    }
+    answer.type = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toLatin1();
+    if (st.st_size > kReadWholeBytes) {
+        answer.fd = fd;
+        return answer;
+    }
+    answer.bytes.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    while (got < answer.bytes.size()) {
+        const ssize_t n = ::read(fd, answer.bytes.data() + got, size_t(answer.bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    answer.bytes.truncate(got);
+    return answer;
+}
+
+// Hands out the pages' files. The window thread only checks who asks for
+// what and hands the answers to the engine; the files are looked up and read
+// by two threads of the handler's own, and the answers go back in slices of
+// a few milliseconds, so no page, however many files it names, holds the window.
 class SchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    explicit SchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) { m_pool.setMaxThreadCount(2); }
+    ~SchemeHandler() override
+    {
+        m_pool.clear();
+        m_pool.waitForDone();
+        for (const Answer& answer : std::as_const(m_answers))
+            if (answer.fd >= 0)
+                ::close(answer.fd);
+    }
 
     void requestStarted(QWebEngineUrlRequestJob* job) override
     {
         const QUrl url = job->requestUrl();
-        auto it = Entries().find(url.host());
-        if (it == Entries().end() || job->requestMethod() != "GET") {
+        auto it = Entries().constFind(url.host());
+        if (it == Entries().cend() || job->requestMethod() != "GET") {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
-        Entry& entry = it.value();
+        const std::shared_ptr<Entry> entry = it.value();
+        // Only the page itself asks for its files. The page is asked for by
+        // the view (no initiator) or by a frame of its own.
+        const QUrl initiator = job->initiator();
+        const bool byPage = initiator.scheme() == QLatin1String(OutsidePage::kScheme) && initiator.host() == url.host();
         const QString path = url.path(QUrl::FullyDecoded);
-        if (path == entry.pagePath) {
+        if (path == entry->pagePath && (byPage || initiator.isEmpty())) {
             auto* buffer = new QBuffer;
-            buffer->setData(entry.html);
+            buffer->setData(entry->html);
             buffer->open(QIODevice::ReadOnly);
             QObject::connect(job, &QObject::destroyed, buffer, &QObject::deleteLater);
             job->reply(QByteArrayLiteral("text/html"), buffer);
+            return;
+        }
+        if (!byPage) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
         const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -153,40 +304,84 @@ public:
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        QString file = FileInside(entry.folder, parts);
-        if (file.isEmpty() && IsSupportFolder(parts.first()))
-            file = FileInside(zk::ProgramFolder(), parts);
-        if (file.isEmpty()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        // Opened without waiting (a pipe put in the file's place is not
-        // waited on) and taken only as a regular file within its bound.
-        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st {};
-        if (fd < 0) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > FileBound(file)
-            || entry.served + st.st_size > kPageBudgetBytes) {
-            ::close(fd);
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        entry.served += st.st_size;
-        auto* device = new QFile;
-        if (!device->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            delete device;
-            job->fail(QWebEngineUrlRequestJob::RequestFailed);
-            return;
-        }
-        static const QMimeDatabase types;
-        QByteArray type = types.mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toLatin1();
-        QObject::connect(job, &QObject::destroyed, device, &QObject::deleteLater);
-        job->reply(type, device);
+        const quint64 request = ++m_lastRequest;
+        m_jobs.insert(request, job);
+        m_pool.start([this, entry, parts, request] {
+            Answer answer = Serve(*entry, parts);
+            answer.request = request;
+            QMutexLocker lock(&m_mutex);
+            m_answers.push_back(std::move(answer));
+            if (!m_handing) {
+                m_handing = true;
+                QMetaObject::invokeMethod(this, [this] { handAnswers(); }, Qt::QueuedConnection);
+            }
+        });
     }
+
+private:
+    // Hands the answers come so far to their requests (those still asking),
+    // for at most a few milliseconds at a time.
+    void handAnswers()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            Answer answer;
+            {
+                QMutexLocker lock(&m_mutex);
+                if (m_answers.empty()) {
+                    m_handing = false;
+                    return;
+                }
+                if (clock.elapsed() >= 4) {
+                    QMetaObject::invokeMethod(this, [this] { handAnswers(); }, Qt::QueuedConnection);
+                    return;
+                }
+                answer = std::move(m_answers.front());
+                m_answers.pop_front();
+            }
+            hand(answer);
+        }
+    }
+
+    void hand(Answer& answer)
+    {
+        QPointer<QWebEngineUrlRequestJob> job = m_jobs.take(answer.request);
+        if (!job) {
+            if (answer.fd >= 0)
+                ::close(answer.fd);
+            return;
+        }
+        if (answer.error != QWebEngineUrlRequestJob::NoError) {
+            job->fail(answer.error);
+            return;
+        }
+        QIODevice* device = nullptr;
+        if (answer.fd >= 0) {
+            auto* file = new QFile;
+            if (!file->open(answer.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(answer.fd);
+                delete file;
+                job->fail(QWebEngineUrlRequestJob::RequestFailed);
+                return;
+            }
+            device = file;
+        } else {
+            auto* buffer = new QBuffer;
+            buffer->setData(answer.bytes);
+            buffer->open(QIODevice::ReadOnly);
+            device = buffer;
+        }
+        QObject::connect(job, &QObject::destroyed, device, &QObject::deleteLater);
+        job->reply(answer.type, device);
+    }
+
+    QThreadPool m_pool;
+    quint64 m_lastRequest = 0;
+    QHash<quint64, QPointer<QWebEngineUrlRequestJob>> m_jobs;   // the requests being looked up, by number
+    QMutex m_mutex;                                             // guards the two below
+    std::deque<Answer> m_answers;
+    bool m_handing = false;   // a hand-over is on its way to the window thread
 };
 
 // Every request a page makes: its own scheme and data addresses pass, any
@@ -554,8 +749,10 @@ qint64 OutsidePageView::rendererPid() const
 
 void OutsidePageView::forgetEntry()
 {
-    if (!m_host.isEmpty())
-        Entries().remove(m_host);
+    if (!m_host.isEmpty()) {
+        if (const std::shared_ptr<Entry> entry = Entries().take(m_host))
+            entry->gone = true;
+    }
     m_host.clear();
 }
 
@@ -710,16 +907,18 @@ void OutsidePageView::load(const QByteArray& html, const QString& folder, const 
     // view's pages end in the view's own name (the engine's site is a host's
     // last two labels), so the engine goes from page to page within one site,
     // in the renderer it has, without the full navigation to another site.
-    m_host = QStringLiteral("p%1.%2").arg(++g_hostSerial).arg(m_site);
-    Entry entry;
-    entry.html = html;
-    entry.pagePath = QLatin1Char('/') + name;
-    entry.folder = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+    // The host's first label cannot be guessed: no page, of this view or of
+    // another, can name another page's files.
+    m_host = UnguessableLabel() + QLatin1Char('.') + m_site;
+    auto entry = std::make_shared<Entry>();
+    entry->html = html;
+    entry->pagePath = QLatin1Char('/') + name;
+    entry->folder = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
     Entries().insert(m_host, entry);
     QUrl url;
     url.setScheme(QLatin1String(OutsidePage::kScheme));
     url.setHost(m_host);
-    url.setPath(entry.pagePath);
+    url.setPath(entry->pagePath);
     ensureEngine();
     m_page->expected = url;
     m_stack->setCurrentWidget(m_view);

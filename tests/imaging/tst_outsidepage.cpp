@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -20,6 +22,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +51,8 @@ private slots:
     void profileKeepsNothingAndRunsNoPageScript();
     void pageReachesOnlyItsOwnFiles();
     void nextPageReachesOnlyItsOwnFolder();
+    void pageReachesNoOtherViewsPage();
+    void supportFilesOnlyFromTheirOwnFolders();
     void programScriptsRunPageScriptsDoNot();
     void linkIsNotFollowed();
     void markdownAndPlainText_data();
@@ -145,6 +150,97 @@ void TestOutsidePage::nextPageReachesOnlyItsOwnFolder()
         return Evaluate(&view, QStringLiteral("Array.from(document.images).every(i => i.complete)")).toBool();
     }, 60'000));
     QCOMPARE(PictureWidths(view), (QVariantList{9, 0, 0, 9}));
+}
+
+// Two views: each page names the other's address, as a picture and as a style
+// sheet, and gets nothing of the other's folder; the hosts cannot be guessed.
+void TestOutsidePage::pageReachesNoOtherViewsPage()
+{
+    TestEnv env(false);
+    const QByteArray red = "p { color: rgb(255, 0, 0); }";
+    env.writeFile(QStringLiteral("a/own.png"), TestEnv::encodedPicture("PNG", 7, 5));
+    env.writeFile(QStringLiteral("a/style.css"), red);
+    env.writeFile(QStringLiteral("b/own.png"), TestEnv::encodedPicture("PNG", 9, 5));
+    env.writeFile(QStringLiteral("b/style.css"), red);
+    OutsidePageView one, two;
+    for (OutsidePageView* view : {&one, &two}) {
+        view->resize(400, 300);
+        view->show();
+    }
+    const auto naming = [](const QUrl& other) {
+        const QByteArray at = other.resolved(QUrl(QStringLiteral("own.png"))).toEncoded();
+        return "<html><head><link rel=\"stylesheet\" href=\""
+               + other.resolved(QUrl(QStringLiteral("style.css"))).toEncoded()
+               + "\"></head><body><p id=\"p\">text</p><img src=\"own.png\"><img src=\"" + at + "\"></body></html>";
+    };
+    two.showPage("<html><body><img src=\"own.png\"></body></html>", env.drive() + QStringLiteral("/b"));
+    WaitShown(two);
+    QTRY_COMPARE_WITH_TIMEOUT(PictureWidths(two), (QVariantList{9}), 60'000);
+    one.showPage(naming(two.page()->url()), env.drive() + QStringLiteral("/a"));
+    WaitShown(one);
+    two.showPage(naming(one.page()->url()), env.drive() + QStringLiteral("/b"));
+    WaitShown(two);
+    if (QTest::currentTestFailed())
+        return;
+    for (auto [view, own] : {std::pair{&one, 7}, std::pair{&two, 9}}) {
+        QVERIFY(QTest::qWaitFor([&] {
+            return Evaluate(view, QStringLiteral("Array.from(document.images).every(i => i.complete)")).toBool();
+        }, 60'000));
+        QCOMPARE(PictureWidths(*view), (QVariantList{own, 0}));
+        QCOMPARE(Evaluate(view, QStringLiteral("getComputedStyle(document.getElementById('p')).color")).toString(),
+                 QStringLiteral("rgb(0, 0, 0)"));
+        // The first label of a page's host is 128 random bits; the rest is the view's own.
+        const QStringList labels = view->page()->url().host().split(QLatin1Char('.'));
+        QCOMPARE(labels.size(), 3);
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(labels.first()).hasMatch(),
+                 qPrintable(labels.first()));
+    }
+    QVERIFY(one.page()->url().host().section(QLatin1Char('.'), 1) != two.page()->url().host().section(QLatin1Char('.'), 1));
+}
+
+// The program's support files a page names come only from within their own
+// folders: a link in "jsfiles" or "bgimages" that leads out of it gives nothing.
+void TestOutsidePage::supportFilesOnlyFromTheirOwnFolders()
+{
+    TestEnv env(false);
+    const QString program = env.drive() + QStringLiteral("/program");
+    env.writeFile(QStringLiteral("program/secret.png"), TestEnv::encodedPicture("PNG", 11, 5));
+    env.writeFile(QStringLiteral("program/dataCatalog.ini"), "p { color: rgb(255, 0, 0); }");
+    env.writeFile(QStringLiteral("program/jsfiles/in.png"), TestEnv::encodedPicture("PNG", 7, 5));
+    env.writeFile(QStringLiteral("program/BgImages/in.png"), TestEnv::encodedPicture("PNG", 9, 5));
+    const QString elsewhere = env.writeFile(QStringLiteral("elsewhere/away.png"), TestEnv::encodedPicture("PNG", 13, 5));
+    QDir().mkpath(program + QStringLiteral("/jsfiles/sub"));
+    QVERIFY(QFile::link(QStringLiteral("../secret.png"), program + QStringLiteral("/jsfiles/out.png")));
+    QVERIFY(QFile::link(QStringLiteral("../dataCatalog.ini"), program + QStringLiteral("/jsfiles/x.css")));
+    QVERIFY(QFile::link(QStringLiteral("../in.png"), program + QStringLiteral("/jsfiles/sub/back.png")));
+    QVERIFY(QFile::link(elsewhere, program + QStringLiteral("/BgImages/away.png")));
+    QDir().mkpath(env.drive() + QStringLiteral("/page"));
+    const QByteArray oldProgram = qgetenv("ZOMELEKALTO_PROGRAM_DIR");
+    qputenv("ZOMELEKALTO_PROGRAM_DIR", program.toUtf8());
+    const auto restore = qScopeGuard([&] {
+        if (oldProgram.isEmpty())
+            qunsetenv("ZOMELEKALTO_PROGRAM_DIR");
+        else
+            qputenv("ZOMELEKALTO_PROGRAM_DIR", oldProgram);
+    });
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    view.showPage("<html><head><link rel=\"stylesheet\" href=\"jsfiles/x.css\"></head><body><p id=\"p\">text</p>"
+                  "<img src=\"jsfiles/in.png\">"          // 7
+                  "<img src=\"jsfiles/out.png\">"         // 0: a link to the program folder
+                  "<img src=\"jsfiles/sub/back.png\">"    // 7: a link that stays inside
+                  "<img src=\"bgimages/IN.png\">"         // 9: the folder and name spelled otherwise
+                  "<img src=\"bgimages/away.png\">"       // 0: a link elsewhere
+                  "</body></html>",
+                  env.drive() + QStringLiteral("/page"));
+    WaitShown(view);
+    QVERIFY(QTest::qWaitFor([&] {
+        return Evaluate(&view, QStringLiteral("Array.from(document.images).every(i => i.complete)")).toBool();
+    }, 60'000));
+    QCOMPARE(PictureWidths(view), (QVariantList{7, 0, 7, 9, 0}));
+    QCOMPARE(Evaluate(&view, QStringLiteral("getComputedStyle(document.getElementById('p')).color")).toString(),
+             QStringLiteral("rgb(0, 0, 0)"));
 }
 
 void TestOutsidePage::programScriptsRunPageScriptsDoNot()
