@@ -20,9 +20,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -144,6 +146,19 @@ struct Sample {
     QString sentence;
 };
 
+// Runs the event loop, as the program's window does, until `view` answered
+// (or the give-up time), or for `ms` when no view is given.
+void RunLoop(OutsidePageView* view, int ms)
+{
+    QEventLoop loop;
+    if (view) {
+        QObject::connect(view, &OutsidePageView::shown, &loop, &QEventLoop::quit);
+        QObject::connect(view, &OutsidePageView::refused, &loop, &QEventLoop::quit);
+    }
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 Sample Show(OutsidePageView& view, const QByteArray& page, const QString& folder)
 {
     Sample s;
@@ -152,16 +167,13 @@ Sample Show(OutsidePageView& view, const QByteArray& page, const QString& folder
     const double cpu = ThreadCpuSeconds();
     clock.start();
     view.showPage(page, folder, OutsidePage::Kind::Html, QStringLiteral("productdetailinfo.html"));
-    while (view.isLoading() && clock.elapsed() < kGiveUpMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    if (view.isLoading())
+        RunLoop(&view, kGiveUpMs);
     s.seconds = clock.nsecsElapsed() / 1e9;
     s.shown = view.isShown();
     s.sentence = view.sentence();
     // The stretch runs on a little after the answer (what the page left to do).
-    QElapsedTimer after;
-    after.start();
-    while (after.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    RunLoop(nullptr, 300);
     s.heldMs = gap.longestHeld();
     s.windowCpu = ThreadCpuSeconds() - cpu;
     return s;

@@ -82,6 +82,7 @@ struct Entry {
     QString pagePath;    // its path in its address ("/name")
     QString folder;      // its own folder (canonical; "" for none)
     std::atomic<bool> gone{false};   // replaced or let go: what it still asks for is refused
+    bool listed = false;             // its folder's listing has been asked for (window thread)
 
     // The name on disk of `part` in `folder`, letter case aside ("" for
     // none); each folder is listed once for the page, when first asked.
@@ -92,6 +93,26 @@ struct Entry {
         if (it == m_listings.end())
             it = m_listings.insert(folder, zk::NamesIgnoringCase(folder));
         return it->value(part.toCaseFolded());
+    }
+    // Lists the page's own folder (ahead of its requests).
+    void listFolder()
+    {
+        if (!folder.isEmpty())
+            nameIn(folder, QString());
+    }
+    // Whether `name` is known to be missing from the page's own folder: the
+    // folder's listing is made and not being made now (never waits); false
+    // when not known yet.
+    bool knownMissing(const QString& name)
+    {
+        if (folder.isEmpty())
+            return true;
+        if (!m_mutex.tryLock())
+            return false;
+        const auto it = m_listings.constFind(folder);
+        const bool missing = it != m_listings.cend() && !it->contains(name.toCaseFolded());
+        m_mutex.unlock();
+        return missing;
     }
     // Takes `bytes` more of the page's budget; false (nothing taken) when past it.
     bool take(qint64 bytes)
@@ -266,44 +287,68 @@ public:
                 ::close(answer.fd);
     }
 
+    // What the window thread makes of a request, before any file is looked up.
+    enum class Verdict { Refused, Page, Missing, LookUp };
+    struct Decision {
+        Verdict verdict = Verdict::Refused;
+        std::shared_ptr<Entry> entry;
+        QStringList parts;
+    };
+    Decision decide(const QUrl& url, const QUrl& initiator)
+    {
+        Decision d;
+        auto it = Entries().constFind(url.host());
+        if (it == Entries().cend())
+            return d;
+        d.entry = it.value();
+        if (!d.entry->listed) {
+            // The page's folder is listed while the page itself is on its way.
+            d.entry->listed = true;
+            m_pool.start([entry = d.entry] { entry->listFolder(); });
+        }
+        // Only the page itself asks for its files. The page is asked for by
+        // the view (no initiator) or by a frame of its own.
+        const bool byPage = initiator.scheme() == QLatin1String(OutsidePage::kScheme) && initiator.host() == url.host();
+        const QString path = url.path(QUrl::FullyDecoded);
+        if (path == d.entry->pagePath && (byPage || initiator.isEmpty())) {
+            d.verdict = Verdict::Page;
+            return d;
+        }
+        if (!byPage)
+            return d;
+        d.parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (const QString& part : std::as_const(d.parts)) {
+            if (part == QLatin1String(".") || part == QLatin1String("..") || part.contains(QLatin1Char('\\'))
+                || part.contains(QChar(0)))
+                return d;
+        }
+        d.verdict = d.parts.isEmpty() || (!IsSupportFolder(d.parts.first()) && d.entry->knownMissing(d.parts.first()))
+                        ? Verdict::Missing
+                        : Verdict::LookUp;
+        return d;
+    }
+
     void requestStarted(QWebEngineUrlRequestJob* job) override
     {
-        const QUrl url = job->requestUrl();
-        auto it = Entries().constFind(url.host());
-        if (it == Entries().cend() || job->requestMethod() != "GET") {
+        const Decision d = decide(job->requestUrl(), job->initiator());
+        if (d.verdict == Verdict::Refused || job->requestMethod() != "GET") {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
-        const std::shared_ptr<Entry> entry = it.value();
-        // Only the page itself asks for its files. The page is asked for by
-        // the view (no initiator) or by a frame of its own.
-        const QUrl initiator = job->initiator();
-        const bool byPage = initiator.scheme() == QLatin1String(OutsidePage::kScheme) && initiator.host() == url.host();
-        const QString path = url.path(QUrl::FullyDecoded);
-        if (path == entry->pagePath && (byPage || initiator.isEmpty())) {
+        if (d.verdict == Verdict::Missing) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        if (d.verdict == Verdict::Page) {
             auto* buffer = new QBuffer;
-            buffer->setData(entry->html);
+            buffer->setData(d.entry->html);
             buffer->open(QIODevice::ReadOnly);
             QObject::connect(job, &QObject::destroyed, buffer, &QObject::deleteLater);
             job->reply(QByteArrayLiteral("text/html"), buffer);
             return;
         }
-        if (!byPage) {
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        for (const QString& part : parts) {
-            if (part == QLatin1String(".") || part == QLatin1String("..") || part.contains(QLatin1Char('\\'))
-                || part.contains(QChar(0))) {
-                job->fail(QWebEngineUrlRequestJob::RequestDenied);
-                return;
-            }
-        }
-        if (parts.isEmpty()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
+        const std::shared_ptr<Entry> entry = d.entry;
+        const QStringList parts = d.parts;
         const quint64 request = ++m_lastRequest;
         m_jobs.insert(request, job);
         m_pool.start([this, entry, parts, request] {
@@ -385,17 +430,36 @@ private:
 };
 
 // Every request a page makes: its own scheme and data addresses pass, any
-// other address (web, file, another program's scheme) is refused.
+// other address (web, file, another program's scheme) is refused. Of its own
+// scheme, what the handler would refuse at once, or answer as missing from
+// the listing of the page's folder, ends here: the engine makes no request of
+// it (and no buffer to carry an answer), which keeps a page naming thousands
+// of missing files from taking thousands of the program's descriptors.
 class RequestGate : public QWebEngineUrlRequestInterceptor {
 public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    RequestGate(SchemeHandler* handler, QObject* parent) : QWebEngineUrlRequestInterceptor(parent), m_handler(handler) {}
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme != QLatin1String(OutsidePage::kScheme) && scheme != QLatin1String("data"))
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme();
+        if (scheme == QLatin1String("data"))
+            return;
+        if (scheme != QLatin1String(OutsidePage::kScheme)) {
+            info.block(true);
+            return;
+        }
+        if (!m_handler) {
+            info.block(true);
+            return;
+        }
+        const SchemeHandler::Verdict verdict = m_handler->decide(url, info.initiator()).verdict;
+        if (verdict == SchemeHandler::Verdict::Refused || verdict == SchemeHandler::Verdict::Missing)
             info.block(true);
     }
+
+private:
+    QPointer<SchemeHandler> m_handler;
 };
 
 QByteArray PlainTextPage(const QByteArray& text)
@@ -578,8 +642,9 @@ QWebEngineProfile* Profile()
     s->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
     s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     s->setDefaultTextEncoding(QStringLiteral("utf-8"));
-    profile->installUrlSchemeHandler(kScheme, new SchemeHandler(profile));
-    profile->setUrlRequestInterceptor(new RequestGate(profile));
+    auto* handler = new SchemeHandler(profile);
+    profile->installUrlSchemeHandler(kScheme, handler);
+    profile->setUrlRequestInterceptor(new RequestGate(handler, profile));
     QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
                      [](QWebEngineDownloadRequest* download) { download->cancel(); });
     return profile;

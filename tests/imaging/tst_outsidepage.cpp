@@ -10,10 +10,12 @@
 #include "imaging/OutsidePage.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -21,7 +23,10 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <utility>
 
 #include <sys/stat.h>
@@ -35,10 +40,25 @@ QVariantList PictureWidths(OutsidePageView& view)
     return Evaluate(&view, QStringLiteral("Array.from(document.images).map(i => i.naturalWidth)")).toList();
 }
 
-void WaitShown(OutsidePageView& view)
+// The descriptors the program holds open now.
+int OpenDescriptors()
 {
-    QVERIFY2(QTest::qWaitFor([&] { return view.isShown() || !view.sentence().isEmpty(); }, 60'000),
-             "the page neither shown nor refused within a minute");
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+// Waits in the event loop (which runs the engine's work at its own pace)
+// until the page given last is shown or refused.
+void WaitShown(OutsidePageView& view, int timeoutMs = 60'000)
+{
+    const auto answered = [&] { return view.isShown() || !view.sentence().isEmpty(); };
+    if (!answered()) {
+        QEventLoop loop;
+        QObject::connect(&view, &OutsidePageView::shown, &loop, &QEventLoop::quit);
+        QObject::connect(&view, &OutsidePageView::refused, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QVERIFY2(answered(), "the page neither shown nor refused in time");
     QVERIFY2(view.isShown(), qPrintable(view.sentence()));
 }
 
@@ -53,6 +73,7 @@ private slots:
     void nextPageReachesOnlyItsOwnFolder();
     void pageReachesNoOtherViewsPage();
     void supportFilesOnlyFromTheirOwnFolders();
+    void manyMissingNamesTakeNoDescriptors();
     void programScriptsRunPageScriptsDoNot();
     void linkIsNotFollowed();
     void markdownAndPlainText_data();
@@ -241,6 +262,53 @@ void TestOutsidePage::supportFilesOnlyFromTheirOwnFolders()
     QCOMPARE(PictureWidths(view), (QVariantList{7, 0, 7, 9, 0}));
     QCOMPARE(Evaluate(&view, QStringLiteral("getComputedStyle(document.getElementById('p')).color")).toString(),
              QStringLiteral("rgb(0, 0, 0)"));
+}
+
+// A page naming thousands of names its folder of many files does not have
+// shows with the files it has (one named in another spelling, one in a
+// subfolder), and the program's open descriptors stay about where they were
+// (every request the engine makes holds one until it is answered).
+void TestOutsidePage::manyMissingNamesTakeNoDescriptors()
+{
+    TestEnv env(false);
+    const QString folder = env.drive() + QStringLiteral("/many");
+    const QByteArray png = TestEnv::encodedPicture("PNG", 3, 3);
+    for (int n = 0; n < 1000; ++n)
+        env.writeFile(QStringLiteral("many/file%1.png").arg(n), png);
+    env.writeFile(QStringLiteral("many/Shown.png"), TestEnv::encodedPicture("PNG", 7, 5));
+    env.writeFile(QStringLiteral("many/sub/deep.png"), TestEnv::encodedPicture("PNG", 9, 5));
+    QByteArray page = "<html><body>";
+    for (int n = 0; n < 2000; ++n)
+        page += "<img src=\"missing" + QByteArray::number(n) + ".png\" width=\"2\" height=\"2\">";
+    page += "<img src=\"SHOWN.png\"><img src=\"sub/DEEP.png\"></body></html>";
+
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    view.showPage("<html><body>first</body></html>", folder);
+    WaitShown(view);
+    const int before = OpenDescriptors();
+    std::atomic<int> peak{before};
+    std::atomic<bool> stop{false};
+    std::thread watch([&] {
+        while (!stop) {
+            peak = std::max(peak.load(), OpenDescriptors());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const auto joined = qScopeGuard([&] {
+        stop = true;
+        watch.join();
+    });
+    // However long the engine takes over so many requests on a busy machine.
+    OutsidePage::SetLimits({OutsidePage::DefaultLimits().memoryBytes, 600'000});
+    view.showPage(page, folder);
+    WaitShown(view, 300'000);
+    QCOMPARE(Evaluate(&view, QStringLiteral("[document.images.length, document.images[2000].naturalWidth, "
+                                            "document.images[2001].naturalWidth, document.images[0].naturalWidth]"))
+                 .toList(),
+             (QVariantList{2002, 7, 9, 0}));
+    QVERIFY2(peak - before < 300, qPrintable(QStringLiteral("%1 descriptors before, at most %2 while loading").arg(before).arg(peak.load())));
 }
 
 void TestOutsidePage::programScriptsRunPageScriptsDoNot()
