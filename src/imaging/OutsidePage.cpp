@@ -7,13 +7,16 @@
 #include <QKeyEvent>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
 #include <QMimeDatabase>
+#include <QMutex>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTextDocument>
@@ -35,9 +38,12 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -70,23 +76,78 @@ bool NamespacesAllowed()
 [[maybe_unused]] const bool g_prepared = (OutsidePage::PrepareEngine(), true);
 
 // ---------------------------------------------------------------------------
-// The pages on show, by the host of the address each was loaded from.
+// The pages on show, by the host of the address each was loaded from. The
+// table is the window thread's; each page's entry is shared with the threads
+// that look its files up and read them.
 
 struct Entry {
     QByteArray html;     // the page itself
     QString pagePath;    // its path in its address ("/name")
     QString folder;      // its own folder (canonical; "" for none)
-    qint64 served = 0;   // the bytes of its files handed out so far
+    std::atomic<bool> gone{false};   // replaced or let go: what it still asks for is refused
+    bool listed = false;             // its folder's listing has been asked for (window thread)
+
+    // The name on disk of `part` in `folder`, letter case aside ("" for
+    // none); each folder is listed once for the page, when first asked.
+    QString nameIn(const QString& folder, const QString& part)
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_listings.find(folder);
+        if (it == m_listings.end())
+            it = m_listings.insert(folder, zk::NamesIgnoringCase(folder));
+        return it->value(part.toCaseFolded());
+    }
+    // Lists the page's own folder (ahead of its requests).
+    void listFolder()
+    {
+        if (!folder.isEmpty())
+            nameIn(folder, QString());
+    }
+    // Whether `name` is known to be missing from the page's own folder: the
+    // folder's listing is made and not being made now (never waits); false
+    // when not known yet.
+    bool knownMissing(const QString& name)
+    {
+        if (folder.isEmpty())
+            return true;
+        if (!m_mutex.tryLock())
+            return false;
+        const auto it = m_listings.constFind(folder);
+        const bool missing = it != m_listings.cend() && !it->contains(name.toCaseFolded());
+        m_mutex.unlock();
+        return missing;
+    }
+    // Takes `bytes` more of the page's budget; false (nothing taken) when past it.
+    bool take(qint64 bytes)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_served + bytes > kPageBudgetBytes)
+            return false;
+        m_served += bytes;
+        return true;
+    }
+
+private:
+    QMutex m_mutex;
+    qint64 m_served = 0;   // the bytes of its files handed out so far
+    QHash<QString, QHash<QString, QString>> m_listings;
 };
 
-QHash<QString, Entry>& Entries()
+QHash<QString, std::shared_ptr<Entry>>& Entries()
 {
-    static QHash<QString, Entry> entries;
+    static QHash<QString, std::shared_ptr<Entry>> entries;
     return entries;
 }
 
-quint64 g_hostSerial = 0;
 quint64 g_viewSerial = 0;
+
+// A host label no page can guess: 128 bits of the system's random source.
+QString UnguessableLabel()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+}
 
 bool IsSupportFolder(const QString& name)
 {
@@ -106,104 +167,302 @@ qint64 FileBound(const QString& path)
     return kPageBudgetBytes;
 }
 
-// The path of `relative` below `base` as spelled on disk, when it is a
-// regular file inside `base` (a link that leads out of it is not); "" else.
-QString FileInside(const QString& base, const QStringList& parts)
+// A file up to this size is handed to the engine as its bytes, read at once;
+// a larger one as the open file (at most kPageBudgetBytes / kReadWholeBytes
+// of them per page).
+constexpr qint64 kReadWholeBytes = 4LL * 1024 * 1024;
+
+// The path on disk of the entry `parts` names below the folder `base`
+// (canonical), each name as written or else letter case aside, when it stays
+// inside `base` (a link that leads out of it does not); "" else.
+QString FileInside(Entry& entry, const QString& base, const QStringList& parts)
 {
-    if (base.isEmpty())
+    if (base.isEmpty() || parts.isEmpty())
         return QString();
-    const QString canonicalBase = QFileInfo(base).canonicalFilePath();
-    if (canonicalBase.isEmpty())
-        return QString();
-    const QString found = zk::FindCaseInsensitive(canonicalBase + QLatin1Char('/') + parts.join(QLatin1Char('/')));
-    const QString canonical = QFileInfo(found).canonicalFilePath();
-    if (canonical.isEmpty() || !canonical.startsWith(canonicalBase + QLatin1Char('/')))
+    QString current = base;
+    for (const QString& part : parts) {
+        QString next = current + QLatin1Char('/') + part;
+        struct stat st {};
+        if (::stat(QFile::encodeName(next).constData(), &st) != 0) {
+            const QString onDisk = entry.nameIn(current, part);
+            if (onDisk.isEmpty())
+                return QString();
+            next = current + QLatin1Char('/') + onDisk;
+        }
+        current = next;
+    }
+    const QString canonical = QFileInfo(current).canonicalFilePath();
+    if (canonical.isEmpty() || !canonical.startsWith(base + QLatin1Char('/')))
         return QString();
     return canonical;
 }
 
+// A support file of the program folder a page names ("jsfiles/...",
+// "bgimages/..."): only from within that support folder.
+QString SupportFile(Entry& entry, const QStringList& parts)
+{
+    if (parts.size() < 2 || !IsSupportFolder(parts.first()))
+        return QString();
+    const QString program = QFileInfo(zk::ProgramFolder()).canonicalFilePath();
+    if (program.isEmpty())
+        return QString();
+    QString name = parts.first();
+    if (!QFileInfo::exists(program + QLatin1Char('/') + name))
+        name = entry.nameIn(program, name);
+    if (name.isEmpty())
+        return QString();
+    const QFileInfo folder(program + QLatin1Char('/') + name);
+    if (!folder.isDir())
+        return QString();
+    return FileInside(entry, folder.canonicalFilePath(), parts.mid(1));
+}
+
+// What a request for one of a page's files gets.
+struct Answer {
+    quint64 request = 0;
+    QWebEngineUrlRequestJob::Error error = QWebEngineUrlRequestJob::NoError;
+    QByteArray type;
+    QByteArray bytes;   // the file's bytes (a small file)
+    int fd = -1;        // the open file (a large one)
+};
+
+// Looks the file up and reads it (off the window thread).
+Answer Serve(Entry& entry, const QStringList& parts)
+{
+    Answer answer;
+    if (entry.gone.load()) {
+        answer.error = QWebEngineUrlRequestJob::RequestDenied;
+        return answer;
+    }
+    QString file = FileInside(entry, entry.folder, parts);
+    if (file.isEmpty())
+        file = SupportFile(entry, parts);
+    if (file.isEmpty()) {
+        answer.error = QWebEngineUrlRequestJob::UrlNotFound;
+        return answer;
+    }
+    // Opened without waiting (a pipe put in the file's place is not waited
+    // on) and taken only as a regular file within its bound.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        answer.error = QWebEngineUrlRequestJob::UrlNotFound;
+        return answer;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > FileBound(file) || !entry.take(st.st_size)) {
+        ::close(fd);
+        answer.error = QWebEngineUrlRequestJob::RequestDenied;
+        return answer;
+    }
+    answer.type = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toLatin1();
+    if (st.st_size > kReadWholeBytes) {
+        answer.fd = fd;
+        return answer;
+    }
+    answer.bytes.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    while (got < answer.bytes.size()) {
+        const ssize_t n = ::read(fd, answer.bytes.data() + got, size_t(answer.bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    answer.bytes.truncate(got);
+    return answer;
+}
+
+// Hands out the pages' files. The window thread only checks who asks for
+// what and hands the answers to the engine; the files are looked up and read
+// by two threads of the handler's own, and the answers go back in slices of
+// a few milliseconds, so no page, however many files it names, holds the window.
 class SchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    explicit SchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) { m_pool.setMaxThreadCount(2); }
+    ~SchemeHandler() override
+    {
+        m_pool.clear();
+        m_pool.waitForDone();
+        for (const Answer& answer : std::as_const(m_answers))
+            if (answer.fd >= 0)
+                ::close(answer.fd);
+    }
+
+    // What the window thread makes of a request, before any file is looked up.
+    enum class Verdict { Refused, Page, Missing, LookUp };
+    struct Decision {
+        Verdict verdict = Verdict::Refused;
+        std::shared_ptr<Entry> entry;
+        QStringList parts;
+    };
+    Decision decide(const QUrl& url, const QUrl& initiator)
+    {
+        Decision d;
+        auto it = Entries().constFind(url.host());
+        if (it == Entries().cend())
+            return d;
+        d.entry = it.value();
+        if (!d.entry->listed) {
+            // The page's folder is listed while the page itself is on its way.
+            d.entry->listed = true;
+            m_pool.start([entry = d.entry] { entry->listFolder(); });
+        }
+        // Only the page itself asks for its files. The page is asked for by
+        // the view (no initiator) or by a frame of its own.
+        const bool byPage = initiator.scheme() == QLatin1String(OutsidePage::kScheme) && initiator.host() == url.host();
+        const QString path = url.path(QUrl::FullyDecoded);
+        if (path == d.entry->pagePath && (byPage || initiator.isEmpty())) {
+            d.verdict = Verdict::Page;
+            return d;
+        }
+        if (!byPage)
+            return d;
+        d.parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (const QString& part : std::as_const(d.parts)) {
+            if (part == QLatin1String(".") || part == QLatin1String("..") || part.contains(QLatin1Char('\\'))
+                || part.contains(QChar(0)))
+                return d;
+        }
+        d.verdict = d.parts.isEmpty() || (!IsSupportFolder(d.parts.first()) && d.entry->knownMissing(d.parts.first()))
+                        ? Verdict::Missing
+                        : Verdict::LookUp;
+        return d;
+    }
 
     void requestStarted(QWebEngineUrlRequestJob* job) override
     {
-        const QUrl url = job->requestUrl();
-        auto it = Entries().find(url.host());
-        if (it == Entries().end() || job->requestMethod() != "GET") {
+        const Decision d = decide(job->requestUrl(), job->initiator());
+        if (d.verdict == Verdict::Refused || job->requestMethod() != "GET") {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
-        Entry& entry = it.value();
-        const QString path = url.path(QUrl::FullyDecoded);
-        if (path == entry.pagePath) {
+        if (d.verdict == Verdict::Missing) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        if (d.verdict == Verdict::Page) {
             auto* buffer = new QBuffer;
-            buffer->setData(entry.html);
+            buffer->setData(d.entry->html);
             buffer->open(QIODevice::ReadOnly);
             QObject::connect(job, &QObject::destroyed, buffer, &QObject::deleteLater);
             job->reply(QByteArrayLiteral("text/html"), buffer);
             return;
         }
-        const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        for (const QString& part : parts) {
-            if (part == QLatin1String(".") || part == QLatin1String("..") || part.contains(QLatin1Char('\\'))
-                || part.contains(QChar(0))) {
-                job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        const std::shared_ptr<Entry> entry = d.entry;
+        const QStringList parts = d.parts;
+        const quint64 request = ++m_lastRequest;
+        m_jobs.insert(request, job);
+        m_pool.start([this, entry, parts, request] {
+            Answer answer = Serve(*entry, parts);
+            answer.request = request;
+            QMutexLocker lock(&m_mutex);
+            m_answers.push_back(std::move(answer));
+            if (!m_handing) {
+                m_handing = true;
+                QMetaObject::invokeMethod(this, [this] { handAnswers(); }, Qt::QueuedConnection);
+            }
+        });
+    }
+
+private:
+    // Hands the answers come so far to their requests (those still asking),
+    // for at most a few milliseconds at a time.
+    void handAnswers()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            Answer answer;
+            {
+                QMutexLocker lock(&m_mutex);
+                if (m_answers.empty()) {
+                    m_handing = false;
+                    return;
+                }
+                if (clock.elapsed() >= 4) {
+                    QMetaObject::invokeMethod(this, [this] { handAnswers(); }, Qt::QueuedConnection);
+                    return;
+                }
+                answer = std::move(m_answers.front());
+                m_answers.pop_front();
+            }
+            hand(answer);
+        }
+    }
+
+    void hand(Answer& answer)
+    {
+        QPointer<QWebEngineUrlRequestJob> job = m_jobs.take(answer.request);
+        if (!job) {
+            if (answer.fd >= 0)
+                ::close(answer.fd);
+            return;
+        }
+        if (answer.error != QWebEngineUrlRequestJob::NoError) {
+            job->fail(answer.error);
+            return;
+        }
+        QIODevice* device = nullptr;
+        if (answer.fd >= 0) {
+            auto* file = new QFile;
+            if (!file->open(answer.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(answer.fd);
+                delete file;
+                job->fail(QWebEngineUrlRequestJob::RequestFailed);
                 return;
             }
+            device = file;
+        } else {
+            auto* buffer = new QBuffer;
+            buffer->setData(answer.bytes);
+            buffer->open(QIODevice::ReadOnly);
+            device = buffer;
         }
-        if (parts.isEmpty()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        QString file = FileInside(entry.folder, parts);
-        if (file.isEmpty() && IsSupportFolder(parts.first()))
-            file = FileInside(zk::ProgramFolder(), parts);
-        if (file.isEmpty()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        // Opened without waiting (a pipe put in the file's place is not
-        // waited on) and taken only as a regular file within its bound.
-        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st {};
-        if (fd < 0) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > FileBound(file)
-            || entry.served + st.st_size > kPageBudgetBytes) {
-            ::close(fd);
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        entry.served += st.st_size;
-        auto* device = new QFile;
-        if (!device->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            delete device;
-            job->fail(QWebEngineUrlRequestJob::RequestFailed);
-            return;
-        }
-        static const QMimeDatabase types;
-        QByteArray type = types.mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toLatin1();
         QObject::connect(job, &QObject::destroyed, device, &QObject::deleteLater);
-        job->reply(type, device);
+        job->reply(answer.type, device);
     }
+
+    QThreadPool m_pool;
+    quint64 m_lastRequest = 0;
+    QHash<quint64, QPointer<QWebEngineUrlRequestJob>> m_jobs;   // the requests being looked up, by number
+    QMutex m_mutex;                                             // guards the two below
+    std::deque<Answer> m_answers;
+    bool m_handing = false;   // a hand-over is on its way to the window thread
 };
 
 // Every request a page makes: its own scheme and data addresses pass, any
-// other address (web, file, another program's scheme) is refused.
+// other address (web, file, another program's scheme) is refused. Of its own
+// scheme, what the handler would refuse at once, or answer as missing from
+// the listing of the page's folder, ends here: the engine makes no request of
+// it (and no buffer to carry an answer), which keeps a page naming thousands
+// of missing files from taking thousands of the program's descriptors.
 class RequestGate : public QWebEngineUrlRequestInterceptor {
 public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    RequestGate(SchemeHandler* handler, QObject* parent) : QWebEngineUrlRequestInterceptor(parent), m_handler(handler) {}
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme != QLatin1String(OutsidePage::kScheme) && scheme != QLatin1String("data"))
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme();
+        if (scheme == QLatin1String("data"))
+            return;
+        if (scheme != QLatin1String(OutsidePage::kScheme)) {
+            info.block(true);
+            return;
+        }
+        if (!m_handler) {
+            info.block(true);
+            return;
+        }
+        const SchemeHandler::Verdict verdict = m_handler->decide(url, info.initiator()).verdict;
+        if (verdict == SchemeHandler::Verdict::Refused || verdict == SchemeHandler::Verdict::Missing)
             info.block(true);
     }
+
+private:
+    QPointer<SchemeHandler> m_handler;
 };
 
 QByteArray PlainTextPage(const QByteArray& text)
@@ -513,8 +772,9 @@ QWebEngineProfile* Profile()
     s->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
     s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     s->setDefaultTextEncoding(QStringLiteral("utf-8"));
-    profile->installUrlSchemeHandler(kScheme, new SchemeHandler(profile));
-    profile->setUrlRequestInterceptor(new RequestGate(profile));
+    auto* handler = new SchemeHandler(profile);
+    profile->installUrlSchemeHandler(kScheme, handler);
+    profile->setUrlRequestInterceptor(new RequestGate(handler, profile));
     QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
                      [](QWebEngineDownloadRequest* download) { download->cancel(); });
     return profile;
@@ -755,8 +1015,10 @@ qint64 OutsidePageView::rendererPid() const
 
 void OutsidePageView::forgetEntry()
 {
-    if (!m_host.isEmpty())
-        Entries().remove(m_host);
+    if (!m_host.isEmpty()) {
+        if (const std::shared_ptr<Entry> entry = Entries().take(m_host))
+            entry->gone = true;
+    }
     m_host.clear();
 }
 
@@ -948,16 +1210,18 @@ void OutsidePageView::load(const QByteArray& html, const QString& folder, const 
     // view's pages end in the view's own name (the engine's site is a host's
     // last two labels), so the engine goes from page to page within one site,
     // in the renderer it has, without the full navigation to another site.
-    m_host = QStringLiteral("p%1.%2").arg(++g_hostSerial).arg(m_site);
-    Entry entry;
-    entry.html = html;
-    entry.pagePath = QLatin1Char('/') + name;
-    entry.folder = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+    // The host's first label cannot be guessed: no page, of this view or of
+    // another, can name another page's files.
+    m_host = UnguessableLabel() + QLatin1Char('.') + m_site;
+    auto entry = std::make_shared<Entry>();
+    entry->html = html;
+    entry->pagePath = QLatin1Char('/') + name;
+    entry->folder = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
     Entries().insert(m_host, entry);
     QUrl url;
     url.setScheme(QLatin1String(OutsidePage::kScheme));
     url.setHost(m_host);
-    url.setPath(entry.pagePath);
+    url.setPath(entry->pagePath);
     ensureEngine();
     m_page->expected = url;
     m_stack->setCurrentWidget(m_view);

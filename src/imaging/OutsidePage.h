@@ -11,10 +11,12 @@
 // - a page's scripts do not run (the program's own scripts, run in the
 //   application's world, do), no plugins, no downloads, no pop-ups;
 // - a page reaches only its own files: it is loaded from the program's own
-//   address scheme, whose handler hands out the regular files of the page's
-//   folder (no "..", no link out of it), the program folder's support files a
-//   page names ("jsfiles/...", "bgimages/..."), and the page's data
-//   addresses; nothing by file:, no web address;
+//   address scheme, under a host of its own that no other page can guess,
+//   whose handler hands the page itself (and no other page) the regular
+//   files of its folder (no "..", no link out of it), the program folder's
+//   support files it names (from within "jsfiles" and "bgimages" only), and
+//   its data addresses; nothing by file:, no web address. The files are
+//   looked up and read off the window thread;
 // - a clicked link is not followed: the view says which one (linkClicked).
 //
 // The renderers are watched: one that crashes, takes more than 1.5 GiB, has

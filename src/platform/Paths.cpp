@@ -11,6 +11,16 @@
 
 namespace zk {
 
+namespace {
+
+// A folder's entries in the order the case-insensitive lookups take them.
+QStringList EntriesOf(const QDir& dir)
+{
+    return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
 QString DriveRoot()
 {
     const QString env = qEnvironmentVariable("ZOMELEKALTO_DRIVE");
@@ -66,7 +76,7 @@ QString FindCaseInsensitive(const QString& path)
         QDir dir(current);
         if (!dir.exists())
             return clean;
-        const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList entries = EntriesOf(dir);
         QString found;
         for (const QString& entry : entries) {
             if (entry.compare(part, Qt::CaseInsensitive) == 0) {
@@ -79,6 +89,17 @@ QString FindCaseInsensitive(const QString& path)
         current = JoinPath(current, found);
     }
     return current;
+}
+
+QHash<QString, QString> NamesIgnoringCase(const QString& folder)
+{
+    QHash<QString, QString> names;
+    const QStringList entries = EntriesOf(QDir(folder));
+    names.reserve(entries.size());
+    // Last to first: of names equal but for case, the first in order stays.
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+        names.insert(it->toCaseFolded(), *it);
+    return names;
 }
 
 bool FileExistsNoCase(const QString& path)

@@ -1,6 +1,7 @@
 #pragma once
 // Drive root, program folder and the case-insensitive lookup of names that
 // come from outside the program.
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -21,6 +22,12 @@ QString ProgramPath(const QString& relative);
 // first one that exists as written. Returns the path as spelled on disk, or
 // `path` unchanged when nothing matches.
 QString FindCaseInsensitive(const QString& path);
+
+// The entries of `folder` (files, folders, links, hidden ones too) by their
+// case-folded names, each to its name on disk; of names that differ only in
+// letter case, the one FindCaseInsensitive finds. Empty when the folder
+// cannot be read.
+QHash<QString, QString> NamesIgnoringCase(const QString& folder);
 
 // True when a file (never a folder) exists at `path`, ignoring letter case.
 bool FileExistsNoCase(const QString& path);

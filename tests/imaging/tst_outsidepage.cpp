@@ -10,12 +10,15 @@
 #include "imaging/OutsidePage.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -23,7 +26,11 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,10 +43,25 @@ QVariantList PictureWidths(OutsidePageView& view)
     return Evaluate(&view, QStringLiteral("Array.from(document.images).map(i => i.naturalWidth)")).toList();
 }
 
-void WaitShown(OutsidePageView& view)
+// The descriptors the program holds open now.
+int OpenDescriptors()
 {
-    QVERIFY2(QTest::qWaitFor([&] { return view.isShown() || !view.sentence().isEmpty(); }, 60'000),
-             "the page neither shown nor refused within a minute");
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+// Waits in the event loop (which runs the engine's work at its own pace)
+// until the page given last is shown or refused.
+void WaitShown(OutsidePageView& view, int timeoutMs = 60'000)
+{
+    const auto answered = [&] { return view.isShown() || !view.sentence().isEmpty(); };
+    if (!answered()) {
+        QEventLoop loop;
+        QObject::connect(&view, &OutsidePageView::shown, &loop, &QEventLoop::quit);
+        QObject::connect(&view, &OutsidePageView::refused, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QVERIFY2(answered(), "the page neither shown nor refused in time");
     QVERIFY2(view.isShown(), qPrintable(view.sentence()));
 }
 
@@ -52,6 +74,9 @@ private slots:
     void profileKeepsNothingAndRunsNoPageScript();
     void pageReachesOnlyItsOwnFiles();
     void nextPageReachesOnlyItsOwnFolder();
+    void pageReachesNoOtherViewsPage();
+    void supportFilesOnlyFromTheirOwnFolders();
+    void manyMissingNamesTakeNoDescriptors();
     void programScriptsRunPageScriptsDoNot();
     void linkIsNotFollowed();
     void markdownAndPlainText_data();
@@ -154,6 +179,144 @@ void TestOutsidePage::nextPageReachesOnlyItsOwnFolder()
         return Evaluate(&view, QStringLiteral("Array.from(document.images).every(i => i.complete)")).toBool();
     }, 60'000));
     QCOMPARE(PictureWidths(view), (QVariantList{9, 0, 0, 9}));
+}
+
+// Two views: each page names the other's address, as a picture and as a style
+// sheet, and gets nothing of the other's folder; the hosts cannot be guessed.
+void TestOutsidePage::pageReachesNoOtherViewsPage()
+{
+    TestEnv env(false);
+    const QByteArray red = "p { color: rgb(255, 0, 0); }";
+    env.writeFile(QStringLiteral("a/own.png"), TestEnv::encodedPicture("PNG", 7, 5));
+    env.writeFile(QStringLiteral("a/style.css"), red);
+    env.writeFile(QStringLiteral("b/own.png"), TestEnv::encodedPicture("PNG", 9, 5));
+    env.writeFile(QStringLiteral("b/style.css"), red);
+    OutsidePageView one, two;
+    for (OutsidePageView* view : {&one, &two}) {
+        view->resize(400, 300);
+        view->show();
+    }
+    const auto naming = [](const QUrl& other) {
+        const QByteArray at = other.resolved(QUrl(QStringLiteral("own.png"))).toEncoded();
+        return "<html><head><link rel=\"stylesheet\" href=\""
+               + other.resolved(QUrl(QStringLiteral("style.css"))).toEncoded()
+               + "\"></head><body><p id=\"p\">text</p><img src=\"own.png\"><img src=\"" + at + "\"></body></html>";
+    };
+    two.showPage("<html><body><img src=\"own.png\"></body></html>", env.drive() + QStringLiteral("/b"));
+    WaitShown(two);
+    QTRY_COMPARE_WITH_TIMEOUT(PictureWidths(two), (QVariantList{9}), 60'000);
+    one.showPage(naming(two.page()->url()), env.drive() + QStringLiteral("/a"));
+    WaitShown(one);
+    two.showPage(naming(one.page()->url()), env.drive() + QStringLiteral("/b"));
+    WaitShown(two);
+    if (QTest::currentTestFailed())
+        return;
+    for (auto [view, own] : {std::pair{&one, 7}, std::pair{&two, 9}}) {
+        QVERIFY(QTest::qWaitFor([&] {
+            return Evaluate(view, QStringLiteral("Array.from(document.images).every(i => i.complete)")).toBool();
+        }, 60'000));
+        QCOMPARE(PictureWidths(*view), (QVariantList{own, 0}));
+        QCOMPARE(Evaluate(view, QStringLiteral("getComputedStyle(document.getElementById('p')).color")).toString(),
+                 QStringLiteral("rgb(0, 0, 0)"));
+        // The first label of a page's host is 128 random bits; the rest is the view's own.
+        const QStringList labels = view->page()->url().host().split(QLatin1Char('.'));
+        QCOMPARE(labels.size(), 3);
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(labels.first()).hasMatch(),
+                 qPrintable(labels.first()));
+    }
+    QVERIFY(one.page()->url().host().section(QLatin1Char('.'), 1) != two.page()->url().host().section(QLatin1Char('.'), 1));
+}
+
+// The program's support files a page names come only from within their own
+// folders: a link in "jsfiles" or "bgimages" that leads out of it gives nothing.
+void TestOutsidePage::supportFilesOnlyFromTheirOwnFolders()
+{
+    TestEnv env(false);
+    const QString program = env.drive() + QStringLiteral("/program");
+    env.writeFile(QStringLiteral("program/secret.png"), TestEnv::encodedPicture("PNG", 11, 5));
+    env.writeFile(QStringLiteral("program/dataCatalog.ini"), "p { color: rgb(255, 0, 0); }");
+    env.writeFile(QStringLiteral("program/jsfiles/in.png"), TestEnv::encodedPicture("PNG", 7, 5));
+    env.writeFile(QStringLiteral("program/BgImages/in.png"), TestEnv::encodedPicture("PNG", 9, 5));
+    const QString elsewhere = env.writeFile(QStringLiteral("elsewhere/away.png"), TestEnv::encodedPicture("PNG", 13, 5));
+    QDir().mkpath(program + QStringLiteral("/jsfiles/sub"));
+    QVERIFY(QFile::link(QStringLiteral("../secret.png"), program + QStringLiteral("/jsfiles/out.png")));
+    QVERIFY(QFile::link(QStringLiteral("../dataCatalog.ini"), program + QStringLiteral("/jsfiles/x.css")));
+    QVERIFY(QFile::link(QStringLiteral("../in.png"), program + QStringLiteral("/jsfiles/sub/back.png")));
+    QVERIFY(QFile::link(elsewhere, program + QStringLiteral("/BgImages/away.png")));
+    QDir().mkpath(env.drive() + QStringLiteral("/page"));
+    const QByteArray oldProgram = qgetenv("ZOMELEKALTO_PROGRAM_DIR");
+    qputenv("ZOMELEKALTO_PROGRAM_DIR", program.toUtf8());
+    const auto restore = qScopeGuard([&] {
+        if (oldProgram.isEmpty())
+            qunsetenv("ZOMELEKALTO_PROGRAM_DIR");
+        else
+            qputenv("ZOMELEKALTO_PROGRAM_DIR", oldProgram);
+    });
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    view.showPage("<html><head><link rel=\"stylesheet\" href=\"jsfiles/x.css\"></head><body><p id=\"p\">text</p>"
+                  "<img src=\"jsfiles/in.png\">"          // 7
+                  "<img src=\"jsfiles/out.png\">"         // 0: a link to the program folder
+                  "<img src=\"jsfiles/sub/back.png\">"    // 7: a link that stays inside
+                  "<img src=\"bgimages/IN.png\">"         // 9: the folder and name spelled otherwise
+                  "<img src=\"bgimages/away.png\">"       // 0: a link elsewhere
+                  "</body></html>",
+                  env.drive() + QStringLiteral("/page"));
+    WaitShown(view);
+    QVERIFY(QTest::qWaitFor([&] {
+        return Evaluate(&view, QStringLiteral("Array.from(document.images).every(i => i.complete)")).toBool();
+    }, 60'000));
+    QCOMPARE(PictureWidths(view), (QVariantList{7, 0, 7, 9, 0}));
+    QCOMPARE(Evaluate(&view, QStringLiteral("getComputedStyle(document.getElementById('p')).color")).toString(),
+             QStringLiteral("rgb(0, 0, 0)"));
+}
+
+// A page naming thousands of names its folder of many files does not have
+// shows with the files it has (one named in another spelling, one in a
+// subfolder), and the program's open descriptors stay about where they were
+// (every request the engine makes holds one until it is answered).
+void TestOutsidePage::manyMissingNamesTakeNoDescriptors()
+{
+    TestEnv env(false);
+    const QString folder = env.drive() + QStringLiteral("/many");
+    const QByteArray png = TestEnv::encodedPicture("PNG", 3, 3);
+    for (int n = 0; n < 1000; ++n)
+        env.writeFile(QStringLiteral("many/file%1.png").arg(n), png);
+    env.writeFile(QStringLiteral("many/Shown.png"), TestEnv::encodedPicture("PNG", 7, 5));
+    env.writeFile(QStringLiteral("many/sub/deep.png"), TestEnv::encodedPicture("PNG", 9, 5));
+    QByteArray page = "<html><body>";
+    for (int n = 0; n < 2000; ++n)
+        page += "<img src=\"missing" + QByteArray::number(n) + ".png\" width=\"2\" height=\"2\">";
+    page += "<img src=\"SHOWN.png\"><img src=\"sub/DEEP.png\"></body></html>";
+
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    view.showPage("<html><body>first</body></html>", folder);
+    WaitShown(view);
+    const int before = OpenDescriptors();
+    std::atomic<int> peak{before};
+    std::atomic<bool> stop{false};
+    std::thread watch([&] {
+        while (!stop) {
+            peak = std::max(peak.load(), OpenDescriptors());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const auto joined = qScopeGuard([&] {
+        stop = true;
+        watch.join();
+    });
+    // However long the engine takes over so many requests on a busy machine.
+    OutsidePage::SetLimits({OutsidePage::DefaultLimits().memoryBytes, 600'000});
+    view.showPage(page, folder);
+    WaitShown(view, 300'000);
+    QCOMPARE(Evaluate(&view, QStringLiteral("[document.images.length, document.images[2000].naturalWidth, "
+                                            "document.images[2001].naturalWidth, document.images[0].naturalWidth]"))
+                 .toList(),
+             (QVariantList{2002, 7, 9, 0}));
+    QVERIFY2(peak - before < 300, qPrintable(QStringLiteral("%1 descriptors before, at most %2 while loading").arg(before).arg(peak.load())));
 }
 
 void TestOutsidePage::programScriptsRunPageScriptsDoNot()
