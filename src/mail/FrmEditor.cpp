@@ -887,6 +887,17 @@ void FrmEditor::noteActiveWindow(QWindow* window)
     m_userElsewhere = true;
 }
 
+void FrmEditor::keyPressEvent(QKeyEvent* event)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_view && focus
+        && (focus == m_view || m_view->isAncestorOf(focus))) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void FrmEditor::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);

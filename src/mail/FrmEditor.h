@@ -152,6 +152,9 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Esc typed in the editing area stays there: the window closes only by
+    // Exit, Close and its close box.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildMenus(QMenuBar* bar, WrappingToolBar* tools);

@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <csignal>
@@ -213,6 +214,7 @@ private slots:
     void sendTakesTheEditedPageAndItsPictures();
     void craftedPagesNeverHoldTheWindow_data();
     void craftedPagesNeverHoldTheWindow();
+    void escInThePageKeepsTheWindow();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -323,6 +325,33 @@ void TestEditorEngine::formattingCommandsChangeTheEnginesDocument()
     QTRY_COMPARE_WITH_TIMEOUT(RunInPage(editor, read + probe).toString(), expected, kWaitMs);
     if (clipboard != "-")
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text().trimmed(), clipboard, kWaitMs);
+}
+
+void TestEditorEngine::escInThePageKeepsTheWindow()
+{
+    // The editor closes only by Exit, Close and its close box: Esc typed while
+    // the page has the focus neither closes it nor loses the text.
+    FrmEditor editor;
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    editor.SetDocumentHTML("<html><body><p style=\"height:600px\">Dear customer</p></body></html>");
+    QVERIFY(WaitForPage(editor));
+    QWidget* input = nullptr;
+    QVERIFY(QTest::qWaitFor([&] {
+        input = editor.Editor()->engineView()->focusProxy();
+        if (!input)
+            return false;
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(40, 40));
+        return QApplication::focusWidget() == input;
+    }, kWaitMs));
+    QSignalSpy finished(&editor, &QDialog::finished);
+    QTest::keyClick(input, Qt::Key_Escape);
+    RunInPage(editor, "true");
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(editor.isVisible());
+    QCOMPARE(BodyText(editor), QStringLiteral("Dear customer"));
 }
 
 void TestEditorEngine::saveWritesTheOpenedBytesUntilTheyAreEdited()
