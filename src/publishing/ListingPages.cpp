@@ -300,12 +300,11 @@ Prices ListingPrice(const ListingCellLook& look, const ProductRow& product)
 void AddShownPrice(QString& out, const RunState& st, const Prices& p)
 {
     const QString cur = HtmlEscape(st.PageCurrency);
-    // The currency directly before the amount, as the windows and the cart show it.
     if (p.discounted)
-        Add(out, {cur, u"<strike>", PriceText(p.main), u"</strike><br>(", HtmlEscape(st.Captions.strPricecaption),
+        Add(out, {cur, u"<strike> ", PriceText(p.main), u"</strike><br>(", HtmlEscape(st.Captions.strPricecaption),
                   u") ", cur, PriceText(p.net)});
     else
-        Add(out, {cur, PriceText(p.main)});
+        Add(out, {cur, u" ", PriceText(p.main)});
 }
 
 // The add-to-cart form or the buy-now row of a listing cell.

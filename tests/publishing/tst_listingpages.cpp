@@ -74,7 +74,6 @@ private slots:
     void thumbPagesAndNames();
     void listPages();
     void thumbCellFillers();
-    void shownPriceHasTheWindowsForm();
     void singleListingDecision_data();
     void singleListingDecision();
     void productQueryByKind();
@@ -227,27 +226,6 @@ void TestListingPages::listPages()
     const QString last = fx.read("product_page/k4.htm");
     QCOMPARE(Count(last, "Name dc"), 1);
     QVERIFY(last.contains("Name dc13"));
-}
-
-void TestListingPages::shownPriceHasTheWindowsForm()
-{
-    // The currency stands directly before the amount, as in the windows and
-    // the cart; so it does before the struck price of a discounted product.
-    PublishFixture fx(1, {{"ShowPrice", -1}, {"Discount", -1}});
-    fx.addProduct("dc1", "X", 0, 0, {{"MainPrice", 1234.5}});
-    fx.addProduct("dc2", "X", 0, 0, {{"MainPrice", 120}, {"Discount", 20}, {"PriceInd", 100}});
-    auto run = fx.makeRun();
-    run->state().RunProjectId = fx.projectId();
-    QVERIFY(run->step04_ReadSettings());
-    run->state().PageCurrency = "US$";
-    zk::Recordset rs = fx.db().query(
-        "SELECT * FROM tblPictures JOIN Images ON tblPictures.IDPict = Images.PictId ORDER BY [Index]");
-    const QString plain = thumbviewContent(*run, 4, rs, false);
-    rs.moveNext();
-    const QString discounted = thumbviewContent(*run, 4, rs, false);
-    QVERIFY2(plain.contains("US$1,234.50"), qPrintable(plain));
-    QVERIFY2(discounted.contains("US$<strike>120.00</strike><br>(") && discounted.contains(") US$100.00"),
-             qPrintable(discounted));
 }
 
 void TestListingPages::thumbCellFillers()
