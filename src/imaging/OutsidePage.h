@@ -86,7 +86,7 @@ bool IsOwnRenderer(qint64 pid, quint64 startTime);
 struct Limits {
     qint64 memoryBytes = 0;    // most resident memory of one renderer
     int loadMilliseconds = 0;  // most time a page may take to load
-    int answerMilliseconds = 0;   // most time a renderer may take to answer its view
+    int answerMilliseconds = 5'000;   // most time a renderer may take to answer its view
 };
 // 1.5 GiB, 15 s and 5 s.
 Limits DefaultLimits();
