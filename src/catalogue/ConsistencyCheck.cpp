@@ -460,27 +460,75 @@ struct DataFolderSync::Impl {
     {
         return path.isEmpty() ? PictureVerdict::Damaged : JudgePicture(path);
     }
-    // Whether the copy to `target` failed on a picture stored in a way the
-    // program does not read: no damage, so nothing goes for it.
-    static bool storedUnread(const QString& target)
-    {
-        return !target.isEmpty() && PictureIO::LastFailure() == PictureIO::Failure::Unsupported;
-    }
-    // Set at the first picture no worker answered for: the picture phases
-    // stop there, having deleted and replaced nothing on it, and say so once.
+    // Set at the first picture no worker answered for, or when the workers'
+    // verdicts cannot be trusted: the picture phases stop there, having
+    // deleted and replaced nothing on it, and say so once.
     bool unanswered = false;
     bool toldUnanswered = false;
-    void stopUnanswered()
+    void stopPictures(const QString& reason)
     {
         unanswered = true;
         if (toldUnanswered)
             return;
         toldUnanswered = true;
         zk::MsgBox(QStringLiteral("The start-up check stopped checking pictures and deleted or replaced none: %1.")
-                       .arg(NoPictureAnswerReason()),
+                       .arg(reason),
                    zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
     }
-    // Judges a file; false, with the picture phases stopped, when no worker answered.
+    void stopUnanswered() { stopPictures(NoPictureAnswerReason()); }
+    // Whether the workers' verdicts may be acted on: before the first file
+    // is deleted, replaced or dropped on one, the workers read the program's
+    // own sound picture (once a run). When they do not, the picture phases
+    // stop.
+    int trusted = 0;   // 1 yes, -1 no, 0 not asked yet
+    bool verdictsHold()
+    {
+        if (trusted == 0) {
+            QString reason;
+            trusted = WorkersReadSoundPicture(&reason) ? 1 : -1;
+            if (trusted < 0)
+                stopPictures(reason);
+        }
+        return trusted > 0;
+    }
+    // The pictures kept because they were too large to check (a limit met
+    // while they were read), said once the check is done.
+    // Pictures stored in a way the program does not decode are kept the same
+    // way, and named apart.
+    QStringList tooCostly;
+    QStringList storedUnread;
+    void keptTooCostly(const QString& path)
+    {
+        QStringList& list = PictureIO::LastFailure() == PictureIO::Failure::Unsupported ? storedUnread : tooCostly;
+        const QString name = QFileInfo(path).fileName();
+        if (!list.contains(name))
+            list << name;
+    }
+    static QString namesOf(const QStringList& list)
+    {
+        constexpr int kNamed = 10;
+        QString names = list.mid(0, kNamed).join(QStringLiteral(", "));
+        if (list.size() > kNamed)
+            names += QStringLiteral(" and %1 more").arg(list.size() - kNamed);
+        return names;
+    }
+    void tellTooCostly()
+    {
+        if (!tooCostly.isEmpty())
+            zk::MsgBox(QStringLiteral("These pictures were too large to check on this machine now, and the check kept "
+                                      "them and their products as they are: %1.")
+                           .arg(namesOf(tooCostly)),
+                       zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+        if (!storedUnread.isEmpty())
+            zk::MsgBox(QStringLiteral("These pictures are stored in a way the program cannot read, and the check kept "
+                                      "them and their products as they are: %1.")
+                           .arg(namesOf(storedUnread)),
+                       zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+        tooCostly.clear();
+        storedUnread.clear();
+    }
+    // Judges a file; false, with the picture phases stopped, when no worker
+    // answered. A picture too large to check counts as readable (it is kept).
     bool judged(const QString& path, bool& readable)
     {
         const PictureVerdict verdict = judge(path);
@@ -488,8 +536,27 @@ struct DataFolderSync::Impl {
             stopUnanswered();
             return false;
         }
-        readable = verdict == PictureVerdict::Readable;
+        if (verdict == PictureVerdict::TooCostly)
+            keptTooCostly(path);
+        readable = verdict != PictureVerdict::Damaged;
         return true;
+    }
+    // After a picture routine failed on `path`: true when the step may act
+    // on it (a verdict the workers' reading of a sound picture backs); false,
+    // acting on nothing, when no worker answered (the phases stop), the
+    // picture met a limit (kept, said at the end) or the verdicts cannot be
+    // trusted.
+    bool failureHolds(const QString& path)
+    {
+        if (NoPictureAnswer()) {
+            stopUnanswered();
+            return false;
+        }
+        if (PictureTooCostly()) {
+            keptTooCostly(path);
+            return false;
+        }
+        return verdictsHold();
     }
     // The readable tests of the files that `add` names for a phase's rows are
     // asked many at a time, a run of rows ahead: at the first row of each run
@@ -538,9 +605,37 @@ struct DataFolderSync::Impl {
             // (Only time is lost: each file is then asked when measured.)
         }
     }
-    // Deletes the product of a row of the product snapshot.
+    // The rows of the product snapshot the product phase would delete: the
+    // products go together once the phase is done, after a question when
+    // they are many (keepProducts set when the answer is No).
+    std::vector<int> doomed;
+    bool keepProducts = false;
+    // Deletes the products of `doomed`, asking first when they are more than
+    // a tenth of the catalogue's `total` (and more than three).
+    void deleteDoomed(const Snapshot& rows, int total)
+    {
+        const int count = int(doomed.size());
+        if (count > 3 && qint64(count) * 10 > total) {
+            const QString question =
+                QStringLiteral("The start-up check would delete %1 of the %2 products of the catalogue, with their "
+                               "pictures and thumbnails, because their pictures are missing or damaged and cannot be "
+                               "imported again. Delete these %1 products?")
+                    .arg(count)
+                    .arg(total);
+            if (!zk::AskYesNo(question, zk::MsgIcon::Exclamation, zk::kAppTitle, zk::MsgResult::No))
+                keepProducts = true;
+        }
+        if (!keepProducts)
+            for (int r : doomed)
+                step([&] { deleteProduct(rows, r); });
+        doomed.clear();
+    }
+    // Deletes the product of a row of the product snapshot (none once the
+    // user chose to keep them).
     void deleteProduct(const Snapshot& rows, int r)
     {
+        if (keepProducts)
+            return;
         const QString picture = rows.text(r, Picture), thumb = rows.text(r, Thumb), map = rows.text(r, Map),
                       specialName = rows.text(r, Special);
         DeleteProductWithFiles(picture, thumb, rows.text(r, Id), map, specialName);
@@ -551,6 +646,9 @@ struct DataFolderSync::Impl {
         maps.recheck(map);
     }
     bool ensureThumbnail(const QString& id, const QString& thumbName, const QString& pictureName);
+    // Set when ensureThumbnail made no thumbnail because the picture met a
+    // limit: the product is kept as it is.
+    bool keptOnLimit = false;
 };
 
 DataFolderSync::DataFolderSync(QWidget* window) : d(new Impl)
@@ -580,7 +678,14 @@ void DataFolderSync::getNewfilename(const QString& sourcePath, QString& baseName
 bool DataFolderSync::EnsureProductThumbnail(const zk::Recordset& product)
 {
     try {
-        return d->ensureThumbnail(text(product, "IDPict"), text(product, "OFileName"), text(product, "PictFileName"));
+        // A run of its own: the workers read the sound picture again before
+        // a thumbnail is replaced on their verdict.
+        d->unanswered = false;
+        d->trusted = 0;
+        const bool made =
+            d->ensureThumbnail(text(product, "IDPict"), text(product, "OFileName"), text(product, "PictFileName"));
+        d->tellTooCostly();
+        return made;
     } catch (...) {
         ReportError(QString(), false);
         return false;
@@ -590,10 +695,14 @@ bool DataFolderSync::EnsureProductThumbnail(const zk::Recordset& product)
 bool DataFolderSync::Impl::ensureThumbnail(const QString& id, const QString& name, const QString& pictureName)
 {
     try {
+        keptOnLimit = false;
         const QString existing = thumbs.existing(name);
         bool readable = false;
         if (!existing.isEmpty() && (!judged(existing, readable) || readable))
             return readable;
+        // A damaged thumbnail is replaced only on a verdict that holds.
+        if (!existing.isEmpty() && !verdictsHold())
+            return false;
         // Missing, empty or damaged: a thumbnail is always made again from
         // the product's picture, under its recorded name (or, without one,
         // under the product key).
@@ -607,9 +716,14 @@ bool DataFolderSync::Impl::ensureThumbnail(const QString& id, const QString& nam
         const QString target = !existing.isEmpty() && thumbName == name ? existing : thumbs.target(thumbName);
         if (target.isEmpty())
             return false;
+        PictureIO::ClearFailure();
         if (!CopyResizedPicture(picture, target, gdip.get(), true, kThumbnailBox, kThumbnailBox, true, nullptr)) {
-            if (NoPictureAnswer())
+            if (NoPictureAnswer()) {
                 stopUnanswered();
+            } else if (PictureTooCostly()) {
+                keptTooCostly(picture);
+                keptOnLimit = true;
+            }
             return false;
         }
         thumbs.add(thumbName);
@@ -627,6 +741,9 @@ void DataFolderSync::SynchronizeDataFolder()
     Impl& s = *d;
     s.unanswered = false;
     s.toldUnanswered = false;
+    s.trusted = 0;
+    s.keepProducts = false;
+    s.doomed.clear();
     zk::Transaction tx(DbConnection);
     zk::Recordset rs;
     Snapshot snapshot;
@@ -660,8 +777,56 @@ void DataFolderSync::SynchronizeDataFolder()
         };
     };
 
-    // 2. Product pictures.
+    // 2. Product pictures. The products to delete go together at the end of
+    // the phase; a row naming a picture deleted with one of them is looked
+    // at again then.
     if (s.snapshot(kProductColumns, snapshot)) {
+        bool deferred = true;
+        const auto doom = [&](int r) {
+            if (deferred)
+                s.doomed.push_back(r);
+            else
+                s.deleteProduct(snapshot, r);
+        };
+        const auto productRow = [&](int r) {
+            s.step([&] {
+                if (snapshot.isNull(r, Path) || snapshot.isNull(r, Picture)) {
+                    doom(r);
+                    return;
+                }
+                const QString picture = s.data.existing(snapshot.text(r, Picture));
+                bool readable = false;
+                if (!picture.isEmpty() && (!s.judged(picture, readable) || readable))
+                    return;
+                // A damaged picture is replaced, or its product deleted, only
+                // on a verdict that holds.
+                if (!picture.isEmpty() && !s.verdictsHold())
+                    return;
+                const QString source = s.sources.existing(snapshot.text(r, Path));
+                if (source.isEmpty()) {
+                    doom(r);
+                    return;
+                }
+                const QString id = snapshot.text(r, Id);
+                QString newName = zk::SafeFileName(id);
+                getNewfilename(source, newName);
+                if (NoPictureAnswer()) {
+                    s.stopUnanswered();
+                    return;
+                }
+                const QString target = s.data.target(newName);
+                PictureIO::ClearFailure();
+                if (!target.isEmpty() && ImportProductPicture(source, target, s.gdip.get(), s.window)) {
+                    s.data.add(newName);
+                    DbConnection.execute(QStringLiteral("update tblPictures set PictFileName = ? where IDPict = ?"),
+                                         {newName, id});
+                } else {
+                    s.data.recheck(newName);
+                    if (target.isEmpty() || s.failureHolds(source))
+                        doom(r);
+                }
+            });
+        };
         for (int r = 0; r < snapshot.rows() && !s.unanswered; ++r) {
             s.measureAhead(
                 r, snapshot.rows(),
@@ -673,40 +838,23 @@ void DataFolderSync::SynchronizeDataFolder()
                     thumbnailsOf(i, paths);
                     return true;
                 }));
-            s.step([&] {
-                if (snapshot.isNull(r, Path) || snapshot.isNull(r, Picture)) {
-                    s.deleteProduct(snapshot, r);
-                    return;
-                }
-                const QString picture = s.data.existing(snapshot.text(r, Picture));
-                bool readable = false;
-                if (!picture.isEmpty() && (!s.judged(picture, readable) || readable))
-                    return;
-                const QString source = s.sources.existing(snapshot.text(r, Path));
-                if (source.isEmpty()) {
-                    s.deleteProduct(snapshot, r);
-                    return;
-                }
-                const QString id = snapshot.text(r, Id);
-                QString newName = zk::SafeFileName(id);
-                getNewfilename(source, newName);
-                if (NoPictureAnswer()) {
-                    s.stopUnanswered();
-                    return;
-                }
-                const QString target = s.data.target(newName);
-                if (!target.isEmpty() && ImportProductPicture(source, target, s.gdip.get(), s.window)) {
-                    s.data.add(newName);
-                    DbConnection.execute(QStringLiteral("update tblPictures set PictFileName = ? where IDPict = ?"),
-                                         {newName, id});
-                } else {
-                    s.data.recheck(newName);
-                    if (!target.isEmpty() && NoPictureAnswer())
-                        s.stopUnanswered();
-                    else if (!s.storedUnread(target))
-                        s.deleteProduct(snapshot, r);
-                }
-            });
+            productRow(r);
+        }
+        // The products to delete go now (after a question when they are
+        // many), unless the check stopped: then none goes.
+        if (s.unanswered)
+            s.doomed.clear();
+        QSet<QString> gone;
+        for (int r : s.doomed)
+            gone.insert(snapshot.text(r, Picture).toLower());
+        const std::vector<int> doomedRows = s.doomed;
+        s.deleteDoomed(snapshot, snapshot.rows());
+        deferred = false;
+        if (!s.keepProducts && !gone.isEmpty()) {
+            for (int r = 0; r < snapshot.rows() && !s.unanswered; ++r)
+                if (std::find(doomedRows.begin(), doomedRows.end(), r) == doomedRows.end()
+                    && gone.contains(snapshot.text(r, Picture).toLower()))
+                    productRow(r);
         }
     }
 
@@ -725,14 +873,15 @@ void DataFolderSync::SynchronizeDataFolder()
                 // missing, empty or damaged is made again from the picture.
                 const QString id = snapshot.text(r, Id);
                 if (!s.ensureThumbnail(id, snapshot.text(r, Thumb), snapshot.text(r, Picture))) {
-                    if (s.unanswered)
+                    if (s.unanswered || s.keptOnLimit)
                         return;
                     const QString picture = s.data.existing(snapshot.text(r, Picture));
                     bool readable = false;
                     if (!s.judged(picture, readable))
                         return;
                     if (!readable) {
-                        s.deleteProduct(snapshot, r);
+                        if (picture.isEmpty() || s.verdictsHold())
+                            s.deleteProduct(snapshot, r);
                         return;
                     }
                     zk::throwFileError(s.thumbs.target(snapshot.text(r, Thumb)), QStringLiteral("write"));
@@ -744,7 +893,7 @@ void DataFolderSync::SynchronizeDataFolder()
                 const QString special = s.special.existing(specialName);
                 if (!special.isEmpty()) {
                     bool readable = false;
-                    if (s.judged(special, readable) && !readable)
+                    if (s.judged(special, readable) && !readable && s.verdictsHold())
                         DbConnection.execute(clear, {id});
                     return;
                 }
@@ -784,14 +933,13 @@ void DataFolderSync::SynchronizeDataFolder()
                     return;
                 }
                 const QString target = s.closeout.target(newName);
+                PictureIO::ClearFailure();
                 if (!target.isEmpty() && ImportProductPicture(source, target, s.gdip.get(), s.window)) {
                     s.closeout.add(newName);
                     DbConnection.execute(QStringLiteral("update tblCloseout set CFileName = ? where CloseId = ?"), {newName, key});
                 } else {
                     s.closeout.recheck(newName);
-                    if (!target.isEmpty() && NoPictureAnswer())
-                        s.stopUnanswered();
-                    else if (!s.storedUnread(target))
+                    if (target.isEmpty() || s.failureHolds(source))
                         DbConnection.execute(remove, {key});
                 }
             });
@@ -814,7 +962,7 @@ void DataFolderSync::SynchronizeDataFolder()
                 const QString map = s.maps.existing(snapshot.text(r, ImgMapFName));
                 if (!map.isEmpty()) {
                     bool readable = false;
-                    if (s.judged(map, readable) && !readable)
+                    if (s.judged(map, readable) && !readable && s.verdictsHold())
                         DbConnection.execute(clear, {key});
                     return;
                 }
@@ -928,6 +1076,7 @@ void DataFolderSync::SynchronizeDataFolder()
                                             "order by IDPict"));
     });
     s.step([&] { tx.commit(); });
+    s.tellTooCostly();
 }
 
 void RunPendingUpkeep()

@@ -428,7 +428,8 @@ QImage DecodeStoredThumbnail(const QString& path, PictureIO::Failure& failure)
     PictureIO::ClearFailure();
     QImage picture = PictureIO::Decode(path);
     failure = PictureIO::LastFailure();
-    if (picture.isNull() && failure != PictureIO::Failure::Bounded && failure != PictureIO::Failure::NoAnswer) {
+    if (picture.isNull() && failure != PictureIO::Failure::Bounded && failure != PictureIO::Failure::NoAnswer
+        && failure != PictureIO::Failure::Limit) {
         PictureIO::ClearFailure();
         picture = LoadWithFreeImage(path);
         if (failure == PictureIO::Failure::None)
@@ -470,7 +471,8 @@ void DecodeStoredThumbnails(const QStringList& paths, const std::function<void(q
             return;
         }
         t.failure = PictureIO::Failure(a.failure);
-        if (t.failure != PictureIO::Failure::Bounded && t.failure != PictureIO::Failure::NoAnswer) {
+        if (t.failure != PictureIO::Failure::Bounded && t.failure != PictureIO::Failure::NoAnswer
+            && t.failure != PictureIO::Failure::Limit) {
             PictureIO::ClearFailure();
             t.picture = LoadWithFreeImage(paths.at(i));
             if (t.failure == PictureIO::Failure::None)

@@ -176,7 +176,8 @@ bool Find(const Key& key, PictureWorkers::Answer& answer)
 void Keep(const Key& key, const PictureWorkers::Answer& answer)
 {
     // (An answer no worker gave is no verdict on the file.)
-    if (!answer.images.isEmpty() || answer.failure == quint32(PictureIO::Failure::NoAnswer))
+    if (!answer.images.isEmpty() || answer.failure == quint32(PictureIO::Failure::NoAnswer)
+        || answer.failure == quint32(PictureIO::Failure::Limit))
         return;
     store().keep(key, answer);
 }

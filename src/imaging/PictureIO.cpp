@@ -176,7 +176,8 @@ PictureWorkers::Request request(Op op)
 int unansweredStatus()
 {
     return LastFailure() == Failure::Missing ? int(GdipStatus::FileNotFound)
-           : LastFailure() == Failure::Bounded || LastFailure() == Failure::NoAnswer ? int(GdipStatus::OutOfMemory)
+           : LastFailure() == Failure::Bounded || LastFailure() == Failure::NoAnswer || LastFailure() == Failure::Limit
+               ? int(GdipStatus::OutOfMemory)
                                                : int(GdipStatus::UnknownImageFormat);
 }
 
@@ -2358,7 +2359,8 @@ QString FailureReason(const QString& path)
     case Failure::NotRegular: return notRegular;
     case Failure::Denied: return denied;
     case Failure::Damaged: return QStringLiteral("the picture's data is damaged");
-    case Failure::Bounded: return QStringLiteral("the picture is too large or damaged");
+    case Failure::Bounded:
+    case Failure::Limit: return QStringLiteral("the picture is too large or damaged");
     case Failure::NoAnswer: return QStringLiteral("no picture worker answered");
     case Failure::Unsupported: return QStringLiteral("the picture is stored in a way the program cannot read");
     case Failure::Unreadable:

@@ -85,9 +85,12 @@ constexpr quint32 kMaxTiffPieces = 1u << 20;
 // crashed or answered what cannot be trusted. NoAnswer: no worker read the
 // picture at all (none could be started, none answered within the wall-clock
 // limit, the worker was stopped or killed from outside): the machine's doing,
-// which says nothing of the picture. Unsupported: a picture stored in a way
-// the program does not decode (a sound file, for all that is known of it).
-enum class Failure { None, Missing, Unreadable, TooLarge, NotWritten, NotRegular, Denied, Damaged, Bounded, NoAnswer,
+// which says nothing of the picture. Limit: the worker that read the picture
+// met its CPU limit: the picture costs too much here (on a busy machine a
+// sound one may), which says it is not broken no more than that it is sound.
+// Unsupported: a picture stored in a way the program does not decode (a sound
+// file, for all that is known of it).
+enum class Failure { None, Missing, Unreadable, TooLarge, NotWritten, NotRegular, Denied, Damaged, Bounded, NoAnswer, Limit,
                      Unsupported };
 Failure LastFailure();
 // Forgets the last failure (called where a routine starts).

@@ -14,6 +14,7 @@
 #include "platform/IconStore.h"
 #include "platform/Paths.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -278,7 +279,78 @@ PictureVerdict JudgePicture(const QString& path)
     PictureIO::ClearFailure();
     if (PictureIsReadable(path))
         return PictureVerdict::Readable;
-    return NoPictureAnswer() ? PictureVerdict::NoAnswer : PictureVerdict::Damaged;
+    return NoPictureAnswer()    ? PictureVerdict::NoAnswer
+           : PictureTooCostly() ? PictureVerdict::TooCostly
+                                : PictureVerdict::Damaged;
+}
+
+bool PictureTooCostly()
+{
+    const PictureIO::Failure failure = PictureIO::LastFailure();
+    return failure == PictureIO::Failure::Limit || failure == PictureIO::Failure::TooLarge
+           || failure == PictureIO::Failure::Unsupported;
+}
+
+namespace {
+
+// The sound picture of the program's own: two colours side by side, as JPEG
+// data (made once; writing needs no worker).
+constexpr QRgb kSoundLeft = 0xff1e78c8;
+constexpr QRgb kSoundRight = 0xffdc6414;
+const QSize kSoundSize(64, 48);
+
+QByteArray soundPicture()
+{
+    static const QByteArray bytes = [] {
+        QImage image(kSoundSize, QImage::Format_RGB32);
+        image.fill(kSoundLeft);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() / 2; x < image.width(); ++x)
+                image.setPixel(x, y, kSoundRight);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 95);
+        return jpeg;
+    }();
+    return bytes;
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) <= 24 && qAbs(qGreen(a) - qGreen(b)) <= 24 && qAbs(qBlue(a) - qBlue(b)) <= 24;
+}
+
+}  // namespace
+
+bool WorkersReadSoundPicture(QString* reason)
+{
+    const QByteArray bytes = soundPicture();
+    // (The caller's noted failure is left as it was.)
+    const PictureIO::Failure before = PictureIO::LastFailure();
+    // (Bytes go to a worker in a memory file of their own: no answer kept
+    // for a file can stand in for its reading.)
+    PictureIO::ClearFailure();
+    bool sound = !bytes.isEmpty() && PictureIO::BytesAreReadable(bytes, true);
+    if (sound) {
+        const QSize half(kSoundSize.width() / 2, kSoundSize.height() / 2);
+        const QImage image = PictureIO::DecodeBytes(bytes, half);
+        sound = image.size() == half && near(image.pixel(2, half.height() / 2), kSoundLeft)
+                && near(image.pixel(half.width() - 3, half.height() / 2), kSoundRight);
+    }
+    // (What they answered for files before is forgotten: none of it holds.)
+    if (!sound)
+        PictureAnswers::Clear();
+    if (!sound && reason)
+        *reason = NoPictureAnswer()
+                      ? NoPictureAnswerReason()
+                      : QStringLiteral("the picture program %1 did not read a sound picture of the program's own "
+                                       "as it is, so none of its answers can be trusted")
+                            .arg(QString::fromLatin1(PictureWorkers::kProgramName));
+    PictureIO::ClearFailure();
+    if (before != PictureIO::Failure::None)
+        PictureIO::NoteFailure(before);
+    return sound;
 }
 
 bool NoPictureAnswer()

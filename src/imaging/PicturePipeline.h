@@ -41,8 +41,22 @@ bool PictureIsReadable(const QString& path);
 // (none could be started, none answered in time, the worker was stopped or
 // killed from outside), which says nothing of the picture: a caller deletes,
 // replaces or drops nothing on it.
-enum class PictureVerdict { Readable, Damaged, NoAnswer };
+// TooCostly when the reading met a limit (the decode budget, the worker's
+// memory or CPU limit): the picture costs too much here, on this machine now,
+// which says nothing of whether it is broken: a caller keeps it as it is. So
+// does a picture stored in a way the program does not decode.
+enum class PictureVerdict { Readable, Damaged, NoAnswer, TooCostly };
 PictureVerdict JudgePicture(const QString& path);
+// True when the last picture routine of this thread failed on a limit, or on
+// a picture stored in a way the program does not decode (see
+// PictureVerdict::TooCostly).
+bool PictureTooCostly();
+// Whether the picture workers read a sound picture of the program's own, made
+// here, as it is: its readable test and its decode, each asked of a worker
+// (never answered from what was kept). A step that deletes, replaces or drops
+// on a verdict asks this once before the first: when it is false no verdict
+// of the workers can be trusted, and `reason` (when given) says why.
+bool WorkersReadSoundPicture(QString* reason = nullptr);
 // True when the last picture routine of this thread failed because no
 // picture worker answered (see PictureVerdict::NoAnswer) rather than on the
 // picture. The routines below that decode clear the thread's failure first.

@@ -55,8 +55,12 @@ namespace {
 std::atomic<bool> g_inProcess{false};
 
 constexpr qint64 kDefaultMemoryBytes = 1536LL * 1024 * 1024;
-constexpr int kDefaultCpuSeconds = 20;
-constexpr int kDefaultWallMs = 120'000;
+// Three times and more what the costliest sound picture took on a busy
+// machine (a whole progressive CMYK photo of 100 megapixels: 15 s of CPU time
+// in its worker, 44 s to answer at a load of 25 to 30 on 8 cores): a picture
+// that meets a limit here costs too much now, it is not therefore broken.
+constexpr int kDefaultCpuSeconds = 60;
+constexpr int kDefaultWallMs = 300'000;
 
 std::mutex g_limitsMutex;
 Limits g_limits{kDefaultMemoryBytes, kDefaultCpuSeconds, kDefaultWallMs};
@@ -298,11 +302,12 @@ public:
         ++m_live;
         const Limits limits = CurrentLimits();
         lock.unlock();
-        Worker w = start(limits);
+        Worker w = start(limits, deadline);
         lock.lock();
         if (!w.valid()) {
             --m_live;
             m_free.notify_one();
+            *timedOut = deadline.hasExpired();
             return Worker();
         }
         m_pids.push_back(w.pid);
@@ -351,15 +356,51 @@ public:
 private:
     static int most() { return qMax(2, QThread::idealThreadCount()); }
 
-    static Worker start(const Limits& limits)
+    // A new worker that said it is ready (confined, its decoders loaded)
+    // within `deadline`; an invalid worker otherwise. One that ends, or says
+    // anything else, before it is ready has read nothing: it is ended and no
+    // picture is judged by it.
+    static Worker start(const Limits& limits, const QDeadlineTimer& deadline)
     {
         const QString program = ProgramPath();
         if (program.isEmpty())
             return Worker();
-        return WorkerProcess::Spawn(QFile::encodeName(program),
-                                    {QByteArrayLiteral("--serve"), QByteArray::number(kSocketFd),
-                                     QByteArray::number(limits.memoryBytes), QByteArray::number(limits.cpuSeconds)},
-                                    kSocketFd);
+        const Worker w = WorkerProcess::Spawn(QFile::encodeName(program),
+                                              {QByteArrayLiteral("--serve"), QByteArray::number(kSocketFd),
+                                               QByteArray::number(limits.memoryBytes),
+                                               QByteArray::number(limits.cpuSeconds)},
+                                              kSocketFd);
+        if (!w.valid())
+            return w;
+        QByteArray said;
+        int passed = -1;
+        const bool ready = recvFrame(w.sock, said, &passed, deadline) && passed < 0 && said == kReadyWord;
+        if (passed >= 0)
+            ::close(passed);
+        if (!ready) {
+            const int status = WorkerProcess::End(w);
+            tellNotReady(status, deadline.hasExpired());
+            return Worker();
+        }
+        return w;
+    }
+
+    // Says once why a worker was not ready (on the program's error output).
+    static void tellNotReady(int status, bool late)
+    {
+        static std::once_flag told;
+        std::call_once(told, [status, late] {
+            if (late)
+                qWarning("The picture worker %s was not ready in time: pictures are not judged.", kProgramName);
+            else if (status != -1 && WIFEXITED(status))
+                qWarning("The picture worker %s ended with status %d before it was ready: pictures are not judged.",
+                         kProgramName, WEXITSTATUS(status));
+            else if (status != -1 && WIFSIGNALED(status))
+                qWarning("The picture worker %s ended by signal %d before it was ready: pictures are not judged.",
+                         kProgramName, WTERMSIG(status));
+            else
+                qWarning("The picture worker %s did not say it was ready: pictures are not judged.", kProgramName);
+        });
     }
 
     // A worker that no longer counts (ended, or found dead); room for another.
@@ -494,16 +535,28 @@ private:
     std::atomic<bool> m_toldFilterAlone{false};
 };
 
-// Whether a worker whose stream ended before it answered was ended by no
-// fault of the picture: killed from outside (by a user, the system's memory
-// killer) rather than crashed, stopped by its CPU limit or its filter, or
-// ended by itself.
-bool endedFromOutside(int status)
+// How a worker whose stream ended before it answered (after it said it was
+// ready and took a picture) ended. Only a crash is a verdict on the picture:
+// one killed from outside (by a user, the system's memory killer) or ended by
+// itself (an exit status of its own: a memory file it could not make, an
+// answer it could not send) did not judge it, and a CPU limit met says the
+// picture costs too much here, not that it is broken.
+enum class Ending { Outside, Own, Limit, Crash };
+
+Ending endingOf(int status)
 {
-    if (status == -1 || !WIFSIGNALED(status))
-        return false;
+    if (status == -1)
+        return Ending::Crash;
+    if (WIFEXITED(status))
+        return Ending::Own;
+    if (!WIFSIGNALED(status))
+        return Ending::Crash;
     const int sig = WTERMSIG(status);
-    return sig == SIGKILL || sig == SIGTERM || sig == SIGHUP || sig == SIGINT;
+    if (sig == SIGKILL || sig == SIGTERM || sig == SIGHUP || sig == SIGINT)
+        return Ending::Outside;
+    if (sig == SIGXCPU)
+        return Ending::Limit;
+    return Ending::Crash;
 }
 
 // Whether `format` is a paletted one (1 or 8 bits a pixel).
@@ -513,13 +566,8 @@ bool paletted(int format)
            || format == int(QImage::Format_MonoLSB);
 }
 
-// How a worker that cannot confine itself ends, before it reads anything.
+// How a worker that cannot confine itself ends, before it says it is ready.
 constexpr int kNotConfinedExit = 5;
-
-bool notConfined(int status)
-{
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == kNotConfinedExit;
-}
 
 // Whether a picture's head describes pixels the program can map and read
 // safely: 32-bit pixels (or, with `palettes`, paletted ones with their
@@ -1721,7 +1769,8 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
             const bool late = deadline.hasExpired();
             const bool streamEnded = sent && !late && WorkerProcess::PeerEnded(worker.sock);
             const int status = pool.end(worker);
-            const bool notThePicture = !sent || (streamEnded && endedFromOutside(status));
+            const Ending ending = streamEnded ? endingOf(status) : Ending::Crash;
+            const bool notThePicture = !sent || ending == Ending::Outside;
             if (attempt == 0 && notThePicture && !deadline.hasExpired()) {
                 ::lseek(fd, 0, SEEK_SET);
                 continue;
@@ -1729,10 +1778,13 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
             ::close(fd);
             // No answer in time (a stopped or starved worker: a picture that
             // runs long passes its CPU limit first), a worker gone before it
-            // had the picture, ended from outside or unable to confine itself:
-            // the picture was not read. Otherwise its reading ended the worker.
-            const bool unread = late || notThePicture || (streamEnded && notConfined(status));
-            PictureIO::NoteFailure(unread ? PictureIO::Failure::NoAnswer : PictureIO::Failure::Bounded);
+            // had the picture, ended from outside or by itself: the picture
+            // was not read. Its CPU limit met: too costly here. Otherwise
+            // (a crash, a frame past its bound) its reading ended the worker.
+            const bool unread = late || notThePicture || ending == Ending::Own;
+            PictureIO::NoteFailure(unread                     ? PictureIO::Failure::NoAnswer
+                                   : ending == Ending::Limit ? PictureIO::Failure::Limit
+                                                             : PictureIO::Failure::Bounded);
             return false;
         }
         ::close(fd);
@@ -1910,6 +1962,10 @@ int Serve(int argc, char** argv)
         std::fprintf(stderr, "%s: the worker cannot be confined; it serves no picture.\n", kProgramName);
         return kNotConfinedExit;
     }
+    // Confined, its decoders loaded: only now does the program hand it a
+    // picture, and only an end from here on can be a verdict on one.
+    if (!sendFrame(sock, QByteArray(kReadyWord), -1))
+        return 0;
     for (;;) {
         QByteArray payload;
         QList<int> fds;

@@ -9,11 +9,14 @@
 // open descriptor and, confined before it looks at any (WorkerSandbox.h), can
 // open nothing else; the pixels come back, in 32 bits (a paletted picture
 // asked for as stored: with its palette), in a sealed memory file that the
-// program maps. A worker that passes a limit,
-// crashes or gives
-// no answer in time is ended and replaced, and the picture is refused as "too
+// program maps. A worker says it is ready (confined, its decoders loaded)
+// before it is handed a picture. One that passes a limit, crashes or gives no
+// answer in time is ended and replaced, and the picture is refused as "too
 // large or damaged": no picture can take the program past its memory, stall
-// it or crash it.
+// it or crash it. Only a crash while it works on a picture is a verdict on
+// that picture; an end before it is ready, an exit status of its own, an end
+// from outside or no answer in time is no answer, and a CPU limit met says
+// the picture costs too much here.
 //
 // The routines of PictureIO.h (ReadHeader, Decode, DecodeRegion,
 // DecodeBytes, BytesAreReadable, PassesPreChecks, IsComplete, ...), the
@@ -49,9 +52,15 @@ struct Limits {
     // Most time the program waits for one answer (milliseconds).
     int wallMilliseconds = 0;
 };
+// What a worker sends, in a frame of its own, once it is confined and its
+// decoders are loaded: the program hands it no picture before. A worker that
+// ends or says anything else first has judged nothing.
+inline constexpr const char kReadyWord[] = "ZomeleKaltoPictures ready";
+
 // The limits no sound picture within the pixel limit reaches (a
-// 100-megapixel photo, progressive or CMYK, with 16 MB of colour profile):
-// 1.5 GiB of memory, 20 s of CPU time, an answer within 120 s.
+// 100-megapixel photo, progressive or CMYK, with 16 MB of colour profile),
+// with a margin of three times what it costs on a busy machine: 1.5 GiB of
+// memory, 60 s of CPU time, an answer within 300 s.
 Limits DefaultLimits();
 // The limits workers are started with from now on (workers running keep
 // theirs until they are replaced); DefaultLimits() restores them.
@@ -156,10 +165,12 @@ struct Answer {
 // waiting: a name that is no regular file is refused as PictureIO would) or
 // for `bytes` (when `path` is empty). False when no worker answered; that
 // failure is then noted and `answer` is left empty: Bounded when the picture's
-// reading passed a limit or crashed its worker; NoAnswer when no worker read
-// it (none could be started or confine itself, none was free and answered
-// within the wall-clock limit, the worker was stopped or killed from
-// outside); Missing / NotRegular / Denied for a name that is no readable file.
+// reading crashed its worker or came back as what cannot be trusted; Limit
+// when it met the worker's CPU limit; NoAnswer when no worker read it (none
+// could be started, confine itself or say it was ready, none was free and
+// answered within the wall-clock limit, the worker ended by itself, was
+// stopped or killed from outside); Missing / NotRegular / Denied for a name
+// that is no readable file.
 // A NoAnswer is never kept as an answer for the file. A worker's
 // answer notes the failure it reports. A worker found dead when it is taken
 // is let go; one that dies before it answers without any fault of the

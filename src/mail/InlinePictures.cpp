@@ -134,7 +134,8 @@ QString PictureRefusal()
 {
     switch (PictureIO::LastFailure()) {
     case PictureIO::Failure::TooLarge: return QStringLiteral("it is too large");
-    case PictureIO::Failure::Bounded: return QStringLiteral("it is too large or damaged");
+    case PictureIO::Failure::Bounded:
+    case PictureIO::Failure::Limit: return QStringLiteral("it is too large or damaged");
     case PictureIO::Failure::Damaged: return QStringLiteral("its data is damaged");
     case PictureIO::Failure::Denied: return QStringLiteral("it cannot be read (permission denied)");
     case PictureIO::Failure::Missing: return QStringLiteral("it cannot be found");

@@ -98,16 +98,19 @@ private:
 // run ends failed with this reason (said once, as the run says how it ended).
 class UnansweredPicture : public zk::AppError {
 public:
-    UnansweredPicture()
+    explicit UnansweredPicture(const QString& reason = NoPictureAnswerReason())
         : zk::AppError(zk::RuntimeError::InvalidProcedureCall, QStringLiteral("ProductRules"),
                        QStringLiteral("the products' pictures could not be checked, so none was marked: %1.")
-                           .arg(NoPictureAnswerReason()))
+                           .arg(reason))
     {
     }
 };
 
 // Whether the picture at `path` can be used; throws UnansweredPicture when no
-// worker read it.
+// worker read it, or when its refusal cannot be trusted (the workers do not
+// read the program's own sound picture). A picture whose reading met a limit
+// cannot be used in this run, but is no verdict either: its product is not
+// marked (see markUnlessTooCostly).
 bool loadable(PublishRun& run, const QString& path)
 {
     if (path.isEmpty())
@@ -115,7 +118,21 @@ bool loadable(PublishRun& run, const QString& path)
     const PublishRun::Measured m = run.measurePicture(path);
     if (m.unanswered)
         throw UnansweredPicture();
+    // A picture read and refused marks its product only when the workers
+    // read the program's own sound picture.
+    QString reason;
+    if (!m.ok && !m.tooCostly && m.stamp.valid && !run.pictureVerdictsHold(&reason))
+        throw UnansweredPicture(reason);
     return m.ok;
+}
+
+// Adds the product to those marked unusable, unless its own picture met a
+// limit when it was read: too large to check here, it is left out of this
+// run but kept as it is (the log says so).
+void markUnlessTooCostly(PublishRun& run, QStringList& marks, const QString& id, const QString& own)
+{
+    if (own.isEmpty() || !run.measurePicture(own).tooCostly)
+        marks << id;
 }
 
 // Marks the listed products unusable.
@@ -335,7 +352,7 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
             } else {
                 thumbRule = 0;
                 valid = 0;
-                marks << id;
+                markUnlessTooCostly(run, marks, id, own);
                 pictureRule = false;
             }
         };
@@ -362,7 +379,7 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
                 default:
                     thumbRule = 0;
                     valid = 0;
-                    marks << id;
+                    markUnlessTooCostly(run, marks, id, own);
                     pictureRule = false;
                     break;
                 }
@@ -377,7 +394,7 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
             } else {
                 imageRule = 0;
                 valid = 0;
-                marks << id;
+                markUnlessTooCostly(run, marks, id, own);
             }
         } else if (pictureRule && imgsFrom == 1) {
             if (present(row.value(0))) {
@@ -389,7 +406,7 @@ void FunSetPeramittersThumb(PublishRun& run, const QString& projectId)
                 default:
                     imageRule = 0;
                     valid = 0;
-                    marks << id;
+                    markUnlessTooCostly(run, marks, id, own);
                     break;
                 }
             }
@@ -445,7 +462,7 @@ void SetFullPageLinkRules(PublishRun& run, const QString& projectId)
             const int code = imgsFrom == 0 ? 0 : FunchkWebrRules(run, QString(), own);
             switch (funFullpageSystemfollowlink(imgsFrom, ownLoadable, code)) {
             case 1: ownPage(); break;
-            case 0: noLink(); marks << id; break;
+            case 0: noLink(); markUnlessTooCostly(run, marks, id, own); break;
             default: noLink(); break;
             }
         };

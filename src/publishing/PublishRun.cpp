@@ -106,6 +106,7 @@ PublishRun::Measured MeasurePictureFile(const QString& path)
         m.height = MeasuredPictureHeight;
     }
     m.unanswered = !m.ok && NoPictureAnswer();
+    m.tooCostly = !m.ok && !m.unanswered && PictureTooCostly();
     return m;
 }
 
@@ -224,9 +225,22 @@ PublishRun::Measured PublishRun::measurePicture(const QString& path)
     if (it != m_measured.constEnd())
         return it.value();
     Measured m = MeasurePictureFile(path);
+    if (m.tooCostly)
+        m_state.log(QStringLiteral("Picture too large to check here, its product left out and kept - ") + path);
     if (!m.unanswered)
         m_measured.insert(path, m);
     return m;
+}
+
+bool PublishRun::pictureVerdictsHold(QString* reason)
+{
+    if (m_verdictsHold)
+        return true;
+    m_verdictsHold = WorkersReadSoundPicture(reason);
+    // (What was measured by workers that cannot be trusted is measured again.)
+    if (!m_verdictsHold)
+        m_measured.clear();
+    return m_verdictsHold;
 }
 
 void PublishRun::measureAhead(const QStringList& paths)

@@ -162,8 +162,15 @@ public:
         // Not ok because no picture worker read the file (no verdict on it;
         // not kept: asked again the next time).
         bool unanswered = false;
+        // Not ok because its reading met a limit (the picture costs too much
+        // here, now): no verdict on it; logged when it is measured.
+        bool tooCostly = false;
     };
     Measured measurePicture(const QString& path);
+    // Whether the picture workers' verdicts may be acted on in this run: they
+    // read the program's own sound picture (asked until they do, once a run
+    // when they do). False, with `reason` set, when they do not.
+    bool pictureVerdictsHold(QString* reason);
     bool isLoadable(const QString& path) { return !path.isEmpty() && measurePicture(path).ok; }
 
     // Reads the headers of many pictures at once on the picture-work pool, so
@@ -289,6 +296,7 @@ private:
     QString m_dataRoot;
     QString m_dataFolder;
     QHash<QString, Measured> m_measured;
+    bool m_verdictsHold = false;
     QHash<QString, qint64> m_decodeBytes;
     QString m_rowStatus[8];                  // what each status cell shows
     int m_progressAsked = 0;                 // where the steps put the bar (tenths of a percent)

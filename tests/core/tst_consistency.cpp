@@ -6,6 +6,8 @@
 #include "catalogue/ConsistencyCheck.h"
 #include "core/ImportWorkFiles.h"
 #include "app/ZomeleKalto/MainModule.h"
+#include "imaging/PictureAnswers.h"
+#include "imaging/PictureWorkers.h"
 #include "platform/SettingsFile.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -92,6 +95,16 @@ QStringList productRows()
     return rows;
 }
 
+// The stand-ins of the picture worker whose ends and answers are no verdict:
+// each ends by itself before it is ready, or reads nothing as it is.
+const QByteArray kExitsAtOnce = "exit 0";
+// (As the system's loader ends a program one of whose libraries is missing.)
+const QByteArray kLibraryMissing = "echo 'error while loading shared libraries' >&2; exit 127";
+const QByteArray kGarbage = "printf 'this is no picture worker talking' >&100; exec sleep 60";
+const QByteArray kCrashesAtStart = "kill -SEGV $$";
+const QByteArray kMemoryFilesRefused = "LD_PRELOAD='" ZK_REFUSE_MEMFD_LIBRARY "' exec '@REAL@' \"$@\"";
+const QByteArray kSaysDamaged = "FAKE_PICTURE_WORKER_SAYS=damaged exec '" ZK_FAKE_PICTURE_WORKER "' \"$@\"";
+
 int saidNoAnswer(const zk::ScriptedPrompts& prompts)
 {
     int said = 0;
@@ -118,6 +131,9 @@ private slots:
     void noAnswerDeletesAndReplacesNothing_data();
     void noAnswerDeletesAndReplacesNothing();
     void thumbnailRemakeWithoutWorkerReplacesNothing();
+    void manyDeletionsAreAskedFirst_data();
+    void manyDeletionsAreAskedFirst();
+    void pictureMeetingALimitIsKept();
 };
 
 void TestConsistency::fixtureDataFolder()
@@ -543,24 +559,38 @@ void TestConsistency::laterRowsSeeWhatTheCheckMadeAndDeleted()
     QCOMPARE(QImageReader(th + QStringLiteral("/shared.jpg")).size(), QSize(105, 70));
 }
 
-// A picture is judged damaged only on a worker's reading of it. With no
-// worker to answer (the program missing, not executable, or its workers
-// stopped past the wall-clock limit) the check stops at the first picture:
-// every row and file stays as it was (a damaged picture, a damaged or missing
-// thumbnail, a damaged special thumbnail and map picture included), and the
-// reason is said once. With a worker the same catalogue is repaired.
+// A picture is judged damaged only on a worker's reading of it, after the
+// worker said it was ready, and acted on only once the workers read a sound
+// picture of the program's own. With no worker to answer (the program
+// missing, not executable, or its workers stopped past the wall-clock limit),
+// one that ends by itself, speaks garbage or crashes before it is ready, one
+// refused memory files (it cannot hand a picture back) or one that says every
+// picture is damaged, the check stops: every row and file stays as it was (a
+// damaged picture, a damaged or missing thumbnail, a damaged special
+// thumbnail and map picture included), and the reason is said once. With a
+// worker the same catalogue is repaired.
 void TestConsistency::noAnswerDeletesAndReplacesNothing_data()
 {
-    QTest::addColumn<int>("way");   // NoAnswerWay; -1: a worker answers
-    QTest::newRow("worker answers") << -1;
-    QTest::newRow("worker missing") << int(NoAnswerWay::Missing);
-    QTest::newRow("worker not executable") << int(NoAnswerWay::NotExecutable);
-    QTest::newRow("workers stopped") << int(NoAnswerWay::Stopped);
+    QTest::addColumn<int>("way");   // NoAnswerWay; -1: a worker answers; -2: the script stands in
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("noAnswer");   // the reason said is that no worker answered
+    QTest::newRow("worker answers") << -1 << QByteArray() << false;
+    QTest::newRow("worker missing") << int(NoAnswerWay::Missing) << QByteArray() << true;
+    QTest::newRow("worker not executable") << int(NoAnswerWay::NotExecutable) << QByteArray() << true;
+    QTest::newRow("workers stopped") << int(NoAnswerWay::Stopped) << QByteArray() << true;
+    QTest::newRow("worker exits at once") << -2 << kExitsAtOnce << true;
+    QTest::newRow("worker's library missing") << -2 << kLibraryMissing << true;
+    QTest::newRow("worker speaks garbage") << -2 << kGarbage << true;
+    QTest::newRow("worker crashes at start") << -2 << kCrashesAtStart << true;
+    QTest::newRow("worker refused memory files") << -2 << kMemoryFilesRefused << true;
+    QTest::newRow("worker says every picture is damaged") << -2 << kSaysDamaged << false;
 }
 
 void TestConsistency::noAnswerDeletesAndReplacesNothing()
 {
     QFETCH(int, way);
+    QFETCH(QByteArray, script);
+    QFETCH(bool, noAnswer);
     CoreTestEnv env;
     env.openDatabase();
     const QString data = env.dataFolder();
@@ -593,15 +623,22 @@ void TestConsistency::noAnswerDeletesAndReplacesNothing()
     const QStringList rows = productRows();
 
     std::unique_ptr<UnansweringWorkers> unanswering;
-    if (way >= 0) {
-        unanswering = std::make_unique<UnansweringWorkers>(NoAnswerWay(way));
+    if (way != -1) {
+        unanswering = way >= 0 ? std::make_unique<UnansweringWorkers>(NoAnswerWay(way))
+                               : std::make_unique<UnansweringWorkers>(script);
         QVERIFY(unanswering->ready());
     }
-    DataFolderSync sync;
-    sync.SynchronizeDataFolder();
+    {
+        // (A stand-in that answers has the time a busy machine needs.)
+        std::unique_ptr<PictureWorkers::ScopedWallLimit> generous;
+        if (way == -2)
+            generous = std::make_unique<PictureWorkers::ScopedWallLimit>(60'000);
+        DataFolderSync sync;
+        sync.SynchronizeDataFolder();
+    }
     unanswering.reset();
 
-    if (way < 0) {
+    if (way == -1) {
         QCOMPARE(env.prompts().count(), 0);
         QCOMPARE(productRows(), (QStringList{QStringLiteral("a|a.jpg|at.jpg||"), QStringLiteral("c|c.jpg|ct.jpg||"),
                                              QStringLiteral("d|d.jpg|dt.jpg||"), QStringLiteral("e|e.jpg|et.jpg||")}));
@@ -613,7 +650,9 @@ void TestConsistency::noAnswerDeletesAndReplacesNothing()
     QCOMPARE(filesUnder(data).keys(), files.keys());
     QVERIFY(filesUnder(data) == files);
     QCOMPARE(env.prompts().count(), 1);
-    QCOMPARE(saidNoAnswer(env.prompts()), 1);
+    QVERIFY2(env.prompts().lastMessage().contains(QLatin1String("deleted or replaced none")),
+             qPrintable(env.prompts().lastMessage()));
+    QCOMPARE(saidNoAnswer(env.prompts()), noAnswer ? 1 : 0);
 }
 
 // A thumbnail to be made again from its picture (damaged after the check
@@ -647,6 +686,117 @@ void TestConsistency::thumbnailRemakeWithoutWorkerReplacesNothing()
     // With a worker again, the damaged thumbnail is made again.
     QVERIFY(sync.EnsureProductThumbnail(row));
     QCOMPARE(QImageReader(th + QStringLiteral("/pt.jpg")).size(), QSize(105, 70));
+}
+
+// A check that would delete more than a tenth of the catalogue's products
+// (and more than three) asks first, naming the count, No by default: No keeps
+// every product and file; a smaller deletion is not asked.
+void TestConsistency::manyDeletionsAreAskedFirst_data()
+{
+    QTest::addColumn<int>("products");
+    QTest::addColumn<int>("damaged");   // pictures damaged, with no source to import again
+    QTest::addColumn<int>("answer");    // zk::MsgResult scripted; -1: the default button
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("4 of 10, the default") << 10 << 4 << -1 << true << false;
+    QTest::newRow("4 of 10, no") << 10 << 4 << int(zk::MsgResult::No) << true << false;
+    QTest::newRow("4 of 10, yes") << 10 << 4 << int(zk::MsgResult::Yes) << true << true;
+    QTest::newRow("4 of 40: a tenth") << 40 << 4 << -1 << false << true;
+    QTest::newRow("3 of 5: three") << 5 << 3 << -1 << false << true;
+}
+
+void TestConsistency::manyDeletionsAreAskedFirst()
+{
+    QFETCH(int, products);
+    QFETCH(int, damaged);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, deleted);
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    const QString th = data + QStringLiteral("/Th_Images");
+    const QString nowhere = env.path(QStringLiteral("sources/missing.jpg"));
+    writePicture(data + QStringLiteral("/sound.jpg"), 300, 200);
+    writePicture(th + QStringLiteral("/sound.jpg"), 105, 70);
+    const QByteArray sound = CoreTestEnv::readFile(data + QStringLiteral("/sound.jpg"));
+    const QByteArray thumb = CoreTestEnv::readFile(th + QStringLiteral("/sound.jpg"));
+    {
+        zk::Transaction tx(DbConnection);
+        for (int i = 0; i < products; ++i) {
+            const QString id = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+            writeBytes(data + QLatin1Char('/') + id + QStringLiteral(".jpg"),
+                       i < damaged ? QByteArray("this is no picture at all") : sound);
+            writeBytes(th + QLatin1Char('/') + id + QStringLiteral("t.jpg"), thumb);
+            addProduct({id, nowhere, id + QStringLiteral(".jpg"), id + QStringLiteral("t.jpg"), {}, {}, id, id});
+        }
+        tx.commit();
+    }
+    const QMap<QString, QByteArray> files = filesUnder(data);
+    const QStringList rows = productRows();
+    if (answer >= 0)
+        env.prompts().answer(zk::MsgResult(answer));
+
+    DataFolderSync sync;
+    sync.SynchronizeDataFolder();
+
+    QCOMPARE(env.prompts().count(), asked ? 1 : 0);
+    if (asked)
+        QVERIFY2(env.prompts().lastMessage().contains(QStringLiteral("delete %1 of the %2 products").arg(damaged).arg(products)),
+                 qPrintable(env.prompts().lastMessage()));
+    if (!deleted) {
+        QCOMPARE(productRows(), rows);
+        QVERIFY(filesUnder(data) == files);
+        return;
+    }
+    QCOMPARE(productRows().size(), products - damaged);
+    for (int i = 0; i < products; ++i)
+        QCOMPARE(exists(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'))), i >= damaged);
+}
+
+// A picture whose reading meets the worker's CPU limit costs too much here,
+// which is no verdict on it: the check keeps it, its product and the missing
+// thumbnail's row, and names it once; a damaged picture beside it still goes.
+void TestConsistency::pictureMeetingALimitIsKept()
+{
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    const QString nowhere = env.path(QStringLiteral("sources/missing.jpg"));
+    // (The test switch has the worker spin on this file's first bytes.)
+    const QByteArray spin = QByteArray("zk-test:spin") + QByteArray(64, '\0');
+    writeBytes(data + QStringLiteral("/costly.jpg"), spin);
+    writeBytes(data + QStringLiteral("/broken.jpg"), "this is no picture at all");
+    addProduct({QStringLiteral("costly"), nowhere, QStringLiteral("costly.jpg"), QStringLiteral("costlyt.jpg"), {}, {},
+                QStringLiteral("C1"), QStringLiteral("N1")});
+    addProduct({QStringLiteral("broken"), nowhere, QStringLiteral("broken.jpg"), QStringLiteral("brokent.jpg"), {}, {},
+                QStringLiteral("C2"), QStringLiteral("N2")});
+    const QByteArray testing = qgetenv("ZOMELEKALTO_PICTURE_WORKER_TESTING");
+    qputenv("ZOMELEKALTO_PICTURE_WORKER_TESTING", "1");
+    PictureWorkers::EndIdleWorkers();
+    PictureAnswers::Clear();
+    PictureWorkers::SetLimits({PictureWorkers::DefaultLimits().memoryBytes, 1, PictureWorkers::DefaultLimits().wallMilliseconds});
+    const auto restore = qScopeGuard([&] {
+        PictureWorkers::SetLimits(PictureWorkers::DefaultLimits());
+        PictureWorkers::EndIdleWorkers();
+        if (testing.isNull())
+            qunsetenv("ZOMELEKALTO_PICTURE_WORKER_TESTING");
+        else
+            qputenv("ZOMELEKALTO_PICTURE_WORKER_TESTING", testing);
+    });
+
+    DataFolderSync sync;
+    sync.SynchronizeDataFolder();
+
+    QVERIFY(exists(QStringLiteral("costly")));
+    QCOMPARE(CoreTestEnv::readFile(data + QStringLiteral("/costly.jpg")), spin);
+    QCOMPARE(column(QStringLiteral("tblPictures"), QStringLiteral("OFileName"), QStringLiteral("IDPict"), QStringLiteral("costly")).toString(),
+             QStringLiteral("costlyt.jpg"));
+    QVERIFY(!exists(QStringLiteral("broken")));
+    QCOMPARE(env.prompts().count(), 1);
+    QVERIFY2(env.prompts().lastMessage().contains(QLatin1String("too large to check"))
+                 && env.prompts().lastMessage().contains(QLatin1String("costly.jpg")),
+             qPrintable(env.prompts().lastMessage()));
 }
 
 QTEST_MAIN(TestConsistency)

@@ -22,6 +22,12 @@
 //
 // A batch is answered the same way, file by file (its pictures in one memory
 // file); "delays" there lies about the count of an answer's pictures.
+//
+// With FAKE_PICTURE_WORKER_SAYS=damaged in its environment it answers every
+// request, whatever the file, that the picture is damaged: a worker whose
+// every verdict is wrong. Like the real worker it says it is ready first.
+#include "imaging/PictureIO.h"
+#include "imaging/PictureWorkers.h"
 #include "imaging/WorkerProcess.h"
 
 #include <QByteArray>
@@ -105,6 +111,29 @@ QByteArray batchAnswer(const QList<QList<Head>>& files, const QList<bool>& count
     return out;
 }
 
+// Every file of a request (or of a batch of `count`) is damaged.
+QByteArray damaged(bool batch, int count)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    const quint32 failure = quint32(PictureIO::Failure::Damaged);
+    const auto one = [&] {
+        s << false << qint32(2) << failure << QSize() << QByteArray() << QSize() << qint32(0) << qint64(0) << qint64(0)
+          << qint64(0) << qint64(0);
+    };
+    if (batch) {
+        s << qint32(count);
+        for (int i = 0; i < count; ++i) {
+            one();
+            s << qint32(0);
+        }
+    } else {
+        one();
+        s << qint32(0) << quint32(0) << qint32(0);
+    }
+    return out;
+}
+
 // The pictures a file "fake:<what>" names, the first at `base` of the
 // memory file; `sealed` and `shrunk` cleared where it asks for that.
 QList<Head> headsFor(const QByteArray& what, qsizetype sizes, qint64 base, qint64 page, quint32& delays,
@@ -148,6 +177,9 @@ int main(int argc, char** argv)
         return 2;
     const int sock = std::atoi(argv[2]);
     const qint64 page = ::sysconf(_SC_PAGESIZE);
+    const bool allDamaged = qgetenv("FAKE_PICTURE_WORKER_SAYS") == "damaged";
+    if (!WorkerProcess::SendFrame(sock, QByteArray(PictureWorkers::kReadyWord)))
+        return 0;
     for (;;) {
         QByteArray request;
         QList<int> fds;
@@ -169,6 +201,14 @@ int main(int argc, char** argv)
             question >> op >> targets;
         } else {
             asked >> targets;
+        }
+        if (allDamaged) {
+            const int count = int(fds.size());
+            for (int fd : fds)
+                ::close(fd);
+            if (!WorkerProcess::SendFrame(sock, damaged(batch, count)))
+                return 4;
+            continue;
         }
         QList<QList<Head>> files;
         QList<bool> countLies;

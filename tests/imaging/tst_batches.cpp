@@ -246,7 +246,8 @@ void TestBatches::crashingFileRefusesOnlyItself_data()
         const char* what = decode ? "decoded" : "header";
         QTest::addRow("segmentation fault, %s", what) << QByteArray("segv") << 20 << 60'000 << decode << bounded;
         QTest::addRow("abort, %s", what) << QByteArray("abort") << 20 << 60'000 << decode << bounded;
-        QTest::addRow("CPU limit, %s", what) << QByteArray("spin") << 1 << 60'000 << decode << bounded;
+        QTest::addRow("CPU limit, %s", what) << QByteArray("spin") << 1 << 60'000 << decode
+                                             << int(PictureIO::Failure::Limit);
         // (Late is no verdict on the file: no worker read it.)
         QTest::addRow("no answer in time, %s", what) << QByteArray("stall") << 20 << 1'500 << decode
                                                      << int(PictureIO::Failure::NoAnswer);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <unistd.h>
 #include <tiffio.h>
 
 namespace {
@@ -132,6 +133,21 @@ qint64 statusKb(pid_t pid, const char* key)
         if (line.startsWith(key))
             return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+// The CPU time the process has taken (user and system, all its threads), in
+// seconds: what the worker's per-picture CPU limit counts; -1 when unknown.
+double cpuSeconds(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // (The fields after the command's name, which ends with the last ')'.)
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
 }
 
 // The root of the mean squared difference of two pictures of one size, each
@@ -244,6 +260,7 @@ void TestBigPictures::soundPictureAtThePixelLimitIsTaken()
     QVERIFY2(PictureIO::FileIsReadable(path, false), qPrintable(PictureIO::FailureReason(path)));
 
     const QSize thumb = PictureIO::FittedSize(size, 105, 105);
+    const double cpuBefore = PictureWorkers::Pids().size() == 1 ? cpuSeconds(PictureWorkers::Pids().first()) : -1;
     QElapsedTimer timer;
     timer.start();
     int status = -1;
@@ -258,8 +275,10 @@ void TestBigPictures::soundPictureAtThePixelLimitIsTaken()
     QCOMPARE(PictureWorkers::Pids().size(), 1);
     const pid_t worker = PictureWorkers::Pids().first();
     const qint64 thumbPeakMb = statusKb(worker, "VmHWM:") >> 10;
+    const double thumbCpu = cpuBefore >= 0 ? cpuSeconds(worker) - cpuBefore : -1;
 
     qint64 wholeMs = -1, wholePeakMb = -1;
+    double wholeCpu = -1;
     if (whole) {
         PictureWorkers::EndIdleWorkers();
         timer.restart();
@@ -270,12 +289,15 @@ void TestBigPictures::soundPictureAtThePixelLimitIsTaken()
         QVERIFY(std::abs(qRed(image.pixel(width - 20, height / 2)) - qRed(image.pixel(10, height / 2))) > 100);
         QCOMPARE(PictureWorkers::Pids().size(), 1);
         wholePeakMb = statusKb(PictureWorkers::Pids().first(), "VmHWM:") >> 10;
+        wholeCpu = cpuSeconds(PictureWorkers::Pids().first());   // (a fresh worker: its start-up too)
         // The program encodes what it holds, as an import that keeps the whole picture does.
         if (kind == QLatin1String("jpeg") && vSamp == 2)
             QVERIFY(PictureIO::EncodeJpeg(image, 90).startsWith("\xFF\xD8"));
     }
-    qInfo("%s: file %lld MB made in %lld ms; thumbnail %lld ms, worker peak %lld MB; whole %lld ms, worker peak %lld MB",
-          QTest::currentDataTag(), QFileInfo(path).size() >> 20, makeMs, thumbMs, thumbPeakMb, wholeMs, wholePeakMb);
+    qInfo("%s: file %lld MB made in %lld ms; thumbnail %lld ms, %.2f s CPU, worker peak %lld MB; whole %lld ms, %.2f s "
+          "CPU, worker peak %lld MB",
+          QTest::currentDataTag(), QFileInfo(path).size() >> 20, makeMs, thumbMs, thumbCpu, thumbPeakMb, wholeMs,
+          wholeCpu, wholePeakMb);
 }
 
 void TestBigPictures::fewColourThumbnailIsSmooth_data()

@@ -6,9 +6,11 @@
 // picture; no call waits past its limit, for a free worker either; an answer
 // the program cannot trust is refused; without a worker program no picture is
 // decoded at all.
+#include "UnansweringWorkers.h"
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PicturePipeline.h"
 #include "imaging/PictureWorkPool.h"
 #include "imaging/PictureWorkers.h"
 #include "imaging/WorkerProcess.h"
@@ -211,6 +213,8 @@ private slots:
     void misbehavingWorkerRefusesOnlyThatPicture_data();
     void misbehavingWorkerRefusesOnlyThatPicture();
     void workerKilledMidPictureIsReplaced();
+    void workersOwnEndJudgesNothing_data();
+    void workersOwnEndJudgesNothing();
     void deadWorkersCostNoPicture_data();
     void deadWorkersCostNoPicture();
     void waitingIsBoundedEndToEnd();
@@ -400,8 +404,12 @@ void TestWorkers::misbehavingWorkerRefusesOnlyThatPicture()
         QCOMPARE(PictureWorkers::Pids().size(), 1);
     } else {
         // (Past the wait the picture was not read at all: no verdict on it.)
+        // (Its CPU limit met, the picture costs too much here: told apart
+        // from a crash, in the same words.)
         const bool late = command == "stall";
-        QCOMPARE(PictureIO::LastFailure(), late ? PictureIO::Failure::NoAnswer : PictureIO::Failure::Bounded);
+        QCOMPARE(PictureIO::LastFailure(), late                ? PictureIO::Failure::NoAnswer
+                                           : command == "spin" ? PictureIO::Failure::Limit
+                                                               : PictureIO::Failure::Bounded);
         QCOMPARE(PictureIO::FailureReason(bad), late ? QStringLiteral("no picture worker answered") : kBounded);
         QCOMPARE(status, 3);   // too large
         QVERIFY(PictureWorkers::Pids().isEmpty());   // the worker was ended and reaped
@@ -415,6 +423,52 @@ void TestWorkers::misbehavingWorkerRefusesOnlyThatPicture()
     QVERIFY(!PictureIO::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
     QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::None);
     QCOMPARE(PictureWorkers::Pids().size(), 1);
+}
+
+// A worker that ends by itself (at once, as when a library of it cannot be
+// loaded, crashing, or speaking garbage) before it says it is ready, or with
+// an exit status of its own while it works (refused the memory file its
+// answer goes in), judges no picture: a sound one is left unanswered, and the
+// program's own sound picture is not read either. A worker that answers
+// "damaged" for every picture is found out by that picture.
+void TestWorkers::workersOwnEndJudgesNothing_data()
+{
+    QTest::addColumn<QByteArray>("script");   // empty: the real worker
+    QTest::addColumn<bool>("answers");        // it answers (wrongly) rather than ending
+    QTest::newRow("the real worker") << QByteArray() << true;
+    QTest::newRow("exits at once") << QByteArray("exit 0") << false;
+    QTest::newRow("a library missing") << QByteArray("exit 127") << false;
+    QTest::newRow("garbage") << QByteArray("printf 'this is no picture worker talking' >&100; exec sleep 60") << false;
+    QTest::newRow("crash at start") << QByteArray("kill -SEGV $$") << false;
+    QTest::newRow("memory files refused")
+        << QByteArray("LD_PRELOAD='" ZK_REFUSE_MEMFD_LIBRARY "' exec '@REAL@' \"$@\"") << false;
+    QTest::newRow("says damaged")
+        << QByteArray("FAKE_PICTURE_WORKER_SAYS=damaged exec '" ZK_FAKE_PICTURE_WORKER "' \"$@\"") << true;
+}
+
+void TestWorkers::workersOwnEndJudgesNothing()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, answers);
+    const QString photo = fixture(QStringLiteral("photo.jpg"));
+    std::unique_ptr<UnansweringWorkers> standIn;
+    if (!script.isEmpty()) {
+        standIn = std::make_unique<UnansweringWorkers>(script);
+        QVERIFY(standIn->ready());
+    }
+    // (The time a busy machine needs to start one.)
+    const PictureWorkers::ScopedWallLimit generous(60'000);
+    PictureIO::ClearFailure();
+    const QImage decoded = PictureIO::Decode(photo, QSize(40, 30));
+    QCOMPARE(decoded.isNull(), !script.isEmpty());
+    if (!script.isEmpty())
+        QCOMPARE(PictureIO::LastFailure(), answers ? PictureIO::Failure::Damaged : PictureIO::Failure::NoAnswer);
+    QString reason;
+    QCOMPARE(WorkersReadSoundPicture(&reason), script.isEmpty());
+    if (!script.isEmpty())
+        QVERIFY2(reason.contains(answers ? QLatin1String("did not read a sound picture")
+                                         : QLatin1String("no picture worker answered")),
+                 qPrintable(reason));
 }
 
 // kill -9 of the worker while it works on a picture: the picture is tried
@@ -713,6 +767,10 @@ void TestWorkers::requestCountsAreBounded()
          QByteArray::number(limits.cpuSeconds)},
         socketFd);
     QVERIFY(worker.valid());
+    // (It says it is ready before it takes a request.)
+    QByteArray ready;
+    QVERIFY(WorkerProcess::RecvFrame(worker.sock, ready, nullptr, QDeadlineTimer(60'000)));
+    QCOMPARE(ready, QByteArray(PictureWorkers::kReadyWord));
     QFile photo(fixture(QStringLiteral("photo.jpg")));
     QVERIFY(photo.open(QIODevice::ReadOnly));
     QVERIFY(WorkerProcess::SendFrame(worker.sock, request, {photo.handle()}));

@@ -24,6 +24,7 @@ private slots:
     void finalRule();
     void missingAddressQuestionAskedOncePerRun();
     void validationCountsAndMarks();
+    void noWorkerAnswerMarksNothing_data();
     void noWorkerAnswerMarksNothing();
     void detailPageLinkRules_data();
     void detailPageLinkRules();
@@ -223,11 +224,25 @@ void TestRules::validationCountsAndMarks()
     QVERIFY(fx.prompts().lastMessage().contains(QStringLiteral("refused")));
 }
 
-// A picture no worker read is no unusable picture: the rules stop before
-// they write anything (no product marked, no validity written), and the run
-// ends failed with the reason, not as a run without a usable product.
+// A picture no worker read is no unusable picture, nor is one a worker
+// refused when the workers cannot read the program's own sound picture (a
+// worker that says every picture is damaged): the rules stop before they
+// write anything (no product marked, no validity written), and the run ends
+// failed with the reason, not as a run without a usable product.
+void TestRules::noWorkerAnswerMarksNothing_data()
+{
+    QTest::addColumn<QByteArray>("script");   // the worker's stand-in; empty: none there
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no worker") << QByteArray() << QStringLiteral("no picture worker answered");
+    QTest::newRow("a worker that says every picture is damaged")
+        << QByteArray("FAKE_PICTURE_WORKER_SAYS=damaged exec '" ZK_FAKE_PICTURE_WORKER "' \"$@\"")
+        << QStringLiteral("did not read a sound picture");
+}
+
 void TestRules::noWorkerAnswerMarksNothing()
 {
+    QFETCH(QByteArray, script);
+    QFETCH(QString, reason);
     PublishFixture fx(1, {{"Thumbspickfrom", 0}});
     fx.addCategory("Cat1", "Root", "Shoes");
     fx.addProduct("dc1", "Cat1");
@@ -239,14 +254,15 @@ void TestRules::noWorkerAnswerMarksNothing()
                                           "coalesce(Thumbrule, '') || ':' || coalesce(Imagerule, '')) FROM Images");
     const QVariant before = fx.value(images);
     {
-        const UnansweringWorkers unanswering(NoAnswerWay::Missing);
+        const UnansweringWorkers unanswering = script.isEmpty() ? UnansweringWorkers(NoAnswerWay::Missing)
+                                                                : UnansweringWorkers(script);
         QVERIFY(unanswering.ready());
         for (void (*rule)(PublishRun&) : {&ValidateThumbnails, &setRules}) {
             try {
                 rule(*run);
                 QFAIL("the rule went on without a verdict");
             } catch (const zk::AppError& e) {
-                QVERIFY2(e.description().contains(QLatin1String("no picture worker answered")), qPrintable(e.description()));
+                QVERIFY2(e.description().contains(reason), qPrintable(e.description()));
             }
             QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
             QCOMPARE(fx.value(images), before);
@@ -254,7 +270,7 @@ void TestRules::noWorkerAnswerMarksNothing()
         auto whole = fx.makeRun();
         QVERIFY(!whole->PublishPresentation());
         QCOMPARE(int(whole->end()), int(RunEnd::Failed));
-        QVERIFY2(fx.view.statusLine.contains(QLatin1String("no picture worker answered")), qPrintable(fx.view.statusLine));
+        QVERIFY2(fx.view.statusLine.contains(reason), qPrintable(fx.view.statusLine));
     }
     // With a worker the same products are valid.
     ValidateThumbnails(*run);

@@ -76,6 +76,9 @@ const QString kTooLarge = QStringLiteral("the picture is too large to import");
 const QString kDamaged = QStringLiteral("the file is not a readable picture");
 const QString kTaken = QStringLiteral("none");
 const QString kBounded = QStringLiteral("the picture is too large or damaged");
+// The start-up check keeps a picture that meets a limit, with its product, and
+// says it was too large to check.
+const QString kKeptTooLarge = QStringLiteral("kept: too large to check");
 constexpr qint64 kMaxPeakKb = 400 * 1024;
 // What a reader that shows a picture whole may hold besides: a picture at the
 // pixel limit, 32 bits a pixel, and one copy of it.
@@ -303,9 +306,9 @@ QString readByStartUpCheck(const QString& file)
     copyTo(file, QDir(DataFolderPath).filePath(name));
     PictureIO::ClearFailure();
     DataFolderSync().SynchronizeDataFolder();
-    return fx.value(QStringLiteral("select count(*) from tblPictures where IDPict = 'dc1'")).toInt() == 1
-               ? kTaken
-               : notedReason(file);
+    if (fx.value(QStringLiteral("select count(*) from tblPictures where IDPict = 'dc1'")).toInt() != 1)
+        return notedReason(file);
+    return fx.env().prompts().lastMessage().contains(QLatin1String("too large to check")) ? kKeptTooLarge : kTaken;
 }
 
 int runReader(const QString& reader, const QString& file)
@@ -432,7 +435,9 @@ void TestPictureReaders::everyReader_data()
                                                 QStringLiteral("kept: Invalid picture|Invalid picture")}};
     for (const QString& reader : kReaders)
         for (const auto& [file, reason] : files) {
-            const QString expected = file == QLatin1String("far-offset.tif") ? farOffset.value(reader, reason) : reason;
+            QString expected = file == QLatin1String("far-offset.tif") ? farOffset.value(reader, reason) : reason;
+            if (reader == QLatin1String("startup") && expected == kTooLarge)
+                expected = kKeptTooLarge;
             QTest::addRow("%s, %s", qPrintable(reader), qPrintable(file)) << reader << file << expected;
         }
 }
@@ -554,8 +559,13 @@ void TestPictureReaders::boundedByTheWorkers_data()
         QCOMPARE(f.write(bytes), qint64(bytes.size()));
     }
     for (const QString& reader : kReaders)
-        for (const auto& [name, bytes, reasons] : files)
-            QTest::addRow("%s, %s", qPrintable(reader), qPrintable(name)) << reader << name << reasons;
+        for (const auto& [name, bytes, reasons] : files) {
+            // (A limit met is no verdict for the start-up check: it keeps the picture.)
+            QStringList expected = reasons;
+            if (reader == QLatin1String("startup") && (reasons.contains(kTooLarge) || reasons.contains(kBounded)))
+                expected.append(kKeptTooLarge);
+            QTest::addRow("%s, %s", qPrintable(reader), qPrintable(name)) << reader << name << expected;
+        }
 }
 
 void TestPictureReaders::boundedByTheWorkers()
