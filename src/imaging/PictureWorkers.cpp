@@ -1417,7 +1417,8 @@ void askEach(const Request& request, const QStringList& paths, const std::vector
             if (!done[i])
                 out[i].failure = quint32(failure);
             setMark(paths.at(i), !done[i] && (failure == PictureIO::Failure::Bounded
-                                               || failure == PictureIO::Failure::NoAnswer));
+                                               || failure == PictureIO::Failure::NoAnswer
+                                               || failure == PictureIO::Failure::Limit));
             if (answered)
                 answered(i);
         }
@@ -1519,6 +1520,8 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     size_t end = asked.size();   // (the files from here on are asked elsewhere)
     bool stopped = false;
     bool failed = false;
+    bool ended = false;   // (the worker ended in the loop)
+    PictureIO::Failure failure = PictureIO::Failure::NoAnswer;
     size_t k = 0;
     for (; k < end; ++k) {
         if (k > 0)
@@ -1549,12 +1552,26 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
         QByteArray reply;
         int pixels = -1;
         Answer a;
-        const bool got = recvFrame(worker.sock, reply, &pixels, fileDeadline) && reply != kStoppedWord
-                         && readAnswer(reply, pixels, request, a);
+        const bool got = recvFrame(worker.sock, reply, &pixels, fileDeadline);
+        const bool read = got && reply != kStoppedWord && readAnswer(reply, pixels, request, a);
         if (pixels >= 0)
             ::close(pixels);   // (the pictures keep their mapping)
-        if (!got) {
+        if (!read) {
             failed = true;
+            // What Call would note: an answer that cannot be trusted, a crash
+            // or a CPU limit met while the worker read this file is a verdict
+            // on it; no answer in time, or an end of the worker's own or from
+            // outside, is none (the file is asked again).
+            if (got) {
+                failure = PictureIO::Failure::Bounded;
+            } else if (!fileDeadline.hasExpired()) {
+                const bool streamEnded = WorkerProcess::PeerEnded(worker.sock);
+                const Ending ending = streamEnded ? endingOf(pool.end(worker)) : Ending::Crash;
+                ended = streamEnded;
+                failure = ending == Ending::Limit   ? PictureIO::Failure::Limit
+                          : ending == Ending::Crash ? PictureIO::Failure::Bounded
+                                                    : PictureIO::Failure::NoAnswer;
+            }
             break;
         }
         const qsizetype i = asked[k];
@@ -1590,15 +1607,31 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
         g_batchesAnswered.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    pool.end(worker);
+    if (!ended)
+        pool.end(worker);
     slot.reset();
     if (k >= end)
         return;
-    // The files after the one the worker failed on were never read; that one
-    // is asked on its own, after them.
+    // The files after the one the worker failed on were never read: they are
+    // asked again together.
+    const qsizetype suspect = asked[k];
+    const bool verdict = failure != PictureIO::Failure::NoAnswer;
+    setMark(paths.at(suspect), true);
+    if (verdict) {
+        out[suspect] = Answer();
+        out[suspect].failure = quint32(failure);
+        if (answered)
+            answered(suspect);
+    }
     askFiles(fitted, paths, std::vector<qsizetype>(asked.begin() + qsizetype(k + 1), asked.begin() + qsizetype(end)),
              out, done, answered);
-    askEach(fitted, paths, {}, {asked[k]}, out, done, answered);
+    if (verdict)
+        return;
+    // A file that got no answer is asked on its own once every other file
+    // of the exchange is in.
+    if (handedOn.joinable())
+        handedOn.join();
+    askEach(fitted, paths, {}, {suspect}, out, done, answered);
 }
 
 }  // namespace
