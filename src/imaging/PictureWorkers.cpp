@@ -1521,7 +1521,7 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     bool stopped = false;
     bool failed = false;
     bool ended = false;   // (the worker ended in the loop)
-    PictureIO::Failure failure = PictureIO::Failure::NoAnswer;
+    PictureIO::Failure failure = PictureIO::Failure::NoAnswer;   // (None: asked again)
     size_t k = 0;
     for (; k < end; ++k) {
         if (k > 0)
@@ -1558,10 +1558,11 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
             ::close(pixels);   // (the pictures keep their mapping)
         if (!read) {
             failed = true;
-            // What Call would note: an answer that cannot be trusted, a crash
-            // or a CPU limit met while the worker read this file is a verdict
-            // on it; no answer in time, or an end of the worker's own or from
-            // outside, is none (the file is asked again).
+            // What Call notes (the file had a picture's wall-clock limit of its
+            // own): an answer that cannot be trusted, a crash or a CPU limit
+            // met while the worker read this file is a verdict on it; no
+            // answer in time or an end of the worker's own is no answer; an
+            // end from outside costs no picture (the file is asked again).
             if (got) {
                 failure = PictureIO::Failure::Bounded;
             } else if (!fileDeadline.hasExpired()) {
@@ -1570,7 +1571,8 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
                 ended = streamEnded;
                 failure = ending == Ending::Limit   ? PictureIO::Failure::Limit
                           : ending == Ending::Crash ? PictureIO::Failure::Bounded
-                                                    : PictureIO::Failure::NoAnswer;
+                          : ending == Ending::Own   ? PictureIO::Failure::NoAnswer
+                                                    : PictureIO::Failure::None;
             }
             break;
         }
@@ -1615,7 +1617,7 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     // The files after the one the worker failed on were never read: they are
     // asked again together.
     const qsizetype suspect = asked[k];
-    const bool verdict = failure != PictureIO::Failure::NoAnswer;
+    const bool verdict = failure != PictureIO::Failure::None;
     setMark(paths.at(suspect), true);
     if (verdict) {
         out[suspect] = Answer();
@@ -1627,8 +1629,8 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
              out, done, answered);
     if (verdict)
         return;
-    // A file that got no answer is asked on its own once every other file
-    // of the exchange is in.
+    // A file whose worker was ended from outside is asked on its own once
+    // every other file of the exchange is in.
     if (handedOn.joinable())
         handedOn.join();
     askEach(fitted, paths, {}, {suspect}, out, done, answered);
