@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -86,10 +87,6 @@ constexpr qint64 kMaxRowPadding = 64;
 constexpr int kMaxAnswerImages = 64;
 // Sizes one request may ask a picture to be fitted to.
 constexpr qsizetype kMaxTargets = kMaxAnswerImages;
-// Most bytes of pixels one batch's memory file holds (it is memory of the
-// system's, past the worker's own limit): a batch that would pass it is not
-// answered, and its files are asked one at a time.
-constexpr qint64 kMaxBatchPixelBytes = 512LL * 1024 * 1024;
 // The seals an answer's memory file carries: nobody may change its size or
 // its bytes once the program has checked them.
 constexpr int kAnswerSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
@@ -279,7 +276,7 @@ public:
                 wakeWatcher();
                 return w;
             }
-            if (m_live < most())
+            if (m_live - int(m_slow.size()) < most() && m_live < 2 * most())
                 break;
             if (fresh && !m_idle.empty()) {
                 const Worker old = m_idle.back();
@@ -318,6 +315,7 @@ public:
     {
         lookAtConfinement(w.pid);
         std::lock_guard lock(m_mutex);
+        m_slow.erase(std::remove(m_slow.begin(), m_slow.end(), w.pid), m_slow.end());
         m_idle.push_back(w);
         reapIdleLocked();
         m_free.notify_one();
@@ -333,6 +331,18 @@ public:
         std::lock_guard lock(m_mutex);
         forgetLocked(w.pid);
         return status;
+    }
+
+    // A worker taken that works on one slow file alone: it no longer counts
+    // against the most that run (up to as many again), so that the files
+    // handed on from it find workers of their own.
+    void setSlow(const Worker& w)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_slow.push_back(w.pid);
+        }
+        m_free.notify_all();
     }
 
     void endIdle()
@@ -408,6 +418,7 @@ private:
     {
         --m_live;
         m_pids.erase(std::remove(m_pids.begin(), m_pids.end(), pid), m_pids.end());
+        m_slow.erase(std::remove(m_slow.begin(), m_slow.end(), pid), m_slow.end());
         m_looked.erase(std::remove(m_looked.begin(), m_looked.end(), pid), m_looked.end());
         m_free.notify_one();
         wakeWatcher();
@@ -526,6 +537,7 @@ private:
     std::condition_variable m_free;
     std::vector<Worker> m_idle;
     std::vector<pid_t> m_pids;
+    std::vector<pid_t> m_slow;   // (taken, each on one slow file)
     int m_live = 0;
     // The watcher of the idle workers, started with the first of them.
     bool m_watching = false;
@@ -657,65 +669,6 @@ bool mapImages(int fd, const QList<ImageHead>& heads, bool palettes, QList<QImag
         if (!h.profile.isEmpty())
             image.setColorSpace(QColorSpace::fromIccProfile(h.profile));
         mapped.append(image);
-    }
-    images = mapped;
-    return true;
-}
-
-// The pictures of a batch's answers, mapped from the memory file `fd` at
-// once: one mapping that the last of its pictures lets go. Every head is
-// checked as a single answer's is (32-bit pixels only).
-bool mapBatchImages(int fd, const QList<QList<ImageHead>>& heads, QList<QList<QImage>>& images)
-{
-    const int seals = ::fcntl(fd, F_GET_SEALS);
-    if (seals < 0 || (seals & kAnswerSeals) != kAnswerSeals)
-        return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > kMaxBatchPixelBytes)
-        return false;
-    for (const QList<ImageHead>& answer : heads)
-        for (const ImageHead& h : answer) {
-            qint64 length = 0;
-            if (!headIsSound(h, false, qint64(st.st_size), &length))
-                return false;
-        }
-    void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-    if (p == MAP_FAILED)
-        return false;
-    struct Mapping {
-        void* at;
-        size_t length;
-        std::atomic<int> users;
-    };
-    auto* mapping = new Mapping{p, size_t(st.st_size), 1};
-    const auto release = [](void* info) {
-        auto* m = static_cast<Mapping*>(info);
-        if (m->users.fetch_sub(1) == 1) {
-            ::munmap(m->at, m->length);
-            delete m;
-        }
-    };
-    const auto letGo = qScopeGuard([&] { release(mapping); });
-    QList<QList<QImage>> mapped;
-    for (const QList<ImageHead>& answer : heads) {
-        QList<QImage> pictures;
-        for (const ImageHead& h : answer) {
-            mapping->users.fetch_add(1);
-            QImage image(static_cast<uchar*>(p) + h.offset, h.width, h.height, qsizetype(h.bytesPerLine),
-                         QImage::Format(h.format), release, mapping);
-            if (image.isNull()) {
-                release(mapping);
-                return false;
-            }
-            if (h.dpmX > 0)
-                image.setDotsPerMeterX(h.dpmX);
-            if (h.dpmY > 0)
-                image.setDotsPerMeterY(h.dpmY);
-            if (!h.profile.isEmpty())
-                image.setColorSpace(QColorSpace::fromIccProfile(h.profile));
-            pictures.append(image);
-        }
-        mapped.append(pictures);
     }
     images = mapped;
     return true;
@@ -1250,155 +1203,85 @@ bool decodesTogether(const Request& r)
            && r.targets.size() <= kMaxTargets;
 }
 
-// The answers of a batch, one per file, in the files' order, each with the
-// heads of its pictures.
-QByteArray encodeBatchAnswers(const QList<Answer>& answers, const QList<QList<ImageHead>>& heads)
-{
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s << qint32(answers.size());
-    for (qsizetype i = 0; i < answers.size(); ++i) {
-        const Answer& a = answers.at(i);
-        s << a.ok << qint32(a.status) << a.failure << a.size << a.format << a.storedSize << qint32(a.imageFormat)
-          << a.fileBytes << a.ancillaryBytes << a.decoderBytes << a.value << qint32(heads.at(i).size());
-        for (const ImageHead& h : heads.at(i))
-            writeHead(s, h);
-    }
-    return out;
-}
+// What the program sends a worker serving a batch for it to stop after the
+// file it works on, and what the worker says once it has (the files after
+// that one unread). A stop that comes after the batch's last answer is let
+// go by the worker.
+constexpr char kStopWord[] = "ZomeleKaltoPictures stop";
+constexpr char kStoppedWord[] = "ZomeleKaltoPictures stopped";
 
-// False unless `in` holds exactly `count` answers to `r`, each with the
-// pictures a single answer holds, and those pictures are sound where the
-// sealed memory file `pixels` holds them.
-bool decodeBatchAnswers(const QByteArray& in, int count, const Request& r, int pixels, QList<Answer>& answers)
+// Whether the program asked the worker serving a batch to stop: 1 when it
+// did, 0 when nothing waits on `sock`, -1 when what waits is no stop.
+int stopAsked(int sock)
 {
-    QDataStream s(in);
-    qint32 n = -1;
-    s >> n;
-    if (s.status() != QDataStream::Ok || n != count)
-        return false;
-    answers.clear();
-    answers.reserve(count);
-    const int expected = picturesAnswering(r);
-    QList<QList<ImageHead>> heads;
-    bool anyPictures = false;
-    for (int i = 0; i < count; ++i) {
-        Answer a;
-        qint32 status = 0, imageFormat = 0, pictures = 0;
-        s >> a.ok >> status >> a.failure >> a.size;
-        if (!readBytes(s, a.format, kMaxFormatBytes))
-            return false;
-        s >> a.storedSize >> imageFormat >> a.fileBytes >> a.ancillaryBytes >> a.decoderBytes >> a.value >> pictures;
-        if (s.status() != QDataStream::Ok || pictures < 0
-            || (!a.ok ? pictures != 0 : expected >= 0 ? pictures != expected : pictures > kMaxAnswerImages))
-            return false;
-        QList<ImageHead> answerHeads;
-        for (int k = 0; k < pictures; ++k) {
-            ImageHead h;
-            if (!readHead(s, h))
-                return false;
-            answerHeads.append(h);
-        }
-        anyPictures = anyPictures || pictures > 0;
-        heads.append(answerHeads);
-        a.status = status;
-        a.imageFormat = imageFormat;
-        answers.append(a);
+    pollfd p{sock, POLLIN, 0};
+    int r;
+    while ((r = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
     }
-    if (s.status() != QDataStream::Ok || !s.atEnd())
-        return false;
-    if (!anyPictures)
-        return pixels < 0;
-    QList<QList<QImage>> images;
-    if (pixels < 0 || !mapBatchImages(pixels, heads, images))
-        return false;
-    for (int i = 0; i < count; ++i)
-        answers[i].images = images.at(i);
-    return true;
+    if (r <= 0)
+        return 0;
+    QByteArray payload;
+    int fd = -1;
+    if (!recvFrame(sock, payload, &fd, QDeadlineTimer(10'000)))
+        return -1;
+    if (fd >= 0) {
+        ::close(fd);
+        return -1;
+    }
+    return payload == kStopWord ? 1 : -1;
 }
 
 // The worker's side of a batch: the files in turn, each under a picture's CPU
-// limit, the answers in one frame; the pictures of a decode in one memory
-// file, written as each file is decoded.
+// limit, each file's answer sent as soon as it is done, as a single answer is
+// (its pictures in 32 bits, in a memory file of its own). A stop asked
+// between two files leaves the rest unread.
 bool serveBatch(int sock, const Request& r, const QList<int>& fds, int cpu)
 {
-    const bool pictures = decodesTogether(r);
-    QList<Answer> answers;
-    QList<QList<ImageHead>> heads;
-    int pixels = -1;
-    qint64 total = 0;
-    const auto closePixels = qScopeGuard([&pixels] {
-        if (pixels >= 0)
-            ::close(pixels);
+    qsizetype k = 0;
+    const auto closeRest = qScopeGuard([&] {
+        for (; k < fds.size(); ++k)
+            ::close(fds.at(k));
     });
-    for (int fd : fds) {
+    for (; k < fds.size(); ++k) {
+        if (k > 0) {
+            const int stop = stopAsked(sock);
+            if (stop < 0)
+                return false;
+            if (stop > 0)
+                return sendFrame(sock, QByteArray(kStoppedWord), -1);
+        }
         if (cpu > 0)
             WorkerProcess::LimitCpuFromNow(cpu);
         Answer a;
         try {
-            a = serve(r, fd);
+            a = serve(r, fds.at(k));
         } catch (const std::bad_alloc&) {
             a = Answer();
             a.failure = quint32(PictureIO::Failure::TooLarge);
             a.status = GdipStatus::OutOfMemory;
         }
-        ::close(fd);
-        QList<ImageHead> answerHeads;
-        if (pictures && a.ok && !a.images.isEmpty()) {
-            answerHeads = headsOf(a.images, false, total);
-            if (total > kMaxBatchPixelBytes)
-                return false;
-            if (pixels < 0)
-                pixels = pixelsFile();
-            if (pixels < 0 || !writeImages(pixels, total, a.images, answerHeads))
-                return false;
+        ::close(fds.at(k));
+        const bool sent = sendAnswer(sock, a, false);
+        a = Answer();
+        if (!sent) {
+            ++k;
+            return false;
         }
-        a.images.clear();
-        answers.append(a);
-        heads.append(answerHeads);
     }
-    if (pixels >= 0 && !sealPixels(pixels))
-        return false;
-    return sendFrame(sock, encodeBatchAnswers(answers, heads), pixels);
+    return true;
 }
 
-// Asks `r` of the files `fds` (closed here once sent) on one worker; false
-// when no worker answered in time or its answer cannot be trusted (the
-// worker is then ended).
-bool askBatch(const Request& r, const QList<int>& fds, QList<Answer>& answers)
+// Whether `sock` can be read (or has ended) within `milliseconds`.
+bool readableWithin(int sock, qint64 milliseconds)
 {
-    // A picture's wall-clock limit, and a share of it for each file: a full
-    // batch waits twice one picture's limit. Waiting for a free worker counts
-    // against it.
-    const qint64 wall = r.wallMilliseconds > 0 ? r.wallMilliseconds
-                        : t_wallMilliseconds > 0 ? t_wallMilliseconds
-                                                 : CurrentLimits().wallMilliseconds;
-    const QDeadlineTimer deadline(wall + wall * fds.size() / kBatchFiles);
-    Pool& pool = Pool::instance();
-    bool timedOut = false;
-    const Worker worker = pool.take(deadline, false, &timedOut);
-    if (!worker.valid()) {
-        for (int fd : fds)
-            ::close(fd);
-        return false;
+    const QDeadlineTimer deadline(milliseconds);
+    for (;;) {
+        pollfd p{sock, POLLIN, 0};
+        const int r = ::poll(&p, 1, int(qBound<qint64>(0, deadline.remainingTime(), qint64(1) << 30)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r > 0;
     }
-    const bool sent = WorkerProcess::SendFrame(worker.sock, encodeBatch(r, int(fds.size())), fds);
-    for (int fd : fds)
-        ::close(fd);
-    QByteArray reply;
-    int pixels = -1;
-    const bool got = sent && recvFrame(worker.sock, reply, &pixels, deadline);
-    const bool read = got && decodeBatchAnswers(reply, int(fds.size()), r, pixels, answers);
-    if (pixels >= 0)
-        ::close(pixels);   // (the pictures keep their mapping)
-    if (!read) {
-        pool.end(worker);
-        answers.clear();
-        return false;
-    }
-    pool.giveBack(worker);
-    g_batchesAnswered.fetch_add(1, std::memory_order_relaxed);
-    return true;
 }
 
 // ---- Files that misbehaved ------------------------------------------------
@@ -1534,7 +1417,8 @@ void askEach(const Request& request, const QStringList& paths, const std::vector
             if (!done[i])
                 out[i].failure = quint32(failure);
             setMark(paths.at(i), !done[i] && (failure == PictureIO::Failure::Bounded
-                                               || failure == PictureIO::Failure::NoAnswer));
+                                               || failure == PictureIO::Failure::NoAnswer
+                                               || failure == PictureIO::Failure::Limit));
             if (answered)
                 answered(i);
         }
@@ -1559,11 +1443,23 @@ void askEach(const Request& request, const QStringList& paths, const std::vector
         t.join();
 }
 
+// How long a file of a batch may take before the batch's files after it are
+// handed to other workers (the file itself keeps its worker and its limits):
+// a second, or a quarter of the wall-clock limit when that is shorter.
+constexpr qint64 kHandOnMs = 1000;
+
 // Asks `request` of the files `indices` of `paths` (at most kBatchFiles) in
 // one exchange with a worker, the answers kept for unchanged files aside;
-// when that exchange fails, its files are asked again one to a call, several
-// at once (askEach), so that a bad file costs only itself and holds back no
-// other. out[i] and done[i] as CallBatch gives, `answered` as askEach.
+// each file's answer is taken as it comes. A file that takes long while
+// files after it wait has the worker to itself: the files after it are asked
+// on another thread in an exchange of their own, while it keeps its limits.
+// When the worker fails (ends, stalls past a file's wall-clock limit, answers
+// what cannot be trusted), the answers before are kept, the files after the
+// one it worked on (never read) are asked again together, and that one is
+// asked again on its own after them, where its verdict is found. When no
+// worker takes the exchange, its files are asked one to a call, several at
+// once (askEach). out[i] and done[i] as CallBatch gives, `answered` as
+// askEach.
 void askFiles(const Request& request, const QStringList& paths, const std::vector<qsizetype>& indices, Answer* out,
               bool* done, const Answered& answered)
 {
@@ -1593,25 +1489,151 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     }
     if (fds.isEmpty())
         return;
-    QList<Answer> got;
-    bool batched = false;
-    {
-        const AskingSlot slot;
-        batched = askBatch(request, fds, got);
-    }
-    if (!batched) {
+    // The calling thread's wall-clock limit holds on the thread the files
+    // are handed on to; each file has it from when the one before is in
+    // (the first from now: waiting for a free worker counts against it).
+    Request fitted = request;
+    if (fitted.wallMilliseconds <= 0)
+        fitted.wallMilliseconds = t_wallMilliseconds;
+    const qint64 wall = fitted.wallMilliseconds > 0 ? fitted.wallMilliseconds : CurrentLimits().wallMilliseconds;
+    const qint64 handOn = qMin(kHandOnMs, wall / 4);
+    std::optional<AskingSlot> slot(std::in_place);
+    Pool& pool = Pool::instance();
+    QDeadlineTimer fileDeadline(wall);
+    bool timedOut = false;
+    const Worker worker = pool.take(fileDeadline, false, &timedOut);
+    const bool sent = worker.valid() && WorkerProcess::SendFrame(worker.sock, encodeBatch(request, int(fds.size())), fds);
+    for (int fd : fds)
+        ::close(fd);
+    if (!sent) {
+        if (worker.valid())
+            pool.end(worker);
+        slot.reset();
         askEach(request, paths, asked, {}, out, done, answered);
         return;
     }
-    for (size_t k = 0; k < asked.size(); ++k) {
-        out[asked[k]] = got.at(qsizetype(k));
-        done[asked[k]] = true;
+    std::thread handedOn;
+    const auto joinHandedOn = qScopeGuard([&handedOn] {
+        if (handedOn.joinable())
+            handedOn.join();
+    });
+    size_t end = asked.size();   // (the files from here on are asked elsewhere)
+    bool stopped = false;
+    bool failed = false;
+    bool ended = false;   // (the worker ended in the loop)
+    PictureIO::Failure failure = PictureIO::Failure::NoAnswer;   // (None: asked again)
+    size_t k = 0;
+    for (; k < end; ++k) {
+        if (k > 0)
+            fileDeadline = QDeadlineTimer(wall);
+        if (!stopped && k + 1 < end && !readableWithin(worker.sock, qMin(handOn, fileDeadline.remainingTime()))) {
+            // This file takes long: the files after it go to other workers.
+            try {
+                const std::vector<qsizetype> rest(asked.begin() + qsizetype(k + 1), asked.end());
+                handedOn = std::thread([&, rest] {
+                    const ScopedWallLimit same(fitted.wallMilliseconds);
+                    try {
+                        askFiles(fitted, paths, rest, out, done, answered);
+                    } catch (...) {
+                        // (Out of memory here: the files not reached stay unanswered.)
+                    }
+                });
+                // (A worker that cannot be told has ended: the word that it
+                // stopped does not come, and it is ended.)
+                WorkerProcess::SendFrame(worker.sock, QByteArray(kStopWord));
+                stopped = true;
+                end = k + 1;
+                pool.setSlow(worker);
+                slot.reset();
+            } catch (...) {
+                // (No thread to be had: the files wait for this one.)
+            }
+        }
+        QByteArray reply;
+        int pixels = -1;
+        Answer a;
+        const bool got = recvFrame(worker.sock, reply, &pixels, fileDeadline);
+        const bool read = got && reply != kStoppedWord && readAnswer(reply, pixels, request, a);
+        if (pixels >= 0)
+            ::close(pixels);   // (the pictures keep their mapping)
+        if (!read) {
+            failed = true;
+            // What Call notes (the file had a picture's wall-clock limit of its
+            // own): an answer that cannot be trusted, a crash or a CPU limit
+            // met while the worker read this file is a verdict on it; no
+            // answer in time or an end of the worker's own is no answer; an
+            // end from outside costs no picture (the file is asked again).
+            if (got) {
+                failure = PictureIO::Failure::Bounded;
+            } else if (!fileDeadline.hasExpired()) {
+                const bool streamEnded = WorkerProcess::PeerEnded(worker.sock);
+                const Ending ending = streamEnded ? endingOf(pool.end(worker)) : Ending::Crash;
+                ended = streamEnded;
+                failure = ending == Ending::Limit   ? PictureIO::Failure::Limit
+                          : ending == Ending::Crash ? PictureIO::Failure::Bounded
+                          : ending == Ending::Own   ? PictureIO::Failure::NoAnswer
+                                                    : PictureIO::Failure::None;
+            }
+            break;
+        }
+        const qsizetype i = asked[k];
+        out[i] = a;
+        done[i] = true;
         if (keys[k].first)
-            PictureAnswers::Keep(keys[k].second, got.at(qsizetype(k)));
-    }
-    if (answered)
-        for (qsizetype i : asked)
+            PictureAnswers::Keep(keys[k].second, a);
+        if (answered)
             answered(i);
+    }
+    if (!failed && stopped) {
+        // The worker's word that it stopped; answers it gave before it saw
+        // the stop are let go (their files are asked elsewhere).
+        const QDeadlineTimer bound(wall);
+        for (;;) {
+            QByteArray reply;
+            int pixels = -1;
+            const bool got = recvFrame(worker.sock, reply, &pixels, bound);
+            if (pixels >= 0)
+                ::close(pixels);
+            if (!got) {
+                failed = true;
+                break;
+            }
+            if (reply == kStoppedWord)
+                break;
+        }
+        if (failed)
+            k = end;   // (every file of this exchange is in)
+    }
+    if (!failed) {
+        pool.giveBack(worker);
+        g_batchesAnswered.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (!ended)
+        pool.end(worker);
+    slot.reset();
+    if (k >= end)
+        return;
+    // The files after the one the worker failed on were never read: they are
+    // asked again together.
+    const qsizetype suspect = asked[k];
+    const bool verdict = failure != PictureIO::Failure::None;
+    setMark(paths.at(suspect), true);
+    if (verdict) {
+        out[suspect] = Answer();
+        out[suspect].failure = quint32(failure);
+        if (answered)
+            answered(suspect);
+    }
+    askFiles(fitted, paths, std::vector<qsizetype>(asked.begin() + qsizetype(k + 1), asked.begin() + qsizetype(end)),
+             out, done, answered);
+    if (verdict)
+        return;
+    // A file whose worker was ended from outside is asked on its own once
+    // every other file of the exchange is in.
+    if (handedOn.joinable())
+        handedOn.join();
+    askEach(fitted, paths, {}, {suspect}, out, done, answered);
 }
 
 }  // namespace
@@ -1971,6 +1993,8 @@ int Serve(int argc, char** argv)
         QList<int> fds;
         if (!WorkerProcess::RecvFrame(sock, payload, &fds, QDeadlineTimer(QDeadlineTimer::Forever)))
             return 0;   // the program ended
+        if (payload == kStopWord && fds.isEmpty())
+            continue;   // (a stop that came after its batch was done)
         Request batch;
         int count = 0;
         if (decodeBatch(payload, batch, count)) {

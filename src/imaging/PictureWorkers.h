@@ -194,22 +194,27 @@ using Answered = std::function<void(qsizetype)>;
 // answers[i] are what Call gives for paths[i] (answers kept for unchanged
 // files included): answered false when no worker answered or the name is no
 // readable file, the failure Call would note then in answers[i].failure. Each
-// file of a batch gets a picture's CPU limit; a batch whose worker crashes or
-// passes the batch's wall-clock limit is asked again a file at a time through
-// Call, as many files at once as the pool runs workers, so that a bad file
-// costs only itself; a file that misbehaved before is asked on its own,
-// after the rest. The calls of every thread take
+// file of a batch gets a picture's CPU and wall-clock limits, and the worker
+// sends each file's answer as soon as it is done. A file that takes long
+// while files after it wait keeps its worker alone (and its limits), the
+// files after it go to other workers; when a worker fails on a file, the
+// answers before it are kept, that file has the verdict Call would give (one
+// whose worker was ended from outside is asked again on its own, after the
+// rest) and the files after it, never read, are asked again together. A file
+// that misbehaved before is asked on its own, after the rest. The calls of
+// every thread take
 // the calling thread's wall-clock limit. The caller's noted failure is left
 // as it was. False, with nothing asked, for a request that is not Batchable.
 bool CallBatch(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered);
 // The same on the calling thread, up to kBatchFiles files in each
-// exchange with a worker, in turn (only the files of a failed exchange are
-// asked again on threads of their own): for a thread that asks for a share
-// of many files while other threads ask for the rest. Besides the Batchable
-// questions it takes a Decode (its pictures in 32 bits, no palette kept):
-// the pictures of a batch come in one memory file, each checked as a single
-// answer's are, and a file whose picture is refused or crashes its worker
-// costs only itself. False, with nothing asked, for any other request.
+// exchange with a worker, in turn (only the files handed on from a file that
+// takes long, and a file asked again on its own, are asked on threads of
+// their own): for a thread that asks for a share of many files while other
+// threads ask for the rest. Besides the Batchable questions it takes a Decode
+// (its pictures in 32 bits, no palette kept): each file's pictures come and
+// are checked as a single answer's, and a file whose picture is refused or
+// crashes its worker costs only itself. False, with nothing asked, for any
+// other request.
 bool CallTogether(const Request& request, const QStringList& paths, QList<Answer>& answers, QList<bool>& answered);
 // The same, telling `each` the index of every file as soon as its answer is
 // in answers and answered (on the thread that had it: `each` must be safe

@@ -20,8 +20,8 @@
 //   mono       a 1-bit picture with no colour table
 //   grey       an 8-bit grey picture (a format the program takes no more)
 //
-// A batch is answered the same way, file by file (its pictures in one memory
-// file); "delays" there lies about the count of an answer's pictures.
+// A batch is answered the same way, file by file, each file's answer in a
+// frame of its own as a single request's.
 //
 // With FAKE_PICTURE_WORKER_SAYS=damaged in its environment it answers every
 // request, whatever the file, that the picture is damaged: a worker whose
@@ -96,41 +96,15 @@ QByteArray answer(const QList<Head>& heads, quint32 delayCount)
     return out;
 }
 
-// A batch's answers: each file's pictures, or a lie about their count.
-QByteArray batchAnswer(const QList<QList<Head>>& files, const QList<bool>& countLies)
-{
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s << qint32(files.size());
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        s << true << qint32(0) << quint32(0) << QSize(4, 3) << QByteArray("png") << QSize(4, 3) << qint32(0)
-          << qint64(0) << qint64(0) << qint64(0) << qint64(0);
-        s << qint32(countLies.at(i) ? 1 << 30 : files.at(i).size());
-        writeHeads(s, files.at(i));
-    }
-    return out;
-}
-
-// Every file of a request (or of a batch of `count`) is damaged.
-QByteArray damaged(bool batch, int count)
+// The file of a request is damaged.
+QByteArray damaged()
 {
     QByteArray out;
     QDataStream s(&out, QIODevice::WriteOnly);
     const quint32 failure = quint32(PictureIO::Failure::Damaged);
-    const auto one = [&] {
-        s << false << qint32(2) << failure << QSize() << QByteArray() << QSize() << qint32(0) << qint64(0) << qint64(0)
-          << qint64(0) << qint64(0);
-    };
-    if (batch) {
-        s << qint32(count);
-        for (int i = 0; i < count; ++i) {
-            one();
-            s << qint32(0);
-        }
-    } else {
-        one();
-        s << qint32(0) << quint32(0) << qint32(0);
-    }
+    s << false << qint32(2) << failure << QSize() << QByteArray() << QSize() << qint32(0) << qint64(0) << qint64(0)
+      << qint64(0) << qint64(0);
+    s << qint32(0) << quint32(0) << qint32(0);
     return out;
 }
 
@@ -185,6 +159,8 @@ int main(int argc, char** argv)
         QList<int> fds;
         if (!WorkerProcess::RecvFrame(sock, request, &fds, QDeadlineTimer(QDeadlineTimer::Forever)))
             return 0;
+        if (fds.isEmpty() && request == "ZomeleKaltoPictures stop")
+            continue;   // (its batch was answered before it came)
         if (fds.isEmpty())
             return 3;
         // As many pictures as the request asks sizes for (at least one).
@@ -202,35 +178,28 @@ int main(int argc, char** argv)
         } else {
             asked >> targets;
         }
-        if (allDamaged) {
-            const int count = int(fds.size());
-            for (int fd : fds)
-                ::close(fd);
-            if (!WorkerProcess::SendFrame(sock, damaged(batch, count)))
-                return 4;
-            continue;
-        }
-        QList<QList<Head>> files;
-        QList<bool> countLies;
-        quint32 delays = 0;
-        bool sealed = true, shrunk = false;
+        // Each file its answer, in a frame of its own (a batch's in turn).
         for (int fd : fds) {
+            if (allDamaged) {
+                ::close(fd);
+                if (!WorkerProcess::SendFrame(sock, damaged()))
+                    return 4;
+                continue;
+            }
             char name[64] = {};
             const ssize_t got = ::pread(fd, name, sizeof name - 1, 0);
             ::close(fd);
             const QByteArray what = got > 5 ? QByteArray(name + 5, int(got - 5)).trimmed() : QByteArray();
-            quint32 lie = 0;
-            files.append(headsFor(what, targets.size(), 2 * page * files.size(), page, lie, sealed, shrunk));
-            countLies.append(lie != 0);
-            delays = qMax(delays, lie);
+            quint32 delays = 0;
+            bool sealed = true, shrunk = false;
+            const QList<Head> heads = headsFor(what, targets.size(), 0, page, delays, sealed, shrunk);
+            const int pixels = pixelsFile(2, sealed, page);
+            const bool sent = WorkerProcess::SendFrame(sock, answer(heads, delays), {pixels});
+            if (shrunk)
+                (void)::ftruncate(pixels, 0);
+            ::close(pixels);
+            if (!sent)
+                return 4;
         }
-        const int pixels = pixelsFile(2 * int(files.size()), sealed, page);
-        const bool sent =
-            WorkerProcess::SendFrame(sock, batch ? batchAnswer(files, countLies) : answer(files.first(), delays), {pixels});
-        if (shrunk)
-            (void)::ftruncate(pixels, 0);
-        ::close(pixels);
-        if (!sent)
-            return 4;
     }
 }

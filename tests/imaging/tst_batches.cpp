@@ -111,6 +111,8 @@ private slots:
     void decodedTogetherAsAlone();
     void workerKilledMidBatchCostsNoPicture();
     void soundFilesAnsweredBeforeAStalledOne();
+    void filesAfterABadOneNotHeldBack_data();
+    void filesAfterABadOneNotHeldBack();
 
 private:
     QStringList mixedFiles();
@@ -580,6 +582,84 @@ void TestBatches::soundFilesAnsweredBeforeAStalledOne()
     // Rewritten, the file is no longer taken for the one that stalled.
     QVERIFY(!writeFile(QStringLiteral("stall-first.jpg"), fixtureBytes(QStringLiteral("photo.jpg"))).isEmpty());
     QVERIFY(!PictureWorkers::MisbehavedBefore(stall));
+}
+
+void TestBatches::filesAfterABadOneNotHeldBack_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("stalls") << QByteArray("stall") << int(PictureIO::Failure::NoAnswer);
+    QTest::newRow("crashes") << QByteArray("segv") << int(PictureIO::Failure::Bounded);
+}
+
+// A bad file in the middle of a batch new to the program: the answers before
+// it are kept, the files after it come in one exchange of their own while the
+// bad file still has its worker (a stalled one waits there with limits far
+// longer than the test: it is killed only once every sound file is in), and
+// the bad file alone has a verdict, or none when its workers were killed.
+void TestBatches::filesAfterABadOneNotHeldBack()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(int, failure);
+    PictureWorkers::EndIdleWorkers();
+    PictureWorkers::SetLimits({PictureWorkers::DefaultLimits().memoryBytes, 600, 600'000});
+    const QString bad = writeFile(QStringLiteral("bad-middle-%1.jpg").arg(QString::fromLatin1(kind)),
+                                  QByteArray("zk-test:") + kind + QByteArray(64, '\0'));
+    QVERIFY(!bad.isEmpty());
+    QStringList paths;
+    for (int i = 0; i < 2; ++i)
+        for (const char* name : {"photo.jpg", "logo.png", "picture.bmp", "picture.tif"})
+            paths << fixture(QString::fromLatin1(name));
+    paths.insert(3, bad);
+    const Request request = decodeRequest({QSize(40, 30)});
+    QList<Answer> answers;
+    QList<bool> answered;
+    std::mutex mutex;
+    QList<qsizetype> order;
+    const qint64 batchesBefore = PictureWorkers::BatchesAnswered();
+    auto asking = std::async(std::launch::async, [&] {
+        return PictureWorkers::CallTogether(request, paths, answers, answered, [&](qsizetype i) {
+            std::lock_guard lock(mutex);
+            order << i;
+        });
+    });
+    const auto soundIn = [&] {
+        std::lock_guard lock(mutex);
+        int sound = 0;
+        for (qsizetype i : order)
+            sound += i != 3 ? 1 : 0;
+        return sound == paths.size() - 1;
+    };
+    int kills = 0;
+    QDeadlineTimer bound(300'000);
+    while (asking.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready && !bound.hasExpired()) {
+        if (!soundIn())
+            continue;
+        for (pid_t pid : PictureWorkers::Pids())
+            if (stalled(pid) && ::kill(pid, SIGKILL) == 0)
+                ++kills;
+    }
+    QVERIFY(asking.get());
+    QCOMPARE(order.size(), paths.size());
+    // (the files before the bad one, then those after it, in one exchange)
+    QCOMPARE(order.mid(0, 3), (QList<qsizetype>{0, 1, 2}));
+    QCOMPARE(PictureWorkers::BatchesAnswered(), batchesBefore + 1);
+    for (int i = 0; i < paths.size(); ++i) {
+        if (i == 3)
+            continue;
+        QVERIFY2(answered[i] && answers[i].ok && answers[i].images.size() == 1, qPrintable(paths[i]));
+        QVERIFY2(samePicture(answers[i].images.first(), PictureIO::Decode(paths[i], QSize(40, 30))),
+                 qPrintable(paths[i]));
+    }
+    QVERIFY(!answered[3]);
+    QCOMPARE(int(answers[3].failure), failure);
+    if (kind == "stall") {
+        // The batch's worker, then the file's own worker and the one it was
+        // tried again on: none before every sound file was in.
+        QCOMPARE(order.last(), qsizetype(3));
+        QCOMPARE(kills, 3);
+    }
+    QVERIFY(PictureWorkers::MisbehavedBefore(bad));
 }
 
 int main(int argc, char** argv)

@@ -648,8 +648,8 @@ void TestWorkers::waitingIsBoundedEndToEnd()
 // any format but 32 bits): the
 // picture is refused as too large or damaged and the program goes on. The
 // same worker's sound answer is taken (the crafting is right). In a batch of
-// pictures, the lie in one file's answer refuses the batch's answer: each of
-// its files is asked again on its own, and only the liar is refused.
+// pictures, the lie in one file's answer refuses only that file: the answers
+// before it are kept and the files after it are asked again together.
 void TestWorkers::untrustedAnswersAreRefused_data()
 {
     QTest::addColumn<QByteArray>("answer");
@@ -700,7 +700,7 @@ void TestWorkers::untrustedAnswersAreRefused()
         QList<PictureWorkers::Answer> answers;
         QList<bool> answered;
         QVERIFY(PictureWorkers::CallTogether(request, paths, answers, answered));
-        QCOMPARE(PictureWorkers::BatchesAnswered(), batchesBefore + (taken ? 1 : 0));
+        QCOMPARE(PictureWorkers::BatchesAnswered(), batchesBefore + 1);
         for (int i = 0; i < paths.size(); ++i) {
             if (i == 1 && !taken) {
                 QVERIFY(!answered[i]);
