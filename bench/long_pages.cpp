@@ -4,13 +4,17 @@
 // newsletter) in the same view:
 // - a 31 MB page of one line (a file given to the page viewer);
 // - 5,000 nested tables (the detail pane's view, its page file);
-// - 1,000 nested tables (the search window's, which is the same view).
+// - 1,000 nested tables (the search window's, which is the same view);
+// - 100,000 one-pixel GIFs as the detail pane gets them: the stored page is
+//   encoded and written to the page file, then shown; written behind the
+//   window thread (as the program does) beside written on it (the baseline).
 // The hold is the longest stretch between two ticks of a 5 ms timer on the
 // window thread, less the time it waited for a core (as the window tests
 // measure it). Each page is shown three times, in fresh views; printed: the
 // worst per page. Last line: the worst hold over the long pages.
 // `long_pages <case>` shows one case alone (for a profiler).
 #include "core/WindowParts.h"
+#include "core/FileHelpers.h"
 #include "imaging/OutsidePage.h"
 
 #include "Pairs.h"
@@ -125,10 +129,28 @@ QByteArray Newsletter()
     return page + "</table></body></html>";
 }
 
+QByteArray OnePixelGifs(int count)
+{
+    QByteArray page("<html><body><p>");
+    for (int i = 0; i < count; ++i) {
+        QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13);
+        gif += char(i & 0xff);
+        gif += char((i >> 8) & 0xff);
+        gif += char((i >> 16) & 0xff);
+        gif += QByteArray("\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 19);
+        page += "<img src=\"data:image/gif;base64," + gif.toBase64() + "\">";
+    }
+    return page + "</p></body></html>";
+}
+
+// How the page reaches its file before it is shown.
+enum class Write { Bytes, Behind, OnWindowThread };
+
 struct Case {
     const char* name;
     bool detailView;   // made as the detail pane's and the search window's view
     QByteArray page;
+    Write write = Write::Bytes;
 };
 
 // The window thread's longest hold while `page` is shown in a fresh view, in ms
@@ -142,12 +164,20 @@ qint64 Show(const Case& c, const QString& folder, HoldMeter& hold)
     window.show();
     Spin(200);
     const QString file = QDir(folder).filePath(QStringLiteral("productdetailinfo.html"));
-    {
+    if (c.write == Write::Bytes) {
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly) || out.write(c.page) != c.page.size())
             return -1;
+        hold.reset();
+    } else {
+        // The page as read from the catalogue.
+        const QString stored = QString::fromUtf8(c.page);
+        hold.reset();
+        if (c.write == Write::Behind)
+            OutsidePage::WritePageFileBehind(file, [stored, file] { return WebFileBytes(stored, file); }, {});
+        else
+            WriteTextFile(stored, file);
     }
-    hold.reset();
     view->showFile(file);
     const bool ended = Await([view] { return !view->isLoading(); });
     Spin(1000);
@@ -170,6 +200,9 @@ int main(int argc, char** argv)
         {"31 MB page of one line, page viewer", false, OneLine(31LL * 1024 * 1024)},
         {"5,000 nested tables, detail pane", true, NestedTables(5000)},
         {"1,000 nested tables, search window", true, NestedTables(1000)},
+        {"100,000 one-pixel GIFs, detail pane, written on the window thread (baseline)", true, OnePixelGifs(100000),
+         Write::OnWindowThread},
+        {"100,000 one-pixel GIFs, detail pane, written behind", true, OnePixelGifs(100000), Write::Behind},
         {"ordinary page, detail pane", true, Newsletter()},
     };
     HoldMeter hold;
@@ -191,7 +224,7 @@ int main(int argc, char** argv)
     qint64 longest = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
         std::printf("%s: the window thread held at most %lld ms\n", cases[i].name, worst[i]);
-        if (i + 1 < cases.size())
+        if (i + 1 < cases.size() && cases[i].write != Write::OnWindowThread)
             longest = std::max(longest, worst[i]);
     }
     std::printf("%lld ms the window thread's longest hold on the long pages (ordinary page %lld ms; target < 250 ms)\n",

@@ -1,6 +1,7 @@
 #include "imaging/OutsidePage.h"
 
 #include "imaging/PictureDocument.h"
+#include "platform/FileWriter.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWaitCondition>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -904,6 +906,68 @@ Kind KindOfFile(const QString& path)
     return Kind::Html;
 }
 
+namespace {
+// The page files being written behind the window thread: one write at a time,
+// in the order given; a reader of one waits until its writes ended.
+struct PageWrites {
+    PageWrites() { pool.setMaxThreadCount(1); }
+    QMutex mutex;
+    QWaitCondition ended;
+    QHash<QString, int> pending;   // by the file's absolute name
+    QThreadPool pool;
+};
+
+PageWrites& pageWrites()
+{
+    static PageWrites writes;
+    return writes;
+}
+
+void awaitPageWrites(const QString& path)
+{
+    PageWrites& w = pageWrites();
+    const QString key = QFileInfo(path).absoluteFilePath();
+    QMutexLocker lock(&w.mutex);
+    while (w.pending.contains(key))
+        w.ended.wait(&w.mutex);
+}
+}  // namespace
+
+void WritePageFileBehind(const QString& path, std::function<QByteArray()> bytes,
+                         std::function<void(std::exception_ptr)> failed)
+{
+    PageWrites& w = pageWrites();
+    const QString key = QFileInfo(path).absoluteFilePath();
+    {
+        QMutexLocker lock(&w.mutex);
+        ++w.pending[key];
+    }
+    w.pool.start([&w, path, key, bytes = std::move(bytes), failed = std::move(failed)] {
+        std::exception_ptr error;
+        try {
+            zk::WriteFileOrThrow(path, bytes());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            QMutexLocker lock(&w.mutex);
+            if (--w.pending[key] <= 0)
+                w.pending.remove(key);
+        }
+        w.ended.wakeAll();
+        if (error && failed)
+            QMetaObject::invokeMethod(qApp, [failed, error] { failed(error); }, Qt::QueuedConnection);
+    });
+}
+
+bool PageFileBeingWritten(const QString& path)
+{
+    PageWrites& w = pageWrites();
+    const QString key = QFileInfo(path).absoluteFilePath();
+    QMutexLocker lock(&w.mutex);
+    return w.pending.contains(key);
+}
+
 }  // namespace OutsidePage
 
 // ---------------------------------------------------------------------------
@@ -1080,9 +1144,11 @@ constexpr qint64 kReadAtOnceBytes = 1024 * 1024;
 void OutsidePageView::showFile(const QString& path)
 {
     const QFileInfo info(path);
-    if (info.isFile() && info.size() > kReadAtOnceBytes && info.size() <= kMaxPageBytes) {
-        // A long page is read off the window thread; the view shows nothing
-        // of the page before (a page given meanwhile replaces it).
+    const bool beingWritten = OutsidePage::PageFileBeingWritten(path);
+    if (beingWritten || (info.isFile() && info.size() > kReadAtOnceBytes && info.size() <= kMaxPageBytes)) {
+        // A long page, or one still being written, is read off the window
+        // thread (once written); the view shows nothing of the page before
+        // (a page given meanwhile replaces it).
         const quint64 serial = ++m_markdownSerial;
         forgetEntry();
         m_kept.clear();
@@ -1097,6 +1163,7 @@ void OutsidePageView::showFile(const QString& path)
         m_stack->setCurrentWidget(m_view);
         QPointer<OutsidePageView> self(this);
         QThreadPool::globalInstance()->start([self, serial, path] {
+            OutsidePage::awaitPageWrites(path);
             QByteArray bytes;
             const bool read = ReadTextResource(path, kMaxPageBytes, bytes);
             QMetaObject::invokeMethod(qApp, [self, serial, path, read, bytes] {

@@ -39,6 +39,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 
 class QLabel;
@@ -107,6 +108,17 @@ QString NoRendererSentence();
 enum class Kind { Html, Markdown, PlainText };
 // The kind of a file by its name (".md": Markdown, ".txt": plain text, else HTML).
 Kind KindOfFile(const QString& path);
+
+// Writes the page file `path` off the window thread: `bytes` is called on a
+// thread of its own and what it returns is written whole by the program's file
+// writer. The writes given here run one after another, in the order given. A
+// view asked to show `path` before they ended reads it once every write of it
+// given before has ended. When `bytes` throws or the write fails, `failed` is
+// called on the window thread with the error (rethrow it to report it).
+void WritePageFileBehind(const QString& path, std::function<QByteArray()> bytes,
+                         std::function<void(std::exception_ptr)> failed);
+// True while a write of `path` given to WritePageFileBehind has not ended.
+bool PageFileBeingWritten(const QString& path);
 
 }  // namespace OutsidePage
 

@@ -4,11 +4,37 @@
 #include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
+#include "imaging/OutsidePage.h"
 #include "platform/Error.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QWidget>
+
+namespace {
+// A page longer than this is encoded and written off the window thread; the
+// views read the file once it is written.
+constexpr qsizetype kWriteAtOnceChars = 256 * 1024;
+
+// Writes `text` to the page file as WriteTextFile does (the same bytes; a
+// failure is reported the same way).
+void WriteDetailText(const QString& text, const QString& path)
+{
+    if (text.size() <= kWriteAtOnceChars && !OutsidePage::PageFileBeingWritten(path)) {
+        WriteTextFile(text, path);
+        return;
+    }
+    OutsidePage::WritePageFileBehind(
+        path, [text, path] { return WebFileBytes(text, path); },
+        [](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                ReportError(QString(), false);
+            }
+        });
+}
+}  // namespace
 
 QString ProductDetailPagePath()
 {
@@ -18,7 +44,7 @@ QString ProductDetailPagePath()
 void WriteProductDetailPage(const QString& id, int itemId, const QString& table)
 {
     const QString path = ProductDetailPagePath();
-    WriteTextFile(QStringLiteral(" "), path);
+    WriteDetailText(QStringLiteral(" "), path);
     zk::Recordset rs;
     const bool product = table == QLatin1String("tblPictures") || table == QLatin1String("OfferItem") ||
                          table == QLatin1String("SupplierOfferItem");
@@ -42,7 +68,7 @@ void WriteProductDetailPage(const QString& id, int itemId, const QString& table)
             const QString page = IsBuiltDetailPage(stored)
                                      ? BuildProductDetailHtml(true, product ? id : QString::number(itemId), !product)
                                      : QString();
-            WriteTextFile(page.isEmpty() ? stored : page, path);
+            WriteDetailText(page.isEmpty() ? stored : page, path);
         }
     }
     while (QGuiApplication::overrideCursor())

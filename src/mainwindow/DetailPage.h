@@ -12,7 +12,9 @@ class QWidget;
 // builder made is made anew from the row (BuildProductDetailHtml), so that its
 // numbers are in the form of the desktop the program runs on, whatever desktop
 // stored it; any other page, or one that cannot be made now, is written as
-// stored. Errors reach the caller.
+// stored. Errors reach the caller. A long page is encoded and written off the
+// window thread (OutsidePage::WritePageFileBehind): a view given the file
+// reads it once written, and a failed write is reported as a short one's is.
 void WriteProductDetailPage(const QString& id, int itemId, const QString& table);
 
 // The work file written above: WorkFolderPath/productdetailinfo.html.

@@ -8,6 +8,7 @@
 #include "TestEnv.h"
 
 #include "imaging/OutsidePage.h"
+#include "platform/Error.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -87,6 +89,7 @@ private slots:
     void rendererThatDoesNotAnswerIsEnded();
     void rendererIsKnownByItsIdAndStartTime();
     void fileThatIsNoRegularFileIsRefused();
+    void fileWrittenBehindIsReadOnceWritten();
     void hostileFileIsRefusedAtOnce_data();
     void hostileFileIsRefusedAtOnce();
     // Last: the engine cannot start renderers after it.
@@ -517,6 +520,52 @@ void TestOutsidePage::fileThatIsNoRegularFileIsRefused()
     WaitShown(view);
     QCOMPARE(view.keptFile(), page);
     QTRY_COMPARE_WITH_TIMEOUT(PictureWidths(view), (QVariantList{6}), 60'000);
+}
+
+void TestOutsidePage::fileWrittenBehindIsReadOnceWritten()
+{
+    // Two writes of the page behind the window thread, the first held until
+    // the view was given the file: the view reads the second one's bytes.
+    TestEnv env(false);
+    const QString file = env.writeFile(QStringLiteral("p/page.html"), "<html><body>before</body></html>");
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    auto unblock = qScopeGuard([release] { *release = true; });
+    OutsidePage::WritePageFileBehind(file, [release] {
+        while (!release->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return QByteArray("<html><body>first</body></html>");
+    }, {});
+    const QByteArray second("<html><body>second</body></html>");
+    OutsidePage::WritePageFileBehind(file, [second] { return second; }, {});
+    QVERIFY(OutsidePage::PageFileBeingWritten(file));
+    OutsidePageView view;
+    view.showFile(file);
+    QVERIFY(view.keptPage().isEmpty());
+    *release = true;
+    WaitShown(view);
+    QCOMPARE(view.keptPage(), second);
+    QVERIFY(!OutsidePage::PageFileBeingWritten(file));
+
+    // A write that fails hands its error to the window thread; the file stays.
+    int number = 0;
+    bool onWindowThread = false;
+    OutsidePage::WritePageFileBehind(env.drive() + QStringLiteral("/missing/page.html"), [] { return QByteArray("x"); },
+                                     [&](std::exception_ptr error) {
+                                         onWindowThread = QThread::currentThread() == qApp->thread();
+                                         try {
+                                             std::rethrow_exception(error);
+                                         } catch (const zk::AppError& e) {
+                                             number = e.number();
+                                         } catch (...) {
+                                             number = -1;
+                                         }
+                                     });
+    QTRY_VERIFY_WITH_TIMEOUT(number != 0, 60'000);
+    QCOMPARE(number, 76);
+    QVERIFY(onWindowThread);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), second);
 }
 
 void TestOutsidePage::hostileFileIsRefusedAtOnce_data()
