@@ -131,7 +131,8 @@ private slots:
                                    << "Fill category code begin number, and then click Ok" << 0;
         QTest::newRow("zero") << "Rings" << "RG" << "000" << false << "newcollection"
                               << "Please enter valid category code begin number, and then click Ok" << 0;
-        QTest::newRow("fraction rounds to even") << "Rings" << "RG" << "2.5" << false << "newcollection" << ok << 2;
+        QTest::newRow("fraction rounds to even")   // (typed as the desktop writes it)
+            << "Rings" << "RG" << QLocale().toString(2.5) << false << "newcollection" << ok << 2;
         QTest::newRow("negative") << "Rings" << "RG" << "-3" << false << "newcollection" << ok << -3;
         QTest::newRow("code in other case") << "Rings" << "NC" << "1" << false << "newcollection"
                                             << "Fill unique category code" << 1;

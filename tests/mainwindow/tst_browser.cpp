@@ -275,7 +275,7 @@ void TestBrowser::bulkPriceCommandsRefreshTheInfoPanes()
     } else {
         FrmUpdatePrice w;
         w.CmdTransfer_Click(2);   // every product
-        w.ctl<QLineEdit>("TxtMargin")->setText(QStringLiteral("2.5"));
+        w.ctl<QLineEdit>("TxtMargin")->setText(QLocale().toString(2.5));   // (as the desktop writes it)
         w.ctl<QRadioButton>("SSOptUC(0)")->setChecked(true);
         w.CmdSave_Click();
         QCOMPARE(w.result(), int(QDialog::Accepted));

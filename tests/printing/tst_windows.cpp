@@ -267,8 +267,8 @@ void TestPrintWindows::goTo_data()
     QTest::addColumn<int>("page");
     QTest::newRow("0") << "0" << true << 2;
     QTest::newRow("-3") << "-3" << true << 2;
-    QTest::newRow("2.6") << "2.6" << true << 3;
-    QTest::newRow("4.5 to even") << "4.5" << true << 4;
+    QTest::newRow("2.6") << QLocale().toString(2.6) << true << 3;
+    QTest::newRow("4.5 to even") << QLocale().toString(4.5) << true << 4;
     QTest::newRow("leading number") << " 5 pages" << true << 5;
     QTest::newRow("abc") << "abc" << true << 2;
     QTest::newRow("beyond") << "7" << true << 2;

@@ -560,7 +560,7 @@ void TestQueries::advancedPriceMustBeANumber()
     using Op = SearchOperator;
     QVERIFY(!AdvancedSearchProblem({{true, "Price", Op::Equal, ""}}).isEmpty());
     QVERIFY(!AdvancedSearchProblem({{true, "Price", Op::Equal, "12 or 1=1"}}).isEmpty());
-    QVERIFY(AdvancedSearchProblem({{true, "Price", Op::Equal, "12.5"}}).isEmpty());
+    QVERIFY(AdvancedSearchProblem({{true, "Price", Op::Equal, QLocale().toString(12.5)}}).isEmpty());
     QVERIFY(AdvancedSearchProblem({{true, "Name", Op::Equal, "12 or 1=1"}}).isEmpty());
 }
 
