@@ -75,6 +75,36 @@ std::atomic<quint64> g_limitsGeneration{0};
 // The wall-clock limit of the calling thread's ScopedWallLimit (0: none).
 thread_local int t_wallMilliseconds = 0;
 
+// The pool whose task the calling thread runs (ScopedPoolTask), and whether
+// it gave its place there back for now (PlaceGivenBack).
+thread_local QThreadPool* t_pool = nullptr;
+thread_local bool t_placeGivenBack = false;
+
+// While it lives, the calling thread's place in its pool is given back: the
+// pool may run one task more meanwhile. Nested ones do nothing.
+class PlaceGivenBack {
+public:
+    PlaceGivenBack()
+    {
+        if (!t_pool || t_placeGivenBack)
+            return;
+        t_pool->releaseThread();
+        t_placeGivenBack = m_gave = true;
+    }
+    ~PlaceGivenBack()
+    {
+        if (!m_gave)
+            return;
+        t_pool->reserveThread();
+        t_placeGivenBack = false;
+    }
+    PlaceGivenBack(const PlaceGivenBack&) = delete;
+    PlaceGivenBack& operator=(const PlaceGivenBack&) = delete;
+
+private:
+    bool m_gave = false;
+};
+
 // Whether the calling thread asks for a file that misbehaved before: it takes
 // a worker only when no other asker waits for one.
 thread_local bool t_askingLast = false;
@@ -1646,6 +1676,8 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
         askEach(request, paths, asked, {}, out, done, answered);
         return;
     }
+    // (given back from the first trouble on, until every file is in)
+    std::optional<PlaceGivenBack> placeGivenBack;
     std::thread handedOn;
     const auto joinHandedOn = qScopeGuard([&handedOn] {
         if (handedOn.joinable())
@@ -1667,6 +1699,7 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
             // as many slow files as the pool's most are worked on already,
             // it is let go for now (its worker ended, which is no verdict)
             // and asked again on its own after every other file.
+            placeGivenBack.emplace();
             if (!pool.setSlow(worker)) {
                 pool.end(worker);
                 ended = true;
@@ -1763,6 +1796,8 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     slot.reset();
     if (k >= end)
         return;
+    if (!placeGivenBack)
+        placeGivenBack.emplace();
     // The files after the one the worker failed on were never read: they are
     // asked again together.
     const qsizetype suspect = asked[k];
@@ -1828,6 +1863,16 @@ ScopedWallLimit::~ScopedWallLimit()
 int ScopedWallLimit::Current()
 {
     return t_wallMilliseconds;
+}
+
+ScopedPoolTask::ScopedPoolTask(QThreadPool* pool) : m_previous(t_pool)
+{
+    t_pool = pool;
+}
+
+ScopedPoolTask::~ScopedPoolTask()
+{
+    t_pool = m_previous;
 }
 
 QString ProgramPath()
