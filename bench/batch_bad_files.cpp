@@ -89,6 +89,7 @@ double AskPage(const QStringList& page, const QSet<QString>& sound)
     QElapsedTimer clock;
     clock.start();
     const std::function<void(const QStringList&)> decode = [&](const QStringList& share) {
+        const PictureWorkers::ScopedPoolTask task(threads);
         QList<PictureWorkers::Answer> answers;
         QList<bool> answered;
         PictureWorkers::CallTogether(request, share, answers, answered, [&](qsizetype i) {

@@ -549,6 +549,8 @@ void ThumbPane::RequestThumbnails(const QStringList& paths, int generation)
     const auto decode = [pane, live, inbox, generation](const QStringList& share) {
         if (live->load() != generation)
             return;   // another page took over before this one was asked
+        // (a share held up by a bad file lets the next share start)
+        const PictureWorkers::ScopedPoolTask task(PictureWorkers::WindowThreads());
         DecodeStoredThumbnails(share, [&](qsizetype i, StoredThumbnail picture) {
             if (live->load() != generation)
                 return;

@@ -14,6 +14,7 @@
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -28,6 +29,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <array>
+#include <map>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -65,9 +68,42 @@ constexpr int kDefaultWallMs = 300'000;
 
 std::mutex g_limitsMutex;
 Limits g_limits{kDefaultMemoryBytes, kDefaultCpuSeconds, kDefaultWallMs};
+// Counts the changes of g_limits: a worker started under other limits than
+// today's is ended rather than handed a picture.
+std::atomic<quint64> g_limitsGeneration{0};
 
 // The wall-clock limit of the calling thread's ScopedWallLimit (0: none).
 thread_local int t_wallMilliseconds = 0;
+
+// The pool whose task the calling thread runs (ScopedPoolTask), and whether
+// it gave its place there back for now (PlaceGivenBack).
+thread_local QThreadPool* t_pool = nullptr;
+thread_local bool t_placeGivenBack = false;
+
+// While it lives, the calling thread's place in its pool is given back: the
+// pool may run one task more meanwhile. Nested ones do nothing.
+class PlaceGivenBack {
+public:
+    PlaceGivenBack()
+    {
+        if (!t_pool || t_placeGivenBack)
+            return;
+        t_pool->releaseThread();
+        t_placeGivenBack = m_gave = true;
+    }
+    ~PlaceGivenBack()
+    {
+        if (!m_gave)
+            return;
+        t_pool->reserveThread();
+        t_placeGivenBack = false;
+    }
+    PlaceGivenBack(const PlaceGivenBack&) = delete;
+    PlaceGivenBack& operator=(const PlaceGivenBack&) = delete;
+
+private:
+    bool m_gave = false;
+};
 
 // Whether the calling thread asks for a file that misbehaved before: it takes
 // a worker only when no other asker waits for one.
@@ -270,6 +306,16 @@ public:
         std::unique_lock lock(m_mutex);
         for (;;) {
             reapIdleLocked();
+            if (!m_idle.empty() && generationOf(m_idle.back().pid) != g_limitsGeneration.load()) {
+                // (started under other limits than today's)
+                const Worker old = m_idle.back();
+                m_idle.pop_back();
+                forgetLocked(old.pid);
+                lock.unlock();
+                WorkerProcess::End(old);
+                lock.lock();
+                continue;
+            }
             if (!fresh && !m_idle.empty()) {
                 Worker w = m_idle.back();
                 m_idle.pop_back();
@@ -297,6 +343,7 @@ public:
                 m_free.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime())));
         }
         ++m_live;
+        const quint64 generation = g_limitsGeneration.load();
         const Limits limits = CurrentLimits();
         lock.unlock();
         Worker w = start(limits, deadline);
@@ -308,7 +355,57 @@ public:
             return Worker();
         }
         m_pids.push_back(w.pid);
+        m_generations[w.pid] = generation;
         return w;
+    }
+
+    // Starts one worker more, on a thread of its own, to wait idle for the
+    // next exchange of a many-file question: one whose worker crashed, or
+    // whose files are handed on from a slow one, then finds a worker ready
+    // rather than waiting for one to start. Only when none is idle or being
+    // started and fewer than the most run.
+    void startSpare()
+    {
+        if (ProgramPath().isEmpty())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_idle.empty() || m_sparesStarting > 0 || m_live - int(m_slow.size()) >= most()
+                || m_live >= 2 * most())
+                return;
+            ++m_live;
+            ++m_sparesStarting;
+        }
+        try {
+            std::thread([this] {
+                const quint64 generation = g_limitsGeneration.load();
+                const Limits limits = CurrentLimits();
+                const Worker w = start(limits, QDeadlineTimer(qMax(1, limits.wallMilliseconds)));
+                std::unique_lock lock(m_mutex);
+                if (!w.valid()) {
+                    --m_live;
+                    --m_sparesStarting;
+                    m_free.notify_one();
+                    m_sparesDone.notify_all();
+                    return;
+                }
+                m_pids.push_back(w.pid);
+                m_generations[w.pid] = generation;
+                lock.unlock();
+                giveBack(w);
+                lock.lock();
+                --m_sparesStarting;   // (idle now: endIdle may go on)
+                m_sparesDone.notify_all();
+            }).detach();
+        } catch (...) {
+            {
+                std::lock_guard lock(m_mutex);
+                --m_sparesStarting;
+                --m_live;
+            }
+            m_free.notify_one();
+            m_sparesDone.notify_all();
+        }
     }
 
     void giveBack(const Worker& w)
@@ -335,21 +432,28 @@ public:
 
     // A worker taken that works on one slow file alone: it no longer counts
     // against the most that run (up to as many again), so that the files
-    // handed on from it find workers of their own.
-    void setSlow(const Worker& w)
+    // handed on from it find workers of their own. False when as many slow
+    // ones as the most that run work already: the caller lets the file go
+    // for now (it ends the worker and asks the file again after the rest).
+    bool setSlow(const Worker& w)
     {
         {
             std::lock_guard lock(m_mutex);
+            if (int(m_slow.size()) >= most())
+                return false;
             m_slow.push_back(w.pid);
         }
         m_free.notify_all();
+        return true;
     }
 
     void endIdle()
     {
         std::vector<Worker> idle;
         {
-            std::lock_guard lock(m_mutex);
+            // (a spare being started is ended with the idle ones)
+            std::unique_lock lock(m_mutex);
+            m_sparesDone.wait(lock, [this] { return m_sparesStarting == 0; });
             idle.swap(m_idle);
         }
         for (const Worker& w : idle)
@@ -417,6 +521,7 @@ private:
     void forgetLocked(pid_t pid)
     {
         --m_live;
+        m_generations.erase(pid);
         m_pids.erase(std::remove(m_pids.begin(), m_pids.end(), pid), m_pids.end());
         m_slow.erase(std::remove(m_slow.begin(), m_slow.end(), pid), m_slow.end());
         m_looked.erase(std::remove(m_looked.begin(), m_looked.end(), pid), m_looked.end());
@@ -537,7 +642,16 @@ private:
     std::condition_variable m_free;
     std::vector<Worker> m_idle;
     std::vector<pid_t> m_pids;
+    quint64 generationOf(pid_t pid) const
+    {
+        const auto it = m_generations.find(pid);
+        return it == m_generations.end() ? quint64(-1) : it->second;
+    }
+
     std::vector<pid_t> m_slow;   // (taken, each on one slow file)
+    std::map<pid_t, quint64> m_generations;   // (the limits each was started under)
+    int m_sparesStarting = 0;
+    std::condition_variable m_sparesDone;
     int m_live = 0;
     // The watcher of the idle workers, started with the first of them.
     bool m_watching = false;
@@ -1445,8 +1559,54 @@ void askEach(const Request& request, const QStringList& paths, const std::vector
 
 // How long a file of a batch may take before the batch's files after it are
 // handed to other workers (the file itself keeps its worker and its limits):
-// a second, or a quarter of the wall-clock limit when that is shorter.
+// four times what nine in ten of the latest files of the same question took,
+// within a fifth of a second and a second, and never more than a quarter of
+// the wall-clock limit. Handing on early costs only a worker more; waiting
+// long holds every file after a bad one back.
 constexpr qint64 kHandOnMs = 1000;
+constexpr qint64 kLeastHandOnMs = 200;
+
+class FileTimes {
+public:
+    static FileTimes& instance()
+    {
+        static FileTimes* all = new FileTimes;   // (never destroyed, as the pool)
+        return *all;
+    }
+    void note(Op op, qint64 milliseconds)
+    {
+        std::lock_guard lock(m_mutex);
+        Ring& ring = m_rings[quint32(op)];
+        ring.times[ring.next++ % ring.times.size()] = milliseconds;
+        ring.count = qMin(ring.count + 1, ring.times.size());
+    }
+    qint64 handOn(Op op, qint64 wall)
+    {
+        qint64 most = kHandOnMs;
+        {
+            std::lock_guard lock(m_mutex);
+            const auto it = m_rings.find(quint32(op));
+            if (it != m_rings.end() && it->second.count > 0) {
+                std::array<qint64, kKept> times = it->second.times;
+                const size_t n = it->second.count;
+                const size_t at = (n * 9) / 10 < n ? (n * 9) / 10 : n - 1;
+                std::nth_element(times.begin(), times.begin() + qsizetype(at), times.begin() + qsizetype(n));
+                most = qBound(kLeastHandOnMs, 4 * times[at], kHandOnMs);
+            }
+        }
+        return qMax<qint64>(1, qMin(most, wall / 4));
+    }
+
+private:
+    static constexpr size_t kKept = 64;
+    struct Ring {
+        std::array<qint64, kKept> times{};
+        size_t next = 0;
+        size_t count = 0;
+    };
+    std::mutex m_mutex;
+    std::map<quint32, Ring> m_rings;
+};
 
 // Asks `request` of the files `indices` of `paths` (at most kBatchFiles) in
 // one exchange with a worker, the answers kept for unchanged files aside;
@@ -1496,13 +1656,17 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     if (fitted.wallMilliseconds <= 0)
         fitted.wallMilliseconds = t_wallMilliseconds;
     const qint64 wall = fitted.wallMilliseconds > 0 ? fitted.wallMilliseconds : CurrentLimits().wallMilliseconds;
-    const qint64 handOn = qMin(kHandOnMs, wall / 4);
+    const qint64 handOn = FileTimes::instance().handOn(request.op, wall);
     std::optional<AskingSlot> slot(std::in_place);
     Pool& pool = Pool::instance();
     QDeadlineTimer fileDeadline(wall);
     bool timedOut = false;
     const Worker worker = pool.take(fileDeadline, false, &timedOut);
     const bool sent = worker.valid() && WorkerProcess::SendFrame(worker.sock, encodeBatch(request, int(fds.size())), fds);
+    if (sent && fds.size() > 1)
+        pool.startSpare();
+    QElapsedTimer fileTime;
+    fileTime.start();
     for (int fd : fds)
         ::close(fd);
     if (!sent) {
@@ -1512,6 +1676,8 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
         askEach(request, paths, asked, {}, out, done, answered);
         return;
     }
+    // (given back from the first trouble on, until every file is in)
+    std::optional<PlaceGivenBack> placeGivenBack;
     std::thread handedOn;
     const auto joinHandedOn = qScopeGuard([&handedOn] {
         if (handedOn.joinable())
@@ -1521,32 +1687,47 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     bool stopped = false;
     bool failed = false;
     bool ended = false;   // (the worker ended in the loop)
+    bool slow = false;    // (the worker counts as one on a slow file)
     PictureIO::Failure failure = PictureIO::Failure::NoAnswer;   // (None: asked again)
     size_t k = 0;
     for (; k < end; ++k) {
         if (k > 0)
             fileDeadline = QDeadlineTimer(wall);
-        if (!stopped && k + 1 < end && !readableWithin(worker.sock, qMin(handOn, fileDeadline.remainingTime()))) {
-            // This file takes long: the files after it go to other workers.
-            try {
-                const std::vector<qsizetype> rest(asked.begin() + qsizetype(k + 1), asked.end());
-                handedOn = std::thread([&, rest] {
-                    const ScopedWallLimit same(fitted.wallMilliseconds);
-                    try {
-                        askFiles(fitted, paths, rest, out, done, answered);
-                    } catch (...) {
-                        // (Out of memory here: the files not reached stay unanswered.)
-                    }
-                });
-                // (A worker that cannot be told has ended: the word that it
-                // stopped does not come, and it is ended.)
-                WorkerProcess::SendFrame(worker.sock, QByteArray(kStopWord));
-                stopped = true;
-                end = k + 1;
-                pool.setSlow(worker);
-                slot.reset();
-            } catch (...) {
-                // (No thread to be had: the files wait for this one.)
+        if (!stopped && !slow && !readableWithin(worker.sock, qMin(handOn, fileDeadline.remainingTime()))) {
+            // This file takes long. It keeps the worker to itself and its
+            // limits, and the files after it go to other workers; or, when
+            // as many slow files as the pool's most are worked on already,
+            // it is let go for now (its worker ended, which is no verdict)
+            // and asked again on its own after every other file.
+            placeGivenBack.emplace();
+            if (!pool.setSlow(worker)) {
+                pool.end(worker);
+                ended = true;
+                failed = true;
+                failure = PictureIO::Failure::None;
+                break;
+            }
+            slow = true;
+            slot.reset();
+            if (k + 1 < end) {
+                try {
+                    const std::vector<qsizetype> rest(asked.begin() + qsizetype(k + 1), asked.end());
+                    handedOn = std::thread([&, rest] {
+                        const ScopedWallLimit same(fitted.wallMilliseconds);
+                        try {
+                            askFiles(fitted, paths, rest, out, done, answered);
+                        } catch (...) {
+                            // (Out of memory here: the files not reached stay unanswered.)
+                        }
+                    });
+                    // (A worker that cannot be told has ended: the word that
+                    // it stopped does not come, and it is ended.)
+                    WorkerProcess::SendFrame(worker.sock, QByteArray(kStopWord));
+                    stopped = true;
+                    end = k + 1;
+                } catch (...) {
+                    // (No thread to be had: the files wait for this one.)
+                }
             }
         }
         QByteArray reply;
@@ -1576,6 +1757,7 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
             }
             break;
         }
+        FileTimes::instance().note(request.op, fileTime.restart());
         const qsizetype i = asked[k];
         out[i] = a;
         done[i] = true;
@@ -1614,6 +1796,8 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     slot.reset();
     if (k >= end)
         return;
+    if (!placeGivenBack)
+        placeGivenBack.emplace();
     // The files after the one the worker failed on were never read: they are
     // asked again together.
     const qsizetype suspect = asked[k];
@@ -1653,6 +1837,7 @@ void SetLimits(const Limits& limits)
 {
     std::lock_guard lock(g_limitsMutex);
     g_limits = limits;
+    g_limitsGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool Active()
@@ -1678,6 +1863,16 @@ ScopedWallLimit::~ScopedWallLimit()
 int ScopedWallLimit::Current()
 {
     return t_wallMilliseconds;
+}
+
+ScopedPoolTask::ScopedPoolTask(QThreadPool* pool) : m_previous(t_pool)
+{
+    t_pool = pool;
+}
+
+ScopedPoolTask::~ScopedPoolTask()
+{
+    t_pool = m_previous;
 }
 
 QString ProgramPath()

@@ -235,4 +235,20 @@ qint64 BatchesAnswered();
 // Never destroyed: a thread may still wait on a worker while the program ends.
 QThreadPool* WindowThreads();
 
+// While it lives, the calling thread runs a task of `pool`: a many-file call
+// on it that meets trouble (a file that takes long, a worker that ended)
+// gives its place in the pool back until the call returns, so that the
+// pool's other tasks (the other shares of a page) run meanwhile rather than
+// wait behind it.
+class ScopedPoolTask {
+public:
+    explicit ScopedPoolTask(QThreadPool* pool);
+    ~ScopedPoolTask();
+    ScopedPoolTask(const ScopedPoolTask&) = delete;
+    ScopedPoolTask& operator=(const ScopedPoolTask&) = delete;
+
+private:
+    QThreadPool* m_previous;
+};
+
 }  // namespace PictureWorkers

@@ -113,6 +113,8 @@ private slots:
     void soundFilesAnsweredBeforeAStalledOne();
     void filesAfterABadOneNotHeldBack_data();
     void filesAfterABadOneNotHeldBack();
+    void moreSlowFilesThanWorkersHoldNoSoundBack();
+    void workerOfOtherLimitsTakesNoPicture();
 
 private:
     QStringList mixedFiles();
@@ -660,6 +662,88 @@ void TestBatches::filesAfterABadOneNotHeldBack()
         QCOMPARE(kills, 3);
     }
     QVERIFY(PictureWorkers::MisbehavedBefore(bad));
+}
+
+// More stalling files new to the program than the pool runs workers, each
+// before a sound one, with limits far longer than the test: the sound files
+// all come in while the stalled files still wait (only as many as the pool's
+// most keep a worker; the others are let go and asked again after the rest,
+// which is no verdict). The stalled workers are killed only once every sound
+// file is in: then no stalling file has an answer, nor a verdict.
+void TestBatches::moreSlowFilesThanWorkersHoldNoSoundBack()
+{
+    PictureWorkers::EndIdleWorkers();
+    PictureWorkers::SetLimits({PictureWorkers::DefaultLimits().memoryBytes, 600, 600'000});
+    const int most = qMax(2, QThread::idealThreadCount());
+    QStringList paths;
+    QSet<qsizetype> bad;
+    const char* names[] = {"photo.jpg", "logo.png", "picture.bmp", "picture.tif"};
+    for (int k = 0; k < 2 * most + 2 && paths.size() + 2 <= PictureWorkers::kBatchFiles; ++k) {
+        const QString stall = writeFile(QStringLiteral("many-stall-%1.jpg").arg(k),
+                                        QByteArray("zk-test:stall") + QByteArray(64, char(k)));
+        QVERIFY(!stall.isEmpty());
+        bad.insert(paths.size());
+        paths << stall << fixture(QString::fromLatin1(names[k % 4]));
+    }
+    const Request request = decodeRequest({QSize(40, 30)});
+    QList<Answer> answers;
+    QList<bool> answered;
+    std::mutex mutex;
+    QList<qsizetype> order;
+    auto asking = std::async(std::launch::async, [&] {
+        return PictureWorkers::CallTogether(request, paths, answers, answered, [&](qsizetype i) {
+            std::lock_guard lock(mutex);
+            order << i;
+        });
+    });
+    const auto soundIn = [&] {
+        std::lock_guard lock(mutex);
+        int sound = 0;
+        for (qsizetype i : order)
+            sound += bad.contains(i) ? 0 : 1;
+        return sound == paths.size() - bad.size();
+    };
+    bool soundFirst = false;
+    QDeadlineTimer bound(300'000);
+    while (asking.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready && !bound.hasExpired()) {
+        if (!soundIn())
+            continue;
+        soundFirst = true;
+        for (pid_t pid : PictureWorkers::Pids())
+            if (stalled(pid))
+                ::kill(pid, SIGKILL);
+    }
+    QVERIFY(soundFirst);
+    QVERIFY(asking.get());
+    QCOMPARE(order.size(), paths.size());
+    for (int i = 0; i < paths.size(); ++i) {
+        if (bad.contains(i)) {
+            QVERIFY2(!answered[i], qPrintable(paths[i]));
+            QCOMPARE(PictureIO::Failure(answers[i].failure), PictureIO::Failure::NoAnswer);
+            QVERIFY(PictureWorkers::MisbehavedBefore(paths[i]));
+        } else {
+            QVERIFY2(answered[i] && answers[i].ok && answers[i].images.size() == 1, qPrintable(paths[i]));
+        }
+    }
+}
+
+// A worker started under other limits than today's is not handed a picture:
+// a short CPU limit set for one question does not hold for the next.
+void TestBatches::workerOfOtherLimitsTakesNoPicture()
+{
+    PictureWorkers::EndIdleWorkers();
+    PictureWorkers::SetLimits({PictureWorkers::DefaultLimits().memoryBytes, 1, 60'000});
+    Answer answer;
+    Request request = decodeRequest({QSize(40, 30)});
+    PictureAnswers::Clear();
+    QVERIFY(PictureWorkers::Call(request, fixture(QStringLiteral("photo.jpg")), QByteArray(), answer));
+    const QList<pid_t> before = PictureWorkers::Pids();
+    QCOMPARE(before.size(), 1);
+    PictureWorkers::SetLimits(PictureWorkers::DefaultLimits());
+    PictureAnswers::Clear();
+    QVERIFY(PictureWorkers::Call(request, fixture(QStringLiteral("photo.jpg")), QByteArray(), answer));
+    QCOMPARE(PictureWorkers::Pids().size(), 1);
+    QVERIFY(PictureWorkers::Pids().first() != before.first());
 }
 
 int main(int argc, char** argv)
