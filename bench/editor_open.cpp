@@ -13,7 +13,10 @@
 // page, and the editor's pause after an edit and its read of the document
 // after. Three rounds, the sides alternating in order. Last line: the
 // editor's worst stretch over all cases against the target of 250 ms.
-// `editor_open open` or `editor_open paste` runs one stage alone.
+// Between them, the newsletter edited in the editor: the document read and
+// kept after the editing pauses, beside the engine handing the same document
+// to a plain view's window thread.
+// `editor_open open`, `editor_open keep` or `editor_open paste` runs one stage alone.
 #include "imaging/OutsidePage.h"
 #include "mail/FrmEditor.h"
 #include "platform/Prompt.h"
@@ -46,7 +49,8 @@
 
 namespace {
 
-constexpr int kRounds = 3;
+// Three rounds (ZK_BENCH_ROUNDS another count, e.g. one for a profiler).
+const int kRounds = qEnvironmentVariableIsSet("ZK_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("ZK_BENCH_ROUNDS") : 3;
 constexpr int kAfterMs = 200;
 constexpr int kGiveUpMs = 120'000;
 // The editor keeps the document 2 s after an edit: watched for this long after the paste shows.
@@ -192,6 +196,54 @@ Sample Paste(QWebEnginePage* page, const std::function<bool()>& shown, const std
     return s;
 }
 
+// An edit of the page on show in the editor, and its pause: the editor reads
+// the engine's document and keeps it (watched for kAfterPasteMs after the edit).
+Sample KeepInEditor(FrmEditor& editor, zk::ScriptedPrompts& prompts, bench::WindowHold& gap, const QString& path)
+{
+    prompts.answerFile(path);
+    editor.DocumentPath.clear();
+    editor.RunCommand(QStringLiteral("open"));
+    if (!bench::Await([&] {
+            return editor.DocumentPath == path && (editor.PageShown() || !editor.PageSentence().isEmpty());
+        }, kGiveUpMs) || !editor.PageShown())
+        return {};
+    bench::Spin(kAfterMs);
+    const auto shown = [&] { return editor.PageShown(); };
+    Sample s;
+    QElapsedTimer clock;
+    gap.reset();
+    clock.start();
+    RunInPage(editor.Editor()->page(), QStringLiteral("document.body.appendChild(document.createElement('p')).textContent = 'x'; true"),
+              shown);
+    editor.MarkKeyPress();
+    bench::Spin(kAfterPasteMs);
+    s.ok = true;
+    s.ms = clock.nsecsElapsed() / 1e6;
+    s.gapMs = double(gap.longest());
+    return s;
+}
+
+// The same page in a plain view: the engine hands its document (serialised
+// as the editor reads it) to the window thread.
+Sample KeepInView(OutsidePageView& view, bench::WindowHold& gap, const QString& path)
+{
+    view.showFile(path);
+    if (!bench::Await([&] { return view.isShown() || !view.sentence().isEmpty(); }, kGiveUpMs) || !view.isShown())
+        return {};
+    bench::Spin(kAfterMs);
+    const auto shown = [&] { return view.isShown(); };
+    Sample s;
+    QElapsedTimer clock;
+    gap.reset();
+    clock.start();
+    const QString html = RunInPage(view.page(), QStringLiteral("document.documentElement.outerHTML"), shown).toString();
+    s.ok = !html.isEmpty();
+    s.ms = clock.nsecsElapsed() / 1e6;
+    bench::Spin(kAfterPasteMs - int(s.ms) > 0 ? kAfterPasteMs - int(s.ms) : 0);
+    s.gapMs = double(gap.longest());
+    return s;
+}
+
 Sample PasteInEditor(FrmEditor& editor, bench::WindowHold& gap, const QString& html)
 {
     editor.SetDocumentHTML(QStringLiteral("<html><body><p>Dear customer,</p></body></html>"));
@@ -230,19 +282,25 @@ int main(int argc, char** argv)
     if (!dir.isValid())
         return 1;
     // Laid out on a busy machine too: the renderer's load bound is not what is measured.
-    OutsidePage::SetLimits({OutsidePage::DefaultLimits().memoryBytes, kGiveUpMs});
+    // ZK_BENCH_RENDERER_MB: another memory bound of a renderer, for a look at
+    // pages past the default one.
+    const qint64 memory = qEnvironmentVariableIsSet("ZK_BENCH_RENDERER_MB")
+                              ? qEnvironmentVariable("ZK_BENCH_RENDERER_MB").toLongLong() * 1024 * 1024
+                              : OutsidePage::DefaultLimits().memoryBytes;
+    OutsidePage::SetLimits({memory, kGiveUpMs});
     zk::ScriptedPrompts prompts;
     prompts.setDefaultAnswer(zk::MsgResult::No);
     const QString only = app.arguments().value(1);
     const bool opens = only.isEmpty() || only == QLatin1String("open");
     const bool pastes = only.isEmpty() || only == QLatin1String("paste");
+    const bool keeps = only.isEmpty() || only == QLatin1String("keep");
 
     struct Page {
         const char* name;
         QString path;
     };
     QList<Page> pages;
-    if (opens) {
+    if (opens || keeps) {
         const QByteArray photo = NoisePhoto(7'000'000);
         const QByteArray page = "<html><head><meta charset=\"utf-8\"></head><body><h1>Spring offer</h1>"
                                 "<p>Our garden furniture, fresh from the workshop.</p><img src=\"data:image/jpeg;base64,"
@@ -278,6 +336,8 @@ int main(int argc, char** argv)
     double viewWorstOfAll = 0;
     int failed = 0;
     for (const Page& page : pages) {
+        if (!opens)
+            break;
         std::vector<double> editorMs, editorGap, viewMs, viewGap;
         int editorRefused = 0, viewRefused = 0;
         for (int round = 0; round < kRounds; ++round) {
@@ -306,6 +366,32 @@ int main(int argc, char** argv)
                     page.name, bench::median(editorMs), bench::median(editorGap), Worst(editorGap),
                     bench::median(viewMs), bench::median(viewGap), Worst(viewGap), editorRefused, viewRefused,
                     editorMs.size());
+        editorWorst = std::max(editorWorst, Worst(editorGap));
+        viewWorstOfAll = std::max(viewWorstOfAll, Worst(viewGap));
+    }
+    if (keeps && !pages.isEmpty()) {
+        const Page& page = pages.first();   // the newsletter
+        std::vector<double> editorGap, viewGap;
+        for (int round = 0; round < kRounds; ++round) {
+            Sample e, v;
+            if (round % 2 == 0) {
+                e = KeepInEditor(editor, prompts, gap, page.path);
+                v = KeepInView(view, gap, page.path);
+            } else {
+                v = KeepInView(view, gap, page.path);
+                e = KeepInEditor(editor, prompts, gap, page.path);
+            }
+            if (!e.ok || !v.ok) {
+                ++failed;
+                continue;
+            }
+            editorGap.push_back(e.gapMs);
+            viewGap.push_back(v.gapMs);
+        }
+        std::printf("%s, edited: the editor's edit and the document kept after its pause, longest stretch median %.0f ms, "
+                    "worst %.0f ms; the engine handing the document to a plain view's window thread, longest stretch "
+                    "median %.0f ms, worst %.0f ms\n",
+                    page.name, bench::median(editorGap), Worst(editorGap), bench::median(viewGap), Worst(viewGap));
         editorWorst = std::max(editorWorst, Worst(editorGap));
         viewWorstOfAll = std::max(viewWorstOfAll, Worst(viewGap));
     }
@@ -348,10 +434,14 @@ int main(int argc, char** argv)
     }
     if (failed)
         std::printf("%d rounds where a side neither showed nor refused its page in time\n", failed);
-    std::printf("%.0f ms longest window-thread stretch, editor %s (plain view %.0f ms; target < 250 ms)\n", editorWorst,
-                opens && pastes ? "Open of the two pages and a 17 MB paste"
-                : opens         ? "Open of the two pages"
-                                : "17 MB paste",
-                viewWorstOfAll);
+    QStringList stages;
+    if (opens)
+        stages << QStringLiteral("Open of the two pages");
+    if (keeps)
+        stages << QStringLiteral("the newsletter kept after an edit");
+    if (pastes)
+        stages << QStringLiteral("a 17 MB paste");
+    std::printf("%.0f ms longest window-thread stretch, editor: %s (plain view %.0f ms; target < 250 ms)\n", editorWorst,
+                qPrintable(stages.join(QStringLiteral(", "))), viewWorstOfAll);
     return failed == 0 ? 0 : 1;
 }
