@@ -200,6 +200,9 @@ Sample Paste(QWebEnginePage* page, const std::function<bool()>& shown, const std
 // the engine's document and keeps it (watched for kAfterPasteMs after the edit).
 Sample KeepInEditor(FrmEditor& editor, zk::ScriptedPrompts& prompts, bench::WindowHold& gap, const QString& path)
 {
+    // From a page on show (not the sentence of a page before).
+    editor.SetDocumentHTML(QStringLiteral("<p>start</p>"));
+    bench::Await([&] { return editor.PageShown() || !editor.PageSentence().isEmpty(); }, kGiveUpMs);
     prompts.answerFile(path);
     editor.DocumentPath.clear();
     editor.RunCommand(QStringLiteral("open"));
