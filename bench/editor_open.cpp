@@ -202,7 +202,7 @@ Sample KeepInEditor(FrmEditor& editor, zk::ScriptedPrompts& prompts, bench::Wind
 {
     // From a page on show (not the sentence of a page before).
     editor.SetDocumentHTML(QStringLiteral("<p>start</p>"));
-    bench::Await([&] { return editor.PageShown() || !editor.PageSentence().isEmpty(); }, kGiveUpMs);
+    bench::Await([&] { return editor.PageShown(); }, kGiveUpMs);
     prompts.answerFile(path);
     editor.DocumentPath.clear();
     editor.RunCommand(QStringLiteral("open"));
@@ -250,7 +250,8 @@ Sample KeepInView(OutsidePageView& view, bench::WindowHold& gap, const QString& 
 Sample PasteInEditor(FrmEditor& editor, bench::WindowHold& gap, const QString& html)
 {
     editor.SetDocumentHTML(QStringLiteral("<html><body><p>Dear customer,</p></body></html>"));
-    if (!bench::Await([&] { return editor.PageShown() || !editor.PageSentence().isEmpty(); }, kGiveUpMs) || !editor.PageShown())
+    // (The sentence of the page before stays until this one is given to the engine.)
+    if (!bench::Await([&] { return editor.PageShown(); }, kGiveUpMs))
         return {};
     return Paste(editor.Editor()->page(), [&] { return editor.PageShown(); },
                  [&] { editor.RunCommand(QStringLiteral("paste")); }, gap, html, kAfterPasteMs);
