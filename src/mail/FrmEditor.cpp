@@ -1105,6 +1105,8 @@ void FrmEditor::openDocument()
     // page on show staying until it is read (a page given or opened
     // meanwhile, or the window closing, drops it).
     const quint64 open = ++m_openSerial;
+    if (!m_fileReading)
+        m_editableBeforeRead = m_editable;
     const QFileInfo info(path);
     if (!info.isFile() || info.size() <= kReadAtOnceBytes) {
         QByteArray bytes;
@@ -1113,7 +1115,11 @@ void FrmEditor::openDocument()
         fileRead(open, path, read, bytes, reason);
         return;
     }
+    // Until the file is read the page on show is not edited (it is about to
+    // go); it is again when the read fails.
     m_fileReading = true;
+    m_editable = false;
+    m_keepTimer->stop();
     QPointer<FrmEditor> self(this);
     QThreadPool::globalInstance()->start([self, open, path] {
         QByteArray bytes;
@@ -1140,6 +1146,10 @@ void FrmEditor::fileRead(quint64 open, const QString& path, bool read, const QBy
     m_fileReading = false;
     if (!read) {
         // The document and its marks stay as they were.
+        if (m_editableBeforeRead && !m_editable && m_view->isShown()) {
+            m_editable = true;
+            m_keepTimer->start();
+        }
         zk::MsgBox(QStringLiteral("The file %1 could not be opened.\n%2").arg(QDir::toNativeSeparators(path), reason),
                    zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
         return;

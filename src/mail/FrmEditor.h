@@ -214,6 +214,7 @@ private:
     quint64 m_pageSerial = 0;        // counts the pages given to the engine
     quint64 m_openSerial = 0;        // counts the Opens and the pages given: a file read for an older one is dropped
     bool m_fileReading = false;      // the file of the last Open is being read
+    bool m_editableBeforeRead = false;   // the page on show could be edited when that read began
     int m_copiesPending = 0;         // pictures of the page still being copied
     // The copies of local pictures shown in this window, by data address
     // (each with the address it stands for), and those read, by file.

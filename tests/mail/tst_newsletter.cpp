@@ -314,6 +314,7 @@ void TestNewsletter::longFileIsOpenedUnlessSomethingCameAfter()
 
     m_env->prompts().answerFile(longFile);
     editor.RunCommand("open");
+    QVERIFY(!editor.PageShown());   // the page on show is about to go: not edited meanwhile
     if (meanwhile == "save") {
         m_env->prompts().answerFile(saved);
         editor.RunCommand("save");
