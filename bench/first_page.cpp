@@ -17,6 +17,7 @@
 #include "imaging/OutsidePage.h"
 
 #include "Pairs.h"
+#include "WindowHold.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,110 +38,22 @@ constexpr int kRuns = 7;          // per side
 constexpr int kPasswordWaitMs = 2000;
 constexpr int kGiveUpMs = 60'000;
 
-qint64 RunQueueWaitNs()
-{
-    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    return stat.readAll().simplified().split(' ').value(1).toLongLong();
-}
-
-// The window thread's longest stretch between two ticks since the last
-// reset, less its waits for a core.
-class HoldMeter : public QObject {
-public:
-    HoldMeter()
-    {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
-        reset();
-        m_timer.start();
-    }
-    void reset()
-    {
-        m_clock.restart();
-        m_waited = RunQueueWaitNs();
-        m_longest = 0;
-    }
-    qint64 longest()
-    {
-        tick();
-        return m_longest;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 gap = m_clock.restart();
-        const qint64 waited = RunQueueWaitNs();
-        const qint64 held = waited >= 0 && m_waited >= 0 ? std::max<qint64>(0, gap - (waited - m_waited) / 1'000'000) : gap;
-        m_waited = waited;
-        m_longest = std::max(m_longest, held);
-    }
-
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_waited = -1;
-    qint64 m_longest = 0;
-};
-
-// Records a paint of a widget or a widget inside it.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* watched) : m_watched(watched) { qApp->installEventFilter(this); }
-    bool armed = false;
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (armed && event->type() == QEvent::Paint && watched->isWidgetType()) {
-            auto* w = static_cast<QWidget*>(watched);
-            if (w == m_watched || m_watched->isAncestorOf(w))
-                painted = true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget* m_watched;
-};
-
-bool Await(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > kGiveUpMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
-void Spin(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    Await([&] { return clock.elapsed() >= ms; });
-}
-
 // One run in this process: prints "<first page's hold> <first paint> <start's hold>" in ms.
 int Child(bool early)
 {
     QLabel login(QStringLiteral("Password: ********"));
     login.resize(320, 160);
     login.show();
-    Spin(300);   // on screen
-    HoldMeter hold;
+    bench::Spin(300);   // on screen
+    bench::WindowHold hold(bench::WindowHold::Count::LessCoreWaits);
     qint64 startHold = 0;
     if (early) {
         hold.reset();
         OutsidePage::StartEngine();
-        Spin(kPasswordWaitMs);
+        bench::Spin(kPasswordWaitMs);
         startHold = hold.longest();
     } else {
-        Spin(kPasswordWaitMs);
+        bench::Spin(kPasswordWaitMs);
     }
     login.hide();
 
@@ -149,9 +62,9 @@ int Child(bool early)
     OutsidePageView view(&window);
     view.setGeometry(0, 0, 800, 600);
     window.show();
-    Spin(300);
+    bench::Spin(300);
     bool shown = false;
-    PaintWatch* watch = nullptr;
+    bench::PaintWatch* watch = nullptr;
     QObject::connect(&view, &OutsidePageView::shown, &view, [&] {
         shown = true;
         if (watch) {
@@ -163,10 +76,10 @@ int Child(bool early)
     hold.reset();
     clock.start();
     view.showPage("<html><body><h2>Garden chair 1</h2><p>Teak, oiled, folds flat.</p></body></html>", QString());
-    watch = new PaintWatch(view.engineView());
-    const bool ok = Await([&] { return (shown && watch->painted) || !view.sentence().isEmpty(); }) && shown;
+    watch = new bench::PaintWatch(view.engineView());
+    const bool ok = bench::Await([&] { return (shown && watch->painted) || !view.sentence().isEmpty(); }, kGiveUpMs) && shown;
     const double paintMs = clock.nsecsElapsed() / 1e6;
-    Spin(100);
+    bench::Spin(100);
     std::printf("%lld %.1f %lld\n", hold.longest(), paintMs, startHold);
     std::fflush(stdout);
     return ok ? 0 : 1;

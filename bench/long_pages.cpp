@@ -18,6 +18,7 @@
 #include "imaging/OutsidePage.h"
 
 #include "Pairs.h"
+#include "WindowHold.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,70 +36,6 @@ namespace {
 
 constexpr int kRounds = 3;
 constexpr int kGiveUpMs = 120'000;
-
-qint64 RunQueueWaitNs()
-{
-    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    return stat.readAll().simplified().split(' ').value(1).toLongLong();
-}
-
-class HoldMeter : public QObject {
-public:
-    HoldMeter()
-    {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
-        reset();
-        m_timer.start();
-    }
-    void reset()
-    {
-        m_clock.restart();
-        m_waited = RunQueueWaitNs();
-        m_longest = 0;
-    }
-    qint64 longest()
-    {
-        tick();
-        return m_longest;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 gap = m_clock.restart();
-        const qint64 waited = RunQueueWaitNs();
-        const qint64 held = waited >= 0 && m_waited >= 0 ? std::max<qint64>(0, gap - (waited - m_waited) / 1'000'000) : gap;
-        m_waited = waited;
-        m_longest = std::max(m_longest, held);
-    }
-
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_waited = -1;
-    qint64 m_longest = 0;
-};
-
-bool Await(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > kGiveUpMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
-void Spin(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    Await([&] { return clock.elapsed() >= ms; });
-}
 
 QByteArray NestedTables(int depth)
 {
@@ -155,14 +92,14 @@ struct Case {
 
 // The window thread's longest hold while `page` is shown in a fresh view, in ms
 // (-1: neither shown nor refused).
-qint64 Show(const Case& c, const QString& folder, HoldMeter& hold)
+qint64 Show(const Case& c, const QString& folder, bench::WindowHold& hold)
 {
     QWidget window;
     window.resize(900, 700);
     OutsidePageView* view = c.detailView ? DetailPageView(&window) : new OutsidePageView(&window);
     view->setGeometry(0, 0, 900, 700);
     window.show();
-    Spin(200);
+    bench::Spin(200);
     const QString file = QDir(folder).filePath(QStringLiteral("productdetailinfo.html"));
     if (c.write == Write::Bytes) {
         QFile out(file);
@@ -179,8 +116,8 @@ qint64 Show(const Case& c, const QString& folder, HoldMeter& hold)
             WriteTextFile(stored, file);
     }
     view->showFile(file);
-    const bool ended = Await([view] { return !view->isLoading(); });
-    Spin(1000);
+    const bool ended = bench::Await([view] { return !view->isLoading(); }, kGiveUpMs);
+    bench::Spin(1000);
     const qint64 held = hold.longest();
     std::fprintf(stderr, "  %s: %s, held %lld ms\n", c.name,
                  view->isShown() ? "shown" : qPrintable(view->sentence()), held);
@@ -205,10 +142,10 @@ int main(int argc, char** argv)
         {"100,000 one-pixel GIFs, detail pane, written behind", true, OnePixelGifs(100000), Write::Behind},
         {"ordinary page, detail pane", true, Newsletter()},
     };
-    HoldMeter hold;
+    bench::WindowHold hold(bench::WindowHold::Count::LessCoreWaits);
     // The engine started first, as the program starts it before its first page.
     OutsidePage::StartEngine();
-    Spin(3000);
+    bench::Spin(3000);
 
     const QString only = app.arguments().value(1);
     std::vector<qint64> worst(cases.size(), 0);

@@ -16,6 +16,7 @@
 #include "imaging/OutsidePage.h"
 
 #include "Pairs.h"
+#include "WindowHold.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,52 +39,6 @@ namespace {
 constexpr int kPages = 100;
 constexpr int kAfterPaintMs = 100;
 constexpr int kGiveUpMs = 60'000;
-
-// The window thread's longest gap since the last reset.
-class GapMeter : public QObject {
-public:
-    GapMeter()
-    {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] { m_longest = std::max(m_longest, m_clock.restart()); });
-        m_clock.start();
-        m_timer.start();
-    }
-    void reset()
-    {
-        m_clock.restart();
-        m_longest = 0;
-    }
-    qint64 longest() const { return std::max(m_longest, m_clock.elapsed()); }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_longest = 0;
-};
-
-// Records when a widget, or a widget inside it, is painted (the engine's
-// view paints through a child it makes anew for each page's renderer).
-class PaintWatch : public QObject {
-public:
-    PaintWatch(QWidget* watched, QObject* parent) : QObject(parent), m_watched(watched) { qApp->installEventFilter(this); }
-    bool armed = false;
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (armed && event->type() == QEvent::Paint && watched->isWidgetType()) {
-            auto* w = static_cast<QWidget*>(watched);
-            if (w == m_watched || m_watched->isAncestorOf(w))
-                painted = true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget* m_watched;
-};
 
 QByteArray ProductPage(int n)
 {
@@ -110,28 +65,8 @@ struct Sample {
     bool ok = false;
 };
 
-// Waits (the window turning) until `done`, or the give-up time.
-bool Await(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > kGiveUpMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
-void Settle()
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kAfterPaintMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
-Sample ShowInEngine(OutsidePageView& view, PaintWatch& watch, GapMeter& gap, const QByteArray& page, const QString& folder)
+Sample ShowInEngine(OutsidePageView& view, bench::PaintWatch& watch, bench::WindowHold& gap, const QByteArray& page,
+                    const QString& folder)
 {
     Sample s;
     bool shown = false;
@@ -146,15 +81,16 @@ Sample ShowInEngine(OutsidePageView& view, PaintWatch& watch, GapMeter& gap, con
     gap.reset();
     clock.start();
     view.showPage(page, folder, OutsidePage::Kind::Html, QStringLiteral("productdetailinfo.html"));
-    s.ok = Await([&] { return (shown && watch.painted) || !view.sentence().isEmpty(); }) && view.sentence().isEmpty();
+    s.ok = bench::Await([&] { return (shown && watch.painted) || !view.sentence().isEmpty(); }, kGiveUpMs) && view.sentence().isEmpty();
     s.paintMs = clock.nsecsElapsed() / 1e6;
-    Settle();
+    bench::Spin(kAfterPaintMs);
     s.gapMs = double(gap.longest());
     QObject::disconnect(connection);
     return s;
 }
 
-Sample ShowInTextView(QTextBrowser& view, PaintWatch& watch, GapMeter& gap, const QByteArray& page, const QString& folder)
+Sample ShowInTextView(QTextBrowser& view, bench::PaintWatch& watch, bench::WindowHold& gap, const QByteArray& page,
+                      const QString& folder)
 {
     Sample s;
     QElapsedTimer clock;
@@ -165,9 +101,9 @@ Sample ShowInTextView(QTextBrowser& view, PaintWatch& watch, GapMeter& gap, cons
     watch.armed = true;
     view.setHtml(QString::fromUtf8(page));
     view.viewport()->update();
-    s.ok = Await([&] { return watch.painted; });
+    s.ok = bench::Await([&] { return watch.painted; }, kGiveUpMs);
     s.paintMs = clock.nsecsElapsed() / 1e6;
-    Settle();
+    bench::Spin(kAfterPaintMs);
     s.gapMs = double(gap.longest());
     return s;
 }
@@ -203,13 +139,13 @@ int main(int argc, char** argv)
     QTextBrowser text(&window);
     text.setGeometry(500, 0, 500, 700);
     window.show();
-    auto* engineWatch = new PaintWatch(engine.engineView(), &window);
-    auto* textWatch = new PaintWatch(text.viewport(), &window);
-    GapMeter gap;
+    auto* engineWatch = new bench::PaintWatch(engine.engineView(), &window);
+    auto* textWatch = new bench::PaintWatch(text.viewport(), &window);
+    bench::WindowHold gap;
 
     // One page first to each view (the engine starts its renderer).
     engine.showPage("<html><body>start</body></html>", dir.path());
-    Await([&] { return engine.isShown(); });
+    bench::Await([&] { return engine.isShown(); }, kGiveUpMs);
 
     std::vector<double> enginePaint, engineGap, textPaint, textGap, ratios;
     int failed = 0;

@@ -159,6 +159,10 @@ QString PageText(const QByteArray& bytes, bool* latin1 = nullptr)
 // How long editing pauses before the document is read and kept.
 constexpr int kKeepAfterMs = 2000;
 
+// A page file up to this size is read on the window thread at once; a longer
+// one off it.
+constexpr qint64 kReadAtOnceBytes = 1024 * 1024;
+
 // A picture file as read now (its name, size and time): a copy is read anew
 // when its file changed.
 QString CopyKey(const QString& file)
@@ -443,6 +447,11 @@ FrmEditor::FrmEditor(QWidget* parent)
     m_source->installEventFilter(this);
     connect(m_view, &OutsidePageView::shown, this, &FrmEditor::pageShown);
     connect(m_view, &OutsidePageView::refused, this, &FrmEditor::pageRefused);
+    // A file still being read when the window closes is not shown.
+    connect(this, &QDialog::finished, this, [this] {
+        ++m_openSerial;
+        m_fileReading = false;
+    });
     m_notice = new QLabel;
     m_notice->setObjectName(QStringLiteral("notice"));
     m_notice->setWordWrap(true);
@@ -607,6 +616,9 @@ void FrmEditor::SetDocumentHTML(const QString& html, const QString& pageFile)
 
 void FrmEditor::loadPage(const QByteArray& bytes)
 {
+    // An Open whose file is still being read is dropped: this page came later.
+    ++m_openSerial;
+    m_fileReading = false;
     const quint64 serial = ++m_pageSerial;
     m_opened = bytes;
     m_openedText.clear();
@@ -809,14 +821,15 @@ QString FrmEditor::readShownNow(bool* ok)
     return result;
 }
 
-void FrmEditor::waitForCopies()
+void FrmEditor::waitForPage(bool copies)
 {
-    if (m_copiesPending <= 0)
+    const auto pending = [this, copies] { return m_fileReading || (copies && m_copiesPending > 0); };
+    if (!pending())
         return;
     QEventLoop loop;
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
-        if (m_copiesPending <= 0)
+    connect(&poll, &QTimer::timeout, &loop, [&pending, &loop] {
+        if (!pending())
             loop.quit();
     });
     poll.start(20);
@@ -841,6 +854,7 @@ void FrmEditor::ReadDocumentHTML(std::function<void(const QString& html, bool ok
 
 QString FrmEditor::DocumentHTML(bool* ok)
 {
+    waitForPage(false);
     if (m_sourceTyped) {
         if (ok)
             *ok = true;
@@ -1087,10 +1101,55 @@ void FrmEditor::openDocument()
     if (path.trimmed().isEmpty())
         return;
     // Read as a browser reads its page: a plain file within the page limit.
-    QByteArray bytes;
-    QString reason;
-    if (!ReadTextResource(path, kMaxPageBytes, bytes, &reason)) {
+    // A short file is read at once; a longer one off the window thread, the
+    // page on show staying until it is read (a page given or opened
+    // meanwhile, or the window closing, drops it).
+    const quint64 open = ++m_openSerial;
+    if (!m_fileReading)
+        m_editableBeforeRead = m_editable;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() <= kReadAtOnceBytes) {
+        QByteArray bytes;
+        QString reason;
+        const bool read = ReadTextResource(path, kMaxPageBytes, bytes, &reason);
+        fileRead(open, path, read, bytes, reason);
+        return;
+    }
+    // Until the file is read the page on show is not edited (it is about to
+    // go); it is again when the read fails.
+    m_fileReading = true;
+    m_editable = false;
+    m_keepTimer->stop();
+    QPointer<FrmEditor> self(this);
+    QThreadPool::globalInstance()->start([self, open, path] {
+        QByteArray bytes;
+        QString reason;
+        const bool read = ReadTextResource(path, kMaxPageBytes, bytes, &reason);
+        QMetaObject::invokeMethod(qApp, [self, open, path, read, bytes, reason] {
+            if (!self || open != self->m_openSerial)
+                return;
+            // As a command of the window: its box is the window's own.
+            const CommandScope running(self->m_commandsRunning);
+            try {
+                self->fileRead(open, path, read, bytes, reason);
+            } catch (...) {
+                ReportError(QString(), false);
+            }
+        }, Qt::QueuedConnection);
+    });
+}
+
+void FrmEditor::fileRead(quint64 open, const QString& path, bool read, const QByteArray& bytes, const QString& reason)
+{
+    if (open != m_openSerial)
+        return;   // another Open, or another page, came since
+    m_fileReading = false;
+    if (!read) {
         // The document and its marks stay as they were.
+        if (m_editableBeforeRead && !m_editable && m_view->isShown()) {
+            m_editable = true;
+            m_keepTimer->start();
+        }
         zk::MsgBox(QStringLiteral("The file %1 could not be opened.\n%2").arg(QDir::toNativeSeparators(path), reason),
                    zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
         return;
@@ -1107,6 +1166,7 @@ void FrmEditor::openDocument()
 
 void FrmEditor::saveDocument()
 {
+    waitForPage(false);   // the file an Open still reads is the document saved
     DocumentSaved = true;
     const QString path = zk::Prompts().saveFile(QStringLiteral("Save"), DocumentPath, kHtmlFilter);
     if (path.trimmed().isEmpty())
@@ -1185,6 +1245,7 @@ void FrmEditor::CmdSend_Click()
         return;
     const CommandScope running(m_commandsRunning);
     try {
+        waitForPage(false);   // the file an Open still reads is the document sent
         if (!DocumentSaved && !DocumentOpened) {
             zk::MsgBox(QStringLiteral("Fill email campaign contents"), zk::MsgButtons::OK, zk::MsgIcon::Critical);
             return;
@@ -1192,7 +1253,7 @@ void FrmEditor::CmdSend_Click()
         // Source typed in its view becomes the page first, with the copies of its pictures.
         if (m_sourceTyped)
             m_tabs->setCurrentIndex(0);
-        waitForCopies();
+        waitForPage(true);
         bool read = false;
         const QString html = readShownNow(&read);
         // The page as last kept, when the renderer did not hand it back, only if the user says so.

@@ -112,9 +112,10 @@ public:
     QPlainTextEdit* SourceView() const { return m_source; }
     // The document's HTML as it will be saved: the page as it was given or
     // opened until it is edited, then the engine's document (its pictures
-    // named by their files). Read from the renderer while the window keeps
-    // turning (user input waits); a renderer that does not answer within its
-    // load bound leaves it as last kept, and `ok` (when given) false.
+    // named by their files). A file an Open still reads is waited for first.
+    // Read from the renderer while the window keeps turning (user input
+    // waits); a renderer that does not answer within its load bound leaves it
+    // as last kept, and `ok` (when given) false.
     QString DocumentHTML(bool* ok = nullptr);
     // The same, handed to `done` once the renderer answered (nothing is
     // waited for); `ok` false as above.
@@ -176,13 +177,16 @@ private:
     const QString& openedText() const;
     // The kept document as it is saved (pictures named by their files).
     QString keptSaved() const;
-    // Waits (the window turning, user input held) until the page's copies are read.
-    void waitForCopies();
+    // Waits (the window turning, user input held) until the file an Open
+    // reads is read, and with `copies` until the page's copies are read too.
+    void waitForPage(bool copies);
     // Something was edited: the document is read and kept after a pause.
     void noteEdit();
     void editingCommand(const QString& key);
     void newDocument();
     void openDocument();
+    // The file of the Open numbered `open` was read (`read` false: not, for `reason`).
+    void fileRead(quint64 open, const QString& path, bool read, const QByteArray& bytes, const QString& reason);
     void saveDocument();
     bool writeDocument(const QString& path);
     void tableCommand();
@@ -208,6 +212,9 @@ private:
     QString m_pageFolder;            // the folder of the file the page came from ("" for none)
     QString m_pageName;              // its file name there
     quint64 m_pageSerial = 0;        // counts the pages given to the engine
+    quint64 m_openSerial = 0;        // counts the Opens and the pages given: a file read for an older one is dropped
+    bool m_fileReading = false;      // the file of the last Open is being read
+    bool m_editableBeforeRead = false;   // the page on show could be edited when that read began
     int m_copiesPending = 0;         // pictures of the page still being copied
     // The copies of local pictures shown in this window, by data address
     // (each with the address it stands for), and those read, by file.

@@ -482,10 +482,14 @@ QString ResolveLocalPicture(const QString& address, const PagePlace& place, bool
     return file;
 }
 
-QStringList PicturesToCopy(const QString& html, const PagePlace& place)
+namespace {
+
+// Visits each picture attribute of the page's tags whose address is a local
+// one, with that address (its references decoded), the file it names ("" for
+// none) and whether the page's own view hands that file out (`served`).
+template <typename Visit>
+void ForEachLocalPicture(const QString& html, const PagePlace& place, Visit&& visit)
 {
-    QStringList files;
-    QSet<QString> seen;
     const bool webBase = HasWebBase(html);
     ScanTags(html, [&](const Tag& tag) {
         for (const Attribute& a : tag.attributes) {
@@ -496,10 +500,21 @@ QStringList PicturesToCopy(const QString& html, const PagePlace& place)
                 continue;
             bool served = false;
             const QString file = ResolveLocalPicture(address, place, &served);
-            if (!file.isEmpty() && !served && !seen.contains(file)) {
-                seen.insert(file);
-                files << file;
-            }
+            visit(a, address, file, served);
+        }
+    });
+}
+
+}  // namespace
+
+QStringList PicturesToCopy(const QString& html, const PagePlace& place)
+{
+    QStringList files;
+    QSet<QString> seen;
+    ForEachLocalPicture(html, place, [&](const Attribute&, const QString&, const QString& file, bool served) {
+        if (!file.isEmpty() && !served && !seen.contains(file)) {
+            seen.insert(file);
+            files << file;
         }
     });
     return files;
@@ -512,28 +527,18 @@ QString ShowCopies(const QString& html, const PagePlace& place, const QHash<QStr
         return html;
     QList<Edit> edits;
     QHash<QString, QString> shownAs;   // file -> data address
-    const bool webBase = HasWebBase(html);
-    ScanTags(html, [&](const Tag& tag) {
-        for (const Attribute& a : tag.attributes) {
-            if (!IsPictureAttribute(tag, a))
-                continue;
-            const QString address = DecodeReferences(a.value(html));
-            if (!IsLocalAddress(address, webBase))
-                continue;
-            bool served = false;
-            const QString file = ResolveLocalPicture(address, place, &served);
-            const auto copy = copies.constFind(file);
-            if (file.isEmpty() || served || copy == copies.cend() || copy->bytes.isEmpty())
-                continue;
-            auto data = shownAs.find(file);
-            if (data == shownAs.end())
-                data = shownAs.insert(file, copy->dataAddress());
-            edits << Edit{a.valueStart, a.valueEnd, ValueText(a, *data)};
-            if (shown && !shown->contains(*data)) {
-                PictureCopy named = *copy;
-                named.address = address.trimmed();
-                shown->insert(*data, named);
-            }
+    ForEachLocalPicture(html, place, [&](const Attribute& a, const QString& address, const QString& file, bool served) {
+        const auto copy = copies.constFind(file);
+        if (file.isEmpty() || served || copy == copies.cend() || copy->bytes.isEmpty())
+            return;
+        auto data = shownAs.find(file);
+        if (data == shownAs.end())
+            data = shownAs.insert(file, copy->dataAddress());
+        edits << Edit{a.valueStart, a.valueEnd, ValueText(a, *data)};
+        if (shown && !shown->contains(*data)) {
+            PictureCopy named = *copy;
+            named.address = address.trimmed();
+            shown->insert(*data, named);
         }
     });
     return Applied(html, edits);

@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QSet>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace zk::mail;
@@ -93,6 +94,8 @@ private slots:
     void tableMarkup();
     void tableDialogInsertsARealTableAndCancelNothing();
     void sendNeedsSavedOrOpenedContents();
+    void longFileIsOpenedUnlessSomethingCameAfter_data();
+    void longFileIsOpenedUnlessSomethingCameAfter();
     void toolBarIsWholeAtTheSmallestWindow_data();
     void toolBarIsWholeAtTheSmallestWindow();
     void marksFollowTheUserThroughTheWindows_data();
@@ -272,6 +275,75 @@ void TestNewsletter::sendNeedsSavedOrOpenedContents()
     editor.RunCommand("save");
     QVERIFY(editor.DocumentChanged);
     QVERIFY(m_env->prompts().lastMessage().contains("could not be saved"));
+}
+
+void TestNewsletter::longFileIsOpenedUnlessSomethingCameAfter_data()
+{
+    // A long file is read behind the window: what the user does before it is
+    // read decides what the editor ends with.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("opened");   // DocumentPath at the end: "long", "short", "saved" or ""
+    QTest::addColumn<QString>("shows");    // the first paragraph shown at the end ("": not looked at)
+    QTest::newRow("Save at once writes the file's bytes") << "save" << "saved" << "Long page";
+    QTest::newRow("another Open") << "open" << "short" << "Short page";
+    QTest::newRow("a page given") << "page" << "" << "Given page";
+    QTest::newRow("the window closed") << "close" << "" << "";
+    QTest::newRow("past the page limit") << "too large" << "" << "Before";
+}
+
+void TestNewsletter::longFileIsOpenedUnlessSomethingCameAfter()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, opened);
+    QFETCH(QString, shows);
+    QByteArray bytes("<html><body><p>Long page</p>\r\n");
+    while (bytes.size() < 3 * 1024 * 1024)
+        bytes += "<p>Garden chair, oiled teak, folds flat.</p>\r\n";
+    bytes += "</body></html>";
+    QString longFile = m_env->writeFile("news/long.htm", bytes);
+    if (meanwhile == "too large") {
+        QFile file(longFile);
+        QVERIFY(file.resize(33LL * 1024 * 1024));   // past the page limit, sparse
+    }
+    const QString shortFile = m_env->writeFile("news/short.htm", "<html><body><p>Short page</p></body></html>");
+    const QString saved = QDir(m_env->drive()).filePath("saved.htm");
+    FrmEditor editor;
+    editor.show();
+    editor.SetDocumentHTML("<html><body><p>Before</p></body></html>");
+    QVERIFY(WaitForPage(editor));
+
+    m_env->prompts().answerFile(longFile);
+    editor.RunCommand("open");
+    QVERIFY(!editor.PageShown());   // the page on show is about to go: not edited meanwhile
+    if (meanwhile == "save") {
+        m_env->prompts().answerFile(saved);
+        editor.RunCommand("save");
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == bytes);
+        QVERIFY(editor.DocumentOpened);
+    } else if (meanwhile == "open") {
+        m_env->prompts().answerFile(shortFile);
+        editor.RunCommand("open");
+    } else if (meanwhile == "page") {
+        editor.SetDocumentHTML("<html><body><p>Given page</p></body></html>");
+    } else if (meanwhile == "close") {
+        editor.reject();
+    }
+    // Every read has ended and handed its file on.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    const QHash<QString, QString> paths{{"long", longFile}, {"short", shortFile}, {"saved", saved}, {"", ""}};
+    QCOMPARE(editor.DocumentPath, paths.value(opened));
+    QCOMPARE(editor.DocumentOpened, !opened.isEmpty());
+    if (meanwhile == "too large")
+        QVERIFY2(m_env->prompts().lastMessage().contains("could not be opened"), qPrintable(m_env->prompts().lastMessage()));
+    else
+        QVERIFY2(!m_env->prompts().lastMessage().contains("could not be opened"), qPrintable(m_env->prompts().lastMessage()));
+    if (!shows.isEmpty()) {
+        QVERIFY(WaitForPage(editor));
+        QCOMPARE(RunInPage(editor, "document.querySelector('p').textContent").toString(), shows);
+    }
 }
 
 void TestNewsletter::marksFollowTheUserThroughTheWindows_data()
