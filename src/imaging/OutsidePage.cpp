@@ -42,6 +42,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
@@ -82,6 +84,65 @@ bool NamespacesAllowed()
 // table is the window thread's; each page's entry is shared with the threads
 // that look its files up and read them.
 
+// A folder's names, letter case aside, as listed once: the folder's
+// modification time, read before the listing, tells whether it changed since.
+struct Listing {
+    QHash<QString, QString> names;   // by the case-folded name
+    timespec changed{};              // the folder's modification time when listed
+    qint64 takenMs = 0;              // when it was listed (NowMs)
+    // The folder changed shortly before it was listed: a change in the same
+    // tick of its file system's clock leaves the time as it was, so the
+    // listing is taken again once.
+    bool young = false;
+};
+
+// A folder is listed again at most once in this time, however often it changes.
+constexpr qint64 kRelistMs = 500;
+// A listing taken this soon after its folder changed is taken again once.
+constexpr qint64 kYoungMs = 2000;
+
+qint64 NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool FolderTime(const QString& folder, timespec& time)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return false;
+    time = st.st_mtim;
+    return true;
+}
+
+Listing TakeListing(const QString& folder)
+{
+    Listing listing;
+    listing.takenMs = NowMs();
+    if (FolderTime(folder, listing.changed)) {
+        timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const qint64 sinceMs = (qint64(now.tv_sec) - listing.changed.tv_sec) * 1000
+                               + (qint64(now.tv_nsec) - listing.changed.tv_nsec) / 1'000'000;
+        listing.young = sinceMs < kYoungMs;
+    }
+    listing.names = zk::NamesIgnoringCase(folder);
+    return listing;
+}
+
+// Whether `folder` may hold names its listing does not: its modification
+// time moved (one stat), or the listing is young and due to be taken again.
+bool ChangedSince(const Listing& listing, const QString& folder, qint64 nowMs)
+{
+    timespec time {};
+    if (!FolderTime(folder, time))
+        return false;   // gone or unreadable: nothing more to find in it
+    if (time.tv_sec != listing.changed.tv_sec || time.tv_nsec != listing.changed.tv_nsec)
+        return true;
+    return listing.young && nowMs - listing.takenMs >= kRelistMs;
+}
+
 struct Entry {
     QByteArray html;     // the page itself
     QString pagePath;    // its path in its address ("/name")
@@ -90,14 +151,21 @@ struct Entry {
     bool listed = false;             // its folder's listing has been asked for (window thread)
 
     // The name on disk of `part` in `folder`, letter case aside ("" for
-    // none); each folder is listed once for the page, when first asked.
+    // none). Each folder is listed when first asked, and again for a name
+    // its listing lacks once the folder changed, at most once in kRelistMs.
     QString nameIn(const QString& folder, const QString& part)
     {
+        const QString key = part.toCaseFolded();
         QMutexLocker lock(&m_mutex);
         auto it = m_listings.find(folder);
-        if (it == m_listings.end())
-            it = m_listings.insert(folder, zk::NamesIgnoringCase(folder));
-        return it->value(part.toCaseFolded());
+        if (it == m_listings.end()) {
+            it = m_listings.insert(folder, TakeListing(folder));
+        } else if (!it->names.contains(key)) {
+            const qint64 now = NowMs();
+            if (now - it->takenMs >= kRelistMs && ChangedSince(*it, folder, now))
+                *it = TakeListing(folder);
+        }
+        return it->names.value(key);
     }
     // Lists the page's own folder (ahead of its requests).
     void listFolder()
@@ -106,8 +174,9 @@ struct Entry {
             nameIn(folder, QString());
     }
     // Whether `name` is known to be missing from the page's own folder: the
-    // folder's listing is made and not being made now (never waits); false
-    // when not known yet.
+    // folder's listing is made, not being made now (never waits), lacks the
+    // name, and the folder has not changed since (one stat); false when not
+    // known (the handler looks the name up, and lists the folder again when due).
     bool knownMissing(const QString& name)
     {
         if (folder.isEmpty())
@@ -115,7 +184,8 @@ struct Entry {
         if (!m_mutex.tryLock())
             return false;
         const auto it = m_listings.constFind(folder);
-        const bool missing = it != m_listings.cend() && !it->contains(name.toCaseFolded());
+        const bool missing = it != m_listings.cend() && !it->names.contains(name.toCaseFolded())
+                             && !ChangedSince(*it, folder, NowMs());
         m_mutex.unlock();
         return missing;
     }
@@ -132,7 +202,7 @@ struct Entry {
 private:
     QMutex m_mutex;
     qint64 m_served = 0;   // the bytes of its files handed out so far
-    QHash<QString, QHash<QString, QString>> m_listings;
+    QHash<QString, Listing> m_listings;
 };
 
 QHash<QString, std::shared_ptr<Entry>>& Entries()
