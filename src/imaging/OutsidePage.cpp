@@ -507,7 +507,8 @@ private:
 // Every request a page makes: its own scheme and data addresses pass, any
 // other address (web, file, another program's scheme) is refused. Of its own
 // scheme, what the handler would refuse at once, or answer as missing from
-// the listing of the page's folder, ends here: the engine makes no request of
+// the listing of the page's folder (the folder unchanged since it was
+// listed), ends here: the engine makes no request of
 // it (and no buffer to carry an answer), which keeps a page naming thousands
 // of missing files from taking thousands of the program's descriptors.
 class RequestGate : public QWebEngineUrlRequestInterceptor {
