@@ -90,10 +90,11 @@ struct Listing {
     QHash<QString, QString> names;   // by the case-folded name
     timespec changed{};              // the folder's modification time when listed
     qint64 takenMs = 0;              // when it was listed (NowMs)
-    // The folder changed shortly before it was listed: a change in the same
-    // tick of its file system's clock leaves the time as it was, so the
-    // listing is taken again once.
-    bool young = false;
+    // When to take it again although the time stayed (0: never). The folder
+    // changed shortly before it was listed, and a change in the same tick of
+    // its file system's clock leaves the time as it was: such a listing is
+    // taken again once, when that change is kYoungMs old.
+    qint64 recheckMs = 0;
 };
 
 // A folder is listed again at most once in this time, however often it changes.
@@ -125,14 +126,15 @@ Listing TakeListing(const QString& folder)
         clock_gettime(CLOCK_REALTIME, &now);
         const qint64 sinceMs = (qint64(now.tv_sec) - listing.changed.tv_sec) * 1000
                                + (qint64(now.tv_nsec) - listing.changed.tv_nsec) / 1'000'000;
-        listing.young = sinceMs < kYoungMs;
+        if (sinceMs < kYoungMs)
+            listing.recheckMs = listing.takenMs + std::clamp(kYoungMs - sinceMs, kRelistMs, kYoungMs);
     }
     listing.names = zk::NamesIgnoringCase(folder);
     return listing;
 }
 
 // Whether `folder` may hold names its listing does not: its modification
-// time moved (one stat), or the listing is young and due to be taken again.
+// time moved (one stat), or the listing is due to be taken again although it did not.
 bool ChangedSince(const Listing& listing, const QString& folder, qint64 nowMs)
 {
     timespec time {};
@@ -140,7 +142,7 @@ bool ChangedSince(const Listing& listing, const QString& folder, qint64 nowMs)
         return false;   // gone or unreadable: nothing more to find in it
     if (time.tv_sec != listing.changed.tv_sec || time.tv_nsec != listing.changed.tv_nsec)
         return true;
-    return listing.young && nowMs - listing.takenMs >= kRelistMs;
+    return listing.recheckMs != 0 && nowMs >= listing.recheckMs;
 }
 
 struct Entry {
