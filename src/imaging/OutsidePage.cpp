@@ -133,16 +133,17 @@ Listing TakeListing(const QString& folder)
     return listing;
 }
 
-// Whether `folder` may hold names its listing does not: its modification
-// time moved (one stat), or the listing is due to be taken again although it did not.
-bool ChangedSince(const Listing& listing, const QString& folder, qint64 nowMs)
+// Whether `folder` may hold names its listing does not (one stat): its
+// modification time moved, or stayed but the listing is due to be taken again.
+enum class Since { Same, Moved, Due };
+Since ChangedSince(const Listing& listing, const QString& folder, qint64 nowMs)
 {
     timespec time {};
     if (!FolderTime(folder, time))
-        return false;   // gone or unreadable: nothing more to find in it
+        return Since::Same;   // gone or unreadable: nothing more to find in it
     if (time.tv_sec != listing.changed.tv_sec || time.tv_nsec != listing.changed.tv_nsec)
-        return true;
-    return listing.recheckMs != 0 && nowMs >= listing.recheckMs;
+        return Since::Moved;
+    return listing.recheckMs != 0 && nowMs >= listing.recheckMs ? Since::Due : Since::Same;
 }
 
 struct Entry {
@@ -164,7 +165,7 @@ struct Entry {
             it = m_listings.insert(folder, TakeListing(folder));
         } else if (!it->names.contains(key)) {
             const qint64 now = NowMs();
-            if (now - it->takenMs >= kRelistMs && ChangedSince(*it, folder, now))
+            if (now - it->takenMs >= kRelistMs && ChangedSince(*it, folder, now) != Since::Same)
                 *it = TakeListing(folder);
         }
         return it->names.value(key);
@@ -177,19 +178,37 @@ struct Entry {
     }
     // Whether `name` is known to be missing from the page's own folder: the
     // folder's listing is made, not being made now (never waits), lacks the
-    // name, and the folder has not changed since (one stat); false when not
-    // known (the handler looks the name up, and lists the folder again when due).
-    bool knownMissing(const QString& name)
+    // name, and the folder's time has not moved since (one stat); false when
+    // not known (the handler looks the name up, and lists the folder again
+    // when due). `recheck` is set when the listing is due to be taken again
+    // although the time stayed: the caller has recheckFolder run (the listing
+    // answers meanwhile).
+    bool knownMissing(const QString& name, bool& recheck)
     {
         if (folder.isEmpty())
             return true;
         if (!m_mutex.tryLock())
             return false;
         const auto it = m_listings.constFind(folder);
-        const bool missing = it != m_listings.cend() && !it->names.contains(name.toCaseFolded())
-                             && !ChangedSince(*it, folder, NowMs());
+        Since since = Since::Moved;
+        if (it != m_listings.cend() && !it->names.contains(name.toCaseFolded())) {
+            since = ChangedSince(*it, folder, NowMs());
+            if (since == Since::Due && !m_rechecking)
+                recheck = m_rechecking = true;
+        }
         m_mutex.unlock();
-        return missing;
+        return since != Since::Moved;
+    }
+    // Takes the page folder's listing again (off the window thread; the
+    // listing it replaces answers meanwhile).
+    void recheckFolder()
+    {
+        Listing fresh = TakeListing(folder);
+        QMutexLocker lock(&m_mutex);
+        m_rechecking = false;
+        const auto it = m_listings.find(folder);
+        if (it != m_listings.end() && it->takenMs <= fresh.takenMs)
+            *it = std::move(fresh);
     }
     // Takes `bytes` more of the page's budget; false (nothing taken) when past it.
     bool take(qint64 bytes)
@@ -205,6 +224,7 @@ private:
     QMutex m_mutex;
     qint64 m_served = 0;   // the bytes of its files handed out so far
     QHash<QString, Listing> m_listings;
+    bool m_rechecking = false;   // recheckFolder is on its way
 };
 
 QHash<QString, std::shared_ptr<Entry>>& Entries()
@@ -399,9 +419,13 @@ public:
                 || part.contains(QChar(0)))
                 return d;
         }
-        d.verdict = d.parts.isEmpty() || (!IsSupportFolder(d.parts.first()) && d.entry->knownMissing(d.parts.first()))
+        bool recheck = false;
+        d.verdict = d.parts.isEmpty()
+                            || (!IsSupportFolder(d.parts.first()) && d.entry->knownMissing(d.parts.first(), recheck))
                         ? Verdict::Missing
                         : Verdict::LookUp;
+        if (recheck)
+            m_pool.start([entry = d.entry] { entry->recheckFolder(); });
         return d;
     }
 
