@@ -176,13 +176,14 @@ struct Entry {
         if (!folder.isEmpty())
             nameIn(folder, QString());
     }
-    // Whether `name` is known to be missing from the page's own folder: the
-    // folder's listing is made, not being made now (never waits), lacks the
-    // name, and the folder's time has not moved since (one stat); false when
-    // not known (the handler looks the name up, and lists the folder again
-    // when due). `recheck` is set when the listing is due to be taken again
-    // although the time stayed: the caller has recheckFolder run (the listing
-    // answers meanwhile).
+    // Whether `name` is known to be missing from the page's own folder; false
+    // when not known (the handler then looks it up). Never waits: the listing
+    // must be made and not being made now. A name the listing lacks is
+    // missing while the folder's time has not moved since (one stat); once it
+    // moved, while the name is not in the folder as written either (a second
+    // stat), until the listing is taken again. `recheck` is set when the
+    // listing is due to be taken again: the caller has recheckFolder run, the
+    // listing answering meanwhile.
     bool knownMissing(const QString& name, bool& recheck)
     {
         if (folder.isEmpty())
@@ -190,14 +191,18 @@ struct Entry {
         if (!m_mutex.tryLock())
             return false;
         const auto it = m_listings.constFind(folder);
-        Since since = Since::Moved;
+        bool missing = false;
         if (it != m_listings.cend() && !it->names.contains(name.toCaseFolded())) {
-            since = ChangedSince(*it, folder, NowMs());
-            if (since == Since::Due && !m_rechecking)
+            const qint64 now = NowMs();
+            const Since since = ChangedSince(*it, folder, now);
+            struct stat st {};
+            missing = since != Since::Moved
+                      || ::stat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &st) != 0;
+            if (since != Since::Same && missing && !m_rechecking && now - it->takenMs >= kRelistMs)
                 recheck = m_rechecking = true;
         }
         m_mutex.unlock();
-        return since != Since::Moved;
+        return missing;
     }
     // Takes the page folder's listing again (off the window thread; the
     // listing it replaces answers meanwhile).

@@ -322,6 +322,26 @@ void TestOutsidePage::manyMissingNamesTakeNoDescriptors()
                  .toList(),
              (QVariantList{2002, 7, 9, 0}));
     QVERIFY2(peak - before < 300, qPrintable(QStringLiteral("%1 descriptors before, at most %2 while loading").arg(before).arg(peak.load())));
+
+    // A picture added to the folder afterwards, then asked for with 500 more
+    // missing names: it shows, and the missing names still take no
+    // descriptors (they are refused before the engine makes a request of them,
+    // while the folder is listed again).
+    env.writeFile(QStringLiteral("many/added.png"), TestEnv::encodedPicture("PNG", 11, 5));
+    Evaluate(&view, QStringLiteral("const more = document.createElement('div'); more.id = 'more';"
+                                   "more.innerHTML = Array.from({length: 500}, (_, n) =>"
+                                   " '<img src=\"again' + n + '.png\" width=\"2\" height=\"2\">').join('')"
+                                   " + '<img src=\"added.png\">';"
+                                   "document.body.appendChild(more)"));
+    QVERIFY(QTest::qWaitFor([&] {
+        return Evaluate(&view, QStringLiteral("Array.from(document.querySelectorAll('#more img')).every(i => i.complete)"))
+            .toBool();
+    }, 300'000));
+    QCOMPARE(Evaluate(&view, QStringLiteral("[document.querySelector('#more img:last-child').naturalWidth,"
+                                            " document.querySelector('#more img').naturalWidth]"))
+                 .toList(),
+             (QVariantList{11, 0}));
+    QVERIFY2(peak - before < 300, qPrintable(QStringLiteral("%1 descriptors before, at most %2 after the folder changed").arg(before).arg(peak.load())));
 }
 
 void TestOutsidePage::fileCreatedAfterThePageShowedIsServed_data()
@@ -365,9 +385,8 @@ void TestOutsidePage::fileCreatedAfterThePageShowedIsServed()
     QVariantList widths;
     QVERIFY2(QTest::qWaitFor([&] {
         Evaluate(&view, ask.arg(named));
-        widths.clear();
-        QTest::qWaitFor([&] { return !(widths = Evaluate(&view, answered).toList()).isEmpty(); }, 60'000);
-        return widths.value(0).toInt() != 0;
+        const bool came = QTest::qWaitFor([&] { return !(widths = Evaluate(&view, answered).toList()).isEmpty(); }, 60'000);
+        return came && widths.value(0).toInt() != 0;
     }, 60'000), qPrintable(QStringLiteral("widths %1").arg(QVariant(widths).toStringList().join(u','))));
     QCOMPARE(widths, (QVariantList{7, 0, 0}));
 }
