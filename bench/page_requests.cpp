@@ -12,6 +12,12 @@
 // counted by a thread of its own every 20 ms. Three rounds, the order of the
 // page and its baseline alternating; last line: the page's median time, with
 // the worst stretch, the peak of descriptors and the next page's time.
+//
+// With --unbounded, the load bound is lifted instead, and the page is shown
+// naming 2,500, 5,000, 10,000 and 20,000 missing pictures, and then as many
+// pictures that the page itself marks broken (an empty data address: no
+// request): how long the engine itself takes until the page has loaded, and
+// the CPU time its renderer spent; last line: the time at 20,000.
 #include "imaging/OutsidePage.h"
 
 #include "Pairs.h"
@@ -110,12 +116,14 @@ QByteArray Filler(qsizetype bytes)
     return text;
 }
 
-// The page naming kMissing pictures its folder does not have.
-QByteArray MissingPicturesPage()
+// The page naming `count` pictures its folder does not have (or, `broken`,
+// as many pictures of an empty data address, which fail without a request).
+QByteArray MissingPicturesPage(int count = kMissing, bool broken = false)
 {
     QByteArray body;
-    for (int n = 0; n < kMissing; ++n)
-        body += "<img src=\"missing" + QByteArray::number(n) + ".jpg\" width=\"4\" height=\"4\">";
+    for (int n = 0; n < count; ++n)
+        body += broken ? QByteArray("<img src=\"data:,\" width=\"4\" height=\"4\">")
+                       : "<img src=\"missing" + QByteArray::number(n) + ".jpg\" width=\"4\" height=\"4\">";
     return "<html><head><meta charset=\"utf-8\"></head><body>" + body
            + Filler(kPageBytes - body.size() - 64) + "</body></html>";
 }
@@ -179,6 +187,50 @@ Sample Show(OutsidePageView& view, const QByteArray& page, const QString& folder
     return s;
 }
 
+// The CPU time the process `pid` has used, in seconds (0: gone).
+double ProcessCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return double(rest.value(11).toLongLong() + rest.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The load bound lifted: how long the engine takes over the page by the
+// number of missing pictures it names.
+int Unbounded(OutsidePageView& view, const QString& folder)
+{
+    OutsidePage::Limits limits = OutsidePage::DefaultLimits();
+    limits.loadMilliseconds = 600'000;
+    OutsidePage::SetLimits(limits);
+    double at20000 = 0, brokenAt20000 = 0, rendererAt20000 = 0;
+    for (const bool broken : {false, true}) {
+        for (const int count : {2500, 5000, 10000, 20000}) {
+            Show(view, "<html><body>start</body></html>", folder);
+            const qint64 pid = view.rendererPid();
+            const double cpu = ProcessCpuSeconds(pid);
+            const Sample s = Show(view, MissingPicturesPage(count, broken), folder);
+            const double rendererCpu = view.rendererPid() == pid ? ProcessCpuSeconds(pid) - cpu : -1;
+            std::printf("%5d %s: %.2f s (%s), renderer's CPU %.2f s, window thread's CPU %.2f s, held %lld ms\n", count,
+                        broken ? "pictures of an empty data address" : "missing pictures", s.seconds,
+                        s.shown ? "shown" : qPrintable(s.sentence), rendererCpu, s.windowCpu,
+                        static_cast<long long>(s.heldMs));
+            std::fflush(stdout);
+            if (count == 20000) {
+                (broken ? brokenAt20000 : at20000) = s.seconds;
+                if (!broken)
+                    rendererAt20000 = rendererCpu;
+            }
+        }
+    }
+    std::printf("%.2f s the engine took to load the page naming 20000 missing pictures, load bound lifted (renderer's "
+                "CPU %.2f s; the same page with 20000 pictures that fail without a request %.2f s; view's bound 15 s)\n",
+                at20000, rendererAt20000, brokenAt20000);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -212,6 +264,8 @@ int main(int argc, char** argv)
     view.resize(800, 600);
     view.show();
     Show(view, "<html><body>start</body></html>", folder);   // the engine starts its renderer
+    if (app.arguments().contains(QStringLiteral("--unbounded")))
+        return Unbounded(view, folder);
 
     std::vector<double> pageTimes, plainTimes, nextTimes;
     qint64 worstHeld = 0;

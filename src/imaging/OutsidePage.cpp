@@ -42,6 +42,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
@@ -82,6 +84,68 @@ bool NamespacesAllowed()
 // table is the window thread's; each page's entry is shared with the threads
 // that look its files up and read them.
 
+// A folder's names, letter case aside, as listed once: the folder's
+// modification time, read before the listing, tells whether it changed since.
+struct Listing {
+    QHash<QString, QString> names;   // by the case-folded name
+    timespec changed{};              // the folder's modification time when listed
+    qint64 takenMs = 0;              // when it was listed (NowMs)
+    // When to take it again although the time stayed (0: never). The folder
+    // changed shortly before it was listed, and a change in the same tick of
+    // its file system's clock leaves the time as it was: such a listing is
+    // taken again once, when that change is kYoungMs old.
+    qint64 recheckMs = 0;
+};
+
+// A folder is listed again at most once in this time, however often it changes.
+constexpr qint64 kRelistMs = 500;
+// A listing taken this soon after its folder changed is taken again once.
+constexpr qint64 kYoungMs = 2000;
+
+qint64 NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool FolderTime(const QString& folder, timespec& time)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return false;
+    time = st.st_mtim;
+    return true;
+}
+
+Listing TakeListing(const QString& folder)
+{
+    Listing listing;
+    listing.takenMs = NowMs();
+    if (FolderTime(folder, listing.changed)) {
+        timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const qint64 sinceMs = (qint64(now.tv_sec) - listing.changed.tv_sec) * 1000
+                               + (qint64(now.tv_nsec) - listing.changed.tv_nsec) / 1'000'000;
+        if (sinceMs < kYoungMs)
+            listing.recheckMs = listing.takenMs + std::clamp(kYoungMs - sinceMs, kRelistMs, kYoungMs);
+    }
+    listing.names = zk::NamesIgnoringCase(folder);
+    return listing;
+}
+
+// Whether `folder` may hold names its listing does not (one stat): its
+// modification time moved, or stayed but the listing is due to be taken again.
+enum class Since { Same, Moved, Due };
+Since ChangedSince(const Listing& listing, const QString& folder, qint64 nowMs)
+{
+    timespec time {};
+    if (!FolderTime(folder, time))
+        return Since::Same;   // gone or unreadable: nothing more to find in it
+    if (time.tv_sec != listing.changed.tv_sec || time.tv_nsec != listing.changed.tv_nsec)
+        return Since::Moved;
+    return listing.recheckMs != 0 && nowMs >= listing.recheckMs ? Since::Due : Since::Same;
+}
+
 struct Entry {
     QByteArray html;     // the page itself
     QString pagePath;    // its path in its address ("/name")
@@ -90,14 +154,21 @@ struct Entry {
     bool listed = false;             // its folder's listing has been asked for (window thread)
 
     // The name on disk of `part` in `folder`, letter case aside ("" for
-    // none); each folder is listed once for the page, when first asked.
+    // none). Each folder is listed when first asked, and again for a name
+    // its listing lacks once the folder changed, at most once in kRelistMs.
     QString nameIn(const QString& folder, const QString& part)
     {
+        const QString key = part.toCaseFolded();
         QMutexLocker lock(&m_mutex);
         auto it = m_listings.find(folder);
-        if (it == m_listings.end())
-            it = m_listings.insert(folder, zk::NamesIgnoringCase(folder));
-        return it->value(part.toCaseFolded());
+        if (it == m_listings.end()) {
+            it = m_listings.insert(folder, TakeListing(folder));
+        } else if (!it->names.contains(key)) {
+            const qint64 now = NowMs();
+            if (now - it->takenMs >= kRelistMs && ChangedSince(*it, folder, now) != Since::Same)
+                *it = TakeListing(folder);
+        }
+        return it->names.value(key);
     }
     // Lists the page's own folder (ahead of its requests).
     void listFolder()
@@ -105,19 +176,44 @@ struct Entry {
         if (!folder.isEmpty())
             nameIn(folder, QString());
     }
-    // Whether `name` is known to be missing from the page's own folder: the
-    // folder's listing is made and not being made now (never waits); false
-    // when not known yet.
-    bool knownMissing(const QString& name)
+    // Whether `name` is known to be missing from the page's own folder; false
+    // when not known (the handler then looks it up). Never waits: the listing
+    // must be made and not being made now. A name the listing lacks is
+    // missing while the folder's time has not moved since (one stat); once it
+    // moved, while the name is not in the folder as written either (a second
+    // stat), until the listing is taken again. `recheck` is set when the
+    // listing is due to be taken again: the caller has recheckFolder run, the
+    // listing answering meanwhile.
+    bool knownMissing(const QString& name, bool& recheck)
     {
         if (folder.isEmpty())
             return true;
         if (!m_mutex.tryLock())
             return false;
         const auto it = m_listings.constFind(folder);
-        const bool missing = it != m_listings.cend() && !it->contains(name.toCaseFolded());
+        bool missing = false;
+        if (it != m_listings.cend() && !it->names.contains(name.toCaseFolded())) {
+            const qint64 now = NowMs();
+            const Since since = ChangedSince(*it, folder, now);
+            struct stat st {};
+            missing = since != Since::Moved
+                      || ::stat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &st) != 0;
+            if (since != Since::Same && missing && !m_rechecking && now - it->takenMs >= kRelistMs)
+                recheck = m_rechecking = true;
+        }
         m_mutex.unlock();
         return missing;
+    }
+    // Takes the page folder's listing again (off the window thread; the
+    // listing it replaces answers meanwhile).
+    void recheckFolder()
+    {
+        Listing fresh = TakeListing(folder);
+        QMutexLocker lock(&m_mutex);
+        m_rechecking = false;
+        const auto it = m_listings.find(folder);
+        if (it != m_listings.end() && it->takenMs <= fresh.takenMs)
+            *it = std::move(fresh);
     }
     // Takes `bytes` more of the page's budget; false (nothing taken) when past it.
     bool take(qint64 bytes)
@@ -132,7 +228,8 @@ struct Entry {
 private:
     QMutex m_mutex;
     qint64 m_served = 0;   // the bytes of its files handed out so far
-    QHash<QString, QHash<QString, QString>> m_listings;
+    QHash<QString, Listing> m_listings;
+    bool m_rechecking = false;   // recheckFolder is on its way
 };
 
 QHash<QString, std::shared_ptr<Entry>>& Entries()
@@ -327,9 +424,13 @@ public:
                 || part.contains(QChar(0)))
                 return d;
         }
-        d.verdict = d.parts.isEmpty() || (!IsSupportFolder(d.parts.first()) && d.entry->knownMissing(d.parts.first()))
+        bool recheck = false;
+        d.verdict = d.parts.isEmpty()
+                            || (!IsSupportFolder(d.parts.first()) && d.entry->knownMissing(d.parts.first(), recheck))
                         ? Verdict::Missing
                         : Verdict::LookUp;
+        if (recheck)
+            m_pool.start([entry = d.entry] { entry->recheckFolder(); });
         return d;
     }
 
@@ -437,7 +538,8 @@ private:
 // Every request a page makes: its own scheme and data addresses pass, any
 // other address (web, file, another program's scheme) is refused. Of its own
 // scheme, what the handler would refuse at once, or answer as missing from
-// the listing of the page's folder, ends here: the engine makes no request of
+// the listing of the page's folder (the folder unchanged since it was
+// listed), ends here: the engine makes no request of
 // it (and no buffer to carry an answer), which keeps a page naming thousands
 // of missing files from taking thousands of the program's descriptors.
 class RequestGate : public QWebEngineUrlRequestInterceptor {

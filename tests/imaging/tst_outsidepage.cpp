@@ -79,6 +79,8 @@ private slots:
     void pageReachesNoOtherViewsPage();
     void supportFilesOnlyFromTheirOwnFolders();
     void manyMissingNamesTakeNoDescriptors();
+    void fileCreatedAfterThePageShowedIsServed_data();
+    void fileCreatedAfterThePageShowedIsServed();
     void programScriptsRunPageScriptsDoNot();
     void linkIsNotFollowed();
     void markdownAndPlainText_data();
@@ -320,6 +322,73 @@ void TestOutsidePage::manyMissingNamesTakeNoDescriptors()
                  .toList(),
              (QVariantList{2002, 7, 9, 0}));
     QVERIFY2(peak - before < 300, qPrintable(QStringLiteral("%1 descriptors before, at most %2 while loading").arg(before).arg(peak.load())));
+
+    // A picture added to the folder afterwards, then asked for with 500 more
+    // missing names: it shows, and the missing names still take no
+    // descriptors (they are refused before the engine makes a request of them,
+    // while the folder is listed again).
+    env.writeFile(QStringLiteral("many/added.png"), TestEnv::encodedPicture("PNG", 11, 5));
+    Evaluate(&view, QStringLiteral("const more = document.createElement('div'); more.id = 'more';"
+                                   "more.innerHTML = Array.from({length: 500}, (_, n) =>"
+                                   " '<img src=\"again' + n + '.png\" width=\"2\" height=\"2\">').join('')"
+                                   " + '<img src=\"added.png\">';"
+                                   "document.body.appendChild(more)"));
+    QVERIFY(QTest::qWaitFor([&] {
+        return Evaluate(&view, QStringLiteral("Array.from(document.querySelectorAll('#more img')).every(i => i.complete)"))
+            .toBool();
+    }, 300'000));
+    QCOMPARE(Evaluate(&view, QStringLiteral("[document.querySelector('#more img:last-child').naturalWidth,"
+                                            " document.querySelector('#more img').naturalWidth]"))
+                 .toList(),
+             (QVariantList{11, 0}));
+    QVERIFY2(peak - before < 300, qPrintable(QStringLiteral("%1 descriptors before, at most %2 after the folder changed").arg(before).arg(peak.load())));
+}
+
+void TestOutsidePage::fileCreatedAfterThePageShowedIsServed_data()
+{
+    QTest::addColumn<QString>("created");   // below the page's folder
+    QTest::addColumn<QString>("named");     // as the page names it
+    QTest::newRow("same spelling") << QStringLiteral("late.png") << QStringLiteral("late.png");
+    QTest::newRow("other spelling") << QStringLiteral("Late.png") << QStringLiteral("LATE.PNG");
+    QTest::newRow("in a new subfolder") << QStringLiteral("sub/late.png") << QStringLiteral("sub/late.png");
+}
+
+// A picture the page names that its folder did not have when the page showed
+// is served once it is there, when the page asks for it again (here through
+// the program's own script, as the mail editor adds a picture); a name still
+// missing stays missing, and none outside the folder is reached.
+void TestOutsidePage::fileCreatedAfterThePageShowedIsServed()
+{
+    QFETCH(QString, created);
+    QFETCH(QString, named);
+    TestEnv env(false);
+    env.writeFile(QStringLiteral("page/here.png"), TestEnv::encodedPicture("PNG", 5, 5));
+    env.writeFile(QStringLiteral("outside.png"), TestEnv::encodedPicture("PNG", 11, 5));
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    view.showPage("<html><body><img src=\"here.png\"><img src=\"" + named.toUtf8() + "\"></body></html>",
+                  env.drive() + QStringLiteral("/page"));
+    WaitShown(view);
+    QTRY_COMPARE_WITH_TIMEOUT(PictureWidths(view), (QVariantList{5, 0}), 60'000);
+
+    env.writeFile(QStringLiteral("page/") + created, TestEnv::encodedPicture("PNG", 7, 5));
+    // Asked again until the answer came: the folder is listed again at most
+    // so often, and a name written otherwise waits for that listing.
+    const QString ask = QStringLiteral(
+        "document.querySelectorAll('.asked').forEach(i => i.remove());"
+        "['%1', 'still-missing.png', '../outside.png'].forEach(n => {"
+        " const i = new Image(); i.className = 'asked'; i.src = n; document.body.appendChild(i); })");
+    const QString answered = QStringLiteral(
+        "(function() { const asked = Array.from(document.querySelectorAll('.asked'));"
+        " return asked.every(i => i.complete) ? asked.map(i => i.naturalWidth) : []; })()");
+    QVariantList widths;
+    QVERIFY2(QTest::qWaitFor([&] {
+        Evaluate(&view, ask.arg(named));
+        const bool came = QTest::qWaitFor([&] { return !(widths = Evaluate(&view, answered).toList()).isEmpty(); }, 60'000);
+        return came && widths.value(0).toInt() != 0;
+    }, 60'000), qPrintable(QStringLiteral("widths %1").arg(QVariant(widths).toStringList().join(u','))));
+    QCOMPARE(widths, (QVariantList{7, 0, 0}));
 }
 
 void TestOutsidePage::programScriptsRunPageScriptsDoNot()
