@@ -679,6 +679,17 @@ public:
             m_ended.removeFirst();
         return true;
     }
+    // The renderer `pid` that started at `started` was found gone when this
+    // program came to end it (it crashed or ended by itself just before):
+    // its end, told later, is taken as one of ours, not as the next page's.
+    void givenUp(qint64 pid, quint64 started)
+    {
+        if (pid <= 0 || started == 0)
+            return;
+        m_ended.append({pid, started});
+        while (m_ended.size() > 8)
+            m_ended.removeFirst();
+    }
     bool endedByUs(qint64 pid, quint64 started) const
     {
         return std::any_of(m_ended.cbegin(), m_ended.cend(),
@@ -1435,6 +1446,10 @@ void OutsidePageView::endRenderer(const QString& sentence)
     if (pid > 0 && pid == m_renderer.pid && RendererWatch::instance().end(pid, m_renderer.started))
         return;   // the sentence shows when the engine tells the renderer's end
     // No renderer of this view's to end (none started yet, or it is gone).
+    // The end of one that is gone may yet be told, after the next page was
+    // asked for: that page then shows in a new renderer, as after an end of
+    // ours, rather than take the gone one's end for its own.
+    RendererWatch::instance().givenUp(m_renderer.pid, m_renderer.started);
     m_endedWith.clear();
     if (m_page)
         m_page->triggerAction(QWebEnginePage::Stop);
