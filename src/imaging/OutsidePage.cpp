@@ -1404,6 +1404,7 @@ void OutsidePageView::load(const QByteArray& html, const QString& folder, const 
     url.setPath(entry->pagePath);
     ensureEngine();
     m_page->expected = url;
+    m_heldBefore = m_renderer;
     m_stack->setCurrentWidget(m_view);
     m_loadTimer->start(OutsidePage::CurrentLimits().loadMilliseconds);
     // The renderer that held the page before is asked first: one that does
@@ -1541,9 +1542,14 @@ void OutsidePageView::rendererEnded(int status)
     }
     if (!m_loading && !m_shown && !m_sentence.isEmpty())
         return;   // refused already
-    // Another view's page had the renderer ended: this page shows again (once).
+    // Another view's page had the renderer ended, or the renderer that held
+    // the page before ended while this one loads there (the end, a crash
+    // among them, may be the page before's doing): this page shows again
+    // (once), in a new renderer.
     const bool ours = RendererWatch::instance().endedByUs(ended.pid, ended.started);
-    if (ours && m_reshown < 1 && (m_shown || m_loading)) {
+    const bool heldBefore = m_loading && ended.pid > 0 && ended.pid == m_heldBefore.pid
+                            && ended.started == m_heldBefore.started;
+    if ((ours || heldBefore) && m_reshown < 1 && (m_shown || m_loading)) {
         ++m_reshown;
         load(m_html, m_folder, m_name);
         return;

@@ -234,4 +234,5 @@ private:
     bool m_loading = false;
     bool m_shown = false;
     int m_reshown = 0;       // times the page on show was shown again after another page ended its renderer
+    Renderer m_heldBefore;   // the renderer at the time the page on show was asked for (it held the page before)
 };
