@@ -42,6 +42,8 @@ namespace {
 QPointer<FrmFullSizedView> g_viewer;
 
 const QString kDetailPage = QStringLiteral("FileinfoSeeAlso.html");
+// A page longer than this is encoded and written off the window thread.
+constexpr qsizetype kWriteAtOnceChars = 256 * 1024;
 const QString kPicturePage = QStringLiteral("FullImgFile.html");
 
 QString ShortDate(const QVariant& v)
@@ -472,19 +474,38 @@ void FrmFullSizedView::FunShowContents(const QString& productId)
     try {
         const QString page = QDir(WorkFolderPath).filePath(kDetailPage);
         QDir().mkpath(WorkFolderPath);
-        WriteTextFile(QStringLiteral(" "), page);
+        // A long page is written by the page writer, off the window thread
+        // (its bytes made beforehand on a pool thread); the writes of the
+        // file stay in order, and the view reads it once they are done.
+        const auto write = [page](const QString& text, const QByteArray& bytes) {
+            if (bytes.isNull() && !OutsidePage::PageFileBeingWritten(page)) {
+                WriteTextFile(text, page);
+                return;
+            }
+            const QByteArray made = bytes.isNull() ? WebFileBytes(text, page) : bytes;
+            OutsidePage::WritePageFileBehind(
+                page, [made] { return made; },
+                [](std::exception_ptr error) {
+                    try {
+                        std::rethrow_exception(error);
+                    } catch (...) {
+                        ReportError(QStringLiteral("FunShowContents"), false);
+                    }
+                });
+        };
+        write(QStringLiteral(" "), QByteArray());
         const zk::Recordset rs = DbConnection.query(QStringLiteral("select File from tblPictures where IDPict = ?"), {productId});
         const QString file = rs.isEmpty() ? QString() : rs.text(QStringLiteral("File"));
         // The stored page is cleaned off the window thread (a page of
         // megabytes takes a while); the page of the product chosen last shows.
         const quint64 serial = ++m_contentsSerial;
         QPointer<FrmFullSizedView> self(this);
-        auto show = [self, serial, page](const QString& cleaned) {
+        auto show = [self, serial, page, write](const QString& cleaned, const QByteArray& bytes) {
             if (!self || self->m_contentsSerial != serial)
                 return;
             try {
                 if (!cleaned.isEmpty())
-                    WriteTextFile(cleaned, page);
+                    write(cleaned, bytes);
                 if (QFileInfo(page).isFile())
                     self->WebBrowserSelectedProduct->showFile(page);
             } catch (...) {
@@ -492,12 +513,14 @@ void FrmFullSizedView::FunShowContents(const QString& productId)
             }
         };
         if (file.isEmpty()) {
-            show(QString());
+            show(QString(), QByteArray());
             return;
         }
-        QThreadPool::globalInstance()->start([file, show] {
+        QThreadPool::globalInstance()->start([file, show, page] {
             const QString cleaned = zk::SanitizeHtml(file);
-            QMetaObject::invokeMethod(qApp, [show, cleaned] { show(cleaned); }, Qt::QueuedConnection);
+            // (a short page is written at once, on the window thread)
+            const QByteArray bytes = cleaned.size() > kWriteAtOnceChars ? WebFileBytes(cleaned, page) : QByteArray();
+            QMetaObject::invokeMethod(qApp, [show, cleaned, bytes] { show(cleaned, bytes); }, Qt::QueuedConnection);
         });
     } catch (...) {
         ReportError(QStringLiteral("FunShowContents"), false);
