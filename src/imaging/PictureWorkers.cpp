@@ -380,7 +380,8 @@ public:
             std::thread([this] {
                 const quint64 generation = g_limitsGeneration.load();
                 const Limits limits = CurrentLimits();
-                const Worker w = start(limits, QDeadlineTimer(qMax(1, limits.wallMilliseconds)));
+                // (a spare not ready within half a minute is ended: nobody waits on it)
+                const Worker w = start(limits, QDeadlineTimer(qBound(1, limits.wallMilliseconds, 30'000)));
                 std::unique_lock lock(m_mutex);
                 if (!w.valid()) {
                     --m_live;
