@@ -307,13 +307,7 @@ public:
         for (;;) {
             reapIdleLocked();
             if (!m_idle.empty() && generationOf(m_idle.back().pid) != g_limitsGeneration.load()) {
-                // (started under other limits than today's)
-                const Worker old = m_idle.back();
-                m_idle.pop_back();
-                forgetLocked(old.pid);
-                lock.unlock();
-                WorkerProcess::End(old);
-                lock.lock();
+                endLastIdle(lock);   // (started under other limits than today's)
                 continue;
             }
             if (!fresh && !m_idle.empty()) {
@@ -325,12 +319,7 @@ public:
             if (m_live - int(m_slow.size()) < most() && m_live < 2 * most())
                 break;
             if (fresh && !m_idle.empty()) {
-                const Worker old = m_idle.back();
-                m_idle.pop_back();
-                forgetLocked(old.pid);
-                lock.unlock();
-                WorkerProcess::End(old);
-                lock.lock();
+                endLastIdle(lock);
                 continue;
             }
             if (deadline.hasExpired()) {
@@ -516,6 +505,18 @@ private:
             else
                 qWarning("The picture worker %s did not say it was ready: pictures are not judged.", kProgramName);
         });
+    }
+
+    // Ends the idle worker given back last (`lock` holds m_mutex, and is
+    // let go while the worker is ended).
+    void endLastIdle(std::unique_lock<std::mutex>& lock)
+    {
+        const Worker old = m_idle.back();
+        m_idle.pop_back();
+        forgetLocked(old.pid);
+        lock.unlock();
+        WorkerProcess::End(old);
+        lock.lock();
     }
 
     // A worker that no longer counts (ended, or found dead); room for another.

@@ -80,6 +80,37 @@ bool stalled(pid_t pid)
     return wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("pause");
 }
 
+// A CallTogether run on a thread of its own; the files' indices noted in the
+// order their answers came.
+class AskingTogether {
+public:
+    AskingTogether(const Request& request, const QStringList& paths)
+    {
+        m_asking = std::async(std::launch::async, [this, request, paths] {
+            return PictureWorkers::CallTogether(request, paths, answers, answered, [this](qsizetype i) {
+                std::lock_guard lock(m_mutex);
+                m_order << i;
+            });
+        });
+    }
+    // Whether the call still runs (waited for a moment first).
+    bool running() { return m_asking.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready; }
+    // What the call returned, once it returned.
+    bool result() { return m_asking.get(); }
+    QList<qsizetype> order() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_order;
+    }
+    QList<Answer> answers;
+    QList<bool> answered;
+
+private:
+    mutable std::mutex m_mutex;
+    QList<qsizetype> m_order;
+    std::future<bool> m_asking;   // (last: ended first, before what it writes)
+};
+
 Request decodeRequest(const QList<QSize>& targets)
 {
     Request request;
@@ -538,19 +569,12 @@ void TestBatches::soundFilesAnsweredBeforeAStalledOne()
     QVERIFY(!PictureWorkers::MisbehavedBefore(stall));
 
     for (int round = 0; round < 2; ++round) {
-        QList<Answer> answers;
-        QList<bool> answered;
-        std::mutex mutex;
-        QList<qsizetype> order;
         const qint64 batchesBefore = PictureWorkers::BatchesAnswered();
-        auto asking = std::async(std::launch::async, [&] {
-            return PictureWorkers::CallTogether(request, paths, answers, answered, [&](qsizetype i) {
-                std::lock_guard lock(mutex);
-                order << i;
-            });
-        });
+        AskingTogether asking(request, paths);
+        const QList<Answer>& answers = asking.answers;
+        const QList<bool>& answered = asking.answered;
         const auto soundIn = [&] {
-            std::lock_guard lock(mutex);
+            const QList<qsizetype> order = asking.order();
             return order.size() == paths.size() - 1 && !order.contains(0);
         };
         // The first round's batch stalls on its first file: its worker is
@@ -559,15 +583,16 @@ void TestBatches::soundFilesAnsweredBeforeAStalledOne()
         int kills = 0;
         bool soundFirst = false;
         QDeadlineTimer bound(120'000);
-        while (asking.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready && !bound.hasExpired()) {
+        while (asking.running() && !bound.hasExpired()) {
             const bool in = soundIn();
             soundFirst = soundFirst || in;
             for (pid_t pid : PictureWorkers::Pids())
                 if (((round == 0 && kills == 0) || in) && stalled(pid) && ::kill(pid, SIGKILL) == 0)
                     ++kills;
         }
-        QVERIFY(asking.get());
+        QVERIFY(asking.result());
         QVERIFY2(soundFirst, qPrintable(QStringLiteral("round %1").arg(round)));
+        const QList<qsizetype> order = asking.order();
         QCOMPARE(order.size(), paths.size());
         QCOMPARE(order.last(), qsizetype(0));
         // (the batch's worker in the first round; the file's own worker and
@@ -614,34 +639,27 @@ void TestBatches::filesAfterABadOneNotHeldBack()
             paths << fixture(QString::fromLatin1(name));
     paths.insert(3, bad);
     const Request request = decodeRequest({QSize(40, 30)});
-    QList<Answer> answers;
-    QList<bool> answered;
-    std::mutex mutex;
-    QList<qsizetype> order;
     const qint64 batchesBefore = PictureWorkers::BatchesAnswered();
-    auto asking = std::async(std::launch::async, [&] {
-        return PictureWorkers::CallTogether(request, paths, answers, answered, [&](qsizetype i) {
-            std::lock_guard lock(mutex);
-            order << i;
-        });
-    });
+    AskingTogether asking(request, paths);
+    const QList<Answer>& answers = asking.answers;
+    const QList<bool>& answered = asking.answered;
     const auto soundIn = [&] {
-        std::lock_guard lock(mutex);
         int sound = 0;
-        for (qsizetype i : order)
+        for (qsizetype i : asking.order())
             sound += i != 3 ? 1 : 0;
         return sound == paths.size() - 1;
     };
     int kills = 0;
     QDeadlineTimer bound(300'000);
-    while (asking.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready && !bound.hasExpired()) {
+    while (asking.running() && !bound.hasExpired()) {
         if (!soundIn())
             continue;
         for (pid_t pid : PictureWorkers::Pids())
             if (stalled(pid) && ::kill(pid, SIGKILL) == 0)
                 ++kills;
     }
-    QVERIFY(asking.get());
+    QVERIFY(asking.result());
+    const QList<qsizetype> order = asking.order();
     QCOMPARE(order.size(), paths.size());
     // (the files before the bad one, then those after it, in one exchange)
     QCOMPARE(order.mid(0, 3), (QList<qsizetype>{0, 1, 2}));
@@ -686,26 +704,18 @@ void TestBatches::moreSlowFilesThanWorkersHoldNoSoundBack()
         paths << stall << fixture(QString::fromLatin1(names[k % 4]));
     }
     const Request request = decodeRequest({QSize(40, 30)});
-    QList<Answer> answers;
-    QList<bool> answered;
-    std::mutex mutex;
-    QList<qsizetype> order;
-    auto asking = std::async(std::launch::async, [&] {
-        return PictureWorkers::CallTogether(request, paths, answers, answered, [&](qsizetype i) {
-            std::lock_guard lock(mutex);
-            order << i;
-        });
-    });
+    AskingTogether asking(request, paths);
+    const QList<Answer>& answers = asking.answers;
+    const QList<bool>& answered = asking.answered;
     const auto soundIn = [&] {
-        std::lock_guard lock(mutex);
         int sound = 0;
-        for (qsizetype i : order)
+        for (qsizetype i : asking.order())
             sound += bad.contains(i) ? 0 : 1;
         return sound == paths.size() - bad.size();
     };
     bool soundFirst = false;
     QDeadlineTimer bound(300'000);
-    while (asking.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready && !bound.hasExpired()) {
+    while (asking.running() && !bound.hasExpired()) {
         if (!soundIn())
             continue;
         soundFirst = true;
@@ -714,8 +724,8 @@ void TestBatches::moreSlowFilesThanWorkersHoldNoSoundBack()
                 ::kill(pid, SIGKILL);
     }
     QVERIFY(soundFirst);
-    QVERIFY(asking.get());
-    QCOMPARE(order.size(), paths.size());
+    QVERIFY(asking.result());
+    QCOMPARE(asking.order().size(), paths.size());
     for (int i = 0; i < paths.size(); ++i) {
         if (bad.contains(i)) {
             QVERIFY2(!answered[i], qPrintable(paths[i]));
