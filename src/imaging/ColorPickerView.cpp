@@ -271,3 +271,7 @@ void ColorPickerClient::drawEyedropperView(QPainter& p)
     p.drawText(QRect(QPoint(7, 149), QPoint(x0 + 102, 162)), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("RGB: %1,%2,%3").arg(r).arg(g).arg(b));
 }
+
+// The meta-object code of this file's classes, here so a program that
+// needs none of them links none of their libraries.
+#include "moc_ColorPickerView.cpp"

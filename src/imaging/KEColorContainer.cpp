@@ -196,3 +196,7 @@ void KEColorContainer::ShowLoaded()
     setEdgePressedColor(m_pressed);
     setInnerBorderColor(m_innerBorder);
 }
+
+// The meta-object code of this file's classes, here so a program that
+// needs none of them links none of their libraries.
+#include "moc_KEColorContainer.cpp"

@@ -1602,3 +1602,7 @@ void OutsidePageView::printToPdf(const QPageLayout& layout, std::function<void(c
         }, layout);
     });
 }
+
+// The meta-object code of this file's classes, here so a program that
+// needs none of them links none of their libraries.
+#include "moc_OutsidePage.cpp"

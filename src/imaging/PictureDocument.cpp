@@ -701,3 +701,7 @@ void UseGuardedPictures(QTextEdit* view)
     document->setUndoRedoEnabled(old->isUndoRedoEnabled());
     view->setDocument(document);
 }
+
+// The meta-object code of this file's classes, here so a program that
+// needs none of them links none of their libraries.
+#include "moc_PictureDocument.cpp"

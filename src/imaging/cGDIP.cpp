@@ -224,3 +224,7 @@ int cGraphics::TranslateTransform(float dx, float dy, MatrixOrder order)
     m_painter->setTransform(order == MatrixOrder::Prepend ? t * m_painter->transform() : m_painter->transform() * t);
     return status(GdipStatus::Ok);
 }
+
+// The meta-object code of this file's classes, here so a program that
+// needs none of them links none of their libraries.
+#include "moc_cGDIP.cpp"

@@ -357,3 +357,7 @@ bool ucCanvas::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
 }
+
+// The meta-object code of this file's classes, here so a program that
+// needs none of them links none of their libraries.
+#include "moc_ucCanvas.cpp"
