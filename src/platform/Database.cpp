@@ -1045,6 +1045,31 @@ QVariant Connection::scalar(const QString& sql, const Params& params)
     return rs.value(0);
 }
 
+QByteArray Connection::valueBytes(const QString& table, const QString& column, const QString& key, const QVariant& value)
+{
+    // (typeof reads neither the value nor its overflow pages)
+    const QString sql = QStringLiteral("select rowid, typeof([%2]) from [%1] where [%3] = ? limit 1").arg(table, column, key);
+    const Recordset rs = query(sql, {value});
+    if (rs.isEmpty())
+        return QByteArray();
+    const QString type = rs.rows().first().value(1).toString();
+    if (type != QLatin1String("text") && type != QLatin1String("blob"))
+        return QByteArray();
+    sqlite3_blob* blob = nullptr;
+    int rc = sqlite3_blob_open(m_db, "main", table.toUtf8().constData(), column.toUtf8().constData(),
+                               rs.rows().first().value(0).toLongLong(), 0, &blob);
+    if (rc != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        throwDb(m_db, rc, sql);
+    }
+    QByteArray bytes(sqlite3_blob_bytes(blob), Qt::Uninitialized);
+    rc = sqlite3_blob_read(blob, bytes.data(), int(bytes.size()), 0);
+    sqlite3_blob_close(blob);
+    if (rc != SQLITE_OK)
+        throwDb(m_db, rc, sql);
+    return bytes;
+}
+
 qint64 Connection::lastInsertId() const
 {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;

@@ -107,6 +107,12 @@ public:
     void forEachRow(const QString& sql, const Params& params, const std::function<void(sqlite3_stmt*)>& row);
     // First column of the first row, or a null QVariant.
     QVariant scalar(const QString& sql, const Params& params = {});
+    // The stored bytes (UTF-8 for a text) of column `column` of the first row
+    // of `table` whose `key` column is `value`, read straight into the array:
+    // no copy of the engine's own and no conversion, for values of megabytes.
+    // A null array when there is no such row or the value is no text or blob.
+    // `table`, `column` and `key` are the program's own names.
+    QByteArray valueBytes(const QString& table, const QString& column, const QString& key, const QVariant& value);
     qint64 lastInsertId() const;
 
     // Transactions nest: the outermost level begins and commits, inner levels are savepoints.

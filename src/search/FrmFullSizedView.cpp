@@ -494,8 +494,9 @@ void FrmFullSizedView::FunShowContents(const QString& productId)
                 });
         };
         write(QStringLiteral(" "), QByteArray());
-        const zk::Recordset rs = DbConnection.query(QStringLiteral("select File from tblPictures where IDPict = ?"), {productId});
-        const QString file = rs.isEmpty() ? QString() : rs.text(QStringLiteral("File"));
+        // (the stored bytes: a page of megabytes is made text off the window thread)
+        const QByteArray file =
+            DbConnection.valueBytes(QStringLiteral("tblPictures"), QStringLiteral("File"), QStringLiteral("IDPict"), productId);
         // The stored page is cleaned off the window thread (a page of
         // megabytes takes a while); the page of the product chosen last shows.
         const quint64 serial = ++m_contentsSerial;
@@ -517,7 +518,7 @@ void FrmFullSizedView::FunShowContents(const QString& productId)
             return;
         }
         QThreadPool::globalInstance()->start([file, show, page] {
-            const QString cleaned = zk::SanitizeHtml(file);
+            const QString cleaned = zk::SanitizeHtml(QString::fromUtf8(file));
             // (a short page is written at once, on the window thread)
             const QByteArray bytes = cleaned.size() > kWriteAtOnceChars ? WebFileBytes(cleaned, page) : QByteArray();
             QMetaObject::invokeMethod(qApp, [show, cleaned, bytes] { show(cleaned, bytes); }, Qt::QueuedConnection);

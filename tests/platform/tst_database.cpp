@@ -30,6 +30,7 @@ private slots:
     void transactionRollsBackOnError();
     void nestedTransactions();
     void boundValuesNeverChangeSql();
+    void valueBytesAreTheStoredBytes();
     void committedRowsReachOtherConnections();
     void committedRowsSurviveProcessDeath();
     void killRightAfterCommit_data();
@@ -375,6 +376,33 @@ void TestDatabase::boundValuesNeverChangeSql()
     QCOMPARE(rs.integer(QStringLiteral("flag")), -1);
     // Two statements in one call are refused.
     QVERIFY_THROWS_EXCEPTION(AppError, db.execute(QStringLiteral("delete from a; delete from a")));
+}
+
+// A value read as its stored bytes: a text of megabytes (overflow pages),
+// inside a transaction not yet committed, and every value that is none.
+void TestDatabase::valueBytesAreTheStoredBytes()
+{
+    TestEnv env(false);
+    Connection db;
+    db.openOrCreate(env.drive() + QStringLiteral("/t.db"));
+    db.executeScript(QStringLiteral("create table p(key text, body);"));
+    const QString longText = QString(3'000'000, QChar(u'\u00e9')) + QStringLiteral("end");
+    const QByteArray blob("\x00\x01\xff", 3);
+    db.execute(QStringLiteral("insert into p values('long', ?), ('blob', ?), ('null', null), ('number', 12), ('empty', '')"),
+               {longText, blob});
+    const auto bytes = [&db](const QString& key) {
+        return db.valueBytes(QStringLiteral("p"), QStringLiteral("body"), QStringLiteral("key"), key);
+    };
+    QCOMPARE(bytes(QStringLiteral("long")), longText.toUtf8());
+    QCOMPARE(bytes(QStringLiteral("blob")), blob);
+    for (const QString& none : {QStringLiteral("null"), QStringLiteral("number"), QStringLiteral("empty"),
+                                QStringLiteral("no such row"), QStringLiteral("x' or '1'='1")})
+        QVERIFY2(bytes(none).isEmpty(), qPrintable(none));
+    db.beginTransaction();
+    db.execute(QStringLiteral("update p set body = 'changed' where key = 'long'"));
+    QCOMPARE(bytes(QStringLiteral("long")), QByteArray("changed"));
+    db.rollbackTransaction();
+    QCOMPARE(bytes(QStringLiteral("long")).size(), longText.toUtf8().size());
 }
 
 namespace {
