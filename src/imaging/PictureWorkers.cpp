@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QThreadPool>
 
@@ -105,8 +106,8 @@ private:
     bool m_gave = false;
 };
 
-// Whether the calling thread asks for a file that misbehaved before: it takes
-// a worker only when no other asker waits for one.
+// Whether the calling thread asks for a file that misbehaved before: its
+// worker counts among those on slow files from the start (see Pool::take).
 thread_local bool t_askingLast = false;
 
 // What an answer may hold: the worker is not trusted with the program's
@@ -300,7 +301,11 @@ public:
     // newly started worker (an idle one is ended to make room for it). An
     // invalid worker when none can be started, or none came free in time
     // (`timedOut` then set).
-    Worker take(const QDeadlineTimer& deadline, bool fresh, bool* timedOut)
+    //
+    // A worker taken for a file that misbehaved before (`slow`) counts among
+    // the ones on slow files from the start: it waits for a place among those,
+    // and the files asked first keep every other place.
+    Worker take(const QDeadlineTimer& deadline, bool fresh, bool* timedOut, bool slow = false)
     {
         *timedOut = false;
         std::unique_lock lock(m_mutex);
@@ -310,15 +315,18 @@ public:
                 endLastIdle(lock);   // (started under other limits than today's)
                 continue;
             }
-            if (!fresh && !m_idle.empty()) {
+            const bool room = !slow || int(m_slow.size()) + m_slowStarting < most();
+            if (room && !fresh && !m_idle.empty()) {
                 Worker w = m_idle.back();
                 m_idle.pop_back();
+                if (slow)
+                    m_slow.push_back(w.pid);
                 wakeWatcher();
                 return w;
             }
-            if (m_live - int(m_slow.size()) < most() && m_live < 2 * most())
+            if (room && (slow || regularLocked() < most()) && m_live < 2 * most())
                 break;
-            if (fresh && !m_idle.empty()) {
+            if (room && fresh && !m_idle.empty()) {
                 endLastIdle(lock);
                 continue;
             }
@@ -332,21 +340,31 @@ public:
                 m_free.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime())));
         }
         ++m_live;
+        if (slow)
+            ++m_slowStarting;
         const quint64 generation = g_limitsGeneration.load();
         const Limits limits = CurrentLimits();
         lock.unlock();
         Worker w = start(limits, deadline);
         lock.lock();
+        if (slow)
+            --m_slowStarting;
         if (!w.valid()) {
             --m_live;
-            m_free.notify_one();
+            m_free.notify_all();
             *timedOut = deadline.hasExpired();
             return Worker();
         }
         m_pids.push_back(w.pid);
+        if (slow)
+            m_slow.push_back(w.pid);
         m_generations[w.pid] = generation;
         return w;
     }
+
+    // The workers that count against the most that run: every one not on a
+    // slow file (nor being started for one).
+    int regularLocked() const { return m_live - int(m_slow.size()) - m_slowStarting; }
 
     // Starts one worker more, on a thread of its own, to wait idle for the
     // next exchange of a many-file question: one whose worker crashed, or
@@ -359,7 +377,7 @@ public:
             return;
         {
             std::lock_guard lock(m_mutex);
-            if (!m_idle.empty() || m_sparesStarting > 0 || m_live - int(m_slow.size()) >= most()
+            if (!m_idle.empty() || m_sparesStarting > 0 || regularLocked() >= most()
                 || m_live >= 2 * most())
                 return;
             ++m_live;
@@ -375,7 +393,7 @@ public:
                 if (!w.valid()) {
                     --m_live;
                     --m_sparesStarting;
-                    m_free.notify_one();
+                    m_free.notify_all();
                     m_sparesDone.notify_all();
                     return;
                 }
@@ -393,7 +411,7 @@ public:
                 --m_sparesStarting;
                 --m_live;
             }
-            m_free.notify_one();
+            m_free.notify_all();
             m_sparesDone.notify_all();
         }
     }
@@ -405,7 +423,7 @@ public:
         m_slow.erase(std::remove(m_slow.begin(), m_slow.end(), w.pid), m_slow.end());
         m_idle.push_back(w);
         reapIdleLocked();
-        m_free.notify_one();
+        m_free.notify_all();
         watchIdleLocked();
         wakeWatcher();
     }
@@ -429,7 +447,7 @@ public:
     {
         {
             std::lock_guard lock(m_mutex);
-            if (int(m_slow.size()) >= most())
+            if (int(m_slow.size()) + m_slowStarting >= most())
                 return false;
             m_slow.push_back(w.pid);
         }
@@ -527,7 +545,7 @@ private:
         m_pids.erase(std::remove(m_pids.begin(), m_pids.end(), pid), m_pids.end());
         m_slow.erase(std::remove(m_slow.begin(), m_slow.end(), pid), m_slow.end());
         m_looked.erase(std::remove(m_looked.begin(), m_looked.end(), pid), m_looked.end());
-        m_free.notify_one();
+        m_free.notify_all();
         wakeWatcher();
     }
 
@@ -653,6 +671,7 @@ private:
     std::vector<pid_t> m_slow;   // (taken, each on one slow file)
     std::map<pid_t, quint64> m_generations;   // (the limits each was started under)
     int m_sparesStarting = 0;
+    int m_slowStarting = 0;   // (being started for a file that misbehaved before)
     std::condition_variable m_sparesDone;
     int m_live = 0;
     // The watcher of the idle workers, started with the first of them.
@@ -1525,8 +1544,16 @@ void askEach(const Request& request, const QStringList& paths, const std::vector
             const bool isLast = k >= first.size();
             const qsizetype i = isLast ? last[k - first.size()] : first[k];
             PictureIO::ClearFailure();
-            {
-                const AskingSlot slot(isLast);
+            if (isLast) {
+                // Its turn comes when no file asked first waits for a slot.
+                // It holds none while it is asked (it may run to its limits):
+                // its worker is one of those on slow files, of which no more
+                // run than the pool's most.
+                { const AskingSlot turn(true); }
+                const QScopedValueRollback last(t_askingLast, true);
+                done[i] = Call(fitted, paths.at(i), QByteArray(), out[i]);
+            } else {
+                const AskingSlot slot(false);
                 done[i] = Call(fitted, paths.at(i), QByteArray(), out[i]);
             }
             const PictureIO::Failure failure = PictureIO::LastFailure();
@@ -1965,7 +1992,7 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
     // picture, or was ended from outside while working on it.
     for (int attempt = 0;; ++attempt) {
         bool timedOut = false;
-        const Worker worker = pool.take(deadline, attempt > 0, &timedOut);
+        const Worker worker = pool.take(deadline, attempt > 0, &timedOut, t_askingLast);
         if (!worker.valid()) {
             ::close(fd);
             if (!timedOut) {
