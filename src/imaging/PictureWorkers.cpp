@@ -109,6 +109,10 @@ private:
 // Whether the calling thread asks for a file that misbehaved before: its
 // worker counts among those on slow files from the start (see Pool::take).
 thread_local bool t_askingLast = false;
+// Whether the calling thread holds a place among the workers on slow files,
+// waited for before its call (see SlowPlace), which the worker it takes then
+// fills.
+thread_local bool t_slowPlace = false;
 
 // What an answer may hold: the worker is not trusted with the program's
 // memory, so every count it sends is bounded before anything is reserved.
@@ -315,12 +319,15 @@ public:
                 endLastIdle(lock);   // (started under other limits than today's)
                 continue;
             }
-            const bool room = !slow || int(m_slow.size()) + m_slowStarting < most();
+            const bool reserved = slow && t_slowPlace;
+            const bool room = !slow || reserved || slowLocked() < most();
             if (room && !fresh && !m_idle.empty()) {
                 Worker w = m_idle.back();
                 m_idle.pop_back();
                 if (slow)
                     m_slow.push_back(w.pid);
+                if (reserved)
+                    fillSlowPlaceLocked();
                 wakeWatcher();
                 return w;
             }
@@ -342,6 +349,8 @@ public:
         ++m_live;
         if (slow)
             ++m_slowStarting;
+        if (slow && t_slowPlace)
+            fillSlowPlaceLocked();
         const quint64 generation = g_limitsGeneration.load();
         const Limits limits = CurrentLimits();
         lock.unlock();
@@ -365,6 +374,39 @@ public:
     // The workers that count against the most that run: every one not on a
     // slow file (nor being started for one).
     int regularLocked() const { return m_live - int(m_slow.size()) - m_slowStarting; }
+    // The places among the workers on slow files that are taken or promised.
+    int slowLocked() const { return int(m_slow.size()) + m_slowStarting + m_slowPromised; }
+
+public:
+    // A place among the workers on slow files for the calling thread's next
+    // worker, waited for without a bound (as a turn is) and given back by
+    // leaveSlowPlace unless a worker filled it.
+    void awaitSlowPlace()
+    {
+        std::unique_lock lock(m_mutex);
+        m_free.wait(lock, [this] { return slowLocked() < most(); });
+        ++m_slowPromised;
+        t_slowPlace = true;
+    }
+    void leaveSlowPlace()
+    {
+        if (!t_slowPlace)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            fillSlowPlaceLocked();
+        }
+        m_free.notify_all();
+    }
+
+private:
+    void fillSlowPlaceLocked()
+    {
+        --m_slowPromised;
+        t_slowPlace = false;
+    }
+
+public:
 
     // Starts one worker more, on a thread of its own, to wait idle for the
     // next exchange of a many-file question: one whose worker crashed, or
@@ -447,7 +489,7 @@ public:
     {
         {
             std::lock_guard lock(m_mutex);
-            if (int(m_slow.size()) + m_slowStarting >= most())
+            if (slowLocked() >= most())
                 return false;
             m_slow.push_back(w.pid);
         }
@@ -672,6 +714,7 @@ private:
     std::map<pid_t, quint64> m_generations;   // (the limits each was started under)
     int m_sparesStarting = 0;
     int m_slowStarting = 0;   // (being started for a file that misbehaved before)
+    int m_slowPromised = 0;   // (places waited for by askers of such files, no worker in them yet)
     std::condition_variable m_sparesDone;
     int m_live = 0;
     // The watcher of the idle workers, started with the first of them.
@@ -1545,11 +1588,15 @@ void askEach(const Request& request, const QStringList& paths, const std::vector
             const qsizetype i = isLast ? last[k - first.size()] : first[k];
             PictureIO::ClearFailure();
             if (isLast) {
-                // Its turn comes when no file asked first waits for a slot.
-                // It holds none while it is asked (it may run to its limits):
-                // its worker is one of those on slow files, of which no more
-                // run than the pool's most.
+                // Its turn comes when no file asked first waits for a slot,
+                // and a place among the workers on slow files is free (no
+                // more run than the pool's most). It holds no slot while it
+                // is asked (it may run to its limits), and its wall-clock
+                // limit counts from the place on.
                 { const AskingSlot turn(true); }
+                Pool& pool = Pool::instance();
+                pool.awaitSlowPlace();
+                const auto leave = qScopeGuard([&pool] { pool.leaveSlowPlace(); });
                 const QScopedValueRollback last(t_askingLast, true);
                 done[i] = Call(fitted, paths.at(i), QByteArray(), out[i]);
             } else {
