@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QThreadPool>
 
@@ -105,9 +106,13 @@ private:
     bool m_gave = false;
 };
 
-// Whether the calling thread asks for a file that misbehaved before: it takes
-// a worker only when no other asker waits for one.
+// Whether the calling thread asks for a file that misbehaved before: its
+// worker counts among those on slow files from the start (see Pool::take).
 thread_local bool t_askingLast = false;
+// Whether the calling thread holds a place among the workers on slow files,
+// waited for before its call (see SlowPlace), which the worker it takes then
+// fills.
+thread_local bool t_slowPlace = false;
 
 // What an answer may hold: the worker is not trusted with the program's
 // memory, so every count it sends is bounded before anything is reserved.
@@ -300,7 +305,11 @@ public:
     // newly started worker (an idle one is ended to make room for it). An
     // invalid worker when none can be started, or none came free in time
     // (`timedOut` then set).
-    Worker take(const QDeadlineTimer& deadline, bool fresh, bool* timedOut)
+    //
+    // A worker taken for a file that misbehaved before (`slow`) counts among
+    // the ones on slow files from the start: it waits for a place among those,
+    // and the files asked first keep every other place.
+    Worker take(const QDeadlineTimer& deadline, bool fresh, bool* timedOut, bool slow = false)
     {
         *timedOut = false;
         std::unique_lock lock(m_mutex);
@@ -310,15 +319,21 @@ public:
                 endLastIdle(lock);   // (started under other limits than today's)
                 continue;
             }
-            if (!fresh && !m_idle.empty()) {
+            const bool reserved = slow && t_slowPlace;
+            const bool room = !slow || reserved || slowLocked() < most();
+            if (room && !fresh && !m_idle.empty()) {
                 Worker w = m_idle.back();
                 m_idle.pop_back();
+                if (slow)
+                    m_slow.push_back(w.pid);
+                if (reserved)
+                    fillSlowPlaceLocked();
                 wakeWatcher();
                 return w;
             }
-            if (m_live - int(m_slow.size()) < most() && m_live < 2 * most())
+            if (room && (slow || regularLocked() < most()) && m_live < 2 * most())
                 break;
-            if (fresh && !m_idle.empty()) {
+            if (room && fresh && !m_idle.empty()) {
                 endLastIdle(lock);
                 continue;
             }
@@ -332,21 +347,66 @@ public:
                 m_free.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime())));
         }
         ++m_live;
+        if (slow)
+            ++m_slowStarting;
+        if (slow && t_slowPlace)
+            fillSlowPlaceLocked();
         const quint64 generation = g_limitsGeneration.load();
         const Limits limits = CurrentLimits();
         lock.unlock();
         Worker w = start(limits, deadline);
         lock.lock();
+        if (slow)
+            --m_slowStarting;
         if (!w.valid()) {
             --m_live;
-            m_free.notify_one();
+            m_free.notify_all();
             *timedOut = deadline.hasExpired();
             return Worker();
         }
         m_pids.push_back(w.pid);
+        if (slow)
+            m_slow.push_back(w.pid);
         m_generations[w.pid] = generation;
         return w;
     }
+
+    // The workers that count against the most that run: every one not on a
+    // slow file (nor being started for one).
+    int regularLocked() const { return m_live - int(m_slow.size()) - m_slowStarting; }
+    // The places among the workers on slow files that are taken or promised.
+    int slowLocked() const { return int(m_slow.size()) + m_slowStarting + m_slowPromised; }
+
+public:
+    // A place among the workers on slow files for the calling thread's next
+    // worker, waited for without a bound (as a turn is) and given back by
+    // leaveSlowPlace unless a worker filled it.
+    void awaitSlowPlace()
+    {
+        std::unique_lock lock(m_mutex);
+        m_free.wait(lock, [this] { return slowLocked() < most(); });
+        ++m_slowPromised;
+        t_slowPlace = true;
+    }
+    void leaveSlowPlace()
+    {
+        if (!t_slowPlace)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            fillSlowPlaceLocked();
+        }
+        m_free.notify_all();
+    }
+
+private:
+    void fillSlowPlaceLocked()
+    {
+        --m_slowPromised;
+        t_slowPlace = false;
+    }
+
+public:
 
     // Starts one worker more, on a thread of its own, to wait idle for the
     // next exchange of a many-file question: one whose worker crashed, or
@@ -359,7 +419,7 @@ public:
             return;
         {
             std::lock_guard lock(m_mutex);
-            if (!m_idle.empty() || m_sparesStarting > 0 || m_live - int(m_slow.size()) >= most()
+            if (!m_idle.empty() || m_sparesStarting > 0 || regularLocked() >= most()
                 || m_live >= 2 * most())
                 return;
             ++m_live;
@@ -375,7 +435,7 @@ public:
                 if (!w.valid()) {
                     --m_live;
                     --m_sparesStarting;
-                    m_free.notify_one();
+                    m_free.notify_all();
                     m_sparesDone.notify_all();
                     return;
                 }
@@ -393,7 +453,7 @@ public:
                 --m_sparesStarting;
                 --m_live;
             }
-            m_free.notify_one();
+            m_free.notify_all();
             m_sparesDone.notify_all();
         }
     }
@@ -405,7 +465,7 @@ public:
         m_slow.erase(std::remove(m_slow.begin(), m_slow.end(), w.pid), m_slow.end());
         m_idle.push_back(w);
         reapIdleLocked();
-        m_free.notify_one();
+        m_free.notify_all();
         watchIdleLocked();
         wakeWatcher();
     }
@@ -429,7 +489,7 @@ public:
     {
         {
             std::lock_guard lock(m_mutex);
-            if (int(m_slow.size()) >= most())
+            if (slowLocked() >= most())
                 return false;
             m_slow.push_back(w.pid);
         }
@@ -527,7 +587,7 @@ private:
         m_pids.erase(std::remove(m_pids.begin(), m_pids.end(), pid), m_pids.end());
         m_slow.erase(std::remove(m_slow.begin(), m_slow.end(), pid), m_slow.end());
         m_looked.erase(std::remove(m_looked.begin(), m_looked.end(), pid), m_looked.end());
-        m_free.notify_one();
+        m_free.notify_all();
         wakeWatcher();
     }
 
@@ -653,6 +713,8 @@ private:
     std::vector<pid_t> m_slow;   // (taken, each on one slow file)
     std::map<pid_t, quint64> m_generations;   // (the limits each was started under)
     int m_sparesStarting = 0;
+    int m_slowStarting = 0;   // (being started for a file that misbehaved before)
+    int m_slowPromised = 0;   // (places waited for by askers of such files, no worker in them yet)
     std::condition_variable m_sparesDone;
     int m_live = 0;
     // The watcher of the idle workers, started with the first of them.
@@ -1525,8 +1587,20 @@ void askEach(const Request& request, const QStringList& paths, const std::vector
             const bool isLast = k >= first.size();
             const qsizetype i = isLast ? last[k - first.size()] : first[k];
             PictureIO::ClearFailure();
-            {
-                const AskingSlot slot(isLast);
+            if (isLast) {
+                // Its turn comes when no file asked first waits for a slot,
+                // and a place among the workers on slow files is free (no
+                // more run than the pool's most). It holds no slot while it
+                // is asked (it may run to its limits), and its wall-clock
+                // limit counts from the place on.
+                { const AskingSlot turn(true); }
+                Pool& pool = Pool::instance();
+                pool.awaitSlowPlace();
+                const auto leave = qScopeGuard([&pool] { pool.leaveSlowPlace(); });
+                const QScopedValueRollback last(t_askingLast, true);
+                done[i] = Call(fitted, paths.at(i), QByteArray(), out[i]);
+            } else {
+                const AskingSlot slot(false);
                 done[i] = Call(fitted, paths.at(i), QByteArray(), out[i]);
             }
             const PictureIO::Failure failure = PictureIO::LastFailure();
@@ -1965,7 +2039,7 @@ bool Call(const Request& request, const QString& path, const QByteArray& bytes, 
     // picture, or was ended from outside while working on it.
     for (int attempt = 0;; ++attempt) {
         bool timedOut = false;
-        const Worker worker = pool.take(deadline, attempt > 0, &timedOut);
+        const Worker worker = pool.take(deadline, attempt > 0, &timedOut, t_askingLast);
         if (!worker.valid()) {
             ::close(fd);
             if (!timedOut) {

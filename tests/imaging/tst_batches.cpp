@@ -145,6 +145,7 @@ private slots:
     void filesAfterABadOneNotHeldBack_data();
     void filesAfterABadOneNotHeldBack();
     void moreSlowFilesThanWorkersHoldNoSoundBack();
+    void filesAskedLastHoldNoSoundFileBack();
     void workerOfOtherLimitsTakesNoPicture();
 
 private:
@@ -734,6 +735,70 @@ void TestBatches::moreSlowFilesThanWorkersHoldNoSoundBack()
         } else {
             QVERIFY2(answered[i] && answers[i].ok && answers[i].images.size() == 1, qPrintable(paths[i]));
         }
+    }
+}
+
+// Files that misbehaved before, asked again by as many callers as the pool
+// runs workers, each stalling: a caller that asks for sound files meanwhile
+// has them at once, not when the stalls meet their limits.
+void TestBatches::filesAskedLastHoldNoSoundFileBack()
+{
+    PictureWorkers::EndIdleWorkers();
+    const int most = qMax(2, QThread::idealThreadCount());
+    QStringList stalls;
+    for (int k = 0; k < most; ++k) {
+        stalls << writeFile(QStringLiteral("last-stall-%1.jpg").arg(k),
+                            QByteArray("zk-test:stall") + QByteArray(64, char(k)));
+        QVERIFY(!stalls.last().isEmpty());
+    }
+    {
+        // (each stalls once past a short wall-clock limit: misbehaved before)
+        Request quick = decodeRequest({QSize(40, 30)});
+        quick.wallMilliseconds = 1500;
+        QList<Answer> answers;
+        QList<bool> answered;
+        QVERIFY(PictureWorkers::CallTogether(quick, stalls, answers, answered));
+        for (const QString& stall : stalls)
+            QVERIFY2(PictureWorkers::MisbehavedBefore(stall), qPrintable(stall));
+    }
+    PictureWorkers::SetLimits({PictureWorkers::DefaultLimits().memoryBytes, 600, 600'000});
+    const Request request = decodeRequest({QSize(40, 30)});
+    const auto stalling = [] {
+        int n = 0;
+        for (pid_t pid : PictureWorkers::Pids())
+            n += stalled(pid) ? 1 : 0;
+        return n;
+    };
+    std::vector<std::unique_ptr<AskingTogether>> asked;
+    for (const QString& stall : stalls)
+        asked.push_back(std::make_unique<AskingTogether>(request, QStringList{stall}));
+    QVERIFY(QTest::qWaitFor([&] { return stalling() == most; }, 300'000));
+
+    PictureAnswers::Clear();
+    const QStringList sound = {fixture(QStringLiteral("photo.jpg")), fixture(QStringLiteral("logo.png")),
+                               fixture(QStringLiteral("picture.bmp")), fixture(QStringLiteral("picture.tif"))};
+    AskingTogether asking(request, sound);
+    QDeadlineTimer bound(120'000);
+    while (asking.running() && !bound.hasExpired()) {
+    }
+    const bool soundFirst = !asking.running();
+    const int stillStalling = stalling();
+    // (the stalls ended from outside: each is asked once more, and stalls again)
+    QDeadlineTimer ended(300'000);
+    for (auto& a : asked)
+        while (a->running() && !ended.hasExpired())
+            for (pid_t pid : PictureWorkers::Pids())
+                if (stalled(pid))
+                    ::kill(pid, SIGKILL);
+    QVERIFY(soundFirst);
+    QCOMPARE(stillStalling, most);
+    QVERIFY(asking.result());
+    for (int i = 0; i < sound.size(); ++i)
+        QVERIFY2(asking.answered[i] && asking.answers[i].ok && asking.answers[i].images.size() == 1, qPrintable(sound[i]));
+    for (auto& a : asked) {
+        QVERIFY(!a->running());
+        QVERIFY(a->result());
+        QVERIFY(!a->answered.first());
     }
 }
 
