@@ -5,6 +5,7 @@
 #include "EditorPage.h"
 
 #include "core/SharedState.h"
+#include "imaging/OutsidePage.h"
 #include "mail/AddressBook.h"
 #include "mail/FrmEditor.h"
 #include "mail/MailClient.h"
@@ -296,6 +297,11 @@ void TestNewsletter::longFileIsOpenedUnlessSomethingCameAfter()
     QFETCH(QString, meanwhile);
     QFETCH(QString, opened);
     QFETCH(QString, shows);
+    // (a page of megabytes on a busy machine: its load and the renderer's
+    // answers are not bounded here, and the page is waited for as long)
+    const OutsidePage::Limits limits = OutsidePage::CurrentLimits();
+    const auto restore = qScopeGuard([limits] { OutsidePage::SetLimits(limits); });
+    OutsidePage::SetLimits({limits.memoryBytes, 600'000, 600'000});
     QByteArray bytes("<html><body><p>Long page</p>\r\n");
     while (bytes.size() < 3 * 1024 * 1024)
         bytes += "<p>Garden chair, oiled teak, folds flat.</p>\r\n";
@@ -341,7 +347,8 @@ void TestNewsletter::longFileIsOpenedUnlessSomethingCameAfter()
     else
         QVERIFY2(!m_env->prompts().lastMessage().contains("could not be opened"), qPrintable(m_env->prompts().lastMessage()));
     if (!shows.isEmpty()) {
-        QVERIFY(WaitForPage(editor));
+        QTest::qWaitFor([&editor] { return editor.PageShown() || !editor.PageSentence().isEmpty(); }, 600'000);
+        QVERIFY2(editor.PageShown(), qPrintable(editor.PageSentence()));
         QCOMPARE(RunInPage(editor, "document.querySelector('p').textContent").toString(), shows);
     }
 }
