@@ -566,8 +566,8 @@ private slots:
         f->writePicture(QStringLiteral("p/b.jpg"));
         QSize size;
         QVERIFY(PictureIO::ReadHeader(f->drivePath(QStringLiteral("p/a.jpg")), size));   // a worker is started
-        StoppedWorkers stopped;   // the run's yields stop any worker started meanwhile
-        stopped.stopNew();
+        StoppedWorkers stopped;   // (a worker started meanwhile waits too)
+        stopped.start();
         QVERIFY(!stopped.pids.isEmpty());
 
         ImportPageTable t;
@@ -579,7 +579,6 @@ private slots:
         qint64 longest = 0;
         ImportRun::Hooks hooks;
         hooks.yield = [&] {
-            stopped.stopNew();
             longest = qMax(longest, sinceTurn.restart());
             if (running.elapsed() > 1500) run.requestStop();
         };
