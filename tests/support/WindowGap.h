@@ -15,10 +15,17 @@
 //   their own.
 // The time the window thread ran on a core always counts. On a quiet machine
 // the three are the same; where the kernel keeps no such counts, too.
+//
+// A held stretch past the bound is told on the test's output with where the
+// window thread was, as the sampling thread saw it meanwhile (its state, the
+// kernel function it waited in and its system call), so that a stretch the
+// thread slept through says what it slept on.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QObject>
 #include <QTimer>
 
@@ -123,7 +130,7 @@ private:
         treeWaits(qint64(::getppid()), last);
         qint64 total = 0;
         std::unique_lock lock(m_mutex);
-        m_samples.push_back({NowNs(), 0});
+        m_samples.push_back({NowNs(), 0, QByteArray()});
         while (!m_wake.wait_for(lock, std::chrono::milliseconds(40), [this] { return m_stop; })) {
             lock.unlock();
             QHash<qint64, qint64> now;
@@ -131,10 +138,49 @@ private:
             for (auto it = now.cbegin(); it != now.cend(); ++it)
                 total += qMax<qint64>(0, it.value() - last.value(it.key(), 0));
             last = std::move(now);
+            const QByteArray where = windowThreadWhere();
             const qint64 at = NowNs();
             lock.lock();
-            m_samples.push_back({at, total});
+            m_samples.push_back({at, total, where});
         }
+    }
+
+    // Where the window thread is now: its state, the kernel function it waits
+    // in and its system call (the number; "running" when it runs).
+    QByteArray windowThreadWhere() const
+    {
+        const QString task = QStringLiteral("/proc/self/task/%1/").arg(m_windowThread);
+        const auto read = [&task](const char* name) {
+            QFile file(task + QLatin1String(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll().simplified() : QByteArray("?");
+        };
+        const QByteArray stat = read("stat");
+        const qsizetype close = stat.lastIndexOf(')');
+        const QByteArray state = close >= 0 ? stat.mid(close + 2, 1) : QByteArray("?");
+        return state + ' ' + read("wchan") + ' ' + read("syscall").split(' ').value(0);
+    }
+
+    // Tells where the window thread was between `fromNs` and `toNs`, by the
+    // samples taken meanwhile, the most frequent first.
+    void tellWhere(qint64 held, qint64 ranMs, qint64 gap, qint64 fromNs, qint64 toNs)
+    {
+        QHash<QByteArray, int> seen;
+        {
+            std::lock_guard lock(m_mutex);
+            for (const Sample& s : m_samples)
+                if (s.atNs > fromNs && s.atNs <= toNs)
+                    ++seen[s.where];
+        }
+        QList<QPair<int, QByteArray>> counted;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            counted.append({it.value(), it.key()});
+        std::sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        QByteArray where;
+        for (const auto& [count, place] : counted)
+            where += (where.isEmpty() ? "" : ", ") + place + " x" + QByteArray::number(count);
+        qInfo("the window thread held %lld ms (%lld ms on a core, %lld ms in all); where it was, 40 ms apart "
+              "(state, wait, system call): %s",
+              held, ranMs, gap, where.isEmpty() ? "not seen" : where.constData());
     }
 
     // The run-queue waits of the threads around the test from about `fromNs`
@@ -150,9 +196,9 @@ private:
             if (s.atNs <= toNs)
                 upTo = s.waitedNs;
         }
-        // (Samples a second older than this tick are no longer needed.)
+        // (Samples before the last tick but one are no longer needed.)
         const auto old = std::find_if(m_samples.begin(), m_samples.end(),
-                                      [toNs](const Sample& s) { return s.atNs >= toNs - 1'000'000'000; });
+                                      [fromNs](const Sample& s) { return s.atNs >= fromNs; });
         if (old - m_samples.begin() > 1)
             m_samples.erase(m_samples.begin(), old - 1);
         return before >= 0 && upTo >= before ? upTo - before : 0;
@@ -173,6 +219,8 @@ private:
             const qint64 othersMs = gap >= 50 ? othersWaitedNs(m_atNs, at) / 1'000'000 : 0;
             held = ranMs + qMax<qint64>(0, slept - othersMs);
         }
+        if (held >= kBoundMs)
+            tellWhere(held, ranMs, gap, m_atNs, at);
         if (held > m_longestHeld)
             m_longestHeldRan = ranMs;
         m_waitedNs = waited;
@@ -185,6 +233,7 @@ private:
     struct Sample {
         qint64 atNs;
         qint64 waitedNs;
+        QByteArray where;   // (see windowThreadWhere)
     };
 
     const qint64 m_windowThread;
