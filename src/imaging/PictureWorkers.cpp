@@ -110,8 +110,8 @@ private:
 // worker counts among those on slow files from the start (see Pool::take).
 thread_local bool t_askingLast = false;
 // Whether the calling thread holds a place among the workers on slow files,
-// waited for before its call (see SlowPlace), which the worker it takes then
-// fills.
+// waited for before its call (see Pool::awaitSlowPlace), which the worker it
+// takes then fills.
 thread_local bool t_slowPlace = false;
 
 // What an answer may hold: the worker is not trusted with the program's
@@ -312,6 +312,7 @@ public:
     Worker take(const QDeadlineTimer& deadline, bool fresh, bool* timedOut, bool slow = false)
     {
         *timedOut = false;
+        const bool reserved = slow && t_slowPlace;
         std::unique_lock lock(m_mutex);
         for (;;) {
             reapIdleLocked();
@@ -319,7 +320,6 @@ public:
                 endLastIdle(lock);   // (started under other limits than today's)
                 continue;
             }
-            const bool reserved = slow && t_slowPlace;
             const bool room = !slow || reserved || slowLocked() < most();
             if (room && !fresh && !m_idle.empty()) {
                 Worker w = m_idle.back();
@@ -349,7 +349,7 @@ public:
         ++m_live;
         if (slow)
             ++m_slowStarting;
-        if (slow && t_slowPlace)
+        if (reserved)
             fillSlowPlaceLocked();
         const quint64 generation = g_limitsGeneration.load();
         const Limits limits = CurrentLimits();
@@ -377,7 +377,6 @@ public:
     // The places among the workers on slow files that are taken or promised.
     int slowLocked() const { return int(m_slow.size()) + m_slowStarting + m_slowPromised; }
 
-public:
     // A place among the workers on slow files for the calling thread's next
     // worker, waited for without a bound (as a turn is) and given back by
     // leaveSlowPlace unless a worker filled it.
@@ -398,15 +397,6 @@ public:
         }
         m_free.notify_all();
     }
-
-private:
-    void fillSlowPlaceLocked()
-    {
-        --m_slowPromised;
-        t_slowPlace = false;
-    }
-
-public:
 
     // Starts one worker more, on a thread of its own, to wait idle for the
     // next exchange of a many-file question: one whose worker crashed, or
@@ -565,6 +555,14 @@ private:
             else
                 qWarning("The picture worker %s did not say it was ready: pictures are not judged.", kProgramName);
         });
+    }
+
+    // The calling thread's promised place among the workers on slow files
+    // is filled (by the worker it took) or given back.
+    void fillSlowPlaceLocked()
+    {
+        --m_slowPromised;
+        t_slowPlace = false;
     }
 
     // Ends the idle worker given back last (`lock` holds m_mutex, and is
