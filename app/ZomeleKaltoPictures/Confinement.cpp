@@ -487,12 +487,18 @@ void serve(int fd)
     g_served.store(fd, std::memory_order_release);
 }
 
-}  // namespace
-
-void InstallConfinement()
+void enterOwnNamespaces()
 {
     g_namespaces = enterNamespaces();
-    WorkerSandbox::Install({serve, confine});
+}
+
+}  // namespace
+
+void InstallConfinement(bool namespacesNow)
+{
+    if (namespacesNow)
+        enterOwnNamespaces();
+    WorkerSandbox::Install({serve, confine, enterOwnNamespaces});
 }
 
 // ---- The C library's functions, as the decoders' libraries call them -------

@@ -11,6 +11,10 @@
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--starter") == 0) {
+        InstallConfinement(false);
+        return PictureWorkers::ServeStarter(argc, argv);
+    }
     if (argc < 2 || std::strcmp(argv[1], "--serve") != 0) {
         std::fprintf(stderr, "%s is started by ZomeleKalto and Tabulex to read pictures.\n",
                      PictureWorkers::kProgramName);

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -43,6 +44,7 @@
 #include <malloc.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -290,6 +292,226 @@ int memoryFileOf(const QByteArray& bytes)
 
 using Worker = WorkerProcess::Process;
 
+// ---- The starter -----------------------------------------------------------
+//
+// A worker started from nothing loads some sixty libraries and tries every
+// decoder before it confines itself: about 80 ms of CPU time, paid again for
+// each worker that a bad file ends. A starter (the helper program run once
+// with --starter) loads them once, never confined and never handed a
+// picture, and forks each new worker from itself; the new worker limits
+// itself, enters namespaces of its own, confines itself and says it is ready
+// as one started from nothing does. Only the starter may reap its workers,
+// and it does so when told, after the program saw the worker end through its
+// process descriptor. Its workers end with it; how one of them ended is then
+// not known, and is taken as an end from outside (no verdict). When no
+// starter can be had (a worker program that does not serve as one, a
+// system without process descriptors), workers are started from nothing.
+
+class Starter final : public WorkerProcess::Parent {
+public:
+    explicit Starter(const Worker& self) : m_self(self) {}
+    ~Starter() override { WorkerProcess::End(m_self); }
+
+    pid_t pid() const { return m_self.pid; }
+
+    bool gone()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_gone;
+    }
+
+    // A worker forked with `limits`, not yet ready; an invalid one when the
+    // starter did not fork one within `deadline`.
+    Worker fork(const Limits& limits, const QDeadlineTimer& deadline, const std::shared_ptr<Starter>& self)
+    {
+        int sv[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+            return Worker();
+        qint64 value = -1;
+        {
+            std::lock_guard lock(m_mutex);
+            const QByteArray ask = "fork " + QByteArray::number(++m_seq) + ' ' + QByteArray::number(limits.memoryBytes)
+                                   + ' ' + QByteArray::number(limits.cpuSeconds);
+            if (!m_gone && WorkerProcess::SendFrame(m_self.sock, ask, {sv[1]}))
+                (void)answerLocked(deadline, value);
+            else
+                goneLocked();
+        }
+        ::close(sv[1]);
+        Worker w;
+        w.pid = pid_t(value);
+        w.sock = sv[0];
+        w.parent = self;
+        if (value > 0)
+            w.pidfd = int(::syscall(SYS_pidfd_open, w.pid, 0));
+        if (value <= 0 || w.pidfd < 0) {
+            // (A worker forked but not to be watched is ended.)
+            if (value > 0)
+                ::kill(w.pid, SIGKILL);   // (not reaped yet: the number is its own)
+            ::close(sv[0]);
+            if (value > 0)
+                reap(w.pid);
+            return Worker();
+        }
+        return w;
+    }
+
+    int reap(pid_t pid) override
+    {
+        std::lock_guard lock(m_mutex);
+        qint64 status = -1;
+        const QByteArray ask = "reap " + QByteArray::number(++m_seq) + ' ' + QByteArray::number(pid);
+        // (It answers at once: the worker has ended.)
+        if (m_gone || !WorkerProcess::SendFrame(m_self.sock, ask)
+            || !answerLocked(QDeadlineTimer(kStarterBoundMs), status)) {
+            goneLocked();
+            return SIGKILL;   // (as a wait status: killed by its parent's end)
+        }
+        return status == -1 ? SIGKILL : int(status);
+    }
+
+    void letGo(pid_t pid) override
+    {
+        std::lock_guard lock(m_mutex);
+        const QByteArray ask = "reap " + QByteArray::number(++m_seq) + ' ' + QByteArray::number(pid);
+        if (!m_gone && !WorkerProcess::SendFrame(m_self.sock, ask))
+            goneLocked();   // (its answer is read past by the next ask)
+    }
+
+private:
+    // How long the starter may take to answer a reap or to end.
+    static constexpr int kStarterBoundMs = 30'000;
+
+    // The answer to the ask numbered m_seq (answers to earlier asks that
+    // were let go are read past). False when none came within `deadline`;
+    // a starter whose stream ended or broke is gone.
+    bool answerLocked(const QDeadlineTimer& deadline, qint64& value)
+    {
+        for (;;) {
+            QByteArray said;
+            QList<int> fds;
+            if (!WorkerProcess::RecvFrame(m_self.sock, said, &fds, deadline)) {
+                if (!deadline.hasExpired() || WorkerProcess::PeerEnded(m_self.sock))
+                    goneLocked();
+                return false;
+            }
+            for (int fd : fds)
+                ::close(fd);
+            const qsizetype space = said.indexOf(' ');
+            bool okSeq = false, okValue = false;
+            const qint64 seq = said.left(space).toLongLong(&okSeq);
+            value = said.mid(space + 1).toLongLong(&okValue);
+            if (space < 0 || !okSeq || !okValue || seq > m_seq) {
+                goneLocked();
+                return false;
+            }
+            if (seq == m_seq)
+                return true;
+        }
+    }
+
+    // The starter is ended (its workers end with it) and never asked again.
+    void goneLocked()
+    {
+        if (m_gone)
+            return;
+        m_gone = true;
+        WorkerProcess::End(m_self);
+        m_self.sock = -1;
+        m_self.pid = -1;
+    }
+
+    std::mutex m_mutex;
+    Worker m_self;
+    qint64 m_seq = 0;
+    bool m_gone = false;
+};
+
+// The starters, one for each worker program and environment (a worker sees
+// the environment of when it was started): the one in use now, one being
+// started, or none to be had for that program.
+struct Starters {
+    std::mutex mutex;
+    struct Entry {
+        std::shared_ptr<Starter> starter;
+        bool starting = false;
+        bool refused = false;
+    };
+    std::map<QByteArray, Entry> entries;
+    QByteArray latest;
+
+    static Starters& instance()
+    {
+        static Starters* all = new Starters;   // (never destroyed, as the pool)
+        return *all;
+    }
+
+    static QByteArray keyOf(const QByteArray& program)
+    {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(program);
+        for (char** e = environ; e && *e; ++e)
+            hash.addData(QByteArrayView(*e, qsizetype(std::strlen(*e)) + 1));
+        return hash.result();
+    }
+
+    // The starter to fork a worker of `program` from, started now when none
+    // runs (waiting for it at most until `deadline`); none while another
+    // thread starts it, or when none can be had.
+    std::shared_ptr<Starter> forProgram(const QByteArray& program, const QDeadlineTimer& deadline)
+    {
+        const QByteArray key = keyOf(program);
+        {
+            std::lock_guard lock(mutex);
+            Entry& e = entries[key];
+            if (e.refused || e.starting)
+                return nullptr;
+            if (e.starter && !e.starter->gone())
+                return e.starter;
+            e.starter.reset();
+            e.starting = true;
+        }
+        Worker self = WorkerProcess::Spawn(program, {QByteArrayLiteral("--starter"), QByteArray::number(kSocketFd)},
+                                           kSocketFd);
+        QByteArray said;
+        int passed = -1;
+        const QDeadlineTimer bound = qMin(deadline, QDeadlineTimer(30'000));
+        const bool ready = self.valid() && recvFrame(self.sock, said, &passed, bound) && passed < 0
+                           && said == kReadyWord;
+        if (passed >= 0)
+            ::close(passed);
+        const bool late = self.valid() && !ready && bound.hasExpired() && !WorkerProcess::PeerEnded(self.sock);
+        if (!ready && self.valid())
+            WorkerProcess::End(self);
+        std::shared_ptr<Starter> made = ready ? std::make_shared<Starter>(self) : nullptr;
+        std::vector<std::shared_ptr<Starter>> dropped;   // (ended outside the lock, once unused)
+        std::lock_guard lock(mutex);
+        Entry& e = entries[key];
+        e.starting = false;
+        // (One that cannot serve as a starter is not asked again; one that
+        // was only late is.)
+        e.refused = !ready && !late;
+        e.starter = made;
+        if (made) {
+            // The starters of other environments are let go: each ends
+            // once no worker forked from it runs.
+            for (auto& [other, entry] : entries)
+                if (other != key && entry.starter)
+                    dropped.push_back(std::move(entry.starter));
+            latest = key;
+        }
+        return made;
+    }
+
+    pid_t latestPid()
+    {
+        std::lock_guard lock(mutex);
+        const auto it = entries.find(latest);
+        return it != entries.end() && it->second.starter && !it->second.starter->gone() ? it->second.starter->pid()
+                                                                                          : -1;
+    }
+};
+
 class Pool {
 public:
     static Pool& instance()
@@ -519,11 +741,15 @@ private:
         const QString program = ProgramPath();
         if (program.isEmpty())
             return Worker();
-        const Worker w = WorkerProcess::Spawn(QFile::encodeName(program),
-                                              {QByteArrayLiteral("--serve"), QByteArray::number(kSocketFd),
-                                               QByteArray::number(limits.memoryBytes),
-                                               QByteArray::number(limits.cpuSeconds)},
-                                              kSocketFd);
+        const QByteArray path = QFile::encodeName(program);
+        Worker w;
+        if (const std::shared_ptr<Starter> starter = Starters::instance().forProgram(path, deadline))
+            w = starter->fork(limits, deadline, starter);
+        if (!w.valid())
+            w = WorkerProcess::Spawn(path,
+                                     {QByteArrayLiteral("--serve"), QByteArray::number(kSocketFd),
+                                      QByteArray::number(limits.memoryBytes), QByteArray::number(limits.cpuSeconds)},
+                                     kSocketFd);
         if (!w.valid())
             return w;
         QByteArray said;
@@ -1984,6 +2210,11 @@ QList<pid_t> Pids()
     return Pool::instance().pids();
 }
 
+pid_t StarterPid()
+{
+    return Starters::instance().latestPid();
+}
+
 void EndIdleWorkers()
 {
     Pool::instance().endIdle();
@@ -2232,6 +2463,10 @@ bool CallTogether(const Request& request, const QStringList& paths, QList<Answer
     return true;
 }
 
+namespace {
+int serveRequests(int sock, int cpu);
+}  // namespace
+
 int Serve(int argc, char** argv)
 {
     if (argc < 5)
@@ -2253,6 +2488,98 @@ int Serve(int argc, char** argv)
         std::fprintf(stderr, "%s: the worker cannot be confined; it serves no picture.\n", kProgramName);
         return kNotConfinedExit;
     }
+    return serveRequests(sock, cpu);
+}
+
+int ServeStarter(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    const int control = std::atoi(argv[2]);
+    // No memory limit here: each worker forked sets its own.
+    WorkerProcess::LimitThisWorker(0, control);
+    RunInProcess();
+    QCoreApplication app(argc, argv);
+    WorkerSandbox::Prepare();
+    // Only a process of one thread can be forked whole.
+    if (QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 1) {
+        std::fprintf(stderr, "%s: the starter runs threads; workers are started on their own.\n", kProgramName);
+        return kNotConfinedExit;
+    }
+    if (!sendFrame(control, QByteArray(kReadyWord), -1))
+        return 0;
+    const pid_t self = ::getpid();
+    std::vector<pid_t> children;
+    for (;;) {
+        QByteArray payload;
+        QList<int> fds;
+        if (!WorkerProcess::RecvFrame(control, payload, &fds, QDeadlineTimer(QDeadlineTimer::Forever)))
+            return 0;   // the program ended (its workers end with this one)
+        // "fork SEQ MEMORY CPU" with the new worker's socket, "reap SEQ PID";
+        // each answered with "SEQ VALUE".
+        const QList<QByteArray> words = payload.split(' ');
+        bool ok = words.size() >= 3;
+        const qint64 seq = ok ? words.at(1).toLongLong(&ok) : 0;
+        if (ok && words.at(0) == "fork" && words.size() == 4 && fds.size() == 1) {
+            bool okMemory = false, okCpu = false;
+            const qint64 memory = words.at(2).toLongLong(&okMemory);
+            const int cpu = words.at(3).toInt(&okCpu);
+            pid_t pid = -1;
+            if (okMemory && okCpu)
+                pid = ::fork();
+            if (pid == 0) {
+                // The new worker: it ends with the starter, limits itself,
+                // enters namespaces of its own and confines itself, as one
+                // started from nothing does.
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (::getppid() != self)
+                    ::_exit(0);
+                const int sock = fds.at(0);
+                WorkerProcess::LimitThisWorker(WorkerSandbox::NoMemoryLimit() ? 0 : memory, sock);
+                WorkerSandbox::EnterNamespaces();
+                if (!WorkerSandbox::Confine()) {
+                    std::fprintf(stderr, "%s: the worker cannot be confined; it serves no picture.\n", kProgramName);
+                    return kNotConfinedExit;
+                }
+                return serveRequests(sock, cpu);
+            }
+            ::close(fds.at(0));
+            if (pid > 0)
+                children.push_back(pid);
+            if (!sendFrame(control, QByteArray::number(seq) + ' ' + QByteArray::number(pid), -1))
+                return 0;
+            continue;
+        }
+        for (int passed : fds)
+            ::close(passed);
+        if (ok && words.at(0) == "reap" && words.size() == 3) {
+            // Only a worker of its own, which has ended (the program waited
+            // for its end): a number that is not one is left alone.
+            const pid_t pid = pid_t(words.at(2).toLongLong(&ok));
+            int status = -1;
+            const auto it = std::find(children.begin(), children.end(), pid);
+            if (ok && it != children.end()) {
+                pid_t r;
+                while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+                }
+                if (r != pid)
+                    status = -1;
+                children.erase(it);
+            }
+            if (!sendFrame(control, QByteArray::number(seq) + ' ' + QByteArray::number(status), -1))
+                return 0;
+            continue;
+        }
+        return 3;
+    }
+}
+
+namespace {
+
+// Says the worker is ready, then serves the program's requests on `sock`
+// until the program ends.
+int serveRequests(int sock, int cpu)
+{
     // Confined, its decoders loaded: only now does the program hand it a
     // picture, and only an end from here on can be a verdict on one.
     if (!sendFrame(sock, QByteArray(kReadyWord), -1))
@@ -2302,5 +2629,7 @@ int Serve(int argc, char** argv)
             return 4;
     }
 }
+
+}  // namespace
 
 }  // namespace PictureWorkers

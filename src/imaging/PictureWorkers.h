@@ -88,6 +88,16 @@ void EndIdleWorkers();
 // descriptor, the memory limit in bytes and the CPU limit in seconds.
 int Serve(int argc, char** argv);
 
+// The helper program as a starter: argv[1] "--starter", the socket's
+// descriptor. It loads what decoding needs once and forks each new worker
+// from itself (the pool asks it), reaping them when told; it ends when the
+// program closes the socket, and its workers end with it.
+int ServeStarter(int argc, char** argv);
+
+// The starter the pool forks its workers from now (its process id; -1: none
+// runs), for tests.
+pid_t StarterPid();
+
 // ---- The requests (used by PictureIO and the FreeImage binding) ----------
 
 enum class Op : quint32 {

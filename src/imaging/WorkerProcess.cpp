@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,10 +210,26 @@ Process Spawn(const QByteArray& program, const QList<QByteArray>& arguments, int
     return p;
 }
 
+namespace {
+
+// The process behind `pidfd` ended (or `milliseconds` passed; -1: no bound).
+bool PidfdEnded(int pidfd, int milliseconds)
+{
+    pollfd p{pidfd, POLLIN, 0};
+    int r;
+    while ((r = ::poll(&p, 1, milliseconds)) < 0 && errno == EINTR) {
+    }
+    return r != 0;   // (an error: no process to wait for)
+}
+
+}  // namespace
+
 bool Alive(const Process& process)
 {
     if (process.pid <= 0)
         return false;
+    if (process.parent)
+        return process.pidfd >= 0 && !PidfdEnded(process.pidfd, 0);
     int st = 0;
     pid_t r;
     while ((r = ::waitpid(process.pid, &st, WNOHANG)) < 0 && errno == EINTR) {
@@ -222,6 +239,17 @@ bool Alive(const Process& process)
 
 int End(const Process& process)
 {
+    if (process.parent) {
+        // Ended through its descriptor, waited for here, reaped by its parent.
+        if (process.pidfd >= 0) {
+            ::syscall(SYS_pidfd_send_signal, process.pidfd, SIGKILL, nullptr, 0);
+            PidfdEnded(process.pidfd, -1);
+            ::close(process.pidfd);
+        }
+        if (process.sock >= 0)
+            ::close(process.sock);
+        return process.parent->reap(process.pid);
+    }
     if (process.pid > 0)
         ::kill(process.pid, SIGKILL);
     if (process.sock >= 0)
@@ -248,6 +276,11 @@ void Close(const Process& process)
 {
     if (process.sock >= 0)
         ::close(process.sock);
+    if (process.parent) {
+        if (process.pidfd >= 0)
+            ::close(process.pidfd);
+        process.parent->letGo(process.pid);
+    }
 }
 
 void LimitThisWorker(qint64 memoryBytes, int keep)

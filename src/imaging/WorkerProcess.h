@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+#include <memory>
+
 namespace WorkerProcess {
 
 // The most bytes one frame may carry.
@@ -27,9 +29,26 @@ bool SendFrame(int sock, const QByteArray& payload, const QList<int>& fds = {});
 // frame past kMaxFrameBytes or the deadline; nothing is then left open.
 bool RecvFrame(int sock, QByteArray& payload, QList<int>* fds, const QDeadlineTimer& deadline);
 
+// The parent of processes that a helper of the program's own forked (a
+// starter): only it may reap them, and it reaps one only when told.
+class Parent {
+public:
+    virtual ~Parent() = default;
+    // Reaps the process `pid`, which has ended: its wait status, or that of
+    // SIGKILL when the parent cannot tell it (its processes end with it).
+    virtual int reap(pid_t pid) = 0;
+    // Has the process `pid`, found ended, reaped later, without waiting.
+    virtual void letGo(pid_t pid) = 0;
+};
+
 struct Process {
     pid_t pid = -1;
     int sock = -1;
+    // Set for a process forked by a starter: a descriptor of the process
+    // (pidfd) that signals and waits go through, as its number may be
+    // another's once its parent reaped it.
+    int pidfd = -1;
+    std::shared_ptr<Parent> parent;
     bool valid() const { return pid > 0 && sock >= 0; }
 };
 
@@ -40,8 +59,9 @@ struct Process {
 Process Spawn(const QByteArray& program, const QList<QByteArray>& arguments, int childSocketFd,
               const QList<QByteArray>& environment = {});
 
-// Whether the process still runs. One that ended is reaped here: the caller
-// then lets it go with Close, never End (its number may be another's now).
+// Whether the process still runs. One that ended is reaped here (a forked
+// one by its parent, at Close): the caller then lets it go with Close, never
+// End (its number may be another's now).
 bool Alive(const Process& process);
 
 // Ends the process (SIGKILL), closes its socket and reaps it. The status

@@ -149,15 +149,30 @@ QString NameOf(int fd)
     return QStringLiteral("/proc/self/fd/%1").arg(fd);
 }
 
-bool Confine()
+void Prepare()
 {
-    if (!g_confinement.confine)
-        return false;
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     loadDecoders();
     // The time zone a date in a picture's tags would be read in.
     ::tzset();
     (void)QDateTime::currentDateTime().toString();
     (void)QTimeZone::systemTimeZone();
+}
+
+void EnterNamespaces()
+{
+    if (g_confinement.enter)
+        g_confinement.enter();
+}
+
+bool Confine()
+{
+    if (!g_confinement.confine)
+        return false;
+    Prepare();
     return g_confinement.confine();
 }
 

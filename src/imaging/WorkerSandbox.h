@@ -23,6 +23,9 @@ struct Confinement {
     void (*serve)(int fd) = nullptr;
     // Installs the filter for good; false when it cannot be installed.
     bool (*confine)() = nullptr;
+    // Enters namespaces of the process's own (a worker forked from a
+    // starter, while it has one thread).
+    void (*enter)() = nullptr;
 };
 
 // Called by the worker program before the serving loop starts.
@@ -32,8 +35,16 @@ void Install(const Confinement& confinement);
 // the only one they may open from now on.
 QString NameOf(int fd);
 
-// Loads what decoding needs, then confines the process for good. False when
-// the worker cannot be confined: it then serves nothing.
+// Loads what decoding needs (once: a starter does it for the workers it
+// forks).
+void Prepare();
+
+// In a worker forked from a starter: namespaces of its own, as a worker
+// started from nothing enters before anything else.
+void EnterNamespaces();
+
+// Loads what decoding needs (unless prepared), then confines the process for
+// good. False when the worker cannot be confined: it then serves nothing.
 bool Confine();
 
 // True when the worker runs without a memory limit: a build with a

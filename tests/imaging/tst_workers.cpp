@@ -213,6 +213,7 @@ private slots:
     void misbehavingWorkerRefusesOnlyThatPicture_data();
     void misbehavingWorkerRefusesOnlyThatPicture();
     void workerKilledMidPictureIsReplaced();
+    void startersEndJudgesNothing();
     void workersOwnEndJudgesNothing_data();
     void workersOwnEndJudgesNothing();
     void deadWorkersCostNoPicture_data();
@@ -507,6 +508,46 @@ void TestWorkers::workerKilledMidPictureIsReplaced()
     QCOMPARE(PictureWorkers::Pids().size(), 1);
     QVERIFY(PictureWorkers::Pids().first() != first);
     QVERIFY(PictureWorkers::Pids().first() != second);
+}
+
+// The starter the workers are forked from, killed while one of them works on
+// a picture: that worker ends with it, which is no verdict (the picture is
+// tried once more, on a worker of a new starter, and left unanswered when
+// that one is killed too). Neither is left a zombie, and the next picture is
+// read.
+void TestWorkers::startersEndJudgesNothing()
+{
+    PictureWorkers::EndIdleWorkers();
+    const QString stall =
+        writeFile(QStringLiteral("stall-starter.png"), QByteArray("zk-test:stall") + QByteArray(64, '\0'));
+    QVERIFY(!stall.isEmpty());
+    std::atomic<bool> done{false};
+    auto refused = std::async(std::launch::async, [&] {
+        PictureIO::ClearFailure();
+        const bool decoded = !PictureIO::Decode(stall).isNull();
+        done = true;
+        return !decoded && PictureIO::LastFailure() == PictureIO::Failure::NoAnswer;
+    });
+    const pid_t first = busyWorkerBesides(-1);
+    QVERIFY(first > 0);
+    const pid_t starter = PictureWorkers::StarterPid();
+    QVERIFY(starter > 0);
+    QCOMPARE(::kill(starter, SIGKILL), 0);
+    const pid_t second = busyWorkerBesides(first);
+    QVERIFY(second > 0);
+    QVERIFY(!done);   // not refused for the starter's end
+    QTRY_VERIFY_WITH_TIMEOUT(reaped(first), 30'000);
+    QTRY_VERIFY_WITH_TIMEOUT(reaped(starter), 30'000);
+    QVERIFY(PictureWorkers::StarterPid() > 0);
+    QVERIFY(PictureWorkers::StarterPid() != starter);
+    QCOMPARE(::kill(second, SIGKILL), 0);
+    QVERIFY(refused.wait_for(std::chrono::seconds(60)) == std::future_status::ready);
+    QVERIFY(refused.get());
+    QTRY_VERIFY_WITH_TIMEOUT(reaped(second), 30'000);
+
+    PictureIO::ClearFailure();
+    QVERIFY(!PictureIO::Decode(fixture(QStringLiteral("photo.jpg"))).isNull());
+    QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::None);
 }
 
 // Workers killed from outside (as the system's memory killer does) cost no
