@@ -314,14 +314,18 @@ public:
 
     pid_t pid() const { return m_self.pid; }
 
-    bool gone()
+    // Whether new workers are forked from it: not once it ended, nor once it
+    // was late with one (a new starter forks them; this one still reaps its
+    // own, and ends when none of them runs).
+    bool usable()
     {
         std::lock_guard lock(m_mutex);
-        return m_gone;
+        return !m_gone && !m_late;
     }
 
     // A worker forked with `limits`, not yet ready; an invalid one when the
-    // starter did not fork one within `deadline`.
+    // starter did not fork one within half the time to `deadline` (the
+    // other half is left for a worker started from nothing).
     Worker fork(const Limits& limits, const QDeadlineTimer& deadline, const std::shared_ptr<Starter>& self)
     {
         int sv[2];
@@ -330,12 +334,16 @@ public:
         qint64 value = -1;
         {
             std::lock_guard lock(m_mutex);
+            const qint64 left = deadline.remainingTime();
+            const QDeadlineTimer half(left < 0 ? kStarterBoundMs : qMin<qint64>(left / 2, kStarterBoundMs));
             const QByteArray ask = "fork " + QByteArray::number(++m_seq) + ' ' + QByteArray::number(limits.memoryBytes)
                                    + ' ' + QByteArray::number(limits.cpuSeconds);
-            if (!m_gone && WorkerProcess::SendFrame(m_self.sock, ask, {sv[1]}))
-                (void)answerLocked(deadline, value);
-            else
+            if (m_gone || m_late)
+                ;   // (not asked: a new starter forks the workers)
+            else if (!WorkerProcess::SendFrame(m_self.sock, ask, {sv[1]}))
                 goneLocked();
+            else if (!answerLocked(half, value) && !m_gone)
+                m_late = true;
         }
         ::close(sv[1]);
         Worker w;
@@ -425,6 +433,7 @@ private:
     Worker m_self;
     qint64 m_seq = 0;
     bool m_gone = false;
+    bool m_late = false;
 };
 
 // The starters, one for each worker program and environment (a worker sees
@@ -460,13 +469,22 @@ struct Starters {
     // thread starts it, or when none can be had.
     std::shared_ptr<Starter> forProgram(const QByteArray& program, const QDeadlineTimer& deadline)
     {
+        // (Without process descriptors a forked worker could not be waited for.)
+        static const bool descriptors = [] {
+            const int fd = int(::syscall(SYS_pidfd_open, ::getpid(), 0));
+            if (fd >= 0)
+                ::close(fd);
+            return fd >= 0;
+        }();
+        if (!descriptors)
+            return nullptr;
         const QByteArray key = keyOf(program);
         {
             std::lock_guard lock(mutex);
             Entry& e = entries[key];
             if (e.refused || e.starting)
                 return nullptr;
-            if (e.starter && !e.starter->gone())
+            if (e.starter && e.starter->usable())
                 return e.starter;
             e.starter.reset();
             e.starting = true;
@@ -507,8 +525,8 @@ struct Starters {
     {
         std::lock_guard lock(mutex);
         const auto it = entries.find(latest);
-        return it != entries.end() && it->second.starter && !it->second.starter->gone() ? it->second.starter->pid()
-                                                                                          : -1;
+        return it != entries.end() && it->second.starter && it->second.starter->usable() ? it->second.starter->pid()
+                                                                                           : -1;
     }
 };
 

@@ -21,6 +21,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -214,6 +215,7 @@ private slots:
     void misbehavingWorkerRefusesOnlyThatPicture();
     void workerKilledMidPictureIsReplaced();
     void startersEndJudgesNothing();
+    void stoppedStarterHoldsNoWorkerBack();
     void workersOwnEndJudgesNothing_data();
     void workersOwnEndJudgesNothing();
     void deadWorkersCostNoPicture_data();
@@ -548,6 +550,31 @@ void TestWorkers::startersEndJudgesNothing()
     PictureIO::ClearFailure();
     QVERIFY(!PictureIO::Decode(fixture(QStringLiteral("photo.jpg"))).isNull());
     QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::None);
+}
+
+// A starter that does not answer (stopped) holds no worker back: the next
+// picture is read within its wall-clock limit by a worker started without
+// it, the one after by a new starter's, and the stopped one is ended.
+void TestWorkers::stoppedStarterHoldsNoWorkerBack()
+{
+    const QString photo = fixture(QStringLiteral("photo.jpg"));
+    PictureWorkers::EndIdleWorkers();
+    QVERIFY(!PictureIO::Decode(photo, QSize(40, 30)).isNull());
+    const pid_t starter = PictureWorkers::StarterPid();
+    QVERIFY(starter > 0);
+    PictureWorkers::EndIdleWorkers();
+    QCOMPARE(::kill(starter, SIGSTOP), 0);
+    const auto resume = qScopeGuard([starter] { ::kill(starter, SIGCONT); });
+    const PictureWorkers::ScopedWallLimit bound(10'000);
+    for (int round = 0; round < 2; ++round) {
+        PictureIO::ClearFailure();
+        QVERIFY(!PictureIO::Decode(photo, QSize(40, 30)).isNull());
+        QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::None);
+        PictureWorkers::EndIdleWorkers();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(reaped(starter), 30'000);
+    QVERIFY(PictureWorkers::StarterPid() > 0);
+    QVERIFY(PictureWorkers::StarterPid() != starter);
 }
 
 // Workers killed from outside (as the system's memory killer does) cost no
