@@ -178,6 +178,18 @@ pid_t busyWorkerBesides(pid_t other)
     return -1;
 }
 
+// Decodes `path` on a thread of its own, `done` set once it is in: whether
+// it was left unanswered (no picture, and no verdict on it).
+std::future<bool> decodedWithoutAnswer(const QString& path, std::atomic<bool>& done)
+{
+    return std::async(std::launch::async, [path, &done] {
+        PictureIO::ClearFailure();
+        const bool decoded = !PictureIO::Decode(path).isNull();
+        done = true;
+        return !decoded && PictureIO::LastFailure() == PictureIO::Failure::NoAnswer;
+    });
+}
+
 // While it lives, the workers started are the fake one (it answers what a
 // file "fake:<answer>" names, see fake_picture_worker.cpp).
 struct FakeWorker {
@@ -487,12 +499,7 @@ void TestWorkers::workerKilledMidPictureIsReplaced()
     const QString stall = writeFile(QStringLiteral("stall.png"), QByteArray("zk-test:stall") + QByteArray(64, '\0'));
     QVERIFY(!stall.isEmpty());
     std::atomic<bool> done{false};
-    auto refused = std::async(std::launch::async, [&] {
-        PictureIO::ClearFailure();
-        const bool decoded = !PictureIO::Decode(stall).isNull();
-        done = true;
-        return !decoded && PictureIO::LastFailure() == PictureIO::Failure::NoAnswer;
-    });
+    auto refused = decodedWithoutAnswer(stall, done);
     const pid_t first = busyWorkerBesides(-1);
     QVERIFY(first > 0);
     QCOMPARE(::kill(first, SIGKILL), 0);
@@ -524,12 +531,7 @@ void TestWorkers::startersEndJudgesNothing()
         writeFile(QStringLiteral("stall-starter.png"), QByteArray("zk-test:stall") + QByteArray(64, '\0'));
     QVERIFY(!stall.isEmpty());
     std::atomic<bool> done{false};
-    auto refused = std::async(std::launch::async, [&] {
-        PictureIO::ClearFailure();
-        const bool decoded = !PictureIO::Decode(stall).isNull();
-        done = true;
-        return !decoded && PictureIO::LastFailure() == PictureIO::Failure::NoAnswer;
-    });
+    auto refused = decodedWithoutAnswer(stall, done);
     const pid_t first = busyWorkerBesides(-1);
     QVERIFY(first > 0);
     const pid_t starter = PictureWorkers::StarterPid();
