@@ -317,11 +317,7 @@ public:
     // Whether new workers are forked from it: not once it ended, nor once it
     // was late with one (a new starter forks them; this one still reaps its
     // own, and ends when none of them runs).
-    bool usable()
-    {
-        std::lock_guard lock(m_mutex);
-        return !m_gone && !m_late;
-    }
+    bool usable() const { return !m_gone && !m_late; }   // (not held back by an ask)
 
     // A worker forked with `limits`, not yet ready; an invalid one when the
     // starter did not fork one within half the time to `deadline` (the
@@ -332,10 +328,13 @@ public:
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
             return Worker();
         qint64 value = -1;
-        {
-            std::lock_guard lock(m_mutex);
-            const qint64 left = deadline.remainingTime();
-            const QDeadlineTimer half(left < 0 ? kStarterBoundMs : qMin<qint64>(left / 2, kStarterBoundMs));
+        const qint64 left = deadline.remainingTime();
+        const QDeadlineTimer half(left < 0 ? kStarterBoundMs : qMin<qint64>(left / 2, kStarterBoundMs));
+        // (Another thread's ask that takes long holds this one back no
+        // longer than its half.)
+        std::unique_lock lock(m_mutex, std::defer_lock);
+        if (lock.try_lock_until(half.deadline<std::chrono::steady_clock>())) {
+            sendLetGoLocked();
             const QByteArray ask = "fork " + QByteArray::number(++m_seq) + ' ' + QByteArray::number(limits.memoryBytes)
                                    + ' ' + QByteArray::number(limits.cpuSeconds);
             if (m_gone || m_late)
@@ -344,6 +343,7 @@ public:
                 goneLocked();
             else if (!answerLocked(half, value) && !m_gone)
                 m_late = true;
+            lock.unlock();
         }
         ::close(sv[1]);
         Worker w;
@@ -367,6 +367,7 @@ public:
     int reap(pid_t pid) override
     {
         std::lock_guard lock(m_mutex);
+        sendLetGoLocked();
         qint64 status = -1;
         const QByteArray ask = "reap " + QByteArray::number(++m_seq) + ' ' + QByteArray::number(pid);
         // (It answers at once: the worker has ended.)
@@ -378,15 +379,31 @@ public:
         return status == -1 ? SIGKILL : int(status);
     }
 
+    // (Told to the starter with the next ask: the caller may hold the pool,
+    // and an ask of another thread may take long.)
     void letGo(pid_t pid) override
     {
-        std::lock_guard lock(m_mutex);
-        const QByteArray ask = "reap " + QByteArray::number(++m_seq) + ' ' + QByteArray::number(pid);
-        if (!m_gone && !WorkerProcess::SendFrame(m_self.sock, ask))
-            goneLocked();   // (its answer is read past by the next ask)
+        std::lock_guard lock(m_letGoMutex);
+        m_letGo.push_back(pid);
     }
 
 private:
+    // The workers let go are reaped; their answers are read past by the
+    // ask that follows.
+    void sendLetGoLocked()
+    {
+        std::vector<pid_t> pids;
+        {
+            std::lock_guard lock(m_letGoMutex);
+            pids.swap(m_letGo);
+        }
+        for (pid_t pid : pids) {
+            const QByteArray ask = "reap " + QByteArray::number(++m_seq) + ' ' + QByteArray::number(pid);
+            if (!m_gone && !WorkerProcess::SendFrame(m_self.sock, ask))
+                goneLocked();
+        }
+    }
+
     // How long the starter may take to answer a reap or to end.
     static constexpr int kStarterBoundMs = 30'000;
 
@@ -429,11 +446,13 @@ private:
         m_self.pid = -1;
     }
 
-    std::mutex m_mutex;
+    std::timed_mutex m_mutex;
+    std::mutex m_letGoMutex;
+    std::vector<pid_t> m_letGo;
     Worker m_self;
     qint64 m_seq = 0;
-    bool m_gone = false;
-    bool m_late = false;
+    std::atomic<bool> m_gone{false};   // (written with m_mutex held)
+    std::atomic<bool> m_late{false};
 };
 
 // The starters, one for each worker program and environment (a worker sees
