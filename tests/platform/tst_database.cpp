@@ -746,10 +746,13 @@ void TestDatabase::readerAndCheckpointDuringLargeCommits()
     int reads = 0;
     while (!w.lines.contains("done") && !w.lines.contains("error")) {
         w.poll(0);
-        Transaction tx(reader);   // one snapshot for both reads
+        // One snapshot for both reads: a read transaction, which takes no
+        // write lock (a writing one would keep the writer waiting past its
+        // busy timeout on a loaded machine).
+        reader.execute(QStringLiteral("BEGIN"));
         const int count = reader.scalar(QStringLiteral("select count(*) from a")).toInt();
         const qint64 sum = reader.scalar(QStringLiteral("select coalesce(sum(length(body)), 0) from a")).toLongLong();
-        tx.commit();
+        reader.execute(QStringLiteral("COMMIT"));
         QCOMPARE(count % rows, 0);
         QCOMPARE(sum, count / rows * expectedSum(rows).toLongLong());
         reader.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
