@@ -1723,6 +1723,61 @@ bool readableWithin(int sock, qint64 milliseconds)
     }
 }
 
+// How long a worker has waited for a core, in nanoseconds, as the kernel's
+// scheduler counts it for the process; false when the system does not say.
+bool coreWaitOf(pid_t pid, qint64& waited)
+{
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/%d/schedstat", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[128];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    text[n] = '\0';
+    unsigned long long onCore = 0, waiting = 0;
+    if (std::sscanf(text, "%llu %llu", &onCore, &waiting) != 2)
+        return false;
+    waited = qint64(waiting);
+    return true;
+}
+
+// Whether the worker `w` answers (or ends) before the file it works on is
+// taken for one that takes long: once it has spent `work` milliseconds on
+// the file, on a core or blocked (as a stalled one is), or once `wall`
+// milliseconds have passed whatever it did. Time it waits for a core is not
+// work: a busy machine makes a sound file wait, not take long. Where the
+// system does not tell that time, `fallback` milliseconds of wall-clock time
+// are the bound.
+bool answersBeforeHandOn(const Worker& w, qint64 work, qint64 wall, qint64 fallback)
+{
+    constexpr qint64 kLookMs = 10;   // (most files are in before the first look)
+    QElapsedTimer clock;
+    clock.start();
+    bool first = true;
+    qint64 waitedBefore = 0;
+    for (;;) {
+        const qint64 elapsed = clock.elapsed();
+        if (elapsed >= wall)
+            return false;
+        if (readableWithin(w.sock, qMin(wall - elapsed, kLookMs)))
+            return true;
+        qint64 waited = 0;
+        if (!coreWaitOf(w.pid, waited))
+            return readableWithin(w.sock, qMax<qint64>(0, qMin(fallback, wall) - clock.elapsed()));
+        if (first) {
+            // (the time before this first look counts as work, all of it)
+            waitedBefore = waited;
+            first = false;
+        }
+        if (clock.elapsed() - (waited - waitedBefore) / 1'000'000 >= work)
+            return false;
+    }
+}
+
 // ---- Files that misbehaved ------------------------------------------------
 //
 // A file whose reading, asked on its own, crashed its worker, passed a limit
@@ -1897,11 +1952,17 @@ void askEach(const Request& request, const QStringList& paths, const std::vector
 // How long a file of a batch may take before the batch's files after it are
 // handed to other workers (the file itself keeps its worker and its limits):
 // four times what nine in ten of the latest files of the same question took,
-// within a fifth of a second and a second, and never more than a quarter of
-// the wall-clock limit. Handing on early costs only a worker more; waiting
-// long holds every file after a bad one back.
+// within a twentieth of a second and a second, and never more than a quarter
+// of the wall-clock limit. Handing on early costs only a worker more (a fork
+// of the starter); waiting long holds every file after a bad one back, and
+// while it waits the exchange keeps one of the few asking slots, so that bad
+// files new to the program cost the page their count times this wait over
+// the slots.
 constexpr qint64 kHandOnMs = 1000;
-constexpr qint64 kLeastHandOnMs = 200;
+constexpr qint64 kLeastHandOnMs = 50;
+// Without the time a worker waits for a core, the bound is the wall-clock
+// time, at least this much.
+constexpr qint64 kLeastWallHandOnMs = 200;
 
 class FileTimes {
 public:
@@ -1917,7 +1978,7 @@ public:
         ring.times[ring.next++ % ring.times.size()] = milliseconds;
         ring.count = qMin(ring.count + 1, ring.times.size());
     }
-    qint64 handOn(Op op, qint64 wall)
+    qint64 handOn(Op op, qint64 wall, qint64 least = kLeastHandOnMs)
     {
         qint64 most = kHandOnMs;
         {
@@ -1928,7 +1989,7 @@ public:
                 const size_t n = it->second.count;
                 const size_t at = (n * 9) / 10 < n ? (n * 9) / 10 : n - 1;
                 std::nth_element(times.begin(), times.begin() + qsizetype(at), times.begin() + qsizetype(n));
-                most = qBound(kLeastHandOnMs, 4 * times[at], kHandOnMs);
+                most = qBound(least, 4 * times[at], kHandOnMs);
             }
         }
         return qMax<qint64>(1, qMin(most, wall / 4));
@@ -1994,6 +2055,8 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
         fitted.wallMilliseconds = t_wallMilliseconds;
     const qint64 wall = fitted.wallMilliseconds > 0 ? fitted.wallMilliseconds : CurrentLimits().wallMilliseconds;
     const qint64 handOn = FileTimes::instance().handOn(request.op, wall);
+    const qint64 handOnWithoutCoreWaits = FileTimes::instance().handOn(request.op, wall, kLeastWallHandOnMs);
+    const qint64 handOnAtMost = qMax<qint64>(1, qMin(kHandOnMs, wall / 4));
     std::optional<AskingSlot> slot(std::in_place);
     Pool& pool = Pool::instance();
     QDeadlineTimer fileDeadline(wall);
@@ -2030,7 +2093,9 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     for (; k < end; ++k) {
         if (k > 0)
             fileDeadline = QDeadlineTimer(wall);
-        if (!stopped && !slow && !readableWithin(worker.sock, qMin(handOn, fileDeadline.remainingTime()))) {
+        if (!stopped && !slow
+            && !answersBeforeHandOn(worker, handOn, qMin(handOnAtMost, fileDeadline.remainingTime()),
+                                    handOnWithoutCoreWaits)) {
             // This file takes long. It keeps the worker to itself and its
             // limits, and the files after it go to other workers; or, when
             // as many slow files as the pool's most are worked on already,
