@@ -1836,6 +1836,100 @@ void setMark(const QString& path, bool misbehaved)
     g_marks.push_back(mark);
 }
 
+// The workers on slow files are held (stopped) while files are asked in
+// many-file exchanges, so that the cores go to those files (a page's sound
+// thumbnails behind a few that spin); they go on once none is asked. The
+// wall-clock limit of a file whose worker was held counts without the time
+// held (its CPU limit does not count it anyway), and a worker is held at most
+// its most in all (a quarter of its wall-clock limit): after that it runs to
+// its end. A worker is held only from add to remove, which lets it go on.
+class Holds {
+public:
+    static Holds& instance()
+    {
+        static Holds* all = new Holds;   // (never destroyed, as the pool)
+        return *all;
+    }
+    void add(const Worker& w, qint64 mostHeldMs)
+    {
+        std::lock_guard lock(m_mutex);
+        Held& held = m_held[w.pid];
+        held = Held{w, 0, -1, mostHeldMs * 1'000'000};
+        if (m_asking > 0)
+            holdLocked(held);
+    }
+    // Lets the worker go on; how long it was held in all, in milliseconds.
+    qint64 remove(pid_t pid)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_held.find(pid);
+        if (it == m_held.end())
+            return 0;
+        letGoOnLocked(it->second);
+        const qint64 held = it->second.heldNs / 1'000'000;
+        m_held.erase(it);
+        return held;
+    }
+    // How long the worker was held so far, in milliseconds; one held past
+    // its most is let go on, never to be held again.
+    qint64 heldMs(pid_t pid)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_held.find(pid);
+        if (it == m_held.end())
+            return 0;
+        Held& held = it->second;
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 total = held.heldNs + (held.since >= 0 ? now - held.since : 0);
+        if (total >= held.mostNs) {
+            letGoOnLocked(held);
+            held.mostNs = -1;   // (never held again)
+        }
+        return total / 1'000'000;
+    }
+    // Files asked in many-file exchanges: one more (`more`) or one fewer.
+    void asking(bool more)
+    {
+        std::lock_guard lock(m_mutex);
+        m_asking += more ? 1 : -1;
+        if (m_asking == 1 && more) {
+            for (auto& [pid, held] : m_held)
+                holdLocked(held);
+        } else if (m_asking == 0) {
+            for (auto& [pid, held] : m_held)
+                letGoOnLocked(held);
+        }
+    }
+
+private:
+    struct Held {
+        Worker worker;
+        qint64 heldNs = 0;   // (held before, in all)
+        qint64 since = -1;   // (held since, on m_clock; -1 when not held)
+        qint64 mostNs = 0;   // (-1: never held again)
+    };
+    Holds() { m_clock.start(); }
+    void holdLocked(Held& held)
+    {
+        if (held.since >= 0 || held.mostNs < 0)
+            return;
+        if (WorkerProcess::Signal(held.worker, SIGSTOP))
+            held.since = m_clock.nsecsElapsed();
+    }
+    void letGoOnLocked(Held& held)
+    {
+        if (held.since < 0)
+            return;
+        WorkerProcess::Signal(held.worker, SIGCONT);
+        held.heldNs += m_clock.nsecsElapsed() - held.since;
+        held.since = -1;
+    }
+    std::mutex m_mutex;
+    QElapsedTimer m_clock;
+    std::map<pid_t, Held> m_held;
+    int m_asking = 0;
+};
+
 // The threads of the many-file calls ask at most as many at once as the pool
 // runs workers, so that none of them waits for a worker (a wait that its
 // call's wall-clock limit would count); one asking for a file that
@@ -1847,6 +1941,8 @@ public:
         static AskingSlots* all = new AskingSlots;   // (never destroyed, as the pool)
         return *all;
     }
+    // (One asking last holds its slot only for its turn: no worker is held
+    // for it.)
     void take(bool last)
     {
         std::unique_lock lock(m_mutex);
@@ -1856,9 +1952,14 @@ public:
         ++m_busy;
         if (!last && --m_waitingFirst == 0)
             m_free.notify_all();   // (those asking last may go)
+        lock.unlock();
+        if (!last)
+            Holds::instance().asking(true);
     }
-    void giveBack()
+    void giveBack(bool last)
     {
+        if (!last)
+            Holds::instance().asking(false);
         {
             std::lock_guard lock(m_mutex);
             --m_busy;
@@ -1877,10 +1978,13 @@ private:
 // A slot of AskingSlots while it lives.
 class AskingSlot {
 public:
-    explicit AskingSlot(bool last = false) { AskingSlots::instance().take(last); }
-    ~AskingSlot() { AskingSlots::instance().giveBack(); }
+    explicit AskingSlot(bool last = false) : m_last(last) { AskingSlots::instance().take(last); }
+    ~AskingSlot() { AskingSlots::instance().giveBack(m_last); }
     AskingSlot(const AskingSlot&) = delete;
     AskingSlot& operator=(const AskingSlot&) = delete;
+
+private:
+    const bool m_last;
 };
 
 // Asks `request` of each file `first`, then of each file `last` (marked ones),
@@ -2110,6 +2214,7 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
                 break;
             }
             slow = true;
+            Holds::instance().add(worker, qMax<qint64>(1, wall / 4));
             slot.reset();
             if (k + 1 < end) {
                 try {
@@ -2132,10 +2237,26 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
                 }
             }
         }
+        QDeadlineTimer bound = fileDeadline;
+        if (slow) {
+            // (its worker may be held meanwhile: the limit counts without it)
+            Holds& holds = Holds::instance();
+            const auto leftMs = [&](qint64 heldMs) {
+                return (fileDeadline.deadlineNSecs() - QDeadlineTimer::current().deadlineNSecs()) / 1'000'000 + heldMs;
+            };
+            while (!fileDeadline.isForever()) {
+                const qint64 left = leftMs(holds.heldMs(worker.pid));
+                if (left <= 0 || readableWithin(worker.sock, qMin<qint64>(left, 50)))
+                    break;
+            }
+            const qint64 held = holds.remove(worker.pid);
+            if (!fileDeadline.isForever())
+                bound = QDeadlineTimer(qMax<qint64>(0, leftMs(held)));
+        }
         QByteArray reply;
         int pixels = -1;
         Answer a;
-        const bool got = recvFrame(worker.sock, reply, &pixels, fileDeadline);
+        const bool got = recvFrame(worker.sock, reply, &pixels, bound);
         const bool read = got && reply != kStoppedWord && readAnswer(reply, pixels, request, a);
         if (pixels >= 0)
             ::close(pixels);   // (the pictures keep their mapping)
@@ -2148,7 +2269,7 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
             // end from outside costs no picture (the file is asked again).
             if (got) {
                 failure = PictureIO::Failure::Bounded;
-            } else if (!fileDeadline.hasExpired()) {
+            } else if (!bound.hasExpired()) {
                 const bool streamEnded = WorkerProcess::PeerEnded(worker.sock);
                 const Ending ending = streamEnded ? endingOf(pool.end(worker)) : Ending::Crash;
                 ended = streamEnded;

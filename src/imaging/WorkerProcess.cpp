@@ -237,6 +237,13 @@ bool Alive(const Process& process)
     return r == 0;
 }
 
+bool Signal(const Process& process, int sig)
+{
+    if (process.parent)
+        return process.pidfd >= 0 && ::syscall(SYS_pidfd_send_signal, process.pidfd, sig, nullptr, 0) == 0;
+    return process.pid > 0 && ::kill(process.pid, sig) == 0;
+}
+
 int End(const Process& process)
 {
     if (process.parent) {

@@ -64,6 +64,10 @@ Process Spawn(const QByteArray& program, const QList<QByteArray>& arguments, int
 // End (its number may be another's now).
 bool Alive(const Process& process);
 
+// Sends the process the signal `sig` (through its descriptor when it has
+// one). False when it could not be sent.
+bool Signal(const Process& process, int sig);
+
 // Ends the process (SIGKILL), closes its socket and reaps it. The status
 // waitpid gave (how it ended: a process that had already ended keeps its own
 // signal or exit code), -1 when none could be had.

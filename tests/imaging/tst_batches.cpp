@@ -80,6 +80,18 @@ bool stalled(pid_t pid)
     return wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("pause");
 }
 
+// The state the system gives the process (R, S, T for stopped...); 0 when
+// it tells none.
+char stateOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const qsizetype at = text.lastIndexOf(") ");
+    return at >= 0 && at + 2 < text.size() ? text.at(at + 2) : 0;
+}
+
 // A CallTogether run on a thread of its own; the files' indices noted in the
 // order their answers came.
 class AskingTogether {
@@ -142,6 +154,7 @@ private slots:
     void decodedTogetherAsAlone();
     void workerKilledMidBatchCostsNoPicture();
     void soundFilesAnsweredBeforeAStalledOne();
+    void slowFilesWorkerHeldWhileOthersAreAsked();
     void filesAfterABadOneNotHeldBack_data();
     void filesAfterABadOneNotHeldBack();
     void moreSlowFilesThanWorkersHoldNoSoundBack();
@@ -610,6 +623,71 @@ void TestBatches::soundFilesAnsweredBeforeAStalledOne()
     // Rewritten, the file is no longer taken for the one that stalled.
     QVERIFY(!writeFile(QStringLiteral("stall-first.jpg"), fixtureBytes(QStringLiteral("photo.jpg"))).isEmpty());
     QVERIFY(!PictureWorkers::MisbehavedBefore(stall));
+}
+
+// The worker on a slow file is held (stopped) while files are asked in other
+// exchanges, at most a quarter of its wall-clock limit, and goes on after;
+// the file's wall-clock limit counts without the time held. Here a stalled
+// file with a 4 s limit is held while another question's exchange waits
+// longer than that quarter: the worker goes on before that exchange ends,
+// no worker is left stopped, and the file has no answer, not before its 4 s
+// and its second held.
+void TestBatches::slowFilesWorkerHeldWhileOthersAreAsked()
+{
+    PictureWorkers::EndIdleWorkers();
+    constexpr int kWall = 4000;
+    PictureWorkers::SetLimits({PictureWorkers::DefaultLimits().memoryBytes, 600, kWall});
+    const QString stall = writeFile(QStringLiteral("stall-held.jpg"), QByteArray("zk-test:stall") + QByteArray(64, '\0'));
+    QVERIFY(!stall.isEmpty());
+    QStringList paths{stall};
+    for (const char* name : {"photo.jpg", "logo.png", "picture.bmp"})
+        paths << fixture(QString::fromLatin1(name));
+    const Request request = decodeRequest({QSize(40, 30)});
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    AskingTogether slowOne(request, paths);
+    // Its sound files come from other workers while the stalled one waits.
+    pid_t held = -1;
+    for (QDeadlineTimer bound(60'000); held < 0 && !bound.hasExpired(); QThread::msleep(5))
+        if (slowOne.order().size() == paths.size() - 1)
+            for (pid_t pid : PictureWorkers::Pids())
+                if (stalled(pid))
+                    held = pid;
+    QVERIFY(held > 0);
+
+    QStringList others;
+    for (int i = 0; i < 3; ++i)
+        others << writeFile(QStringLiteral("other-%1.jpg").arg(i), fixtureBytes(QStringLiteral("photo.jpg")));
+    QVERIFY(!others.contains(QString()));
+    std::atomic<bool> first{true};
+    bool stopped = false, wentOn = false;
+    QList<Answer> answers;
+    QList<bool> answered;
+    QVERIFY(PictureWorkers::CallTogether(request, others, answers, answered, [&](qsizetype) {
+        if (!first.exchange(false))
+            return;
+        // (the exchange this answer came in is still asked)
+        for (QDeadlineTimer bound(10'000); !(stopped = stateOf(held) == 'T') && !bound.hasExpired();)
+            QThread::msleep(2);
+        for (QDeadlineTimer bound(10'000); !(wentOn = stopped && stateOf(held) != 'T') && !bound.hasExpired();)
+            QThread::msleep(2);
+    }));
+    QVERIFY(stopped);
+    QVERIFY(wentOn);
+    for (int i = 0; i < others.size(); ++i)
+        QVERIFY2(answered[i] && answers[i].ok && answers[i].images.size() == 1, qPrintable(others[i]));
+
+    for (QDeadlineTimer bound(60'000); slowOne.running() && !bound.hasExpired();) {
+    }
+    QVERIFY(!slowOne.running());
+    QVERIFY(slowOne.result());
+    QVERIFY2(sinceAsked.elapsed() >= kWall + kWall / 4, qPrintable(QString::number(sinceAsked.elapsed())));
+    QVERIFY(!slowOne.answered[0]);
+    QCOMPARE(PictureIO::Failure(slowOne.answers[0].failure), PictureIO::Failure::NoAnswer);
+    for (int i = 1; i < paths.size(); ++i)
+        QVERIFY2(slowOne.answered[i] && slowOne.answers[i].ok, qPrintable(paths[i]));
+    for (pid_t pid : PictureWorkers::Pids())
+        QVERIFY(stateOf(pid) != 'T');
 }
 
 void TestBatches::filesAfterABadOneNotHeldBack_data()
