@@ -1723,33 +1723,49 @@ bool readableWithin(int sock, qint64 milliseconds)
     }
 }
 
-// How long a worker has waited for a core, in nanoseconds, as the kernel's
-// scheduler counts it for the process; false when the system does not say.
+// How long the threads of a worker have waited for a core, in nanoseconds,
+// in all, as the kernel's scheduler counts it (a worker's decoders may
+// scale on threads of their own); false when the system does not say.
 bool coreWaitOf(pid_t pid, qint64& waited)
 {
-    char path[48];
-    std::snprintf(path, sizeof path, "/proc/%d/schedstat", int(pid));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
+    DIR* tasks = ::opendir(path);
+    if (!tasks)
         return false;
-    char text[128];
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (n <= 0)
-        return false;
-    text[n] = '\0';
-    unsigned long long onCore = 0, waiting = 0;
-    if (std::sscanf(text, "%llu %llu", &onCore, &waiting) != 2)
-        return false;
-    waited = qint64(waiting);
-    return true;
+    bool any = false;
+    waited = 0;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        char file[96];
+        std::snprintf(file, sizeof file, "/proc/%d/task/%s/schedstat", int(pid), entry->d_name);
+        const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;   // (a thread that just ended)
+        char text[128];
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (n <= 0)
+            continue;
+        text[n] = '\0';
+        unsigned long long onCore = 0, waiting = 0;
+        if (std::sscanf(text, "%llu %llu", &onCore, &waiting) != 2)
+            continue;
+        waited += qint64(waiting);
+        any = true;
+    }
+    ::closedir(tasks);
+    return any;
 }
 
 // Whether the worker `w` answers (or ends) before the file it works on is
 // taken for one that takes long: once it has spent `work` milliseconds on
 // the file, on a core or blocked (as a stalled one is), or once `wall`
 // milliseconds have passed whatever it did. Time it waits for a core is not
-// work: a busy machine makes a sound file wait, not take long. Where the
+// work: a busy machine makes a sound file wait, not take long. (Its threads'
+// waits are taken off in all, so that a worker waiting for threads of its
+// own that wait for a core works no more than they do.) Where the
 // system does not tell that time, `fallback` milliseconds of wall-clock time
 // are the bound.
 bool answersBeforeHandOn(const Worker& w, qint64 work, qint64 wall, qint64 fallback)
@@ -1759,6 +1775,8 @@ bool answersBeforeHandOn(const Worker& w, qint64 work, qint64 wall, qint64 fallb
     clock.start();
     bool first = true;
     qint64 waitedBefore = 0;
+    qint64 workBefore = 0;   // (work before the first look, taken as such)
+    qint64 firstLook = 0;
     for (;;) {
         const qint64 elapsed = clock.elapsed();
         if (elapsed >= wall)
@@ -1769,12 +1787,18 @@ bool answersBeforeHandOn(const Worker& w, qint64 work, qint64 wall, qint64 fallb
         if (!coreWaitOf(w.pid, waited))
             return readableWithin(w.sock, qMax<qint64>(0, qMin(fallback, wall) - clock.elapsed()));
         if (first) {
-            // (the time before this first look counts as work, all of it)
+            // What happened before the first look is not known: it counts
+            // as work up to the look's own wait (a later look is this
+            // thread's own delay, when it waited for a core itself).
             waitedBefore = waited;
+            firstLook = clock.elapsed();
+            workBefore = qMin(firstLook, kLookMs);
             first = false;
         }
-        if (clock.elapsed() - (waited - waitedBefore) / 1'000'000 >= work)
-            return false;
+        // (A worker done with the file waits for the next one, which counts
+        // as blocked: its answer is there then.)
+        if (workBefore + (clock.elapsed() - firstLook) - (waited - waitedBefore) / 1'000'000 >= work)
+            return readableWithin(w.sock, 0);
     }
 }
 
@@ -1842,7 +1866,10 @@ void setMark(const QString& path, bool misbehaved)
 // wall-clock limit of a file whose worker was held counts without the time
 // held (its CPU limit does not count it anyway), and a worker is held at most
 // its most in all (a quarter of its wall-clock limit): after that it runs to
-// its end. A worker is held only from add to remove, which lets it go on.
+// its end. A worker is held only from add to remove, which lets it go on,
+// and only one forked from a starter: it ends with the starter, which ends
+// with the program, so that none is left stopped should the program end
+// meanwhile.
 class Holds {
 public:
     static Holds& instance()
@@ -1852,6 +1879,8 @@ public:
     }
     void add(const Worker& w, qint64 mostHeldMs)
     {
+        if (!w.parent)
+            return;
         std::lock_guard lock(m_mutex);
         Held& held = m_held[w.pid];
         held = Held{w, 0, -1, mostHeldMs * 1'000'000};
