@@ -147,6 +147,8 @@ qint64 TreeResidentKb(qint64 pid)
             if (at >= 0)
                 total += text.mid(at + 6, text.indexOf('\n', at) - at - 6).trimmed().split(' ').value(0).toLongLong();
         }
+        if (WindowGap::EngineRenderer(tree[i]))
+            continue;   // (its threads are not looked at)
         const QDir tasks(QStringLiteral("/proc/%1/task").arg(tree[i]));
         for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile children(tasks.filePath(task + QStringLiteral("/children")));

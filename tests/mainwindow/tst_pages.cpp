@@ -66,6 +66,8 @@ private:
             for (const QByteArray& line : status.readAll().split('\n'))
                 if (line.startsWith("VmRSS:"))
                     kb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (WindowGap::EngineRenderer(pid))
+            return kb;   // (its threads are not looked at)
         QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
         while (tasks.hasNext()) {
             QFile children(tasks.next() + QStringLiteral("/children"));

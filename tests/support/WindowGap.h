@@ -77,6 +77,31 @@ public:
     // in ms (-1: not kept).
     qint64 longestHeldRan() const { return m_longestHeldRan; }
 
+    // Whether `pid` is the web engine's zygote, whose children are the
+    // engine's renderers. The sampler never reads a renderer's entries under
+    // /proc, and the memory watches read only its resident memory, on the
+    // window thread: when the engine reaps a renderer that ended, the kernel
+    // drops every entry of it there, and a reader that makes and drops such
+    // entries meanwhile holds the reaping up, seconds long on a busy machine;
+    // the window thread waits for the engine's word on the renderer's end
+    // all that time. (A renderer starts no processes.)
+    static bool EngineZygote(qint64 pid)
+    {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains("--type=zygote");
+    }
+    // Whether `pid` is one of the engine's renderers (a zygote's child).
+    static bool EngineRenderer(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        const qint64 parent = close < 0 ? 0 : text.mid(close + 2).split(' ').value(1).toLongLong();
+        return parent > 1 && EngineZygote(parent);
+    }
+
     // The calling thread's run-queue wait so far, in ns (-1: not kept).
     static qint64 RunQueueWaitNs() { return ScheduleNs(QStringLiteral("/proc/thread-self/schedstat"), 1); }
     // The calling thread's time on a core so far, in ns (-1: not kept).
@@ -102,9 +127,11 @@ private:
     }
 
     // Adds the run-queue wait of every thread of `pid` and its descendants
-    // (but the window thread) to `waits`.
+    // (but the window thread and the engine's renderers, see EngineRenderer)
+    // to `waits`.
     void treeWaits(qint64 pid, QHash<qint64, qint64>& waits) const
     {
+        const bool zygote = EngineZygote(pid);
         const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
         const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString& thread : threads) {
@@ -115,7 +142,7 @@ private:
                     waits.insert(tid, waited);
             }
             QFile children(tasks + QLatin1Char('/') + thread + QStringLiteral("/children"));
-            if (children.open(QIODevice::ReadOnly))
+            if (!zygote && children.open(QIODevice::ReadOnly))
                 for (const QByteArray& child : children.readAll().simplified().split(' '))
                     if (child.toLongLong() > 0)
                         treeWaits(child.toLongLong(), waits);
