@@ -18,6 +18,7 @@
 #include "platform/Prompt.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +31,11 @@
 
 #include <atomic>
 #include <memory>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -459,6 +465,109 @@ void ProductInsertion::rbackInsertion()
 QString ImportFailureReason(const QString& path)
 {
     return PictureIO::FailureReason(path);
+}
+
+// ---------------------------------------------------------------------------
+// Files the pane leaves out
+
+QString LeftOutReasonText(LeftOutReason reason)
+{
+    switch (reason) {
+    case LeftOutReason::Damaged: return QStringLiteral("damaged");
+    case LeftOutReason::TooLarge: return QStringLiteral("too large to import on this machine");
+    case LeftOutReason::TooCostlyNow: return QStringLiteral("too large to check on this machine now");
+    case LeftOutReason::Unreadable: return QStringLiteral("could not be read");
+    case LeftOutReason::NotYetChecked: return QStringLiteral("not yet checked");
+    }
+    return QStringLiteral("could not be read");
+}
+
+bool ImportFileReadsWhole(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::vector<char> buffer(size_t(256) * 1024);
+    qint64 total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) break;
+        total += got;
+    }
+    // Shorter than it says: shortened while it was read, or cut off by the
+    // file system; either way not the bytes a decoder would have judged.
+    return total >= qint64(st.st_size);
+}
+
+LeftOutReason LeftOutReasonOf(PictureIO::Failure failure, bool readsWhole)
+{
+    using PictureIO::Failure;
+    // A limit met or no worker's answer: the machine's doing, no verdict.
+    if (failure == Failure::Limit || failure == Failure::NoAnswer || failure == Failure::Bounded)
+        return LeftOutReason::TooCostlyNow;
+    if (failure == Failure::TooLarge) return LeftOutReason::TooLarge;
+    // Whatever the routines said, a file that does not read whole here was
+    // not judged on its bytes.
+    if (!readsWhole) return LeftOutReason::Unreadable;
+    // A decoder had the bytes and refused them (an "unreadable" picture whose
+    // file reads well is one its decoder refused).
+    if (failure == Failure::Damaged || failure == Failure::Unreadable) return LeftOutReason::Damaged;
+    // Missing, no regular file, denied, a way of storing the program does not
+    // decode, or a failure without a name.
+    return LeftOutReason::Unreadable;
+}
+
+LeftOutReason ClassifyLeftOutFile(const QString& path, PictureIO::Failure failure)
+{
+    const LeftOutReason withoutReading = LeftOutReasonOf(failure, true);
+    // Only a "damaged" answer depends on whether the file reads whole.
+    if (withoutReading != LeftOutReason::Damaged) return withoutReading;
+    return LeftOutReasonOf(failure, ImportFileReadsWhole(path));
+}
+
+namespace {
+
+constexpr LeftOutReason kLeftOutOrder[] = {LeftOutReason::Damaged, LeftOutReason::TooLarge,
+                                           LeftOutReason::TooCostlyNow, LeftOutReason::Unreadable,
+                                           LeftOutReason::NotYetChecked};
+
+}  // namespace
+
+QString LeftOutLine(const QList<LeftOutFile>& files, int namesPerReason)
+{
+    if (files.isEmpty()) return QString();
+    QStringList groups;
+    for (const LeftOutReason reason : kLeftOutOrder) {
+        QStringList names;
+        int count = 0;
+        for (const LeftOutFile& file : files) {
+            if (file.reason != reason) continue;
+            if (count++ < namesPerReason) names << QFileInfo(file.path).fileName();
+        }
+        if (count == 0) continue;
+        QString group = LeftOutReasonText(reason) + QStringLiteral(": ") + names.join(QStringLiteral(", "));
+        if (count > names.size()) group += QStringLiteral(" and %1 more").arg(count - names.size());
+        groups << group;
+    }
+    const QString head = files.size() == 1 ? QStringLiteral("1 file of this folder is left out")
+                                           : QStringLiteral("%1 files of this folder are left out").arg(files.size());
+    return head + QStringLiteral(" - ") + groups.join(QStringLiteral("; "));
+}
+
+QString LeftOutDetails(const QList<LeftOutFile>& files)
+{
+    QStringList lines;
+    for (const LeftOutReason reason : kLeftOutOrder) {
+        for (const LeftOutFile& file : files)
+            if (file.reason == reason) lines << QFileInfo(file.path).fileName() + QStringLiteral(": ") + LeftOutReasonText(reason);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString ImportFailureMessage(const QList<ImportFailure>& failures)

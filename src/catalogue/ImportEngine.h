@@ -20,6 +20,8 @@
 
 #include <functional>
 
+namespace PictureIO { enum class Failure; }
+
 // ---------------------------------------------------------------------------
 // File listing and type filter
 
@@ -164,6 +166,45 @@ struct ImportFailure {
 QString ImportFailureReason(const QString& path);   // from the picture routines' last failure
 // The message listing the failed files ("" for an empty list).
 QString ImportFailureMessage(const QList<ImportFailure>& failures);
+
+// ---------------------------------------------------------------------------
+// Files the pane leaves out
+//
+// The pane shows only the files whose picture can be made; a line under it
+// names the others with the reason. Only a decoder that read a file's bytes
+// and refused them makes it "damaged"; a picture that met a limit of the
+// picture workers (their CPU or wall-clock limit, no answer) says nothing of
+// the file and is checked again when the folder is shown again; a file that
+// cannot be opened or read, and any failure that cannot be named, is "could
+// not be read".
+
+enum class LeftOutReason { Damaged, TooLarge, TooCostlyNow, Unreadable, NotYetChecked };
+
+// The words of a reason in the line ("damaged", "could not be read", ...).
+QString LeftOutReasonText(LeftOutReason reason);
+
+// True when the file at `path` is a regular file that opens and reads to its
+// end without an error (its bytes are not kept).
+bool ImportFileReadsWhole(const QString& path);
+
+// The reason for a file whose picture could not be made, from the failure the
+// picture routines noted and whether the file itself reads whole.
+LeftOutReason LeftOutReasonOf(PictureIO::Failure failure, bool readsWhole);
+// The same for the file at `path`: reads it only when the failure leaves open
+// whether the decoder or the file was at fault.
+LeftOutReason ClassifyLeftOutFile(const QString& path, PictureIO::Failure failure);
+
+struct LeftOutFile {
+    QString path;
+    LeftOutReason reason = LeftOutReason::NotYetChecked;
+};
+
+// The line under the pane: how many files of the folder are left out and,
+// by reason (in the order of LeftOutReason), the names of the first few of
+// each ("and N more" for the rest); "" when none is left out.
+QString LeftOutLine(const QList<LeftOutFile>& files, int namesPerReason = 5);
+// Every left-out file with its reason, one a line ("a.jpg: damaged").
+QString LeftOutDetails(const QList<LeftOutFile>& files);
 
 // ---------------------------------------------------------------------------
 // The insertion run over the ticked files

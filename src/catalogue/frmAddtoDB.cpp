@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,11 +97,11 @@ void setFrameCommandsEnabled(bool enabled)
 // The pane's files asked about off the window thread: the window thread never
 // waits on a picture worker, it lets the window run until each answer comes.
 
-// The answers for a list of files: whether each reads as a picture, and its
-// thumbnail when one was asked for.
+// The answers for a list of files: whether each reads as a picture, its
+// thumbnail when one was asked for, and why a picture could not be made.
 class FileAnswers {
 public:
-    using Ask = std::function<bool(const QString& path, QImage& thumbnail)>;
+    using Ask = std::function<bool(const QString& path, QImage& thumbnail, LeftOutReason& reason)>;
 
     static std::shared_ptr<FileAnswers> Start(const QStringList& paths, Ask ask)
     {
@@ -108,10 +109,12 @@ public:
         for (int i = 0; i < paths.size(); ++i) {
             PictureWorkers::WindowThreads()->start([answers, ask, i] {
                 QImage thumbnail;
-                const bool good = !answers->m_cancelled && ask(answers->m_paths.at(i), thumbnail);
+                LeftOutReason reason = LeftOutReason::NotYetChecked;
+                const bool good = !answers->m_cancelled && ask(answers->m_paths.at(i), thumbnail, reason);
                 {
                     std::lock_guard lock(answers->m_mutex);
                     answers->m_good[size_t(i)] = good ? 1 : 0;
+                    answers->m_reasons[size_t(i)] = reason;
                     answers->m_thumbnails[size_t(i)] = std::move(thumbnail);
                     answers->m_done[size_t(i)] = 1;
                 }
@@ -150,6 +153,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_good[size_t(i)] != 0;
     }
+    LeftOutReason reason(int i)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reasons[size_t(i)];
+    }
     QImage takeThumbnail(int i)
     {
         std::lock_guard lock(m_mutex);
@@ -161,7 +169,7 @@ public:
 private:
     explicit FileAnswers(const QStringList& paths)
         : m_paths(paths), m_done(size_t(paths.size()), 0), m_good(size_t(paths.size()), 0),
-          m_thumbnails(size_t(paths.size()))
+          m_reasons(size_t(paths.size()), LeftOutReason::NotYetChecked), m_thumbnails(size_t(paths.size()))
     {
     }
 
@@ -169,6 +177,7 @@ private:
     std::mutex m_mutex;
     std::vector<char> m_done;
     std::vector<char> m_good;
+    std::vector<LeftOutReason> m_reasons;
     std::vector<QImage> m_thumbnails;
     std::atomic<bool> m_cancelled{false};
 };
@@ -203,6 +212,18 @@ QImage ImportThumbnail(const QString& path, int box)
     generator.setFilename(path);
     const std::unique_ptr<pcMemDC> thumbnail = generator.GetThumbnail();
     return thumbnail ? thumbnail->Picture() : QImage();
+}
+
+// ImportThumbnail for the pane: a null thumbnail comes with the reason the
+// file is left out, told from the failure the picture routines noted.
+bool AskThumbnail(const QString& path, QImage& thumbnail, LeftOutReason& reason)
+{
+    PictureIO::ClearFailure();
+    thumbnail = ImportThumbnail(path, kThumbnailBox);
+    if (!thumbnail.isNull())
+        return true;
+    reason = ClassifyLeftOutFile(path, PictureIO::LastFailure());
+    return false;
 }
 
 }  // namespace
@@ -393,6 +414,12 @@ frmAddtoDB::frmAddtoDB(QWidget* parent) : QWidget(parent), m_images(std::make_un
     rightLayout->addLayout(options);
     rightLayout->addLayout(pager);
     rightLayout->addLayout(paneRow, 1);
+    lblLeftOut = new QLabel(SSPanel2);
+    lblLeftOut->setObjectName(QStringLiteral("lblLeftOut"));
+    lblLeftOut->setWordWrap(true);
+    lblLeftOut->setTextFormat(Qt::PlainText);
+    lblLeftOut->hide();
+    rightLayout->addWidget(lblLeftOut);
 
     // ----- bottom strip
     auto* SSPanel4 = new QFrame(this);
@@ -728,7 +755,9 @@ void frmAddtoDB::FillFileView()
         const QStringList files = ListImportFiles(m_folder, m_pattern);
         // A folder without matching files leaves an empty pane and no pages.
         PageTable.clear();
-        m_hiddenFiles.clear();
+        // The folder is checked anew: no answer of an earlier showing is kept.
+        m_leftOut.clear();
+        setPendingFiles({});
         clearSelectAllBoxes();
         if (files.isEmpty()) {
             chkSelectallfolder->setEnabled(false);
@@ -767,12 +796,15 @@ void frmAddtoDB::FillFileView()
             QPointer<frmAddtoDB> alive(this);
             // A row for each file whose picture can be made, as the
             // thumbnail view shows them (a sound header is not enough).
-            const auto answers = FileAnswers::Start(
-                files, [](const QString& path, QImage&) { return !ImportThumbnail(path, kThumbnailBox).isNull(); });
+            const auto answers = FileAnswers::Start(files, [](const QString& path, QImage&, LeftOutReason& reason) {
+                QImage thumbnail;
+                return AskThumbnail(path, thumbnail, reason);
+            });
             struct Cancel {
                 std::shared_ptr<FileAnswers> answers;
                 ~Cancel() { answers->cancel(); }
             } cancel{answers};
+            setPendingFiles(files);
             for (int i = 0; i < n; ++i) {
                 const QString path = files.at(i);
                 if (!answers->waitFor(i, [&] { return !alive || StopRequest; })) {
@@ -780,8 +812,9 @@ void frmAddtoDB::FillFileView()
                     StopRequest = false;
                     break;
                 }
+                m_pendingFrom = i + 1;
                 if (!answers->good(i)) {
-                    hideFile(1, i + 1);
+                    hideFile(1, i + 1, answers->reason(i));
                 } else {
                     const QFileInfo info(path);
                     auto* item = new QTreeWidgetItem(LstDetail);
@@ -800,6 +833,7 @@ void frmAddtoDB::FillFileView()
                     }
                 }
                 setProgress(double(i + 1) / double(n) * 100.0);
+                updateLeftOutLine(false);
                 zk::DoEvents();
                 if (StopRequest) {
                     StopRequest = false;
@@ -814,6 +848,8 @@ void frmAddtoDB::FillFileView()
             }
             EndListing();
             Enable_Diable(true);
+            updateLeftOutLine(true);
+            settleSelectBoxes();
         } else {
             BuildPages(ThumbsPerPage > 0 ? ThumbsPerPage : 200);
             m_busy = false;
@@ -887,15 +923,15 @@ void frmAddtoDB::ShowPage(int plPage)
         for (int slot = 1; slot <= size; ++slot) {
             const QString path = PageTable.path(plPage, slot);
             if (path.trimmed().isEmpty()) continue;
+            // Each file of the page is checked again.
+            m_leftOut.remove(path);
             if (QFileInfo(path).isFile())
                 shown.append(path);
             else
-                hideFile(plPage, slot);
+                hideFile(plPage, slot, LeftOutReason::Unreadable);
         }
-        const auto answers = FileAnswers::Start(shown, [](const QString& path, QImage& thumbnail) {
-            thumbnail = ImportThumbnail(path, kThumbnailBox);
-            return !thumbnail.isNull();
-        });
+        setPendingFiles(shown);
+        const auto answers = FileAnswers::Start(shown, &AskThumbnail);
         struct Cancel {
             std::shared_ptr<FileAnswers> answers;
             ~Cancel() { answers->cancel(); }
@@ -913,11 +949,14 @@ void frmAddtoDB::ShowPage(int plPage)
                 StopRequest = false;
                 break;
             }
-            // A file whose thumbnail cannot be made is left out: no item, no tick.
+            m_pendingFrom = i + 1;
+            // A file whose thumbnail cannot be made is left out: no item, no
+            // tick, and the line under the pane names it with the reason.
             if (answers->good(i))
                 AddFileThumb(PageTable.flag(plPage, slot), path, answers->takeThumbnail(i));
             else
-                hideFile(plPage, slot);
+                hideFile(plPage, slot, answers->reason(i));
+            updateLeftOutLine(false);
         }
         EndListing();
         const QStringList keys = m_images->keys();
@@ -931,10 +970,13 @@ void frmAddtoDB::ShowPage(int plPage)
         }
         Enable_Diable(true);
         if (paged) setPagerEnabled(true);
+        updateLeftOutLine(true);
+        settleSelectBoxes();
     } catch (...) {
         EndListing();
         if (paged) setPagerEnabled(true);
         Enable_Diable(true);
+        updateLeftOutLine(true);
     }
 }
 
@@ -1001,6 +1043,11 @@ void frmAddtoDB::tickAllItems(bool checked)
 
 void frmAddtoDB::chkSelectallfolder_Click(bool checked)
 {
+    if (checked && !anySelectable()) {
+        chkSelectallfolder->setChecked(false);
+        chkSelectallfolder->setEnabled(false);
+        return;
+    }
     if (checked) {
         chkSelectallfolder->setText(QStringLiteral("Deselect All in folder"));
         tickAllItems(true);
@@ -1017,6 +1064,11 @@ void frmAddtoDB::chkSelectallfolder_Click(bool checked)
 
 void frmAddtoDB::chkSelectcurrpg_Click(bool checked)
 {
+    if (checked && listCount() == 0) {
+        chkSelectcurrpg->setChecked(false);
+        chkSelectcurrpg->setEnabled(false);
+        return;
+    }
     if (checked) {
         chkSelectcurrpg->setText(QStringLiteral("Deselect All in currentpage"));
         tickAllItems(true);
@@ -1040,19 +1092,66 @@ void frmAddtoDB::chk_unchkInarray(int action, bool checkFlag, int Pageno)
     untickHiddenFiles();
 }
 
-void frmAddtoDB::hideFile(int page, int slot)
+void frmAddtoDB::hideFile(int page, int slot, LeftOutReason reason)
 {
-    m_hiddenFiles.insert(PageTable.path(page, slot));
+    m_leftOut.insert(PageTable.path(page, slot), reason);
     PageTable.setFlag(page, slot, QStringLiteral("0"));
 }
 
 void frmAddtoDB::untickHiddenFiles()
 {
-    if (m_hiddenFiles.isEmpty()) return;
+    if (m_leftOut.isEmpty()) return;
     for (int page = 1; page <= PageTable.PageCount(); ++page) {
         for (const auto& [slot, path] : PageTable.pageFiles(page))
-            if (m_hiddenFiles.contains(path)) PageTable.setFlag(page, slot, QStringLiteral("0"));
+            if (m_leftOut.contains(path)) PageTable.setFlag(page, slot, QStringLiteral("0"));
     }
+}
+
+void frmAddtoDB::setPendingFiles(const QStringList& paths)
+{
+    m_pendingFiles = paths;
+    m_pendingFrom = 0;
+    updateLeftOutLine(true);
+}
+
+QList<LeftOutFile> frmAddtoDB::leftOutFiles() const
+{
+    QList<LeftOutFile> files;
+    for (const QString& path : PageTable.FolderFiles()) {
+        const auto it = m_leftOut.constFind(path);
+        if (it != m_leftOut.constEnd()) files.append({path, it.value()});
+    }
+    for (int i = m_pendingFrom; i < m_pendingFiles.size(); ++i) {
+        if (!m_leftOut.contains(m_pendingFiles.at(i)))
+            files.append({m_pendingFiles.at(i), LeftOutReason::NotYetChecked});
+    }
+    return files;
+}
+
+void frmAddtoDB::updateLeftOutLine(bool now)
+{
+    // While a pane fills, a few times a second: the line is made from the
+    // whole folder's files.
+    if (!now && m_lineClock.isValid() && m_lineClock.elapsed() < 150) return;
+    m_lineClock.start();
+    const QList<LeftOutFile> files = leftOutFiles();
+    lblLeftOut->setText(LeftOutLine(files));
+    lblLeftOut->setToolTip(files.isEmpty() ? QString() : zk::PlainToolTip(LeftOutDetails(files)));
+    lblLeftOut->setVisible(!files.isEmpty());
+}
+
+bool frmAddtoDB::anySelectable() const
+{
+    for (const QString& path : PageTable.FolderFiles())
+        if (!m_leftOut.contains(path)) return true;
+    return false;
+}
+
+void frmAddtoDB::settleSelectBoxes()
+{
+    // Nothing to tick: the boxes claim no selection.
+    if (!anySelectable()) chkSelectallfolder->setEnabled(false);
+    if (listCount() == 0) chkSelectcurrpg->setEnabled(false);
 }
 
 int frmAddtoDB::filledElementscount(const ImportPageTable& ImgArr) const

@@ -4,6 +4,8 @@
 // ticked files as new products of the category. An MDI child of the main frame.
 #include "catalogue/ImportEngine.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QSet>
 #include <QString>
@@ -117,6 +119,12 @@ public:
     QLabel* lblPressEsp = nullptr;
     QLabel* Thumb = nullptr;
     QFrame* Thumb_back = nullptr;
+    // Under the pane: the files of the folder it leaves out, and why.
+    QLabel* lblLeftOut = nullptr;
+
+    // The files of the listed folder the pane leaves out, with their reasons
+    // (those whose check has not finished as "not yet checked").
+    QList<LeftOutFile> leftOutFiles() const;
 
 public slots:
     // Each time the window becomes the active child (the frame calls it by name).
@@ -162,9 +170,17 @@ private:
     void fillCategoryTree();
     void showFolderInTree(const QString& path);
     // A file of the listed folder that the pane does not show (its picture
-    // cannot be made): remembered, and never ticked.
-    void hideFile(int page, int slot);
+    // cannot be made): remembered with the reason, and never ticked.
+    void hideFile(int page, int slot, LeftOutReason reason);
     void untickHiddenFiles();
+    // The files whose check is under way, in the order they are taken.
+    void setPendingFiles(const QStringList& paths);
+    // The line under the pane made again (`now`: not held back while the pane fills).
+    void updateLeftOutLine(bool now);
+    // Whether any file of the folder may be ticked; the select-all boxes
+    // disabled when there is nothing to tick.
+    bool anySelectable() const;
+    void settleSelectBoxes();
 
     FolderTreeModel* m_dirModel = nullptr;
     QString m_folder;        // the folder the pane lists
@@ -177,6 +193,9 @@ private:
     bool m_settingSlider = false;
     bool m_shownOnce = false;
     ImportRun* m_run = nullptr;
-    QSet<QString> m_hiddenFiles;   // files of the listed folder the pane found it cannot show
+    QHash<QString, LeftOutReason> m_leftOut;   // files of the listed folder the pane found it cannot show
+    QStringList m_pendingFiles;   // the files of the fill in hand
+    int m_pendingFrom = 0;        // the first of them not yet taken
+    QElapsedTimer m_lineClock;
     std::unique_ptr<zk::IconStore> m_images;   // ImgList: the thumbnails of the page shown
 };

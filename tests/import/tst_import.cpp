@@ -10,6 +10,7 @@
 #include "catalogue/ImportEngine.h"
 #include "catalogue/frmAddtoDB.h"
 #include "core/SharedState.h"
+#include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
 #include "imaging/PictureWorkers.h"
@@ -27,16 +28,21 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QRandomGenerator>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -722,6 +728,115 @@ private slots:
         QVERIFY(!results[0].join(QString()).contains(QStringLiteral("missing")));
     }
 
+    // ----- files the pane leaves out
+
+    // The reason for a file whose picture could not be made: only a file
+    // that reads whole and whose bytes a decoder refused is damaged; a read
+    // error (EIO from /proc/self/mem), a folder, a pipe or a missing name is
+    // "could not be read" whatever the picture routines said; a limit met
+    // or no worker's answer is no verdict on the file.
+    void leftOutReasons_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<int>("reason");
+        using F = PictureIO::Failure;
+        using R = LeftOutReason;
+        const auto row = [](const char* name, const char* file, F failure, R reason) {
+            QTest::newRow(name) << QString::fromLatin1(file) << int(failure) << int(reason);
+        };
+        row("refused bytes", "junk", F::Damaged, R::Damaged);
+        row("header or data refused", "junk", F::Unreadable, R::Damaged);
+        row("empty file", "empty", F::Unreadable, R::Damaged);
+        row("read error called damaged", "eio", F::Damaged, R::Unreadable);
+        row("read error", "eio", F::Unreadable, R::Unreadable);
+        row("folder", "folder", F::Unreadable, R::Unreadable);
+        row("pipe", "pipe", F::NotRegular, R::Unreadable);
+        row("pipe, unnamed failure", "pipe", F::Unreadable, R::Unreadable);
+        row("missing", "missing", F::Missing, R::Unreadable);
+        row("denied", "junk", F::Denied, R::Unreadable);
+        row("not decoded here", "junk", F::Unsupported, R::Unreadable);
+        row("no reason noted", "junk", F::None, R::Unreadable);
+        row("too large", "junk", F::TooLarge, R::TooLarge);
+        row("CPU limit", "junk", F::Limit, R::TooCostlyNow);
+        row("no answer", "junk", F::NoAnswer, R::TooCostlyNow);
+        row("worker ended", "junk", F::Bounded, R::TooCostlyNow);
+    }
+    void leftOutReasons()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, failure);
+        QFETCH(int, reason);
+        const QString junk = f->writeJunk(QStringLiteral("kinds/junk.jpg"));
+        const QString empty = f->env().writeFile(QStringLiteral("kinds/empty.jpg"), QByteArray());
+        const QString eio = f->drivePath(QStringLiteral("kinds/eio.jpg"));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), eio));
+        const QString folder = f->drivePath(QStringLiteral("kinds/folder.jpg"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString pipe = f->drivePath(QStringLiteral("kinds/pipe.jpg"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+        const QMap<QString, QString> files = {{QStringLiteral("junk"), junk},
+                                              {QStringLiteral("empty"), empty},
+                                              {QStringLiteral("eio"), eio},
+                                              {QStringLiteral("folder"), folder},
+                                              {QStringLiteral("pipe"), pipe},
+                                              {QStringLiteral("missing"), f->drivePath(QStringLiteral("kinds/gone.jpg"))}};
+        QCOMPARE(int(ClassifyLeftOutFile(files.value(file), PictureIO::Failure(failure))), reason);
+    }
+
+    // A file this user may not read could not be read, never damaged (the
+    // same bytes readable are): checked as an ordinary user when the suite
+    // runs as root.
+    void fileTheUserMayNotReadCouldNotBeRead()
+    {
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zk-denied-XXXXXX"));
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                      | QFileDevice::ReadOther | QFileDevice::ExeOther
+                                                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+        const QString path = dir.filePath(QStringLiteral("private.jpg"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a picture, but readable bytes");
+        }
+        QCOMPARE(int(ClassifyLeftOutFile(path, PictureIO::Failure::Unreadable)), int(LeftOutReason::Damaged));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        if (::geteuid() != 0) {
+            QCOMPARE(int(ClassifyLeftOutFile(path, PictureIO::Failure::Unreadable)), int(LeftOutReason::Unreadable));
+            return;
+        }
+        const QByteArray name = QFile::encodeName(path);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+            ::_exit(int(ClassifyLeftOutFile(QFile::decodeName(name), PictureIO::Failure::Unreadable)));
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), int(LeftOutReason::Unreadable));
+    }
+
+    void leftOutLine()
+    {
+        QCOMPARE(LeftOutLine({}), QString());
+        QCOMPARE(LeftOutLine({{QStringLiteral("/p/a.jpg"), LeftOutReason::Unreadable}}),
+                 QStringLiteral("1 file of this folder is left out - could not be read: a.jpg"));
+        // Grouped by reason in a fixed order; the first few names of each.
+        QList<LeftOutFile> files = {{QStringLiteral("/p/w.jpg"), LeftOutReason::NotYetChecked},
+                                    {QStringLiteral("/p/x.tif"), LeftOutReason::TooCostlyNow},
+                                    {QStringLiteral("/p/y.jpg"), LeftOutReason::TooLarge}};
+        for (int i = 1; i <= 4; ++i) files.append({QStringLiteral("/p/d%1.png").arg(i), LeftOutReason::Damaged});
+        QCOMPARE(LeftOutLine(files, 2),
+                 QStringLiteral("7 files of this folder are left out - damaged: d1.png, d2.png and 2 more; "
+                                "too large to import on this machine: y.jpg; "
+                                "too large to check on this machine now: x.tif; not yet checked: w.jpg"));
+        QCOMPARE(LeftOutDetails(files).split(QLatin1Char('\n')).size(), 7);
+        QVERIFY(LeftOutDetails(files).contains(QStringLiteral("d4.png: damaged")));
+    }
+
     // ----- the window
 
     void windowImportsATickedFolder()
@@ -954,6 +1069,163 @@ private slots:
         QCOMPARE(shown, QDir(WorkFolderPath).filePath(QStringLiteral("Shoepsd.bmp")));
         QCOMPARE(caption, psd);
         QVERIFY(QImageReader(shown).canRead());
+    }
+
+    // The pane leaves out the files whose picture cannot be made, and the
+    // line under it counts them and names each with its reason: a JPEG cut
+    // in half, a PNG whose pixel data fails its checksum and an empty file
+    // are damaged, a file whose reading fails could not be read; the sound
+    // pictures still show. While the pane fills, the files not yet checked
+    // are counted as such.
+    void paneNamesTheFilesItLeavesOut_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::newRow("thumbnails") << 0;
+        QTest::newRow("details") << 1;
+    }
+    void paneNamesTheFilesItLeavesOut()
+    {
+        QFETCH(int, view);
+        const QString good = f->writePicture(QStringLiteral("bad/a_good.jpg"), 800, 600);
+        QByteArray jpeg;
+        {
+            QFile file(good);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            jpeg = file.readAll();
+        }
+        f->env().writeFile(QStringLiteral("bad/b_cut.jpg"), jpeg.left(jpeg.size() / 2));
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            QVERIFY(image.save(&buffer, "PNG"));
+        }
+        const qsizetype idat = png.indexOf("IDAT");
+        QVERIFY(idat > 4);
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + idat - 4);
+        png[idat + 4 + length] = char(png[idat + 4 + length] ^ 0x5A);   // the pixel data's checksum
+        f->env().writeFile(QStringLiteral("bad/c_checksum.png"), png);
+        f->env().writeFile(QStringLiteral("bad/d_empty.jpg"), QByteArray());
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), f->drivePath(QStringLiteral("bad/e_read_error.jpg"))));
+        const QString png2 = f->writePicture(QStringLiteral("bad/f_good.png"));
+        const QString deep = f->drivePath(QStringLiteral("bad/g_cmyk16.tif"));
+        QVERIFY(QFile::copy(TestEnv::fixture(QStringLiteral("pictures/cmyk16.tif")), deep));
+
+        ThumbsPerPage = 200;
+        frmAddtoDB window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setView(view);
+        for (QCheckBox* box : window.ChkExt) box->setChecked(true);
+        window.ChkExt_Click();
+        int pendingDuringFill = -1;
+        QString lineDuringFill;
+        QTimer::singleShot(0, &window, [&] {
+            pendingDuringFill = 0;
+            for (const LeftOutFile& file : window.leftOutFiles())
+                pendingDuringFill += file.reason == LeftOutReason::NotYetChecked ? 1 : 0;
+            lineDuringFill = window.lblLeftOut->text();
+        });
+        window.chooseFolder(f->drivePath(QStringLiteral("bad")));
+        QCOMPARE(pendingDuringFill, 7);
+        QVERIFY2(lineDuringFill.startsWith(QStringLiteral("7 files of this folder are left out - not yet checked: ")),
+                 qPrintable(lineDuringFill));
+
+        QStringList listed;
+        for (int i = 0; i < window.listCount(); ++i) listed << window.listKey(i);
+        QCOMPARE(listed.join(QLatin1Char('|')), QStringList({good, png2, deep}).join(QLatin1Char('|')));
+        QStringList leftOut;
+        for (const LeftOutFile& file : window.leftOutFiles())
+            leftOut << QFileInfo(file.path).fileName() + QLatin1Char('=') + LeftOutReasonText(file.reason);
+        QCOMPARE(leftOut.join(QLatin1Char('|')), QStringLiteral("b_cut.jpg=damaged|c_checksum.png=damaged|d_empty.jpg=damaged|"
+                                                                "e_read_error.jpg=could not be read"));
+        QVERIFY(window.lblLeftOut->isVisibleTo(&window));
+        QCOMPARE(window.lblLeftOut->text(),
+                 QStringLiteral("4 files of this folder are left out - damaged: b_cut.jpg, c_checksum.png, d_empty.jpg; "
+                                "could not be read: e_read_error.jpg"));
+        QVERIFY(window.chkSelectallfolder->isEnabled());
+
+        // A folder of sound pictures only: no line.
+        f->writePicture(QStringLiteral("sound/a.jpg"));
+        window.chooseFolder(f->drivePath(QStringLiteral("sound")));
+        QCOMPARE(window.listCount(), 1);
+        QVERIFY(window.leftOutFiles().isEmpty());
+        QVERIFY(!window.lblLeftOut->isVisibleTo(&window));
+    }
+
+    // In a folder where every file is left out, "Select all in folder"
+    // claims no selection, and Insert adds nothing; the line says why.
+    void selectAllClaimsNothingWhenNothingShows_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::newRow("thumbnails") << 0;
+        QTest::newRow("details") << 1;
+    }
+    void selectAllClaimsNothingWhenNothingShows()
+    {
+        QFETCH(int, view);
+        f->addCategory(QStringLiteral("bags"), CategoryIds::Root, QStringLiteral("Bags"), QStringLiteral("BG"), 1);
+        f->env().writeFile(QStringLiteral("none/a_empty.jpg"), QByteArray());
+        f->writeJunk(QStringLiteral("none/b_junk.jpg"));
+        frmAddtoDB window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setView(view);
+        window.chooseFolder(f->drivePath(QStringLiteral("none")));
+        QVERIFY(window.selectCategory(QStringLiteral("bags")));
+        QCOMPARE(window.listCount(), 0);
+        QCOMPARE(window.lblLeftOut->text(),
+                 QStringLiteral("2 files of this folder are left out - damaged: a_empty.jpg, b_junk.jpg"));
+        QVERIFY(!window.chkSelectallfolder->isEnabled());
+        // Asked all the same (by code), the box stays as it was.
+        window.chkSelectallfolder->setChecked(true);
+        window.chkSelectallfolder_Click(true);
+        QVERIFY(!window.chkSelectallfolder->isChecked());
+        QCOMPARE(window.chkSelectallfolder->text(), QStringLiteral("Select all in folder"));
+        QCOMPARE(window.PageTable.filledElementscount(), 0);
+        QTest::mouseClick(window.CmdAction[0], Qt::LeftButton);
+        QCOMPARE(f->count(QStringLiteral("tblPictures"), QStringLiteral("CatId = 'bags'")), 0);
+    }
+
+    // A picture whose check meets the worker's CPU limit is too large to
+    // check here now, never damaged, and is checked again when the folder
+    // is shown again (here, with the limit gone, its bytes are refused).
+    void pictureMeetingALimitIsCheckedAgain()
+    {
+        const QString good = f->writePicture(QStringLiteral("costly/a_good.jpg"));
+        // (The test switch has the worker spin on this file's first bytes.)
+        f->env().writeFile(QStringLiteral("costly/b_costly.jpg"), QByteArray("zk-test:spin") + QByteArray(64, '\0'));
+        const QByteArray testing = qgetenv("ZOMELEKALTO_PICTURE_WORKER_TESTING");
+        const auto restore = qScopeGuard([&] {
+            PictureWorkers::SetLimits(PictureWorkers::DefaultLimits());
+            PictureWorkers::EndIdleWorkers();
+            if (testing.isNull())
+                qunsetenv("ZOMELEKALTO_PICTURE_WORKER_TESTING");
+            else
+                qputenv("ZOMELEKALTO_PICTURE_WORKER_TESTING", testing);
+        });
+        qputenv("ZOMELEKALTO_PICTURE_WORKER_TESTING", "1");
+        PictureWorkers::EndIdleWorkers();
+        PictureAnswers::Clear();
+        PictureWorkers::SetLimits({PictureWorkers::DefaultLimits().memoryBytes, 1, PictureWorkers::DefaultLimits().wallMilliseconds});
+
+        ThumbsPerPage = 200;
+        frmAddtoDB window;
+        window.show();
+        window.chooseFolder(f->drivePath(QStringLiteral("costly")));
+        QCOMPARE(window.listCount(), 1);
+        QCOMPARE(window.listKey(0), good);
+        QCOMPARE(window.lblLeftOut->text(),
+                 QStringLiteral("1 file of this folder is left out - too large to check on this machine now: b_costly.jpg"));
+
+        PictureWorkers::SetLimits(PictureWorkers::DefaultLimits());
+        qunsetenv("ZOMELEKALTO_PICTURE_WORKER_TESTING");
+        PictureWorkers::EndIdleWorkers();
+        window.CmdView_Click();
+        QCOMPARE(window.listCount(), 1);
+        QCOMPARE(window.lblLeftOut->text(), QStringLiteral("1 file of this folder is left out - damaged: b_costly.jpg"));
     }
 };
 
