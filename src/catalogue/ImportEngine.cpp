@@ -560,12 +560,18 @@ QString LeftOutLine(const QList<LeftOutFile>& files, int namesPerReason)
     return head + QStringLiteral(" - ") + groups.join(QStringLiteral("; "));
 }
 
-QString LeftOutDetails(const QList<LeftOutFile>& files)
+QString LeftOutDetails(const QList<LeftOutFile>& files, int most)
 {
     QStringList lines;
     for (const LeftOutReason reason : kLeftOutOrder) {
-        for (const LeftOutFile& file : files)
-            if (file.reason == reason) lines << QFileInfo(file.path).fileName() + QStringLiteral(": ") + LeftOutReasonText(reason);
+        for (const LeftOutFile& file : files) {
+            if (file.reason != reason) continue;
+            if (lines.size() == most) {
+                lines << QStringLiteral("and %1 more").arg(files.size() - most);
+                return lines.join(QLatin1Char('\n'));
+            }
+            lines << QFileInfo(file.path).fileName() + QStringLiteral(": ") + LeftOutReasonText(reason);
+        }
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -203,8 +203,9 @@ struct LeftOutFile {
 // by reason (in the order of LeftOutReason), the names of the first few of
 // each ("and N more" for the rest); "" when none is left out.
 QString LeftOutLine(const QList<LeftOutFile>& files, int namesPerReason = 5);
-// Every left-out file with its reason, one a line ("a.jpg: damaged").
-QString LeftOutDetails(const QList<LeftOutFile>& files);
+// The left-out files with their reasons, one a line ("a.jpg: damaged"), by
+// reason as in the line; past `most` files, "and N more".
+QString LeftOutDetails(const QList<LeftOutFile>& files, int most = 40);
 
 // ---------------------------------------------------------------------------
 // The insertion run over the ticked files

@@ -859,6 +859,7 @@ void frmAddtoDB::FillFileView()
         LstView->show();
         EndListing();
         Enable_Diable(true);
+        updateLeftOutLine(true);
         ReportError(kLabel, false);
     }
 }

@@ -835,6 +835,7 @@ private slots:
                                 "too large to check on this machine now: x.tif; not yet checked: w.jpg"));
         QCOMPARE(LeftOutDetails(files).split(QLatin1Char('\n')).size(), 7);
         QVERIFY(LeftOutDetails(files).contains(QStringLiteral("d4.png: damaged")));
+        QCOMPARE(LeftOutDetails(files, 3), QStringLiteral("d1.png: damaged\nd2.png: damaged\nd3.png: damaged\nand 4 more"));
     }
 
     // ----- the window
