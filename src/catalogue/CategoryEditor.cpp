@@ -149,7 +149,8 @@ QString CheckNewCategory(const NewCategoryRequest& request, QString* field, qint
     if (number) *number = rounded;
     if (!ok || value == 0)
         return refuse(QStringLiteral("number"),
-                      QStringLiteral("Please enter valid category code begin number, and then click Ok"));
+                      NumberInput::Refusal(numberText,
+                                           QStringLiteral("Please enter valid category code begin number, and then click Ok")));
     if (codeTaken(request.code.trimmed()))
         return refuse(QStringLiteral("code"), QStringLiteral("Fill unique category code"));
 

@@ -262,7 +262,8 @@ void FrmUpdatePrice::CmdSave_Click()
     // 10.5 on a German desktop and refused on an English one).
     const std::optional<double> typed = NumberInput::Read(margin->text());
     if (margin->text().isEmpty() || !typed) {
-        zk::MsgBox(QStringLiteral("Fill the valid price."), zk::MsgButtons::OK, zk::MsgIcon::Critical);
+        zk::MsgBox(NumberInput::Refusal(margin->text(), QStringLiteral("Fill the valid price.")), zk::MsgButtons::OK,
+                   zk::MsgIcon::Critical);
         return;
     }
     const double percent = *typed;

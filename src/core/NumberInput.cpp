@@ -383,7 +383,9 @@ bool IsBlank(const QString& text)
 
 double Round(double value, int decimals)
 {
-    if (!std::isfinite(value) || decimals < 0)
+    // From 10^15 on a value has no decimal among its 15 significant digits:
+    // nothing to round (and scaling it would only add noise).
+    if (!std::isfinite(value) || decimals < 0 || std::fabs(value) >= 1e15)
         return value;
     const double scale = std::pow(10.0, decimals);
     // The scaled value on its 15 significant digits, so that a written 1.005
@@ -393,19 +395,52 @@ double Round(double value, int decimals)
     return value < 0 ? -r : r;
 }
 
+namespace {
+
+// The value on its 15 significant digits in the "." form, never with an
+// exponent: 5e-05 is "0.00005", 1.5e+20 "150000000000000000000".
+QString plainDigits(double value)
+{
+    const QString g = QString::number(value, 'g', 15);
+    const qsizetype e = g.indexOf(QLatin1Char('e'));
+    if (e < 0)
+        return g;
+    const int exponent = g.mid(e + 1).toInt();
+    QString mantissa = g.left(e);
+    QString sign;
+    if (mantissa.startsWith(QLatin1Char('-'))) {
+        sign = QStringLiteral("-");
+        mantissa.remove(0, 1);
+    }
+    // The significant digits with the point after the first of them.
+    const QString digits = QString(mantissa).remove(QLatin1Char('.'));
+    const qsizetype point = 1 + exponent;   // digits before the point
+    if (point <= 0)
+        return sign + QStringLiteral("0.") + QString(-point, QLatin1Char('0')) + digits;
+    if (point >= digits.size())
+        return sign + digits + QString(point - digits.size(), QLatin1Char('0'));
+    return sign + digits.left(point) + QLatin1Char('.') + digits.mid(point);
+}
+
+}  // namespace
+
 QString Show(double value, int decimals, const QLocale& locale)
 {
     QLocale l(locale);
     l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
     if (decimals < 0) {
-        QString t = QString::number(value, 'g', 15);
-        if (t.contains(QLatin1Char('e')))
-            return l.toString(value, 'g', 15);
-        return Localise(t, locale);
+        if (!std::isfinite(value))
+            return l.toString(value);
+        return Localise(plainDigits(value == 0 ? 0.0 : value), locale);
     }
     double r = Round(value, decimals);
     if (r == 0)
         r = 0;  // no "-0.00"
+    if (std::isfinite(r) && std::fabs(r) >= 1e15) {
+        // Its 15 significant digits, not the binary expansion's further ones.
+        const QString whole = plainDigits(r);
+        return Localise(decimals > 0 ? whole + QLatin1Char('.') + QString(decimals, QLatin1Char('0')) : whole, locale);
+    }
     return l.toString(r, 'f', decimals);
 }
 
@@ -581,10 +616,36 @@ void BindAll(QWidget* window)
     }
 }
 
+namespace {
+// The text SetValue put in a box and the value it stands for, kept while the
+// box shows that text and nobody has typed in it.
+const char* const kSetText = "numberInputSetText";
+const char* const kSetValue = "numberInputSetValue";
+const char* const kSetWatched = "numberInputSetWatched";
+
+void forgetSetValue(QLineEdit* box)
+{
+    box->setProperty(kSetText, QVariant());
+    box->setProperty(kSetValue, QVariant());
+}
+}  // namespace
+
+bool Untouched(const QLineEdit* box)
+{
+    if (!box)
+        return false;
+    const QVariant set = box->property(kSetText);
+    return set.isValid() && box->property(kSetValue).isValid() && box->text() == set.toString();
+}
+
 std::optional<double> Value(const QLineEdit* box, double blankValue)
 {
     if (!box)
         return std::nullopt;
+    // A box left as SetValue filled it gives that value, also where it shows
+    // fewer decimals than the value has.
+    if (Untouched(box))
+        return box->property(kSetValue).toDouble();
     return ReadOr(box->text(), blankValue, localeOf(box));
 }
 
@@ -594,8 +655,29 @@ void SetValue(QLineEdit* box, double value, int decimals)
         return;
     const auto* bound = qobject_cast<const Validator*>(box->validator());
     const QString text = decimals < 0 && bound ? bound->show(value) : Show(value, decimals, localeOf(box));
-    const QSignalBlocker block(box);
-    box->setText(text);
+    {
+        const QSignalBlocker block(box);
+        box->setText(text);
+    }
+    box->setProperty(kSetText, text);
+    box->setProperty(kSetValue, value);
+    if (!box->property(kSetWatched).toBool()) {
+        box->setProperty(kSetWatched, true);
+        // Anything typed, even the same text again, is the user's number; a
+        // text set by other means is read as it stands.
+        QObject::connect(box, &QLineEdit::textEdited, box, [box] { forgetSetValue(box); });
+        QObject::connect(box, &QLineEdit::textChanged, box, [box] {
+            if (box->text() != box->property(kSetText).toString())
+                forgetSetValue(box);
+        });
+    }
+    ShowReadability(box);
+}
+
+QString Refusal(const QString& text, const QString& otherwise, const QLocale& locale)
+{
+    const QString readings = TwoReadings(text, locale);
+    return readings.isEmpty() ? otherwise : readings;
 }
 
 // ---------------------------------------------------------------------------
@@ -621,8 +703,10 @@ void Delegate::setEditorData(QWidget* editor, const QModelIndex& index) const
     if (!box)
         return;
     const QVariant v = index.data(Qt::EditRole);
-    const std::optional<double> n = CellNumber(v);
-    box->setText(n ? Show(*n, m_decimals) : v.isNull() ? QString() : v.toString());
+    if (const std::optional<double> n = CellNumber(v))
+        SetValue(box, *n, m_decimals);
+    else
+        box->setText(v.isNull() ? QString() : v.toString());
 }
 
 void Delegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
@@ -635,7 +719,7 @@ void Delegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QM
         model->setData(index, QString(), Qt::EditRole);
         return;
     }
-    const std::optional<double> n = Read(text);
+    const std::optional<double> n = Value(box);
     model->setData(index, n ? QVariant(*n) : QVariant(text), Qt::EditRole);
 }
 

@@ -46,7 +46,8 @@
 //   Show  - a value with the locale's decimal mark and no grouping, rounded
 //           half away from zero to the box's decimals; Read gives the shown
 //           value back exactly. ShowGrouped adds the locale's grouping mark
-//           (totals, amounts in grids); Read reads that back too.
+//           (totals, amounts in grids); Read reads that back too. No shown
+//           number has an exponent.
 //
 // Stored values stay numbers. Texts a program reads (SQL, script values, form
 // fields, CBM/CBF texts, file names) keep the "." form whatever the locale;
@@ -61,7 +62,8 @@
 // shown is what is stored). A box whose value is stored as typed is bound
 // with Shown::AtLeast: it pads to its decimals but never drops a decimal that
 // was typed or stored ("0,125" stays "0,125" in a box of two decimals).
-// Value(box) / SetValue(box, v) read and fill it.
+// Value(box) / SetValue(box, v) read and fill it; a box nobody typed in
+// gives back the value SetValue put in it, whatever decimals it shows.
 // BindAll(window) binds every number box (a QLineEdit with a number
 // validator, as the form builder makes them) of a window with the decimals of
 // its design text ("0.00" two, "0" none); call it once after building.
@@ -106,7 +108,9 @@ bool IsBlank(const QString& text);
 double Round(double value, int decimals);
 
 // The value as a number box shows it: `decimals` places, the locale's
-// decimal mark, no grouping. A negative value keeps its minus sign.
+// decimal mark, no grouping. A negative value keeps its minus sign. With
+// `decimals` < 0, the value on its 15 significant digits. Never with an
+// exponent (5e-05 shows "0.00005"), so Read gives the shown value back.
 QString Show(double value, int decimals, const QLocale& locale = QLocale());
 
 // As Show, with the locale's grouping mark between groups of three digits.
@@ -166,16 +170,27 @@ void ShowReadability(QLineEdit* box);
 void BindAll(QWidget* window);
 
 // The box's text read by the rule (with the box's locale); blank gives `blankValue`.
+// A box untouched since SetValue gives the value set, not the shown text's
+// reading: a stored 105.575 shown as "105.58" comes back as 105.575.
 std::optional<double> Value(const QLineEdit* box, double blankValue = 0);
 
 // Shows `value` in the box (as the box shows values when bound and no
-// decimals are given); emits no signals.
+// decimals are given); emits no signals. The box keeps the value for Value
+// until its text changes or anything is typed in it.
 void SetValue(QLineEdit* box, double value, int decimals = -1);
 
+// Whether the box still shows what SetValue put in it, untyped in.
+bool Untouched(const QLineEdit* box);
+
+// The message refusing a text that is no number: the sentence naming the
+// two readings when the text reads two ways (TwoReadings), else `otherwise`.
+QString Refusal(const QString& text, const QString& otherwise, const QLocale& locale = QLocale());
+
 // The cells of a grid column that holds numbers: the editor is a bound box
-// showing the cell's value by Show; on commit the model receives the number
-// the typed text reads as, or the text itself when it reads as none (the
-// model's check refuses it), or an empty text for a blank cell.
+// showing the cell's value by Show (through SetValue); on commit the model
+// receives the number the typed text reads as (the cell's own value when
+// nothing was typed), or the text itself when it reads as none (the model's
+// check refuses it), or an empty text for a blank cell.
 class Delegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

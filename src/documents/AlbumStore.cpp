@@ -191,7 +191,7 @@ QString PercentageRefusal(const QString& text, Direction direction, int chosenCo
 {
     const std::optional<double> value = NumberInput::ReadOr(text, 0);
     if (!value)
-        return kNumbersOnly;
+        return NumberInput::Refusal(text, kNumbersOnly);
     if (*value <= 0)
         return kFillDiscount;
     if (chosenCount <= 0)

@@ -51,8 +51,10 @@ public:
     {
         if (auto* box = qobject_cast<QLineEdit*>(editor)) {
             const QVariant v = index.data(Qt::EditRole);
-            const std::optional<double> d = NumberInput::CellNumber(v);
-            box->setText(v.isNull() ? QString() : d ? NumberInput::Show(*d, 2) : v.toString());
+            if (const std::optional<double> d = NumberInput::CellNumber(v))
+                NumberInput::SetValue(box, *d, 2);
+            else
+                box->setText(v.isNull() ? QString() : v.toString());
             return;
         }
         QStyledItemDelegate::setEditorData(editor, index);
@@ -61,6 +63,10 @@ public:
     {
         auto* box = qobject_cast<QLineEdit*>(editor);
         if (!box)
+            return;
+        // A price shown to the cent and left untouched keeps every decimal
+        // it has: nothing was typed, so nothing is committed.
+        if (NumberInput::Untouched(box))
             return;
         if (!m_window->BeforeColUpdate(index.row(), box->text()))
             return;
@@ -377,7 +383,7 @@ bool FrmAlbumPrice::BeforeColUpdate(int, const QString& typed)
         return true;   // the previous value stays
     const std::optional<double> value = NumberInput::Read(typed);
     if (!value) {
-        zk::MsgBox(Albums::kNumbersOnly, zk::MsgButtons::OK, zk::MsgIcon::Critical);
+        zk::MsgBox(NumberInput::Refusal(typed, Albums::kNumbersOnly), zk::MsgButtons::OK, zk::MsgIcon::Critical);
         return false;
     }
     if (*value <= 0)

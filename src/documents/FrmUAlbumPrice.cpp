@@ -87,7 +87,8 @@ void FrmUAlbumPrice::CmdUpdate_Click()
     try {
         const std::optional<double> price = NumberInput::Value(NumericEditPrice, 0);
         if (!price || *price <= 0) {
-            zk::MsgBox(Albums::kFillPrice, zk::MsgButtons::OK, zk::MsgIcon::Critical);
+            zk::MsgBox(price ? Albums::kFillPrice : NumberInput::Refusal(NumericEditPrice->text(), Albums::kFillPrice),
+                       zk::MsgButtons::OK, zk::MsgIcon::Critical);
             return;
         }
         Albums::SetItemPrice(VItemid, *price);

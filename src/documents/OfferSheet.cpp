@@ -86,26 +86,30 @@ bool IsOfferNumber(const QString& text)
 QString CheckOfferCell(int column, const QString& text)
 {
     const bool blank = text.trimmed().isEmpty();
+    // A number that reads two ways is refused naming both readings.
+    auto refused = [&text](const QString& sentence) { return NumberInput::Refusal(text, sentence); };
     switch (column) {
     case OfferCol::Price:
         if (blank)
             return QStringLiteral("fill the offer price, this is compulsory input details");
         if (!IsOfferNumber(text))
-            return QStringLiteral("Price need to be filled in positive numbers without comma or any special characters");
+            return refused(
+                QStringLiteral("Price need to be filled in positive numbers without comma or any special characters"));
         return {};
     case OfferCol::Quantity:
         if (!blank && !IsOfferNumber(text))
-            return QStringLiteral(
-                "Quantity need to be filled in positive numbers without comma or any special characters");
+            return refused(QStringLiteral(
+                "Quantity need to be filled in positive numbers without comma or any special characters"));
         return {};
     case OfferCol::MinOrder:
         if (!blank && !IsOfferNumber(text))
-            return QStringLiteral(
-                "Min. Order Quantity need to be filled in positive numbers without comma or any special characters");
+            return refused(QStringLiteral(
+                "Min. Order Quantity need to be filled in positive numbers without comma or any special characters"));
         return {};
     case OfferCol::Volume:
         if (!blank && !IsOfferNumber(text))
-            return QStringLiteral("Volume need to be filled in positive numbers without comma or any special characters");
+            return refused(
+                QStringLiteral("Volume need to be filled in positive numbers without comma or any special characters"));
         return {};
     default:
         return {};

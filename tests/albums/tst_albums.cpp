@@ -45,6 +45,10 @@ private slots:
     void itemPrice();
     void numberBoxesRoundTrip_data();
     void numberBoxesRoundTrip();
+    void untouchedPriceKeepsItsDecimals_data();
+    void untouchedPriceKeepsItsDecimals();
+    void twoReadingsNamedInEveryBox_data();
+    void twoReadingsNamedInEveryBox();
     void managerPagesAndClicks();
     void managerPaneEmptyUntilPicked();
     void managerBasketAndViewer();
@@ -582,6 +586,141 @@ void TestAlbums::numberBoxesRoundTrip()
             QCOMPARE(shown, shownFirst);
         }
     }
+}
+
+void TestAlbums::untouchedPriceKeepsItsDecimals_data()
+{
+    QTest::addColumn<QString>("box");   // "item": the item price window; "grid": the price cell
+    QTest::addColumn<QString>("locale");
+    for (const char* box : {"item", "grid"})
+        for (const char* locale : {"C", "de_AT", "de_CH", "fr_FR"})
+            QTest::addRow("%s %s", box, locale) << QString::fromLatin1(box) << QString::fromLatin1(locale);
+}
+
+// A percentage run leaves a price of three decimals (103 + 2.5 % = 105.575),
+// which the price boxes show to the cent. Opened and confirmed without an
+// edit (the box or cell entered and left), the stored price stays; the shown
+// text typed over it is the typed price.
+void TestAlbums::untouchedPriceKeepsItsDecimals()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, locale);
+    const LocaleScope scope(locale);
+    AlbumFixture f;
+    f.addProduct("a", 1, {{"PriceInd", 103}});
+    const int fair = f.addAlbum("Fair");
+    const int item = f.addItem(fair, "a", {{"PriceInd", 103}, {"MainPrice", 103}});
+    {
+        FrmAlbumPrice w;
+        w.Form_Activate();
+        w.CmdTransfer_Click(2);
+        w.ctl<QRadioButton>("SSOptUC(0)")->setChecked(true);
+        w.ctl<QLineEdit>("NEautodiscount")->setText(ShownNumber(2.5, 1, locale));
+        QVERIFY(w.CmdSave_Click());
+    }
+    const double stored = Price(f, fair, "a");
+    QVERIFY2(qAbs(stored - 105.575) < 1e-9, qPrintable(QString::number(stored, 'g', 17)));
+    const QString shown = ShownNumber(105.58, 2, locale);
+    for (const bool typed : {false, true}) {
+        if (box == "item") {
+            FrmUAlbumPrice d;
+            d.VItemid = item;
+            d.show();
+            d.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            QCOMPARE(d.NumericEditPrice->text(), shown);
+            d.NumericEditPrice->setFocus();
+            if (typed) {
+                d.NumericEditPrice->selectAll();
+                TypeKeys(d.NumericEditPrice, shown);
+            }
+            d.CmdUpdate->setFocus();   // the box is left
+            d.CmdUpdate_Click();
+        } else {
+            FrmAlbumPrice w;
+            w.show();
+            w.Form_Activate();
+            w.CmdTransfer_Click(2);
+            w.ctl<QRadioButton>("SSOptDisSeting(1)")->click();
+            auto* grid = w.ctl<QTableView>("TdbgItemDiscount");
+            const QModelIndex cell = grid->model()->index(0, 3);
+            grid->setCurrentIndex(cell);
+            grid->edit(cell);
+            auto* editor = grid->viewport()->findChild<QLineEdit*>();
+            QVERIFY(editor);
+            QCOMPARE(editor->text(), shown);
+            if (typed) {
+                editor->selectAll();
+                TypeKeys(editor, shown);
+            }
+            grid->setCurrentIndex(grid->model()->index(0, 1));   // the cell is left
+            QVERIFY(w.CmdSave_Click());
+        }
+        QCOMPARE(f.prompts().count(), 0);
+        const double expected = typed ? 105.58 : stored;
+        QCOMPARE(Price(f, fair, "a"), expected);
+        QCOMPARE(Price(f, fair, "a", "MainPrice"), expected);
+    }
+}
+
+void TestAlbums::twoReadingsNamedInEveryBox_data()
+{
+    QTest::addColumn<QString>("box");   // "item", "grid" or "percent"
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");   // "": the box's own refusal
+    const QString ch = QStringLiteral("\"1,234\" could be read as 1.234 or as 1234; please type the one you mean.");
+    const QString it = QStringLiteral("\"2,500\" could be read as 2.5 or as 2500; please type the one you mean.");
+    for (const char* box : {"item", "grid", "percent"}) {
+        QTest::addRow("%s de_CH lone comma", box) << QString::fromLatin1(box) << "de_CH" << "1,234" << ch;
+        QTest::addRow("%s it_CH lone comma", box) << QString::fromLatin1(box) << "it_CH" << "2,500" << it;
+        QTest::addRow("%s de_CH letters", box) << QString::fromLatin1(box) << "de_CH" << "1,23a" << "";
+        QTest::addRow("%s de_DE point", box) << QString::fromLatin1(box) << "de_DE" << "12.50" << "";
+    }
+}
+
+// A number that reads two ways is refused naming both readings, in every
+// price box of the albums; any other text that is no number gets the box's
+// own sentence. Nothing is written.
+void TestAlbums::twoReadingsNamedInEveryBox()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    const LocaleScope scope(locale);
+    AlbumFixture f;
+    f.addProduct("a", 1, {{"PriceInd", 100}});
+    const int fair = f.addAlbum("Fair");
+    const int item = f.addItem(fair, "a", {{"PriceInd", 100}, {"MainPrice", 100}});
+    QString own;
+    if (box == "item") {
+        own = Albums::kFillPrice;
+        FrmUAlbumPrice d;
+        d.VItemid = item;
+        d.show();
+        d.NumericEditPrice->setText(typed);
+        d.CmdUpdate_Click();
+        QCOMPARE(d.VItemid, item);   // still open
+    } else {
+        own = Albums::kNumbersOnly;
+        FrmAlbumPrice w;
+        w.show();
+        w.Form_Activate();
+        w.CmdTransfer_Click(2);
+        if (box == "grid") {
+            w.ctl<QRadioButton>("SSOptDisSeting(1)")->click();
+            TypeCell(w.ctl<QTableView>("TdbgItemDiscount"), 0, 3, typed);
+            QVERIFY(w.CmdSave_Click());   // the cell kept its price
+        } else {
+            w.ctl<QRadioButton>("SSOptUC(0)")->setChecked(true);
+            w.ctl<QLineEdit>("NEautodiscount")->setText(typed);
+            QVERIFY(!w.CmdSave_Click());
+        }
+    }
+    QCOMPARE(f.prompts().messages(), QStringList{message.isEmpty() ? own : message});
+    QCOMPARE(Price(f, fair, "a"), 100.0);
+    QCOMPARE(Price(f, fair, "a", "MainPrice"), 100.0);
 }
 
 void TestAlbums::managerPagesAndClicks()

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QWidget>
 #include <QtTest>
 
@@ -34,6 +35,10 @@ private slots:
     void twoReadingsAreNamed();
     void desktopProcessReadsItsOwnForms_data();
     void desktopProcessReadsItsOwnForms();
+    void shownWithoutExponent_data();
+    void shownWithoutExponent();
+    void untouchedBoxGivesBackItsValue_data();
+    void untouchedBoxGivesBackItsValue();
 };
 
 void TstNumberInput::read_data()
@@ -381,6 +386,10 @@ void TstNumberInput::twoReadingsAreNamed()
     const QLocale l(locale);
     QCOMPARE(NumberInput::TwoReadings(text, l), sentence);
     QCOMPARE(NumberInput::LeadingTwoReadings(text + QStringLiteral(" cm"), l), sentence);
+    // A window's refusal: the readings where there are two, its own sentence otherwise.
+    const QString own = QStringLiteral("Fill the price.");
+    QCOMPARE(NumberInput::Refusal(text, own, l), sentence.isEmpty() ? own : sentence);
+    QCOMPARE(NumberInput::Refusal(QStringLiteral("1a"), own, l), own);
     if (sentence.isEmpty())
         return;
     QVERIFY(!NumberInput::Read(text, l));
@@ -436,6 +445,157 @@ void TstNumberInput::desktopProcessReadsItsOwnForms()
     QCOMPARE(lines.value(QStringLiteral("tip")),
              readings.isEmpty() ? expected == QLatin1String("none") ? QStringLiteral("Not a number") : QString()
                                 : QStringLiteral("\"%1\" could be read as %2; please type the one you mean.").arg(typed, readings));
+}
+
+// A number is shown in the box's plain form, never with an exponent, and the
+// shown text reads back to the value: a tiny or huge value typed or stored
+// (",00003000000002222" on de_AT) is shown so that the box takes it again.
+void TstNumberInput::shownWithoutExponent_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");   // by Show with the value's own decimals
+    QTest::addColumn<QString>("typed");   // as a user types it ("" : shown)
+    QTest::newRow("de_AT tiny typed") << "de_AT" << 3.000000002222e-05 << "0,00003000000002222"
+                                      << ",00003000000002222";
+    QTest::newRow("de_AT five millionths") << "de_AT" << 0.00005 << "0,00005" << "";
+    QTest::newRow("de_AT negative tiny") << "de_AT" << -0.00005 << "-0,00005" << "-0,00005";
+    QTest::newRow("de_CH tiny") << "de_CH" << 1.25e-7 << "0.000000125" << "0,000000125";
+    QTest::newRow("de_CH huge") << "de_CH" << 1.5e20 << "150000000000000000000"
+                                << "150’000’000’000’000’000’000";
+    QTest::newRow("fr_FR tiny") << "fr_FR" << 0.0001 << "0,0001" << "";
+    QTest::newRow("en_US tiny") << "en_US" << 0.00005 << "0.00005" << ".00005";
+    QTest::newRow("en_US huge") << "en_US" << 1.2345e21 << "1234500000000000000000" << "";
+    QTest::newRow("en_US sixteen digits") << "en_US" << 1234567890123450.0 << "1234567890123450" << "1,234,567,890,123,450";
+    QTest::newRow("en_US huge negative") << "en_US" << -9.87654321012345e18 << "-9876543210123450000" << "";
+    QTest::newRow("C tiny") << "C" << 1.5e-10 << "0.00000000015" << "";
+    QTest::newRow("C ordinary") << "C" << 2.125 << "2.125" << "";
+}
+
+void TstNumberInput::shownWithoutExponent()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    const QLocale l(locale);
+    if (!typed.isEmpty())
+        QCOMPARE(NumberInput::Read(typed, l), std::optional<double>(value));
+    QCOMPARE(NumberInput::Show(value, -1, l), shown);
+    QCOMPARE(NumberInput::Read(shown, l), std::optional<double>(value));
+    // Rounded to cents: the shown text reads as the rounded value.
+    const QString cents = NumberInput::Show(value, 2, l);
+    QVERIFY2(!cents.contains(QLatin1Char('e'), Qt::CaseInsensitive), qPrintable(cents));
+    QCOMPARE(NumberInput::Read(cents, l), std::optional<double>(NumberInput::Round(value, 2)));
+    // A box of at least two decimals shows the same digits (padded).
+    const QString atLeast = NumberInput::ShowAtLeast(value, 2, l);
+    QVERIFY2(!atLeast.contains(QLatin1Char('e'), Qt::CaseInsensitive), qPrintable(atLeast));
+    QCOMPARE(NumberInput::Read(atLeast, l), std::optional<double>(value));
+    // The grouped form has no exponent either and reads back.
+    const QString grouped = NumberInput::ShowGrouped(value, -1, l);
+    QVERIFY2(!grouped.contains(QLatin1Char('e'), Qt::CaseInsensitive), qPrintable(grouped));
+    QCOMPARE(NumberInput::Read(grouped, l), std::optional<double>(value));
+
+    // Typed into a box that keeps the typed decimals and left: shown so that
+    // the box reads it, not as "not a number".
+    QLocale::setDefault(l);
+    for (const NumberInput::Shown kind : {NumberInput::Shown::Rounded, NumberInput::Shown::AtLeast}) {
+        QWidget window;
+        auto* box = new QLineEdit(&window);
+        auto* other = new QLineEdit(&window);
+        NumberInput::Bind(box, kind == NumberInput::Shown::AtLeast ? 2 : -1, kind);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+        box->insert(typed.isEmpty() ? shown : typed);
+        other->setFocus();   // leaving the box
+        QCOMPARE(box->text(), kind == NumberInput::Shown::AtLeast ? atLeast : shown);
+        QVERIFY(!NumberInput::ShowsNotANumber(box));
+        QCOMPARE(NumberInput::Value(box), std::optional<double>(value));
+    }
+}
+
+// A box showing a stored value with fewer decimals than it has gives the
+// stored value back while nobody types in it (an OK without an edit writes
+// what was stored); anything typed, even the shown text itself, is read as
+// typed. The same for a grid cell's editor.
+void TstNumberInput::untouchedBoxGivesBackItsValue_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("shownValue");   // what the shown text reads as
+    QTest::newRow("C three decimals") << "C" << 105.575 << "105.58" << 105.58;
+    QTest::newRow("de_AT three decimals") << "de_AT" << 105.575 << "105,58" << 105.58;
+    QTest::newRow("de_CH three decimals") << "de_CH" << 1234.5678 << "1234.57" << 1234.57;
+    QTest::newRow("fr_FR half cent") << "fr_FR" << 0.005 << "0,01" << 0.01;
+    QTest::newRow("en_US tiny to zero") << "en_US" << 0.004 << "0.00" << 0.0;
+    QTest::newRow("de_DE negative") << "de_DE" << -2.345 << "-2,35" << -2.35;
+}
+
+void TstNumberInput::untouchedBoxGivesBackItsValue()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, stored);
+    QFETCH(QString, shown);
+    QFETCH(double, shownValue);
+    QLocale::setDefault(QLocale(locale));
+    QWidget window;
+    auto* box = new QLineEdit(&window);
+    auto* other = new QLineEdit(&window);
+    NumberInput::Bind(box, 2);
+    box->setText(QStringLiteral("abc"));   // shown as no number before it is filled
+    QVERIFY(NumberInput::ShowsNotANumber(box));
+    NumberInput::SetValue(box, stored);
+    QCOMPARE(box->text(), shown);
+    QVERIFY(!NumberInput::ShowsNotANumber(box));
+    QVERIFY(NumberInput::Untouched(box));
+    QCOMPARE(NumberInput::Value(box), std::optional<double>(stored));
+    // Entered and left without typing: still the stored value.
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    box->setFocus();
+    other->setFocus();
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(NumberInput::Value(box), std::optional<double>(stored));
+    // The shown text typed again is the typed number.
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, shown);
+    other->setFocus();
+    QVERIFY(!NumberInput::Untouched(box));
+    QCOMPARE(NumberInput::Value(box), std::optional<double>(shownValue));
+    // A text set otherwise and then the shown text again: read as it stands.
+    NumberInput::SetValue(box, stored);
+    box->setText(QStringLiteral("7"));
+    box->setText(shown);
+    QCOMPARE(NumberInput::Value(box), std::optional<double>(shownValue));
+    // Given to another value, the box gives that one.
+    NumberInput::SetValue(box, stored);
+    NumberInput::SetValue(box, 1, 2);
+    QCOMPARE(NumberInput::Value(box), std::optional<double>(1));
+
+    // A grid cell's editor of two decimals: committed untouched, the cell
+    // keeps its value; typed, it takes the typed number.
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), stored, Qt::EditRole);
+    NumberInput::Delegate delegate(nullptr, 2);
+    QStyleOptionViewItem option;
+    for (const bool typed : {false, true}) {
+        std::unique_ptr<QWidget> editor(delegate.createEditor(&window, option, model.index(0, 0)));
+        auto* cell = qobject_cast<QLineEdit*>(editor.get());
+        QVERIFY(cell);
+        delegate.setEditorData(cell, model.index(0, 0));
+        QCOMPARE(cell->text(), shown);
+        if (typed) {
+            cell->selectAll();
+            QTest::keyClicks(cell, shown);
+        }
+        delegate.setModelData(cell, &model, model.index(0, 0));
+        QCOMPARE(model.data(model.index(0, 0), Qt::EditRole).toDouble(), typed ? shownValue : stored);
+    }
 }
 
 // The child: a bound box of the desktop's locale given the typed text.

@@ -177,6 +177,16 @@ private slots:
         QTest::newRow("de wrong order") << "de_DE" << "1,000.5" << false << 0;
         QTest::newRow("en grouped") << "en_US" << "1,000" << true << 1000;
         QTest::newRow("en comma") << "en_US" << "2,5" << false << 0;
+        QTest::newRow("ch lone comma") << "de_CH" << "1,000" << false << 0;
+        QTest::newRow("ch apostrophe") << "de_CH" << "1'000" << true << 1000;
+    }
+    // Refused: the two readings where the number reads two ways, the
+    // window's sentence otherwise.
+    static QString numberRefusal(const QString& number)
+    {
+        return number == QLatin1String("1,000")
+                   ? QStringLiteral("\"1,000\" could be read as 1 or as 1000; please type the one you mean.")
+                   : QStringLiteral("Please enter valid category code begin number, and then click Ok");
     }
     void creationNumberAsTyped()
     {
@@ -188,8 +198,11 @@ private slots:
         NewCategoryRequest request{QStringLiteral("Rings"), QStringLiteral("RG"), number, false,
                                    QStringLiteral("newcollection"), QStringLiteral("New Category")};
         qint64 value = 0;
-        QCOMPARE(CheckNewCategory(request, nullptr, &value).isEmpty(), accepted);
+        const QString message = CheckNewCategory(request, nullptr, &value);
+        QCOMPARE(message.isEmpty(), accepted);
         QCOMPARE(value, qint64(start));
+        if (!accepted)
+            QCOMPARE(message, numberRefusal(number));
     }
 
     void nameBoxChecks_data()

@@ -96,6 +96,8 @@ private slots:
     void gridLoadModes();
     void cellChecks_data();
     void cellChecks();
+    void cellChecksNameTwoReadings_data();
+    void cellChecksNameTwoReadings();
     void numberCellsRoundTrip_data();
     void numberCellsRoundTrip();
     void rowComputationIncludeAndDelete();
@@ -176,6 +178,40 @@ void TestOffers::cellChecks()
     QFETCH(int, column);
     QFETCH(QString, text);
     QFETCH(QString, refusal);
+    QCOMPARE(CheckOfferCell(column, text), refusal);
+}
+
+// On a desktop where a lone comma before three digits reads two ways, the
+// checked cells refuse it naming both readings; other refusals keep their
+// own sentence.
+void TestOffers::cellChecksNameTwoReadings_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal");
+    const QString ch = QStringLiteral("\"1,234\" could be read as 1.234 or as 1234; please type the one you mean.");
+    for (const int column : {int(OfferCol::Price), int(OfferCol::Quantity), int(OfferCol::MinOrder), int(OfferCol::Volume)})
+        QTest::addRow("de_CH column %d", column) << "de_CH" << column << "1,234" << ch;
+    QTest::newRow("it_CH price") << "it_CH" << int(OfferCol::Price) << "2,500"
+                                 << "\"2,500\" could be read as 2.5 or as 2500; please type the one you mean.";
+    QTest::newRow("de_CH four decimals") << "de_CH" << int(OfferCol::Price) << "1,2345" << "";
+    QTest::newRow("de_CH letters") << "de_CH" << int(OfferCol::Quantity) << "1,23a"
+                                   << "Quantity need to be filled in positive numbers without comma or any special "
+                                      "characters";
+    QTest::newRow("de_CH negative") << "de_CH" << int(OfferCol::Price) << "-5"
+                                    << "Price need to be filled in positive numbers without comma or any special "
+                                       "characters";
+    QTest::newRow("de_DE comma") << "de_DE" << int(OfferCol::Price) << "1,234" << "";
+}
+
+void TestOffers::cellChecksNameTwoReadings()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    const LocaleScope scope(locale);
     QCOMPARE(CheckOfferCell(column, text), refusal);
 }
 

@@ -33,6 +33,7 @@ private slots:
     void changeWrittenWithTextsAsTheStatement();
     void refusedTextsLeaveThePricesChanged();
     void processRefusals();
+    void percentageReadingTwoWaysIsNamed();
     void percentageAsTypedAndCentsStored_data();
     void percentageAsTypedAndCentsStored();
     void processWithEmptyListAndFailure();
@@ -206,6 +207,31 @@ void TestPricing::refusedTextsLeaveThePricesChanged()
     QVERIFY(f.prompts().lastMessage().contains("refused"));
     QCOMPARE(DbConnection.transactionDepth(), 0);
     DbConnection.execute("DROP TRIGGER refuse");
+}
+
+// A percentage that reads two ways is refused naming both readings; the
+// window's own sentence stays for any other refusal.
+void TestPricing::percentageReadingTwoWaysIsNamed()
+{
+    const LocaleScope scope(QStringLiteral("de_CH"));
+    ProductFixture f;
+    catalogue(f);
+    FrmUpdatePrice w;
+    w.CmdTransfer_Click(2);
+    w.ctl<QRadioButton>("SSOptUC(0)")->setChecked(true);
+    auto* margin = w.ctl<QLineEdit>("TxtMargin");
+    margin->setText("1,234");
+    w.CmdSave_Click();
+    QCOMPARE(f.prompts().lastMessage(),
+             QString("\"1,234\" could be read as 1.234 or as 1234; please type the one you mean."));
+    margin->setText("1,23a");
+    w.CmdSave_Click();
+    QCOMPARE(f.prompts().lastMessage(), QString("Fill the valid price."));
+    QCOMPARE(f.prompts().count(), 2);
+    QCOMPARE(w.result(), 0);
+    QCOMPARE(f.value("SELECT group_concat(PriceInd) FROM (SELECT PriceInd FROM tblPictures ORDER BY IDPict)")
+                 .toString(),
+             QString("200.0,100.0,50.0,0.0"));
 }
 
 void TestPricing::processRefusals()
