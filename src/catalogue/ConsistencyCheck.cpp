@@ -15,6 +15,7 @@
 #include "imaging/PictureWorkers.h"
 #include "imaging/cGDIP.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -411,9 +412,9 @@ QString baseNameOf(const QString& path)
 // The product columns that the picture and thumbnail phases read, in the order
 // of the enumeration below.
 const QString kProductColumns = QStringLiteral(
-    "select IDPict, Path, PictFileName, OFileName, AdditionalThumbPath, AdditionalThumbPathMain, ImgMapFName "
-    "from tblPictures");
-enum ProductColumn { Id, Path, Picture, Thumb, Special, SpecialSource, Map };
+    "select IDPict, Path, PictFileName, OFileName, AdditionalThumbPath, AdditionalThumbPathMain, ImgMapFName, "
+    "ItemCode from tblPictures");
+enum ProductColumn { Id, Path, Picture, Thumb, Special, SpecialSource, Map, Code };
 
 }  // namespace
 
@@ -512,23 +513,79 @@ struct DataFolderSync::Impl {
             names += QStringLiteral(" and %1 more").arg(list.size() - kNamed);
         return names;
     }
-    void tellTooCostly()
+    // Says, in one box once the check is done, what it deleted and which
+    // files it kept without a verdict, a sentence each.
+    void tellKept()
     {
+        QStringList said;
+        if (!deleted.isEmpty()) {
+            const QString sentence =
+                QStringLiteral("The start-up check deleted %1 %2, with %3 pictures and thumbnails, because %3 "
+                               "pictures were missing or damaged and could not be imported again: %4.")
+                    .arg(deleted.size())
+                    .arg(deleted.size() == 1 ? QStringLiteral("product") : QStringLiteral("products"))
+                    .arg(deleted.size() == 1 ? QStringLiteral("its") : QStringLiteral("their"))
+                    .arg(namesOf(deleted));
+            said << sentence;
+            qWarning().noquote() << sentence;
+        }
+        if (!notRead.isEmpty())
+            said << QStringLiteral("These files could not be read here, and the check kept them and their products as "
+                                   "they are: %1.")
+                        .arg(namesOf(notRead));
         if (!tooCostly.isEmpty())
-            zk::MsgBox(QStringLiteral("These pictures were too large to check on this machine now, and the check kept "
-                                      "them and their products as they are: %1.")
-                           .arg(namesOf(tooCostly)),
-                       zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+            said << QStringLiteral("These pictures were too large to check on this machine now, and the check kept "
+                                   "them and their products as they are: %1.")
+                        .arg(namesOf(tooCostly));
         if (!storedUnread.isEmpty())
-            zk::MsgBox(QStringLiteral("These pictures are stored in a way the program cannot read, and the check kept "
-                                      "them and their products as they are: %1.")
-                           .arg(namesOf(storedUnread)),
-                       zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+            said << QStringLiteral("These pictures are stored in a way the program cannot read, and the check kept "
+                                   "them and their products as they are: %1.")
+                        .arg(namesOf(storedUnread));
+        if (!said.isEmpty())
+            zk::MsgBox(said.join(QStringLiteral("\n\n")), zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+        deleted.clear();
+        notRead.clear();
+        notReadNames.clear();
         tooCostly.clear();
         storedUnread.clear();
     }
+    // The files that could not be read here (this user may not open them,
+    // a read failed, something else stands under the name, gone meanwhile):
+    // no verdict on them, so they and their products are kept as they are,
+    // and named once the check is done with the reason of each.
+    QStringList notRead;
+    QSet<QString> notReadNames;
+    void keptNotRead(const QString& path, const QString& reason)
+    {
+        const QString name = QFileInfo(path).fileName();
+        if (notReadNames.contains(name))
+            return;
+        notReadNames.insert(name);
+        notRead << QStringLiteral("%1 (%2)").arg(name, reason);
+    }
+    void keptNotRead(const QString& path) { keptNotRead(path, PictureNotReadReason(path)); }
+    // True, the entry kept as one that could not be read, when no plain file
+    // but something else (a folder, a pipe, a device) stands under `name` in
+    // the index's folder: it is neither missing nor a picture.
+    bool standsInPlace(const FolderIndex& index, const QString& name)
+    {
+        const QString target = index.target(name);
+        if (target.isEmpty())
+            return false;
+        QFileInfo info(target);
+        if (!info.exists())
+            info = QFileInfo(zk::FindCaseInsensitive(target));
+        if (!info.exists() || info.isFile())
+            return false;
+        keptNotRead(info.filePath(), QStringLiteral("not a regular file"));
+        return true;
+    }
+    // The products the check deleted (their codes, else their keys), said
+    // once it is done and written to the error log.
+    QStringList deleted;
     // Judges a file; false, with the picture phases stopped, when no worker
-    // answered. A picture too large to check counts as readable (it is kept).
+    // answered. A picture too large to check, or one that could not be read
+    // here, counts as readable (it is kept).
     bool judged(const QString& path, bool& readable)
     {
         const PictureVerdict verdict = judge(path);
@@ -538,14 +595,16 @@ struct DataFolderSync::Impl {
         }
         if (verdict == PictureVerdict::TooCostly)
             keptTooCostly(path);
+        if (verdict == PictureVerdict::NotRead)
+            keptNotRead(path);
         readable = verdict != PictureVerdict::Damaged;
         return true;
     }
     // After a picture routine failed on `path`: true when the step may act
     // on it (a verdict the workers' reading of a sound picture backs); false,
     // acting on nothing, when no worker answered (the phases stop), the
-    // picture met a limit (kept, said at the end) or the verdicts cannot be
-    // trusted.
+    // picture met a limit or could not be read here (kept, said at the end)
+    // or the verdicts cannot be trusted.
     bool failureHolds(const QString& path)
     {
         if (NoPictureAnswer()) {
@@ -556,7 +615,19 @@ struct DataFolderSync::Impl {
             keptTooCostly(path);
             return false;
         }
+        if (notReadHere(path))
+            return false;
         return verdictsHold();
+    }
+    // After a picture routine failed on `path`: true, the file kept as one
+    // that could not be read, when no decoder refused it (a write of the
+    // result that failed is the routine's own failure, not this).
+    bool notReadHere(const QString& path)
+    {
+        if (PictureRefused() || PictureIO::LastFailure() == PictureIO::Failure::NotWritten)
+            return false;
+        keptNotRead(path);
+        return true;
     }
     // The readable tests of the files that `add` names for a phase's rows are
     // asked many at a time, a run of rows ahead: at the first row of each run
@@ -638,7 +709,10 @@ struct DataFolderSync::Impl {
             return;
         const QString picture = rows.text(r, Picture), thumb = rows.text(r, Thumb), map = rows.text(r, Map),
                       specialName = rows.text(r, Special);
-        DeleteProductWithFiles(picture, thumb, rows.text(r, Id), map, specialName);
+        if (DeleteProductWithFiles(picture, thumb, rows.text(r, Id), map, specialName)) {
+            const QString code = rows.text(r, Code).trimmed();
+            deleted << (code.isEmpty() ? rows.text(r, Id) : code);
+        }
         // Another row may name the same files: they count as gone from now on.
         data.recheck(picture);
         thumbs.recheck(thumb);
@@ -647,7 +721,8 @@ struct DataFolderSync::Impl {
     }
     bool ensureThumbnail(const QString& id, const QString& thumbName, const QString& pictureName);
     // Set when ensureThumbnail made no thumbnail because the picture met a
-    // limit: the product is kept as it is.
+    // limit or could not be read here, or something other than a file stands
+    // under the thumbnail's name: the product is kept as it is.
     bool keptOnLimit = false;
 };
 
@@ -684,7 +759,7 @@ bool DataFolderSync::EnsureProductThumbnail(const zk::Recordset& product)
         d->trusted = 0;
         const bool made =
             d->ensureThumbnail(text(product, "IDPict"), text(product, "OFileName"), text(product, "PictFileName"));
-        d->tellTooCostly();
+        d->tellKept();
         return made;
     } catch (...) {
         ReportError(QString(), false);
@@ -700,6 +775,10 @@ bool DataFolderSync::Impl::ensureThumbnail(const QString& id, const QString& nam
         bool readable = false;
         if (!existing.isEmpty() && (!judged(existing, readable) || readable))
             return readable;
+        if (existing.isEmpty() && standsInPlace(thumbs, name)) {
+            keptOnLimit = true;
+            return false;
+        }
         // A damaged thumbnail is replaced only on a verdict that holds.
         if (!existing.isEmpty() && !verdictsHold())
             return false;
@@ -707,8 +786,10 @@ bool DataFolderSync::Impl::ensureThumbnail(const QString& id, const QString& nam
         // the product's picture, under its recorded name (or, without one,
         // under the product key).
         const QString picture = data.existing(pictureName);
-        if (picture.isEmpty())
+        if (picture.isEmpty()) {
+            keptOnLimit = standsInPlace(data, pictureName);
             return false;
+        }
         QString thumbName = name.trimmed().isEmpty() ? zk::SafeFileName(id) + QStringLiteral(".jpg") : name;
         if (thumbs.target(thumbName).isEmpty())
             thumbName = zk::SafeFileName(id) + QStringLiteral(".jpg");
@@ -722,6 +803,8 @@ bool DataFolderSync::Impl::ensureThumbnail(const QString& id, const QString& nam
                 stopUnanswered();
             } else if (PictureTooCostly()) {
                 keptTooCostly(picture);
+                keptOnLimit = true;
+            } else if (notReadHere(picture)) {
                 keptOnLimit = true;
             }
             return false;
@@ -744,6 +827,7 @@ void DataFolderSync::SynchronizeDataFolder()
     s.trusted = 0;
     s.keepProducts = false;
     s.doomed.clear();
+    s.deleted.clear();
     zk::Transaction tx(DbConnection);
     zk::Recordset rs;
     Snapshot snapshot;
@@ -804,6 +888,10 @@ void DataFolderSync::SynchronizeDataFolder()
                     return;
                 const QString source = s.sources.existing(snapshot.text(r, Path));
                 if (source.isEmpty()) {
+                    // (Something other than a file under the picture's name
+                    // is no missing picture: the product stays.)
+                    if (picture.isEmpty() && s.standsInPlace(s.data, snapshot.text(r, Picture)))
+                        return;
                     doom(r);
                     return;
                 }
@@ -900,7 +988,7 @@ void DataFolderSync::SynchronizeDataFolder()
                 const QString source = s.sources.existing(snapshot.text(r, SpecialSource));
                 if (!source.isEmpty()) {
                     copyInto(s.special, source, specialName);
-                } else {
+                } else if (!s.standsInPlace(s.special, specialName)) {
                     DbConnection.execute(clear, {id});
                 }
             });
@@ -969,7 +1057,8 @@ void DataFolderSync::SynchronizeDataFolder()
                 const QString sourcePath = snapshot.text(r, OImgMapFName);
                 const QString source = s.sources.existing(sourcePath);
                 if (source.isEmpty()) {
-                    DbConnection.execute(clear, {key});
+                    if (!s.standsInPlace(s.maps, snapshot.text(r, ImgMapFName)))
+                        DbConnection.execute(clear, {key});
                     return;
                 }
                 QString newName = zk::SafeFileName(key);
@@ -1075,8 +1164,15 @@ void DataFolderSync::SynchronizeDataFolder()
                                             "where IDPict not in (select PictId from CostInfo where PictId is not null) "
                                             "order by IDPict"));
     });
-    s.step([&] { tx.commit(); });
-    s.tellTooCostly();
+    bool committed = false;
+    s.step([&] {
+        tx.commit();
+        committed = true;
+    });
+    // (Nothing was deleted when the transaction did not commit.)
+    if (!committed)
+        s.deleted.clear();
+    s.tellKept();
 }
 
 void RunPendingUpkeep()

@@ -175,9 +175,11 @@ bool Find(const Key& key, PictureWorkers::Answer& answer)
 
 void Keep(const Key& key, const PictureWorkers::Answer& answer)
 {
-    // (An answer no worker gave is no verdict on the file.)
+    // (An answer no worker gave is no verdict on the file, nor is one on a
+    // file whose reading failed: it is asked again.)
     if (!answer.images.isEmpty() || answer.failure == quint32(PictureIO::Failure::NoAnswer)
-        || answer.failure == quint32(PictureIO::Failure::Limit))
+        || answer.failure == quint32(PictureIO::Failure::Limit)
+        || answer.failure == quint32(PictureIO::Failure::ReadError))
         return;
     store().keep(key, answer);
 }

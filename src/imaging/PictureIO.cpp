@@ -132,21 +132,59 @@ int openPlainFile(const QString& path, qint64& size)
     return fd;
 }
 
-// Reads up to `n` bytes of the open file `fd` from `offset` into `to`: how
-// many it got, fewer at the file's end or on an error.
-qint64 readUpTo(int fd, qint64 offset, char* to, qint64 n)
+}  // namespace
+
+qint64 ReadUpTo(int fd, qint64 offset, char* to, qint64 n)
 {
+    // (A read interrupted again and again is given up as failed.)
+    constexpr int kMostInterruptions = 64;
     qint64 done = 0;
+    int interrupted = 0;
     while (done < n) {
         const ssize_t got = ::pread(fd, to + done, size_t(n - done), off_t(offset + done));
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && errno == EINTR && ++interrupted <= kMostInterruptions)
             continue;
+        if (got < 0)
+            NoteFailure(Failure::ReadError);
         if (got <= 0)
             break;
         done += got;
     }
     return done;
 }
+
+bool ReadsWhole(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        NoteFailure(Failure::ReadError);
+        return false;
+    }
+    constexpr qint64 kChunk = 1024 * 1024;
+    QByteArray chunk(int(qMin<qint64>(kChunk, qMax<qint64>(st.st_size, 1))), Qt::Uninitialized);
+    const Failure before = t_failure;
+    t_failure = Failure::None;
+    bool whole = true;
+    for (qint64 at = 0; at < st.st_size;) {
+        const qint64 want = qMin<qint64>(chunk.size(), st.st_size - at);
+        const qint64 got = ReadUpTo(fd, at, chunk.data(), want);
+        if (t_failure == Failure::ReadError) {
+            whole = false;
+            break;
+        }
+        if (got < want)
+            break;   // (shortened meanwhile: read as far as it goes)
+        at += got;
+    }
+    t_failure = before;
+    if (!whole)
+        NoteFailure(Failure::ReadError);
+    return whole;
+}
+
+namespace {
+
+qint64 readUpTo(int fd, qint64 offset, char* to, qint64 n) { return ReadUpTo(fd, offset, to, n); }
 
 // Reads `n` bytes of the open file `fd` from `offset` into `to` (resized to
 // hold them when smaller). False when fewer are there: the file was shortened
@@ -269,7 +307,11 @@ void NoteFailure(Failure failure)
 {
     if (t_failure == Failure::NoAnswer)
         return;
-    if (failure == Failure::NoAnswer || t_failure == Failure::None || t_failure == Failure::Unreadable)
+    if (failure == Failure::NoAnswer || failure == Failure::ReadError) {
+        t_failure = failure;
+        return;
+    }
+    if (t_failure == Failure::None || t_failure == Failure::Unreadable)
         t_failure = failure;
 }
 
@@ -2363,6 +2405,7 @@ QString FailureReason(const QString& path)
     case Failure::Limit: return QStringLiteral("the picture is too large or damaged");
     case Failure::NoAnswer: return QStringLiteral("no picture worker answered");
     case Failure::Unsupported: return QStringLiteral("the picture is stored in a way the program cannot read");
+    case Failure::ReadError: return QStringLiteral("the file cannot be read: read error");
     case Failure::Unreadable:
     case Failure::None: break;
     }
@@ -2622,11 +2665,10 @@ int OpenPictureFile(const QString& path, bool* missing)
         const bool gone = error == ENOENT || error == ENOTDIR;
         if (missing)
             *missing = gone;
-        struct stat st;
-        if (error == EACCES)
+        if (error == EACCES || error == EPERM)
             NoteFailure(Failure::Denied);
-        else if (!gone && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
-            NoteFailure(Failure::Unreadable);   // a file that cannot be opened
+        else if (!gone)
+            NoteFailure(Failure::ReadError);   // (an I/O error, a share gone away, ...)
         return -1;
     }
     struct stat st;
@@ -2663,7 +2705,7 @@ bool FileBytes::openHead(const QString& path, qint64 most)
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        NoteFailure(Failure::Unreadable);
+        NoteFailure(Failure::ReadError);
         return false;
     }
     const qint64 size = most >= 0 ? qMin<qint64>(st.st_size, most) : st.st_size;

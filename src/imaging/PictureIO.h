@@ -89,9 +89,15 @@ constexpr quint32 kMaxTiffPieces = 1u << 20;
 // met its CPU limit: the picture costs too much here (on a busy machine a
 // sound one may), which says it is not broken no more than that it is sound.
 // Unsupported: a picture stored in a way the program does not decode (a sound
-// file, for all that is known of it).
+// file, for all that is known of it). ReadError: the file could not be read
+// (an I/O error on its open or on a read, a failing disk or a share gone
+// away, a read interrupted past its retries): the bytes never reached a
+// decoder, which says nothing of the picture.
+// Only Unreadable, Damaged and Bounded tell that the picture itself was read
+// and refused; Missing, NotRegular, Denied and ReadError tell that it could
+// not be read here.
 enum class Failure { None, Missing, Unreadable, TooLarge, NotWritten, NotRegular, Denied, Damaged, Bounded, NoAnswer, Limit,
-                     Unsupported };
+                     Unsupported, ReadError };
 Failure LastFailure();
 // Forgets the last failure (called where a routine starts).
 void ClearFailure();
@@ -101,7 +107,9 @@ QString LastWriteReason();
 // Records a failure; a more telling reason (missing, too large, not written,
 // ...) is not overwritten by "unreadable". NoAnswer overwrites any other and
 // is overwritten by none: a routine that did not have its picture read did
-// not judge it.
+// not judge it. ReadError overwrites any but NoAnswer and is overwritten by
+// NoAnswer alone: what a decoder made of bytes that were not all read is no
+// verdict.
 void NoteFailure(Failure failure);
 // The memory a decode of `size` into `format` takes with its working copy.
 qint64 DecodePeakBytes(const QSize& size, int qimageFormat);
@@ -279,6 +287,16 @@ constexpr qint64 kUnreadableJpegBytes = qint64(1) << 50;
 // descriptor (close-on-exec), or -1 with the failure noted (denied, not a
 // regular file, unreadable); `missing` tells a name that names nothing.
 int OpenPictureFile(const QString& path, bool* missing = nullptr);
+
+// Reads up to `n` bytes of the open file `fd` from `offset` into `to`: how
+// many it got, fewer at the file's end or on an error; a read that fails (an
+// I/O error, or interrupted past a few retries) is noted as a read error.
+qint64 ReadUpTo(int fd, qint64 offset, char* to, qint64 n);
+// Whether every byte of the open file `fd` can be read (a file shortened
+// meanwhile is read as far as it goes): false, noted as a read error, when a
+// read fails. The bytes are not kept. For a decoder's refusal of a file: a
+// read of it that failed on the way is no verdict on the picture.
+bool ReadsWhole(int fd);
 
 // A file's bytes for a one-open test: the file is opened once, read whole
 // into memory (never mapped: a file another program shortens meanwhile is an

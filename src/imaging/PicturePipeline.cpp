@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -281,7 +282,37 @@ PictureVerdict JudgePicture(const QString& path)
         return PictureVerdict::Readable;
     return NoPictureAnswer()    ? PictureVerdict::NoAnswer
            : PictureTooCostly() ? PictureVerdict::TooCostly
-                                : PictureVerdict::Damaged;
+           : PictureRefused()   ? PictureVerdict::Damaged
+                                : PictureVerdict::NotRead;
+}
+
+bool PictureRefused()
+{
+    const PictureIO::Failure failure = PictureIO::LastFailure();
+    return failure == PictureIO::Failure::Unreadable || failure == PictureIO::Failure::Damaged
+           || failure == PictureIO::Failure::Bounded;
+}
+
+QString PictureNotReadReason(const QString& path)
+{
+    switch (PictureIO::LastFailure()) {
+    case PictureIO::Failure::Denied: return QStringLiteral("permission denied");
+    case PictureIO::Failure::ReadError: return QStringLiteral("read error");
+    case PictureIO::Failure::NotRegular: return QStringLiteral("not a regular file");
+    case PictureIO::Failure::Missing: return QStringLiteral("no longer there");
+    default: break;
+    }
+    // (What the name is now, through links.)
+    if (!path.isEmpty()) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return QStringLiteral("no longer there");
+        if (!info.isFile())
+            return QStringLiteral("not a regular file");
+        if (!info.isReadable())
+            return QStringLiteral("permission denied");
+    }
+    return QStringLiteral("could not be read");
 }
 
 bool PictureTooCostly()
@@ -321,29 +352,51 @@ bool near(QRgb a, QRgb b)
     return qAbs(qRed(a) - qRed(b)) <= 24 && qAbs(qGreen(a) - qGreen(b)) <= 24 && qAbs(qBlue(a) - qBlue(b)) <= 24;
 }
 
+// The sound picture written afresh as a file of the work folder (a new file
+// each time, so that no answer kept for an earlier one stands in for its
+// reading); "" when it cannot be written.
+QString writeSoundPicture()
+{
+    const QString folder = WorkFolderPath.isEmpty() ? QDir::tempPath() : WorkFolderPath;
+    if (!PictureIO::EnsureFolder(folder))
+        return QString();
+    const QString path =
+        QDir(folder).filePath(QStringLiteral("zk-sound-picture-%1.jpg").arg(QCoreApplication::applicationPid()));
+    return PictureIO::WriteEncoded(soundPicture(), path) ? path : QString();
+}
+
 }  // namespace
 
 bool WorkersReadSoundPicture(QString* reason)
 {
-    const QByteArray bytes = soundPicture();
     // (The caller's noted failure is left as it was.)
     const PictureIO::Failure before = PictureIO::LastFailure();
-    // (Bytes go to a worker in a memory file of their own: no answer kept
-    // for a file can stand in for its reading.)
     PictureIO::ClearFailure();
-    bool sound = !bytes.isEmpty() && PictureIO::BytesAreReadable(bytes, true);
+    const QString path = writeSoundPicture();
+    const bool written = !path.isEmpty();
+    // Read as a picture of the catalogue is: a file handed to a worker.
+    bool sound = written && PictureIO::FileIsReadable(path, true);
     if (sound) {
         const QSize half(kSoundSize.width() / 2, kSoundSize.height() / 2);
-        const QImage image = PictureIO::DecodeBytes(bytes, half);
+        const QImage image = PictureIO::Decode(path, half);
         sound = image.size() == half && near(image.pixel(2, half.height() / 2), kSoundLeft)
                 && near(image.pixel(half.width() - 3, half.height() / 2), kSoundRight);
     }
+    if (written)
+        QFile::remove(path);
     // (What they answered for files before is forgotten: none of it holds.)
     if (!sound)
         PictureAnswers::Clear();
     if (!sound && reason)
-        *reason = NoPictureAnswer()
+        *reason = !written ? QStringLiteral("a sound picture of the program's own could not be written to the work "
+                                            "folder, so no answer of the picture program %1 can be checked")
+                                 .arg(QString::fromLatin1(PictureWorkers::kProgramName))
+                  : NoPictureAnswer()
                       ? NoPictureAnswerReason()
+                  : PictureIO::LastFailure() == PictureIO::Failure::ReadError
+                      ? QStringLiteral("a sound picture of the program's own could not be read from the work "
+                                       "folder (read error), so none of the picture program's answers can be "
+                                       "trusted")
                       : QStringLiteral("the picture program %1 did not read a sound picture of the program's own "
                                        "as it is, so none of its answers can be trusted")
                             .arg(QString::fromLatin1(PictureWorkers::kProgramName));
@@ -405,7 +458,12 @@ bool PictureIsReadable(const QString& path)
         case ReadableTest::Decode: return PictureIO::FileIsReadable(source, true);
         case ReadableTest::Photoshop: {
             QSize size;
-            return ReadPsdHeader(source, size) && !LoadWithFreeImage(source).isNull();
+            if (ReadPsdHeader(source, size) && !LoadWithFreeImage(source).isNull())
+                return true;
+            // (Its head was read: a refusal that names no reason is the decoder's.)
+            if (PictureIO::LastFailure() == PictureIO::Failure::None)
+                PictureIO::NoteFailure(PictureIO::Failure::Unreadable);
+            return false;
         }
         case ReadableTest::Empty: PictureIO::NoteFailure(PictureIO::Failure::Unreadable); return false;
         case ReadableTest::Header: break;

@@ -35,9 +35,14 @@ bool MeasurePicture(const QString& path, cGDIP* gdip, QWidget* window);
 // is read.
 bool PictureIsReadable(const QString& path);
 
-// What PictureIsReadable's test says of a file. A picture is Damaged only on
-// a reading of it (a worker's, or of its first bytes here: an empty file, a
-// name that names no readable file); NoAnswer when no picture worker read it
+// What PictureIsReadable's test says of a file. A picture is Damaged only
+// when a decoder read its bytes and refused them (a worker's reading, or of
+// its first bytes here: an empty file); NotRead when the file could not be
+// read here (this user may not open it, a folder, a pipe or a device stands
+// under its name, it is no longer there, a read of it failed, or a failure
+// the program cannot name), which says nothing of the picture: a caller
+// deletes, replaces or drops nothing on it and says which files it could not
+// read and why (PictureNotReadReason); NoAnswer when no picture worker read it
 // (none could be started, none answered in time, the worker was stopped or
 // killed from outside), which says nothing of the picture: a caller deletes,
 // replaces or drops nothing on it.
@@ -45,15 +50,28 @@ bool PictureIsReadable(const QString& path);
 // memory or CPU limit): the picture costs too much here, on this machine now,
 // which says nothing of whether it is broken: a caller keeps it as it is. So
 // does a picture stored in a way the program does not decode.
-enum class PictureVerdict { Readable, Damaged, NoAnswer, TooCostly };
+enum class PictureVerdict { Readable, Damaged, NoAnswer, TooCostly, NotRead };
 PictureVerdict JudgePicture(const QString& path);
+// True when the last picture routine of this thread failed because a decoder
+// read the picture's bytes and refused them (or its worker crashed on it):
+// the only failure that is a verdict of "damaged". False for a file that
+// could not be read here, no answer, a limit met, and a failure not named.
+bool PictureRefused();
+// Why the last picture routine of this thread could not read the file at
+// `path` (see PictureVerdict::NotRead), in a few words: "permission denied",
+// "read error", "not a regular file", "no longer there"; "could not be read"
+// when the program cannot name it.
+QString PictureNotReadReason(const QString& path);
 // True when the last picture routine of this thread failed on a limit, or on
 // a picture stored in a way the program does not decode (see
 // PictureVerdict::TooCostly).
 bool PictureTooCostly();
 // Whether the picture workers read a sound picture of the program's own, made
 // here, as it is: its readable test and its decode, each asked of a worker
-// (never answered from what was kept). A step that deletes, replaces or drops
+// (never answered from what was kept). The picture is a file written afresh
+// in the work folder (WorkFolderPath; the system's temporary folder while
+// none is set) and read through the same path as the catalogue's pictures,
+// so that a read path that fails fails it too. A step that deletes, replaces or drops
 // on a verdict asks this once before the first: when it is false no verdict
 // of the workers can be trusted, and `reason` (when given) says why.
 bool WorkersReadSoundPicture(QString* reason = nullptr);

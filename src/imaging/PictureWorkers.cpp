@@ -256,7 +256,7 @@ int openPicture(const QString& path)
         if (missing)
             PictureIO::NoteFailure(PictureIO::Failure::Missing);
         else
-            PictureIO::NoteFailure(PictureIO::Failure::Unreadable);
+            PictureIO::NoteFailure(PictureIO::Failure::ReadError);   // (noted more tellingly where known)
         return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -1286,15 +1286,8 @@ QByteArray readAllOf(int fd)
     if (::fstat(fd, &st) != 0 || st.st_size < 0)
         return bytes;
     bytes.resize(qsizetype(st.st_size));
-    qint64 done = 0;
-    while (done < st.st_size) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(st.st_size - done), off_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
+    // (A read that fails is noted as a read error.)
+    const qint64 done = PictureIO::ReadUpTo(fd, 0, bytes.data(), st.st_size);
     bytes.resize(qsizetype(done));
     return bytes;
 }
@@ -1316,6 +1309,13 @@ Answer serve(const Request& r, int fd)
         return a;
     }
     const QByteArray bytes = onBytes ? readAllOf(fd) : QByteArray();
+    // Bytes that could not all be read are not handed to a decoder: its
+    // refusal would be no verdict on the picture.
+    if (onBytes && PictureIO::LastFailure() == PictureIO::Failure::ReadError) {
+        a.failure = quint32(PictureIO::Failure::ReadError);
+        a.status = GdipStatus::Win32Error;
+        return a;
+    }
     switch (r.op) {
     case Op::Header: {
         PictureIO::HeaderInfo info;
@@ -1395,6 +1395,15 @@ Answer serve(const Request& r, int fd)
     }
     case Op::Batch: break;   // (its files are served one by one by serveBatch)
     }
+    // A file the decoders refused is read whole once more: when a read of it
+    // fails, the refusal came of bytes that never arrived (a failing disk, a
+    // share gone away), which is no verdict on the picture.
+    const PictureIO::Failure failure = PictureIO::LastFailure();
+    if (!a.ok && !onBytes
+        && (failure == PictureIO::Failure::Unreadable || failure == PictureIO::Failure::Damaged
+            || failure == PictureIO::Failure::None)
+        && !PictureIO::ReadsWhole(fd))
+        a.status = GdipStatus::Win32Error;
     a.failure = quint32(PictureIO::LastFailure());
     return a;
 }

@@ -121,17 +121,19 @@ bool loadable(PublishRun& run, const QString& path)
     // A picture read and refused marks its product only when the workers
     // read the program's own sound picture.
     QString reason;
-    if (!m.ok && !m.tooCostly && m.stamp.valid && !run.pictureVerdictsHold(&reason))
+    if (!m.ok && !m.tooCostly && !m.notRead && m.stamp.valid && !run.pictureVerdictsHold(&reason))
         throw UnansweredPicture(reason);
     return m.ok;
 }
 
 // Adds the product to those marked unusable, unless its own picture met a
-// limit when it was read: too large to check here, it is left out of this
-// run but kept as it is (the log says so).
+// limit when it was read, or could not be read here: no verdict on it, it is
+// left out of this run but kept as it is (the log says so, with the cause).
 void markUnlessTooCostly(PublishRun& run, QStringList& marks, const QString& id, const QString& own)
 {
-    if (own.isEmpty() || !run.measurePicture(own).tooCostly)
+    if (own.isEmpty())
+        marks << id;
+    else if (const PublishRun::Measured m = run.measurePicture(own); !m.tooCostly && !m.notRead)
         marks << id;
 }
 

@@ -88,8 +88,17 @@ void copyThemeFolder(const QString& from, const QString& to, RunState& st)
 PublishRun::Measured MeasurePictureFile(const QString& path)
 {
     PublishRun::Measured m;
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return m;
+    // (Something other than a file under the picture's name is no missing
+    // picture, nor a damaged one: it could not be read here.)
+    if (const QFileInfo info(path); !info.isFile()) {
+        if (info.exists()) {
+            m.notRead = true;
+            m.notReadReason = QStringLiteral("not a regular file");
+        }
+        return m;
+    }
     m.stamp = PictureFileStamp::of(path);
     QSize size;
     PictureIO::ClearFailure();
@@ -107,6 +116,10 @@ PublishRun::Measured MeasurePictureFile(const QString& path)
     }
     m.unanswered = !m.ok && NoPictureAnswer();
     m.tooCostly = !m.ok && !m.unanswered && PictureTooCostly();
+    // (Only a decoder's refusal of the bytes it read is a verdict.)
+    m.notRead = !m.ok && !m.unanswered && !m.tooCostly && !PictureRefused();
+    if (m.notRead)
+        m.notReadReason = PictureNotReadReason(path);
     return m;
 }
 
@@ -227,6 +240,10 @@ PublishRun::Measured PublishRun::measurePicture(const QString& path)
     Measured m = MeasurePictureFile(path);
     if (m.tooCostly)
         m_state.log(QStringLiteral("Picture too large to check here, its product left out and kept - ") + path);
+    if (m.notRead)
+        m_state.log(QStringLiteral("Picture could not be read here (%1), its product left out and kept - ")
+                        .arg(m.notReadReason)
+                    + path);
     if (!m.unanswered)
         m_measured.insert(path, m);
     return m;
@@ -299,7 +316,7 @@ void PublishRun::measureAhead(const QStringList& paths)
         // measured the long way when it is asked for.)
         if (h.read)
             m_measured.insert(h.path, Measured{true, h.size.width(), h.size.height(), h.stamp});
-        else if (!h.file)
+        else if (!h.file && !QFileInfo::exists(h.path))   // (anything else under the name is measured the long way)
             m_measured.insert(h.path, Measured{});
     }
 }

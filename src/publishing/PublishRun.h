@@ -165,6 +165,11 @@ public:
         // Not ok because its reading met a limit (the picture costs too much
         // here, now): no verdict on it; logged when it is measured.
         bool tooCostly = false;
+        // Not ok because the file could not be read here (this user may not
+        // open it, a read of it failed, ...): no verdict on it either; logged
+        // with the cause when it is measured.
+        bool notRead = false;
+        QString notReadReason;
     };
     Measured measurePicture(const QString& path);
     // Whether the picture workers' verdicts may be acted on in this run: they

@@ -7,6 +7,7 @@
 #include "core/ImportWorkFiles.h"
 #include "app/ZomeleKalto/MainModule.h"
 #include "imaging/PictureAnswers.h"
+#include "imaging/PicturePipeline.h"
 #include "imaging/PictureWorkers.h"
 #include "platform/SettingsFile.h"
 
@@ -17,6 +18,11 @@
 #include <QImageReader>
 #include <QScopeGuard>
 #include <QtTest>
+
+#include <dlfcn.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,6 +140,8 @@ private slots:
     void manyDeletionsAreAskedFirst_data();
     void manyDeletionsAreAskedFirst();
     void pictureMeetingALimitIsKept();
+    void filesNotReadHereAreKept_data();
+    void filesNotReadHereAreKept();
 };
 
 void TestConsistency::fixtureDataFolder()
@@ -235,9 +243,14 @@ void TestConsistency::fixtureDataFolder()
     DbConnection.execute(QStringLiteral("insert into SupplierOfferItem (PictId, Quantity, ProductWeight) values ('ok', 2, 0)"));
     DbConnection.execute(QStringLiteral("insert into CostInfo (PictId, MakingCh) values ('ok', 9), (null, 0)"));
 
+    // Nothing asked; what was deleted is said once, and written to the log.
+    const char* deleted = "The start-up check deleted 2 products, with their pictures and thumbnails, because their "
+                          "pictures were missing or damaged and could not be imported again: Cnullpath, Cgone.";
+    QTest::ignoreMessage(QtWarningMsg, deleted);
     DataFolderSync sync;
     sync.SynchronizeDataFolder();
-    QCOMPARE(env.prompts().count(), 0);   // nothing asked, nothing reported
+    QCOMPARE(env.prompts().count(), 1);
+    QCOMPARE(env.prompts().lastMessage(), QString::fromLatin1(deleted));
 
     // Products.
     QVERIFY(exists(QStringLiteral("ok")));
@@ -461,9 +474,10 @@ void TestConsistency::cutPicturesCountAsUnreadable()
 }
 
 // A recorded name finds its file in the data folder in any letter case, the
-// exact spelling first; a link counts as the plain file it leads to, a folder
-// or a link to nothing as no file. A picture not found, without its source,
-// takes its product with it.
+// exact spelling first; a link counts as the plain file it leads to, a link to
+// nothing as no file. A picture not found, without its source, takes its
+// product with it; a folder under its name is no picture and no missing one:
+// its product stays.
 void TestConsistency::namesFindFilesInAnyLetterCase_data()
 {
     QTest::addColumn<QStringList>("files");   // name=kind: good, bad, link (to a good picture), dangling, folder
@@ -475,7 +489,7 @@ void TestConsistency::namesFindFilesInAnyLetterCase_data()
     QTest::newRow("exact spelling first, damaged") << QStringList{"P1.jpg=good", "p1.jpg=bad"} << "p1.jpg" << false;
     QTest::newRow("link to a picture") << QStringList{"p1.jpg=link"} << "P1.jpg" << true;
     QTest::newRow("link to nothing") << QStringList{"p1.jpg=dangling"} << "p1.jpg" << false;
-    QTest::newRow("folder") << QStringList{"p1.jpg=folder"} << "P1.JPG" << false;
+    QTest::newRow("folder") << QStringList{"p1.jpg=folder"} << "P1.JPG" << true;
 }
 
 void TestConsistency::namesFindFilesInAnyLetterCase()
@@ -639,7 +653,10 @@ void TestConsistency::noAnswerDeletesAndReplacesNothing()
     unanswering.reset();
 
     if (way == -1) {
-        QCOMPARE(env.prompts().count(), 0);
+        QCOMPARE(env.prompts().count(), 1);
+        QVERIFY2(env.prompts().lastMessage().startsWith(QLatin1String("The start-up check deleted 1 product,"))
+                     && env.prompts().lastMessage().contains(QLatin1String(": Cb.")),
+                 qPrintable(env.prompts().lastMessage()));
         QCOMPARE(productRows(), (QStringList{QStringLiteral("a|a.jpg|at.jpg||"), QStringLiteral("c|c.jpg|ct.jpg||"),
                                              QStringLiteral("d|d.jpg|dt.jpg||"), QStringLiteral("e|e.jpg|et.jpg||")}));
         QCOMPARE(QImageReader(th + QStringLiteral("/ct.jpg")).size(), QSize(105, 70));
@@ -740,10 +757,11 @@ void TestConsistency::manyDeletionsAreAskedFirst()
     DataFolderSync sync;
     sync.SynchronizeDataFolder();
 
-    QCOMPARE(env.prompts().count(), asked ? 1 : 0);
+    // The question, then what was deleted.
+    QCOMPARE(env.prompts().count(), (asked ? 1 : 0) + (deleted ? 1 : 0));
     if (asked)
-        QVERIFY2(env.prompts().lastMessage().contains(QStringLiteral("delete %1 of the %2 products").arg(damaged).arg(products)),
-                 qPrintable(env.prompts().lastMessage()));
+        QVERIFY2(env.prompts().messages().first().contains(QStringLiteral("delete %1 of the %2 products").arg(damaged).arg(products)),
+                 qPrintable(env.prompts().messages().first()));
     if (!deleted) {
         QCOMPARE(productRows(), rows);
         QVERIFY(filesUnder(data) == files);
@@ -797,6 +815,122 @@ void TestConsistency::pictureMeetingALimitIsKept()
     QVERIFY2(env.prompts().lastMessage().contains(QLatin1String("too large to check"))
                  && env.prompts().lastMessage().contains(QLatin1String("costly.jpg")),
              qPrintable(env.prompts().lastMessage()));
+}
+
+// A file the check could not read here is no verdict: this user may not open
+// it, its open or a read of it fails (a failing disk, a share gone away; in
+// the program, or in the worker only, after the program read its first
+// bytes), a folder or a pipe stands under its name, or it is removed while
+// the check looks at it. Whatever the product's source (here: none left),
+// every row and file stays, no thumbnail is made from it, and one sentence
+// names each file with its cause.
+void TestConsistency::filesNotReadHereAreKept_data()
+{
+    QTest::addColumn<QString>("way");      // the I/O-error shim's mode, or how the file is put there
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read error on open") << "open" << "read error";
+    QTest::newRow("read error") << "read" << "read error";
+    QTest::newRow("read error in the worker") << "worker-read" << "read error";
+    QTest::newRow("permission denied") << "denied" << "permission denied";
+    QTest::newRow("a folder in its place") << "folder" << "not a regular file";
+    QTest::newRow("a pipe in its place") << "fifo" << "not a regular file";
+    QTest::newRow("removed during the check") << "gone" << "no longer there";
+}
+
+void TestConsistency::filesNotReadHereAreKept()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, reason);
+    const bool shim = way == QLatin1String("open") || way == QLatin1String("read") || way == QLatin1String("worker-read")
+                      || way == QLatin1String("gone");
+    if (shim && !dlsym(RTLD_DEFAULT, "zk_io_errors_loaded"))
+        QSKIP("the I/O-error shim is not loaded: run this test through ctest, which preloads it");
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    const QString th = data + QStringLiteral("/Th_Images");
+    const QString nowhere = env.path(QStringLiteral("sources/missing.jpg"));
+    // Five products whose sources are gone; p1 and p2 are not read here
+    // (p2's thumbnail is missing, so the check would make it from p2.jpg).
+    for (int i = 0; i < 5; ++i) {
+        const QString id = QStringLiteral("p%1").arg(i);
+        writePicture(data + QLatin1Char('/') + id + QStringLiteral(".jpg"), 300, 200);
+        if (i != 2)
+            writePicture(th + QLatin1Char('/') + id + QStringLiteral("t.jpg"), 105, 70);
+        addProduct({id, nowhere, id + QStringLiteral(".jpg"), id + QStringLiteral("t.jpg"), {}, {}, QStringLiteral("C") + id,
+                    QStringLiteral("N") + id});
+    }
+    const QStringList unread{data + QStringLiteral("/p1.jpg"), data + QStringLiteral("/p2.jpg")};
+    for (const QString& path : unread) {
+        const QByteArray name = QFile::encodeName(path);
+        if (shim) {
+            QCOMPARE(::chmod(name.constData(), 01644), 0);   // (the shim's mark)
+        } else if (way == QLatin1String("folder")) {
+            QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+        } else if (way == QLatin1String("fifo")) {
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+        } else {
+            // Owned by another account, mode 600 (as root: this test runs
+            // as "nobody" while the check runs).
+            QCOMPARE(::chmod(name.constData(), geteuid() == 0 ? 0600 : 0), 0);
+        }
+    }
+    QMap<QString, QByteArray> files = filesUnder(data);
+    const QStringList rows = productRows();
+
+    std::function<void()> putBack = [] {};
+    if (shim) {
+        // (Workers see the environment they were started with: new ones
+        // are started for it, and again once it is put back.)
+        qputenv("ZK_TEST_IO_ERRORS", way.toLatin1());
+        PictureWorkers::EndIdleWorkers();
+        PictureAnswers::Clear();
+        putBack = [] {
+            qunsetenv("ZK_TEST_IO_ERRORS");
+            PictureWorkers::EndIdleWorkers();
+        };
+    } else if (way == QLatin1String("denied") && geteuid() == 0) {
+        // Everything else of the test's folders is open to the other account.
+        const passwd* other = ::getpwnam("nobody");
+        const uid_t uid = other ? other->pw_uid : 65534;
+        const gid_t gid = other ? other->pw_gid : 65534;
+        QDirIterator it(env.drive(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        QVERIFY(::chmod(QFile::encodeName(env.drive()).constData(), 0777) == 0);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!unread.contains(path))
+                QVERIFY(::chmod(QFile::encodeName(path).constData(), it.fileInfo().isDir() ? 0777 : 0666) == 0);
+        }
+        // (The workers start now, as the program's user.)
+        QVERIFY(WorkersReadSoundPicture());
+        if (::setegid(gid) != 0 || ::seteuid(uid) != 0)
+            QSKIP("cannot take the identity of another account here");
+        putBack = [] {
+            QVERIFY(::seteuid(0) == 0 && ::setegid(0) == 0);
+        };
+    }
+    {
+        const auto restore = qScopeGuard([&] { putBack(); });
+        DataFolderSync sync;
+        sync.SynchronizeDataFolder();
+    }
+    if (way == QLatin1String("gone")) {
+        for (const QString& path : unread) {
+            QVERIFY(!QFileInfo::exists(path));
+            files.remove(QDir(data).relativeFilePath(path));
+        }
+    }
+
+    QCOMPARE(productRows(), rows);
+    QCOMPARE(filesUnder(data).keys(), files.keys());
+    QVERIFY(filesUnder(data) == files);
+    QCOMPARE(env.prompts().count(), 1);
+    QCOMPARE(env.prompts().lastMessage(),
+             QStringLiteral("These files could not be read here, and the check kept them and their products as they "
+                            "are: p1.jpg (%1), p2.jpg (%1).")
+                 .arg(reason));
 }
 
 QTEST_MAIN(TestConsistency)

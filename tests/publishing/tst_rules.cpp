@@ -3,13 +3,19 @@
 #include "UnansweringWorkers.h"
 
 #include "core/SharedState.h"
+#include "imaging/PictureAnswers.h"
+#include "imaging/PictureWorkers.h"
 #include "publishing/Pictures.h"
 #include "publishing/ProductRules.h"
 #include "publishing/SupportFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
 
 using namespace zk::publishing;
 
@@ -26,6 +32,8 @@ private slots:
     void validationCountsAndMarks();
     void noWorkerAnswerMarksNothing_data();
     void noWorkerAnswerMarksNothing();
+    void pictureNotReadHereMarksNothing_data();
+    void pictureNotReadHereMarksNothing();
     void detailPageLinkRules_data();
     void detailPageLinkRules();
     void thumbnailPath_data();
@@ -275,6 +283,58 @@ void TestRules::noWorkerAnswerMarksNothing()
     // With a worker the same products are valid.
     ValidateThumbnails(*run);
     QCOMPARE(fx.value("SELECT COUNT(*) FROM Images WHERE validimage <> 0").toInt(), 2);
+}
+
+// A picture that could not be read here (a read of it fails in the worker, a
+// folder or a pipe stands under its name) is no unusable picture: its product
+// is left out of the run but not marked, and the log names the file and the
+// cause; the sound product beside it is valid.
+void TestRules::pictureNotReadHereMarksNothing_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read error in the worker") << "worker-read" << "read error";
+    QTest::newRow("a folder in its place") << "folder" << "not a regular file";
+    QTest::newRow("a pipe in its place") << "fifo" << "not a regular file";
+}
+
+void TestRules::pictureNotReadHereMarksNothing()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, reason);
+    const bool shim = way == QLatin1String("worker-read");
+    if (shim && !dlsym(RTLD_DEFAULT, "zk_io_errors_loaded"))
+        QSKIP("the I/O-error shim is not loaded: run this test through ctest, which preloads it");
+    PublishFixture fx(1, {{"Thumbspickfrom", 0}});
+    fx.addCategory("Cat1", "Root", "Shoes");
+    fx.addProduct("dc1", "Cat1");
+    fx.addProduct("dc2", "Cat1");
+    const QString picture = QDir(DataFolderPath).filePath(QStringLiteral("dc2.jpg"));
+    const QByteArray name = QFile::encodeName(picture);
+    if (shim) {
+        QCOMPARE(::chmod(name.constData(), 01644), 0);   // (the shim's mark)
+        qputenv("ZK_TEST_IO_ERRORS", way.toLatin1());
+        PictureWorkers::EndIdleWorkers();
+        PictureAnswers::Clear();
+    } else {
+        QVERIFY(QFile::remove(picture));
+        QVERIFY(way == QLatin1String("folder") ? QDir().mkdir(picture) : ::mkfifo(name.constData(), 0644) == 0);
+    }
+    const auto putBack = qScopeGuard([&] {
+        if (shim) {
+            qunsetenv("ZK_TEST_IO_ERRORS");
+            PictureWorkers::EndIdleWorkers();
+        }
+    });
+    auto run = fx.makeRun();
+    QVERIFY(run->step04_ReadSettings());
+    updateIncludeitem(*run);
+    ValidateThumbnails(*run);
+    QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
+    QCOMPARE(fx.value("SELECT GROUP_CONCAT(PictId) FROM Images WHERE validimage <> 0").toString(), QStringLiteral("dc1"));
+    QVERIFY2(run->state().LogText.contains(
+                 QStringLiteral("Picture could not be read here (%1), its product left out and kept - %2").arg(reason, picture)),
+             qPrintable(run->state().LogText));
 }
 
 // Products: own1 and own2 with their own pictures, bad without one, page with
