@@ -505,6 +505,11 @@ InlinedPage InlineLocalPictures(const QString& html, const PagePlace& place, con
                                 const QHash<QString, QString>& refused)
 {
     InlinedPage page;
+    if (NestsTooDeep(html)) {
+        page.refusal = QStringLiteral("The page cannot be sent: its elements are nested more than %1 deep.")
+                           .arg(kMaxMailNesting);
+        return page;
+    }
     const QString seed = QUuid::createUuid().toString(QUuid::Id128).left(16);
     QHash<QString, QString> idOf;   // a file (dev:inode) or a copy (its file) -> content id
     QSet<QString> noted;            // addresses already in page.left

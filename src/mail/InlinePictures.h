@@ -78,6 +78,7 @@ struct InlinedPage {
     QList<zk::MailAttachment> pictures;  // one inline part per picture
     QList<PictureLeftBehind> left;       // pictures that stay behind, each address once
     QStringList outside;                 // files outside the page's folder whose pictures travel
+    QString refusal;                     // why the page cannot be sent ("" when it can)
 };
 
 // The page as it travels: parsed and written anew through the mail's lists

@@ -406,6 +406,15 @@ bool IsAllowedFunction(const QString& name)
     return names.contains(name);
 }
 
+bool IsSelectorFunction(const QString& name)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("not"), QStringLiteral("is"), QStringLiteral("where"), QStringLiteral("has"),
+        QStringLiteral("nth-child"), QStringLiteral("nth-last-child"), QStringLiteral("nth-of-type"),
+        QStringLiteral("nth-last-of-type"), QStringLiteral("lang"), QStringLiteral("dir")};
+    return names.contains(name);
+}
+
 // A declaration's value, judged; its local url()s become none. False: it goes.
 bool CleanValue(QList<CssToken>& value, bool webBase)
 {
@@ -513,7 +522,8 @@ QString CleanRules(const QList<CssToken>& tokens, qsizetype from, qsizetype to, 
         const qsizetype end = BlockEnd(tokens, open, to);
         bool plain = true;
         for (qsizetype i = from; i < open; ++i)
-            plain = plain && tokens.at(i).kind != CssToken::Url && tokens.at(i).kind != CssToken::AtKeyword;
+            plain = plain && tokens.at(i).kind != CssToken::Url && tokens.at(i).kind != CssToken::AtKeyword
+                    && (tokens.at(i).kind != CssToken::Function || IsSelectorFunction(tokens.at(i).text.toLower()));
         const QString selector = CssText(tokens, from, open);
         const qsizetype inner = end > open + 1 && IsDelim(tokens.at(end - 1), '}') ? end - 1 : end;
         const QString declarations = CleanDeclarations(tokens, open + 1, inner, webBase);
@@ -884,8 +894,42 @@ QString CleanStyleDeclarations(const QString& css, bool webBase)
     return CleanDeclarations(tokens, 0, tokens.size(), webBase);
 }
 
+bool NestsTooDeep(const QString& html)
+{
+    static const QSet<QString> uncounted = {
+        QStringLiteral("area"),  QStringLiteral("base"),  QStringLiteral("br"),     QStringLiteral("col"),
+        QStringLiteral("embed"), QStringLiteral("hr"),    QStringLiteral("img"),    QStringLiteral("input"),
+        QStringLiteral("link"),  QStringLiteral("meta"),  QStringLiteral("param"),  QStringLiteral("source"),
+        QStringLiteral("track"), QStringLiteral("wbr"),   QStringLiteral("keygen"), QStringLiteral("p"),
+        QStringLiteral("li"),    QStringLiteral("dt"),    QStringLiteral("dd"),     QStringLiteral("tr"),
+        QStringLiteral("td"),    QStringLiteral("th"),    QStringLiteral("tbody"),  QStringLiteral("thead"),
+        QStringLiteral("tfoot"), QStringLiteral("option"), QStringLiteral("optgroup"), QStringLiteral("rb"),
+        QStringLiteral("rt"),    QStringLiteral("rp"),    QStringLiteral("colgroup"), QStringLiteral("caption"),
+        QStringLiteral("html"),  QStringLiteral("head"),  QStringLiteral("body")};
+    int depth = 0;
+    const qsizetype n = html.size();
+    for (qsizetype i = html.indexOf(QLatin1Char('<')); i >= 0 && i + 1 < n; i = html.indexOf(QLatin1Char('<'), i + 1)) {
+        const bool end = html.at(i + 1) == QLatin1Char('/');
+        qsizetype at = i + (end ? 2 : 1);
+        if (at >= n || !(html.at(at).unicode() < 0x80 && html.at(at).isLetter()))
+            continue;
+        const qsizetype from = at;
+        while (at < n && html.at(at).unicode() < 0x80 && html.at(at).isLetterOrNumber())
+            ++at;
+        if (uncounted.contains(html.mid(from, at - from).toLower()))
+            continue;
+        if (end)
+            depth = qMax(0, depth - 1);
+        else if (++depth > kMaxMailNesting)
+            return true;
+    }
+    return false;
+}
+
 QString CleanMailHtml(const QString& html, const PictureAddressHook& pictures)
 {
+    if (NestsTooDeep(html))
+        return QString();
     // Written once from the page's tree, and once more from the tree of what
     // was written: an element taken out can leave a tree the parser would
     // not build (a <div> in a <p>, once the <button> between them went), and

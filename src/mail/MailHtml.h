@@ -34,6 +34,13 @@ using PictureAddressHook = std::function<std::optional<QString>(const QString& a
 // picture, of a picture type).
 QString CleanMailHtml(const QString& html, const PictureAddressHook& pictures = {});
 
+// Whether the page nests its elements deeper than a mail is sent with (the
+// parser's work grows with the square of the depth: a page of a hundred
+// thousand nested elements would hold the program for minutes). Counted from
+// the tags as written, elements whose end tag may be left out not counted.
+constexpr int kMaxMailNesting = 2000;
+bool NestsTooDeep(const QString& html);
+
 // A style's declarations (a style attribute's value) through the style
 // checks: the properties of the list, their values without a url() other
 // than a web, cid: or picture data: address, without image-set(), @import or

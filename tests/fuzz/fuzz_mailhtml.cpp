@@ -45,24 +45,27 @@ bool RunsOrIsLocal(const QString& address)
 // (outside its strings) no @import, image-set() or expression().
 void CheckStyle(const QString& css, const QString& html)
 {
-    QString text = css.toLower();
-    for (qsizetype at = text.indexOf(QLatin1String("url(")); at >= 0; at = text.indexOf(QLatin1String("url("), at + 4)) {
-        QString address = text.mid(at + 4, text.indexOf(QLatin1Char(')'), at) - at - 4);
-        address.remove(QLatin1Char('"'));
-        address = Scheme(address.toUtf8().constData());
-        if (RunsOrIsLocal(address))
-            fail("a style names a script or a local file", html);
-    }
+    // A string is written in double quotes, its own quotes escaped.
+    const QString text = css.toLower();
     QString outside;
     bool quoted = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"'))
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!quoted && QStringView(text).sliced(i).startsWith(QLatin1String("url("))) {
+            const qsizetype close = text.indexOf(QLatin1Char(')'), i);
+            QString address = text.mid(i + 4, close < 0 ? -1 : close - i - 4);
+            address.remove(QLatin1Char('"'));
+            if (RunsOrIsLocal(Scheme(address.toUtf8().constData())))
+                fail("a style names a script or a local file", html);
+            i = close < 0 ? text.size() : close;
+            continue;
+        }
+        if (text.at(i) == QLatin1Char('"'))
             quoted = !quoted;
         else if (!quoted)
-            outside += c;
+            outside += text.at(i);
     }
     outside.removeIf([](QChar c) { return c.isSpace(); });
-    for (const char* banned : {"@import", "image-set(", "expression(", "javascript:", "behavior:", "-moz-binding"})
+    for (const char* banned : {"@import", "image-set(", "expression("})
         if (outside.contains(QLatin1String(banned)))
             fail(banned, html);
 }

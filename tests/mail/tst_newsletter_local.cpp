@@ -55,6 +55,7 @@ private slots:
     void localAddressesAreTakenOut();
     void picturesLeftBehindSayWhy_data();
     void picturesLeftBehindSayWhy();
+    void pageNestedTooDeepIsNotSent();
     void sendSaysWhichPicturesStayBehind();
     void userMayStopASendWithoutItsPictures();
     void sendTakesThePicturesTheEditorShows();
@@ -235,6 +236,21 @@ void TestNewsletterLocal::picturesLeftBehindSayWhy()
     QTEST(page.left.at(0).reason, "reason");
     QVERIFY(page.pictures.isEmpty());
     QVERIFY(SendPicturesQuestion({}, page.left).contains(address + ": " + page.left.at(0).reason));
+}
+
+void TestNewsletterLocal::pageNestedTooDeepIsNotSent()
+{
+    // Paragraphs and cells left open count for nothing; nested divisions do.
+    const QString open = QString("<p>x<li>y<dd>z").repeated(3000);
+    auto nested = [](int depth) { return QString("<div>").repeated(depth) + "x" + QString("</div>").repeated(depth); };
+    QString problem;
+    for (const QString& html : {open, nested(kMaxMailNesting)}) {
+        const auto message = BuildNewsletterMessage(html, "ann@x.example", zk::XArray(), &problem);
+        QVERIFY(message);
+        QVERIFY(message->htmlBody.contains("x</div>") || message->htmlBody.contains("<dd>z"));
+    }
+    QVERIFY(!BuildNewsletterMessage(nested(kMaxMailNesting + 1), "ann@x.example", zk::XArray(), &problem));
+    QCOMPARE(problem, QString("The page cannot be sent: its elements are nested more than %1 deep.").arg(kMaxMailNesting));
 }
 
 void TestNewsletterLocal::sendSaysWhichPicturesStayBehind()
