@@ -307,6 +307,11 @@ std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const
         m.bcc << address;
     }
     InlinedPage page = InlineLocalPictures(html, place, copies, refused);
+    if (!page.refusal.isEmpty()) {
+        if (problem)
+            *problem = page.refusal;
+        return std::nullopt;
+    }
     m.htmlBody = std::move(page.html);
     m.attachments = std::move(page.pictures);
     if (left)

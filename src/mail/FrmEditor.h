@@ -54,8 +54,9 @@ QString BuildTableWizardHtml(const QString& align, const QString& border, const 
 // relative to `place`), the recipients (";" or "," separated) in Bcc, and
 // every attachment row (1..n) whose column 2 names an existing plain file,
 // under its trimmed column 1 name. Nothing when a recipient is not a valid
-// address; `problem` then names it. Local addresses that do not travel, scripts
-// and event handlers are taken out of the HTML; `left` gets the pictures among
+// address, or when the page nests too deep to be sent; `problem` then names
+// it. The HTML is parsed and written anew (CleanMailHtml): local addresses
+// that do not travel, scripts and event handlers are taken out of it; `left` gets the pictures among
 // them, `outside` the files outside the page's folder whose pictures travel.
 std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const QString& recipients,
                                                       const zk::XArray& attachments, QString* problem,

@@ -1,6 +1,7 @@
 #include "mail/InlinePictures.h"
 
 #include "imaging/PictureIO.h"
+#include "mail/MailHtml.h"
 #include "platform/Paths.h"
 
 #include <QBuffer>
@@ -67,42 +68,9 @@ QString DecodeReferences(const QString& value)
     return out;
 }
 
-// The scheme of an address ("" for a path or a relative name).
-QString SchemeOf(const QString& address)
-{
-    const qsizetype colon = address.indexOf(QLatin1Char(':'));
-    if (colon < 1)
-        return QString();
-    for (qsizetype i = 0; i < colon; ++i) {
-        const QChar c = address.at(i);
-        const bool ok = c.isLetter() || (i > 0 && (c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-')
-                                                   || c == QLatin1Char('.')));
-        if (!ok || c.unicode() > 0x7f)
-            return QString();
-    }
-    return address.left(colon).toLower();
-}
-
 bool IsPlainFile(const QString& path, struct stat& st)
 {
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Whether an address of the page names something on this machine (or a
-// name relative to the page): an address a receiver cannot follow.
-bool IsLocalAddress(const QString& address, bool webBase)
-{
-    const QString value = address.trimmed();
-    if (value.isEmpty() || value.startsWith(QLatin1Char('#')))
-        return false;
-    const QString scheme = SchemeOf(value);
-    if (scheme == QLatin1String("file"))
-        return true;
-    if (scheme.size() == 1 && value.size() > 2 && (value.at(2) == QLatin1Char('\\') || value.at(2) == QLatin1Char('/')))
-        return true;   // a drive letter: "C:\\Pictures\\a.jpg"
-    if (!scheme.isEmpty() || value.startsWith(QLatin1String("//")) || value.startsWith(QLatin1String("\\\\")))
-        return false;  // web, mail, data, cid and other hosts' addresses
-    return !webBase;
 }
 
 // Why the picture at `path` could not be read, from the picture checks' last
@@ -119,40 +87,6 @@ QString PictureRefusal()
     case PictureIO::Failure::NotRegular: return QStringLiteral("it is not a file");
     default: return QStringLiteral("it is not a picture the program can read");
     }
-}
-
-// Whether a srcset value ("a.jpg 1x, b.jpg 2x") names a local address.
-bool SrcSetIsLocal(const QString& value, bool webBase)
-{
-    for (const QString& candidate : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString address = candidate.trimmed().section(QLatin1Char(' '), 0, 0);
-        if (IsLocalAddress(address, webBase))
-            return true;
-    }
-    return false;
-}
-
-bool IsAddressAttribute(const QString& name)
-{
-    static const QStringList names = {
-        QStringLiteral("href"),     QStringLiteral("src"),       QStringLiteral("background"),
-        QStringLiteral("lowsrc"),   QStringLiteral("dynsrc"),    QStringLiteral("poster"),
-        QStringLiteral("data"),     QStringLiteral("action"),    QStringLiteral("formaction"),
-        QStringLiteral("longdesc"), QStringLiteral("cite"),      QStringLiteral("xlink:href"),
-        QStringLiteral("usemap"),   QStringLiteral("codebase"),  QStringLiteral("archive"),
-        QStringLiteral("manifest"), QStringLiteral("profile"),   QStringLiteral("icon")};
-    return names.contains(name);
-}
-
-// A script address: what a browser would run when the address is followed.
-bool IsScriptAddress(const QString& value)
-{
-    QString address = DecodeReferences(value);
-    // A browser takes out blanks and control characters before it reads the scheme.
-    address.removeIf([](QChar c) { return c.unicode() <= 0x20; });
-    const QString scheme = SchemeOf(address);
-    return scheme == QLatin1String("javascript") || scheme == QLatin1String("vbscript")
-           || scheme == QLatin1String("livescript");
 }
 
 // The path of `parts` below `folder` as spelled on disk, when it is a plain
@@ -327,58 +261,6 @@ QString ValueText(const Attribute& a, const QString& value)
     return a.quoted ? value : QLatin1Char('"') + value + QLatin1Char('"');
 }
 
-// The local addresses of a style (an attribute's value, or a style sheet's
-// text in html[from, to)): each url(...) naming a local address becomes
-// none, and so does the address of an @import.
-void LocalStyleEdits(const QString& html, qsizetype from, qsizetype to, bool webBase, QList<Edit>& edits)
-{
-    const QStringView text = QStringView(html).sliced(from, to - from);
-    auto local = [webBase](QString value) {
-        value = DecodeReferences(value).trimmed();
-        if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))
-            && value.back() == value.front())
-            value = value.mid(1, value.size() - 2).trimmed();
-        // An escaped address is not read here: it goes as a local one.
-        return value.contains(QLatin1Char('\\')) || IsLocalAddress(value, webBase);
-    };
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype url = text.indexOf(QLatin1String("url("), i, Qt::CaseInsensitive);
-        const qsizetype import = text.indexOf(QLatin1String("@import"), i, Qt::CaseInsensitive);
-        if (url < 0 && import < 0)
-            break;
-        if (url >= 0 && (import < 0 || url < import)) {
-            qsizetype at = url + 4;
-            while (at < text.size() && text.at(at).isSpace())
-                ++at;
-            // Past a quoted value first: it may hold a ")".
-            if (at < text.size() && (text.at(at) == QLatin1Char('"') || text.at(at) == QLatin1Char('\''))) {
-                const qsizetype closeQuote = text.indexOf(text.at(at), at + 1);
-                at = closeQuote < 0 ? text.size() : closeQuote + 1;
-            } else if (text.sliced(at).startsWith(QLatin1String("&quot;"))) {
-                const qsizetype closeQuote = text.indexOf(QLatin1String("&quot;"), at + 6);
-                at = closeQuote < 0 ? text.size() : closeQuote + 6;
-            }
-            const qsizetype close = text.indexOf(QLatin1Char(')'), at);
-            const qsizetype end = close < 0 ? text.size() : close + 1;
-            if (local(text.sliced(url + 4, (close < 0 ? text.size() : close) - url - 4).toString()))
-                edits << Edit{from + url, from + end, QStringLiteral("none")};
-            i = end;
-        } else {
-            qsizetype at = import + 7;
-            while (at < text.size() && text.at(at).isSpace())
-                ++at;
-            i = at;
-            if (at < text.size() && (text.at(at) == QLatin1Char('"') || text.at(at) == QLatin1Char('\''))) {
-                const qsizetype closeQuote = text.indexOf(text.at(at), at + 1);
-                const qsizetype end = closeQuote < 0 ? text.size() : closeQuote + 1;
-                if (local(text.sliced(at, end - at).toString()))
-                    edits << Edit{from + at, from + end, QStringLiteral("none")};
-                i = end;
-            }
-        }
-    }
-}
-
 QString ContentTypeOf(const QByteArray& format)
 {
     return format == "jpeg" || format == "jpg" ? QStringLiteral("image/jpeg") : QStringLiteral("image/png");
@@ -437,6 +319,32 @@ bool FileInFolder(const QString& file, const QString& folder)
     return !base.isEmpty() && !canonical.isEmpty() && canonical.startsWith(base + QLatin1Char('/'));
 }
 
+namespace {
+
+// The parts of the path a name relative to the page names in the page's
+// folder, as the page's view resolves it from the page's address; false when
+// the name leaves the page's address or has a part the view refuses.
+bool PageNameParts(const QString& value, const PagePlace& place, QStringList& parts)
+{
+    if (place.folder.isEmpty())
+        return false;
+    QUrl page;
+    page.setScheme(QStringLiteral("zkpage"));
+    page.setHost(QStringLiteral("page"));
+    page.setPath(QLatin1Char('/') + (place.name.isEmpty() ? QStringLiteral("page.html") : place.name));
+    const QUrl named = page.resolved(QUrl(value));
+    if (named.scheme() != page.scheme() || named.host() != page.host())
+        return false;
+    parts = named.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts)
+        if (part == QLatin1String(".") || part == QLatin1String("..") || part.contains(QLatin1Char('\\'))
+            || part.contains(QChar(0)))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 QString ResolveLocalPicture(const QString& address, const PagePlace& place, bool* served)
 {
     if (served)
@@ -462,20 +370,9 @@ QString ResolveLocalPicture(const QString& address, const PagePlace& place, bool
     }
     // Else the name is the page's: taken as its view takes it, from the page's
     // address, and found in the page's folder.
-    if (place.folder.isEmpty())
+    QStringList parts;
+    if (!PageNameParts(value, place, parts))
         return QString();
-    QUrl page;
-    page.setScheme(QStringLiteral("zkpage"));
-    page.setHost(QStringLiteral("page"));
-    page.setPath(QLatin1Char('/') + (place.name.isEmpty() ? QStringLiteral("page.html") : place.name));
-    const QUrl named = page.resolved(QUrl(value));
-    if (named.scheme() != page.scheme() || named.host() != page.host())
-        return QString();
-    const QStringList parts = named.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : parts)
-        if (part == QLatin1String(".") || part == QLatin1String("..") || part.contains(QLatin1Char('\\'))
-            || part.contains(QChar(0)))
-            return QString();
     const QString file = FileInside(place.folder, parts);
     if (served && !file.isEmpty())
         *served = true;
@@ -483,6 +380,34 @@ QString ResolveLocalPicture(const QString& address, const PagePlace& place, bool
 }
 
 namespace {
+
+// Why a local picture address the page names gives no picture to send.
+QString UnfoundReason(const QString& address, const PagePlace& place)
+{
+    const QString value = address.trimmed();
+    const QString scheme = SchemeOf(value);
+    QStringList paths;
+    if (scheme == QLatin1String("file")) {
+        paths << QUrl(value).toLocalFile();
+    } else if (scheme.isEmpty() && !value.startsWith(QLatin1String("//")) && !value.startsWith(QLatin1String("\\\\"))) {
+        if (value.startsWith(QLatin1Char('/')))
+            paths << value << QUrl(value).path(QUrl::FullyDecoded);
+        QStringList parts;
+        const QString base = QFileInfo(place.folder).canonicalFilePath();
+        if (PageNameParts(value, place, parts) && !parts.isEmpty() && !base.isEmpty())
+            paths << zk::FindCaseInsensitive(base + QLatin1Char('/') + parts.join(QLatin1Char('/')));
+    }
+    for (const QString& path : paths) {
+        struct stat st;
+        if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        if (!S_ISREG(st.st_mode))
+            return QStringLiteral("it is not a picture file");
+        // A plain file the page names by a name of its folder that leads out of it.
+        return QStringLiteral("it is outside the page's folder");
+    }
+    return QStringLiteral("it cannot be found");
+}
 
 // Visits each picture attribute of the page's tags whose address is a local
 // one, with that address (its references decoded), the file it names ("" for
@@ -580,6 +505,11 @@ InlinedPage InlineLocalPictures(const QString& html, const PagePlace& place, con
                                 const QHash<QString, QString>& refused)
 {
     InlinedPage page;
+    if (NestsTooDeep(html)) {
+        page.refusal = QStringLiteral("The page cannot be sent: its elements are nested more than %1 deep.")
+                           .arg(kMaxMailNesting);
+        return page;
+    }
     const QString seed = QUuid::createUuid().toString(QUuid::Id128).left(16);
     QHash<QString, QString> idOf;   // a file (dev:inode) or a copy (its file) -> content id
     QSet<QString> noted;            // addresses already in page.left
@@ -593,7 +523,7 @@ InlinedPage InlineLocalPictures(const QString& html, const PagePlace& place, con
     // The content id of the picture an address names; "" (noted in
     // page.left) when it stays behind.
     auto contentIdFor = [&](const QString& written, bool webBase) -> QString {
-        const QString address = DecodeReferences(written).trimmed();
+        const QString address = written.trimmed();
         if (const auto copy = copies.constFind(address); copy != copies.cend()) {
             // A copy the editor showed: its bytes travel.
             const QString key = QStringLiteral("copy:") + copy->file;
@@ -616,7 +546,7 @@ InlinedPage InlineLocalPictures(const QString& html, const PagePlace& place, con
         bool served = false;
         const QString path = ResolveLocalPicture(address, place, &served);
         if (path.isEmpty()) {
-            leftBehind(address, QStringLiteral("it cannot be found"));
+            leftBehind(address, UnfoundReason(address, place));
             return QString();
         }
         if (!served) {
@@ -647,50 +577,14 @@ InlinedPage InlineLocalPictures(const QString& html, const PagePlace& place, con
         return id;
     };
 
-    const bool webBase = HasWebBase(html);
-    QList<Edit> edits;
-    ScanTags(html, [&](const Tag& tag) {
-        if (tag.name == QLatin1String("script")) {
-            edits << Edit{tag.start, tag.elementEnd, QString()};   // a script goes whole
-            return;
-        }
-        QList<Edit> own;
-        bool dropTag = false;
-        for (const Attribute& a : tag.attributes) {
-            const QString value = a.valued ? a.value(html) : QString();
-            if (a.name.startsWith(QLatin1String("on")) || a.name == QLatin1String("srcdoc")) {
-                own << Edit{a.gap, a.end, QString()};   // an event handler, a page of its own
-            } else if (!a.valued) {
-                continue;
-            } else if (a.name == QLatin1String("style")) {
-                LocalStyleEdits(html, a.valueStart, a.valueEnd, webBase, own);
-            } else if (IsPictureAttribute(tag, a) && !IsScriptAddress(value)) {
-                const QString id = contentIdFor(value, webBase);
-                if (id == QLatin1String("-"))
-                    continue;
-                if (!id.isEmpty())
-                    own << Edit{a.valueStart, a.valueEnd, ValueText(a, QStringLiteral("cid:") + id)};
-                else if (tag.name == QLatin1String("img"))
-                    dropTag = true;
-                else
-                    own << Edit{a.gap, a.end, QString()};
-            } else if (a.name == QLatin1String("srcset")) {
-                if (SrcSetIsLocal(DecodeReferences(value), webBase))
-                    own << Edit{a.gap, a.end, QString()};
-            } else if (IsAddressAttribute(a.name)
-                       && (IsScriptAddress(value) || IsLocalAddress(DecodeReferences(value), webBase))) {
-                own << Edit{a.gap, a.end, QString()};
-            }
-        }
-        if (dropTag) {
-            edits << Edit{tag.start, tag.end, QString()};
-            return;
-        }
-        edits << own;
-        if (tag.name == QLatin1String("style"))
-            LocalStyleEdits(html, tag.end, tag.textEnd, webBase, edits);
+    // The page is written anew from its parsed tree; each picture address is
+    // asked here first.
+    page.html = CleanMailHtml(html, [&](const QString& address, bool webBase) -> std::optional<QString> {
+        const QString id = contentIdFor(address, webBase);
+        if (id == QLatin1String("-"))
+            return std::nullopt;
+        return id.isEmpty() ? QString() : QStringLiteral("cid:") + id;
     });
-    page.html = Applied(html, edits);
     return page;
 }
 

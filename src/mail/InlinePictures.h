@@ -78,26 +78,29 @@ struct InlinedPage {
     QList<zk::MailAttachment> pictures;  // one inline part per picture
     QList<PictureLeftBehind> left;       // pictures that stay behind, each address once
     QStringList outside;                 // files outside the page's folder whose pictures travel
+    QString refusal;                     // why the page cannot be sent ("" when it can)
 };
 
-// The page as it travels. Rewrites the src of every <img> and the background
-// of every tag that names a picture the editor showed: a copy of `copies`
-// (by its data address; its bytes travel), or a file of the page's folder
-// named relative to the page (read through the picture checks; the file
-// travels). One picture named several times, however spelled, is one part.
+// The page as it travels: parsed and written anew through the mail's lists
+// (CleanMailHtml), its pictures named by cid:. Each <img>'s src and each
+// background attribute that names a picture the editor showed is rewritten:
+// a copy of `copies` (by its data address; its bytes travel), or a file of
+// the page's folder named relative to the page (read through the picture
+// checks; the file travels). One picture named several times, however
+// spelled, is one part.
 //
 // A local address that does not travel means nothing to a receiver and tells
 // the sender's folder names: it is taken out of the page. An <img> whose
 // source stays behind is dropped (the picture is noted in `left`, with the
-// reason of `refused` (by file) when there is one, as is a background that
-// stays behind, whose attribute is dropped); every other address attribute
-// naming a local file or name (a link's href, a frame's src, ...) is dropped
-// with its value, so a link keeps its text; a local address in a style
-// (url(...), @import) becomes none. Scripts, event handlers and script
-// addresses go too. Local: a file: address, a path, a drive letter path, and
-// a relative name (one beginning with "#" excepted), unless the page's <base>
-// names a web address. Web, mail, data and cid addresses and the rest of the
-// page's text stay exactly as they are.
+// reason of `refused` (by file) when there is one: "it cannot be found" for a
+// name that leads to nothing, "it is not a picture file" for one that leads
+// to no plain file, "it is outside the page's folder" for a name of the
+// page's folder that leads out of it), as is a background that stays behind,
+// whose attribute is dropped; every other local address is dropped with its
+// attribute, so a link keeps its text; a local url() in a style becomes none.
+// Local: a file: address, a path, a drive letter path, and a relative name
+// (one beginning with "#" excepted), unless the page's <base> names a web
+// address.
 InlinedPage InlineLocalPictures(const QString& html, const PagePlace& place = PagePlace(),
                                 const QHash<QString, PictureCopy>& copies = {},
                                 const QHash<QString, QString>& refused = {});

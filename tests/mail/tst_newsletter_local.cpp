@@ -10,6 +10,7 @@
 #include "core/SharedState.h"
 #include "mail/FrmEditor.h"
 #include "mail/InlinePictures.h"
+#include "mail/MailHtml.h"
 #include "mail/MailClient.h"
 #include "mainwindow/MailBasket.h"
 #include "platform/Mail.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QUrl>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace zk::mail;
 using namespace editor_page;
@@ -50,9 +53,14 @@ private slots:
 
     void localAddressesAreTakenOut_data();
     void localAddressesAreTakenOut();
+    void picturesLeftBehindSayWhy_data();
+    void picturesLeftBehindSayWhy();
+    void pageNestedTooDeepIsNotSent();
     void sendSaysWhichPicturesStayBehind();
     void userMayStopASendWithoutItsPictures();
     void sendTakesThePicturesTheEditorShows();
+    void sentPageHoldsNoScript_data();
+    void sentPageHoldsNoScript();
     void savedNewsletterShowsAndSendsItsInsertedPicture();
 
 private:
@@ -74,6 +82,21 @@ void TestNewsletterLocal::cleanup()
     m_env.reset();
 }
 
+namespace {
+
+// The sent page without the frame every sent page has (an <html> with an
+// empty <head> and a <body>): what the page's own text became.
+QString Inner(const QString& sent)
+{
+    static const QString head = QStringLiteral("<html><head></head><body>");
+    static const QString tail = QStringLiteral("</body></html>");
+    if (sent.startsWith(head) && sent.endsWith(tail))
+        return sent.mid(head.size(), sent.size() - head.size() - tail.size());
+    return sent;
+}
+
+}  // namespace
+
 void TestNewsletterLocal::localAddressesAreTakenOut_data()
 {
     // No file of these exists: every local picture stays behind.
@@ -82,29 +105,28 @@ void TestNewsletterLocal::localAddressesAreTakenOut_data()
     QTest::addColumn<int>("left");   // pictures noted as staying behind
     QTest::newRow("file address in a link") << "<a href=\"file:///etc/passwd\">passwd</a>" << "<a>passwd</a>" << 0;
     QTest::newRow("path in a link, other attributes kept")
-        << "<a class=x href='/home/ann/notes.txt' title=t>notes</a>" << "<a class=x title=t>notes</a>" << 0;
+        << "<a class=x href='/home/ann/notes.txt' title=t>notes</a>" << "<a class=\"x\" title=\"t\">notes</a>" << 0;
     QTest::newRow("relative name in a link") << "<a href=notes.txt>notes</a>" << "<a>notes</a>" << 0;
     QTest::newRow("drive letter picture") << "<p>a<img src=\"C:\\Pictures\\a.jpg\" alt=A>b</p>" << "<p>ab</p>" << 1;
     QTest::newRow("missing picture") << "<img src=\"file:///nowhere/gone.jpg\"><img src=gone.png>" << "" << 2;
     QTest::newRow("same picture twice") << "<img src=gone.png><img src=gone.png>" << "" << 1;
     QTest::newRow("background") << "<table background='/nowhere/b.jpg' width=5><tr><td>x</td></tr></table>"
-                                << "<table width=5><tr><td>x</td></tr></table>" << 1;
+                                << "<table width=\"5\"><tbody><tr><td>x</td></tr></tbody></table>" << 1;
     QTest::newRow("script and style sheet")
-        << "<link rel=stylesheet href=\"/home/ann/s.css\"><script src=\"/home/ann/s.js\"></script>"
-        << "<link rel=stylesheet>" << 0;
+        << "<link rel=stylesheet href=\"/home/ann/s.css\"><script src=\"/home/ann/s.js\"></script>" << "" << 0;
     QTest::newRow("script element, event handlers, script addresses")
         << "<p onclick=\"steal()\" class=a ONMOUSEOVER=x>a</p><script>var s = \"<img src=/etc/passwd>\";</script>"
            "<a href=\"javascript:steal()\">go</a><a href=\" jav&#x09;ascript:x\">t</a><img src=\"vbscript:x\">"
            "<iframe srcdoc=\"<script>x</script>\"></iframe><svg><script>x</script></svg><b onload>b</b>"
-        << "<p class=a>a</p><a>go</a><a>t</a><img><iframe></iframe><svg></svg><b>b</b>" << 0;
+        << "<p class=\"a\">a</p><a>go</a><a>t</a><img><b>b</b>" << 0;
     QTest::newRow("local addresses in styles")
         << "<p style=\"background: url(file:///home/ann/a.png) no-repeat\">x</p>"
            "<p style='background-image: url(&quot;/home/ann/b.png&quot;)'>y</p>"
            "<style>body { background: url( '/home/ann/c.png' ) } @import \"file:///s.css\"; "
            "h1 { background: url(https://example.com/w.png) } h2 { background: url(data:image/png;base64,AAAA) }</style>"
-        << "<p style=\"background: none no-repeat\">x</p><p style='background-image: none'>y</p>"
-           "<style>body { background: none } @import none; "
-           "h1 { background: url(https://example.com/w.png) } h2 { background: url(data:image/png;base64,AAAA) }</style>"
+        << "<p style=\"background: none no-repeat\">x</p><p style=\"background-image: none\">y</p>"
+           "<style>body { background: none }\nh1 { background: url(\"https://example.com/w.png\") }\n"
+           "h2 { background: url(\"data:image/png;base64,AAAA\") }\n</style>"
         << 0;
     QTest::newRow("srcset") << "<img srcset=\"/home/a.jpg 2x\" src=\"https://example.com/a.jpg\">"
                             << "<img src=\"https://example.com/a.jpg\">" << 0;
@@ -116,18 +138,119 @@ void TestNewsletterLocal::localAddressesAreTakenOut_data()
         << 0;
     QTest::newRow("relative names under a web base")
         << "<base href=\"https://shop.example.com/\"><a href=\"page.htm\">p</a><img src=\"a.jpg\">"
-        << "<base href=\"https://shop.example.com/\"><a href=\"page.htm\">p</a><img src=\"a.jpg\">" << 0;
+        << "<html><head><base href=\"https://shop.example.com/\"></head><body><a href=\"page.htm\">p</a>"
+           "<img src=\"a.jpg\"></body></html>"
+        << 0;
     QTest::newRow("entities in the address") << "<a href=\"file&#58;///etc/passwd\">p</a>" << "<a>p</a>" << 0;
-    QTest::newRow("comment kept as it is") << "<!-- <a href=\"/x\"> -->" << "<!-- <a href=\"/x\"> -->" << 0;
+    QTest::newRow("comment") << "<!-- <a href=\"/x\"> -->" << "" << 0;
+
+    // Pages whose text-edited copies held scripts the pages did not.
+    QTest::newRow("dropped picture joins no tag")
+        << "<p>Price <<img src=\"missing.png\">script>alert(document.cookie)</script></p>"
+        << "<p>Price &lt;script&gt;alert(document.cookie)</p>" << 1;
+    QTest::newRow("dropped picture joins no picture")
+        << "<<img src=\"/etc/nothing.png\">img src=x onerror=alert(1)>" << "&lt;img src=x onerror=alert(1)&gt;" << 1;
+    QTest::newRow("dropped attribute glues nothing")
+        << "<p src=\"/local\".x=\"a onclick=alert(1) b\">" << "<p></p>" << 0;
+    // An attack page: each way a script or a local file rides along.
+    QTest::newRow("style and link in svg")
+        << "<svg><style><a href=\"javascript:alert(1)\">x</a></style></svg>" << "" << 0;
+    QTest::newRow("svg animation")
+        << "<svg><animate onbegin=\"alert(1)\" attributeName=\"href\" to=\"javascript:alert(1)\"/>"
+           "<a><text y=20>x</text></a></svg>"
+        << "" << 0;
+    QTest::newRow("refresh to a script")
+        << "<meta http-equiv=refresh content=\"0;url=javascript:alert(1)\"><p>x</p>" << "<p>x</p>" << 0;
+    QTest::newRow("noscript title")
+        << "<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript>"
+        << "<p title=\"&lt;/noscript&gt;&lt;img src=x onerror=alert(1)&gt;\"></p>" << 0;
+    QTest::newRow("data documents in frames and objects")
+        << "<iframe src=\"data:text/html,<script>alert(1)</script>\"></iframe>"
+           "<object data=\"data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==\"></object>"
+           "<embed src=\"data:image/svg+xml,<svg onload=alert(1)>\"><a href=\"data:text/html,x\">d</a>"
+           "<img src=\"data:image/svg+xml,<svg onload=alert(1)>\">"
+        << "<a>d</a><img>" << 0;
+    QTest::newRow("comment closed by --!>")
+        << "<!-- --!><img src=\"https://example.com/x.png\" onerror=alert(1)>"
+        << "<img src=\"https://example.com/x.png\">" << 0;
+    QTest::newRow("script addresses spelled with references")
+        << "<a href=\"java&Tab;script:alert(1)\">a</a><a href=\"&#106avascript:alert(1)\">b</a>"
+           "<a href=\"&#x6A;avascript&colon;alert(1)\">c</a>"
+        << "<a>a</a><a>b</a><a>c</a>" << 0;
+    QTest::newRow("local pictures through style functions and escapes")
+        << "<p style=\"background-image: image-set(url(/etc/a.png) 1x)\">a</p>"
+           "<p style=\"background: \\75rl(/etc/b.png)\">b</p>"
+           "<p style=\"width: expression(alert(1)); color: red\">c</p>"
+           "<p style=\"background: u\\72l(javascript:alert(1))\">d</p>"
+        << "<p>a</p><p style=\"background: none\">b</p><p style=\"color: red\">c</p><p>d</p>" << 0;
+    QTest::newRow("imported style sheet")
+        << "<p>x</p><style>@import url(https://example.com/x.css); p { color: red; "
+           "background: url(\"javascript:alert(1)\") } </style>"
+        << "<p>x</p><style>p { color: red }\n</style>" << 0;
+    QTest::newRow("form addresses")
+        << "<form action=\"javascript:alert(1)\"><button formaction=\"javascript:alert(1)\">go</button></form>"
+        << "go" << 0;
+    QTest::newRow("mathml style")
+        << "<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>" << "" << 0;
 }
 
 void TestNewsletterLocal::localAddressesAreTakenOut()
 {
     QFETCH(QString, html);
     const InlinedPage page = InlineLocalPictures(html, QDir(m_env->drive()).filePath("news"));
-    QTEST(page.html, "sent");
+    QTEST(Inner(page.html), "sent");
     QTEST(int(page.left.size()), "left");
     QVERIFY(page.pictures.isEmpty());
+    // The sent page is what a browser reads from it: cleaned again, it stays as it is.
+    QCOMPARE(CleanMailHtml(page.html), page.html);
+}
+
+void TestNewsletterLocal::picturesLeftBehindSayWhy_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "pics/gone.png" << "it cannot be found";
+    QTest::newRow("missing path") << "/nowhere/gone.png" << "it cannot be found";
+    QTest::newRow("fifo in the folder") << "pics/pipe.png" << "it is not a picture file";
+    QTest::newRow("fifo by path") << "@/outside/pipe.png" << "it is not a picture file";
+    QTest::newRow("folder") << "pics" << "it is not a picture file";
+    QTest::newRow("link out of the folder") << "pics/away.png" << "it is outside the page's folder";
+}
+
+void TestNewsletterLocal::picturesLeftBehindSayWhy()
+{
+    QFETCH(QString, address);
+    m_env->writeFile("outside/chair.png", TestEnv::encodedPicture("PNG", 20, 10));
+    const QString folder = QDir(m_env->drive()).filePath("news");
+    const QString outside = QDir(m_env->drive()).filePath("outside");
+    QVERIFY(QDir().mkpath(folder + "/pics"));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + "/pics/pipe.png").constData(), 0600), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(outside + "/pipe.png").constData(), 0600), 0);
+    QVERIFY(QFile::link(outside + "/chair.png", folder + "/pics/away.png"));
+    if (address.startsWith('@'))
+        address = m_env->drive() + address.mid(1);
+    const InlinedPage page = InlineLocalPictures(QStringLiteral("<p>x</p><img src=\"%1\">").arg(address),
+                                                 PagePlace{folder, QStringLiteral("letter.htm")});
+    QCOMPARE(page.left.size(), 1);
+    QCOMPARE(page.left.at(0).address, address);
+    QTEST(page.left.at(0).reason, "reason");
+    QVERIFY(page.pictures.isEmpty());
+    QVERIFY(SendPicturesQuestion({}, page.left).contains(address + ": " + page.left.at(0).reason));
+}
+
+void TestNewsletterLocal::pageNestedTooDeepIsNotSent()
+{
+    // Paragraphs and cells left open count for nothing; nested divisions do.
+    const QString open = QString("<p>x<li>y<dd>z").repeated(3000);
+    auto nested = [](int depth) { return QString("<div>").repeated(depth) + "x" + QString("</div>").repeated(depth); };
+    QString problem;
+    for (const QString& html : {open, nested(kMaxMailNesting)}) {
+        const auto message = BuildNewsletterMessage(html, "ann@x.example", zk::XArray(), &problem);
+        QVERIFY(message);
+        QVERIFY(message->htmlBody.contains("x</div>") || message->htmlBody.contains("<dd>z"));
+    }
+    QVERIFY(!BuildNewsletterMessage(nested(kMaxMailNesting + 1), "ann@x.example", zk::XArray(), &problem));
+    QCOMPARE(problem, QString("The page cannot be sent: its elements are nested more than %1 deep.").arg(kMaxMailNesting));
 }
 
 void TestNewsletterLocal::sendSaysWhichPicturesStayBehind()
@@ -281,6 +404,52 @@ void TestNewsletterLocal::sendTakesThePicturesTheEditorShows()
     for (const QString& path : {privatePng, other, notes})
         QVERIFY2(!html.contains(path), qPrintable(path));
     QCOMPARE(html.count("cid:"), 3);
+}
+
+void TestNewsletterLocal::sentPageHoldsNoScript_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("sent as opened") << false;
+    QTest::newRow("sent after an edit") << true;
+}
+
+void TestNewsletterLocal::sentPageHoldsNoScript()
+{
+    // The page as a file on disk, sent as it came or after the editor's
+    // engine wrote it back: either way the mail is the page written anew.
+    QFETCH(bool, edited);
+    const QString garden = m_env->writeFile("pictures/Garden.jpg", TestEnv::encodedPicture("JPEG", 40, 30));
+    const QString page = m_env->writeFile(
+        "news/attack.htm",
+        "<html><head><meta http-equiv=refresh content=\"0;url=javascript:alert(1)\"></head><body><p>Offer</p>"
+        "<p>Price <<img src=\"missing.png\">script>alert(document.cookie)</script></p>"
+        "<!-- --!><img src=\"https://example.com/x.png\" onerror=alert(2)>"
+        "<noscript><p title=\"</noscript><img src=x onerror=alert(3)>\"></noscript>"
+        "<svg><animate onbegin=\"alert(4)\" attributeName=href to=\"javascript:alert(5)\"/></svg>"
+        "<a href=\"java&Tab;script:alert(6)\">shop</a>"
+        "<iframe src=\"data:text/html,<script>alert(7)</script>\"></iframe></body></html>");
+    FrmEditor editor;
+    m_env->prompts().answerFile(page);
+    editor.RunCommand("open");
+    if (edited) {
+        QVERIFY(WaitForPage(editor));
+        m_env->prompts().answerFile(garden);
+        editor.RunCommand("image");
+    }
+    m_env->prompts().clear();
+    m_env->prompts().answer(zk::MsgResult::Yes);
+    const QByteArray sent = SendThroughSink(editor);
+    QVERIFY(!sent.isEmpty());
+    const QString html = QString::fromUtf8(decodedParts(sent));
+    QVERIFY2(html.contains("<p>Offer</p>") && html.contains("<a>shop</a>"), qPrintable(html));
+    QVERIFY2(html.contains("Price &lt;script&gt;alert(document.cookie)"), qPrintable(html));
+    QVERIFY2(html.contains("<img src=\"https://example.com/x.png\">"), qPrintable(html));
+    // The noscript's paragraph is read as a mail reader reads it: its title only text.
+    QVERIFY2(html.contains("<p title=\"&lt;/noscript&gt;&lt;img src=x onerror=alert(3)&gt;\">"), qPrintable(html));
+    for (const char* gone : {"<script", "alert(2)", "<img src=x", "onbegin", "javascript", "refresh", "<iframe", "<svg", "<noscript",
+                             "data:text"})
+        QVERIFY2(!html.contains(QLatin1String(gone), Qt::CaseInsensitive), gone);
+    QCOMPARE(html.count("cid:"), edited ? 1 : 0);
 }
 
 void TestNewsletterLocal::savedNewsletterShowsAndSendsItsInsertedPicture()
