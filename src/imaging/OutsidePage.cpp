@@ -87,7 +87,7 @@ bool NamespacesAllowed()
 // A folder's names, letter case aside, as listed once: the folder's
 // modification time, read before the listing, tells whether it changed since.
 struct Listing {
-    QHash<QString, QString> names;   // by the case-folded name
+    QHash<QString, QString> names;   // by zk::NameKeyIgnoringCase
     timespec changed{};              // the folder's modification time when listed
     qint64 takenMs = 0;              // when it was listed (NowMs)
     // When to take it again although the time stayed (0: never). The folder
@@ -153,12 +153,13 @@ struct Entry {
     std::atomic<bool> gone{false};   // replaced or let go: what it still asks for is refused
     bool listed = false;             // its folder's listing has been asked for (window thread)
 
-    // The name on disk of `part` in `folder`, letter case aside ("" for
-    // none). Each folder is listed when first asked, and again for a name
-    // its listing lacks once the folder changed, at most once in kRelistMs.
+    // The name on disk of `part` in `folder`, letter case and normal form
+    // aside ("" for none). Each folder is listed when first asked, and again
+    // for a name its listing lacks once the folder changed, at most once in
+    // kRelistMs.
     QString nameIn(const QString& folder, const QString& part)
     {
-        const QString key = part.toCaseFolded();
+        const QString key = zk::NameKeyIgnoringCase(part);
         QMutexLocker lock(&m_mutex);
         auto it = m_listings.find(folder);
         if (it == m_listings.end()) {
@@ -192,7 +193,7 @@ struct Entry {
             return false;
         const auto it = m_listings.constFind(folder);
         bool missing = false;
-        if (it != m_listings.cend() && !it->names.contains(name.toCaseFolded())) {
+        if (it != m_listings.cend() && !it->names.contains(zk::NameKeyIgnoringCase(name))) {
             const qint64 now = NowMs();
             const Since since = ChangedSince(*it, folder, now);
             struct stat st {};
@@ -1021,12 +1022,15 @@ Kind KindOfFile(const QString& path)
 
 namespace {
 // The page files being written behind the window thread: one write at a time,
-// in the order given; a reader of one waits until its writes ended.
+// in the order given; a reader of one waits until the writes given before it
+// ended. Every write has a number, counted across all files; the numbers of a
+// file's writes not yet ended are kept in the order given.
 struct PageWrites {
     PageWrites() { pool.setMaxThreadCount(1); }
     QMutex mutex;
     QWaitCondition ended;
-    QHash<QString, int> pending;   // by the file's absolute name
+    quint64 given = 0;                           // the number of the last write given
+    QHash<QString, QList<quint64>> pending;      // by the file's absolute name
     QThreadPool pool;
 };
 
@@ -1035,27 +1039,40 @@ PageWrites& pageWrites()
     static PageWrites writes;
     return writes;
 }
+}  // namespace
 
-void awaitPageWrites(const QString& path)
+quint64 PageWritesGiven()
+{
+    PageWrites& w = pageWrites();
+    QMutexLocker lock(&w.mutex);
+    return w.given;
+}
+
+void awaitPageWrites(const QString& path, quint64 mark)
 {
     PageWrites& w = pageWrites();
     const QString key = QFileInfo(path).absoluteFilePath();
     QMutexLocker lock(&w.mutex);
-    while (w.pending.contains(key))
+    for (;;) {
+        const auto it = w.pending.constFind(key);
+        if (it == w.pending.constEnd() || it->isEmpty() || it->first() > mark)
+            return;
         w.ended.wait(&w.mutex);
+    }
 }
-}  // namespace
 
 void WritePageFileBehind(const QString& path, std::function<QByteArray()> bytes,
                          std::function<void(std::exception_ptr)> failed)
 {
     PageWrites& w = pageWrites();
     const QString key = QFileInfo(path).absoluteFilePath();
+    quint64 number = 0;
     {
         QMutexLocker lock(&w.mutex);
-        ++w.pending[key];
+        number = ++w.given;
+        w.pending[key].append(number);
     }
-    w.pool.start([&w, path, key, bytes = std::move(bytes), failed = std::move(failed)] {
+    w.pool.start([&w, path, key, number, bytes = std::move(bytes), failed = std::move(failed)] {
         std::exception_ptr error;
         try {
             zk::WriteFileOrThrow(path, bytes());
@@ -1064,8 +1081,12 @@ void WritePageFileBehind(const QString& path, std::function<QByteArray()> bytes,
         }
         {
             QMutexLocker lock(&w.mutex);
-            if (--w.pending[key] <= 0)
-                w.pending.remove(key);
+            const auto it = w.pending.find(key);
+            if (it != w.pending.end()) {
+                it->removeOne(number);
+                if (it->isEmpty())
+                    w.pending.erase(it);
+            }
         }
         w.ended.wakeAll();
         if (error && failed)
@@ -1275,8 +1296,9 @@ void OutsidePageView::showFile(const QString& path)
         ensureEngine();
         m_stack->setCurrentWidget(m_view);
         QPointer<OutsidePageView> self(this);
-        QThreadPool::globalInstance()->start([self, serial, path] {
-            OutsidePage::awaitPageWrites(path);
+        const quint64 writesGiven = OutsidePage::PageWritesGiven();
+        QThreadPool::globalInstance()->start([self, serial, path, writesGiven] {
+            OutsidePage::awaitPageWrites(path, writesGiven);
             QByteArray bytes;
             const bool read = ReadTextResource(path, kMaxPageBytes, bytes);
             QMetaObject::invokeMethod(qApp, [self, serial, path, read, bytes] {

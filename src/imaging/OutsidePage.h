@@ -119,6 +119,12 @@ void WritePageFileBehind(const QString& path, std::function<QByteArray()> bytes,
                          std::function<void(std::exception_ptr)> failed);
 // True while a write of `path` given to WritePageFileBehind has not ended.
 bool PageFileBeingWritten(const QString& path);
+// The number of writes given to WritePageFileBehind so far (of every file): a
+// reader's mark for awaitPageWrites.
+quint64 PageWritesGiven();
+// Waits until every write of `path` given before `mark` was taken
+// (PageWritesGiven() then) has ended; writes given after are not waited for.
+void awaitPageWrites(const QString& path, quint64 mark);
 
 }  // namespace OutsidePage
 

@@ -51,6 +51,12 @@ QString JoinPath(const QString& folder, const QString& name)
 QString DrivePath(const QString& relative) { return JoinPath(DriveRoot(), relative); }
 QString ProgramPath(const QString& relative) { return JoinPath(ProgramFolder(), relative); }
 
+QString NameKeyIgnoringCase(const QString& name)
+{
+    // Folded first: the folding of a composed letter may give it in parts.
+    return name.toCaseFolded().normalized(QString::NormalizationForm_C);
+}
+
 QString FindCaseInsensitive(const QString& path)
 {
     if (path.isEmpty())
@@ -78,8 +84,9 @@ QString FindCaseInsensitive(const QString& path)
             return clean;
         const QStringList entries = EntriesOf(dir);
         QString found;
+        const QString key = NameKeyIgnoringCase(part);
         for (const QString& entry : entries) {
-            if (entry.compare(part, Qt::CaseInsensitive) == 0) {
+            if (NameKeyIgnoringCase(entry) == key) {
                 found = entry;
                 break;
             }
@@ -98,7 +105,7 @@ QHash<QString, QString> NamesIgnoringCase(const QString& folder)
     names.reserve(entries.size());
     // Last to first: of names equal but for case, the first in order stays.
     for (auto it = entries.crbegin(); it != entries.crend(); ++it)
-        names.insert(it->toCaseFolded(), *it);
+        names.insert(NameKeyIgnoringCase(*it), *it);
     return names;
 }
 

@@ -18,13 +18,18 @@ QString ProgramFolder();
 QString DrivePath(const QString& relative);
 QString ProgramPath(const QString& relative);
 
+// The form of a file name under which names that differ only in letter case
+// or in Unicode normal form (a letter with its accent as one character or as
+// two) are equal: composed (NFC) and case-folded.
+QString NameKeyIgnoringCase(const QString& name);
+
 // Finds `path` on disk ignoring the letter case of every component below the
 // first one that exists as written. Returns the path as spelled on disk, or
 // `path` unchanged when nothing matches.
 QString FindCaseInsensitive(const QString& path);
 
 // The entries of `folder` (files, folders, links, hidden ones too) by their
-// case-folded names, each to its name on disk; of names that differ only in
+// NameKeyIgnoringCase, each to its name on disk; of names that differ only in
 // letter case, the one FindCaseInsensitive finds. Empty when the folder
 // cannot be read.
 QHash<QString, QString> NamesIgnoringCase(const QString& folder);

@@ -14,6 +14,8 @@
 #include <QSpacerItem>
 #include <QTimer>
 
+#include <utility>
+
 namespace zk {
 
 namespace {
@@ -84,9 +86,18 @@ private:
 // on top) and, when it deletes itself on closing, deleted by the box's event
 // loop while that code still uses it. A window whose close came during the
 // box is closed once the box has returned and the code beneath it has finished.
+// Only the windows open when the box came up are held: a window opened while
+// it is up (a box or dialog of an event's handler, in front of it) closes as
+// it always does, or it would stay in front of the box, taking no answer.
 class HeldCloses : public QObject {
 public:
-    explicit HeldCloses(QWidget* box) : m_box(box) { qApp->installEventFilter(this); }
+    explicit HeldCloses(QWidget* box) : m_box(box)
+    {
+        for (QWidget* w : QApplication::allWidgets())
+            if (w != box && held(w))
+                m_beneath.append(w);
+        qApp->installEventFilter(this);
+    }
     ~HeldCloses() override
     {
         qApp->removeEventFilter(this);
@@ -106,7 +117,7 @@ protected:
         if (event->type() != QEvent::Close || !watched->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(watched);
-        if (!m_box || w == m_box || m_box->isAncestorOf(w) || !held(w))
+        if (!m_box || w == m_box || m_box->isAncestorOf(w) || !held(w) || !m_beneath.contains(w))
             return false;
         if (!m_held.contains(w))
             m_held.append(w);
@@ -128,8 +139,43 @@ private:
     }
 
     QPointer<QWidget> m_box;
+    QList<QPointer<QWidget>> m_beneath;   // the windows open when the box came up
     QList<QPointer<QWidget>> m_held;
 };
+// The service's boxes whose exec is running, the innermost last.
+QList<QPointer<QMessageBox>> g_openBoxes;
+
+// A message told while one of the service's boxes is in front of every other
+// window. Nothing of the program runs beneath a box but the handlers of
+// events (a program that ended, a timer, an answer from the network), so the
+// message is news of such an event: it waits until that box has been
+// answered, and the user's answer goes to the box that asked.
+struct LaterMessage {
+    QString text;
+    MsgIcon icon = MsgIcon::None;
+    QString title;
+};
+QList<LaterMessage> g_later;
+
+bool boxInFront()
+{
+    return !g_openBoxes.isEmpty() && g_openBoxes.last()
+           && QApplication::activeModalWidget() == g_openBoxes.last().data();
+}
+
+// Shows the messages that waited, once the code beneath the box answered has
+// gone on (a message that comes while a box is again in front waits again).
+void showLaterMessages()
+{
+    if (g_later.isEmpty())
+        return;
+    QTimer::singleShot(0, qApp, [] {
+        const QList<LaterMessage> waiting = std::exchange(g_later, {});
+        for (const LaterMessage& m : waiting)
+            if (!QCoreApplication::closingDown())
+                g_qtPrompts.message(m.text, MsgButtons::OK, m.icon, m.title, MsgResult::OK);
+    });
+}
 }  // namespace
 
 PromptService& Prompts()
@@ -201,6 +247,12 @@ void KeepTitleVisible(QMessageBox& box)
 MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
                              MsgResult defaultButton)
 {
+    // A message with nothing to answer, while a box is in front: shown once
+    // that box has been answered (its only answer is given now).
+    if (buttons == MsgButtons::OK && boxInFront()) {
+        g_later.append({text, icon, title});
+        return MsgResult::OK;
+    }
     // On the heap: a parent that goes away takes the box with it, which must
     // not leave a box on the stack to be deleted twice.
     QPointer<QMessageBox> guard = new QMessageBox(messageParent());
@@ -236,12 +288,26 @@ MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon ic
     }
     KeepTitleVisible(box);
     int answer = QMessageBox::Cancel;
+    const QPointer<QWidget> wasActive = QApplication::activeWindow();
     {
         const HeldCloses held(guard);
         const CentredOnOwner centred(guard);
+        g_openBoxes.append(guard);
         answer = guard->exec();
+        g_openBoxes.removeAll(guard);
+        g_openBoxes.removeAll(nullptr);
     }
     delete guard.data();
+    // The keys go to the window now in front: a modal window still open
+    // (another box or dialog the box was over), else the window the user
+    // was in, unless another one has taken them meanwhile.
+    if (QWidget* front = QApplication::activeModalWidget(); front && front->isVisible()) {
+        if (QApplication::activeWindow() != front)
+            front->activateWindow();
+    } else if (wasActive && wasActive->isVisible() && !QApplication::activeWindow()) {
+        wasActive->activateWindow();
+    }
+    showLaterMessages();
     switch (answer) {
     case QMessageBox::Ok: return MsgResult::OK;
     case QMessageBox::Yes: return MsgResult::Yes;

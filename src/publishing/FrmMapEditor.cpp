@@ -178,7 +178,7 @@ FrmMapEditor::FrmMapEditor(QWidget* parent) : QWidget(parent)
             if (auto* b = qobject_cast<QToolButton*>(m_commands->widgetForAction(a)))
                 b->setPopupMode(QToolButton::MenuButtonPopup);
         } else {
-            connect(a, &QAction::triggered, this, [this, key] { Command(key); });
+            connect(a, &QAction::triggered, this, [this, key = key] { Command(key); });
         }
     }
     m_label = new QLabel(this);

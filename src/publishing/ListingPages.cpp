@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -1621,10 +1622,10 @@ static Selection CollectionProducts(PublishRun& run, const QString& collectionId
     return s;
 }
 
-void collectionView(PublishRun& run, int style)
+// The listing of every collection of the presentation that has products:
+// its id and its products, in their order.
+static QVector<QPair<QString, Selection>> CollectionListings(PublishRun& run)
 {
-    if (style != 0 && style != 1)
-        return;
     const QString P = run.state().RunProjectId;
     const zk::Recordset ids = run.db().query(
         QStringLiteral("SELECT DISTINCT CollectionId FROM tblProjectCollection WHERE ProjectId = ?"), {P});
@@ -1643,9 +1644,7 @@ void collectionView(PublishRun& run, int style)
     QHash<QString, QVector<int>> places;   // id -> its rows in the products' order
     for (int i = 0; i < all->pictKeys.size(); ++i)
         places[all->pictKeys.at(i)].append(i);
-    std::optional<zk::WriteBehind> pages;
-    if (!zk::WriteBehind::current())
-        pages.emplace();
+    QVector<QPair<QString, Selection>> listings;
     for (const QVariantList& r : ids.rows()) {
         const QString c = r.value(0).toString();
         const auto found = members.constFind(NoCaseKey(c));
@@ -1658,13 +1657,71 @@ void collectionView(PublishRun& run, int style)
         std::sort(s.picked.begin(), s.picked.end());
         if (s.isEmpty())
             continue;
+        listings.append({c, s});
+    }
+    return listings;
+}
+
+void collectionView(PublishRun& run, int style)
+{
+    if (style != 0 && style != 1)
+        return;
+    const QVector<QPair<QString, Selection>> listings = CollectionListings(run);
+    std::optional<zk::WriteBehind> pages;
+    if (!zk::WriteBehind::current())
+        pages.emplace();
+    for (const auto& listing : listings) {
         ListingArgs a;
-        a.CatName = c;
+        a.CatName = listing.first;
         a.Collectiontype = 1;
-        CallWriter(run, s, a, style == 0);
+        CallWriter(run, listing.second, a, style == 0);
     }
     if (pages)
         pages->finish();
+}
+
+ListingPageCounts::ListingPageCounts(PublishRun& run)
+{
+    // Every writer of a listing pages it by the run's view: thumbnails with
+    // view "0", else list rows (the fewer a page, so never fewer pages).
+    const bool thumbs = S(run, "PView") == QLatin1String("0");
+    const int rowPage = std::max(1, I(run, "RowPage"));
+    const int perPage = thumbs ? rowPage * std::max(1, I(run, "ColPage")) : rowPage;
+    const bool singlePage = F(run, "SPage");
+    const auto count = [&](ListingKind kind, const QString& key, qsizetype products) {
+        if (products <= 0)
+            return;
+        const int pages = ListingPageCount(int(std::min<qsizetype>(products, std::numeric_limits<int>::max())),
+                                           perPage, singlePage);
+        int& held = m_pages[QString::number(int(kind)) + (kind == ListingKind::Caption ? key : NoCaseKey(key))];
+        held = std::max(held, pages);
+    };
+    RunState& st = run.state();
+    // The categories' own products.
+    const std::shared_ptr<const ProductTable> catalogue = CatalogProducts(run);
+    for (auto it = catalogue->byCategory.cbegin(); it != catalogue->byCategory.cend(); ++it)
+        count(ListingKind::Category, it.key(), it->size());
+    // All products: their own listing, the single listing under the
+    // whole-catalogue caption or the single group's key.
+    const qsizetype all = catalogue->products.size();
+    count(ListingKind::Caption, st.strAllimagescaption, all);
+    count(ListingKind::Caption, st.PubCaptionEntireCatalog, all);
+    if (!st.SingleGroupId.isEmpty())
+        count(st.CollectionMode ? ListingKind::Collection : ListingKind::Category, st.SingleGroupId, all);
+    // The groups.
+    const std::shared_ptr<const ProductTable> pictures = PictureProducts(run);
+    for (int g = 0; g < 4; ++g)
+        count(ListingKind::Caption, st.*(kGroups[g].caption),
+              std::count_if(pictures->groups.cbegin(), pictures->groups.cend(),
+                            [g](quint8 bits) { return (bits & (1u << g)) != 0; }));
+    // The collections.
+    for (const auto& listing : CollectionListings(run))
+        count(ListingKind::Collection, listing.first, listing.second.picked.size());
+}
+
+int ListingPageCounts::pages(const QString& key, ListingKind kind) const
+{
+    return m_pages.value(QString::number(int(kind)) + (kind == ListingKind::Caption ? key : NoCaseKey(key)), 0);
 }
 
 static zk::Recordset GatewayProducts(PublishRun& run, int group)

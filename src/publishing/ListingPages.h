@@ -11,6 +11,7 @@
 #include "publishing/ListingPageNames.h"
 #include "publishing/PublishingHooks.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -95,6 +96,19 @@ void groupCollection(PublishRun& run, int group);
 void collectionView(PublishRun& run, int style);
 QString Gatewaypagestyle3(PublishRun& run, int group);
 void makeProductPg(PublishRun& run);
+
+// The pages the run writes at most for each listing (0: none, as for a key
+// without products), from the products of its key and the run's view and
+// paging settings. A category's and a collection's key compare as their
+// columns do (NOCASE); a caption as written.
+class ListingPageCounts {
+public:
+    explicit ListingPageCounts(PublishRun& run);
+    int pages(const QString& key, ListingKind kind) const;
+
+private:
+    QHash<QString, int> m_pages;   // kind digit + key -> pages
+};
 
 // Installs the listing and detail-page builders into the run's hooks.
 void InstallListingAndDetailBuilders(PublishingHooks& hooks);

@@ -398,13 +398,18 @@ void BuildListingPageNames(PublishRun& run)
     for (const QVariantList& r :
          db.query(QStringLiteral("SELECT PictId FROM Images WHERE ProjectId = ? ORDER BY [Index]"), {st.RunProjectId}).rows())
         names.reserve(SafeProductId(r.value(0).toString()));
+    // Each listing holds the page files it is written with: a listing whose
+    // name is another's followed by a page number keeps its name unless that
+    // other listing is written with that page.
+    const ListingPageCounts counts(run);
+    const auto add = [&](const QString& key, ListingKind kind) { names.add(key, kind, counts.pages(key, kind)); };
     for (const QString* caption : {&st.strAllimagescaption, &st.PubCaptionEntireCatalog, &st.PubCaptionNewItems,
                                    &st.PubCaptionHotItems, &st.PubCaptionSpeciality, &st.PubCaptionSpecialOffers})
-        names.add(*caption, ListingKind::Caption);
+        add(*caption, ListingKind::Caption);
     for (const QVariantList& r : db.query(QStringLiteral("SELECT IdCat FROM tblCategories ORDER BY IdCat")).rows())
-        names.add(r.value(0).toString(), ListingKind::Category);
+        add(r.value(0).toString(), ListingKind::Category);
     for (const QVariantList& r : db.query(QStringLiteral("SELECT IdCat FROM tblCollection ORDER BY IdCat")).rows())
-        names.add(r.value(0).toString(), ListingKind::Collection);
+        add(r.value(0).toString(), ListingKind::Collection);
 }
 
 }  // namespace zk::publishing

@@ -229,7 +229,7 @@ void WriteCatalogRows(const QString& sql)
     const std::pair<const char*, int> formats[] = {{"E", 0}, {"G", 2}, {"H", 0}, {"I", 0}, {"J", 0}, {"C", 2}, {"D", 2},
                                                    {"K", 2}, {"L", 2}, {"M", 2}, {"N", 2}, {"O", 2}, {"P", 2}, {"Q", 2}};
     for (const auto& [column, code] : formats)
-        SheetStep([&] { FormatCellRange(QString::fromLatin1(column), 5, CurrentRow, false, false, code, 0, false, false, 10); });
+        SheetStep([&, column = column, code = code] { FormatCellRange(QString::fromLatin1(column), 5, CurrentRow, false, false, code, 0, false, false, 10); });
     SheetStep([&] { item.setColumnWidth(1, 19); });
     SheetStep([&] { item.columns(QStringLiteral("C:Q")).autoFitColumns(); });
 }

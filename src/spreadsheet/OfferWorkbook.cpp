@@ -292,7 +292,7 @@ void WriteOfferHeader()
             {"C2", "CustomerName"}, {"C3", "OfferId"}, {"C4", "OfferDate"}, {"C5", "OriginCountry"}, {"C6", "PoDelivery"},
             {"I2", "TPayDelivery"}, {"I3", "FDestincountry"}, {"I4", "PoLoad"}, {"I5", "PoDischarge"}, {"I6", "EDSchedule"}};
         for (const auto& [address, field] : values) {
-            SheetStep([&] {
+            SheetStep([&, address = address, field = field] {
                 const QVariant v = rs.value(QString::fromLatin1(field));
                 if (v.isNull())
                     return;

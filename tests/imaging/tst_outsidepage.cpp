@@ -75,6 +75,7 @@ private slots:
     void init() { OutsidePage::SetLimits(OutsidePage::DefaultLimits()); }
     void profileKeepsNothingAndRunsNoPageScript();
     void pageReachesOnlyItsOwnFiles();
+    void pictureNamedInAnotherNormalFormIsServed();
     void nextPageReachesOnlyItsOwnFolder();
     void pageReachesNoOtherViewsPage();
     void supportFilesOnlyFromTheirOwnFolders();
@@ -92,6 +93,7 @@ private slots:
     void rendererIsKnownByItsIdAndStartTime();
     void fileThatIsNoRegularFileIsRefused();
     void fileWrittenBehindIsReadOnceWritten();
+    void readerWaitsOnlyForWritesGivenBeforeIt();
     void hostileFileIsRefusedAtOnce_data();
     void hostileFileIsRefusedAtOnce();
     // Last: the engine cannot start renderers after it.
@@ -147,6 +149,31 @@ void TestOutsidePage::pageReachesOnlyItsOwnFiles()
     QCOMPARE(widths.mid(0, 7), (QVariantList{7, 9, 0, 0, 0, 0, 7}));
     if (haveLogo)
         QVERIFY(widths.at(7).toInt() > 0);
+}
+
+// A name a page writes with its accented letter decomposed (NFD) reaches the
+// file whose name has it composed (NFC), and the other way round, letter case
+// aside as well.
+void TestOutsidePage::pictureNamedInAnotherNormalFormIsServed()
+{
+    TestEnv env(false);
+    env.writeFile(QString::fromUtf8("page/Gr\u00fcn.png"), TestEnv::encodedPicture("PNG", 7, 5));
+    env.writeFile(QString::fromUtf8("page/Cafe\u0301.png"), TestEnv::encodedPicture("PNG", 9, 5));
+    const QByteArray page = QString::fromUtf8("<html><head><meta charset=\"utf-8\"></head><body>"
+                                              "<img src=\"GRU\u0308N.png\">"    // decomposed, the file composed
+                                              "<img src=\"caf\u00c9.png\">"     // composed, the file decomposed
+                                              "<img src=\"Grun.png\">"           // another name
+                                              "</body></html>")
+                                .toUtf8();
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    view.showPage(page, env.drive() + QStringLiteral("/page"));
+    WaitShown(view);
+    QVERIFY(QTest::qWaitFor([&] {
+        return Evaluate(&view, QStringLiteral("Array.from(document.images).every(i => i.complete)")).toBool();
+    }, 60'000));
+    QCOMPARE(PictureWidths(view), (QVariantList{7, 9, 0}));
 }
 
 // One view's pages follow each other within one site: the next page reaches
@@ -216,7 +243,9 @@ void TestOutsidePage::pageReachesNoOtherViewsPage()
     WaitShown(two);
     if (QTest::currentTestFailed())
         return;
-    for (auto [view, own] : {std::pair{&one, 7}, std::pair{&two, 9}}) {
+    for (const auto& viewAndOwn : {std::pair{&one, 7}, std::pair{&two, 9}}) {
+        OutsidePageView* const view = viewAndOwn.first;
+        const int own = viewAndOwn.second;
         QVERIFY(QTest::qWaitFor([&] {
             return Evaluate(view, QStringLiteral("Array.from(document.images).every(i => i.complete)")).toBool();
         }, 60'000));
@@ -635,6 +664,51 @@ void TestOutsidePage::fileWrittenBehindIsReadOnceWritten()
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), second);
+}
+
+// A reader of a file written behind waits for the writes given before it
+// asked and reads what the last of them wrote; a write given after it asked,
+// still held, does not hold it.
+void TestOutsidePage::readerWaitsOnlyForWritesGivenBeforeIt()
+{
+    TestEnv env(false);
+    const QString file = env.writeFile(QStringLiteral("p/page.html"), "before");
+    const auto releaseFirst = std::make_shared<std::atomic<bool>>(false);
+    const auto releaseLater = std::make_shared<std::atomic<bool>>(false);
+    auto unblock = qScopeGuard([=] { *releaseFirst = *releaseLater = true; });
+    const auto heldUntil = [](std::shared_ptr<std::atomic<bool>> release, QByteArray bytes) {
+        return [release, bytes] {
+            while (!release->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return bytes;
+        };
+    };
+    OutsidePage::WritePageFileBehind(file, heldUntil(releaseFirst, "first"), {});
+    const quint64 mark = OutsidePage::PageWritesGiven();
+    OutsidePage::WritePageFileBehind(file, heldUntil(releaseLater, "later"), {});
+
+    std::atomic<bool> readerDone = false;
+    QByteArray read;
+    std::thread reader([&] {
+        OutsidePage::awaitPageWrites(file, mark);
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            read = f.readAll();
+        readerDone = true;
+    });
+    auto joined = qScopeGuard([&] {
+        *releaseFirst = *releaseLater = true;
+        reader.join();
+    });
+    *releaseFirst = true;
+    // Only the later write is still held: the reader ends without it.
+    QTRY_VERIFY_WITH_TIMEOUT(readerDone.load(), 120'000);
+    QCOMPARE(read, QByteArray("first"));
+    QVERIFY(OutsidePage::PageFileBeingWritten(file));
+    *releaseLater = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!OutsidePage::PageFileBeingWritten(file), 120'000);
+    // Asked once every write ended, a reader does not wait.
+    OutsidePage::awaitPageWrites(file, OutsidePage::PageWritesGiven());
 }
 
 void TestOutsidePage::hostileFileIsRefusedAtOnce_data()

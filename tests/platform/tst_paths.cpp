@@ -27,6 +27,9 @@ static void makeTree(const TestEnv& env)
 {
     env.writeFile(QStringLiteral("Data/Template/Default/T_Files/DefaultColors.TXT"), "bg=#FFFFFF\n");
     env.writeFile(QStringLiteral("Data/Images/th_images/a.JPG"), "x");
+    // One name with its accented letter composed (NFC), one with it decomposed (NFD).
+    env.writeFile(QString::fromUtf8("Data/Images/Gr\u00fcn.jpg"), "x");
+    env.writeFile(QString::fromUtf8("Data/Images/Cafe\u0301.jpg"), "x");
 }
 
 void TestPaths::findCaseInsensitive_data()
@@ -40,6 +43,9 @@ void TestPaths::findCaseInsensitive_data()
     QTest::newRow("folder") << "DATA/IMAGES/TH_IMAGES" << "Data/Images/th_images";
     QTest::newRow("missing file") << "Data/Images/th_images/b.jpg" << "";
     QTest::newRow("missing level") << "Data/Nope/th_images/a.jpg" << "";
+    QTest::newRow("decomposed asks for composed") << "data/images/GRU\u0308N.JPG" << "Data/Images/Gr\u00fcn.jpg";
+    QTest::newRow("composed asks for decomposed") << "DATA/Images/caf\u00c9.jpg" << "Data/Images/Cafe\u0301.jpg";
+    QTest::newRow("other letter") << "Data/Images/Grun.jpg" << "";
 }
 
 void TestPaths::findCaseInsensitive()

@@ -72,6 +72,8 @@ private slots:
     void boxSizes_data();
     void boxSizes();
     void thumbPagesAndNames();
+    void listingKeepsItsNameUnlessAnotherWritesThatPage_data();
+    void listingKeepsItsNameUnlessAnotherWritesThatPage();
     void listPages();
     void thumbCellFillers();
     void singleListingDecision_data();
@@ -211,6 +213,48 @@ void TestListingPages::thumbPagesAndNames()
     QVERIFY(Publish(fx2));
     QVERIFY(!QFile::exists(QDir(fx2.output()).filePath("product_page/k1.htm")));
     QVERIFY(!fx2.read("product_page/k.htm").contains("[<a href"));
+}
+
+void TestListingPages::listingKeepsItsNameUnlessAnotherWritesThatPage_data()
+{
+    // "C21" below "C2": c21.htm is also the name of C2's page 2, which C2 has
+    // only with more products than a page holds (list view, 2 a page).
+    QTest::addColumn<int>("parentProducts");
+    QTest::addColumn<QStringList>("parentPages");
+    QTest::addColumn<bool>("childRenamed");
+    QTest::newRow("parent without products, no listing") << 0 << QStringList{} << false;
+    QTest::newRow("parent of one page") << 2 << QStringList{"c2.htm"} << false;
+    QTest::newRow("parent of two pages") << 3 << QStringList{"c2.htm", "c21.htm"} << true;
+    QTest::newRow("parent of three pages") << 5 << QStringList{"c2.htm", "c21.htm", "c22.htm"} << true;
+}
+
+void TestListingPages::listingKeepsItsNameUnlessAnotherWritesThatPage()
+{
+    QFETCH(int, parentProducts);
+    QFETCH(QStringList, parentPages);
+    QFETCH(bool, childRenamed);
+    PublishFixture fx(1, {{"Pview", "1"}, {"RowPage", 2}, {"Allimages", 0}, {"CreateFullPage", 0}, {"ShowName", -1}});
+    fx.addCategory("C2", "Root", "Two");
+    fx.addCategory("C21", "C2", "Two one");
+    for (int i = 1; i <= parentProducts; ++i)
+        fx.addProduct(QStringLiteral("dc%1").arg(i), "C2", 60, 40);
+    fx.addProduct("dc99", "C21", 60, 40, {{"ItemName", "Lonely"}});
+    QVERIFY(Publish(fx));
+    const QStringList written = fx.tree().filter(QRegularExpression("^product_page/c2.*\\.htm$"));
+    const QString child = childRenamed ? QStringLiteral("product_page/c21_2_.htm") : QStringLiteral("product_page/c21.htm");
+    QStringList expected{child};
+    for (const QString& page : parentPages)
+        if (!(page == QLatin1String("c21.htm") && !childRenamed))
+            expected << QStringLiteral("product_page/") + page;
+    expected.sort();
+    QStringList got = written;
+    got.sort();
+    QCOMPARE(got, expected);
+    QVERIFY(fx.read(child).contains("Lonely"));
+    for (const QString& page : parentPages)
+        QVERIFY2(!fx.read(QStringLiteral("product_page/") + page).contains("Lonely"), qPrintable(page));
+    // The menu links the child's listing by the name it was written under.
+    QVERIFY(fx.read(child).contains(QStringLiteral("href=") + child.mid(int(strlen("product_page/")))));
 }
 
 void TestListingPages::listPages()

@@ -485,6 +485,22 @@ void TestPageFrame::listingPageNames()
     QCOMPARE(names.add("Cat1"), QStringLiteral("cat1"));           // stable
     QCOMPARE(names.pageFile("Cat1", ListingKind::Category, 3), QStringLiteral("cat12.htm"));
     QCOMPARE(names.pageFile("Cat1", ListingKind::Collection, 2), QStringLiteral("cat1_2_1.htm"));
+
+    // Listings of known pages hold only those pages' files.
+    QCOMPARE(names.add("X2", ListingKind::Category, 0), QStringLiteral("x2"));      // not written
+    QCOMPARE(names.add("X21", ListingKind::Category, 1), QStringLiteral("x21"));
+    QCOMPARE(names.add("Y2", ListingKind::Category, 2), QStringLiteral("y2"));      // y2.htm, y21.htm
+    QCOMPARE(names.add("Y21", ListingKind::Category, 1), QStringLiteral("y21_2_"));
+    QCOMPARE(names.add("Z21", ListingKind::Category, 1), QStringLiteral("z21"));
+    QCOMPARE(names.add("Z2", ListingKind::Category, 2), QStringLiteral("z2_2_"));    // its page 2 would be z21.htm
+    QCOMPARE(names.add("P2", ListingKind::Category, 1), QStringLiteral("p2"));
+    QCOMPARE(names.add("P", ListingKind::Category, 3), QStringLiteral("p_2_"));      // its page 3 would be p2.htm
+    QCOMPARE(names.add("Q2", ListingKind::Category, 1), QStringLiteral("q2"));
+    QCOMPARE(names.add("Q", ListingKind::Category, 2), QStringLiteral("q"));          // q.htm, q1.htm
+    QCOMPARE(names.add("R", ListingKind::Category, 22), QStringLiteral("r"));        // r.htm ... r21.htm
+    QCOMPARE(names.add("R21", ListingKind::Category, 1), QStringLiteral("r21_2_"));
+    QCOMPARE(names.add("S"), QStringLiteral("s"));                                    // pages not known: all
+    QCOMPARE(names.add("S5", ListingKind::Category, 1), QStringLiteral("s5_2_"));
 }
 
 void TestPageFrame::longCaptionsGiveShortUniqueNames()
