@@ -1543,6 +1543,26 @@ void OutsidePageView::askRenderer(std::function<void(bool)> then)
     });
 }
 
+void OutsidePageView::askPage(const QString& script, std::function<void(const QVariant&, bool)> done)
+{
+    ensureEngine();
+    auto given = std::make_shared<bool>(false);
+    auto once = [given, done = std::move(done)](const QVariant& value, bool answered) {
+        if (!std::exchange(*given, true) && done)
+            done(value, answered);
+    };
+    QPointer<OutsidePageView> self(this);
+    QWebEnginePage* page = m_page;
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, page, once](const QVariant& value) {
+        // (An answer handed over as the page goes is none.)
+        once(value, self && self->m_page == page);
+    });
+    askRenderer([once](bool answered) {
+        if (!answered)
+            once(QVariant(), false);
+    });
+}
+
 void OutsidePageView::rendererAnswered(bool answered)
 {
     m_answerTimer->stop();

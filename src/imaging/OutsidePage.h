@@ -171,6 +171,12 @@ public:
     // The renderer process of this view's page (0: none yet).
     qint64 rendererPid() const;
 
+    // Runs `script` in the program's own world of the page on show and hands
+    // `done` its value (`answered` true). A renderer that does not answer
+    // within the answer bound is ended, as for a key or a click; `done` then
+    // gets `answered` false, as when the renderer ends meanwhile.
+    void askPage(const QString& script, std::function<void(const QVariant& value, bool answered)> done);
+
     // Prints the page on show to `printer`; `done` is called with whether it
     // printed (a page not shown prints nothing: false).
     void print(QPrinter* printer, std::function<void(bool)> done);

@@ -709,12 +709,22 @@ void FrmEditor::pageRefused()
     m_editable = false;
     m_keepTimer->stop();
     // The page stays as last kept, for Save and Send. A renderer that ended
-    // while the page was being edited (killed, crashed, out of memory) is
-    // followed by the kept page, editable again; a page that never showed,
-    // or that ends its renderer again without an edit between, stays a
-    // sentence.
-    if (!wasEditing || m_reshown >= 1 || m_keptShown.isEmpty())
+    // while the page was being edited, or while the kept page was being shown
+    // again (killed, stopped answering, crashed, out of memory), is followed
+    // by the kept page, editable again, however often; a page that never
+    // showed, or whose kept page makes its renderer fail, pass its memory or
+    // its load bound again without an edit between, stays a sentence (so
+    // does every page where the engine cannot start renderers).
+    const QString sentence = m_view->sentence();
+    const bool pagesOwnEnd = sentence == OutsidePage::CrashedSentence() || sentence == OutsidePage::MemorySentence()
+                             || sentence == OutsidePage::SlowSentence();
+    if (!(wasEditing || m_reshown >= 1) || m_keptShown.isEmpty() || (pagesOwnEnd && m_reshown >= 1)
+        || sentence == OutsidePage::NoRendererSentence()) {
+        // Nothing shows again: no notice says it does.
+        m_notice->clear();
+        m_notice->hide();
         return;
+    }
     ++m_reshown;
     const QString kept = m_keptShown;
     const QByteArray bytes = m_keptEdited ? kept.toUtf8()
@@ -783,13 +793,15 @@ void FrmEditor::readShown(std::function<void(const QString& html, bool ok)> done
         }
         done(self->m_keptShown, html != nullptr && current);
     };
-    runScript(kReadDocument, [finish](const QVariant& html) { finish(&html); });
-    // A renderer that ends meanwhile never answers; nor may one that is held.
+    // A renderer that does not answer within the view's answer bound is
+    // ended; one that ends meanwhile never answers.
+    m_view->askPage(kReadDocument, [finish](const QVariant& html, bool answered) { finish(answered ? &html : nullptr); });
     auto ended = std::make_shared<QMetaObject::Connection>();
     *ended = connect(m_view, &OutsidePageView::refused, this, [finish, ended] {
         QObject::disconnect(*ended);
         finish(nullptr);
     });
+    // (A last resort: the answer bound ends the renderer well before.)
     QTimer::singleShot(OutsidePage::CurrentLimits().loadMilliseconds, this, [finish, ended] {
         QObject::disconnect(*ended);
         finish(nullptr);

@@ -114,8 +114,8 @@ public:
     // opened until it is edited, then the engine's document (its pictures
     // named by their files). A file an Open still reads is waited for first.
     // Read from the renderer while the window keeps turning (user input
-    // waits); a renderer that does not answer within its load bound leaves it
-    // as last kept, and `ok` (when given) false.
+    // waits); a renderer that does not answer within the view's answer bound
+    // is ended and leaves it as last kept, and `ok` (when given) false.
     QString DocumentHTML(bool* ok = nullptr);
     // The same, handed to `done` once the renderer answered (nothing is
     // waited for); `ok` false as above.
