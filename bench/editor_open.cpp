@@ -2,6 +2,9 @@
 // photo is held in a data address, and a 27 MB page of text and tables. Side
 // by side in the same run, the same files shown by the plain view of pages
 // from outside (OutsidePageView::showFile), the baseline.
+// Then a 27 MB page whose 20 MB style sheet is a data address, given to the
+// editor as its Open gives a page once read (SetDocumentHTML), beside the
+// same page given to the plain view (showPage).
 // Then a paste of 17 MB of HTML (text and tables) into a short page: the
 // editor's Paste command, beside the engine's own paste into the same page
 // made editable in a plain view (the baseline: no editor around it).
@@ -16,7 +19,8 @@
 // Between them, the newsletter edited in the editor: the document read and
 // kept after the editing pauses, beside the engine handing the same document
 // to a plain view's window thread.
-// `editor_open open`, `editor_open keep` or `editor_open paste` runs one stage alone.
+// `editor_open open`, `editor_open style`, `editor_open keep` or
+// `editor_open paste` runs one stage alone.
 #include "imaging/OutsidePage.h"
 #include "mail/FrmEditor.h"
 #include "platform/Prompt.h"
@@ -116,6 +120,50 @@ Sample OpenInEditor(FrmEditor& editor, zk::ScriptedPrompts& prompts, bench::Wind
     if (s.refused)
         std::printf("  the editor did not show %s after %.0f ms: %s\n", qPrintable(QFileInfo(path).fileName()), s.ms,
                     qPrintable(editor.PageSentence()));
+    bench::Spin(kAfterMs);
+    s.gapMs = double(gap.longest());
+    return s;
+}
+
+// The page `text` given to the editor as its Open gives a page once read.
+Sample GiveToEditor(FrmEditor& editor, bench::WindowHold& gap, const QString& text, const QString& path)
+{
+    editor.SetDocumentHTML(QStringLiteral("<p>start</p>"));
+    bench::Await([&] { return editor.PageShown() || !editor.PageSentence().isEmpty(); }, kGiveUpMs);
+    bench::Spin(kAfterMs);
+    Sample s;
+    QElapsedTimer clock;
+    gap.reset();
+    clock.start();
+    editor.SetDocumentHTML(text, path);
+    if (qEnvironmentVariableIsSet("ZK_BENCH_DETAIL"))
+        std::printf("  SetDocumentHTML itself: %.0f ms\n", clock.nsecsElapsed() / 1e6);
+    s.ok = bench::Await([&] { return editor.PageShown() || !editor.PageSentence().isEmpty(); }, kGiveUpMs);
+    s.ms = clock.nsecsElapsed() / 1e6;
+    s.refused = !editor.PageShown();
+    if (s.refused)
+        std::printf("  the editor did not show the page after %.0f ms: %s\n", s.ms, qPrintable(editor.PageSentence()));
+    bench::Spin(kAfterMs);
+    s.gapMs = double(gap.longest());
+    return s;
+}
+
+// The same page's bytes given to the plain view.
+Sample GiveToView(OutsidePageView& view, bench::WindowHold& gap, const QByteArray& bytes, const QString& folder)
+{
+    view.showPage("<p>start</p>", QString());
+    bench::Await([&] { return view.isShown() || !view.sentence().isEmpty(); }, kGiveUpMs);
+    bench::Spin(kAfterMs);
+    Sample s;
+    QElapsedTimer clock;
+    gap.reset();
+    clock.start();
+    view.showPage(bytes, folder);
+    s.ok = bench::Await([&] { return view.isShown() || !view.sentence().isEmpty(); }, kGiveUpMs);
+    s.ms = clock.nsecsElapsed() / 1e6;
+    s.refused = !view.isShown();
+    if (s.refused)
+        std::printf("  the plain view did not show the page after %.0f ms: %s\n", s.ms, qPrintable(view.sentence()));
     bench::Spin(kAfterMs);
     s.gapMs = double(gap.longest());
     return s;
@@ -298,6 +346,7 @@ int main(int argc, char** argv)
     const bool opens = only.isEmpty() || only == QLatin1String("open");
     const bool pastes = only.isEmpty() || only == QLatin1String("paste");
     const bool keeps = only.isEmpty() || only == QLatin1String("keep");
+    const bool styles = only.isEmpty() || only == QLatin1String("style");
 
     struct Page {
         const char* name;
@@ -373,6 +422,51 @@ int main(int argc, char** argv)
         editorWorst = std::max(editorWorst, Worst(editorGap));
         viewWorstOfAll = std::max(viewWorstOfAll, Worst(viewGap));
     }
+    if (styles) {
+        // A style sheet of 15 MB (a few rules, and notes on them), 20 MB as a
+        // data address, and 7 MB of text and tables.
+        QByteArray css = "h3 { color: #2a4d14; } td { padding: 2px 6px; }\n";
+        for (int n = 0; css.size() < 15'000'000; ++n)
+            css += "/* garden chair " + QByteArray::number(n) + ": oiled teak, brass screws, woven seat */\n";
+        const QByteArray bytes = "<html><head><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"data:text/css;base64,"
+                                 + css.toBase64() + "\"></head><body>" + Paragraphs(7'000'000) + "</body></html>";
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("styled.htm"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return 1;
+        const QString text = QString::fromUtf8(bytes);
+        const char* name = "27 MB page, its 20 MB style sheet a data address";
+        std::printf("%s: %.1f MB\n", name, bytes.size() / 1e6);
+        std::vector<double> editorMs, editorGap, viewMs, viewGap;
+        int editorRefused = 0, viewRefused = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            Sample e, v;
+            if (round % 2 == 0) {
+                e = GiveToEditor(editor, gap, text, path);
+                v = GiveToView(view, gap, bytes, dir.path());
+            } else {
+                v = GiveToView(view, gap, bytes, dir.path());
+                e = GiveToEditor(editor, gap, text, path);
+            }
+            if (!e.ok || !v.ok) {
+                ++failed;
+                continue;
+            }
+            editorMs.push_back(e.ms);
+            editorGap.push_back(e.gapMs);
+            viewMs.push_back(v.ms);
+            viewGap.push_back(v.gapMs);
+            editorRefused += e.refused;
+            viewRefused += v.refused;
+        }
+        std::printf("%s: editor given the page to editable (or refused) median %.0f ms, longest stretch median %.0f ms, "
+                    "worst %.0f ms; plain view to shown (or refused) median %.0f ms, longest stretch median %.0f ms, "
+                    "worst %.0f ms; refused by the renderer's bounds: editor %d, plain view %d of %zu\n",
+                    name, bench::median(editorMs), bench::median(editorGap), Worst(editorGap), bench::median(viewMs),
+                    bench::median(viewGap), Worst(viewGap), editorRefused, viewRefused, editorMs.size());
+        editorWorst = std::max(editorWorst, Worst(editorGap));
+        viewWorstOfAll = std::max(viewWorstOfAll, Worst(viewGap));
+    }
     if (keeps && !pages.isEmpty()) {
         const Page& page = pages.first();   // the newsletter
         std::vector<double> editorGap, viewGap;
@@ -441,6 +535,8 @@ int main(int argc, char** argv)
     QStringList stages;
     if (opens)
         stages << QStringLiteral("Open of the two pages");
+    if (styles)
+        stages << QStringLiteral("the page with a 20 MB data style sheet");
     if (keeps)
         stages << QStringLiteral("the newsletter kept after an edit");
     if (pastes)

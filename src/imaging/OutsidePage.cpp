@@ -18,6 +18,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTextDocument>
@@ -627,13 +628,16 @@ qint64 StatField(qint64 pid, int field)
 // Sends SIGKILL to the renderer `pid` that started at `started`, when it is
 // still that renderer of this program: through a descriptor of the process
 // itself where the kernel has them, so that an id given to another process
-// between the check and the signal is never hit.
-bool EndProcess(qint64 pid, quint64 started)
+// between the check and the signal is never hit. `before` (when given) runs
+// once the renderer is found to be that one, right before the signal.
+bool EndProcess(qint64 pid, quint64 started, const std::function<void()>& before = {})
 {
 #if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
     const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
     if (fd >= 0) {
         const bool own = OutsidePage::IsOwnRenderer(pid, started);
+        if (own && before)
+            before();
         const bool sent = own && ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0;
         ::close(fd);
         return sent;
@@ -641,7 +645,11 @@ bool EndProcess(qint64 pid, quint64 started)
     if (errno != ENOSYS)
         return false;   // gone already
 #endif
-    return OutsidePage::IsOwnRenderer(pid, started) && ::kill(pid_t(pid), SIGKILL) == 0;
+    if (!OutsidePage::IsOwnRenderer(pid, started))
+        return false;
+    if (before)
+        before();
+    return ::kill(pid_t(pid), SIGKILL) == 0;
 }
 
 // Watches the renderers of every view: reads each one's resident memory a few
@@ -668,12 +676,12 @@ public:
     QList<OutsidePageView*> views() const { return m_views.values(); }
 
     // Ends the renderer `pid` that started at `started` (false: it is no
-    // longer that renderer, or no longer there). The last few ended are
-    // remembered by id and start time, so that the views they served tell
-    // this end from a crash.
-    bool end(qint64 pid, quint64 started)
+    // longer that renderer, or no longer there); `before` runs right before
+    // it is ended. The last few ended are remembered by id and start time,
+    // so that the views they served tell this end from a crash.
+    bool end(qint64 pid, quint64 started, const std::function<void()>& before = {})
     {
-        if (pid <= 0 || started == 0 || !EndProcess(pid, started))
+        if (pid <= 0 || started == 0 || !EndProcess(pid, started, before))
             return false;
         m_ended.append({pid, started});
         while (m_ended.size() > 8)
@@ -726,17 +734,24 @@ private:
             if (ResidentBytes(it.key()) <= g_limits.memoryBytes)
                 continue;
             // The page loading there took it; when none is loading, the one
-            // given last did.
-            QList<OutsidePageView*> culprits;
+            // given last did. Its view says so at once; the other views'
+            // pages there show again when the engine tells the end.
+            QList<QPointer<OutsidePageView>> culprits;
             for (OutsidePageView* view : it.value())
                 if (view->isLoading())
                     culprits << view;
             if (culprits.isEmpty())
                 culprits << it.value().last();
-            if (!end(it.key(), it.value().first()->m_renderer.started))
+            const bool ended = end(it.key(), it.value().first()->m_renderer.started, [&culprits] {
+                for (OutsidePageView* view : std::as_const(culprits))
+                    if (view)
+                        view->renewPage();
+            });
+            if (!ended)
                 continue;
-            for (OutsidePageView* view : culprits)
-                view->m_endedWith = OutsidePage::MemorySentence();
+            for (OutsidePageView* view : std::as_const(culprits))
+                if (view)
+                    view->rendererGone(OutsidePage::MemorySentence());
         }
     }
 
@@ -1154,29 +1169,46 @@ void OutsidePageView::ensureEngine()
     keys->watch(m_view);
     for (QWidget* child : m_view->findChildren<QWidget*>())
         keys->watch(child);
-    m_page = new OutsideWebPage(OutsidePage::Profile(), this);
-    // Only the end of the load of the page on show counts (the end of one it
-    // replaced may come after the next was asked for).
-    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.url() != m_page->expected)
-            return;
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
-            || info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-            loadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
-    });
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) { rendererEnded(int(status)); });
-    connect(m_page, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
-        if (pid > 0)
-            rendererStarted(pid);
-    });
+    makePage();
     // Given to the view once its signals are heard (the page's first
     // renderer may be told on the way).
     m_view->setPage(m_page);
     m_stack->addWidget(m_view);
+    RendererWatch::instance().add(this);
+}
+
+void OutsidePageView::makePage()
+{
+    m_page = new OutsideWebPage(OutsidePage::Profile(), this);
+    OutsideWebPage* page = m_page;
+    // Counts the handlers of the page's signals running now.
+    auto inSignal = [this] {
+        ++m_inPageSignal;
+        return qScopeGuard([this] { --m_inPageSignal; });
+    };
+    // Only the end of the load of the page on show counts (the end of one it
+    // replaced may come after the next was asked for).
+    connect(page, &QWebEnginePage::loadingChanged, this, [this, page, inSignal](const QWebEngineLoadingInfo& info) {
+        if (page != m_page || info.url() != page->expected)
+            return;
+        const auto running = inSignal();
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
+            || info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            loadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+    });
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this, page, inSignal](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (page != m_page)
+                    return;
+                const auto running = inSignal();
+                rendererEnded(int(status));
+            });
+    connect(page, &QWebEnginePage::renderProcessPidChanged, this, [this, page](qint64 pid) {
+        if (page == m_page && pid > 0)
+            rendererStarted(pid);
+    });
     if (!m_userCss.isEmpty())
         applyUserStyleSheet();
-    RendererWatch::instance().add(this);
 }
 
 OutsidePageView::~OutsidePageView()
@@ -1404,7 +1436,6 @@ void OutsidePageView::load(const QByteArray& html, const QString& folder, const 
     m_folder = folder;
     m_name = name;
     m_sentence.clear();
-    m_endedWith.clear();
     m_shown = false;
     m_loading = true;
     // Every page has a host of its own, so a request of the page it replaced
@@ -1465,19 +1496,50 @@ void OutsidePageView::showSentence(const QString& sentence)
 void OutsidePageView::endRenderer(const QString& sentence)
 {
     const qint64 pid = rendererPid();
-    m_endedWith = sentence;
-    if (pid > 0 && pid == m_renderer.pid && RendererWatch::instance().end(pid, m_renderer.started))
-        return;   // the sentence shows when the engine tells the renderer's end
-    // No renderer of this view's to end (none started yet, or it is gone).
-    // The end of one that is gone may yet be told, after the next page was
-    // asked for: that page then shows in a new renderer, as after an end of
-    // ours, rather than take the gone one's end for its own.
-    RendererWatch::instance().givenUp(m_renderer.pid, m_renderer.started);
-    m_endedWith.clear();
-    if (m_page)
-        m_page->triggerAction(QWebEnginePage::Stop);
+    const Renderer renderer = m_renderer;
+    if (pid <= 0 || pid != renderer.pid
+        || !RendererWatch::instance().end(pid, renderer.started, [this] { renewPage(); })) {
+        // No renderer of this view's to end (none started yet, or it is
+        // gone). The end of one that is gone may yet be told: the pages of
+        // this view go to a new page of the engine all the same.
+        RendererWatch::instance().givenUp(renderer.pid, renderer.started);
+        renewPage();
+    }
+    rendererGone(sentence);
+}
+
+void OutsidePageView::renewPage()
+{
+    if (!m_page)
+        return;
+    // The page goes before its renderer is ended: the engine then lets go of
+    // the renderer while its helper processes still answer, and has nothing
+    // to ask them of its end afterwards, when they may be slow to (on a busy
+    // machine, or while they reap it). A page is not deleted from within one
+    // of its own signals.
+    OutsideWebPage* old = m_page;
+    disconnect(old, nullptr, this, nullptr);
+    makePage();
+    m_view->setPage(m_page);
+    if (m_inPageSignal > 0)
+        old->deleteLater();
+    else
+        delete old;
+}
+
+void OutsidePageView::rendererGone(const QString& sentence)
+{
+    m_renderer = Renderer{};
+    ++m_askSerial;
+    rendererAnswered(false);
+    if (sentence.isEmpty() && m_loading && m_reshown < 1) {
+        // The page asked for shows in a new renderer.
+        ++m_reshown;
+        load(m_html, m_folder, m_name);
+        return;
+    }
     forgetEntry();
-    showSentence(sentence);
+    showSentence(sentence.isEmpty() ? OutsidePage::UnansweredSentence() : sentence);
 }
 
 void OutsidePageView::askRenderer(std::function<void(bool)> then)
@@ -1503,6 +1565,26 @@ void OutsidePageView::askRenderer(std::function<void(bool)> then)
     });
 }
 
+void OutsidePageView::askPage(const QString& script, std::function<void(const QVariant&, bool)> done)
+{
+    ensureEngine();
+    auto given = std::make_shared<bool>(false);
+    auto once = [given, done = std::move(done)](const QVariant& value, bool answered) {
+        if (!std::exchange(*given, true) && done)
+            done(value, answered);
+    };
+    QPointer<OutsidePageView> self(this);
+    QWebEnginePage* page = m_page;
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, page, once](const QVariant& value) {
+        // (An answer handed over as the page goes is none.)
+        once(value, self && self->m_page == page);
+    });
+    askRenderer([once](bool answered) {
+        if (!answered)
+            once(QVariant(), false);
+    });
+}
+
 void OutsidePageView::rendererAnswered(bool answered)
 {
     m_answerTimer->stop();
@@ -1515,14 +1597,13 @@ void OutsidePageView::notAnswered()
 {
     // Ended only while it is still the renderer of this view's page.
     if (!m_page || m_asked.pid <= 0 || rendererPid() != m_asked.pid || m_renderer.pid != m_asked.pid
-        || m_renderer.started != m_asked.started || !RendererWatch::instance().end(m_asked.pid, m_asked.started)) {
+        || m_renderer.started != m_asked.started
+        || !RendererWatch::instance().end(m_asked.pid, m_asked.started, [this] { renewPage(); })) {
         rendererAnswered(true);   // not this renderer's to judge any more
         return;
     }
-    if (m_loading && m_reshown < 1)
-        m_showAgain = true;   // the page asked for shows in a new renderer
-    else
-        m_endedWith = OutsidePage::UnansweredSentence();
+    // A page being loaded shows in a new renderer (once); else the sentence.
+    rendererGone(m_loading && m_reshown < 1 ? QString() : OutsidePage::UnansweredSentence());
 }
 
 void OutsidePageView::rendererStarted(qint64 pid)
@@ -1537,29 +1618,16 @@ void OutsidePageView::rendererEnded(int status)
     m_renderer = Renderer{};
     ++m_askSerial;
     rendererAnswered(false);
-    const bool showAgain = m_showAgain;
-    m_showAgain = false;
     if (ended.pid <= 0 && (m_loading || m_shown)) {
         // The engine could not start a renderer for the page (its helper
         // processes are gone): every page would end so until the program
         // starts again, and the view says that, once, in place of the page.
-        m_endedWith.clear();
         forgetEntry();
         if (!m_noRenderer) {
             m_noRenderer = true;
             qWarning("The page viewer cannot start a renderer.");
         }
         showSentence(OutsidePage::NoRendererSentence());
-        return;
-    }
-    if (showAgain && m_loading) {
-        ++m_reshown;
-        load(m_html, m_folder, m_name);
-        return;
-    }
-    if (!m_endedWith.isEmpty()) {
-        const QString sentence = m_endedWith;
-        showSentence(sentence);
         return;
     }
     if (!m_loading && !m_shown && !m_sentence.isEmpty())

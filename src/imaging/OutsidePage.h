@@ -25,7 +25,10 @@
 // page) is ended; a view whose page it held shows a sentence in its place,
 // keeps the page whole (keptPage, for Save and Send), and shows the next page
 // it is given (a new page its renderer did not answer for shows in a new
-// one). A renderer is ended only while it is still the one its view holds
+// one). A renderer this program ends is ended for its view at once: the
+// sentence shows, and the next page goes to a new page of the engine, without
+// waiting for the engine to tell the end (its helper processes may be slow to
+// reap the renderer). A renderer is ended only while it is still the one its view holds
 // (its process id and start time are checked right before). At most two
 // renderer processes serve all views together.
 //
@@ -174,6 +177,12 @@ public:
     // The renderer process of this view's page (0: none yet).
     qint64 rendererPid() const;
 
+    // Runs `script` in the program's own world of the page on show and hands
+    // `done` its value (`answered` true). A renderer that does not answer
+    // within the answer bound is ended, as for a key or a click; `done` then
+    // gets `answered` false, as when the renderer ends meanwhile.
+    void askPage(const QString& script, std::function<void(const QVariant& value, bool answered)> done);
+
     // Prints the page on show to `printer`; `done` is called with whether it
     // printed (a page not shown prints nothing: false).
     void print(QPrinter* printer, std::function<void(bool)> done);
@@ -203,7 +212,19 @@ private:
     void loadFinished(bool ok);
     void rendererStarted(qint64 pid);
     void rendererEnded(int status);
+    // Ends the renderer of this view's page (when it is still the one the
+    // view holds) and says `sentence` in the page's place at once, without
+    // waiting for the engine to tell the end; the next page goes to a new
+    // renderer. Not called from within a signal of the engine's page.
     void endRenderer(const QString& sentence);
+    // Puts a new page of the engine in the place of the one whose renderer
+    // is about to be ended, and lets that one go.
+    void renewPage();
+    // The renderer of this view's page was ended by this program: `sentence`
+    // takes the page's place ("" : the page being loaded shows again in a
+    // new renderer, once; then the sentence of a renderer that did not answer).
+    void rendererGone(const QString& sentence);
+    void makePage();
     // Asks the renderer for an answer; `then` is called with whether it came
     // (false: the renderer was ended, or ended).
     void askRenderer(std::function<void(bool)> then = {});
@@ -223,8 +244,8 @@ private:
     Renderer m_asked;        // the renderer an answer is due from
     quint64 m_askSerial = 0;
     QList<std::function<void(bool)>> m_whenAnswered;
-    bool m_showAgain = false;   // the renderer was ended for not answering a new page: it shows in a new one
     bool m_noRenderer = false;  // the engine could not start a renderer for this view's page
+    int m_inPageSignal = 0;     // > 0 while a handler of a signal of the engine's page runs
 
     QByteArray m_kept;
     QString m_file;
@@ -236,7 +257,6 @@ private:
     QString m_name;
     QString m_userCss;
     quint64 m_markdownSerial = 0;
-    QString m_endedWith;     // the sentence of an end this view asked for
     bool m_loading = false;
     bool m_shown = false;
     int m_reshown = 0;       // times the page on show was shown again after another page ended its renderer

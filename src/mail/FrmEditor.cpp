@@ -176,6 +176,7 @@ QString CopyKey(const QString& file)
 
 // A page made ready to be shown: its local pictures from elsewhere put in as copies.
 struct PreparedPage {
+    QByteArray openedBytes;                         // the page's bytes as it came (given as text: its UTF-8)
     QString opened;                                 // the page's text as it came
     bool latin1 = false;                            // its bytes were read as Latin-1
     QHash<QString, zk::mail::PictureCopy> read;     // copies read now, by CopyKey
@@ -188,14 +189,21 @@ struct PreparedPage {
 
 namespace {
 
-// Off the window thread: the files of the page's pictures from elsewhere,
-// their copies (read by the picture workers unless `cache` has them), and
-// the page naming them by their data addresses.
-PreparedPage PreparePage(const QByteArray& bytes, const zk::mail::PagePlace& where,
-                         const QHash<QString, zk::mail::PictureCopy>& cache)
+// Off the window thread: the page's bytes and text (from `given` text when
+// it came as text, else from `bytes`), the files of the page's pictures from
+// elsewhere, their copies (read by the picture workers unless `cache` has
+// them), and the page naming them by their data addresses.
+PreparedPage PreparePage(const QByteArray& given, const std::optional<QString>& givenText,
+                         const zk::mail::PagePlace& where, const QHash<QString, zk::mail::PictureCopy>& cache)
 {
     PreparedPage prepared;
-    prepared.opened = PageText(bytes, &prepared.latin1);
+    if (givenText) {
+        prepared.openedBytes = givenText->toUtf8();
+        prepared.opened = *givenText;
+    } else {
+        prepared.openedBytes = given;
+        prepared.opened = PageText(given, &prepared.latin1);
+    }
     const QString& text = prepared.opened;
     const bool latin1 = prepared.latin1;
     QHash<QString, zk::mail::PictureCopy> byFile;
@@ -483,7 +491,7 @@ FrmEditor::FrmEditor(QWidget* parent)
             fillSourceView();
         } else if (m_sourceTyped) {
             m_sourceTyped = false;
-            loadPage(m_source->toPlainText().toUtf8());
+            loadPage(QByteArray(), m_source->toPlainText());
         }
     });
     buildMenus(bar, tools);
@@ -616,10 +624,11 @@ void FrmEditor::SetDocumentHTML(const QString& html, const QString& pageFile)
         m_pageFolder = file.absolutePath();
         m_pageName = file.fileName();
     }
-    loadPage(html.toUtf8());
+    // Its bytes are made off the window thread (a page given may be tens of MB).
+    loadPage(QByteArray(), html);
 }
 
-void FrmEditor::loadPage(const QByteArray& bytes)
+void FrmEditor::loadPage(const QByteArray& bytes, const std::optional<QString>& text)
 {
     // An Open whose file is still being read is dropped: this page came later.
     ++m_openSerial;
@@ -628,6 +637,12 @@ void FrmEditor::loadPage(const QByteArray& bytes)
     m_opened = bytes;
     m_openedText.clear();
     m_openedDecoded = false;   // read off the window thread, or when first needed
+    m_openedPending = text.has_value();
+    if (text) {
+        m_openedText = *text;
+        m_openedLatin1 = false;
+        m_openedDecoded = true;
+    }
     m_shownText.clear();
     m_keptShown.clear();
     m_keptEdited = false;
@@ -645,8 +660,8 @@ void FrmEditor::loadPage(const QByteArray& bytes)
     QPointer<FrmEditor> self(this);
     const zk::mail::PagePlace where = place();
     const QHash<QString, zk::mail::PictureCopy> cache = m_copyCache;
-    QThreadPool::globalInstance()->start([self, serial, bytes, where, cache] {
-        auto prepared = std::make_shared<PreparedPage>(PreparePage(bytes, where, cache));
+    QThreadPool::globalInstance()->start([self, serial, bytes, text, where, cache] {
+        auto prepared = std::make_shared<PreparedPage>(PreparePage(bytes, text, where, cache));
         QMetaObject::invokeMethod(qApp, [self, serial, prepared] {
             if (self)
                 self->pagePrepared(serial, *prepared);
@@ -660,6 +675,10 @@ void FrmEditor::pagePrepared(quint64 serial, const PreparedPage& prepared)
     if (serial != m_pageSerial)
         return;
     m_copiesPending = 0;
+    if (m_openedPending) {
+        m_opened = prepared.openedBytes;
+        m_openedPending = false;
+    }
     if (!m_openedDecoded) {
         m_openedText = prepared.opened;
         m_openedLatin1 = prepared.latin1;
@@ -670,7 +689,7 @@ void FrmEditor::pagePrepared(quint64 serial, const PreparedPage& prepared)
     if (prepared.rewritten)
         showPageText(prepared.text, prepared.bytes);
     else
-        showPageText(openedText(), m_opened);   // the page as it came
+        showPageText(openedText(), openedBytes());   // the page as it came
 }
 
 void FrmEditor::showPageText(const QString& shown, const QByteArray& bytes)
@@ -714,16 +733,26 @@ void FrmEditor::pageRefused()
     m_editable = false;
     m_keepTimer->stop();
     // The page stays as last kept, for Save and Send. A renderer that ended
-    // while the page was being edited (killed, crashed, out of memory) is
-    // followed by the kept page, editable again; a page that never showed,
-    // or that ends its renderer again without an edit between, stays a
-    // sentence.
-    if (!wasEditing || m_reshown >= 1 || m_keptShown.isEmpty())
+    // while the page was being edited, or while the kept page was being shown
+    // again (killed, stopped answering, crashed, out of memory), is followed
+    // by the kept page, editable again, however often; a page that never
+    // showed, or whose kept page makes its renderer fail, pass its memory or
+    // its load bound again without an edit between, stays a sentence (so
+    // does every page where the engine cannot start renderers).
+    const QString sentence = m_view->sentence();
+    const bool pagesOwnEnd = sentence == OutsidePage::CrashedSentence() || sentence == OutsidePage::MemorySentence()
+                             || sentence == OutsidePage::SlowSentence();
+    if (!(wasEditing || m_reshown >= 1) || m_keptShown.isEmpty() || (pagesOwnEnd && m_reshown >= 1)
+        || sentence == OutsidePage::NoRendererSentence()) {
+        // Nothing shows again: no notice says it does.
+        m_notice->clear();
+        m_notice->hide();
         return;
+    }
     ++m_reshown;
     const QString kept = m_keptShown;
     const QByteArray bytes = m_keptEdited ? kept.toUtf8()
-                             : kept == openedText() ? m_opened
+                             : kept == openedText() ? openedBytes()
                              : m_openedLatin1 ? kept.toLatin1() : kept.toUtf8();
     showPageText(kept, bytes);
     m_notice->setText(QStringLiteral("The page viewer ended. The page is shown again as it was last kept: "
@@ -758,6 +787,16 @@ const QString& FrmEditor::openedText() const
     return m_openedText;
 }
 
+const QByteArray& FrmEditor::openedBytes() const
+{
+    if (m_openedPending) {
+        // Asked for before they were made off the window thread.
+        m_opened = m_openedText.toUtf8();
+        m_openedPending = false;
+    }
+    return m_opened;
+}
+
 QString FrmEditor::keptSaved() const
 {
     // Not edited since it was given: the page as it came, its pictures named as they were.
@@ -788,13 +827,15 @@ void FrmEditor::readShown(std::function<void(const QString& html, bool ok)> done
         }
         done(self->m_keptShown, html != nullptr && current);
     };
-    runScript(kReadDocument, [finish](const QVariant& html) { finish(&html); });
-    // A renderer that ends meanwhile never answers; nor may one that is held.
+    // A renderer that does not answer within the view's answer bound is
+    // ended; one that ends meanwhile never answers.
+    m_view->askPage(kReadDocument, [finish](const QVariant& html, bool answered) { finish(answered ? &html : nullptr); });
     auto ended = std::make_shared<QMetaObject::Connection>();
     *ended = connect(m_view, &OutsidePageView::refused, this, [finish, ended] {
         QObject::disconnect(*ended);
         finish(nullptr);
     });
+    // (A last resort: the answer bound ends the renderer well before.)
     QTimer::singleShot(OutsidePage::CurrentLimits().loadMilliseconds, this, [finish, ended] {
         QObject::disconnect(*ended);
         finish(nullptr);
@@ -1193,7 +1234,7 @@ bool FrmEditor::writeDocument(const QString& path)
                      != zk::MsgResult::Yes)
         return false;
     // Not edited since it was opened or given: the bytes it came as.
-    const QByteArray bytes = html == openedText() ? m_opened : html.toUtf8();
+    const QByteArray bytes = html == openedText() ? openedBytes() : html.toUtf8();
     QString reason;
     if (zk::WriteFileReplacing(path, bytes, &reason))
         return true;

@@ -115,8 +115,8 @@ public:
     // opened until it is edited, then the engine's document (its pictures
     // named by their files). A file an Open still reads is waited for first.
     // Read from the renderer while the window keeps turning (user input
-    // waits); a renderer that does not answer within its load bound leaves it
-    // as last kept, and `ok` (when given) false.
+    // waits); a renderer that does not answer within the view's answer bound
+    // is ended and leaves it as last kept, and `ok` (when given) false.
     QString DocumentHTML(bool* ok = nullptr);
     // The same, handed to `done` once the renderer answered (nothing is
     // waited for); `ok` false as above.
@@ -161,8 +161,9 @@ protected:
 private:
     void buildMenus(QMenuBar* bar, WrappingToolBar* tools);
     // A new document: the page as given or opened (kept byte for byte until
-    // it is edited), shown once the copies of its pictures are read.
-    void loadPage(const QByteArray& bytes);
+    // it is edited), shown once the copies of its pictures are read. A page
+    // given as `text` (then `bytes` is empty) is kept as its UTF-8.
+    void loadPage(const QByteArray& bytes, const std::optional<QString>& text = std::nullopt);
     void pagePrepared(quint64 serial, const PreparedPage& prepared);
     void showPageText(const QString& shown, const QByteArray& bytes);
     void pageShown();
@@ -174,8 +175,9 @@ private:
     // one handed) when the renderer did not answer.
     void readShown(std::function<void(const QString& html, bool ok)> done);
     QString readShownNow(bool* ok);
-    // The page as given or opened, as text.
+    // The page as given or opened, as text, and as bytes.
     const QString& openedText() const;
+    const QByteArray& openedBytes() const;
     // The kept document as it is saved (pictures named by their files).
     QString keptSaved() const;
     // Waits (the window turning, user input held) until the file an Open
@@ -203,7 +205,8 @@ private:
     QTabWidget* m_tabs = nullptr;
     QLabel* m_notice = nullptr;
     QTimer* m_keepTimer = nullptr;   // the pause after an edit, then the document is kept
-    QByteArray m_opened;             // the page as given or opened, written back while not edited
+    mutable QByteArray m_opened;     // the page as given or opened, written back while not edited
+    mutable bool m_openedPending = false;  // given as text: its bytes are still being made (see openedBytes)
     mutable QString m_openedText;    // the same as text (see openedText)
     mutable bool m_openedLatin1 = false;   // its bytes were read as Latin-1
     mutable bool m_openedDecoded = false;  // m_openedText holds them

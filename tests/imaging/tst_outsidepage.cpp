@@ -6,11 +6,13 @@
 // kept, and the next page shows.
 #include "OutsidePageWait.h"
 #include "TestEnv.h"
+#include "WindowGap.h"
 
 #include "imaging/OutsidePage.h"
 #include "platform/Error.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QPageLayout>
@@ -91,6 +93,7 @@ private slots:
     void rendererThatDoesNotAnswerIsEnded_data();
     void rendererThatDoesNotAnswerIsEnded();
     void rendererIsKnownByItsIdAndStartTime();
+    void rendererEndedByTheBoundNeedsNoWordOfItsEnd();
     void fileThatIsNoRegularFileIsRefused();
     void fileWrittenBehindIsReadOnceWritten();
     void readerWaitsOnlyForWritesGivenBeforeIt();
@@ -575,6 +578,116 @@ void TestOutsidePage::rendererThatDoesNotAnswerIsEnded()
     }
     QVERIFY(view.rendererPid() != pid);
     QVERIFY(QTest::qWaitFor([&] { return OutsidePage::ProcessStartTime(pid) != started; }, 60'000));
+}
+
+// The engine's zygotes (the helper processes that start and reap renderers)
+// of this program.
+QList<qint64> EngineZygotes()
+{
+    QList<qint64> zygotes;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || !WindowGap::EngineZygote(pid))
+            continue;
+        qint64 above = pid;
+        for (int depth = 0; depth < 4 && above > 1; ++depth) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(above));
+            if (!stat.open(QIODevice::ReadOnly))
+                break;
+            const QByteArray text = stat.readAll();
+            above = text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+            if (above == qint64(getpid())) {
+                zygotes << pid;
+                break;
+            }
+        }
+    }
+    return zygotes;
+}
+
+// The load bound ends a renderer while the engine's zygotes are stopped, so
+// that the engine cannot tell the renderer's end: the view says so at once,
+// the window answers throughout, and the next page shows once the zygotes go
+// on.
+void TestOutsidePage::rendererEndedByTheBoundNeedsNoWordOfItsEnd()
+{
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    view.showPage("<html><body><p>Garden chair</p></body></html>", QString());
+    WaitShown(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view.rendererPid() > 0, 60'000);
+    const qint64 pid = view.rendererPid();
+    const quint64 started = OutsidePage::ProcessStartTime(pid);
+    const QList<qint64> zygotes = EngineZygotes();
+    QVERIFY(!zygotes.isEmpty());
+    // The renderer stopped, so that the next page does not load there, and
+    // the zygotes with it.
+    OutsidePage::Limits limits = OutsidePage::DefaultLimits();
+    limits.loadMilliseconds = 1000;
+    OutsidePage::SetLimits(limits);
+    QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+    // The zygotes are stopped as soon as the renderer is ended, for 20 s, by
+    // a thread of its own (the window thread may be held meanwhile).
+    enum Phase { Waiting, Stopped, WentOn, GivenUp };
+    std::atomic<int> phase{Waiting};
+    std::thread zygoteStopper([&] {
+        const auto ended = [&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return true;
+            const QByteArray text = stat.readAll();
+            return text.mid(text.lastIndexOf(')') + 2, 1) == "Z" || OutsidePage::ProcessStartTime(pid) != started;
+        };
+        while (phase == Waiting && !ended())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        int waiting = Waiting;
+        if (!phase.compare_exchange_strong(waiting, Stopped))
+            return;
+        for (const qint64 zygote : zygotes)
+            ::kill(pid_t(zygote), SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        phase = WentOn;
+        for (const qint64 zygote : zygotes)
+            ::kill(pid_t(zygote), SIGCONT);
+    });
+    auto resume = qScopeGuard([&] {
+        int waiting = Waiting;
+        phase.compare_exchange_strong(waiting, GivenUp);
+        zygoteStopper.join();
+        if (OutsidePage::ProcessStartTime(pid) == started)
+            ::kill(pid_t(pid), SIGCONT);
+    });
+    QElapsedTimer clock;
+    qint64 refusedAt = -1;
+    bool refusedWhileStopped = false;
+    connect(&view, &OutsidePageView::refused, this, [&] {
+        if (refusedAt < 0) {
+            refusedAt = clock.elapsed();
+            refusedWhileStopped = phase != WentOn;
+        }
+    });
+    qint64 longestHeld = 0;
+    {
+        WindowGap gap(10);
+        clock.start();
+        view.showPage("<html><body><p>Never loaded</p></body></html>", QString());
+        QVERIFY2(QTest::qWaitFor([&] { return phase != Waiting; }, 60'000), "the renderer was not ended");
+        QVERIFY(QTest::qWaitFor([&] { return phase == WentOn; }, 60'000));
+        longestHeld = gap.longestHeld();
+        qInfo("the sentence %lld ms after the page was given (bound 1000 ms); the window held %lld ms at most",
+              refusedAt, longestHeld);
+    }
+    QVERIFY2(refusedWhileStopped, "the sentence waited for the engine's word");
+    QCOMPARE(view.sentence(), OutsidePage::SlowSentence());
+    OutsidePage::SetLimits(OutsidePage::DefaultLimits());
+    view.showPage("<html><body><p id=\"n\">Next</p></body></html>", QString());
+    WaitShown(view);
+    QCOMPARE(Evaluate(&view, QStringLiteral("document.getElementById('n').textContent")).toString(), QStringLiteral("Next"));
+    QVERIFY(QTest::qWaitFor([&] { return OutsidePage::ProcessStartTime(pid) != started; }, 60'000));
+    QVERIFY2(longestHeld < WindowGap::kBoundMs, qPrintable(QStringLiteral("the window held %1 ms").arg(longestHeld)));
 }
 
 // A renderer is told from another process by its id and its start time: a

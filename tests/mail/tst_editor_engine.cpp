@@ -212,6 +212,8 @@ private slots:
     void formattingCommandsChangeTheEnginesDocument();
     void saveWritesTheOpenedBytesUntilTheyAreEdited();
     void editsSurviveTheRenderersEnd();
+    void keptPageShowsAgainAfterEveryEnd_data();
+    void keptPageShowsAgainAfterEveryEnd();
     void sourceViewShowsAndTakesTheDocument();
     void sendTakesTheEditedPageAndItsPictures();
     void craftedPagesNeverHoldTheWindow_data();
@@ -446,23 +448,66 @@ void TestEditorEngine::editsSurviveTheRenderersEnd()
     const QByteArray typed = save();
     QVERIFY(hasBold(typed) && typed.contains("today"));
 
-    // A renderer that does not hand the page back: Save writes the page as
-    // last kept only when the user says so.
+    // A renderer that does not hand the page back (stopped): Save asks
+    // within the view's answer bound, not its far longer load bound, once the
+    // renderer was ended; it writes the page as last kept only when the user
+    // says so. The kept page then shows again, editable.
     OutsidePage::Limits limits = OutsidePage::CurrentLimits();
     const auto restore = qScopeGuard([limits] { OutsidePage::SetLimits(limits); });
-    OutsidePage::SetLimits({limits.memoryBytes, 2000});
+    OutsidePage::SetLimits({limits.memoryBytes, 120'000, limits.answerMilliseconds});
     QVERIFY(TypeInPage(editor, " and tomorrow"));
     const qint64 held = editor.Editor()->rendererPid();
+    const quint64 heldStarted = OutsidePage::ProcessStartTime(held);
     ::kill(pid_t(held), SIGSTOP);
-    const auto resume = qScopeGuard([held] { ::kill(pid_t(held), SIGCONT); });
+    const auto resume = qScopeGuard([held, heldStarted] {
+        if (OutsidePage::ProcessStartTime(held) == heldStarted)
+            ::kill(pid_t(held), SIGCONT);
+    });
     m_env->prompts().answer(zk::MsgResult::No);
     QCOMPARE(save(), typed);                            // not written
+    QVERIFY(editor.Editor()->rendererPid() != held);    // ended before the question
     QCOMPARE(m_env->prompts().messages().size(), 1);
     QVERIFY(m_env->prompts().lastMessage().contains("last kept"));
-    m_env->prompts().answer(zk::MsgResult::Yes);
-    QFile::remove(saved);
+    QVERIFY(WaitForPage(editor));
+    QVERIFY(editor.Notice().contains("shown again"));
     QVERIFY(hasBold(save()));                           // the kept page, at least the first edit
-    QCOMPARE(m_env->prompts().messages().size(), 2);
+    QCOMPARE(m_env->prompts().messages().size(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return OutsidePage::ProcessStartTime(held) != heldStarted; }, kWaitMs));
+}
+
+void TestEditorEngine::keptPageShowsAgainAfterEveryEnd_data()
+{
+    QTest::addColumn<int>("ends");
+    QTest::newRow("two ends in a row") << 2;
+    QTest::newRow("three ends in a row") << 3;
+}
+
+void TestEditorEngine::keptPageShowsAgainAfterEveryEnd()
+{
+    QFETCH(int, ends);
+    FrmEditor editor;
+    editor.show();
+    editor.SetDocumentHTML("<html><body><p>Spring offer</p></body></html>");
+    QVERIFY(WaitForPage(editor));
+    QVERIFY(SelectText(editor, "offer"));
+    editor.RunCommand("bold");
+    RunInPage(editor, "true");
+    QVERIFY(editor.DocumentHTML().contains("offer</"));   // read and kept
+    // The renderer killed again and again, nothing edited between: each
+    // time the kept page shows again, editable, and the notice says so.
+    for (int end = 1; end <= ends; ++end) {
+        const qint64 renderer = editor.Editor()->rendererPid();
+        QVERIFY(renderer > 0);
+        QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
+        QVERIFY(QTest::qWaitFor([&] { return editor.Editor()->rendererPid() != renderer; }, kWaitMs));
+        QVERIFY2(WaitForPage(editor), qPrintable(QStringLiteral("after end %1: %2").arg(end).arg(editor.PageSentence())));
+        QVERIFY(editor.Notice().contains("shown again"));
+        QCOMPARE(BodyText(editor), QString("Spring offer"));
+    }
+    QCOMPARE(RunInPage(editor, "String(document.querySelectorAll('b, strong').length)").toString(), QString("1"));
+    // Typing is taken, and is the document.
+    QVERIFY(TypeInPage(editor, " today"));
+    QVERIFY(editor.DocumentHTML().contains("today"));
 }
 
 void TestEditorEngine::sourceViewShowsAndTakesTheDocument()
