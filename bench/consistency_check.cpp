@@ -10,13 +10,14 @@
 // those it deleted written again). The catalogues settle on disk before the
 // first run, and what a restore writes before each run, as a catalogue that
 // has lain there since its last session, so that the check is not charged for
-// writing back what the set-up wrote. Each run's result is compared with the expected
-// one. Prints the median times of both sizes and the median of the per-pair
+// writing back what the set-up wrote. Each run's result, and its closing
+// word (the products it deleted), is compared with the expected one. Prints the median times of both sizes and the median of the per-pair
 // growth 20,000/10,000; the last line carries the 10,000 figure.
 #include "catalogue/ConsistencyCheck.h"
 #include "core/SharedState.h"
 #include "imaging/PictureAnswers.h"
 #include "platform/Database.h"
+#include "platform/Prompt.h"
 
 #include "Pairs.h"
 
@@ -145,10 +146,11 @@ public:
 
     // Puts the catalogue back as laid out, runs the check on it and returns
     // the check's seconds.
-    double run()
+    double run(zk::ScriptedPrompts& prompts)
     {
         restore();
         select();
+        prompts.clear();
         // Nothing kept of the last run's picture answers: each run asks the
         // workers as the check at a program's start does.
         PictureAnswers::Clear();
@@ -164,6 +166,11 @@ public:
         if (left != m_products - m_deleted || costs != left || cleaned != m_products / 10)
             qFatal("%d products: the check kept %d products with %d cost rows and %d cleaned codes", m_products, left, costs,
                    cleaned);
+        // What the check says once it is done: only that it deleted the
+        // products whose picture and source were missing.
+        const QString deleted = QStringLiteral("The start-up check deleted %1 products,").arg(m_deleted);
+        if (prompts.count() != 1 || !prompts.lastMessage().startsWith(deleted))
+            qFatal("%d products: the check said %s", m_products, qPrintable(prompts.messages().join(QStringLiteral(" | "))));
         DbConnection.close();
         return seconds;
     }
@@ -223,6 +230,8 @@ int main(int argc, char* argv[])
     QTemporaryDir drive;
     qputenv("ZOMELEKALTO_DRIVE", drive.path().toUtf8());
     AdminMode = true;
+    // The check's closing box is answered (and read) here.
+    zk::ScriptedPrompts prompts;
     const QString emptyDatabase = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/Thumbs.mdb"));
 
     QElapsedTimer gen;
@@ -236,14 +245,14 @@ int main(int argc, char* argv[])
     int pair = 0;
     const bench::PairFigures f = bench::RunPairs(
         [&] {
-            const double s = twenty.run();
+            const double s = twenty.run(prompts);
             std::printf("pair %d: 20,000 products %.3f s\n", pair / 2 + 1, s);
             std::fflush(stdout);
             ++pair;
             return s;
         },
         [&] {
-            const double s = ten.run();
+            const double s = ten.run(prompts);
             std::printf("pair %d: 10,000 products %.3f s\n", pair / 2 + 1, s);
             std::fflush(stdout);
             ++pair;
