@@ -55,8 +55,16 @@ public:
             m_prefix += QLatin1Char('/');
         m_text.clear();
         m_names.clear();
-        // Plain files and links to plain files only, in listing order.
-        zk::ForEachFileIn(folder, [this](const QString& name) { append(name); });
+        m_others.clear();
+        // Plain files and links to plain files, in listing order; whatever
+        // else stands there apart, by the name's key in any letter case.
+        zk::ForEachFileIn(
+            folder, [this](const QString& name) { append(name); },
+            [this](const QString& name) {
+                const QString key = zk::NameKeyIgnoringCase(name);
+                if (!m_others.contains(key))   // (the first listed stays)
+                    m_others.insert(key, name);
+            });
         rebuild();
     }
     const QString& folder() const { return m_folder; }
@@ -81,6 +89,16 @@ public:
             rebuild();
         else
             enter(int(m_names.size()) - 1);
+    }
+    // The path of what other than a file (a folder, a pipe, a device) was
+    // listed under that name in any letter case and Unicode normal form; ""
+    // when nothing was.
+    QString other(const QString& name) const
+    {
+        if (m_others.isEmpty() || !zk::IsSafeFileName(name))
+            return QString();
+        const auto it = m_others.constFind(zk::NameKeyIgnoringCase(name));
+        return it == m_others.cend() ? QString() : m_prefix + it.value();
     }
     // Forgets the file of that name when it is no longer there.
     void recheck(const QString& name)
@@ -201,6 +219,7 @@ private:
     QString m_text;     // the names' texts
     std::vector<Name> m_names;
     std::vector<Slot> m_exact, m_lower;
+    QHash<QString, QString> m_others;   // key in any letter case -> name of an entry that is no file
     size_t m_used = 0;   // slots taken in each table
     size_t m_seed = QHashSeed::globalSeed();
 };
@@ -566,15 +585,21 @@ struct DataFolderSync::Impl {
     void keptNotRead(const QString& path) { keptNotRead(path, PictureNotReadReason(path)); }
     // True, the entry kept as one that could not be read, when no plain file
     // but something else (a folder, a pipe, a device) stands under `name` in
-    // the index's folder: it is neither missing nor a picture.
+    // the index's folder: it is neither missing nor a picture. (Under
+    // another spelling only what the index listed as such is looked at: a
+    // folder listed once, not for every name.)
     bool standsInPlace(const FolderIndex& index, const QString& name)
     {
         const QString target = index.target(name);
         if (target.isEmpty())
             return false;
         QFileInfo info(target);
-        if (!info.exists())
-            info = QFileInfo(zk::FindCaseInsensitive(target));
+        if (!info.exists()) {
+            const QString other = index.other(name);
+            if (other.isEmpty())
+                return false;
+            info = QFileInfo(other);
+        }
         if (!info.exists() || info.isFile())
             return false;
         keptNotRead(info.filePath(), QStringLiteral("not a regular file"));

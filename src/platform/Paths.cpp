@@ -148,7 +148,8 @@ QString SafeFileName(const QString& name)
     return out;
 }
 
-bool ForEachFileIn(const QString& folder, const std::function<void(const QString& name)>& file)
+bool ForEachFileIn(const QString& folder, const std::function<void(const QString& name)>& file,
+                   const std::function<void(const QString& name)>& other)
 {
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
@@ -159,13 +160,17 @@ bool ForEachFileIn(const QString& folder, const std::function<void(const QString
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         bool plain = entry->d_type == DT_REG;
+        bool there = true;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             // What the entry names, a link followed.
             struct stat st;
-            plain = ::fstatat(fd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+            there = ::fstatat(fd, name, &st, 0) == 0;
+            plain = there && S_ISREG(st.st_mode);
         }
         if (plain)
             file(QFile::decodeName(name));
+        else if (there && other)
+            other(QFile::decodeName(name));
     }
     ::closedir(dir);
     return true;

@@ -52,6 +52,10 @@ QString SafeFileName(const QString& name);
 // Hands `file` the name of each plain file in `folder` (links to plain files
 // included, hidden ones too), in listing order, read in one pass over the
 // folder with the entry types it gives; false when the folder cannot be read.
-bool ForEachFileIn(const QString& folder, const std::function<void(const QString& name)>& file);
+// `other`, when given, is handed the name of every other entry that stands
+// there (a folder, a pipe, a device, a link to one of them; no link to
+// nothing).
+bool ForEachFileIn(const QString& folder, const std::function<void(const QString& name)>& file,
+                   const std::function<void(const QString& name)>& other = {});
 
 }  // namespace zk

@@ -820,27 +820,31 @@ void TestConsistency::pictureMeetingALimitIsKept()
 // A file the check could not read here is no verdict: this user may not open
 // it, its open or a read of it fails (a failing disk, a share gone away; in
 // the program, or in the worker only, after the program read its first
-// bytes), a folder or a pipe stands under its name, or it is removed while
-// the check looks at it. Whatever the product's source (here: none left),
-// every row and file stays, no thumbnail is made from it, and one sentence
-// names each file with its cause.
+// bytes), a folder or a pipe stands under its name (as the row spells it, or
+// in other letters), or it is removed while the check looks at it. Whatever
+// the product's source (here: none left), every row and file stays, no
+// thumbnail is made from it, and one sentence names each file with its cause.
 void TestConsistency::filesNotReadHereAreKept_data()
 {
     QTest::addColumn<QString>("way");      // the I/O-error shim's mode, or how the file is put there
     QTest::addColumn<QString>("reason");
-    QTest::newRow("read error on open") << "open" << "read error";
-    QTest::newRow("read error") << "read" << "read error";
-    QTest::newRow("read error in the worker") << "worker-read" << "read error";
-    QTest::newRow("permission denied") << "denied" << "permission denied";
-    QTest::newRow("a folder in its place") << "folder" << "not a regular file";
-    QTest::newRow("a pipe in its place") << "fifo" << "not a regular file";
-    QTest::newRow("removed during the check") << "gone" << "no longer there";
+    QTest::addColumn<bool>("capitals");    // a folder or pipe named in capitals ("P1.JPG")
+    QTest::newRow("read error on open") << "open" << "read error" << false;
+    QTest::newRow("read error") << "read" << "read error" << false;
+    QTest::newRow("read error in the worker") << "worker-read" << "read error" << false;
+    QTest::newRow("permission denied") << "denied" << "permission denied" << false;
+    QTest::newRow("a folder in its place") << "folder" << "not a regular file" << false;
+    QTest::newRow("a pipe in its place") << "fifo" << "not a regular file" << false;
+    QTest::newRow("a folder in other letters") << "folder" << "not a regular file" << true;
+    QTest::newRow("a pipe in other letters") << "fifo" << "not a regular file" << true;
+    QTest::newRow("removed during the check") << "gone" << "no longer there" << false;
 }
 
 void TestConsistency::filesNotReadHereAreKept()
 {
     QFETCH(QString, way);
     QFETCH(QString, reason);
+    QFETCH(bool, capitals);
     const bool shim = way == QLatin1String("open") || way == QLatin1String("read") || way == QLatin1String("worker-read")
                       || way == QLatin1String("gone");
     if (shim && !dlsym(RTLD_DEFAULT, "zk_io_errors_loaded"))
@@ -861,12 +865,15 @@ void TestConsistency::filesNotReadHereAreKept()
                     QStringLiteral("N") + id});
     }
     const QStringList unread{data + QStringLiteral("/p1.jpg"), data + QStringLiteral("/p2.jpg")};
+    const auto spelled = [&](const QString& path) {
+        return capitals ? QFileInfo(path).dir().filePath(QFileInfo(path).fileName().toUpper()) : path;
+    };
     for (const QString& path : unread) {
-        const QByteArray name = QFile::encodeName(path);
+        const QByteArray name = QFile::encodeName(spelled(path));
         if (shim) {
             QCOMPARE(::chmod(name.constData(), 01644), 0);   // (the shim's mark)
         } else if (way == QLatin1String("folder")) {
-            QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+            QVERIFY(QFile::remove(path) && QDir().mkdir(spelled(path)));
         } else if (way == QLatin1String("fifo")) {
             QVERIFY(QFile::remove(path));
             QCOMPARE(::mkfifo(name.constData(), 0644), 0);
@@ -929,8 +936,8 @@ void TestConsistency::filesNotReadHereAreKept()
     QCOMPARE(env.prompts().count(), 1);
     QCOMPARE(env.prompts().lastMessage(),
              QStringLiteral("These files could not be read here, and the check kept them and their products as they "
-                            "are: p1.jpg (%1), p2.jpg (%1).")
-                 .arg(reason));
+                            "are: %2 (%1), %3 (%1).")
+                 .arg(reason, QFileInfo(spelled(unread[0])).fileName(), QFileInfo(spelled(unread[1])).fileName()));
 }
 
 QTEST_MAIN(TestConsistency)
