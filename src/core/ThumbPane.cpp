@@ -408,21 +408,24 @@ namespace {
 // placeholder and its picture joins it when it comes.
 constexpr int kThumbnailPatienceMs = 1000;
 
-// A decoded thumbnail as shown: fitted into 105 x 105, its own pixels.
+// A decoded thumbnail as shown: fitted into 105 x 105, its own pixels (a
+// picture that small from a worker's answer is the program's own memory
+// already; a larger one is scaled into pixels of its own).
 QImage ShownThumbnail(const QImage& picture)
 {
     if (picture.width() > 105 || picture.height() > 105)
         return picture.scaled(105, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return picture.copy();
+    static_assert(105 * 105 * 4 <= PictureWorkers::kOwnedPictureBytes);
+    return picture;
 }
 
 // A stored thumbnail (a small JPEG, fitted into 105 x 105 should it be
 // larger), read on one of the windows' picture threads; what the readers cannot
 // take goes to FreeImage, unless the worker passed its limits or none
 // answered. Null, with `failure` saying why, when it cannot be read. The
-// pixels are the picture's own, never the worker's answer (a mapping of the
-// worker's memory): the answer is let go on the thread that asked for it, and
-// the window thread neither copies the pixels nor unmaps the answer.
+// pixels are the program's own, never a mapping of the worker's memory: the
+// answer is let go on the thread that asked for it, and the window thread
+// neither copies the pixels nor unmaps the answer.
 QImage DecodeStoredThumbnail(const QString& path, PictureIO::Failure& failure)
 {
     PictureIO::ClearFailure();
@@ -466,7 +469,7 @@ void DecodeStoredThumbnails(const QStringList& paths, const std::function<void(q
         const PictureWorkers::Answer& a = answers.at(i);
         if (answered.at(i) && a.ok && !a.images.isEmpty() && !a.images.first().isNull()) {
             t.picture = ShownThumbnail(a.images.first());
-            answers[i] = PictureWorkers::Answer();   // (the worker's mapping let go here)
+            answers[i] = PictureWorkers::Answer();   // (the answer let go here)
             give(i, std::move(t));
             return;
         }
@@ -495,8 +498,8 @@ void DecodeStoredThumbnails(const QStringList& paths, const std::function<void(q
 
 }  // namespace
 
-// The pixmap of a thumbnail, taking its pixels over: they are the picture's
-// own (DecodeStoredThumbnail), so no worker's answer is kept by the pixmap,
+// The pixmap of a thumbnail, taking its pixels over: they are the program's
+// own (DecodeStoredThumbnail), so no mapping of a worker's memory is kept by the pixmap,
 // nor by the icons' cache, which keeps copies of the pixmaps drawn long after
 // the page is gone.
 static QPixmap ThumbnailPixmap(QImage picture)

@@ -1,5 +1,6 @@
 #include "imaging/PictureWorkers.h"
 
+#include "imaging/AnswerPixels.h"
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
@@ -1056,6 +1057,33 @@ bool headIsSound(const ImageHead& h, bool palettes, qint64 fileBytes, qint64* ma
     return true;
 }
 
+// The pixels `h` places in the memory file `fd`, `length` bytes from its
+// offset mapped as a picture (unmapped when the picture goes); a null
+// picture when they cannot be mapped.
+QImage mapPixels(int fd, const ImageHead& h, qint64 length)
+{
+    void* p = ::mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, off_t(h.offset));
+    if (p == MAP_FAILED)
+        return QImage();
+    struct Mapping {
+        void* at;
+        size_t length;
+    };
+    auto* mapping = new Mapping{p, size_t(length)};
+    QImage image(static_cast<uchar*>(p), h.width, h.height, qsizetype(h.bytesPerLine), QImage::Format(h.format),
+                 [](void* info) {
+                     auto* m = static_cast<Mapping*>(info);
+                     ::munmap(m->at, m->length);
+                     delete m;
+                 },
+                 mapping);
+    if (image.isNull()) {
+        ::munmap(p, size_t(length));
+        delete mapping;
+    }
+    return image;
+}
+
 // Maps the pictures of an answer from the memory file `fd`: only a memory
 // file sealed against every change (a worker keeping it could otherwise
 // shrink it under the program's mappings and fault it at the first touch).
@@ -1072,26 +1100,13 @@ bool mapImages(int fd, const QList<ImageHead>& heads, bool palettes, QList<QImag
         qint64 length = 0;
         if (!headIsSound(h, palettes, qint64(st.st_size), &length))
             return false;
-        void* p = ::mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, off_t(h.offset));
-        if (p == MAP_FAILED)
+        // (A small picture is read into the program's own memory, a large
+        // one mapped.)
+        QImage image = h.bytes <= kOwnedPictureBytes
+                           ? AnswerPixels::Read(fd, h.offset, h.width, h.height, h.bytesPerLine, QImage::Format(h.format))
+                           : mapPixels(fd, h, length);
+        if (image.isNull())
             return false;
-        struct Mapping {
-            void* at;
-            size_t length;
-        };
-        auto* mapping = new Mapping{p, size_t(length)};
-        QImage image(static_cast<uchar*>(p), h.width, h.height, qsizetype(h.bytesPerLine), QImage::Format(h.format),
-                     [](void* info) {
-                         auto* m = static_cast<Mapping*>(info);
-                         ::munmap(m->at, m->length);
-                         delete m;
-                     },
-                     mapping);
-        if (image.isNull()) {
-            ::munmap(p, size_t(length));
-            delete mapping;
-            return false;
-        }
         if (paletted(h.format)) {
             // A colour for every value a pixel can hold (those the worker
             // left out black), so that no conversion reads past the table.

@@ -9,7 +9,7 @@
 // open descriptor and, confined before it looks at any (WorkerSandbox.h), can
 // open nothing else; the pixels come back, in 32 bits (a paletted picture
 // asked for as stored: with its palette), in a sealed memory file that the
-// program maps. A worker says it is ready (confined, its decoders loaded)
+// program reads (a large picture: maps). A worker says it is ready (confined, its decoders loaded)
 // before it is handed a picture. One that passes a limit, crashes or gives no
 // answer in time is ended and replaced, and the picture is refused as "too
 // large or damaged": no picture can take the program past its memory, stall
@@ -152,6 +152,12 @@ public:
 private:
     int m_previous;
 };
+
+// A picture of an answer of at most this many bytes of pixels is the
+// program's own memory, read out of the worker's memory file; a larger one
+// maps that file (its pages come as they are touched, and go with the last
+// copy of the picture).
+inline constexpr qint64 kOwnedPictureBytes = 4 << 20;
 
 struct Answer {
     bool ok = false;
