@@ -7,6 +7,7 @@
 // the program cannot trust is refused; without a worker program no picture is
 // decoded at all.
 #include "UnansweringWorkers.h"
+#include "imaging/AnswerPixels.h"
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
@@ -239,6 +240,7 @@ private slots:
     void requestCountsAreBounded();
     void palettesOnlyAsStoredWithColours_data();
     void palettesOnlyAsStoredWithColours();
+    void smallPicturesHaveMemoryOfTheirOwn();
     void workbookPicturesAreReadByWorkers();
     void withoutWorkerProgramNothingIsDecoded();
     void noUndefinedPixelsNorHiddenDamage_data();
@@ -903,6 +905,69 @@ void TestWorkers::palettesOnlyAsStoredWithColours()
         }
     }
     QVERIFY(!PictureIO::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
+}
+
+// The small pictures of answers are read into memory the program keeps for
+// the next ones once they are let go: each picture alive keeps pixels of its
+// own (none is given a block another still uses, whichever thread lets it
+// go), and no more than the bound is kept. A picture past 4 MB is mapped.
+void TestWorkers::smallPicturesHaveMemoryOfTheirOwn()
+{
+    constexpr int kPictures = 300;   // (more than the blocks kept)
+    QStringList paths;
+    for (int i = 0; i < kPictures; ++i) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(qRgb(i % 256, (i * 7) % 256, i / 256 * 100));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        paths << writeFile(QStringLiteral("own%1.png").arg(i), png);
+    }
+    const auto colourOf = [](int i) { return qRgb(i % 256, (i * 7) % 256, i / 256 * 100); };
+    const auto decodeAll = [&](QList<QImage>& images) {
+        images.clear();
+        for (const QString& path : paths)
+            images << PictureIO::Decode(path);
+    };
+    const auto allOwn = [&](const QList<QImage>& images) {
+        for (int i = 0; i < kPictures; ++i)
+            if (images.at(i).size() != QSize(40, 30) || images.at(i).pixel(0, 0) != colourOf(i)
+                || images.at(i).pixel(39, 29) != colourOf(i))
+                return false;
+        return true;
+    };
+    QList<QImage> first;
+    decodeAll(first);
+    QVERIFY(allOwn(first));
+    // Half let go on another thread, half here; a copy of one kept.
+    const QImage kept = first.at(7);
+    std::async(std::launch::async, [&first] {
+        for (int i = 0; i < kPictures; i += 2)
+            first[i] = QImage();
+    }).wait();
+    QList<QImage> second;
+    decodeAll(second);
+    QVERIFY(allOwn(second));
+    QCOMPARE(kept.pixel(5, 5), colourOf(7));
+    first.clear();
+    second.clear();
+    QVERIFY(AnswerPixels::KeptBytes() > 0);
+    QVERIFY(AnswerPixels::KeptBytes() <= AnswerPixels::kKeptBytes);
+    QCOMPARE(kept.pixel(5, 5), colourOf(7));
+
+    // A large picture comes mapped, with its pixels as decoded here.
+    QImage large(1200, 1000, QImage::Format_RGB32);
+    large.fill(qRgb(10, 200, 30));
+    large.setPixel(1199, 999, qRgb(250, 1, 2));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(large.save(&buffer, "PNG"));
+    const QImage back = PictureIO::Decode(writeFile(QStringLiteral("large.png"), png));
+    QCOMPARE(back.size(), large.size());
+    QCOMPARE(back.pixel(0, 0), qRgb(10, 200, 30));
+    QCOMPARE(back.pixel(1199, 999), qRgb(250, 1, 2));
 }
 
 // A picture the workbook converts (a format it does not take as it is) is
