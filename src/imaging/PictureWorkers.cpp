@@ -256,8 +256,8 @@ int openPicture(const QString& path)
     if (fd < 0) {
         if (missing)
             PictureIO::NoteFailure(PictureIO::Failure::Missing);
-        else
-            PictureIO::NoteFailure(PictureIO::Failure::ReadError);   // (noted more tellingly where known)
+        else if (PictureIO::LastFailure() == PictureIO::Failure::None)
+            PictureIO::NoteFailure(PictureIO::Failure::ReadError);   // (unless noted more tellingly: a read error overrides)
         return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);
