@@ -1863,6 +1863,12 @@ bool markOf(const QString& path, FileMark& mark)
 
 bool marked(const QString& path)
 {
+    {
+        // (Most of the time no file is marked: none is looked at then.)
+        std::lock_guard lock(g_marksMutex);
+        if (g_marks.empty())
+            return false;
+    }
     FileMark mark;
     if (!markOf(path, mark))
         return false;
