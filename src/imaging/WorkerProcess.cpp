@@ -83,8 +83,11 @@ void CloseAll(QList<int>* fds)
 // the deadline.
 bool RecvAll(int sock, char* to, size_t n, QList<int>* fds, const QDeadlineTimer& deadline)
 {
+    // What is there already is read at once (an answer is mostly in before
+    // it is asked for); the deadline is waited for only when nothing is.
+    bool wait = false;
     while (n > 0) {
-        if (!WaitReadable(sock, deadline))
+        if (wait && !WaitReadable(sock, deadline))
             return false;
         iovec iov{to, n};
         msghdr msg{};
@@ -93,7 +96,8 @@ bool RecvAll(int sock, char* to, size_t n, QList<int>* fds, const QDeadlineTimer
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxPassedFds)];
         msg.msg_control = control;
         msg.msg_controllen = sizeof control;
-        const ssize_t got = ::recvmsg(sock, &msg, MSG_CMSG_CLOEXEC);
+        const ssize_t got = ::recvmsg(sock, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+        wait = got < 0 && errno == EAGAIN;
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got <= 0)
