@@ -20,8 +20,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QThread>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -253,17 +256,50 @@ void PrefetchReadable(const QStringList& paths)
 {
     if (!PictureWorkers::Active())
         return;
-    QStringList decoded, headers;
-    for (const QString& path : paths) {
-        if (path.isEmpty())
-            continue;
-        const QString source = QDir::cleanPath(path);
+    // The test each file takes, from its first bytes: read on as many
+    // threads as the pool runs workers (each read is a few calls to the
+    // system, and a run holds a thousand files and more).
+    std::vector<ReadableTest> tests(size_t(paths.size()), ReadableTest::Empty);
+    const auto classify = [&](qsizetype from, qsizetype to) {
         PictureIO::FileBytes file;
-        if (!file.openHead(source, 8))
-            continue;   // (asked the long way, by the test itself)
-        switch (readableTestOf(source, file.bytes())) {
-        case ReadableTest::Decode: decoded.append(source); break;
-        case ReadableTest::Header: headers.append(source); break;
+        for (qsizetype i = from; i < to; ++i) {
+            const QString& path = paths.at(i);
+            if (path.isEmpty())
+                continue;
+            const QString source = QDir::cleanPath(path);
+            // (one that cannot be opened is asked the long way, by the test itself)
+            if (file.openHead(source, 8))
+                tests[size_t(i)] = readableTestOf(source, file.bytes());
+            file.close();
+        }
+        // (The calling thread's noted failure is its own.)
+        PictureIO::ClearFailure();
+    };
+    const PictureIO::Failure before = PictureIO::LastFailure();
+    constexpr qsizetype kLeastShare = 64;
+    const qsizetype shares =
+        qBound<qsizetype>(1, paths.size() / kLeastShare, qsizetype(qMax(2, QThread::idealThreadCount())));
+    const qsizetype per = (paths.size() + shares - 1) / qMax<qsizetype>(1, shares);
+    std::vector<std::thread> threads;
+    qsizetype from = per;
+    try {
+        for (; from < paths.size(); from += per)
+            threads.emplace_back(classify, from, qMin(paths.size(), from + per));
+    } catch (...) {
+        // (No thread to be had: the calling thread reads the rest.)
+    }
+    classify(0, qMin(paths.size(), per));
+    if (from < paths.size())
+        classify(from, paths.size());
+    for (std::thread& t : threads)
+        t.join();
+    if (before != PictureIO::Failure::None)
+        PictureIO::NoteFailure(before);
+    QStringList decoded, headers;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        switch (tests[size_t(i)]) {
+        case ReadableTest::Decode: decoded.append(QDir::cleanPath(paths.at(i))); break;
+        case ReadableTest::Header: headers.append(QDir::cleanPath(paths.at(i))); break;
         default: break;
         }
     }
