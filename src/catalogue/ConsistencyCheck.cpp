@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <cstring>
+#include <deque>
 #include <future>
 #include <memory>
 #include <vector>
@@ -655,14 +656,19 @@ struct DataFolderSync::Impl {
         return true;
     }
     // The readable tests of the files that `add` names for a phase's rows are
-    // asked many at a time, a run of rows ahead: at the first row of each run
-    // the run's tests are answered (measure then finds them) and the next
-    // run's are asked while this one's rows are worked. While a phase works
-    // its last run, the first run of the next phase that judges pictures is
-    // asked (the files `next` names, from what is known of them then).
+    // asked many at a time, two runs of rows ahead: at the first row of each
+    // run the run's tests are answered (measure then finds them) and the
+    // next runs' are asked while this one's rows are worked (two runs asked
+    // at once keep the workers busy while each run's files are opened and
+    // its answers taken). Once a phase has asked its last run, the first run
+    // of the next phase that judges pictures is asked (the files `next`
+    // names, from what is known of them then).
     static constexpr int kRun = 1024;
-    std::future<void> ahead;
-    bool aheadForNextPhase = false;
+    static constexpr size_t kRunsAhead = 2;
+    std::deque<std::future<void>> ahead;   // (in the order asked)
+    bool aheadForNextPhase = false;        // the first of `ahead` is the next phase's first run
+    int askedUpTo = 0;                     // the rows of the phase asked so far
+    bool nextAsked = false;                // the phase asked the next phase's first run
     template <class F, class N> void measureAhead(int r, int rows, F add, N next)
     {
         if (r % kRun != 0 || unanswered)
@@ -674,12 +680,23 @@ struct DataFolderSync::Impl {
                     add(i, paths);
                 return paths;
             };
-            const bool asked = ahead.valid() && (r > 0 || aheadForNextPhase);
-            aheadForNextPhase = false;
-            if (ahead.valid())
-                ahead.wait();
-            if (!asked)
+            if (r == 0) {
+                // (What a phase before asked and this one does not use is waited for and dropped.)
+                while (ahead.size() > (aheadForNextPhase ? 1 : 0)) {
+                    ahead.front().wait();
+                    ahead.pop_front();
+                }
+                askedUpTo = aheadForNextPhase && !ahead.empty() ? kRun : 0;
+                aheadForNextPhase = false;
+                nextAsked = false;
+            }
+            if (askedUpTo > r && !ahead.empty()) {
+                ahead.front().wait();
+                ahead.pop_front();
+            } else {
                 PrefetchReadable(pathsOf(r));
+                askedUpTo = r + kRun;
+            }
             // (Asked on another thread within this thread's wall-clock limit.)
             const auto askAhead = [wall = PictureWorkers::ScopedWallLimit::Current()](const QStringList& paths) {
                 return std::async(std::launch::async, [paths, wall] {
@@ -687,15 +704,21 @@ struct DataFolderSync::Impl {
                     PrefetchReadable(paths);
                 });
             };
-            if (r + kRun < rows) {
-                ahead = askAhead(pathsOf(r + kRun));
-            } else {
+            while (ahead.size() < kRunsAhead) {
+                if (askedUpTo < rows) {
+                    ahead.push_back(askAhead(pathsOf(askedUpTo)));
+                    askedUpTo += kRun;
+                    continue;
+                }
+                if (nextAsked)
+                    break;
+                nextAsked = true;
                 QStringList paths;
                 next(paths);
-                if (!paths.isEmpty()) {
-                    ahead = askAhead(paths);
-                    aheadForNextPhase = true;
-                }
+                if (paths.isEmpty())
+                    break;
+                ahead.push_back(askAhead(paths));
+                aheadForNextPhase = true;
             }
         } catch (...) {
             // (Only time is lost: each file is then asked when measured.)
@@ -853,6 +876,8 @@ void DataFolderSync::SynchronizeDataFolder()
     s.keepProducts = false;
     s.doomed.clear();
     s.deleted.clear();
+    s.ahead.clear();   // (waits for what an earlier check left asking)
+    s.aheadForNextPhase = false;
     zk::Transaction tx(DbConnection);
     zk::Recordset rs;
     Snapshot snapshot;
