@@ -160,6 +160,12 @@ void TestPdfJoin::refusesWhatIsNoPlainPdf_data()
         << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R] /Count 5 >>"), {1, 2, 3, 4, 5});
     QTest::newRow("one page held twice")
         << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R %1 0 R] /Count 2 >>"), {1, 2, 3, 4, 5});
+    // Brackets that balance in number but not in kind: `]` closing a `<<`.
+    QTest::newRow("a dictionary closed as an array")
+        << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R] /Count 1 /Zz << /Yy ] /Xx [ >> >>"), {1, 2, 3, 4, 5});
+    QTest::newRow("a trailer closed crosswise") << QByteArray(sound).replace("trailer\n<<", "trailer\n<< /Zz << /Yy ] /Xx [ >>");
+    QTest::newRow("a close with nothing open")
+        << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R] /Count 1 >> ] [ "), {1, 2, 3, 4, 5});
     QTest::newRow("a kid that is no page")
         << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R 5 0 R] /Count 2 >>"), {1, 2, 3, 4, 5});
 }
