@@ -253,10 +253,13 @@ int openPicture(const QString& path)
     bool missing = false;
     const int fd = PictureIO::OpenPictureFile(path, &missing);
     if (fd < 0) {
+        // The opening notes why it failed (denied, not a regular file, a read
+        // error); a read error is noted here only where it noted nothing, so
+        // that it does not hide the more telling cause.
         if (missing)
             PictureIO::NoteFailure(PictureIO::Failure::Missing);
-        else
-            PictureIO::NoteFailure(PictureIO::Failure::ReadError);   // (noted more tellingly where known)
+        else if (PictureIO::LastFailure() == PictureIO::Failure::None || PictureIO::LastFailure() == PictureIO::Failure::Unreadable)
+            PictureIO::NoteFailure(PictureIO::Failure::ReadError);
         return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);
