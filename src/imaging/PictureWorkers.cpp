@@ -247,7 +247,9 @@ bool pageRoundedChecked(qint64 n, qint64& rounded)
 
 // The file at `path` opened as the picture routines open it, read from its
 // start by the worker; else -1 with the failure noted (a name that names
-// nothing as missing).
+// nothing as missing; OpenPictureFile notes every other reason itself: a
+// folder as no regular file, a refusal as denied, an I/O error as a read
+// error, none of them to be overwritten here).
 int openPicture(const QString& path)
 {
     bool missing = false;
@@ -255,8 +257,6 @@ int openPicture(const QString& path)
     if (fd < 0) {
         if (missing)
             PictureIO::NoteFailure(PictureIO::Failure::Missing);
-        else
-            PictureIO::NoteFailure(PictureIO::Failure::ReadError);   // (noted more tellingly where known)
         return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);
