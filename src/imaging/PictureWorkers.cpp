@@ -549,6 +549,15 @@ struct Starters {
     }
 };
 
+// Under the workers' test switch, ZOMELEKALTO_PICTURE_WORKER_NO_STARTER=1
+// starts every new worker from nothing (read at each start: a benchmark
+// compares the two ways in one run).
+bool startersOff()
+{
+    return qEnvironmentVariableIntValue("ZOMELEKALTO_PICTURE_WORKER_TESTING") == 1
+           && qEnvironmentVariableIntValue("ZOMELEKALTO_PICTURE_WORKER_NO_STARTER") == 1;
+}
+
 class Pool {
 public:
     static Pool& instance()
@@ -780,8 +789,9 @@ private:
             return Worker();
         const QByteArray path = QFile::encodeName(program);
         Worker w;
-        if (const std::shared_ptr<Starter> starter = Starters::instance().forProgram(path, deadline))
-            w = starter->fork(limits, deadline, starter);
+        if (!startersOff())
+            if (const std::shared_ptr<Starter> starter = Starters::instance().forProgram(path, deadline))
+                w = starter->fork(limits, deadline, starter);
         if (!w.valid())
             w = WorkerProcess::Spawn(path,
                                      {QByteArrayLiteral("--serve"), QByteArray::number(kSocketFd),
