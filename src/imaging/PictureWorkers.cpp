@@ -300,7 +300,10 @@ using Worker = WorkerProcess::Process;
 // with --starter) loads them once, never confined and never handed a
 // picture, and forks each new worker from itself; the new worker limits
 // itself, enters namespaces of its own, confines itself and says it is ready
-// as one started from nothing does. Only the starter may reap its workers,
+// as one started from nothing does. Between asks the starter forks a few
+// workers ahead with the limits of the latest ask, so that the next ones
+// come ready at once (their sockets are handed over with the answer). Only
+// the starter may reap its workers,
 // and it does so when told, after the program saw the worker end through its
 // process descriptor. Its workers end with it; how one of them ended is then
 // not known, and is taken as an end from outside (no verdict). When no
@@ -328,6 +331,7 @@ public:
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
             return Worker();
         qint64 value = -1;
+        int handed = -1;   // (the socket of a worker the starter forked ahead)
         const qint64 left = deadline.remainingTime();
         const QDeadlineTimer half(left < 0 ? kStarterBoundMs : qMin<qint64>(left / 2, kStarterBoundMs));
         // (Another thread's ask that takes long holds this one back no
@@ -341,14 +345,16 @@ public:
                 ;   // (not asked: a new starter forks the workers)
             else if (!WorkerProcess::SendFrame(m_self.sock, ask, {sv[1]}))
                 goneLocked();
-            else if (!answerLocked(half, value) && !m_gone)
+            else if (!answerLocked(half, value, &handed) && !m_gone)
                 m_late = true;
             lock.unlock();
         }
         ::close(sv[1]);
+        if (handed >= 0)
+            ::close(sv[0]);
         Worker w;
         w.pid = pid_t(value);
-        w.sock = sv[0];
+        w.sock = handed >= 0 ? handed : sv[0];
         w.parent = self;
         if (value > 0)
             w.pidfd = int(::syscall(SYS_pidfd_open, w.pid, 0));
@@ -356,7 +362,7 @@ public:
             // (A worker forked but not to be watched is ended.)
             if (value > 0)
                 ::kill(w.pid, SIGKILL);   // (not reaped yet: the number is its own)
-            ::close(sv[0]);
+            ::close(w.sock);
             if (value > 0)
                 reap(w.pid);
             return Worker();
@@ -408,9 +414,10 @@ private:
     static constexpr int kStarterBoundMs = 30'000;
 
     // The answer to the ask numbered m_seq (answers to earlier asks that
-    // were let go are read past). False when none came within `deadline`;
-    // a starter whose stream ended or broke is gone.
-    bool answerLocked(const QDeadlineTimer& deadline, qint64& value)
+    // were let go are read past), and the descriptor passed with it into
+    // `passed` when asked for (-1: none). False when none came within
+    // `deadline`; a starter whose stream ended or broke is gone.
+    bool answerLocked(const QDeadlineTimer& deadline, qint64& value, int* passed = nullptr)
     {
         for (;;) {
             QByteArray said;
@@ -420,16 +427,20 @@ private:
                     goneLocked();
                 return false;
             }
-            for (int fd : fds)
-                ::close(fd);
             const qsizetype space = said.indexOf(' ');
             bool okSeq = false, okValue = false;
             const qint64 seq = said.left(space).toLongLong(&okSeq);
             value = said.mid(space + 1).toLongLong(&okValue);
             if (space < 0 || !okSeq || !okValue || seq > m_seq) {
+                for (int fd : fds)
+                    ::close(fd);
                 goneLocked();
                 return false;
             }
+            if (seq == m_seq && passed && !fds.isEmpty())
+                *passed = fds.takeFirst();
+            for (int fd : fds)
+                ::close(fd);
             if (seq == m_seq)
                 return true;
         }
@@ -2762,6 +2773,48 @@ int Serve(int argc, char** argv)
     return serveRequests(sock, cpu);
 }
 
+namespace {
+
+// How many workers a starter keeps forked ahead, confined and ready, for
+// the next asks: a page whose bad files end several workers at once has
+// their successors at once.
+constexpr int kForkedAhead = 4;
+
+// Forks a worker serving on `sock` with the limits given; its process id,
+// -1 when none could be forked. The new worker ends with the starter
+// `starter`, limits itself, enters namespaces of its own and confines
+// itself, as one started from nothing does, and never returns here.
+pid_t forkWorker(int sock, qint64 memory, int cpu, pid_t starter)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != starter)
+        ::_exit(0);
+    WorkerProcess::LimitThisWorker(WorkerSandbox::NoMemoryLimit() ? 0 : memory, sock);
+    WorkerSandbox::EnterNamespaces();
+    if (!WorkerSandbox::Confine()) {
+        std::fprintf(stderr, "%s: the worker cannot be confined; it serves no picture.\n", kProgramName);
+        ::_exit(kNotConfinedExit);
+    }
+    const int status = serveRequests(sock, cpu);
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+// Whether something waits to be read on `fd` now.
+bool waiting(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    int r;
+    while ((r = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return r != 0;
+}
+
+}  // namespace
+
 int ServeStarter(int argc, char** argv)
 {
     if (argc < 3)
@@ -2780,14 +2833,49 @@ int ServeStarter(int argc, char** argv)
     if (!sendFrame(control, QByteArray(kReadyWord), -1))
         return 0;
     const pid_t self = ::getpid();
+    // The workers handed to the program: reaped when it says so.
     std::vector<pid_t> children;
+    // The workers forked ahead with the limits of the latest ask, each with
+    // the program's end of its socket, oldest first. One that ended before
+    // it was handed over is reaped here.
+    struct Ahead {
+        pid_t pid;
+        int sock;
+    };
+    std::vector<Ahead> ahead;
+    qint64 aheadMemory = -1;
+    int aheadCpu = -1;
+    const auto dropAhead = [&ahead] {
+        for (const Ahead& a : ahead) {
+            ::kill(a.pid, SIGKILL);
+            ::close(a.sock);
+            while (::waitpid(a.pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        ahead.clear();
+    };
     for (;;) {
+        // Between asks, while none waits: the workers forked ahead.
+        while (aheadMemory >= 0 && int(ahead.size()) < kForkedAhead && !waiting(control)) {
+            int sv[2];
+            if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+                break;
+            const pid_t pid = forkWorker(sv[1], aheadMemory, aheadCpu, self);
+            ::close(sv[1]);
+            if (pid <= 0) {
+                ::close(sv[0]);
+                break;
+            }
+            ahead.push_back({pid, sv[0]});
+        }
         QByteArray payload;
         QList<int> fds;
         if (!WorkerProcess::RecvFrame(control, payload, &fds, QDeadlineTimer(QDeadlineTimer::Forever)))
             return 0;   // the program ended (its workers end with this one)
         // "fork SEQ MEMORY CPU" with the new worker's socket, "reap SEQ PID";
-        // each answered with "SEQ VALUE".
+        // each answered with "SEQ VALUE", a fork's answer with the program's
+        // end of a socket of a worker forked ahead when it is one of those
+        // (the socket passed is then let go).
         const QList<QByteArray> words = payload.split(' ');
         bool ok = words.size() >= 3;
         const qint64 seq = ok ? words.at(1).toLongLong(&ok) : 0;
@@ -2796,28 +2884,36 @@ int ServeStarter(int argc, char** argv)
             const qint64 memory = words.at(2).toLongLong(&okMemory);
             const int cpu = words.at(3).toInt(&okCpu);
             pid_t pid = -1;
-            if (okMemory && okCpu)
-                pid = ::fork();
-            if (pid == 0) {
-                // The new worker: it ends with the starter, limits itself,
-                // enters namespaces of its own and confines itself, as one
-                // started from nothing does.
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (::getppid() != self)
-                    ::_exit(0);
-                const int sock = fds.at(0);
-                WorkerProcess::LimitThisWorker(WorkerSandbox::NoMemoryLimit() ? 0 : memory, sock);
-                WorkerSandbox::EnterNamespaces();
-                if (!WorkerSandbox::Confine()) {
-                    std::fprintf(stderr, "%s: the worker cannot be confined; it serves no picture.\n", kProgramName);
-                    return kNotConfinedExit;
+            int handed = -1;
+            if (okMemory && okCpu && memory >= 0) {
+                if (memory != aheadMemory || cpu != aheadCpu) {
+                    dropAhead();
+                    aheadMemory = memory;
+                    aheadCpu = cpu;
                 }
-                return serveRequests(sock, cpu);
+                while (!ahead.empty() && handed < 0) {
+                    const Ahead a = ahead.front();
+                    ahead.erase(ahead.begin());
+                    pid_t r;
+                    while ((r = ::waitpid(a.pid, nullptr, WNOHANG)) < 0 && errno == EINTR) {
+                    }
+                    if (r == a.pid) {
+                        ::close(a.sock);   // (ended before it was asked for)
+                        continue;
+                    }
+                    pid = a.pid;
+                    handed = a.sock;
+                }
+                if (handed < 0)
+                    pid = forkWorker(fds.at(0), memory, cpu, self);
             }
             ::close(fds.at(0));
             if (pid > 0)
                 children.push_back(pid);
-            if (!sendFrame(control, QByteArray::number(seq) + ' ' + QByteArray::number(pid), -1))
+            const bool sent = sendFrame(control, QByteArray::number(seq) + ' ' + QByteArray::number(pid), handed);
+            if (handed >= 0)
+                ::close(handed);
+            if (!sent)
                 return 0;
             continue;
         }
