@@ -2114,7 +2114,9 @@ void askEach(const Request& request, const QStringList& paths, const std::vector
 
 // How long a file of a batch may take before the batch's files after it are
 // handed to other workers (the file itself keeps its worker and its limits):
-// four times what nine in ten of the latest files of the same question took,
+// four times what nine in ten of the latest files of the same question took
+// (as the bound is counted: without the time their worker waited for a
+// core, which a busy machine would otherwise count twice),
 // within a twentieth of a second and a second, and never more than a quarter
 // of the wall-clock limit. Handing on early costs only a worker more (a fork
 // of the starter); waiting long holds every file after a bad one back, and
@@ -2179,10 +2181,13 @@ private:
 // one it worked on (never read) are asked again together, and that one is
 // asked again on its own after them, where its verdict is found. When no
 // worker takes the exchange, its files are asked one to a call, several at
-// once (askEach). out[i] and done[i] as CallBatch gives, `answered` as
-// askEach.
+// once (askEach). A file let go for want of a place among the workers on
+// slow files is asked once more at the end of the files after it (a sound
+// file that a busy machine made look slow is answered then); let go again
+// (it is among `letGoOnce`), it is asked on its own after every other file.
+// out[i] and done[i] as CallBatch gives, `answered` as askEach.
 void askFiles(const Request& request, const QStringList& paths, const std::vector<qsizetype>& indices, Answer* out,
-              bool* done, const Answered& answered)
+              bool* done, const Answered& answered, const std::vector<qsizetype>& letGoOnce = {})
 {
     QList<int> fds;
     std::vector<qsizetype> asked;
@@ -2230,6 +2235,11 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
         pool.startSpare();
     QElapsedTimer fileTime;
     fileTime.start();
+    // (what the worker waited for a core so far: a file's time is noted
+    // without it, as the bound it sets is counted)
+    qint64 waitedBefore = -1;
+    if (!coreWaitOf(worker.pid, waitedBefore))
+        waitedBefore = -1;
     for (int fd : fds)
         ::close(fd);
     if (!sent) {
@@ -2251,6 +2261,7 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     bool failed = false;
     bool ended = false;   // (the worker ended in the loop)
     bool slow = false;    // (the worker counts as one on a slow file)
+    bool letGo = false;   // (the file was let go for want of a place among those)
     PictureIO::Failure failure = PictureIO::Failure::NoAnswer;   // (None: asked again)
     size_t k = 0;
     for (; k < end; ++k) {
@@ -2263,12 +2274,14 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
             // limits, and the files after it go to other workers; or, when
             // as many slow files as the pool's most are worked on already,
             // it is let go for now (its worker ended, which is no verdict)
-            // and asked again on its own after every other file.
+            // and asked again after the files after it, the second time on
+            // its own after every other file.
             placeGivenBack.emplace();
             if (!pool.setSlow(worker)) {
                 pool.end(worker);
                 ended = true;
                 failed = true;
+                letGo = true;
                 failure = PictureIO::Failure::None;
                 break;
             }
@@ -2281,7 +2294,7 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
                     handedOn = std::thread([&, rest] {
                         const ScopedWallLimit same(fitted.wallMilliseconds);
                         try {
-                            askFiles(fitted, paths, rest, out, done, answered);
+                            askFiles(fitted, paths, rest, out, done, answered, letGoOnce);
                         } catch (...) {
                             // (Out of memory here: the files not reached stay unanswered.)
                         }
@@ -2339,7 +2352,13 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
             }
             break;
         }
-        FileTimes::instance().note(request.op, fileTime.restart());
+        qint64 fileMs = fileTime.restart();
+        qint64 waitedNow = 0;
+        if (waitedBefore >= 0 && coreWaitOf(worker.pid, waitedNow)) {
+            fileMs = qMax<qint64>(0, fileMs - (waitedNow - waitedBefore) / 1'000'000);
+            waitedBefore = waitedNow;
+        }
+        FileTimes::instance().note(request.op, fileMs);
         const qsizetype i = asked[k];
         out[i] = a;
         done[i] = true;
@@ -2384,6 +2403,14 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     // asked again together.
     const qsizetype suspect = asked[k];
     const bool verdict = failure != PictureIO::Failure::None;
+    if (letGo && std::find(letGoOnce.begin(), letGoOnce.end(), suspect) == letGoOnce.end()) {
+        std::vector<qsizetype> again(asked.begin() + qsizetype(k + 1), asked.begin() + qsizetype(end));
+        again.push_back(suspect);
+        std::vector<qsizetype> once = letGoOnce;
+        once.push_back(suspect);
+        askFiles(fitted, paths, again, out, done, answered, once);
+        return;
+    }
     setMark(paths.at(suspect), true);
     if (verdict) {
         out[suspect] = Answer();
@@ -2392,7 +2419,7 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
             answered(suspect);
     }
     askFiles(fitted, paths, std::vector<qsizetype>(asked.begin() + qsizetype(k + 1), asked.begin() + qsizetype(end)),
-             out, done, answered);
+             out, done, answered, letGoOnce);
     if (verdict)
         return;
     // A file whose worker was ended from outside is asked on its own once
