@@ -247,15 +247,15 @@ bool pageRoundedChecked(qint64 n, qint64& rounded)
 
 // The file at `path` opened as the picture routines open it, read from its
 // start by the worker; else -1 with the failure noted (a name that names
-// nothing as missing).
+// nothing as missing; OpenPictureFile notes every other reason itself: a
+// folder as no regular file, a refusal as denied, an I/O error as a read
+// error, none of them to be overwritten here).
 int openPicture(const QString& path)
 {
     bool missing = false;
     const int fd = PictureIO::OpenPictureFile(path, &missing);
     if (fd < 0) {
-        // The opening notes why it failed (denied, not a regular file, a read
-        // error); a read error is noted here only where it noted nothing, so
-        // that it does not hide the more telling cause.
+        // (a read error only where the opening noted nothing of its own)
         if (missing)
             PictureIO::NoteFailure(PictureIO::Failure::Missing);
         else if (PictureIO::LastFailure() == PictureIO::Failure::None || PictureIO::LastFailure() == PictureIO::Failure::Unreadable)
@@ -303,7 +303,10 @@ using Worker = WorkerProcess::Process;
 // with --starter) loads them once, never confined and never handed a
 // picture, and forks each new worker from itself; the new worker limits
 // itself, enters namespaces of its own, confines itself and says it is ready
-// as one started from nothing does. Only the starter may reap its workers,
+// as one started from nothing does. Between asks the starter forks a few
+// workers ahead with the limits of the latest ask, so that the next ones
+// come ready at once (their sockets are handed over with the answer). Only
+// the starter may reap its workers,
 // and it does so when told, after the program saw the worker end through its
 // process descriptor. Its workers end with it; how one of them ended is then
 // not known, and is taken as an end from outside (no verdict). When no
@@ -331,6 +334,7 @@ public:
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
             return Worker();
         qint64 value = -1;
+        int handed = -1;   // (the socket of a worker the starter forked ahead)
         const qint64 left = deadline.remainingTime();
         const QDeadlineTimer half(left < 0 ? kStarterBoundMs : qMin<qint64>(left / 2, kStarterBoundMs));
         // (Another thread's ask that takes long holds this one back no
@@ -344,14 +348,16 @@ public:
                 ;   // (not asked: a new starter forks the workers)
             else if (!WorkerProcess::SendFrame(m_self.sock, ask, {sv[1]}))
                 goneLocked();
-            else if (!answerLocked(half, value) && !m_gone)
+            else if (!answerLocked(half, value, &handed) && !m_gone)
                 m_late = true;
             lock.unlock();
         }
         ::close(sv[1]);
+        if (handed >= 0)
+            ::close(sv[0]);
         Worker w;
         w.pid = pid_t(value);
-        w.sock = sv[0];
+        w.sock = handed >= 0 ? handed : sv[0];
         w.parent = self;
         if (value > 0)
             w.pidfd = int(::syscall(SYS_pidfd_open, w.pid, 0));
@@ -359,7 +365,7 @@ public:
             // (A worker forked but not to be watched is ended.)
             if (value > 0)
                 ::kill(w.pid, SIGKILL);   // (not reaped yet: the number is its own)
-            ::close(sv[0]);
+            ::close(w.sock);
             if (value > 0)
                 reap(w.pid);
             return Worker();
@@ -411,9 +417,10 @@ private:
     static constexpr int kStarterBoundMs = 30'000;
 
     // The answer to the ask numbered m_seq (answers to earlier asks that
-    // were let go are read past). False when none came within `deadline`;
-    // a starter whose stream ended or broke is gone.
-    bool answerLocked(const QDeadlineTimer& deadline, qint64& value)
+    // were let go are read past), and the descriptor passed with it into
+    // `passed` when asked for (-1: none). False when none came within
+    // `deadline`; a starter whose stream ended or broke is gone.
+    bool answerLocked(const QDeadlineTimer& deadline, qint64& value, int* passed = nullptr)
     {
         for (;;) {
             QByteArray said;
@@ -423,16 +430,20 @@ private:
                     goneLocked();
                 return false;
             }
-            for (int fd : fds)
-                ::close(fd);
             const qsizetype space = said.indexOf(' ');
             bool okSeq = false, okValue = false;
             const qint64 seq = said.left(space).toLongLong(&okSeq);
             value = said.mid(space + 1).toLongLong(&okValue);
             if (space < 0 || !okSeq || !okValue || seq > m_seq) {
+                for (int fd : fds)
+                    ::close(fd);
                 goneLocked();
                 return false;
             }
+            if (seq == m_seq && passed && !fds.isEmpty())
+                *passed = fds.takeFirst();
+            for (int fd : fds)
+                ::close(fd);
             if (seq == m_seq)
                 return true;
         }
@@ -551,6 +562,15 @@ struct Starters {
                                                                                            : -1;
     }
 };
+
+// Under the workers' test switch, ZOMELEKALTO_PICTURE_WORKER_NO_STARTER=1
+// starts every new worker from nothing (read at each start: a benchmark
+// compares the two ways in one run).
+bool startersOff()
+{
+    return qEnvironmentVariableIntValue("ZOMELEKALTO_PICTURE_WORKER_TESTING") == 1
+           && qEnvironmentVariableIntValue("ZOMELEKALTO_PICTURE_WORKER_NO_STARTER") == 1;
+}
 
 class Pool {
 public:
@@ -783,8 +803,9 @@ private:
             return Worker();
         const QByteArray path = QFile::encodeName(program);
         Worker w;
-        if (const std::shared_ptr<Starter> starter = Starters::instance().forProgram(path, deadline))
-            w = starter->fork(limits, deadline, starter);
+        if (!startersOff())
+            if (const std::shared_ptr<Starter> starter = Starters::instance().forProgram(path, deadline))
+                w = starter->fork(limits, deadline, starter);
         if (!w.valid())
             w = WorkerProcess::Spawn(path,
                                      {QByteArrayLiteral("--serve"), QByteArray::number(kSocketFd),
@@ -2096,7 +2117,9 @@ void askEach(const Request& request, const QStringList& paths, const std::vector
 
 // How long a file of a batch may take before the batch's files after it are
 // handed to other workers (the file itself keeps its worker and its limits):
-// four times what nine in ten of the latest files of the same question took,
+// four times what nine in ten of the latest files of the same question took
+// (as the bound is counted: without the time their worker waited for a
+// core, which a busy machine would otherwise count twice),
 // within a twentieth of a second and a second, and never more than a quarter
 // of the wall-clock limit. Handing on early costs only a worker more (a fork
 // of the starter); waiting long holds every file after a bad one back, and
@@ -2161,10 +2184,13 @@ private:
 // one it worked on (never read) are asked again together, and that one is
 // asked again on its own after them, where its verdict is found. When no
 // worker takes the exchange, its files are asked one to a call, several at
-// once (askEach). out[i] and done[i] as CallBatch gives, `answered` as
-// askEach.
+// once (askEach). A file let go for want of a place among the workers on
+// slow files is asked once more at the end of the files after it (a sound
+// file that a busy machine made look slow is answered then); let go again
+// (it is among `letGoOnce`), it is asked on its own after every other file.
+// out[i] and done[i] as CallBatch gives, `answered` as askEach.
 void askFiles(const Request& request, const QStringList& paths, const std::vector<qsizetype>& indices, Answer* out,
-              bool* done, const Answered& answered)
+              bool* done, const Answered& answered, const std::vector<qsizetype>& letGoOnce = {})
 {
     QList<int> fds;
     std::vector<qsizetype> asked;
@@ -2212,6 +2238,11 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
         pool.startSpare();
     QElapsedTimer fileTime;
     fileTime.start();
+    // (what the worker waited for a core so far: a file's time is noted
+    // without it, as the bound it sets is counted)
+    qint64 waitedBefore = -1;
+    if (!coreWaitOf(worker.pid, waitedBefore))
+        waitedBefore = -1;
     for (int fd : fds)
         ::close(fd);
     if (!sent) {
@@ -2233,6 +2264,7 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     bool failed = false;
     bool ended = false;   // (the worker ended in the loop)
     bool slow = false;    // (the worker counts as one on a slow file)
+    bool letGo = false;   // (the file was let go for want of a place among those)
     PictureIO::Failure failure = PictureIO::Failure::NoAnswer;   // (None: asked again)
     size_t k = 0;
     for (; k < end; ++k) {
@@ -2245,12 +2277,14 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
             // limits, and the files after it go to other workers; or, when
             // as many slow files as the pool's most are worked on already,
             // it is let go for now (its worker ended, which is no verdict)
-            // and asked again on its own after every other file.
+            // and asked again after the files after it, the second time on
+            // its own after every other file.
             placeGivenBack.emplace();
             if (!pool.setSlow(worker)) {
                 pool.end(worker);
                 ended = true;
                 failed = true;
+                letGo = true;
                 failure = PictureIO::Failure::None;
                 break;
             }
@@ -2263,7 +2297,7 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
                     handedOn = std::thread([&, rest] {
                         const ScopedWallLimit same(fitted.wallMilliseconds);
                         try {
-                            askFiles(fitted, paths, rest, out, done, answered);
+                            askFiles(fitted, paths, rest, out, done, answered, letGoOnce);
                         } catch (...) {
                             // (Out of memory here: the files not reached stay unanswered.)
                         }
@@ -2321,7 +2355,13 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
             }
             break;
         }
-        FileTimes::instance().note(request.op, fileTime.restart());
+        qint64 fileMs = fileTime.restart();
+        qint64 waitedNow = 0;
+        if (waitedBefore >= 0 && coreWaitOf(worker.pid, waitedNow)) {
+            fileMs = qMax<qint64>(0, fileMs - (waitedNow - waitedBefore) / 1'000'000);
+            waitedBefore = waitedNow;
+        }
+        FileTimes::instance().note(request.op, fileMs);
         const qsizetype i = asked[k];
         out[i] = a;
         done[i] = true;
@@ -2366,6 +2406,14 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     // asked again together.
     const qsizetype suspect = asked[k];
     const bool verdict = failure != PictureIO::Failure::None;
+    if (letGo && std::find(letGoOnce.begin(), letGoOnce.end(), suspect) == letGoOnce.end()) {
+        std::vector<qsizetype> again(asked.begin() + qsizetype(k + 1), asked.begin() + qsizetype(end));
+        again.push_back(suspect);
+        std::vector<qsizetype> once = letGoOnce;
+        once.push_back(suspect);
+        askFiles(fitted, paths, again, out, done, answered, once);
+        return;
+    }
     setMark(paths.at(suspect), true);
     if (verdict) {
         out[suspect] = Answer();
@@ -2374,7 +2422,7 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
             answered(suspect);
     }
     askFiles(fitted, paths, std::vector<qsizetype>(asked.begin() + qsizetype(k + 1), asked.begin() + qsizetype(end)),
-             out, done, answered);
+             out, done, answered, letGoOnce);
     if (verdict)
         return;
     // A file whose worker was ended from outside is asked on its own once
@@ -2755,6 +2803,48 @@ int Serve(int argc, char** argv)
     return serveRequests(sock, cpu);
 }
 
+namespace {
+
+// How many workers a starter keeps forked ahead, confined and ready, for
+// the next asks: a page whose bad files end several workers at once has
+// their successors at once.
+constexpr int kForkedAhead = 4;
+
+// Forks a worker serving on `sock` with the limits given; its process id,
+// -1 when none could be forked. The new worker ends with the starter
+// `starter`, limits itself, enters namespaces of its own and confines
+// itself, as one started from nothing does, and never returns here.
+pid_t forkWorker(int sock, qint64 memory, int cpu, pid_t starter)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != starter)
+        ::_exit(0);
+    WorkerProcess::LimitThisWorker(WorkerSandbox::NoMemoryLimit() ? 0 : memory, sock);
+    WorkerSandbox::EnterNamespaces();
+    if (!WorkerSandbox::Confine()) {
+        std::fprintf(stderr, "%s: the worker cannot be confined; it serves no picture.\n", kProgramName);
+        ::_exit(kNotConfinedExit);
+    }
+    const int status = serveRequests(sock, cpu);
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+// Whether something waits to be read on `fd` now.
+bool waiting(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    int r;
+    while ((r = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return r != 0;
+}
+
+}  // namespace
+
 int ServeStarter(int argc, char** argv)
 {
     if (argc < 3)
@@ -2773,14 +2863,49 @@ int ServeStarter(int argc, char** argv)
     if (!sendFrame(control, QByteArray(kReadyWord), -1))
         return 0;
     const pid_t self = ::getpid();
+    // The workers handed to the program: reaped when it says so.
     std::vector<pid_t> children;
+    // The workers forked ahead with the limits of the latest ask, each with
+    // the program's end of its socket, oldest first. One that ended before
+    // it was handed over is reaped here.
+    struct Ahead {
+        pid_t pid;
+        int sock;
+    };
+    std::vector<Ahead> ahead;
+    qint64 aheadMemory = -1;
+    int aheadCpu = -1;
+    const auto dropAhead = [&ahead] {
+        for (const Ahead& a : ahead) {
+            ::kill(a.pid, SIGKILL);
+            ::close(a.sock);
+            while (::waitpid(a.pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        ahead.clear();
+    };
     for (;;) {
+        // Between asks, while none waits: the workers forked ahead.
+        while (aheadMemory >= 0 && int(ahead.size()) < kForkedAhead && !waiting(control)) {
+            int sv[2];
+            if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+                break;
+            const pid_t pid = forkWorker(sv[1], aheadMemory, aheadCpu, self);
+            ::close(sv[1]);
+            if (pid <= 0) {
+                ::close(sv[0]);
+                break;
+            }
+            ahead.push_back({pid, sv[0]});
+        }
         QByteArray payload;
         QList<int> fds;
         if (!WorkerProcess::RecvFrame(control, payload, &fds, QDeadlineTimer(QDeadlineTimer::Forever)))
             return 0;   // the program ended (its workers end with this one)
         // "fork SEQ MEMORY CPU" with the new worker's socket, "reap SEQ PID";
-        // each answered with "SEQ VALUE".
+        // each answered with "SEQ VALUE", a fork's answer with the program's
+        // end of a socket of a worker forked ahead when it is one of those
+        // (the socket passed is then let go).
         const QList<QByteArray> words = payload.split(' ');
         bool ok = words.size() >= 3;
         const qint64 seq = ok ? words.at(1).toLongLong(&ok) : 0;
@@ -2789,28 +2914,36 @@ int ServeStarter(int argc, char** argv)
             const qint64 memory = words.at(2).toLongLong(&okMemory);
             const int cpu = words.at(3).toInt(&okCpu);
             pid_t pid = -1;
-            if (okMemory && okCpu)
-                pid = ::fork();
-            if (pid == 0) {
-                // The new worker: it ends with the starter, limits itself,
-                // enters namespaces of its own and confines itself, as one
-                // started from nothing does.
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (::getppid() != self)
-                    ::_exit(0);
-                const int sock = fds.at(0);
-                WorkerProcess::LimitThisWorker(WorkerSandbox::NoMemoryLimit() ? 0 : memory, sock);
-                WorkerSandbox::EnterNamespaces();
-                if (!WorkerSandbox::Confine()) {
-                    std::fprintf(stderr, "%s: the worker cannot be confined; it serves no picture.\n", kProgramName);
-                    return kNotConfinedExit;
+            int handed = -1;
+            if (okMemory && okCpu && memory >= 0) {
+                if (memory != aheadMemory || cpu != aheadCpu) {
+                    dropAhead();
+                    aheadMemory = memory;
+                    aheadCpu = cpu;
                 }
-                return serveRequests(sock, cpu);
+                while (!ahead.empty() && handed < 0) {
+                    const Ahead a = ahead.front();
+                    ahead.erase(ahead.begin());
+                    pid_t r;
+                    while ((r = ::waitpid(a.pid, nullptr, WNOHANG)) < 0 && errno == EINTR) {
+                    }
+                    if (r == a.pid) {
+                        ::close(a.sock);   // (ended before it was asked for)
+                        continue;
+                    }
+                    pid = a.pid;
+                    handed = a.sock;
+                }
+                if (handed < 0)
+                    pid = forkWorker(fds.at(0), memory, cpu, self);
             }
             ::close(fds.at(0));
             if (pid > 0)
                 children.push_back(pid);
-            if (!sendFrame(control, QByteArray::number(seq) + ' ' + QByteArray::number(pid), -1))
+            const bool sent = sendFrame(control, QByteArray::number(seq) + ' ' + QByteArray::number(pid), handed);
+            if (handed >= 0)
+                ::close(handed);
+            if (!sent)
                 return 0;
             continue;
         }

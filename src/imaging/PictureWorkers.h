@@ -90,8 +90,9 @@ int Serve(int argc, char** argv);
 
 // The helper program as a starter: argv[1] "--starter", the socket's
 // descriptor. It loads what decoding needs once and forks each new worker
-// from itself (the pool asks it), reaping them when told; it ends when the
-// program closes the socket, and its workers end with it.
+// from itself (the pool asks it; a few are forked ahead, confined and ready
+// for the next asks), reaping them when told; it ends when the program
+// closes the socket, and its workers end with it.
 int ServeStarter(int argc, char** argv);
 
 // The starter the pool forks its workers from now (its process id; -1: none
