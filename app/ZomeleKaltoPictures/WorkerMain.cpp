@@ -1,6 +1,7 @@
 #include "WorkerMain.h"
 
 #include "Confinement.h"
+#include "Serving.h"
 #include "imaging/PictureWorkers.h"
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 // program and the confinement meet a worker that misbehaves. The helper
 // program the programs ship holds none of this.
 #include "WorkerMain.h"
+#include "Serving.h"
 #include "imaging/PictureWorkers.h"
 
 #include <QBuffer>
