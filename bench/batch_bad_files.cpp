@@ -265,6 +265,7 @@ Figures RunBad(const char* kind, int bad, const QStringList& thumbs, const QTemp
 int main(int argc, char** argv)
 {
     qputenv("ZOMELEKALTO_PICTURE_WORKER_TESTING", "1");   // the bad files' faults
+    qputenv("ZOMELEKALTO_PICTURE_WORKER", ZK_TEST_PICTURE_WORKER);   // the worker that fakes them
     QCoreApplication app(argc, argv);
     if (PictureWorkers::ProgramPath().isEmpty()) {
         std::fprintf(stderr, "no picture worker beside the benchmark\n");
