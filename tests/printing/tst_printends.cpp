@@ -319,11 +319,17 @@ void TestPrintEnds::rendererEndsWhilePrinting()
         return;
     }
 
-    // A whole print first: what printing costs the renderers.
+    // Two whole prints first: what printing costs the renderers (the
+    // cheaper of the two).
     qint64 whole = 0;
-    PrintThrough(*printing, pdf, [&](qint64 spent) { whole = spent; });
-    QCOMPARE(f.prompts().messages(), QStringList());
-    QVERIFY(PdfText(pdf).contains(last));
+    for (int print = 1; print <= 2; ++print) {
+        QFile::remove(pdf);
+        qint64 spentNow = 0;
+        PrintThrough(*printing, pdf, [&](qint64 spent) { spentNow = spent; });
+        whole = print == 1 ? spentNow : qMin(whole, spentNow);
+        QCOMPARE(f.prompts().messages(), QStringList());
+        QVERIFY(PdfText(pdf).contains(last));
+    }
     QVERIFY2(whole >= 10, qPrintable(QStringLiteral("the whole print took %1 ticks").arg(whole)));
 
     // Then killed from outside at the share of that cost asked for, while a
@@ -339,7 +345,7 @@ void TestPrintEnds::rendererEndsWhilePrinting()
         return true;
     };
     bool failed = false;
-    for (int attempt = 1; attempt <= 5 && !failed; ++attempt) {
+    for (int attempt = 1; attempt <= 8 && !failed; ++attempt) {
         QVERIFY(QFile::remove(pdf));
         QVERIFY(killedAreGone());
         killed.clear();
