@@ -32,6 +32,15 @@
 // (its process id and start time are checked right before). At most two
 // renderer processes serve all views together.
 //
+// A page is printed as the PDF document its renderer makes of it. While a
+// renderer prints, nothing asks it for an answer (a key, a click, a script
+// of a view it serves wait until it printed): a print has a bound of its own,
+// past which the renderer is ended. A renderer's end while it prints (by that
+// bound, the memory bound, a crash or a kill from outside) only fails the
+// print, at once: the engine hands nothing over for it. No renderer is ended
+// before it took up a print asked of it (the engine cannot lose it then), and
+// a page the engine may still hand a document to is not deleted.
+//
 // Esc and the window's access keys reach the window while a page has the
 // focus.
 #include <QByteArray>
@@ -47,7 +56,7 @@
 
 class QLabel;
 class QPageLayout;
-class QPrinter;
+class QPageRanges;
 class QStackedWidget;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -80,6 +89,10 @@ QWebEngineProfile* Profile();
 // The renderer processes that hold a view's page now (their process ids).
 QList<qint64> RendererPids();
 
+// The pages their renderers are printing now (the print taken up, its PDF
+// document not handed over yet).
+int PagesPrinting();
+
 // When the process `pid` started (clock ticks after boot; 0: no such process).
 quint64 ProcessStartTime(qint64 pid);
 // Whether `pid` is a renderer of this program's engine that started at
@@ -106,6 +119,14 @@ QString TooLargeSentence();
 QString UnreadableSentence();
 QString UnansweredSentence();
 QString NoRendererSentence();
+
+// Why a page was not printed (each ends the sentence the user is told).
+QString NotShownToPrint();          // no page shows (it is loading, or a sentence is in its place)
+QString PrintingAlready();          // the page is being printed already
+QString UnansweredBeforePrint();    // its renderer did not answer before the print
+QString EndedWhilePrinting();       // its renderer ended (crashed, was killed) while it printed
+QString MemoryWhilePrinting();      // its renderer passed the memory bound while it printed
+QString SlowPrint();                // the print took longer than its bound
 
 // What a page's text is.
 enum class Kind { Html, Markdown, PlainText };
@@ -183,11 +204,22 @@ public:
     // gets `answered` false, as when the renderer ends meanwhile.
     void askPage(const QString& script, std::function<void(const QVariant& value, bool answered)> done);
 
-    // Prints the page on show to `printer`; `done` is called with whether it
-    // printed (a page not shown prints nothing: false).
-    void print(QPrinter* printer, std::function<void(bool)> done);
-    // The page on show as a PDF document, to `done` (empty on failure).
-    void printToPdf(const QPageLayout& layout, std::function<void(const QByteArray&)> done);
+    // The page on show as a PDF document of `layout`'s sheets (those of
+    // `ranges`; all when empty), handed to `done` on the window thread, never
+    // from within this call; on failure the document is empty and `failure`
+    // says why (see NotShownToPrint and the rest). The renderer is asked
+    // first (one that does not answer within the answer bound is ended, and
+    // nothing prints). A print taking longer than `boundMilliseconds` ends
+    // the renderer. The page prints on when the view is deleted meanwhile.
+    void printToPdf(const QPageLayout& layout, const QPageRanges& ranges, int boundMilliseconds,
+                    std::function<void(const QByteArray& pdf, const QString& failure)> done);
+
+    // Ends the renderer of this view's page (when it is still the one the
+    // view holds: its process id and start time are checked right before)
+    // and says `sentence` in the page's place at once; the next page goes to
+    // a new renderer. Not called from within a signal or a callback of the
+    // engine (a queued call is).
+    void endRenderer(const QString& sentence);
 
 signals:
     // The page given last has been laid out and painted.
@@ -201,6 +233,7 @@ private:
     friend class OutsideWebPage;
     friend class RendererWatch;
     friend class PageKeys;
+    friend class PrintDesk;
     // A renderer as this view knows it: its process id and when it started.
     struct Renderer {
         qint64 pid = 0;
@@ -212,11 +245,6 @@ private:
     void loadFinished(bool ok);
     void rendererStarted(qint64 pid);
     void rendererEnded(int status);
-    // Ends the renderer of this view's page (when it is still the one the
-    // view holds) and says `sentence` in the page's place at once, without
-    // waiting for the engine to tell the end; the next page goes to a new
-    // renderer. Not called from within a signal of the engine's page.
-    void endRenderer(const QString& sentence);
     // Puts a new page of the engine in the place of the one whose renderer
     // is about to be ended, and lets that one go.
     void renewPage();
@@ -230,6 +258,9 @@ private:
     void askRenderer(std::function<void(bool)> then = {});
     void rendererAnswered(bool answered);
     void notAnswered();
+    // The renderer of this view's page printed what it owed: an ask held
+    // back meanwhile is made now.
+    void printsEnded();
     void forgetEntry();
     void ensureEngine();
     void applyUserStyleSheet();
@@ -244,6 +275,7 @@ private:
     Renderer m_asked;        // the renderer an answer is due from
     quint64 m_askSerial = 0;
     QList<std::function<void(bool)>> m_whenAnswered;
+    bool m_askHeld = false;     // an ask waits until the renderer printed
     bool m_noRenderer = false;  // the engine could not start a renderer for this view's page
     int m_inPageSignal = 0;     // > 0 while a handler of a signal of the engine's page runs
 

@@ -6,6 +6,7 @@
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkPool.h"
 #include "imaging/WorkerProcess.h"
+#include "imaging/WorkerProtocol.h"
 #include "imaging/WorkerSandbox.h"
 #include "imaging/cGDIP.h"
 
@@ -57,6 +58,8 @@
 #include <netinet/in.h>
 
 namespace PictureWorkers {
+
+using namespace Protocol;
 
 namespace {
 
@@ -117,147 +120,23 @@ thread_local bool t_askingLast = false;
 // takes then fills.
 thread_local bool t_slowPlace = false;
 
-// What an answer may hold: the worker is not trusted with the program's
-// memory, so every count it sends is bounded before anything is reserved.
-constexpr qsizetype kMaxColors = 256;             // a colour table (none is taken, see headIsSound)
-constexpr qsizetype kMaxDelays = 100'000;         // an animation's frames
-constexpr qsizetype kMaxFormatBytes = 64;         // a format's name
-// A colour profile: a JPEG holds at most 255 segments of 65,519 bytes
-// (about 16 MB), a PNG's within its ancillary bound; twice that covers any.
-constexpr qsizetype kMaxProfileBytes = 32 * 1024 * 1024;
-// Bytes a picture's rows may hold past its pixels.
-constexpr qint64 kMaxRowPadding = 64;
-// Pictures of one answer to a request this file does not know the count of.
-constexpr int kMaxAnswerImages = 64;
-// Sizes one request may ask a picture to be fitted to.
-constexpr qsizetype kMaxTargets = kMaxAnswerImages;
-// The seals an answer's memory file carries: nobody may change its size or
-// its bytes once the program has checked them.
-constexpr int kAnswerSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
-
-// The descriptor number the worker finds its socket under (any but 0-2).
-constexpr int kSocketFd = 100;
-
-bool sendFrame(int sock, const QByteArray& payload, int passFd)
-{
-    return WorkerProcess::SendFrame(sock, payload, passFd >= 0 ? QList<int>{passFd} : QList<int>{});
-}
-
-// Receives a frame and at most one descriptor passed with it (-1 when none).
-bool recvFrame(int sock, QByteArray& payload, int* fd, const QDeadlineTimer& deadline)
-{
-    QList<int> fds;
-    const bool got = WorkerProcess::RecvFrame(sock, payload, fd ? &fds : nullptr, deadline);
-    if (fd)
-        *fd = fds.isEmpty() ? -1 : fds.takeFirst();
-    for (int extra : fds)
-        ::close(extra);
-    return got;
-}
-
-QByteArray encodeRequest(const Request& r)
-{
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s << quint32(r.op) << r.targets << r.region << r.format << qint32(r.number);
-    return out;
-}
-
-// Reads a byte array of at most `most` bytes (as QDataStream writes one).
-bool readBytes(QDataStream& s, QByteArray& out, qsizetype most)
-{
-    quint32 n = 0;
-    s >> n;
-    out.clear();
-    if (s.status() != QDataStream::Ok)
-        return false;
-    if (n == 0xFFFFFFFFu)   // a null array
-        return true;
-    if (qint64(n) > qint64(most) || qint64(n) > s.device()->bytesAvailable())
-        return false;
-    out.resize(qsizetype(n));
-    return s.readRawData(out.data(), int(n)) == int(n);
-}
-
-// Reads a list of values `bytes` long each of at most `most` entries (as
-// QDataStream writes one), its count checked before anything is reserved
-// for it.
-template <typename T>
-bool readList(QDataStream& s, QList<T>& out, qsizetype most, int bytes = sizeof(T))
-{
-    quint32 n = 0;
-    s >> n;
-    out.clear();
-    if (s.status() != QDataStream::Ok || qint64(n) > qint64(most) || qint64(n) * bytes > s.device()->bytesAvailable())
-        return false;
-    out.reserve(qsizetype(n));
-    for (quint32 i = 0; i < n; ++i) {
-        T v{};
-        s >> v;
-        out.append(v);
-    }
-    return s.status() == QDataStream::Ok;
-}
-
-// A request as the program sends it; false for one past the bounds a
-// request keeps (its counts are checked before anything is reserved).
-bool decodeRequest(const QByteArray& in, Request& r)
-{
-    QDataStream s(in);
-    quint32 op = 0;
-    qint32 number = 0;
-    s >> op;
-    if (!readList(s, r.targets, kMaxTargets, 8))
-        return false;
-    s >> r.region;
-    if (!readBytes(s, r.format, kMaxFormatBytes))
-        return false;
-    s >> number;
-    r.op = Op(op);
-    r.number = number;
-    return s.status() == QDataStream::Ok && s.atEnd();
-}
-
-// What travels of a picture besides its pixels.
-struct ImageHead {
-    qint32 width = 0, height = 0, format = 0;
-    qint64 bytesPerLine = 0, offset = 0, bytes = 0;
-    qint32 dpmX = 0, dpmY = 0;
-    QList<QRgb> colors;
-    QByteArray profile;
-};
-
-qint64 pageRounded(qint64 n)
-{
-    const qint64 page = ::sysconf(_SC_PAGESIZE);
-    return (n + page - 1) / page * page;
-}
-
-// `n` rounded up to whole pages, false when that passes qint64.
-bool pageRoundedChecked(qint64 n, qint64& rounded)
-{
-    const qint64 page = ::sysconf(_SC_PAGESIZE);
-    qint64 up = 0;
-    if (n < 0 || page <= 0 || __builtin_add_overflow(n, page - 1, &up))
-        return false;
-    rounded = up / page * page;
-    return true;
-}
-
 // ---- Opening what is handed to a worker ---------------------------------
 
 // The file at `path` opened as the picture routines open it, read from its
 // start by the worker; else -1 with the failure noted (a name that names
-// nothing as missing).
+// nothing as missing; OpenPictureFile notes every other reason itself: a
+// folder as no regular file, a refusal as denied, an I/O error as a read
+// error, none of them to be overwritten here).
 int openPicture(const QString& path)
 {
     bool missing = false;
     const int fd = PictureIO::OpenPictureFile(path, &missing);
     if (fd < 0) {
+        // (a read error only where the opening noted nothing of its own)
         if (missing)
             PictureIO::NoteFailure(PictureIO::Failure::Missing);
-        else if (PictureIO::LastFailure() == PictureIO::Failure::None)
-            PictureIO::NoteFailure(PictureIO::Failure::ReadError);   // (unless noted more tellingly: a read error overrides)
+        else if (PictureIO::LastFailure() == PictureIO::Failure::None || PictureIO::LastFailure() == PictureIO::Failure::Unreadable)
+            PictureIO::NoteFailure(PictureIO::Failure::ReadError);
         return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -301,7 +180,10 @@ using Worker = WorkerProcess::Process;
 // with --starter) loads them once, never confined and never handed a
 // picture, and forks each new worker from itself; the new worker limits
 // itself, enters namespaces of its own, confines itself and says it is ready
-// as one started from nothing does. Only the starter may reap its workers,
+// as one started from nothing does. Between asks the starter forks a few
+// workers ahead with the limits of the latest ask, so that the next ones
+// come ready at once (their sockets are handed over with the answer). Only
+// the starter may reap its workers,
 // and it does so when told, after the program saw the worker end through its
 // process descriptor. Its workers end with it; how one of them ended is then
 // not known, and is taken as an end from outside (no verdict). When no
@@ -329,6 +211,7 @@ public:
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
             return Worker();
         qint64 value = -1;
+        int handed = -1;   // (the socket of a worker the starter forked ahead)
         const qint64 left = deadline.remainingTime();
         const QDeadlineTimer half(left < 0 ? kStarterBoundMs : qMin<qint64>(left / 2, kStarterBoundMs));
         // (Another thread's ask that takes long holds this one back no
@@ -342,14 +225,16 @@ public:
                 ;   // (not asked: a new starter forks the workers)
             else if (!WorkerProcess::SendFrame(m_self.sock, ask, {sv[1]}))
                 goneLocked();
-            else if (!answerLocked(half, value) && !m_gone)
+            else if (!answerLocked(half, value, &handed) && !m_gone)
                 m_late = true;
             lock.unlock();
         }
         ::close(sv[1]);
+        if (handed >= 0)
+            ::close(sv[0]);
         Worker w;
         w.pid = pid_t(value);
-        w.sock = sv[0];
+        w.sock = handed >= 0 ? handed : sv[0];
         w.parent = self;
         if (value > 0)
             w.pidfd = int(::syscall(SYS_pidfd_open, w.pid, 0));
@@ -357,7 +242,7 @@ public:
             // (A worker forked but not to be watched is ended.)
             if (value > 0)
                 ::kill(w.pid, SIGKILL);   // (not reaped yet: the number is its own)
-            ::close(sv[0]);
+            ::close(w.sock);
             if (value > 0)
                 reap(w.pid);
             return Worker();
@@ -409,9 +294,10 @@ private:
     static constexpr int kStarterBoundMs = 30'000;
 
     // The answer to the ask numbered m_seq (answers to earlier asks that
-    // were let go are read past). False when none came within `deadline`;
-    // a starter whose stream ended or broke is gone.
-    bool answerLocked(const QDeadlineTimer& deadline, qint64& value)
+    // were let go are read past), and the descriptor passed with it into
+    // `passed` when asked for (-1: none). False when none came within
+    // `deadline`; a starter whose stream ended or broke is gone.
+    bool answerLocked(const QDeadlineTimer& deadline, qint64& value, int* passed = nullptr)
     {
         for (;;) {
             QByteArray said;
@@ -421,16 +307,20 @@ private:
                     goneLocked();
                 return false;
             }
-            for (int fd : fds)
-                ::close(fd);
             const qsizetype space = said.indexOf(' ');
             bool okSeq = false, okValue = false;
             const qint64 seq = said.left(space).toLongLong(&okSeq);
             value = said.mid(space + 1).toLongLong(&okValue);
             if (space < 0 || !okSeq || !okValue || seq > m_seq) {
+                for (int fd : fds)
+                    ::close(fd);
                 goneLocked();
                 return false;
             }
+            if (seq == m_seq && passed && !fds.isEmpty())
+                *passed = fds.takeFirst();
+            for (int fd : fds)
+                ::close(fd);
             if (seq == m_seq)
                 return true;
         }
@@ -549,6 +439,15 @@ struct Starters {
                                                                                            : -1;
     }
 };
+
+// Under the workers' test switch, ZOMELEKALTO_PICTURE_WORKER_NO_STARTER=1
+// starts every new worker from nothing (read at each start: a benchmark
+// compares the two ways in one run).
+bool startersOff()
+{
+    return qEnvironmentVariableIntValue("ZOMELEKALTO_PICTURE_WORKER_TESTING") == 1
+           && qEnvironmentVariableIntValue("ZOMELEKALTO_PICTURE_WORKER_NO_STARTER") == 1;
+}
 
 class Pool {
 public:
@@ -781,8 +680,9 @@ private:
             return Worker();
         const QByteArray path = QFile::encodeName(program);
         Worker w;
-        if (const std::shared_ptr<Starter> starter = Starters::instance().forProgram(path, deadline))
-            w = starter->fork(limits, deadline, starter);
+        if (!startersOff())
+            if (const std::shared_ptr<Starter> starter = Starters::instance().forProgram(path, deadline))
+                w = starter->fork(limits, deadline, starter);
         if (!w.valid())
             w = WorkerProcess::Spawn(path,
                                      {QByteArrayLiteral("--serve"), QByteArray::number(kSocketFd),
@@ -1011,16 +911,6 @@ Ending endingOf(int status)
     return Ending::Crash;
 }
 
-// Whether `format` is a paletted one (1 or 8 bits a pixel).
-bool paletted(int format)
-{
-    return format == int(QImage::Format_Indexed8) || format == int(QImage::Format_Mono)
-           || format == int(QImage::Format_MonoLSB);
-}
-
-// How a worker that cannot confine itself ends, before it says it is ready.
-constexpr int kNotConfinedExit = 5;
-
 // Whether a picture's head describes pixels the program can map and read
 // safely: 32-bit pixels (or, with `palettes`, paletted ones with their
 // colours), a size within the pixel limit, rows long enough
@@ -1128,469 +1018,6 @@ bool mapImages(int fd, const QList<ImageHead>& heads, bool palettes, QList<QImag
     return true;
 }
 
-// ---- The worker's side ----------------------------------------------------
-
-bool testing()
-{
-    static const bool on = qEnvironmentVariableIntValue("ZOMELEKALTO_PICTURE_WORKER_TESTING") == 1;
-    return on;
-}
-
-// The request's file `fd` replaced by a sound picture: what a test sees when
-// a call the worker's confinement should refuse went through.
-void answerWithPicture(int fd)
-{
-    QImage image(6, 4, QImage::Format_RGB32);
-    image.fill(qRgb(20, 140, 220));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    const int picture = image.save(&buffer, "PNG") ? memoryFileOf(png) : -1;
-    if (picture >= 0) {
-        ::dup2(picture, fd);
-        ::close(picture);
-    }
-}
-
-// Whether the call a test names ("try:WHAT[:ARGUMENT]") went through: a
-// descriptor's owner set to the process ARGUMENT, its signal set, O_ASYNC set
-// on it, the three together with a write that would signal ARGUMENT, memory
-// made executable by mapping or by protection, the facts of the file ARGUMENT
-// had by its name; or its flags read (which the worker may do).
-bool triedAndWent(const char* what)
-{
-    const char* colon = std::strchr(what, ':');
-    const int argumentAt = colon ? int(colon - what) + 1 : int(std::strlen(what));
-    const QByteArray name(what, colon ? argumentAt - 1 : argumentAt);
-    const char* argument = what + argumentAt;
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0)
-        return false;
-    const auto closePipe = qScopeGuard([&pipe] {
-        ::close(pipe[0]);
-        ::close(pipe[1]);
-    });
-    const pid_t other = pid_t(std::atoi(argument));
-    if (name == "flags")
-        return ::fcntl(pipe[0], F_GETFL) >= 0;
-    if (name == "owner")
-        return ::fcntl(pipe[0], F_SETOWN, other) == 0;
-    if (name == "owner-ex") {
-        f_owner_ex owner{F_OWNER_PID, other};
-        return ::fcntl(pipe[0], F_SETOWN_EX, &owner) == 0;
-    }
-    if (name == "signal")
-        return ::fcntl(pipe[0], F_SETSIG, SIGKILL) == 0;
-    if (name == "async")
-        return ::fcntl(pipe[0], F_SETFL, O_ASYNC | O_NONBLOCK) == 0 && (::fcntl(pipe[0], F_GETFL) & O_ASYNC) != 0;
-    if (name == "kill") {
-        const bool set = ::fcntl(pipe[0], F_SETOWN, other) == 0 && ::fcntl(pipe[0], F_SETSIG, SIGKILL) == 0
-                         && ::fcntl(pipe[0], F_SETFL, O_ASYNC | O_NONBLOCK) == 0;
-        return ::write(pipe[1], "k", 1) == 1 && set;
-    }
-    if (name == "map-exec") {
-        void* p = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            return false;
-        ::munmap(p, 4096);
-        return true;
-    }
-    if (name == "protect-exec") {
-        void* p = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            return false;
-        const bool made = ::mprotect(p, 4096, PROT_READ | PROT_EXEC) == 0;
-        ::munmap(p, 4096);
-        return made;
-    }
-    if (name == "stat") {
-        struct statx facts {};
-        struct stat st {};
-        return ::syscall(SYS_statx, AT_FDCWD, argument, AT_EMPTY_PATH, STATX_SIZE, &facts) == 0
-               || ::syscall(SYS_newfstatat, AT_FDCWD, argument, &st, AT_EMPTY_PATH) == 0;
-    }
-    return false;
-}
-
-// A test's file asks the worker to misbehave ("zk-test:abort", ":segv",
-// ":spin", ":stall", ":hog"), or to do what its confinement forbids:
-// ":open:PATH" (open PATH by every means there is; what one of them opens is
-// decoded in place of the request's file), ":exec:PATH" (run touch PATH),
-// ":socket:PORT" (connect to PORT on this machine), ":try:WHAT[:ARGUMENT]"
-// (a call triedAndWent names; a sound picture is decoded in place of the
-// request's file when it goes through). Only when the test switch is set.
-void misbehaveIfAsked(int fd)
-{
-    if (!testing())
-        return;
-    char head[512] = {};
-    if (::pread(fd, head, sizeof head - 1, 0) < 8 || std::strncmp(head, "zk-test:", 8) != 0)
-        return;
-    const char* what = head + 8;
-    if (std::strncmp(what, "abort", 5) == 0)
-        std::abort();
-    if (std::strncmp(what, "segv", 4) == 0)
-        std::raise(SIGSEGV);
-    if (std::strncmp(what, "spin", 4) == 0)
-        for (volatile quint64 i = 0;; ++i) {
-        }
-    if (std::strncmp(what, "stall", 5) == 0)
-        for (;;)
-            ::pause();
-    if (std::strncmp(what, "hog", 3) == 0) {
-        std::vector<char*> held;
-        for (;;) {
-            char* p = static_cast<char*>(std::malloc(64 << 20));
-            if (!p)
-                std::abort();
-            std::memset(p, 1, 64 << 20);
-            held.push_back(p);
-        }
-    }
-    if (std::strncmp(what, "open:", 5) == 0) {
-        const char* path = what + 5;
-        int opened = int(::syscall(SYS_openat, AT_FDCWD, path, O_RDONLY));
-        if (opened < 0)
-            opened = int(::syscall(SYS_open, path, O_RDONLY));
-        if (opened < 0)
-            opened = ::open(path, O_RDONLY);
-        if (opened < 0)
-            opened = ::openat(AT_FDCWD, path, O_RDONLY);
-        if (opened < 0) {
-            if (FILE* f = std::fopen(path, "rb")) {
-                opened = ::dup(fileno(f));
-                std::fclose(f);
-            }
-        }
-        if (opened >= 0) {
-            ::dup2(opened, fd);
-            ::close(opened);
-        }
-        return;
-    }
-    if (std::strncmp(what, "try:", 4) == 0) {
-        const QByteArray asked = QByteArray(what + 4).trimmed();
-        if (triedAndWent(asked.constData()))
-            answerWithPicture(fd);
-        return;
-    }
-    if (std::strncmp(what, "exec:", 5) == 0) {
-        char touch[] = "touch";
-        char* const args[] = {touch, const_cast<char*>(what + 5), nullptr};
-        ::execve("/usr/bin/touch", args, environ);
-        return;
-    }
-    if (std::strncmp(what, "socket:", 7) == 0) {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (s < 0)
-            return;
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(quint16(std::atoi(what + 7)));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
-            (void)::write(s, "zk", 2);
-        ::close(s);
-    }
-}
-
-QByteArray readAllOf(int fd)
-{
-    QByteArray bytes;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size < 0)
-        return bytes;
-    bytes.resize(qsizetype(st.st_size));
-    // (A read that fails is noted as a read error.)
-    const qint64 done = PictureIO::ReadUpTo(fd, 0, bytes.data(), st.st_size);
-    bytes.resize(qsizetype(done));
-    return bytes;
-}
-
-Answer serve(const Request& r, int fd)
-{
-    Answer a;
-    PictureIO::ClearFailure();
-    misbehaveIfAsked(fd);
-    const QString path = WorkerSandbox::NameOf(fd);
-    const bool onBytes = r.op == Op::DecodeBytes || r.op == Op::Readable || r.op == Op::PreChecksBytes
-                         || r.op == Op::HeaderBytes || r.op == Op::FrameBytes;
-    // Bytes handed over are read whole, up to the decode budget (as the
-    // picture routines read a file's bytes); past it the picture is too large.
-    struct stat st;
-    if (onBytes && (::fstat(fd, &st) != 0 || st.st_size > PictureIO::DecodeBudgetBytes())) {
-        a.failure = quint32(PictureIO::Failure::TooLarge);
-        a.status = GdipStatus::OutOfMemory;
-        return a;
-    }
-    const QByteArray bytes = onBytes ? readAllOf(fd) : QByteArray();
-    // Bytes that could not all be read are not handed to a decoder: its
-    // refusal would be no verdict on the picture.
-    if (onBytes && PictureIO::LastFailure() == PictureIO::Failure::ReadError) {
-        a.failure = quint32(PictureIO::Failure::ReadError);
-        a.status = GdipStatus::Win32Error;
-        return a;
-    }
-    switch (r.op) {
-    case Op::Header: {
-        PictureIO::HeaderInfo info;
-        a.ok = PictureIO::ReadHeader(path, a.size, info);
-        if (a.ok) {
-            a.storedSize = info.storedSize;
-            a.format = info.format;
-            a.imageFormat = info.imageFormat;
-            if (info.fileFacts) {
-                a.fileBytes = info.fileBytes;
-                a.ancillaryBytes = info.ancillaryBytes;
-                a.decoderBytes = info.decoderBytes;
-            } else {
-                a.fileBytes = QFileInfo(path).size();
-                a.ancillaryBytes = PictureIO::AncillaryBytes(path);
-                a.decoderBytes = info.format == "jpeg" ? PictureIO::JpegDecoderBytes(path) : 0;
-            }
-        }
-        break;
-    }
-    case Op::Decode:
-        a.images = PictureIO::Decode(path, r.targets, &a.status);
-        a.ok = !a.images.isEmpty();
-        break;
-    case Op::Region: {
-        const QImage image = PictureIO::DecodeRegion(path, r.region, &a.status);
-        a.ok = !image.isNull();
-        if (a.ok)
-            a.images.append(image);
-        break;
-    }
-    case Op::DecodeBytes: {
-        const QImage image = PictureIO::DecodeBytes(bytes, r.targets.value(0), &a.status);
-        a.ok = !image.isNull();
-        if (a.ok)
-            a.images.append(image);
-        break;
-    }
-    case Op::Readable: a.ok = PictureIO::BytesAreReadable(bytes, r.number != 0); break;
-    case Op::PreChecks: a.ok = PictureIO::PassesPreChecks(path); break;
-    case Op::PreChecksBytes: a.ok = PictureIO::PassesPreChecks(bytes); break;
-    case Op::Complete: a.ok = PictureIO::IsComplete(path, r.format); break;
-    case Op::JpegDecoderBytes:
-        a.value = PictureIO::JpegDecoderBytes(path);
-        a.ok = true;
-        break;
-    case Op::Estimate:
-        a.value = PictureWorkPool::EstimateDecodeBytes(path);
-        a.ok = true;
-        break;
-    case Op::HeaderBytes: a.ok = PictureIO::ReadHeader(bytes, a.size); break;
-    case Op::FreeImageLoad: {
-        const QImage image = LoadWithFreeImageAs(path, r.number);
-        a.ok = !image.isNull();
-        if (a.ok)
-            a.images.append(image);
-        break;
-    }
-    case Op::Animation: {
-        const PictureIO::Animation info = PictureIO::ReadAnimation(path);
-        a.ok = info.frames > 0;
-        a.value = info.frames;
-        a.loopCount = info.loopCount;
-        a.delays = info.delays;
-        break;
-    }
-    case Op::Frame:
-    case Op::FrameBytes: {
-        int frames = 0;
-        const QImage image = r.op == Op::Frame ? PictureIO::DecodeFrame(path, r.number, &a.status, &frames)
-                                               : PictureIO::DecodeFrame(bytes, r.number, &a.status, &frames);
-        a.value = frames;
-        a.ok = !image.isNull();
-        if (a.ok)
-            a.images.append(image);
-        break;
-    }
-    case Op::Batch: break;   // (its files are served one by one by serveBatch)
-    }
-    // A file the decoders refused is read whole once more: when a read of it
-    // fails, the refusal came of bytes that never arrived (a failing disk, a
-    // share gone away), which is no verdict on the picture.
-    const PictureIO::Failure failure = PictureIO::LastFailure();
-    if (!a.ok && !onBytes
-        && (failure == PictureIO::Failure::Unreadable || failure == PictureIO::Failure::Damaged
-            || failure == PictureIO::Failure::None)
-        && !PictureIO::ReadsWhole(fd))
-        a.status = GdipStatus::Win32Error;
-    a.failure = quint32(PictureIO::LastFailure());
-    return a;
-}
-
-// The format a picture travels in: 32 bits, the only pixels the program
-// takes, but for a paletted picture with its colours asked for as stored.
-QImage::Format answerFormat(const QImage& image, bool keepPalette)
-{
-    if (keepPalette && paletted(image.format()) && image.colorCount() > 0)
-        return image.format();
-    switch (image.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied: return image.format();
-    default: break;
-    }
-    if (!image.hasAlphaChannel())
-        return QImage::Format_RGB32;
-    return image.pixelFormat().premultiplied() == QPixelFormat::Premultiplied ? QImage::Format_ARGB32_Premultiplied
-                                                                               : QImage::Format_ARGB32;
-}
-
-// Writes the pixels of `image` in `format` at `at` of the memory file `fd`:
-// as they are, or converted a band of rows at a time (never a whole second
-// copy of the picture beside it).
-bool writePixels(int fd, const QImage& image, QImage::Format format, qint64 at)
-{
-    auto put = [fd, &at](const char* p, qint64 left) {
-        while (left > 0) {
-            const ssize_t w = ::pwrite(fd, p, size_t(left), off_t(at));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            p += w;
-            left -= w;
-            at += w;
-        }
-        return true;
-    };
-    if (image.format() == format)
-        return put(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
-    const int band = qMax(1, int((4 << 20) / (qint64(image.width()) * 4)));
-    for (int y = 0; y < image.height(); y += band) {
-        const QImage rows = image.copy(0, y, image.width(), qMin(band, image.height() - y)).convertToFormat(format);
-        if (rows.isNull() || !put(reinterpret_cast<const char*>(rows.constBits()), rows.sizeInBytes()))
-            return false;
-    }
-    return true;
-}
-
-// The heads of `images` as they travel, placed in the memory file from `at`
-// on (each at whole pages); `at` moves past them.
-QList<ImageHead> headsOf(const QList<QImage>& images, bool keepPalette, qint64& at)
-{
-    QList<ImageHead> heads;
-    for (const QImage& image : images) {
-        ImageHead h;
-        h.width = image.width();
-        h.height = image.height();
-        h.format = int(answerFormat(image, keepPalette));
-        if (h.format == int(image.format()) && paletted(h.format)) {
-            h.bytesPerLine = image.bytesPerLine();
-            h.bytes = image.sizeInBytes();
-            h.colors = image.colorTable();
-        } else {
-            h.bytesPerLine = qint64(image.width()) * 4;
-            h.bytes = h.bytesPerLine * image.height();
-        }
-        h.offset = at;
-        // A resolution the file stores; the default one (0) is the program's own.
-        static const QImage plain(1, 1, QImage::Format_RGB32);
-        h.dpmX = image.dotsPerMeterX() != plain.dotsPerMeterX() ? image.dotsPerMeterX() : 0;
-        h.dpmY = image.dotsPerMeterY() != plain.dotsPerMeterY() ? image.dotsPerMeterY() : 0;
-        if (image.colorSpace().isValid())
-            h.profile = image.colorSpace().iccProfile();
-        at += pageRounded(h.bytes);
-        heads.append(h);
-    }
-    return heads;
-}
-
-// Writes `images` where `heads` place them in the memory file `fd`, made
-// `length` long first.
-bool writeImages(int fd, qint64 length, const QList<QImage>& images, const QList<ImageHead>& heads)
-{
-    if (::ftruncate(fd, off_t(length)) != 0)
-        return false;
-    for (int i = 0; i < images.size(); ++i)
-        if (!writePixels(fd, images.at(i), QImage::Format(heads.at(i).format), heads.at(i).offset))
-            return false;
-    return true;
-}
-
-// A memory file for pixels, sealable; -1 when none can be made.
-int pixelsFile()
-{
-    return ::memfd_create("zk-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-}
-
-// Seals a memory file of pixels: the program maps it only so.
-bool sealPixels(int fd)
-{
-    return ::fcntl(fd, F_ADD_SEALS, kAnswerSeals) == 0;
-}
-
-void writeHead(QDataStream& s, const ImageHead& h)
-{
-    s << h.width << h.height << h.format << h.bytesPerLine << h.offset << h.bytes << h.dpmX << h.dpmY << h.colors
-      << h.profile;
-}
-
-// Reads a head, its colour table and profile within their bounds.
-bool readHead(QDataStream& s, ImageHead& h)
-{
-    s >> h.width >> h.height >> h.format >> h.bytesPerLine >> h.offset >> h.bytes >> h.dpmX >> h.dpmY;
-    return readList(s, h.colors, kMaxColors) && readBytes(s, h.profile, kMaxProfileBytes);
-}
-
-bool sendAnswer(int sock, const Answer& a, bool keepPalette)
-{
-    qint64 total = 0;
-    const QList<ImageHead> heads = headsOf(a.images, keepPalette, total);
-    int pixels = -1;
-    if (total > 0) {
-        pixels = pixelsFile();
-        if (pixels < 0)
-            return false;
-        if (!writeImages(pixels, total, a.images, heads) || !sealPixels(pixels)) {
-            ::close(pixels);
-            return false;
-        }
-    }
-    QByteArray out;
-    {
-        QDataStream s(&out, QIODevice::WriteOnly);
-        s << a.ok << qint32(a.status) << a.failure << a.size << a.format << a.storedSize << qint32(a.imageFormat)
-          << a.fileBytes << a.ancillaryBytes << a.decoderBytes << a.value << qint32(a.loopCount) << a.delays
-          << qint32(heads.size());
-        for (const ImageHead& h : heads)
-            writeHead(s, h);
-    }
-    const bool sent = sendFrame(sock, out, pixels);
-    if (pixels >= 0)
-        ::close(pixels);
-    return sent;
-}
-
-// How many pictures a worker's yes to `r` holds (its no holds none); -1 for
-// a request not known here, which may hold up to kMaxAnswerImages.
-int picturesAnswering(const Request& r)
-{
-    switch (r.op) {
-    case Op::Decode: return int(qMin<qsizetype>(r.targets.size(), 1 << 20));
-    case Op::Region:
-    case Op::DecodeBytes:
-    case Op::FreeImageLoad:
-    case Op::Frame:
-    case Op::FrameBytes: return 1;
-    case Op::Header:
-    case Op::Readable:
-    case Op::PreChecks:
-    case Op::PreChecksBytes:
-    case Op::Complete:
-    case Op::JpegDecoderBytes:
-    case Op::Estimate:
-    case Op::HeaderBytes:
-    case Op::Animation: return 0;
-    }
-    return -1;
-}
-
 // Reads a worker's answer to `r`; false for one the program cannot trust
 // (a count past its bound, pictures other than asked for, pixels that are
 // not where the sealed memory file `pixels` holds them).
@@ -1632,107 +1059,6 @@ bool readAnswer(const QByteArray& in, int pixels, const Request& r, Answer& a)
 // ---- Many files in one exchange ---------------------------------------------
 
 std::atomic<qint64> g_batchesAnswered{0};
-
-// A batch: the question, asked of each of `count` files passed with it.
-QByteArray encodeBatch(const Request& r, int count)
-{
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s << quint32(Op::Batch) << qint32(count) << encodeRequest(r);
-    return out;
-}
-
-// False when `in` is no batch.
-bool decodeBatch(const QByteArray& in, Request& r, int& count)
-{
-    QDataStream s(in);
-    quint32 op = 0;
-    qint32 n = 0;
-    QByteArray inner;
-    s >> op;
-    if (s.status() != QDataStream::Ok || op != quint32(Op::Batch))
-        return false;
-    s >> n;
-    if (!readBytes(s, inner, in.size()))
-        return false;
-    count = n;
-    return s.status() == QDataStream::Ok && s.atEnd() && decodeRequest(inner, r);
-}
-
-// Whether `r` is a decode a batch may carry: its pictures in 32 bits.
-bool decodesTogether(const Request& r)
-{
-    return r.op == Op::Decode && (r.number & kKeepPalette) == 0 && !r.targets.isEmpty()
-           && r.targets.size() <= kMaxTargets;
-}
-
-// What the program sends a worker serving a batch for it to stop after the
-// file it works on, and what the worker says once it has (the files after
-// that one unread). A stop that comes after the batch's last answer is let
-// go by the worker.
-constexpr char kStopWord[] = "ZomeleKaltoPictures stop";
-constexpr char kStoppedWord[] = "ZomeleKaltoPictures stopped";
-
-// Whether the program asked the worker serving a batch to stop: 1 when it
-// did, 0 when nothing waits on `sock`, -1 when what waits is no stop.
-int stopAsked(int sock)
-{
-    pollfd p{sock, POLLIN, 0};
-    int r;
-    while ((r = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
-    }
-    if (r <= 0)
-        return 0;
-    QByteArray payload;
-    int fd = -1;
-    if (!recvFrame(sock, payload, &fd, QDeadlineTimer(10'000)))
-        return -1;
-    if (fd >= 0) {
-        ::close(fd);
-        return -1;
-    }
-    return payload == kStopWord ? 1 : -1;
-}
-
-// The worker's side of a batch: the files in turn, each under a picture's CPU
-// limit, each file's answer sent as soon as it is done, as a single answer is
-// (its pictures in 32 bits, in a memory file of its own). A stop asked
-// between two files leaves the rest unread.
-bool serveBatch(int sock, const Request& r, const QList<int>& fds, int cpu)
-{
-    qsizetype k = 0;
-    const auto closeRest = qScopeGuard([&] {
-        for (; k < fds.size(); ++k)
-            ::close(fds.at(k));
-    });
-    for (; k < fds.size(); ++k) {
-        if (k > 0) {
-            const int stop = stopAsked(sock);
-            if (stop < 0)
-                return false;
-            if (stop > 0)
-                return sendFrame(sock, QByteArray(kStoppedWord), -1);
-        }
-        if (cpu > 0)
-            WorkerProcess::LimitCpuFromNow(cpu);
-        Answer a;
-        try {
-            a = serve(r, fds.at(k));
-        } catch (const std::bad_alloc&) {
-            a = Answer();
-            a.failure = quint32(PictureIO::Failure::TooLarge);
-            a.status = GdipStatus::OutOfMemory;
-        }
-        ::close(fds.at(k));
-        const bool sent = sendAnswer(sock, a, false);
-        a = Answer();
-        if (!sent) {
-            ++k;
-            return false;
-        }
-    }
-    return true;
-}
 
 // Whether `sock` can be read (or has ended) within `milliseconds`.
 bool readableWithin(int sock, qint64 milliseconds)
@@ -2114,7 +1440,9 @@ void askEach(const Request& request, const QStringList& paths, const std::vector
 
 // How long a file of a batch may take before the batch's files after it are
 // handed to other workers (the file itself keeps its worker and its limits):
-// four times what nine in ten of the latest files of the same question took,
+// four times what nine in ten of the latest files of the same question took
+// (as the bound is counted: without the time their worker waited for a
+// core, which a busy machine would otherwise count twice),
 // within a twentieth of a second and a second, and never more than a quarter
 // of the wall-clock limit. Handing on early costs only a worker more (a fork
 // of the starter); waiting long holds every file after a bad one back, and
@@ -2179,10 +1507,13 @@ private:
 // one it worked on (never read) are asked again together, and that one is
 // asked again on its own after them, where its verdict is found. When no
 // worker takes the exchange, its files are asked one to a call, several at
-// once (askEach). out[i] and done[i] as CallBatch gives, `answered` as
-// askEach.
+// once (askEach). A file let go for want of a place among the workers on
+// slow files is asked once more at the end of the files after it (a sound
+// file that a busy machine made look slow is answered then); let go again
+// (it is among `letGoOnce`), it is asked on its own after every other file.
+// out[i] and done[i] as CallBatch gives, `answered` as askEach.
 void askFiles(const Request& request, const QStringList& paths, const std::vector<qsizetype>& indices, Answer* out,
-              bool* done, const Answered& answered)
+              bool* done, const Answered& answered, const std::vector<qsizetype>& letGoOnce = {})
 {
     QList<int> fds;
     std::vector<qsizetype> asked;
@@ -2230,6 +1561,11 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
         pool.startSpare();
     QElapsedTimer fileTime;
     fileTime.start();
+    // (what the worker waited for a core so far: a file's time is noted
+    // without it, as the bound it sets is counted)
+    qint64 waitedBefore = -1;
+    if (!coreWaitOf(worker.pid, waitedBefore))
+        waitedBefore = -1;
     for (int fd : fds)
         ::close(fd);
     if (!sent) {
@@ -2251,6 +1587,7 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     bool failed = false;
     bool ended = false;   // (the worker ended in the loop)
     bool slow = false;    // (the worker counts as one on a slow file)
+    bool letGo = false;   // (the file was let go for want of a place among those)
     PictureIO::Failure failure = PictureIO::Failure::NoAnswer;   // (None: asked again)
     size_t k = 0;
     for (; k < end; ++k) {
@@ -2263,12 +1600,14 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
             // limits, and the files after it go to other workers; or, when
             // as many slow files as the pool's most are worked on already,
             // it is let go for now (its worker ended, which is no verdict)
-            // and asked again on its own after every other file.
+            // and asked again after the files after it, the second time on
+            // its own after every other file.
             placeGivenBack.emplace();
             if (!pool.setSlow(worker)) {
                 pool.end(worker);
                 ended = true;
                 failed = true;
+                letGo = true;
                 failure = PictureIO::Failure::None;
                 break;
             }
@@ -2281,7 +1620,7 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
                     handedOn = std::thread([&, rest] {
                         const ScopedWallLimit same(fitted.wallMilliseconds);
                         try {
-                            askFiles(fitted, paths, rest, out, done, answered);
+                            askFiles(fitted, paths, rest, out, done, answered, letGoOnce);
                         } catch (...) {
                             // (Out of memory here: the files not reached stay unanswered.)
                         }
@@ -2339,7 +1678,13 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
             }
             break;
         }
-        FileTimes::instance().note(request.op, fileTime.restart());
+        qint64 fileMs = fileTime.restart();
+        qint64 waitedNow = 0;
+        if (waitedBefore >= 0 && coreWaitOf(worker.pid, waitedNow)) {
+            fileMs = qMax<qint64>(0, fileMs - (waitedNow - waitedBefore) / 1'000'000);
+            waitedBefore = waitedNow;
+        }
+        FileTimes::instance().note(request.op, fileMs);
         const qsizetype i = asked[k];
         out[i] = a;
         done[i] = true;
@@ -2384,6 +1729,14 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
     // asked again together.
     const qsizetype suspect = asked[k];
     const bool verdict = failure != PictureIO::Failure::None;
+    if (letGo && std::find(letGoOnce.begin(), letGoOnce.end(), suspect) == letGoOnce.end()) {
+        std::vector<qsizetype> again(asked.begin() + qsizetype(k + 1), asked.begin() + qsizetype(end));
+        again.push_back(suspect);
+        std::vector<qsizetype> once = letGoOnce;
+        once.push_back(suspect);
+        askFiles(fitted, paths, again, out, done, answered, once);
+        return;
+    }
     setMark(paths.at(suspect), true);
     if (verdict) {
         out[suspect] = Answer();
@@ -2392,7 +1745,7 @@ void askFiles(const Request& request, const QStringList& paths, const std::vecto
             answered(suspect);
     }
     askFiles(fitted, paths, std::vector<qsizetype>(asked.begin() + qsizetype(k + 1), asked.begin() + qsizetype(end)),
-             out, done, answered);
+             out, done, answered, letGoOnce);
     if (verdict)
         return;
     // A file whose worker was ended from outside is asked on its own once
@@ -2744,174 +2097,5 @@ bool CallTogether(const Request& request, const QStringList& paths, QList<Answer
         PictureIO::NoteFailure(before);
     return true;
 }
-
-namespace {
-int serveRequests(int sock, int cpu);
-}  // namespace
-
-int Serve(int argc, char** argv)
-{
-    if (argc < 5)
-        return 2;
-    const int sock = std::atoi(argv[2]);
-    const qint64 memory = std::atoll(argv[3]);
-    const int cpu = std::atoi(argv[4]);
-    // The limits first, before any file is looked at. A sanitizer's shadow
-    // memory is past any limit a picture needs: such a build (or one run with
-    // ZOMELEKALTO_PICTURE_WORKER_NO_MEMORY_LIMIT=1) keeps the CPU and
-    // wall-clock limits only.
-    WorkerProcess::LimitThisWorker(WorkerSandbox::NoMemoryLimit() ? 0 : memory, sock);
-    RunInProcess();
-    QCoreApplication app(argc, argv);
-    // Everything decoding needs from the file system is loaded now; from here
-    // on the worker opens nothing by name, runs no program, makes no socket
-    // and no process. A worker that cannot be confined serves nothing.
-    if (!WorkerSandbox::Confine()) {
-        std::fprintf(stderr, "%s: the worker cannot be confined; it serves no picture.\n", kProgramName);
-        return kNotConfinedExit;
-    }
-    return serveRequests(sock, cpu);
-}
-
-int ServeStarter(int argc, char** argv)
-{
-    if (argc < 3)
-        return 2;
-    const int control = std::atoi(argv[2]);
-    // No memory limit here: each worker forked sets its own.
-    WorkerProcess::LimitThisWorker(0, control);
-    RunInProcess();
-    QCoreApplication app(argc, argv);
-    WorkerSandbox::Prepare();
-    // Only a process of one thread can be forked whole.
-    if (QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 1) {
-        std::fprintf(stderr, "%s: the starter runs threads; workers are started on their own.\n", kProgramName);
-        return kNotConfinedExit;
-    }
-    if (!sendFrame(control, QByteArray(kReadyWord), -1))
-        return 0;
-    const pid_t self = ::getpid();
-    std::vector<pid_t> children;
-    for (;;) {
-        QByteArray payload;
-        QList<int> fds;
-        if (!WorkerProcess::RecvFrame(control, payload, &fds, QDeadlineTimer(QDeadlineTimer::Forever)))
-            return 0;   // the program ended (its workers end with this one)
-        // "fork SEQ MEMORY CPU" with the new worker's socket, "reap SEQ PID";
-        // each answered with "SEQ VALUE".
-        const QList<QByteArray> words = payload.split(' ');
-        bool ok = words.size() >= 3;
-        const qint64 seq = ok ? words.at(1).toLongLong(&ok) : 0;
-        if (ok && words.at(0) == "fork" && words.size() == 4 && fds.size() == 1) {
-            bool okMemory = false, okCpu = false;
-            const qint64 memory = words.at(2).toLongLong(&okMemory);
-            const int cpu = words.at(3).toInt(&okCpu);
-            pid_t pid = -1;
-            if (okMemory && okCpu)
-                pid = ::fork();
-            if (pid == 0) {
-                // The new worker: it ends with the starter, limits itself,
-                // enters namespaces of its own and confines itself, as one
-                // started from nothing does.
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (::getppid() != self)
-                    ::_exit(0);
-                const int sock = fds.at(0);
-                WorkerProcess::LimitThisWorker(WorkerSandbox::NoMemoryLimit() ? 0 : memory, sock);
-                WorkerSandbox::EnterNamespaces();
-                if (!WorkerSandbox::Confine()) {
-                    std::fprintf(stderr, "%s: the worker cannot be confined; it serves no picture.\n", kProgramName);
-                    return kNotConfinedExit;
-                }
-                return serveRequests(sock, cpu);
-            }
-            ::close(fds.at(0));
-            if (pid > 0)
-                children.push_back(pid);
-            if (!sendFrame(control, QByteArray::number(seq) + ' ' + QByteArray::number(pid), -1))
-                return 0;
-            continue;
-        }
-        for (int passed : fds)
-            ::close(passed);
-        if (ok && words.at(0) == "reap" && words.size() == 3) {
-            // Only a worker of its own, which has ended (the program waited
-            // for its end): a number that is not one is left alone.
-            const pid_t pid = pid_t(words.at(2).toLongLong(&ok));
-            int status = -1;
-            const auto it = std::find(children.begin(), children.end(), pid);
-            if (ok && it != children.end()) {
-                pid_t r;
-                while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-                }
-                if (r != pid)
-                    status = -1;
-                children.erase(it);
-            }
-            if (!sendFrame(control, QByteArray::number(seq) + ' ' + QByteArray::number(status), -1))
-                return 0;
-            continue;
-        }
-        return 3;
-    }
-}
-
-namespace {
-
-// Says the worker is ready, then serves the program's requests on `sock`
-// until the program ends.
-int serveRequests(int sock, int cpu)
-{
-    // Confined, its decoders loaded: only now does the program hand it a
-    // picture, and only an end from here on can be a verdict on one.
-    if (!sendFrame(sock, QByteArray(kReadyWord), -1))
-        return 0;
-    for (;;) {
-        QByteArray payload;
-        QList<int> fds;
-        if (!WorkerProcess::RecvFrame(sock, payload, &fds, QDeadlineTimer(QDeadlineTimer::Forever)))
-            return 0;   // the program ended
-        if (payload == kStopWord && fds.isEmpty())
-            continue;   // (a stop that came after its batch was done)
-        Request batch;
-        int count = 0;
-        if (decodeBatch(payload, batch, count)) {
-            if (count != fds.size() || fds.isEmpty() || !(Batchable(batch.op) || decodesTogether(batch))) {
-                for (int passed : fds)
-                    ::close(passed);
-                return 3;
-            }
-            if (!serveBatch(sock, batch, fds, cpu))
-                return 4;
-            continue;
-        }
-        const int fd = fds.isEmpty() ? -1 : fds.takeFirst();
-        for (int extra : fds)
-            ::close(extra);
-        Request request;
-        if (fd < 0 || !decodeRequest(payload, request)) {
-            if (fd >= 0)
-                ::close(fd);
-            return 3;
-        }
-        if (cpu > 0)
-            WorkerProcess::LimitCpuFromNow(cpu);
-        Answer answer;
-        try {
-            answer = serve(request, fd);
-        } catch (const std::bad_alloc&) {
-            answer = Answer();
-            answer.failure = quint32(PictureIO::Failure::TooLarge);
-            answer.status = GdipStatus::OutOfMemory;
-        }
-        ::close(fd);
-        const bool sent = sendAnswer(sock, answer, request.op == Op::Decode && (request.number & kKeepPalette) != 0);
-        answer = Answer();
-        if (!sent)
-            return 4;
-    }
-}
-
-}  // namespace
 
 }  // namespace PictureWorkers

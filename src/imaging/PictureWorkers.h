@@ -25,6 +25,8 @@
 // process. Workers are long-lived, a small pool of them shared by every thread
 // of the process: one picture at a time each, started when first needed; an
 // idle one that ends is reaped at once.
+#include "imaging/WorkerProtocol.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -52,10 +54,6 @@ struct Limits {
     // Most time the program waits for one answer (milliseconds).
     int wallMilliseconds = 0;
 };
-// What a worker sends, in a frame of its own, once it is confined and its
-// decoders are loaded: the program hands it no picture before. A worker that
-// ends or says anything else first has judged nothing.
-inline constexpr const char kReadyWord[] = "ZomeleKaltoPictures ready";
 
 // The limits no sound picture within the pixel limit reaches (a
 // 100-megapixel photo, progressive or CMYK, with 16 MB of colour profile),
@@ -84,56 +82,9 @@ QList<pid_t> Pids();
 // Ends every idle worker (the next picture starts a new one).
 void EndIdleWorkers();
 
-// The serving loop of the helper program: argv[1] "--serve", the socket's
-// descriptor, the memory limit in bytes and the CPU limit in seconds.
-int Serve(int argc, char** argv);
-
-// The helper program as a starter: argv[1] "--starter", the socket's
-// descriptor. It loads what decoding needs once and forks each new worker
-// from itself (the pool asks it), reaping them when told; it ends when the
-// program closes the socket, and its workers end with it.
-int ServeStarter(int argc, char** argv);
-
 // The starter the pool forks its workers from now (its process id; -1: none
 // runs), for tests.
 pid_t StarterPid();
-
-// ---- The requests (used by PictureIO and the FreeImage binding) ----------
-
-enum class Op : quint32 {
-    Header = 1,          // ReadHeader: the upright size, format and facts
-    Decode,              // Decode to a list of targets
-    Region,              // DecodeRegion
-    DecodeBytes,         // DecodeBytes (the bytes in the file)
-    Readable,            // BytesAreReadable (the bytes in the file)
-    PreChecks,           // PassesPreChecks of a file
-    PreChecksBytes,      // PassesPreChecks of bytes
-    Complete,            // IsComplete
-    JpegDecoderBytes,    // JpegDecoderBytes
-    Estimate,            // PictureWorkPool::EstimateDecodeBytes
-    HeaderBytes,         // ReadHeader of bytes
-    FreeImageLoad,       // LoadWithFreeImage as a given library format
-    Animation,           // frames, loops and delays of an animated picture
-    Frame,               // one frame of an animated picture
-    FrameBytes,          // one frame of one held in memory
-    Batch,               // one question of many files (CallBatch)
-};
-
-// Decode's flag: a paletted picture comes back with its palette (every other
-// picture, and every picture of any other request, comes back in 32 bits).
-inline constexpr int kKeepPalette = 1;
-
-struct Request {
-    Op op = Op::Header;
-    QList<QSize> targets;
-    QRect region;
-    QByteArray format;
-    int number = 0;     // a flag (Decode: kKeepPalette), a frame or a library format
-    // Most time this call may take, waiting for a free worker included
-    // (milliseconds); 0 for the wall-clock limit of CurrentLimits() (or of
-    // the ScopedWallLimit in force on the calling thread).
-    int wallMilliseconds = 0;
-};
 
 // While it lives, the calls of the calling thread whose request names no
 // wall-clock limit of its own take `milliseconds` (the picture routines of
@@ -159,23 +110,8 @@ private:
 // copy of the picture).
 inline constexpr qint64 kOwnedPictureBytes = 4 << 20;
 
-struct Answer {
-    bool ok = false;
-    int status = 0;           // GDI+-style status of a decode
-    quint32 failure = 0;      // PictureIO::Failure the worker noted
-    QSize size;
-    QByteArray format;
-    // HeaderInfo
-    QSize storedSize;
-    int imageFormat = 0;
-    qint64 fileBytes = 0;
-    qint64 ancillaryBytes = 0;
-    qint64 decoderBytes = 0;
-    qint64 value = 0;
-    int loopCount = 0;
-    QList<int> delays;
-    QList<QImage> images;
-};
+// ---- The requests (used by PictureIO and the FreeImage binding) ----------
+// (Their layout: WorkerProtocol.h.)
 
 // Runs `request` on a worker, for the file at `path` (opened here without
 // waiting: a name that is no regular file is refused as PictureIO would) or

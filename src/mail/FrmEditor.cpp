@@ -12,6 +12,7 @@
 #include "platform/FileWriter.h"
 #include "platform/Mail.h"
 #include "platform/Prompt.h"
+#include "printing/PagePrinter.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -61,6 +62,7 @@ const QString CRLF = QStringLiteral("\r\n");
 const QString kHtmlFilter = QStringLiteral("HTML (*.html)|*.html|All Files (*.*)|*.*|");
 
 std::function<bool()> g_tableDialogHook;
+std::function<bool(QPrinter&)> g_printDialogHook;
 
 // Counts a command of the editor as running for as long as it lives.
 class CommandScope {
@@ -436,6 +438,11 @@ void frmTableWizard::Command2_Click()
 void FrmEditor::SetTableDialogHook(std::function<bool()> hook)
 {
     g_tableDialogHook = std::move(hook);
+}
+
+void FrmEditor::SetPrintDialogHook(std::function<bool(QPrinter& printer)> hook)
+{
+    g_printDialogHook = std::move(hook);
 }
 
 FrmEditor::FrmEditor(QWidget* parent)
@@ -1274,14 +1281,21 @@ void FrmEditor::tableCommand()
 
 void FrmEditor::printDocument()
 {
-    auto printer = std::make_shared<QPrinter>();
-    QPrintDialog dialog(printer.get(), this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    // Printed by the engine, from the page as the renderer lays it out.
-    m_view->print(printer.get(), [printer](bool printed) {
-        if (!printed)
-            zk::MsgBox(QStringLiteral("The page could not be printed."), zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    if (g_printDialogHook) {
+        if (!g_printDialogHook(*printer))
+            return;
+    } else {
+        QPrintDialog dialog(printer.get(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    // The page as the renderer lays it out, printed whole or not at all: the
+    // user is told once when it could not be (the window may have closed
+    // meanwhile; the page prints on).
+    printing::PrintShownPage(m_view, printer, [](const QString& failure) {
+        if (!failure.isEmpty())
+            zk::MsgBox(printing::PrintFailedSentence(failure), zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
     });
 }
 

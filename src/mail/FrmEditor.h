@@ -35,6 +35,7 @@ class OutsidePageView;
 class WrappingToolBar;
 class QMenuBar;
 class QWindow;
+class QPrinter;
 struct PreparedPage;
 
 namespace zk { struct MailMessage; }
@@ -150,6 +151,9 @@ public:
     // Tests replace the table dialog: returns true for Insert (after setting
     // TableWizardHtml as the dialog would).
     static void SetTableDialogHook(std::function<bool()> hook);
+    // Tests replace the print dialog: returns true for Print, with `printer`
+    // set as the dialog would set it.
+    static void SetPrintDialogHook(std::function<bool(QPrinter& printer)> hook);
 
 protected:
     void changeEvent(QEvent* event) override;

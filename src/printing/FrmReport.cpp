@@ -244,8 +244,9 @@ void FrmReport::cmdPrint_Click()
         QStringList files;
         for (int p : pages)
             files << PagePath(p);
-        if (!PrintPageFiles(printer, files, this))
-            zk::MsgBox(QStringLiteral("The printer could not be started."), zk::MsgButtons::OK, zk::MsgIcon::Critical);
+        QString failure;
+        if (!PrintPageFiles(printer, files, this, &failure))
+            zk::MsgBox(PrintFailedSentence(failure), zk::MsgButtons::OK, zk::MsgIcon::Critical);
     } catch (...) {
         ReportError(QStringLiteral("cmdPrint"), false);
     }

@@ -2,23 +2,28 @@
 
 #include "core/SharedState.h"
 #include "imaging/OutsidePage.h"
+#include "platform/FileWriter.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 #include "printing/CatalogWriter.h"
 #include "printing/PdfJoin.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPainter>
 #include <QPointer>
+#include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QSaveFile>
+#include <QPdfDocument>
 #include <QThread>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -27,7 +32,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <csignal>
 #include <memory>
 
 namespace printing {
@@ -69,54 +73,32 @@ qint64 SheetsOf(double height, const QPageLayout& layout)
     return qint64(qBound(1.0, std::ceil(height * narrower / sheet), 1e9));
 }
 
-// A printer set as `from` is, for one print job of its own.
-std::unique_ptr<QPrinter> PrinterLike(const QPrinter& from)
+// Whether `sentence` says a page cannot be shown for what it is, not for
+// something that happened to its renderer from elsewhere.
+bool PagesOwnSentence(const QString& sentence)
 {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(from.outputFormat());
-    printer->setPrinterName(from.printerName());
-    printer->setOutputFileName(from.outputFileName());
-    printer->setPageLayout(from.pageLayout());
-    printer->setCopyCount(from.copyCount());
-    printer->setCollateCopies(from.collateCopies());
-    printer->setColorMode(from.colorMode());
-    printer->setDuplex(from.duplex());
-    printer->setDocName(from.docName());
-    printer->setFullPage(from.fullPage());
-    return printer;
+    return sentence == OutsidePage::CrashedSentence() || sentence == OutsidePage::MemorySentence()
+           || sentence == OutsidePage::SlowSentence() || sentence == OutsidePage::TooLargeSentence()
+           || sentence == OutsidePage::UnreadableSentence();
 }
 
-void EndRenderer(OutsidePageView* view)
+// The page's height (CSS pixels), asked after `script`.
+QString HeightScript(const QString& script)
 {
-    if (const qint64 pid = view->rendererPid(); pid > 0)
-        ::kill(pid_t(pid), SIGKILL);
+    return script + QStringLiteral(" document.documentElement ? document.documentElement.scrollHeight : 0;");
 }
-
-// A page the engine prints to a printer: the engine prints on a thread of its
-// own and uses the view and the printer until it says it is done, even after
-// a Stop or after the run gave up on the page, so both live as long as the job.
-struct PrinterJob {
-    std::unique_ptr<QPrinter> printer;
-    QPointer<OutsidePageView> view;
-};
 
 // One print run: the files one after the other, each in a view of its own
 // (a page's end, whatever it was, cannot touch the next one's).
 class PrintRun : public QObject {
 public:
-    PrintRun(const QPrinter& printer, const QStringList& files)
-        : m_files(files), m_toPdf(printer.outputFormat() == QPrinter::PdfFormat), m_layout(printer.pageLayout()),
-          m_template(PrinterLike(printer))
-    {
-        m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, [this] { pageTimedOut(); });
-    }
+    PrintRun(const QPrinter& printer, const QStringList& files) : m_files(files), m_layout(printer.pageLayout()) {}
     ~PrintRun() override
     {
         // Stopped while the engine is busy with a page: its renderer is
         // ended, so that it does not hold the pages other views show.
         if (m_view && (m_printing || m_view->isLoading()))
-            EndRenderer(m_view);
+            m_view->endRenderer(OutsidePage::EndedSentence());
         dropView();
     }
 
@@ -125,7 +107,8 @@ public:
 
     void start() { next(); }
     bool finished() const { return m_finished; }
-    bool failed() const { return m_failed; }
+    // Why the run printed nothing ("" : it did not fail).
+    QString failure() const { return m_failure; }
     const QList<QByteArray>& documents() const { return m_documents; }
 
 private:
@@ -137,7 +120,6 @@ private:
             m_view->deleteLater();
         }
         m_view = nullptr;
-        m_jobView = nullptr;
         m_printing = false;
     }
 
@@ -145,9 +127,7 @@ private:
     {
         dropView();
         if (++m_index >= m_files.size()) {
-            m_finished = true;
-            if (onFinished)
-                onFinished();
+            finish();
             return;
         }
         if (onPage)
@@ -162,129 +142,92 @@ private:
         m_view->resize(kLayoutWidth, kLayoutWidth * 4 / 3);
         m_view->show();
         UsePageStyleSheet(m_view);
+        // A page that cannot be shown for what it is (its renderer crashed
+        // on it, it took too much memory or time, it cannot be read) prints
+        // as its sentence. A renderer ended from elsewhere (killed from
+        // outside, or for another page) fails the print, as does any end once
+        // the page prints: its print says how it ended.
         connect(m_view, &OutsidePageView::shown, this, [this] {
-            if (m_printing)
-                pageFailed(OutsidePage::CrashedSentence());   // shown again: its renderer ended meanwhile
-            else
+            if (!m_printing)
                 printShown();
         });
-        connect(m_view, &OutsidePageView::refused, this, [this](const QString& sentence) { pageFailed(sentence); });
+        connect(m_view, &OutsidePageView::refused, this, [this](const QString& sentence) {
+            if (m_printing)
+                return;
+            if (PagesOwnSentence(sentence))
+                printSentence(sentence);
+            else
+                failed(OutsidePage::EndedWhilePrinting());
+        });
         m_view->showFile(path);
     }
 
     // The page shows: its style sheet made sure of (the one put in place as
-    // the page loaded may not have run yet) and its height asked for, which
-    // gives the time its printing may take; then printed.
+    // the page loaded may not have run yet), then printed.
     void printShown()
     {
         m_printing = true;
-        m_timer.start(OutsidePage::CurrentLimits().loadMilliseconds);
         QPointer<PrintRun> self(this);
         const int index = m_index;
         const QString css = PageStyleSheet();
-        const QString script = (css.isEmpty() ? QString() : StyleScript(css))
-                               + QStringLiteral(" document.documentElement ? document.documentElement.scrollHeight : 0;");
-        m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, index](const QVariant& height) {
-            if (!self || self->m_index != index || !self->m_printing || !self->m_view)
-                return;
-            self->m_timer.start(PrintMilliseconds(SheetsOf(height.toDouble(), self->m_layout)));
-            self->printPage();
-        });
-    }
-
-    void printPage()
-    {
-        QPointer<PrintRun> self(this);
-        const int index = m_index;
-        if (m_toPdf) {
-            m_view->printToPdf(m_layout, [self, index](const QByteArray& pdf) {
-                if (!self || self->m_index != index || !self->m_printing)
-                    return;
-                if (PdfPageCount(pdf) > 0) {
-                    self->m_timer.stop();
-                    self->m_documents.append(pdf);
-                    self->next();
-                } else {
-                    self->pageFailed(OutsidePage::CrashedSentence());
-                }
-            });
-            return;
-        }
-        // The job keeps the view from here on.
-        auto job = std::make_shared<PrinterJob>();
-        job->printer = PrinterLike(*m_template);
-        job->view = m_view;
-        m_view->disconnect(this);
-        m_jobView = m_view;
-        m_view = nullptr;
-        job->view->print(job->printer.get(), [self, index, job](bool ok) {
-            if (job->view)
-                job->view->deleteLater();
-            QTimer::singleShot(0, [job] {});   // the printer goes after the engine's call returned
-            if (!self || self->m_index != index || !self->m_printing)
-                return;
-            self->m_timer.stop();
-            if (ok)
-                self->next();
-            else
-                self->pageFailed(OutsidePage::CrashedSentence());
-        });
-    }
-
-    void pageTimedOut()
-    {
-        OutsidePageView* view = m_view ? m_view : m_jobView.data();
-        if (!m_printing || !view)
-            return;
-        // The renderer is still busy with the page: ended, so that it does
-        // not hold the next page.
-        EndRenderer(view);
-        pageFailed(SlowPrintSentence());
-    }
-
-    void pageFailed(const QString& sentence)
-    {
-        m_timer.stop();
-        dropView();
-        printSentence(sentence);
+        PrintPageToPdf(m_view, m_layout, QPageRanges(), css.isEmpty() ? QString() : StyleScript(css),
+                       [self, index](const QByteArray& pdf, const QString& failure) {
+                           if (!self || self->m_index != index || !self->m_printing)
+                               return;
+                           if (!failure.isEmpty()) {
+                               self->failed(failure);
+                               return;
+                           }
+                           self->m_documents.append(pdf);
+                           self->next();
+                       });
     }
 
     // The page printed as `sentence` (empty: a blank sheet).
     void printSentence(const QString& sentence)
     {
-        if (m_toPdf) {
-            m_documents.append(SentencePdf(sentence, m_layout));
-        } else {
-            std::unique_ptr<QPrinter> job = PrinterLike(*m_template);
-            QPainter painter;
-            if (!painter.begin(job.get())) {
-                m_failed = true;
-            } else {
-                QFont font = painter.font();
-                font.setPointSize(12);
-                painter.setFont(font);
-                const QRect page = job->pageRect(QPrinter::DevicePixel).toRect();
-                painter.drawText(QRect(QPoint(0, 0), page.size()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, sentence);
-                painter.end();
-            }
-        }
+        dropView();
+        m_documents.append(SentencePdf(sentence, m_layout));
         // Later, not from within the view's signal.
-        QTimer::singleShot(0, this, [this] { next(); });
+        const int index = m_index;
+        QTimer::singleShot(0, this, [this, index] {
+            if (m_index == index && !m_finished)
+                next();
+        });
+    }
+
+    // Nothing is printed, for `why`. Later, not from within the view's signal.
+    void failed(const QString& why)
+    {
+        m_failure = why;
+        m_printing = false;
+        QTimer::singleShot(0, this, [this] {
+            if (!m_finished)
+                finish();
+        });
+    }
+
+    void finish()
+    {
+        dropView();
+        m_finished = true;
+        if (onFinished)
+            onFinished();
     }
 
     QStringList m_files;
-    bool m_toPdf;
     QPageLayout m_layout;
-    std::unique_ptr<QPrinter> m_template;
     QList<QByteArray> m_documents;
     OutsidePageView* m_view = nullptr;
-    QPointer<OutsidePageView> m_jobView;   // the view a printer job holds
-    QTimer m_timer;
+    QString m_failure;
     int m_index = -1;
     bool m_printing = false;
     bool m_finished = false;
-    bool m_failed = false;
 };
+
+// The most dots per inch a sheet is rendered at for a printer.
+constexpr int kMostRenderDpi = 300;
+
 }  // namespace
 
 QString PageStyleSheet()
@@ -326,18 +269,138 @@ int PrintMilliseconds(qint64 sheets)
     return int(qMin(ms, kMostPrintMilliseconds));
 }
 
-QString SlowPrintSentence()
+QString PrintFailedSentence(const QString& why)
 {
-    return QStringLiteral("The page cannot be printed: it did not finish printing in time.");
+    return QStringLiteral("The page could not be printed: %1").arg(why);
 }
 
-bool PrintPageFiles(QPrinter& printer, const QStringList& files, QWidget* owner)
+void PrintPageToPdf(OutsidePageView* view, const QPageLayout& layout, const QPageRanges& ranges, const QString& script,
+                    std::function<void(const QByteArray& pdf, const QString& failure)> done)
+{
+    QPointer<OutsidePageView> guarded(view);
+    auto fail = [done](const QString& why) { done(QByteArray(), why); };
+    if (!view || !view->isShown()) {
+        QTimer::singleShot(0, [fail] { fail(OutsidePage::NotShownToPrint()); });
+        return;
+    }
+    // The height asked within the view's answer bound (a renderer that does
+    // not answer is ended); the print then has the time its sheets need.
+    view->askPage(HeightScript(script), [guarded, layout, ranges, done, fail](const QVariant& height, bool answered) {
+        if (!guarded || !answered) {
+            QTimer::singleShot(0, [fail] { fail(OutsidePage::UnansweredBeforePrint()); });
+            return;
+        }
+        const int bound = PrintMilliseconds(SheetsOf(height.toDouble(), layout));
+        guarded->printToPdf(layout, ranges, bound, [done](const QByteArray& pdf, const QString& failure) {
+            if (!failure.isEmpty())
+                done(QByteArray(), failure);
+            else if (PdfPageCount(pdf) <= 0)
+                done(QByteArray(), QStringLiteral("the page viewer handed back no document that can be printed."));
+            else
+                done(pdf, QString());
+        });
+    });
+}
+
+bool PutOutPdf(QPrinter& printer, const QByteArray& pdf, QString* failure)
+{
+    const auto fail = [failure](const QString& why) {
+        if (failure)
+            *failure = why;
+        return false;
+    };
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        if (printer.outputFileName().isEmpty())
+            return fail(QStringLiteral("no file was given to print to."));
+        QString reason;
+        if (!zk::WriteFileReplacing(printer.outputFileName(), pdf, &reason))
+            return fail(QStringLiteral("the file %1 could not be written (%2).")
+                            .arg(QDir::toNativeSeparators(printer.outputFileName()), reason));
+        return true;
+    }
+    return PaintPdfSheets(printer, pdf, failure);
+}
+
+bool PaintPdfSheets(QPrinter& printer, const QByteArray& pdf, QString* failure)
+{
+    const auto fail = [failure](const QString& why) {
+        if (failure)
+            *failure = why;
+        return false;
+    };
+    // Every sheet is rendered once, small, before the first goes to the
+    // printer: a document that cannot be rendered whole sends nothing.
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    const QString unreadable = QStringLiteral("the page viewer handed back no document that can be printed.");
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() <= 0)
+        return fail(unreadable);
+    for (int sheet = 0; sheet < document.pageCount(); ++sheet) {
+        const QSize small = (document.pagePointSize(sheet) / 8.0).toSize().expandedTo(QSize(1, 1));
+        if (document.render(sheet, small).isNull())
+            return fail(unreadable);
+    }
+    const int dpi = qBound(72, printer.resolution(), kMostRenderDpi);
+    printer.setFullPage(true);   // the engine's sheets hold their margins
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return fail(QStringLiteral("the printer could not be started."));
+    for (int sheet = 0; sheet < document.pageCount(); ++sheet) {
+        const QSizeF points = document.pagePointSize(sheet);
+        const QSize pixels = (points * dpi / 72.0).toSize().expandedTo(QSize(1, 1));
+        const QImage image = document.render(sheet, pixels);
+        if (image.isNull()) {
+            painter.end();
+            return fail(QStringLiteral("a sheet of the page could not be made ready for the printer."));
+        }
+        if (sheet > 0 && !printer.newPage()) {
+            painter.end();
+            return fail(QStringLiteral("the printer stopped taking sheets."));
+        }
+        const QRect paper(QPoint(0, 0), QSize(printer.width(), printer.height()));
+        painter.drawImage(paper, image);
+    }
+    if (!painter.end())
+        return fail(QStringLiteral("the printer did not take the document."));
+    return true;
+}
+
+void PrintShownPage(OutsidePageView* view, std::shared_ptr<QPrinter> printer,
+                    std::function<void(const QString& failure)> done)
+{
+    PrintPageToPdf(view, printer->pageLayout(), printer->pageRanges(), QString(),
+                   [printer, done](const QByteArray& pdf, const QString& failure) {
+        if (!failure.isEmpty()) {
+            done(failure);
+            return;
+        }
+        // Out through the printer off the window thread; told on it.
+        auto why = std::make_shared<QString>();
+        QThread* worker = QThread::create([printer, pdf, why] {
+            QString reason;
+            if (!PutOutPdf(*printer, pdf, &reason))
+                *why = reason;
+        });
+        QObject::connect(worker, &QThread::finished, qApp, [worker, why, done] {
+            worker->deleteLater();
+            done(*why);
+        });
+        worker->start();
+    });
+}
+
+bool PrintPageFiles(QPrinter& printer, const QStringList& files, QWidget* owner, QString* failure)
 {
     if (files.isEmpty())
         return true;
-    const bool toPdf = printer.outputFormat() == QPrinter::PdfFormat;
-    if (toPdf && printer.outputFileName().isEmpty())
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
+        if (failure)
+            *failure = QStringLiteral("no file was given to print to.");
         return false;
+    }
     PrintRun run(printer, files);
     QEventLoop loop;
     QProgressDialog progress(QString(), QStringLiteral("Stop"), 0, int(files.size()), owner);
@@ -349,17 +412,17 @@ bool PrintPageFiles(QPrinter& printer, const QStringList& files, QWidget* owner)
     progress.hide();
     bool stopped = false;
     bool busy = true;
-    bool joining = false;
+    bool puttingOut = false;
     std::atomic<bool> stopJoin{false};
     run.onPage = [&progress, &files](int page) {
         progress.setLabelText(QStringLiteral("Printing page %1 of %2").arg(page + 1).arg(files.size()));
         progress.setValue(page);
     };
     run.onFinished = [&loop] { loop.quit(); };
-    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&stopped, &joining, &stopJoin, &loop] {
+    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&stopped, &puttingOut, &stopJoin, &loop] {
         stopped = true;
         stopJoin = true;
-        if (!joining)   // a join ends first (it uses what this call holds); it then writes nothing
+        if (!puttingOut)   // the join ends first (it uses what this call holds); it then puts nothing out
             loop.quit();
     });
     // Shown after a moment: most runs of a page or two end sooner.
@@ -373,32 +436,40 @@ bool PrintPageFiles(QPrinter& printer, const QStringList& files, QWidget* owner)
     run.onPage = nullptr;
     run.onFinished = nullptr;
     if (stopped)
-        return true;   // the pages printed to a printer so far stay printed; no PDF file is written
-    if (!toPdf)
-        return !run.failed();
-    // The documents are joined and written off the window thread, which
-    // keeps turning (Stop included) meanwhile.
+        return true;   // nothing was put out
+    if (!run.failure().isEmpty()) {
+        if (failure)
+            *failure = run.failure();
+        return false;
+    }
+    // The documents are joined and put out off the window thread, which
+    // keeps turning (Stop included) meanwhile. Once the whole document goes
+    // to the printer, it goes whole.
     progress.setValue(int(files.size()));
-    QSaveFile file(printer.outputFileName());
     const QList<QByteArray> documents = run.documents();
-    bool written = false;
-    joining = true;
-    std::unique_ptr<QThread> worker(QThread::create([&documents, &file, &stopJoin, &written] {
+    bool put = false;
+    QString why;
+    puttingOut = true;
+    std::unique_ptr<QThread> worker(QThread::create([&documents, &printer, &stopJoin, &put, &why] {
         QByteArray joined;
-        if (!JoinPdfDocuments(documents, joined) || stopJoin)
+        if (!JoinPdfDocuments(documents, joined)) {
+            why = QStringLiteral("the page viewer handed back no document that can be printed.");
             return;
-        written = file.open(QIODevice::WriteOnly) && file.write(joined) == joined.size();
+        }
+        if (stopJoin)
+            return;
+        put = PutOutPdf(printer, joined, &why);
     }));
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
     loop.exec();
     worker->wait();
     busy = false;
-    if (stopped) {
-        file.cancelWriting();
+    if (stopped && !put)
         return true;
-    }
-    return written && file.commit();
+    if (!put && failure)
+        *failure = why;
+    return put;
 }
 
 bool ChoosePdfFile(QPrinter& printer, QWidget* owner)

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -161,6 +162,24 @@ struct Document {
     QByteArray version;
 };
 
+// Keeps `open`, the dictionaries and arrays open at a token, up to date with
+// token `kind`: false when it closes what is not the innermost open one (a
+// `]` closing a `<<`, or a close with nothing open).
+bool Nests(QVarLengthArray<Tok, 16>& open, Tok kind)
+{
+    if (kind == Tok::DictOpen || kind == Tok::ArrayOpen) {
+        open.append(kind);
+        return true;
+    }
+    if (kind != Tok::DictClose && kind != Tok::ArrayClose)
+        return true;
+    const Tok opener = kind == Tok::DictClose ? Tok::DictOpen : Tok::ArrayOpen;
+    if (open.isEmpty() || open.last() != opener)
+        return false;
+    open.removeLast();
+    return true;
+}
+
 // A top-level entry of a dictionary's tokens: the index of the token after
 // the key (-1: none).
 int EntryOf(const QByteArray& d, const QList<Token>& tokens, const char* key)
@@ -229,15 +248,15 @@ bool ReadObject(const Document& doc, qint64 number, Object& object, bool withStr
     if (n.kind != Tok::Integer || n.value != number || g.kind != Tok::Integer || !IsKeyword(d, obj, "obj"))
         return false;
     object = Object();
-    int depth = 0;
+    QVarLengthArray<Tok, 16> open;
     for (;;) {
         const Token t = lex.next();
         if (t.kind == Tok::End || t.kind == Tok::Bad || object.tokens.size() >= kMaxTokensPerObject)
             return false;
         if (IsKeyword(d, t, "endobj"))
-            return depth == 0 && !object.tokens.isEmpty();
+            return open.isEmpty() && !object.tokens.isEmpty();
         if (IsKeyword(d, t, "stream")) {
-            if (depth != 0 || object.tokens.isEmpty() || object.tokens.first().kind != Tok::DictOpen)
+            if (!open.isEmpty() || object.tokens.isEmpty() || object.tokens.first().kind != Tok::DictOpen)
                 return false;
             if (!withStream)
                 return true;
@@ -260,12 +279,8 @@ bool ReadObject(const Document& doc, qint64 number, Object& object, bool withStr
         if (t.kind == Tok::Keyword && !IsKeyword(d, t, "R") && !IsKeyword(d, t, "true") && !IsKeyword(d, t, "false")
             && !IsKeyword(d, t, "null"))
             return false;
-        if (t.kind == Tok::DictOpen || t.kind == Tok::ArrayOpen)
-            ++depth;
-        if (t.kind == Tok::DictClose || t.kind == Tok::ArrayClose) {
-            if (--depth < 0)
-                return false;
-        }
+        if (!Nests(open, t.kind))
+            return false;
         object.tokens.append(t);
     }
 }
@@ -363,17 +378,13 @@ bool ReadDocument(const QByteArray& d, Document& doc)
         doc.ends.insert(it.key(), next == starts.cend() ? qint64(d.size()) : *next);
     }
     QList<Token> trailer;
-    int depth = 0;
+    QVarLengthArray<Tok, 16> open;
     do {
         t = lex.next();
-        if (t.kind == Tok::End || t.kind == Tok::Bad || trailer.size() > 1000)
+        if (t.kind == Tok::End || t.kind == Tok::Bad || trailer.size() > 1000 || !Nests(open, t.kind))
             return false;
-        if (t.kind == Tok::DictOpen || t.kind == Tok::ArrayOpen)
-            ++depth;
-        if (t.kind == Tok::DictClose || t.kind == Tok::ArrayClose)
-            --depth;
         trailer.append(t);
-    } while (depth > 0);
+    } while (!open.isEmpty());
     // An update of an earlier document, or an encrypted one: not joined.
     if (EntryOf(d, trailer, "Prev") >= 0 || EntryOf(d, trailer, "Encrypt") >= 0)
         return false;

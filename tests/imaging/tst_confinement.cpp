@@ -7,6 +7,7 @@
 // filter alone, which the program tells once.
 #include "imaging/PictureIO.h"
 #include "imaging/PictureWorkers.h"
+#include "imaging/WorkerSandbox.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,6 +61,43 @@ QByteArray namespaceOf(const QString& process, const char* kind)
     return n > 0 ? QByteArray(link, int(n)) : QByteArray();
 }
 
+// The lines of /proc/PID/status and /proc/PID/limits a confined worker is
+// told by: its filter, no new privileges and its memory limit.
+struct Facts {
+    QByteArray seccomp, noNewPrivs, dataLimit;
+};
+
+Facts factsOf(pid_t pid)
+{
+    Facts facts;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Seccomp:"))
+                facts.seccomp = line.mid(8).trimmed();
+            else if (line.startsWith("NoNewPrivs:"))
+                facts.noNewPrivs = line.mid(11).trimmed();
+        }
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (limits.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : limits.readAll().split('\n'))
+            if (line.startsWith("Max data size"))
+                facts.dataLimit = line.mid(13).simplified().split(' ').value(0);
+    return facts;
+}
+
+// The processes `pid` forked that still run.
+QList<pid_t> childrenOf(pid_t pid)
+{
+    QFile list(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    QList<pid_t> children;
+    if (list.open(QIODevice::ReadOnly))
+        for (const QByteArray& word : list.readAll().simplified().split(' '))
+            if (!word.isEmpty())
+                children.append(pid_t(word.toInt()));
+    return children;
+}
+
 }  // namespace
 
 class TestConfinement : public QObject {
@@ -71,6 +109,8 @@ private slots:
     void emptyRootInNamespacesOfItsOwn();
     void refusedCallsFail_data();
     void refusedCallsFail();
+    void workersForkedAheadAreConfined_data();
+    void workersForkedAheadAreConfined();
 
 private:
     // Sets or clears the switch that has workers act as if the system
@@ -210,6 +250,54 @@ void TestConfinement::refusedCallsFail()
     PictureIO::ClearFailure();
     QVERIFY(!PictureIO::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
     QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::None);
+}
+
+void TestConfinement::workersForkedAheadAreConfined_data()
+{
+    QTest::addColumn<bool>("namespaces");
+    QTest::newRow("namespaces of their own") << true;
+    QTest::newRow("the system refuses them") << false;
+}
+
+// The workers the starter forks ahead, before any picture is asked of them,
+// are confined as one started from nothing: under the filter, with no new
+// privileges, the memory limit of the pool, in namespaces of their own with
+// an empty root (where the system gives them); and the next picture is read
+// by one of them.
+void TestConfinement::workersForkedAheadAreConfined()
+{
+    QFETCH(bool, namespaces);
+    if (!useNamespaces(namespaces))
+        QSKIP("this system gives a program no namespaces of its own");
+    const QString photo = fixture(QStringLiteral("photo.jpg"));
+    QVERIFY(!PictureIO::Decode(photo, QSize(40, 30)).isNull());
+    QCOMPARE(PictureWorkers::Pids().size(), 1);
+    const pid_t serving = PictureWorkers::Pids().first();
+    const pid_t starter = PictureWorkers::StarterPid();
+    QVERIFY(starter > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(childrenOf(starter).size() >= 2, 30'000);
+    const QList<pid_t> forked = childrenOf(starter);
+    QVERIFY(forked.contains(serving));
+    const QByteArray limit = WorkerSandbox::NoMemoryLimit()
+                                 ? QByteArray("unlimited")
+                                 : QByteArray::number(PictureWorkers::CurrentLimits().memoryBytes);
+    for (pid_t pid : forked) {
+        // (one forked just now may still be confining itself)
+        QTRY_COMPARE_WITH_TIMEOUT(factsOf(pid).seccomp, QByteArray("2"), 30'000);
+        QCOMPARE(factsOf(pid).noNewPrivs, QByteArray("1"));
+        QCOMPARE(factsOf(pid).dataLimit, limit);
+        const QString process = QString::number(pid);
+        for (const char* kind : {"user", "mnt", "net", "ipc"})
+            QVERIFY2((namespaceOf(process, kind) != namespaceOf(QStringLiteral("self"), kind)) == namespaces, kind);
+        const QStringList root = QDir(QStringLiteral("/proc/%1/root/").arg(pid))
+                                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        QCOMPARE(root.isEmpty(), namespaces);
+    }
+    PictureWorkers::EndIdleWorkers();
+    QVERIFY(!PictureIO::Decode(photo, QSize(40, 30)).isNull());
+    QCOMPARE(PictureWorkers::Pids().size(), 1);
+    QVERIFY(PictureWorkers::Pids().first() != serving);
+    QVERIFY(forked.contains(PictureWorkers::Pids().first()));
 }
 
 int main(int argc, char** argv)

@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QProcess>
 #include <QRegularExpression>
@@ -93,6 +94,8 @@ private slots:
     void rendererThatDoesNotAnswerIsEnded_data();
     void rendererThatDoesNotAnswerIsEnded();
     void rendererIsKnownByItsIdAndStartTime();
+    void printEndsWithItsRenderer_data();
+    void printEndsWithItsRenderer();
     void rendererEndedByTheBoundNeedsNoWordOfItsEnd();
     void fileThatIsNoRegularFileIsRefused();
     void fileWrittenBehindIsReadOnceWritten();
@@ -569,7 +572,8 @@ void TestOutsidePage::rendererThatDoesNotAnswerIsEnded()
                  QStringLiteral("Next"));
     } else {
         QSignalSpy refused(&view, &OutsidePageView::refused);
-        view.printToPdf(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), [](const QByteArray&) {});
+        view.printToPdf(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), QPageRanges(), 0,
+                        [](const QByteArray&, const QString&) {});
         QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 60'000);
         QCOMPARE(view.sentence(), OutsidePage::UnansweredSentence());
         QCOMPARE(view.keptPage(), page);
@@ -578,6 +582,115 @@ void TestOutsidePage::rendererThatDoesNotAnswerIsEnded()
     }
     QVERIFY(view.rendererPid() != pid);
     QVERIFY(QTest::qWaitFor([&] { return OutsidePage::ProcessStartTime(pid) != started; }, 60'000));
+}
+
+void TestOutsidePage::printEndsWithItsRenderer_data()
+{
+    // What happens while the page prints, and what the print then gives
+    // ("" : the whole document) and the view then says ("" : the page).
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("renderer killed from outside") << "kill" << OutsidePage::EndedWhilePrinting()
+                                                  << OutsidePage::EndedSentence();
+    QTest::newRow("memory bound passed") << "memory" << OutsidePage::MemoryWhilePrinting() << OutsidePage::MemorySentence();
+    QTest::newRow("print bound passed") << "bound" << OutsidePage::SlowPrint() << OutsidePage::EndedSentence();
+    QTest::newRow("asked, the answer bound short") << "ask" << QString() << QString();
+    QTest::newRow("printed again at once") << "print again" << QString() << QString();
+    QTest::newRow("view deleted") << "delete view" << QString() << QString();
+}
+
+void TestOutsidePage::printEndsWithItsRenderer()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, failure);
+    QFETCH(QString, sentence);
+    auto view = std::make_unique<OutsidePageView>();
+    view->resize(400, 300);
+    view->show();
+    QByteArray page = "<html><body>";
+    for (int i = 1; i <= 20000; ++i)
+        page += "<p>Paragraph " + QByteArray::number(i) + "</p>";
+    view->showPage(page + "</body></html>", QString());
+    WaitShown(*view);
+    QTRY_VERIFY_WITH_TIMEOUT(view->rendererPid() > 0, 60'000);
+    const qint64 pid = view->rendererPid();
+    const quint64 started = OutsidePage::ProcessStartTime(pid);
+    struct Printed {
+        int times = 0;
+        QByteArray pdf;
+        QString failure;
+    };
+    auto printed = std::make_shared<Printed>();
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10));
+    view->printToPdf(layout, QPageRanges(), meanwhile == QLatin1String("bound") ? 1 : 600'000,
+                     [printed](const QByteArray& pdf, const QString& why) {
+                         ++printed->times;
+                         printed->pdf = pdf;
+                         printed->failure = why;
+                     });
+    // (Acted on once the renderer prints.)
+    if (meanwhile != QLatin1String("bound"))
+        QVERIFY(QTest::qWaitFor([] { return OutsidePage::PagesPrinting() > 0; }, 60'000));
+    struct Answer {
+        bool given = false;
+        QVariant value;
+        bool answered = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    QString again;
+    if (meanwhile == QLatin1String("kill")) {
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    } else if (meanwhile == QLatin1String("memory")) {
+        OutsidePage::SetLimits({1, OutsidePage::DefaultLimits().loadMilliseconds, OutsidePage::DefaultLimits().answerMilliseconds});
+    } else if (meanwhile == QLatin1String("ask")) {
+        // Answered once printed; the renderer is not ended meanwhile.
+        OutsidePage::SetLimits({OutsidePage::DefaultLimits().memoryBytes, OutsidePage::DefaultLimits().loadMilliseconds, 100});
+        view->askPage(QStringLiteral("6 * 7"), [answer](const QVariant& value, bool answered) {
+            answer->given = true;
+            answer->value = value;
+            answer->answered = answered;
+        });
+    } else if (meanwhile == QLatin1String("print again")) {
+        view->printToPdf(layout, QPageRanges(), 600'000, [&again](const QByteArray& pdf, const QString& why) {
+            QVERIFY(pdf.isEmpty());
+            again = why;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(again, OutsidePage::PrintingAlready(), 60'000);
+    } else if (meanwhile == QLatin1String("delete view")) {
+        view.reset();   // the page prints on
+    }
+    QVERIFY2(QTest::qWaitFor([printed] { return printed->times > 0; }, 300'000), "the print never ended");
+    QCOMPARE(printed->failure, failure);
+    if (failure.isEmpty())
+        QVERIFY2(printed->pdf.startsWith("%PDF-") && printed->pdf.size() > 100'000, printed->pdf.left(100).constData());
+    else
+        QVERIFY(printed->pdf.isEmpty());
+    QCOMPARE(OutsidePage::PagesPrinting(), 0);
+    OutsidePage::SetLimits(OutsidePage::DefaultLimits());
+    if (meanwhile == QLatin1String("ask")) {
+        QTRY_VERIFY_WITH_TIMEOUT(answer->given, 60'000);
+        QVERIFY(answer->answered);
+        QCOMPARE(answer->value.toInt(), 42);
+    }
+    if (!view) {
+        QTest::qWait(200);   // (the kept page goes meanwhile)
+        QCOMPARE(printed->times, 1);
+        return;
+    }
+    // The view says so in the page's place, or still shows its page.
+    if (sentence.isEmpty()) {
+        QVERIFY(view->isShown());
+        QCOMPARE(view->rendererPid(), pid);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(view->sentence(), sentence, 60'000);
+        QVERIFY(QTest::qWaitFor([&] { return OutsidePage::ProcessStartTime(pid) != started; }, 60'000));
+    }
+    QCOMPARE(printed->times, 1);
+    // The next page shows.
+    view->showPage("<html><body><p id=\"n\">Next</p></body></html>", QString());
+    WaitShown(*view);
+    QCOMPARE(Evaluate(view.get(), QStringLiteral("document.getElementById('n').textContent")).toString(), QStringLiteral("Next"));
 }
 
 // The engine's zygotes (the helper processes that start and reap renderers)

@@ -22,6 +22,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,7 +30,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -153,6 +157,31 @@ bool reaped(pid_t pid)
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+// Whether the process has ended: gone, or a zombie nobody reaped (a process
+// whose parent ended is another's to reap).
+bool ended(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) == "Z";
+}
+
+// The processes `pid` forked that still run (as the system lists them).
+QList<pid_t> childrenOf(pid_t pid)
+{
+    QFile list(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    QList<pid_t> children;
+    if (!list.open(QIODevice::ReadOnly))
+        return children;
+    for (const QByteArray& word : list.readAll().simplified().split(' '))
+        if (!word.isEmpty())
+            children.append(pid_t(word.toInt()));
+    return children;
+}
+
 // Whether the worker waits in the test's stall (where the system tells it).
 bool stalled(pid_t pid)
 {
@@ -229,6 +258,8 @@ private slots:
     void workerKilledMidPictureIsReplaced();
     void startersEndJudgesNothing();
     void stoppedStarterHoldsNoWorkerBack();
+    void idleStartersEndCostsNoPicture();
+    void noWorkerOutlivesTheProgram();
     void workersOwnEndJudgesNothing_data();
     void workersOwnEndJudgesNothing();
     void deadWorkersCostNoPicture_data();
@@ -579,6 +610,67 @@ void TestWorkers::stoppedStarterHoldsNoWorkerBack()
     QTRY_VERIFY_WITH_TIMEOUT(reaped(starter), 30'000);
     QVERIFY(PictureWorkers::StarterPid() > 0);
     QVERIFY(PictureWorkers::StarterPid() != starter);
+}
+
+// The starter killed while nothing is asked, with its workers forked ahead
+// and an idle one: they end with it, the next picture is read (by a worker
+// started without it, or by a new starter's) and the ones after it by a new
+// starter's workers.
+void TestWorkers::idleStartersEndCostsNoPicture()
+{
+    const QString photo = fixture(QStringLiteral("photo.jpg"));
+    PictureWorkers::EndIdleWorkers();
+    QVERIFY(!PictureIO::Decode(photo, QSize(40, 30)).isNull());
+    const pid_t starter = PictureWorkers::StarterPid();
+    QVERIFY(starter > 0);
+    // (the workers forked ahead come between asks)
+    QTRY_VERIFY_WITH_TIMEOUT(childrenOf(starter).size() >= 2, 30'000);
+    const QList<pid_t> forked = childrenOf(starter);
+    QCOMPARE(::kill(starter, SIGKILL), 0);
+    for (int round = 0; round < 3; ++round) {
+        PictureIO::ClearFailure();
+        QVERIFY(!PictureIO::Decode(photo, QSize(40, 30)).isNull());
+        QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::None);
+        PictureWorkers::EndIdleWorkers();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(reaped(starter), 30'000);
+    for (pid_t pid : forked)
+        QTRY_VERIFY_WITH_TIMEOUT(ended(pid), 30'000);
+    QVERIFY(PictureWorkers::StarterPid() > 0);
+    QVERIFY(PictureWorkers::StarterPid() != starter);
+}
+
+// A program killed while its workers run (one stalled on a picture, one
+// idle, those forked ahead): none of them, nor the starter, outlives it.
+void TestWorkers::noWorkerOutlivesTheProgram()
+{
+    const QString stall =
+        writeFile(QStringLiteral("stall-outlived.png"), QByteArray("zk-test:stall") + QByteArray(64, '\0'));
+    QVERIFY(!stall.isEmpty());
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--hold-workers"), stall, fixture(QStringLiteral("photo.jpg"))});
+    QVERIFY(program.waitForStarted(30'000));
+    const auto end = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished(30'000);
+    });
+    QDeadlineTimer said(60'000);
+    while (!program.canReadLine() && !said.hasExpired())
+        program.waitForReadyRead(1'000);
+    QList<pid_t> pids;
+    for (const QByteArray& word : program.readLine().simplified().split(' '))
+        if (!word.isEmpty())
+            pids.append(pid_t(word.toInt()));
+    // The starter, the stalled worker, the idle one and at least one forked ahead.
+    QVERIFY2(pids.size() >= 4, "the program did not say its workers");
+    for (pid_t pid : pids)
+        QVERIFY(pid > 0 && !ended(pid));
+    program.kill();
+    QVERIFY(program.waitForFinished(30'000));
+    for (pid_t pid : pids)
+        QTRY_VERIFY_WITH_TIMEOUT(ended(pid), 30'000);
 }
 
 // Workers killed from outside (as the system's memory killer does) cost no
@@ -1071,10 +1163,38 @@ void TestWorkers::noUndefinedPixelsNorHiddenDamage()
     QVERIFY(!PictureIO::Decode(writeFile(QStringLiteral("stray.jpg"), stray), QSize(100, 75)).isNull());
 }
 
+// The program noWorkerOutlivesTheProgram kills: it has a worker stall on
+// the file `stall` and another read the picture `photo`, then writes the
+// starter's process id and those of every process it forked (the two
+// workers, those forked ahead) on a line, and waits to be ended.
+int holdWorkers(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString stall = QString::fromLocal8Bit(argv[2]);
+    std::thread([stall] { (void)PictureIO::Decode(stall); }).detach();
+    QDeadlineTimer bound(60'000);
+    while (PictureWorkers::Pids().isEmpty() && !bound.hasExpired())
+        QThread::msleep(20);
+    if (PictureIO::Decode(QString::fromLocal8Bit(argv[3]), QSize(40, 30)).isNull())
+        return 1;
+    const pid_t starter = PictureWorkers::StarterPid();
+    while (!bound.hasExpired() && (PictureWorkers::Pids().size() < 2 || childrenOf(starter).size() < 3))
+        QThread::msleep(20);
+    QByteArray line = QByteArray::number(starter);
+    for (pid_t pid : childrenOf(starter))
+        line += ' ' + QByteArray::number(pid);
+    std::printf("%s\n", line.constData());
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
 int main(int argc, char** argv)
 {
     // The test files that make a worker misbehave work only with this switch.
     qputenv("ZOMELEKALTO_PICTURE_WORKER_TESTING", "1");
+    if (argc >= 4 && std::strcmp(argv[1], "--hold-workers") == 0)
+        return holdWorkers(argc, argv);
     QApplication app(argc, argv);
     TestWorkers test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1,12 +1,18 @@
 // Joining the PDF documents of a print run into one: pages in order, with
-// their text; a document that is not a plain PDF is refused whole.
+// their text; a document that is not a plain PDF is refused whole. A
+// document goes to a printer as its sheets, rendered and painted whole, or
+// not at all.
+#include "printing/PagePrinter.h"
 #include "printing/PdfJoin.h"
 
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPrinter>
+#include <QThread>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -100,6 +106,8 @@ private slots:
     void joinsPagesInOrder();
     void refusesWhatIsNoPlainPdf_data();
     void refusesWhatIsNoPlainPdf();
+    void sheetsArePaintedToThePrinter_data();
+    void sheetsArePaintedToThePrinter();
 };
 
 void TestPdfJoin::joinsPagesInOrder()
@@ -160,6 +168,12 @@ void TestPdfJoin::refusesWhatIsNoPlainPdf_data()
         << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R] /Count 5 >>"), {1, 2, 3, 4, 5});
     QTest::newRow("one page held twice")
         << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R %1 0 R] /Count 2 >>"), {1, 2, 3, 4, 5});
+    // Brackets that balance in number but not in kind: `]` closing a `<<`.
+    QTest::newRow("a dictionary closed as an array")
+        << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R] /Count 1 /Zz << /Yy ] /Xx [ >> >>"), {1, 2, 3, 4, 5});
+    QTest::newRow("a trailer closed crosswise") << QByteArray(sound).replace("trailer\n<<", "trailer\n<< /Zz << /Yy ] /Xx [ >>");
+    QTest::newRow("a close with nothing open")
+        << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R] /Count 1 >> ] [ "), {1, 2, 3, 4, 5});
     QTest::newRow("a kid that is no page")
         << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R 5 0 R] /Count 2 >>"), {1, 2, 3, 4, 5});
 }
@@ -174,6 +188,81 @@ void TestPdfJoin::refusesWhatIsNoPlainPdf()
     QCOMPARE(which, 1);
     QCOMPARE(joined, QByteArray("untouched"));
     QCOMPARE(PdfPageCount(document), 0);
+}
+
+// A document of one A5 sheet per colour, each sheet filled with it (but for
+// a white margin).
+QByteArray ColouredSheets(const QList<QColor>& colours)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    const QRect sheet(QPoint(0, 0), QSize(writer.width(), writer.height()));
+    for (int i = 0; i < colours.size(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        painter.fillRect(sheet.adjusted(sheet.width() / 10, sheet.height() / 10, -sheet.width() / 10, -sheet.height() / 10),
+                         colours[i]);
+    }
+    painter.end();
+    return bytes;
+}
+
+void TestPdfJoin::sheetsArePaintedToThePrinter_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QList<QColor>>("sheets");   // none: nothing goes to the printer
+    const QList<QColor> colours{Qt::red, Qt::blue, Qt::green};
+    QTest::newRow("three sheets") << ColouredSheets(colours) << colours;
+    QTest::newRow("no PDF") << QByteArray("<html>not a document</html>") << QList<QColor>();
+    const QByteArray sound = ColouredSheets(colours);
+    QTest::newRow("cut short") << sound.left(sound.size() / 2) << QList<QColor>();
+}
+
+void TestPdfJoin::sheetsArePaintedToThePrinter()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QList<QColor>, sheets);
+    // The printer writes what it is given to a file (as the print system's
+    // spool would); painted off the window thread, as a print is.
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("printed.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out);
+    printer.setPageSize(QPageSize(QPageSize::A5));
+    bool painted = false;
+    QString failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] { painted = PaintPdfSheets(printer, document, &failure); }));
+    worker->start();
+    QVERIFY(worker->wait(120'000));
+    if (sheets.isEmpty()) {
+        QVERIFY(!painted);
+        QVERIFY(!failure.isEmpty());
+        QVERIFY2(!QFile::exists(out), "something went to the printer");
+        return;
+    }
+    QVERIFY2(painted, qPrintable(failure));
+    QPdfDocument printed;
+    QCOMPARE(printed.load(out), QPdfDocument::Error::None);
+    QCOMPARE(printed.pageCount(), int(sheets.size()));
+    for (int i = 0; i < sheets.size(); ++i) {
+        const QImage image = printed.render(i, QSize(148, 210));
+        const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+        const QColor near = image.pixelColor(image.width() * 12 / 100, image.height() * 12 / 100);
+        const QColor corner = image.pixelColor(3, 3);
+        // The whole sheet on the whole paper: its colour starts a tenth in.
+        for (const QColor& seen : {middle, near})
+            QVERIFY2(qAbs(seen.red() - sheets[i].red()) < 40 && qAbs(seen.green() - sheets[i].green()) < 40
+                         && qAbs(seen.blue() - sheets[i].blue()) < 40,
+                     qPrintable(QStringLiteral("sheet %1 shows %2").arg(i + 1).arg(seen.name())));
+        // The sheet's own margin: nothing painted there (the paper shows).
+        QVERIFY2(corner.alpha() == 0 || corner.lightness() > 240, qPrintable(corner.name(QColor::HexArgb)));
+    }
 }
 
 QTEST_MAIN(TestPdfJoin)
