@@ -414,14 +414,15 @@ bool writeFile(const char* path, const char* text)
     return written;
 }
 
+bool (*g_refuseNamespaces)() = nullptr;
+
 // Namespaces of the worker's own: a user namespace (the same user and group
 // inside), a mount namespace, no network, no shared IPC. Made while the
 // worker still has one thread, as the system asks. False when the system
-// refuses them (or a test says it does).
+// refuses them (or the refusal set says it does).
 bool enterNamespaces()
 {
-    if (qEnvironmentVariableIntValue("ZOMELEKALTO_PICTURE_WORKER_TESTING") == 1
-        && qEnvironmentVariableIntValue("ZOMELEKALTO_PICTURE_WORKER_NO_NAMESPACES") == 1)
+    if (g_refuseNamespaces && g_refuseNamespaces())
         return false;
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
@@ -493,6 +494,11 @@ void enterOwnNamespaces()
 }
 
 }  // namespace
+
+void SetNamespaceRefusal(bool (*refuse)())
+{
+    g_refuseNamespaces = refuse;
+}
 
 void InstallConfinement(bool namespacesNow)
 {

@@ -3,6 +3,7 @@
 // program and the confinement meet a worker that misbehaves. The helper
 // program the programs ship holds none of this.
 #include "WorkerMain.h"
+#include "Confinement.h"
 #include "Serving.h"
 #include "imaging/PictureWorkers.h"
 
@@ -220,8 +221,15 @@ void misbehaveIfAsked(int fd)
 
 }  // namespace
 
+// A test asks the worker to run as on a system that refuses it namespaces.
+bool namespacesRefused()
+{
+    return testing() && qEnvironmentVariableIntValue("ZOMELEKALTO_PICTURE_WORKER_NO_NAMESPACES") == 1;
+}
+
 int main(int argc, char** argv)
 {
     PictureWorkers::SetServingHook(misbehaveIfAsked);
+    SetNamespaceRefusal(namespacesRefused);
     return RunPictureWorker(argc, argv);
 }
