@@ -326,7 +326,7 @@ int PublishRun::earlyPictureCount() const
     // As many as the pool works through in the few steps before the picture
     // step; the rest wait for that step.
     const int threads = m_pictureThreads > 0 ? m_pictureThreads : PictureWorkPool::DefaultThreadCount();
-    return 6 * std::max(1, threads);
+    return 16 * std::max(1, threads);
 }
 
 void PublishRun::startEarlyPictures(const QStringList& ownPictures)
