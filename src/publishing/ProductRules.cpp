@@ -218,14 +218,17 @@ void ValidateThumbnails(PublishRun& run)
         if (thumbsFrom == 1 && IsPlainFileName(special))
             pictures << run.specialThumbPath(special);
     }
-    run.measureAhead(pictures);
     QStringList own;   // (in the picture step's order)
     for (const QVariantList& row : rs.rows()) {
         const QString name = row.value(1).toString();
         if (IsPlainFileName(name))
             own << run.ownPicturePath(name);
     }
+    // The first pictures' headers first, so that their picture work starts
+    // while the rest are measured.
+    run.measureAhead(own.mid(0, run.earlyPictureCount()));
     run.startEarlyPictures(own);
+    run.measureAhead(pictures);
     // Each product is checked in its turn; the outcomes go in with one
     // statement, and then each product is counted, or (should its check have
     // failed) reported and marked, in its turn.

@@ -321,6 +321,14 @@ void PublishRun::measureAhead(const QStringList& paths)
     }
 }
 
+int PublishRun::earlyPictureCount() const
+{
+    // As many as the pool works through in the few steps before the picture
+    // step; the rest wait for that step.
+    const int threads = m_pictureThreads > 0 ? m_pictureThreads : PictureWorkPool::DefaultThreadCount();
+    return 16 * std::max(1, threads);
+}
+
 void PublishRun::startEarlyPictures(const QStringList& ownPictures)
 {
     const RunSettings& s = m_state.Settings;
@@ -331,10 +339,7 @@ void PublishRun::startEarlyPictures(const QStringList& ownPictures)
         return;
     const int boxW = m_state.DetailBoxWidth, boxH = m_state.DetailBoxHeight;
     const int thumbBox = s.integer(QStringLiteral("ThumbSize"));
-    // As many as the pool works through in the few steps before the picture
-    // step; the rest wait for that step.
-    const int threads = m_pictureThreads > 0 ? m_pictureThreads : PictureWorkPool::DefaultThreadCount();
-    const int most = 6 * std::max(1, threads);
+    const int most = earlyPictureCount();
     QList<EarlyPictures::Picture> early;
     for (const QString& path : ownPictures) {
         if (early.size() >= most)

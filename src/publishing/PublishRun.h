@@ -196,6 +196,8 @@ public:
     // steps before the picture step run. Null until then, and after the
     // pictures.
     void startEarlyPictures(const QStringList& ownPictures);
+    // How many pictures startEarlyPictures starts at most.
+    int earlyPictureCount() const;
     EarlyPictures* earlyPictures() { return m_early.get(); }
     void setPicturesBesidePages(bool on) { m_picturesBesidePages = on; }
     // A picture file the work in progress will write (it counts as there).
