@@ -326,19 +326,38 @@ int pixelBytes(QImage::Format format)
 
 }  // namespace
 
+namespace {
+
+// The memory limit workers are started with (SetWorkerMemoryLimit), and
+// whether this process decodes the pictures itself (SetDecodesInProcess).
+std::atomic<qint64> g_workerMemoryBytes{kDefaultWorkerMemoryBytes};
+std::atomic<bool> g_decodesInProcess{false};
+
+}  // namespace
+
+void SetWorkerMemoryLimit(qint64 bytes)
+{
+    g_workerMemoryBytes.store(bytes, std::memory_order_relaxed);
+}
+
+void SetDecodesInProcess(bool inProcess)
+{
+    g_decodesInProcess.store(inProcess, std::memory_order_relaxed);
+}
+
 qint64 DecodeBudgetBytes()
 {
     qint64 limit = 0;
-    if (!PictureWorkers::Active()) {
+    if (g_decodesInProcess.load(std::memory_order_relaxed)) {
         // In a worker, the limit it runs under.
         rlimit data{};
         if (::getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY)
             limit = qint64(qMin<rlim_t>(data.rlim_cur, rlim_t(std::numeric_limits<qint64>::max() / 2)));
     }
     if (limit <= 0)
-        limit = PictureWorkers::CurrentLimits().memoryBytes;
+        limit = g_workerMemoryBytes.load(std::memory_order_relaxed);
     if (limit <= 0)   // workers without a memory limit (sanitizer builds): as with the usual one
-        limit = PictureWorkers::DefaultLimits().memoryBytes;
+        limit = kDefaultWorkerMemoryBytes;
     return qMax(kDecodeBudgetBytes, limit - kWorkerReserveBytes);
 }
 

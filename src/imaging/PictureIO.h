@@ -26,17 +26,30 @@ constexpr qint64 kDecodeBudgetBytes = 384LL * 1024 * 1024;
 // data, the readers' tables, its heaps' slack): the decode budget is the
 // workers' memory limit less this.
 constexpr qint64 kWorkerReserveBytes = 160LL * 1024 * 1024;
+// The memory limit picture workers are started with unless the pool is
+// told otherwise (PictureWorkers::DefaultLimits).
+constexpr qint64 kDefaultWorkerMemoryBytes = 1536LL * 1024 * 1024;
 
 // Most memory one decode may take, the decoded picture, the decoder's own
 // memory and the working copy that scaling or flattening makes together. A
 // picture that would need more (and cannot be decoded at a reduced size) is
 // refused as too large before it is decoded, so that no picture takes its
 // worker past its memory limit. It is the workers' memory limit less
-// kWorkerReserveBytes: in a worker its own limit (RLIMIT_DATA), elsewhere the
-// limit workers are started with (PictureWorkers::CurrentLimits), so that the
+// kWorkerReserveBytes: in a process that decodes the pictures itself (a
+// worker) the limit it runs under (RLIMIT_DATA) where one is set, else the
+// limit workers are started with (SetWorkerMemoryLimit), so that the
 // program's quick answers and a test's or a fuzzer's in-process decodes
 // agree with the workers'. Never below kDecodeBudgetBytes.
 qint64 DecodeBudgetBytes();
+// The memory limit picture workers are started with (0: none, taken as
+// kDefaultWorkerMemoryBytes), for DecodeBudgetBytes; the worker pool sets it
+// wherever it sets its limits. kDefaultWorkerMemoryBytes until then.
+void SetWorkerMemoryLimit(qint64 bytes);
+// Whether this process decodes the pictures itself (a worker, a fuzzer of
+// the decoders, a program that runs the picture routines in the process),
+// for DecodeBudgetBytes; the worker pool sets it with its own switch. False
+// until then.
+void SetDecodesInProcess(bool inProcess);
 // The allocation limit handed to the readers of pictures from outside: the
 // decode budget, in megabytes.
 int AllocationLimitMb();
