@@ -3,6 +3,10 @@
 // measuring, decoding with a pixel limit (JPEGs at reduced size when the
 // result is at most half the picture), completeness checks for JPEG and BMP
 // files, and writers that never leave a half-written file behind.
+//
+// The decoders here always run in the calling process: they are what a
+// picture worker runs. The program reads pictures from outside through
+// PictureClient.h, which hands them to the workers (PictureWorkers.h).
 #include <QByteArray>
 #include <QImageReader>
 #include <QImage>
@@ -178,15 +182,16 @@ QSize StoredSize(QImageReader& reader);
 // transforms automatically) turns it by a quarter.
 QSize OrientedSize(QImageReader& reader);
 
-// Every read of a picture file in the program goes through ReadHeader (its
-// size), Decode, DecodeRegion or DecodeBytes (its pixels), the FreeImage
-// binding's loaders, or a text document of PictureDocument.h (the pictures a
-// page names): each passes PassesPreChecks before a decoder sees the file, and
-// a decode is refused as too large before it starts when the memory it needs
-// exceeds DecodeBudgetBytes(). These routines (and PassesPreChecks, IsComplete,
-// JpegDecoderBytes, BytesAreReadable) run in a picture worker
-// (PictureWorkers.h), whose limits the system enforces: the checks are the
-// quick first answer, the worker's limits the guarantee.
+// Every read of a picture file goes through ReadHeader (its size), Decode,
+// DecodeRegion or DecodeBytes (its pixels), the FreeImage binding's loaders,
+// or a text document of PictureDocument.h (the pictures a page names): each
+// passes PassesPreChecks before a decoder sees the file, and a decode is
+// refused as too large before it starts when the memory it needs exceeds
+// DecodeBudgetBytes(). The program asks for these routines (and
+// PassesPreChecks, IsComplete, JpegDecoderBytes, BytesAreReadable) through
+// PictureClient.h, which runs them in a picture worker (PictureWorkers.h)
+// whose limits the system enforces: the checks are the quick first answer,
+// the worker's limits the guarantee.
 
 // Size from the file's header, in the picture's upright orientation (its
 // orientation tag applied). False for a folder, an empty, unreadable or
@@ -232,10 +237,10 @@ QImage DecodeFrame(const QByteArray& bytes, int frame, int* status = nullptr, in
 // target, then smoothly scaled). Truncated JPEG and BMP files fail. Null on
 // failure; `status` gets a GDI+-style status (10 missing, 13 unreadable, 3 too big).
 QImage Decode(const QString& path, const QSize& target = QSize(), int* status = nullptr);
-// The whole picture as Decode gives it, but a paletted one (1 or 8 bits a
-// pixel) keeps its palette, where a worker's pictures are otherwise 32-bit:
-// for a copy that keeps the picture's depth. Nothing else takes a paletted
-// picture from a worker.
+// The whole picture as Decode gives it. Through a worker (PictureClient.h)
+// a paletted one (1 or 8 bits a pixel) keeps its palette, where a worker's
+// pictures are otherwise 32-bit: for a copy that keeps the picture's depth.
+// Nothing else takes a paletted picture from a worker.
 QImage DecodeAsStored(const QString& path, int* status = nullptr);
 
 // Decodes the picture once for several outputs: at the reduced JPEG scale that
@@ -346,7 +351,7 @@ private:
 // test; with `decode`, the picture must also decode as Decode decodes a file.
 // Notes the reason of a failure like ReadHeader and Decode.
 bool BytesAreReadable(const QByteArray& bytes, bool decode);
-// BytesAreReadable of the file at `path`, its bytes read by the worker.
+// BytesAreReadable of the file at `path`, its bytes read here once.
 bool FileIsReadable(const QString& path, bool decode);
 // Makes sure the folder exists (creating the folder alone, not its parents).
 bool EnsureFolder(const QString& folder);
