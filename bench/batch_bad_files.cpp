@@ -1,27 +1,28 @@
 // Sound thumbnails among bad files: a page of 200 stored thumbnails decoded
 // as the thumbnail pane asks for them (shares of the page on the windows'
 // picture threads, several files to an exchange with a worker, files that
-// misbehaved before in a share of their own once the others are done), with 0, 1, 13 and
-// 32 of them bad files of each kind the workers' test switch fakes: a crash,
-// an abort, a spin to the CPU limit, a stall past the wall-clock limit and a
-// run past the memory limit. The figure is the time until every sound
-// thumbnail of the page is in, side by side with the same page without the
-// bad files; each page is asked twice, first when its bad files are new to
-// the program, then again.
+// misbehaved before in a share of their own once the others are done), with
+// 0, 1, 13 and 32 of them bad files of each kind: files on which the worker
+// crashes, aborts, spins to the CPU limit, stalls past the wall-clock limit
+// or runs past the memory limit (the suite's picture worker, which the
+// benchmark runs, does so for files that ask it to). The figure is the time
+// until every sound thumbnail of the page is in, side by side with the same
+// page without the bad files; each page is asked twice, first when its bad
+// files are new to the program, then again.
 //
 // Then the same with 32 bad files of each kind on a machine kept busy by
 // busy loops of the benchmark's own, one for each core (a load of 8 on 8
 // cores), once with the workers forked from the starter and once with each
-// started from nothing (the workers' test switch turning the starter off),
-// kind by kind in turn; and what a worker's start costs in CPU time each way.
+// worker started from nothing, kind by kind in turn; and what a worker's
+// start costs in CPU time each way.
 //
 // The limits are short so that the runs end in reasonable time: 1 s of CPU
-// time, 4 s of wall-clock time and 256 MB for a worker (the defaults are
-// 20 s, 120 s and 1.5 GiB). The wall-clock limit counts a new worker's
-// start, which takes over a second when eight start at once on a busy
-// machine: a shorter one would refuse sound files. Last line: the largest
-// delay over the sound-only time of the first asks on the busy machine, with
-// the starter and without.
+// time, 4 s of wall-clock time and 256 MB for a worker (the program's
+// defaults are 60 s, 300 s and 1.5 GiB). The wall-clock limit counts a new
+// worker's start, which takes over a second when eight start at once on a
+// busy machine: a shorter one would refuse sound files. Last line: the
+// largest delay over the sound-only time of the first asks on the busy
+// machine, with the starter and without.
 //
 // Arguments (for a look at one case): kinds to run, only on the busy machine.
 #include "imaging/PictureWorkers.h"

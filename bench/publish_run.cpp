@@ -18,6 +18,7 @@
 #include "core/SharedState.h"
 #include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PictureWorkPool.h"
 #include "platform/Database.h"
 #include "platform/FileWriter.h"
@@ -174,9 +175,9 @@ int main(int argc, char** argv)
             job.work = [i, &baseOut] {
                 const QString src = QStringLiteral("%1/dc%2.jpg").arg(DataFolderPath).arg(i);
                 QSize size;
-                if (!PictureIO::ReadHeader(src, size))
+                if (!PictureClient::ReadHeader(src, size))
                     throw std::runtime_error("unreadable picture");
-                const QList<QImage> images = PictureIO::Decode(
+                const QList<QImage> images = PictureClient::Decode(
                     src, {PictureIO::FittedSize(size, 450, 450), PictureIO::FittedSize(size, 112, 112)});
                 if (images.size() != 2
                     || !PictureIO::WriteJpeg(PictureIO::Flatten(images[0]), QStringLiteral("%1/dc%2.jpg").arg(baseOut).arg(i), 100)

@@ -8,6 +8,7 @@
 
 #include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PictureWorkers.h"
 
 #include <QCoreApplication>
@@ -86,12 +87,12 @@ double look(const QString& path, double parts[3])
 {
     QElapsedTimer t;
     t.start();
-    (void)PictureIO::PassesPreChecks(path);
+    (void)PictureClient::PassesPreChecks(path);
     const double checks = t.nsecsElapsed() / 1e9;
     QSize size;
-    (void)PictureIO::ReadHeader(path, size);
+    (void)PictureClient::ReadHeader(path, size);
     const double header = t.nsecsElapsed() / 1e9 - checks;
-    (void)PictureIO::Decode(path, QSize(105, 105));
+    (void)PictureClient::Decode(path, QSize(105, 105));
     const double all = t.nsecsElapsed() / 1e9;
     parts[0] += checks;
     parts[1] += header;

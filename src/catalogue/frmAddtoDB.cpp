@@ -11,6 +11,7 @@
 #include "imaging/FreeImageBinding.h"
 #include "platform/IconStore.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PicturePipeline.h"
 #include "imaging/cThumbnailGenerator.h"
 #include "catalogue/CategoryTree.h"
@@ -198,7 +199,7 @@ QImage ImportThumbnail(const QString& path, int box)
         QSize size;
         if (!ReadPsdHeader(path, size))
             return QImage();
-        QImage picture = LoadWithFreeImage(path);
+        QImage picture = PictureClient::LoadWithFreeImage(path);
         if (picture.isNull())
             return picture;
         const QSize fitted = PictureIO::FittedSize(picture.size(), box, box);
@@ -868,7 +869,7 @@ void frmAddtoDB::ShowFilePreview(const QString& path)
 {
     try {
         const QString preview = MakePreviewPicture(nullptr, path, Thumb->height(), Thumb->width(), this);
-        Thumb->setPixmap(preview.isEmpty() ? QPixmap() : QPixmap::fromImage(PictureIO::Decode(preview)));
+        Thumb->setPixmap(preview.isEmpty() ? QPixmap() : QPixmap::fromImage(PictureClient::Decode(preview)));
         Thumb->setVisible(true);
     } catch (...) {
         zk::MsgBox(QStringLiteral("System unable to read ") + FileNameOfPath(path) + QStringLiteral(" file"),
@@ -1237,7 +1238,7 @@ void frmAddtoDB::LstView_DblClick()
             const QString name = info.completeBaseName() + info.suffix() + QStringLiteral(".bmp");
             if (!zk::IsSafeFileName(name)) return;
             const QString target = zk::JoinPath(WorkFolderPath, name);
-            const bool ok = type == PictureType::Psd ? ConvertWithFreeImage(path, target, this)
+            const bool ok = type == PictureType::Psd ? PictureClient::ConvertWithFreeImage(path, target, this)
                                                       : ResizeToBmp(path, target, nullptr, false, 0, 0, nullptr);
             if (!ok) return;
             shown = target;

@@ -5,6 +5,7 @@
 #include "core/SharedState.h"
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PicturePipeline.h"
 #include "platform/Cursor.h"
 #include "platform/IconStore.h"
@@ -429,12 +430,12 @@ QImage ShownThumbnail(const QImage& picture)
 QImage DecodeStoredThumbnail(const QString& path, PictureIO::Failure& failure)
 {
     PictureIO::ClearFailure();
-    QImage picture = PictureIO::Decode(path);
+    QImage picture = PictureClient::Decode(path);
     failure = PictureIO::LastFailure();
     if (picture.isNull() && failure != PictureIO::Failure::Bounded && failure != PictureIO::Failure::NoAnswer
         && failure != PictureIO::Failure::Limit) {
         PictureIO::ClearFailure();
-        picture = LoadWithFreeImage(path);
+        picture = PictureClient::LoadWithFreeImage(path);
         if (failure == PictureIO::Failure::None)
             failure = PictureIO::LastFailure();
     }
@@ -477,7 +478,7 @@ void DecodeStoredThumbnails(const QStringList& paths, const std::function<void(q
         if (t.failure != PictureIO::Failure::Bounded && t.failure != PictureIO::Failure::NoAnswer
             && t.failure != PictureIO::Failure::Limit) {
             PictureIO::ClearFailure();
-            t.picture = LoadWithFreeImage(paths.at(i));
+            t.picture = PictureClient::LoadWithFreeImage(paths.at(i));
             if (t.failure == PictureIO::Failure::None)
                 t.failure = PictureIO::LastFailure();
         }

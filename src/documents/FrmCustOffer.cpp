@@ -9,6 +9,7 @@
 #include "core/NumberInput.h"
 #include "core/SharedState.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "core/WindowParts.h"
 #include "documents/FrmOfferSheet.h"
 #include "documents/FrmSelTemplate.h"
@@ -434,7 +435,7 @@ void FrmCustOffer::Fill_Thumbs(const QString& offerId)
             item->setData(1, Qt::UserRole, QDir(DataFolderPath).filePath(r.value(1).toString()));
             const QString thumb = thumbs.filePath(r.value(2).toString());
             if (!r.value(2).toString().isEmpty() && QFileInfo(thumb).isFile()) {
-                const QImage icon = PictureIO::Decode(thumb);
+                const QImage icon = PictureClient::Decode(thumb);
                 if (!icon.isNull())
                     item->setIcon(0, QIcon(QPixmap::fromImage(icon)));
             }

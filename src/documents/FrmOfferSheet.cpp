@@ -7,6 +7,7 @@
 #include "core/NumberInput.h"
 #include "core/SharedState.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 #include "platform/XArray.h"
@@ -492,9 +493,9 @@ void FrmOfferSheet::ShowPreview(int row)
         const QString path = QDir(DataFolderPath).filePath(rs.text(QStringLiteral("PictFileName")));
         QPixmap pixmap;
         QSize size;
-        if (PictureIO::ReadHeader(path, size)) {
+        if (PictureClient::ReadHeader(path, size)) {
             const bool larger = size.width() > Thumb->width() || size.height() > Thumb->height();
-            pixmap = QPixmap::fromImage(PictureIO::Decode(path, larger ? size.scaled(Thumb->size(), Qt::KeepAspectRatio) : QSize()));
+            pixmap = QPixmap::fromImage(PictureClient::Decode(path, larger ? size.scaled(Thumb->size(), Qt::KeepAspectRatio) : QSize()));
         }
         Thumb->setPixmap(pixmap);
     } catch (...) {

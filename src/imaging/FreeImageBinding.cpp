@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include "imaging/PictureWorkers.h"
 #include <QTemporaryFile>
 #include <QWidget>
 
@@ -577,15 +576,6 @@ QImage LoadWithFreeImage(const QString& path)
     const int code = GetPictureType(actual);
     if (code < 0 || code > 23)
         return QImage();
-    if (PictureWorkers::Active()) {
-        PictureWorkers::Request r;
-        r.op = PictureWorkers::Op::FreeImageLoad;
-        r.number = code;
-        PictureWorkers::Answer a;
-        if (!PictureWorkers::Call(r, actual, QByteArray(), a) || !a.ok || a.images.isEmpty())
-            return QImage();
-        return a.images.first();
-    }
     return LoadWithFreeImageAs(actual, code);
 }
 
@@ -608,7 +598,7 @@ QImage LoadWithFreeImageAs(const QString& actual, int code)
     return image;
 }
 
-bool ConvertWithFreeImage(const QString& source, const QString& target, QWidget* window)
+bool ConvertWithFreeImage(const QString& source, const QString& target, QWidget* window, const ConversionRead& read)
 {
     FIBITMAP* loaded = nullptr;
     FIBITMAP* converted = nullptr;
@@ -624,10 +614,10 @@ bool ConvertWithFreeImage(const QString& source, const QString& target, QWidget*
         if (!writable.contains(targetCode) || sourceCode < 0 || sourceCode > 23)
             return false;
 
-        // The picture is read by a picture worker; its pixels come back as a
-        // 24-bit (or 32-bit) picture that the library writes, a BMP's as it
-        // is stored (a paletted one keeps its palette).
-        const QImage picture = sourceCode == 0 ? PictureIO::DecodeAsStored(actual) : LoadWithFreeImage(actual);
+        // The picture is read by `read`; its pixels come as a 24-bit (or
+        // 32-bit) picture that the library writes, a BMP's as it is stored (a
+        // paletted one keeps its palette).
+        const QImage picture = read(actual, sourceCode);
         const bool paletted = picture.format() == QImage::Format_Indexed8 || picture.format() == QImage::Format_Mono
                               || picture.format() == QImage::Format_MonoLSB;
         const bool made = sourceCode == 0 && paletted

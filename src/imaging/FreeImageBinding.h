@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 struct FIBITMAP;
 
@@ -37,11 +39,17 @@ int GetPictureType(const QString& path, int size = 16);
 // Format code by name ("JPG" and "JPEG" 2, "TIF" 18, "UN" -1, ...); 0 for a name not in the table.
 int FormatCodeFromName(const QString& name);
 
+// What a conversion reads its source with: the picture of the file `actual`
+// (its name as found on disk) of the library's format `sourceCode` (0: a BMP,
+// wanted as it is stored, a paletted one with its palette), checked as
+// LoadWithFreeImage checks it; null when it cannot be read.
+using ConversionRead = std::function<QImage(const QString& actual, int sourceCode)>;
 // Converts `source` into `target` in the format of the target's extension
 // (BMP, JPEG (quality 100), PBM, PGM, PNG, PPM, TIFF; an unknown extension
-// gives a BMP under that name). The source is checked as LoadWithFreeImage
-// checks it. True when the target was written.
-bool ConvertWithFreeImage(const QString& source, const QString& target, QWidget* window);
+// gives a BMP under that name), the source read by `read`
+// (PictureClient::ConvertWithFreeImage has a picture worker read it). True
+// when the target was written.
+bool ConvertWithFreeImage(const QString& source, const QString& target, QWidget* window, const ConversionRead& read);
 
 // Screen-bitmap routines: a "screen bitmap" here is a QImage.
 bool FreeImage_BMP_From_DIB(FIBITMAP* dib, QImage& bitmap);
@@ -62,10 +70,11 @@ bool ReadPsdHeader(const QString& path, QSize& size);
 qint64 PsdLoadPeakBytes(const QString& path);
 
 // Loads any picture that FreeImage reads (PSD included) as a 24-bit QImage,
-// after checking its header against the pixel limit. The header is read as
-// the format FreeImage decodes the file as: a Photoshop file by its own check
-// (compressed rows included), the others by Qt's reader of that format, so a
-// format that neither reads is refused. Null image on failure.
+// after checking its header against the pixel limit, in this process (the
+// program asks a worker through PictureClient::LoadWithFreeImage). The header
+// is read as the format FreeImage decodes the file as: a Photoshop file by
+// its own check (compressed rows included), the others by Qt's reader of that
+// format, so a format that neither reads is refused. Null image on failure.
 QImage LoadWithFreeImage(const QString& path);
 // LoadWithFreeImage of the file at `path` (no letter-case search) as the
 // library's format `code`, in this process (the picture worker's side).

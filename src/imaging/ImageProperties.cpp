@@ -3,6 +3,7 @@
 #include "platform/ErrModule.h"
 #include "imaging/ExifReader.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/cBitmap.h"
 #include "platform/Error.h"
 
@@ -49,7 +50,7 @@ bool ImageProperties::OpenImage(const QString& fileName)
     try {
         QSize size;
         PictureIO::HeaderInfo header;
-        if (!PictureIO::ReadHeader(fileName, size, header))
+        if (!PictureClient::ReadHeader(fileName, size, header))
             return false;
         m_path = fileName;
         m_width = size.width();
@@ -103,7 +104,7 @@ void ImageProperties::ensureDecodedInfo() const
     // even for one pixel.
     // One pixel of the picture, decoded by a picture worker: it carries the
     // stored resolution.
-    const QImage probe = PictureIO::DecodeRegion(m_path, QRect(0, 0, 1, 1));
+    const QImage probe = PictureClient::DecodeRegion(m_path, QRect(0, 0, 1, 1));
     if (!probe.isNull()) {
         // A picture without a stored resolution reads as the platform's 96 dpi.
         const int defaultDpm = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();

@@ -2,6 +2,7 @@
 #include "imaging/PictureWorkers.h"
 
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -232,7 +233,7 @@ qint64 Pixels(const QSize& size)
 QSize HeaderSize(const QByteArray& bytes)
 {
     QSize size;
-    return PictureIO::ReadHeader(bytes, size) ? size : QSize();
+    return PictureClient::ReadHeader(bytes, size) ? size : QSize();
 }
 
 // The picture held in `bytes` (a data address's), or else of the file at
@@ -247,12 +248,12 @@ QImage DecodeWithin(const QByteArray& bytes, const QString& path, PixelBudget* b
     QSize header;
     if (!bytes.isEmpty())
         header = HeaderSize(bytes);
-    else if (!PictureIO::ReadHeader(path, header))
+    else if (!PictureClient::ReadHeader(path, header))
         header = QSize();
     const qint64 expected = Pixels(header);
     if (!budget->takeInTurn(ticket, expected))
         return QImage();
-    QImage image = bytes.isEmpty() ? PictureIO::Decode(path) : PictureIO::DecodeBytes(bytes);
+    QImage image = bytes.isEmpty() ? PictureClient::Decode(path) : PictureClient::DecodeBytes(bytes);
     const qint64 decoded = Pixels(image.size());
     if (decoded > expected && !budget->take(decoded - expected)) {
         budget->give(expected);

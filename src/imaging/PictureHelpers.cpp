@@ -8,6 +8,7 @@
 
 #include "imaging/ImageProperties.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/cGDIP.h"
 #include "imaging/cDIBSection.h"
 #include "imaging/cThumbnailGenerator.h"
@@ -35,13 +36,13 @@ bool ReadJpeg(cDIBSection& picture, const QString& fileName)
     // Through the picture reader's checks; a picture they refuse as too large
     // or damaged says so as the import does.
     PictureIO::ClearFailure();
-    if (!PictureIO::PassesPreChecks(fileName)) {
+    if (!PictureClient::PassesPreChecks(fileName)) {
         ShowPictureRefusal(fileName);
         return false;
     }
     QSize size;
     QByteArray format;
-    if (!PictureIO::ReadHeader(fileName, size, &format) || format != "jpeg") {
+    if (!PictureClient::ReadHeader(fileName, size, &format) || format != "jpeg") {
         if (PictureIO::LastFailure() == PictureIO::Failure::TooLarge)
             ShowPictureRefusal(fileName);
         else
@@ -50,7 +51,7 @@ bool ReadJpeg(cDIBSection& picture, const QString& fileName)
         return false;
     }
     int status = GdipStatus::Ok;
-    const QImage image = PictureIO::Decode(fileName, QSize(), &status);   // upright, as its orientation tag says
+    const QImage image = PictureClient::Decode(fileName, QSize(), &status);   // upright, as its orientation tag says
     if (image.isNull() && status == GdipStatus::OutOfMemory) {
         ShowPictureRefusal(fileName);
         return false;

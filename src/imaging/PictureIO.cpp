@@ -3,7 +3,6 @@
 #include "platform/FileWriter.h"
 
 #include "imaging/PicturePipeline.h"
-#include "imaging/PictureWorkers.h"
 #include "imaging/cGDIP.h"
 
 #include <QBuffer>
@@ -199,73 +198,6 @@ bool readAt(int fd, qint64 offset, qint64 n, QByteArray& to)
 // The first `size` bytes of the open file `fd`, as readAt.
 bool readWhole(int fd, qint64 size, QByteArray& to) { return readAt(fd, 0, size, to); }
 
-// ---- Requests to the picture workers --------------------------------------
-
-using PictureWorkers::Op;
-
-PictureWorkers::Request request(Op op)
-{
-    PictureWorkers::Request r;
-    r.op = op;
-    return r;
-}
-
-// The status of a picture no worker answered for: missing, or refused.
-int unansweredStatus()
-{
-    return LastFailure() == Failure::Missing ? int(GdipStatus::FileNotFound)
-           : LastFailure() == Failure::Bounded || LastFailure() == Failure::NoAnswer || LastFailure() == Failure::Limit
-               ? int(GdipStatus::OutOfMemory)
-                                               : int(GdipStatus::UnknownImageFormat);
-}
-
-QList<QImage> imagesByWorker(const PictureWorkers::Request& r, const QString& path, const QByteArray& bytes,
-                             int* status)
-{
-    PictureWorkers::Answer a;
-    if (!PictureWorkers::Call(r, path, bytes, a)) {
-        if (status)
-            *status = unansweredStatus();
-        return QList<QImage>();
-    }
-    if (status)
-        *status = a.status;
-    return a.ok ? a.images : QList<QImage>();
-}
-
-QImage imageByWorker(const PictureWorkers::Request& r, const QString& path, const QByteArray& bytes, int* status)
-{
-    const QList<QImage> images = imagesByWorker(r, path, bytes, status);
-    return images.isEmpty() ? QImage() : images.first();
-}
-
-// A yes or no of a worker; false when none answered.
-bool answerOf(const PictureWorkers::Request& r, const QString& path, const QByteArray& bytes)
-{
-    PictureWorkers::Answer a;
-    return PictureWorkers::Call(r, path, bytes, a) && a.ok;
-}
-
-bool headerByWorker(const QString& path, QSize& size, QByteArray* format, HeaderInfo* info)
-{
-    PictureWorkers::Answer a;
-    if (!PictureWorkers::Call(request(Op::Header), path, QByteArray(), a) || !a.ok)
-        return false;
-    size = a.size;
-    if (format)
-        *format = a.format;
-    if (info) {
-        info->storedSize = a.storedSize;
-        info->format = a.format;
-        info->imageFormat = a.imageFormat;
-        info->fileFacts = true;
-        info->fileBytes = a.fileBytes;
-        info->ancillaryBytes = a.ancillaryBytes;
-        info->decoderBytes = a.decoderBytes;
-    }
-    return true;
-}
-
 }  // namespace
 
 QSize StoredSize(QImageReader& reader)
@@ -326,19 +258,38 @@ int pixelBytes(QImage::Format format)
 
 }  // namespace
 
+namespace {
+
+// The memory limit workers are started with (SetWorkerMemoryLimit), and
+// whether this process decodes the pictures itself (SetDecodesInProcess).
+std::atomic<qint64> g_workerMemoryBytes{kDefaultWorkerMemoryBytes};
+std::atomic<bool> g_decodesInProcess{false};
+
+}  // namespace
+
+void SetWorkerMemoryLimit(qint64 bytes)
+{
+    g_workerMemoryBytes.store(bytes, std::memory_order_relaxed);
+}
+
+void SetDecodesInProcess(bool inProcess)
+{
+    g_decodesInProcess.store(inProcess, std::memory_order_relaxed);
+}
+
 qint64 DecodeBudgetBytes()
 {
     qint64 limit = 0;
-    if (!PictureWorkers::Active()) {
+    if (g_decodesInProcess.load(std::memory_order_relaxed)) {
         // In a worker, the limit it runs under.
         rlimit data{};
         if (::getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY)
             limit = qint64(qMin<rlim_t>(data.rlim_cur, rlim_t(std::numeric_limits<qint64>::max() / 2)));
     }
     if (limit <= 0)
-        limit = PictureWorkers::CurrentLimits().memoryBytes;
+        limit = g_workerMemoryBytes.load(std::memory_order_relaxed);
     if (limit <= 0)   // workers without a memory limit (sanitizer builds): as with the usual one
-        limit = PictureWorkers::DefaultLimits().memoryBytes;
+        limit = kDefaultWorkerMemoryBytes;
     return qMax(kDecodeBudgetBytes, limit - kWorkerReserveBytes);
 }
 
@@ -409,27 +360,16 @@ bool readHeader(const QString& path, QSize& size, QByteArray* format, HeaderInfo
 
 bool ReadHeader(const QString& path, QSize& size, QByteArray* format)
 {
-    if (PictureWorkers::Active())
-        return headerByWorker(path, size, format, nullptr);
     return readHeader(path, size, format, nullptr);
 }
 
 bool ReadHeader(const QString& path, QSize& size, HeaderInfo& info)
 {
-    if (PictureWorkers::Active())
-        return headerByWorker(path, size, nullptr, &info);
     return readHeader(path, size, nullptr, &info);
 }
 
 bool ReadHeader(const QByteArray& bytes, QSize& size)
 {
-    if (PictureWorkers::Active()) {
-        PictureWorkers::Answer a;
-        if (!PictureWorkers::Call(request(Op::HeaderBytes), QString(), bytes, a) || !a.ok)
-            return false;
-        size = a.size;
-        return true;
-    }
     if (!PassesPreChecks(bytes))
         return false;
     QBuffer buffer;
@@ -451,15 +391,6 @@ bool ReadHeader(const QByteArray& bytes, QSize& size)
 Animation ReadAnimation(const QString& path)
 {
     Animation info;
-    if (PictureWorkers::Active()) {
-        PictureWorkers::Answer a;
-        if (PictureWorkers::Call(request(Op::Animation), path, QByteArray(), a) && a.ok) {
-            info.frames = int(a.value);
-            info.loopCount = a.loopCount;
-            info.delays = a.delays;
-        }
-        return info;
-    }
     if (!PassesPreChecks(path))
         return info;
     QImageReader reader(path);
@@ -501,30 +432,8 @@ QImage decodeFrameOf(QImageReader& reader, int frame, int* status, int* frames)
 
 }  // namespace
 
-namespace {
-
-QImage frameByWorker(Op op, const QString& path, const QByteArray& bytes, int frame, int* status, int* frames)
-{
-    PictureWorkers::Request r = request(op);
-    r.number = frame;
-    PictureWorkers::Answer a;
-    if (!PictureWorkers::Call(r, path, bytes, a)) {
-        setStatus(status, unansweredStatus());
-        return QImage();
-    }
-    if (status)
-        *status = a.status;
-    if (frames && a.value > 0)
-        *frames = int(a.value);
-    return a.ok && !a.images.isEmpty() ? a.images.first() : QImage();
-}
-
-}  // namespace
-
 QImage DecodeFrame(const QString& path, int frame, int* status, int* frames)
 {
-    if (PictureWorkers::Active())
-        return frameByWorker(Op::Frame, path, QByteArray(), frame, status, frames);
     if (!PassesPreChecks(path)) {
         setStatus(status, GdipStatus::UnknownImageFormat);
         return QImage();
@@ -535,8 +444,6 @@ QImage DecodeFrame(const QString& path, int frame, int* status, int* frames)
 
 QImage DecodeFrame(const QByteArray& bytes, int frame, int* status, int* frames)
 {
-    if (PictureWorkers::Active())
-        return frameByWorker(Op::FrameBytes, QString(), bytes, frame, status, frames);
     if (!PassesPreChecks(bytes)) {
         setStatus(status, GdipStatus::UnknownImageFormat);
         return QImage();
@@ -2357,8 +2264,6 @@ bool PassesPreChecks(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return true;   // the reader reports it
-    if (PictureWorkers::Active())
-        return answerOf(request(Op::PreChecks), path, QByteArray());
     if (AncillaryBytes(path) < 0)
         return false;
     if (!JpegScansAllowed(path)) {
@@ -2370,8 +2275,6 @@ bool PassesPreChecks(const QString& path)
 
 bool PassesPreChecks(const QByteArray& bytes)
 {
-    if (PictureWorkers::Active())
-        return answerOf(request(Op::PreChecksBytes), QString(), bytes);
     if (AncillaryBytes(bytes) < 0)
         return false;
     if (!JpegScansAllowed(bytes)) {
@@ -2452,11 +2355,6 @@ bool JpegIsProgressive(const QString& path)
 
 qint64 JpegDecoderBytes(const QString& path)
 {
-    if (PictureWorkers::Active()) {
-        PictureWorkers::Answer a;
-        return PictureWorkers::Call(request(Op::JpegDecoderBytes), path, QByteArray(), a) ? a.value
-                                                                                          : kUnreadableJpegBytes;
-    }
     return decoderBytesOf(jpegFrameOfFile(path));
 }
 
@@ -2464,11 +2362,6 @@ bool IsComplete(const QString& path, const QByteArray& format)
 {
     if (format != "jpeg" && format != "bmp" && format != "png" && format != "gif" && format != "tiff")
         return true;
-    if (PictureWorkers::Active()) {
-        PictureWorkers::Request r = request(Op::Complete);
-        r.format = format;
-        return answerOf(r, path, QByteArray());
-    }
     if (format == "tiff")   // its directory may point anywhere in the file
         return onFileBytes(path, [&](const uchar* d, qint64 n) { return completeBytes(d, n, format); });
     // The other tests look at the head and the tail alone (a JPEG whose end
@@ -2538,22 +2431,11 @@ QImage Decode(const QString& path, const QSize& target, int* status)
 
 QImage DecodeAsStored(const QString& path, int* status)
 {
-    if (PictureWorkers::Active()) {
-        PictureWorkers::Request r = request(Op::Decode);
-        r.targets = {QSize()};
-        r.number = PictureWorkers::kKeepPalette;
-        return imageByWorker(r, path, QByteArray(), status);
-    }
     return Decode(path, QSize(), status);
 }
 
 QList<QImage> Decode(const QString& path, const QList<QSize>& targets, int* status)
 {
-    if (PictureWorkers::Active()) {
-        PictureWorkers::Request r = request(Op::Decode);
-        r.targets = targets;
-        return imagesByWorker(r, path, QByteArray(), status);
-    }
     setStatus(status, GdipStatus::Ok);
     QList<QImage> small;
     if (decodeSmallFile(path, targets, status, small))
@@ -2568,11 +2450,6 @@ QList<QImage> Decode(const QString& path, const QList<QSize>& targets, int* stat
 
 QImage DecodeRegion(const QString& path, const QRect& region, int* status)
 {
-    if (PictureWorkers::Active()) {
-        PictureWorkers::Request r = request(Op::Region);
-        r.region = region;
-        return imageByWorker(r, path, QByteArray(), status);
-    }
     setStatus(status, GdipStatus::Ok);
     QImageReader reader;
     if (!openReader(reader, path, status))
@@ -2629,11 +2506,6 @@ QImage DecodeBytes(const QByteArray& bytes, const QSize& target, int* status)
     if (bytes.isEmpty()) {
         setStatus(status, GdipStatus::UnknownImageFormat);
         return QImage();
-    }
-    if (PictureWorkers::Active()) {
-        PictureWorkers::Request r = request(Op::DecodeBytes);
-        r.targets = {target};
-        return imageByWorker(r, QString(), bytes, status);
     }
     if (!PassesPreChecks(bytes)) {
         setStatus(status, LastFailure() == Failure::TooLarge ? GdipStatus::OutOfMemory : GdipStatus::UnknownImageFormat);
@@ -2740,11 +2612,6 @@ bool BytesAreReadable(const QByteArray& bytes, bool decode)
         NoteFailure(Failure::Unreadable);
         return false;
     }
-    if (PictureWorkers::Active()) {
-        PictureWorkers::Request r = request(Op::Readable);
-        r.number = decode ? 1 : 0;
-        return answerOf(r, QString(), bytes);
-    }
     if (!PassesPreChecks(bytes))
         return false;
     // A JPEG (the image readers take every file that starts with its
@@ -2803,11 +2670,6 @@ bool BytesAreReadable(const QByteArray& bytes, bool decode)
 
 bool FileIsReadable(const QString& path, bool decode)
 {
-    if (PictureWorkers::Active()) {
-        PictureWorkers::Request r = request(Op::Readable);
-        r.number = decode ? 1 : 0;
-        return answerOf(r, path, QByteArray());
-    }
     FileBytes file;
     return file.open(path) && BytesAreReadable(file.bytes(), decode);
 }

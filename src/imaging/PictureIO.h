@@ -3,6 +3,10 @@
 // measuring, decoding with a pixel limit (JPEGs at reduced size when the
 // result is at most half the picture), completeness checks for JPEG and BMP
 // files, and writers that never leave a half-written file behind.
+//
+// The decoders here always run in the calling process: they are what a
+// picture worker runs. The program reads pictures from outside through
+// PictureClient.h, which hands them to the workers (PictureWorkers.h).
 #include <QByteArray>
 #include <QImageReader>
 #include <QImage>
@@ -26,17 +30,30 @@ constexpr qint64 kDecodeBudgetBytes = 384LL * 1024 * 1024;
 // data, the readers' tables, its heaps' slack): the decode budget is the
 // workers' memory limit less this.
 constexpr qint64 kWorkerReserveBytes = 160LL * 1024 * 1024;
+// The memory limit picture workers are started with unless the pool is
+// told otherwise (PictureWorkers::DefaultLimits).
+constexpr qint64 kDefaultWorkerMemoryBytes = 1536LL * 1024 * 1024;
 
 // Most memory one decode may take, the decoded picture, the decoder's own
 // memory and the working copy that scaling or flattening makes together. A
 // picture that would need more (and cannot be decoded at a reduced size) is
 // refused as too large before it is decoded, so that no picture takes its
 // worker past its memory limit. It is the workers' memory limit less
-// kWorkerReserveBytes: in a worker its own limit (RLIMIT_DATA), elsewhere the
-// limit workers are started with (PictureWorkers::CurrentLimits), so that the
+// kWorkerReserveBytes: in a process that decodes the pictures itself (a
+// worker) the limit it runs under (RLIMIT_DATA) where one is set, else the
+// limit workers are started with (SetWorkerMemoryLimit), so that the
 // program's quick answers and a test's or a fuzzer's in-process decodes
 // agree with the workers'. Never below kDecodeBudgetBytes.
 qint64 DecodeBudgetBytes();
+// The memory limit picture workers are started with (0: none, taken as
+// kDefaultWorkerMemoryBytes), for DecodeBudgetBytes; the worker pool sets it
+// wherever it sets its limits. kDefaultWorkerMemoryBytes until then.
+void SetWorkerMemoryLimit(qint64 bytes);
+// Whether this process decodes the pictures itself (a worker, a fuzzer of
+// the decoders, a program that runs the picture routines in the process),
+// for DecodeBudgetBytes; the worker pool sets it with its own switch. False
+// until then.
+void SetDecodesInProcess(bool inProcess);
 // The allocation limit handed to the readers of pictures from outside: the
 // decode budget, in megabytes.
 int AllocationLimitMb();
@@ -165,15 +182,16 @@ QSize StoredSize(QImageReader& reader);
 // transforms automatically) turns it by a quarter.
 QSize OrientedSize(QImageReader& reader);
 
-// Every read of a picture file in the program goes through ReadHeader (its
-// size), Decode, DecodeRegion or DecodeBytes (its pixels), the FreeImage
-// binding's loaders, or a text document of PictureDocument.h (the pictures a
-// page names): each passes PassesPreChecks before a decoder sees the file, and
-// a decode is refused as too large before it starts when the memory it needs
-// exceeds DecodeBudgetBytes(). These routines (and PassesPreChecks, IsComplete,
-// JpegDecoderBytes, BytesAreReadable) run in a picture worker
-// (PictureWorkers.h), whose limits the system enforces: the checks are the
-// quick first answer, the worker's limits the guarantee.
+// Every read of a picture file goes through ReadHeader (its size), Decode,
+// DecodeRegion or DecodeBytes (its pixels), the FreeImage binding's loaders,
+// or a text document of PictureDocument.h (the pictures a page names): each
+// passes PassesPreChecks before a decoder sees the file, and a decode is
+// refused as too large before it starts when the memory it needs exceeds
+// DecodeBudgetBytes(). The program asks for these routines (and
+// PassesPreChecks, IsComplete, JpegDecoderBytes, BytesAreReadable) through
+// PictureClient.h, which runs them in a picture worker (PictureWorkers.h)
+// whose limits the system enforces: the checks are the quick first answer,
+// the worker's limits the guarantee.
 
 // Size from the file's header, in the picture's upright orientation (its
 // orientation tag applied). False for a folder, an empty, unreadable or
@@ -219,10 +237,10 @@ QImage DecodeFrame(const QByteArray& bytes, int frame, int* status = nullptr, in
 // target, then smoothly scaled). Truncated JPEG and BMP files fail. Null on
 // failure; `status` gets a GDI+-style status (10 missing, 13 unreadable, 3 too big).
 QImage Decode(const QString& path, const QSize& target = QSize(), int* status = nullptr);
-// The whole picture as Decode gives it, but a paletted one (1 or 8 bits a
-// pixel) keeps its palette, where a worker's pictures are otherwise 32-bit:
-// for a copy that keeps the picture's depth. Nothing else takes a paletted
-// picture from a worker.
+// The whole picture as Decode gives it. Through a worker (PictureClient.h)
+// a paletted one (1 or 8 bits a pixel) keeps its palette, where a worker's
+// pictures are otherwise 32-bit: for a copy that keeps the picture's depth.
+// Nothing else takes a paletted picture from a worker.
 QImage DecodeAsStored(const QString& path, int* status = nullptr);
 
 // Decodes the picture once for several outputs: at the reduced JPEG scale that
@@ -333,7 +351,7 @@ private:
 // test; with `decode`, the picture must also decode as Decode decodes a file.
 // Notes the reason of a failure like ReadHeader and Decode.
 bool BytesAreReadable(const QByteArray& bytes, bool decode);
-// BytesAreReadable of the file at `path`, its bytes read by the worker.
+// BytesAreReadable of the file at `path`, its bytes read here once.
 bool FileIsReadable(const QString& path, bool decode);
 // Makes sure the folder exists (creating the folder alone, not its parents).
 bool EnsureFolder(const QString& folder);

@@ -6,6 +6,7 @@
 #include "imaging/ImageProperties.h"
 #include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PictureWorkers.h"
 #include "imaging/PictureSettings.h"
 #include "imaging/cGDIP.h"
@@ -88,7 +89,7 @@ QImage LoadPicture(const QString& path, Kind kind, bool fit, int boxWidth, int b
         return QImage();
     }
     if (kind == Kind::Psd) {
-        QImage image = LoadWithFreeImage(path);
+        QImage image = PictureClient::LoadWithFreeImage(path);
         if (image.isNull()) {
             PictureIO::NoteFailure(PictureIO::Failure::Unreadable);
             ReportStatus(gdip, GdipStatus::UnknownImageFormat);
@@ -104,14 +105,14 @@ QImage LoadPicture(const QString& path, Kind kind, bool fit, int boxWidth, int b
     QSize target;
     if (fit) {
         QSize size;
-        if (!PictureIO::ReadHeader(path, size)) {
+        if (!PictureClient::ReadHeader(path, size)) {
             ReportStatus(gdip, QFileInfo(path).exists() ? GdipStatus::UnknownImageFormat : GdipStatus::FileNotFound);
             return QImage();
         }
         target = PictureIO::FittedSize(size, boxWidth, boxHeight);
     }
     int status = GdipStatus::Ok;
-    QImage image = PictureIO::Decode(path, target, &status);
+    QImage image = PictureClient::Decode(path, target, &status);
     if (image.isNull())
         ReportStatus(gdip, status == GdipStatus::Ok ? GdipStatus::UnknownImageFormat : status);
     return image;
@@ -208,7 +209,7 @@ bool MeasurePicture(const QString& path, cGDIP* gdip, QWidget* window)
             ok = true;
         } else if (kind == Kind::GifOrPng) {
             QSize size;
-            if (!PictureIO::ReadHeader(source, size)) {
+            if (!PictureClient::ReadHeader(source, size)) {
                 ReportStatus(gdip, GdipStatus::UnknownImageFormat);
                 return false;
             }
@@ -411,10 +412,10 @@ bool WorkersReadSoundPicture(QString* reason)
     const QString path = writeSoundPicture();
     const bool written = !path.isEmpty();
     // Read as a picture of the catalogue is: a file handed to a worker.
-    bool sound = written && PictureIO::FileIsReadable(path, true);
+    bool sound = written && PictureClient::FileIsReadable(path, true);
     if (sound) {
         const QSize half(kSoundSize.width() / 2, kSoundSize.height() / 2);
-        const QImage image = PictureIO::Decode(path, half);
+        const QImage image = PictureClient::Decode(path, half);
         sound = image.size() == half && near(image.pixel(2, half.height() / 2), kSoundLeft)
                 && near(image.pixel(half.width() - 3, half.height() / 2), kSoundRight);
     }
@@ -491,10 +492,10 @@ bool PictureIsReadable(const QString& path)
         const QByteArray bytes = file.bytes();
         file.close();
         switch (readableTestOf(source, bytes)) {
-        case ReadableTest::Decode: return PictureIO::FileIsReadable(source, true);
+        case ReadableTest::Decode: return PictureClient::FileIsReadable(source, true);
         case ReadableTest::Photoshop: {
             QSize size;
-            if (ReadPsdHeader(source, size) && !LoadWithFreeImage(source).isNull())
+            if (ReadPsdHeader(source, size) && !PictureClient::LoadWithFreeImage(source).isNull())
                 return true;
             // (Its head was read: a refusal that names no reason is the decoder's.)
             if (PictureIO::LastFailure() == PictureIO::Failure::None)
@@ -504,7 +505,7 @@ bool PictureIsReadable(const QString& path)
         case ReadableTest::Empty: PictureIO::NoteFailure(PictureIO::Failure::Unreadable); return false;
         case ReadableTest::Header: break;
         }
-        return PictureIO::FileIsReadable(source, false);
+        return PictureClient::FileIsReadable(source, false);
     } catch (...) {
         return false;
     }
@@ -577,7 +578,7 @@ bool ConvertPsdToBmp(const QString& source, const QString& target, QWidget* wind
         if (QFileInfo(target).isFile())
             QFile::remove(target);
         EnsureWorkFolder();
-        return ConvertWithFreeImage(source, target, window);
+        return PictureClient::ConvertWithFreeImage(source, target, window);
     } catch (...) {
         ReportError(QString(), false);
         return false;
@@ -601,7 +602,7 @@ int ConvertToBmp(const QString& source, cGDIP* gdip, const QString& target, QWid
 bool SaveBmpAsJpeg(const QString& source, const QString& target, unsigned char quality)
 {
     try {
-        const QImage image = PictureIO::Decode(OnDisk(source));
+        const QImage image = PictureClient::Decode(OnDisk(source));
         return !image.isNull() && PictureIO::WriteJpeg(image, target, quality);
     } catch (...) {
         return false;

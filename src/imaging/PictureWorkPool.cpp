@@ -3,6 +3,7 @@
 #include "imaging/PictureWorkers.h"
 
 #include "imaging/FreeImageBinding.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PictureIO.h"
 
 #include <QCoreApplication>
@@ -129,7 +130,7 @@ qint64 PictureWorkPool::EstimateDecodeBytes(const QString& path, const PictureIO
     const qint64 fileBytes = header.fileFacts ? header.fileBytes : QFileInfo(path).size();
     qint64 bytes = fileBytes + PictureIO::DecodePeakBytes(size, header.imageFormat) + 3 * ancillary;
     if (header.format == "jpeg")
-        bytes += header.fileFacts ? header.decoderBytes : PictureIO::JpegDecoderBytes(path);
+        bytes += header.fileFacts ? header.decoderBytes : PictureClient::JpegDecoderBytes(path);
     return bytes;
 }
 

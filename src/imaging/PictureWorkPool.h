@@ -110,8 +110,8 @@ public:
     // (the decoder's copy and the picture's texts). 0 when the header cannot
     // be read or the file is refused before decoding.
     static qint64 EstimateDecodeBytes(const QString& path);
-    // The same for a picture whose header PictureIO::ReadHeader has just read
-    // (and told `header`), without reading the header again.
+    // The same for a picture whose header PictureClient::ReadHeader has just
+    // read (and told `header`), without reading the header again.
     static qint64 EstimateDecodeBytes(const QString& path, const PictureIO::HeaderInfo& header);
 
 private:

@@ -65,7 +65,7 @@ namespace {
 
 std::atomic<bool> g_inProcess{false};
 
-constexpr qint64 kDefaultMemoryBytes = 1536LL * 1024 * 1024;
+constexpr qint64 kDefaultMemoryBytes = PictureIO::kDefaultWorkerMemoryBytes;
 // Three times and more what the costliest sound picture took on a busy
 // machine (a whole progressive CMYK photo of 100 megapixels: 15 s of CPU time
 // in its worker, 44 s to answer at a load of 25 to 30 on 8 cores): a picture
@@ -1773,6 +1773,8 @@ void SetLimits(const Limits& limits)
     std::lock_guard lock(g_limitsMutex);
     g_limits = limits;
     g_limitsGeneration.fetch_add(1, std::memory_order_relaxed);
+    // The decode budget follows the limit workers are started with.
+    PictureIO::SetWorkerMemoryLimit(limits.memoryBytes);
 }
 
 bool Active()
@@ -1783,6 +1785,9 @@ bool Active()
 void RunInProcess(bool inProcess)
 {
     g_inProcess.store(inProcess, std::memory_order_relaxed);
+    // A process that decodes the pictures itself keeps to the memory limit
+    // it runs under.
+    PictureIO::SetDecodesInProcess(inProcess);
 }
 
 ScopedWallLimit::ScopedWallLimit(int milliseconds) : m_previous(t_wallMilliseconds)

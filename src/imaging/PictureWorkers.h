@@ -18,13 +18,13 @@
 // from outside or no answer in time is no answer, and a CPU limit met says
 // the picture costs too much here.
 //
-// The routines of PictureIO.h (ReadHeader, Decode, DecodeRegion,
-// DecodeBytes, BytesAreReadable, PassesPreChecks, IsComplete, ...), the
-// FreeImage binding's loaders and the animation readers go through here; in
-// the worker itself (and in a program that calls RunInProcess) they run in the
-// process. Workers are long-lived, a small pool of them shared by every thread
-// of the process: one picture at a time each, started when first needed; an
-// idle one that ends is reaped at once.
+// The routines of PictureClient.h (ReadHeader, Decode, DecodeRegion,
+// DecodeBytes, BytesAreReadable, PassesPreChecks, IsComplete, the FreeImage
+// binding's loaders, the animation readers, ...) go through here; in the
+// worker itself (and in a program that calls RunInProcess) they run
+// PictureIO's decoders in the process. Workers are long-lived, a small pool
+// of them shared by every thread of the process: one picture at a time each,
+// started when first needed; an idle one that ends is reaped at once.
 #include "imaging/WorkerProtocol.h"
 
 #include <QByteArray>
@@ -88,7 +88,7 @@ pid_t StarterPid();
 
 // While it lives, the calls of the calling thread whose request names no
 // wall-clock limit of its own take `milliseconds` (the picture routines of
-// PictureIO build their requests themselves): a caller that cannot wait
+// PictureClient build their requests themselves): a caller that cannot wait
 // long fits the limit to itself. Scopes nest.
 class ScopedWallLimit {
 public:
@@ -110,7 +110,7 @@ private:
 // copy of the picture).
 inline constexpr qint64 kOwnedPictureBytes = 4 << 20;
 
-// ---- The requests (used by PictureIO and the FreeImage binding) ----------
+// ---- The requests (used by PictureClient) ---------------------------------
 // (Their layout: WorkerProtocol.h.)
 
 // Runs `request` on a worker, for the file at `path` (opened here without

@@ -259,6 +259,9 @@ int picturesAnswering(const Request& r)
     case Op::Estimate:
     case Op::HeaderBytes:
     case Op::Animation: return 0;
+    // A batch's pictures come in its files' own answers, each read as the
+    // answer to the batch's question: an answer to the batch itself holds none.
+    case Op::Batch: return 0;
     }
     return -1;
 }

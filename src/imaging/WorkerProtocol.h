@@ -24,7 +24,7 @@ namespace PictureWorkers {
 // ends or says anything else first has judged nothing.
 inline constexpr const char kReadyWord[] = "ZomeleKaltoPictures ready";
 
-// ---- The requests (used by PictureIO and the FreeImage binding) ----------
+// ---- The requests (used by PictureClient) ---------------------------------
 
 enum class Op : quint32 {
     Header = 1,          // ReadHeader: the upright size, format and facts

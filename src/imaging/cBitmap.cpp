@@ -4,6 +4,7 @@
 
 #include "imaging/ExifReader.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/cGDIP.h"
 #include "platform/Error.h"
 
@@ -119,7 +120,7 @@ int cBitmap::CreateFromScan0(int w, int h, int stride, int ePixelFormat, uchar* 
 int cBitmap::loadFromBytes(const QByteArray& bytes)
 {
     int s = GdipStatus::Ok;
-    QImage image = PictureIO::DecodeBytes(bytes, QSize(), &s);
+    QImage image = PictureClient::DecodeBytes(bytes, QSize(), &s);
     if (image.isNull())
         return s == GdipStatus::Ok ? GdipStatus::UnknownImageFormat : s;
     delete m_image;
@@ -216,7 +217,7 @@ int cBitmap::ExtensionExists(const QString& sKey) const { return m_extensionMap.
 int cBitmap::LoadFromFile(const QString& sFileName)
 {
     int s = GdipStatus::Ok;
-    const QImage image = PictureIO::Decode(sFileName, QSize(), &s);
+    const QImage image = PictureClient::Decode(sFileName, QSize(), &s);
     if (!image.isNull()) {
         delete m_image;
         m_image = new QImage(image);
@@ -261,7 +262,7 @@ int cBitmap::GetPropertyItem(int eTag, QVariant& vValue, int lPropertyIndex)
     bool found = false;
     if ((eTag == 0x5100 || eTag == 0x5101) && !m_sourcePath.isEmpty()) {
         // Animation properties of a GIF: frame delays (1/100 s) and loop count.
-        const PictureIO::Animation animation = PictureIO::ReadAnimation(m_sourcePath);
+        const PictureIO::Animation animation = PictureClient::ReadAnimation(m_sourcePath);
         if (animation.frames > 1) {
             found = true;
             if (eTag == 0x5101) {
@@ -371,8 +372,8 @@ int cBitmap::SelectActiveFrame(int lFrame, bool lIsGIF)
         return status(GdipStatus::InvalidParameter);
     int s = GdipStatus::InvalidParameter;
     int count = 1;
-    const QImage image = m_sourcePath.isEmpty() ? PictureIO::DecodeFrame(m_stream, lFrame, &s, &count)
-                                                : PictureIO::DecodeFrame(m_sourcePath, lFrame, &s, &count);
+    const QImage image = m_sourcePath.isEmpty() ? PictureClient::DecodeFrame(m_stream, lFrame, &s, &count)
+                                                : PictureClient::DecodeFrame(m_sourcePath, lFrame, &s, &count);
     if (!image.isNull()) {
         delete m_image;
         m_image = new QImage(image);

@@ -1,6 +1,7 @@
 #include "imaging/cThumbnailGenerator.h"
 
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 
 #include <QApplication>
 #include <QDir>
@@ -108,7 +109,7 @@ std::unique_ptr<pcMemDC> cThumbnailGenerator::GetThumbnail()
     bool isPicture = false;
     if (QFileInfo(path).isFile()) {
         QSize size;
-        if (PictureIO::ReadHeader(path, size)) {
+        if (PictureClient::ReadHeader(path, size)) {
             // A picture: its thumbnail is its decode, or none at all (a
             // picture that cannot be decoded is not shown as a file).
             isPicture = true;
@@ -117,7 +118,7 @@ std::unique_ptr<pcMemDC> cThumbnailGenerator::GetThumbnail()
                 target = PictureIO::FittedSize(size, m_width, m_height);
             else
                 target = box;
-            picture = PictureIO::Decode(path, target);
+            picture = PictureClient::Decode(path, target);
         }
     }
     QCoreApplication* app = QCoreApplication::instance();

@@ -1,6 +1,7 @@
 #include "mail/InlinePictures.h"
 
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "mail/MailHtml.h"
 #include "platform/Paths.h"
 
@@ -290,11 +291,11 @@ PictureCopy ReadPictureCopy(const QString& path)
     PictureIO::ClearFailure();
     QSize size;
     QByteArray format;
-    if (!PictureIO::ReadHeader(path, size, &format) || size.isEmpty()) {
+    if (!PictureClient::ReadHeader(path, size, &format) || size.isEmpty()) {
         copy.refusal = PictureRefusal();
         return copy;
     }
-    const QImage image = PictureIO::Decode(path);
+    const QImage image = PictureClient::Decode(path);
     if (image.isNull()) {
         copy.refusal = PictureRefusal();
         return copy;
@@ -565,7 +566,7 @@ InlinedPage InlineLocalPictures(const QString& html, const PagePlace& place, con
         // Only a picture goes: any other file a page names stays on this machine.
         QSize size;
         PictureIO::ClearFailure();
-        if (!PictureIO::ReadHeader(path, size) || size.isEmpty()) {
+        if (!PictureClient::ReadHeader(path, size) || size.isEmpty()) {
             leftBehind(address, PictureRefusal());
             return QString();
         }

@@ -2,6 +2,7 @@
 
 #include "core/SharedState.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "platform/Database.h"
 #include "platform/Paths.h"
 
@@ -215,7 +216,7 @@ int CustomThumbSize(const QString& projectId, int kind)
         seen.insert(name);
         // Measured through the picture checks: a refused picture counts for nothing.
         QSize size;
-        if (!PictureIO::ReadHeader(zk::FindCaseInsensitive(QDir(folder).filePath(name)), size))
+        if (!PictureClient::ReadHeader(zk::FindCaseInsensitive(QDir(folder).filePath(name)), size))
             continue;
         height = qMax(height, size.height());
         width = qMax(width, size.width());

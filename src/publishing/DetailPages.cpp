@@ -7,6 +7,7 @@
 #include "core/NumberInput.h"
 #include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
 #include "platform/FileWriter.h"
@@ -562,10 +563,10 @@ bool CopyPicture(PublishRun& run, const QString& picturePath, const QString& clo
         const QString target =
             QDir(QDir(run.productPagePath()).filePath(PubNames::Closeout)).filePath(closeoutName + QStringLiteral(".jpg"));
         QSize size;
-        if (!PictureIO::ReadHeader(picturePath, size) || !size.isValid())
+        if (!PictureClient::ReadHeader(picturePath, size) || !size.isValid())
             return false;
         if (size.width() > 90 || size.height() > 90) {
-            const QImage image = PictureIO::Decode(picturePath, PictureIO::FittedSize(size, 90, 90));
+            const QImage image = PictureClient::Decode(picturePath, PictureIO::FittedSize(size, 90, 90));
             if (image.isNull())
                 return false;
             return PictureIO::WriteJpeg(PictureIO::Flatten(image), target, 100);

@@ -5,6 +5,7 @@
 #include "core/NumberInput.h"
 #include "core/SharedState.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -333,9 +334,9 @@ QImage FrmMapEditor::preview(const QString& path)
         return it.value();
     QImage image;
     QSize size;
-    if (PictureIO::ReadHeader(path, size)) {
+    if (PictureClient::ReadHeader(path, size)) {
         const bool larger = size.width() > kThumbBox || size.height() > kThumbBox;
-        image = PictureIO::Decode(path, larger ? size.scaled(kThumbBox, kThumbBox, Qt::KeepAspectRatio).expandedTo(QSize(1, 1))
+        image = PictureClient::Decode(path, larger ? size.scaled(kThumbBox, kThumbBox, Qt::KeepAspectRatio).expandedTo(QSize(1, 1))
                                                : QSize());
     }
     if (!image.isNull() && (image.width() > kThumbBox || image.height() > kThumbBox))
@@ -467,7 +468,7 @@ void FrmMapEditor::StripPress(Qt::MouseButton button, int x, int y)
 
 bool FrmMapEditor::loadPictureFile(const QString& path, QImage& into)
 {
-    into = PictureIO::Decode(path);
+    into = PictureClient::Decode(path);
     return !into.isNull();
 }
 

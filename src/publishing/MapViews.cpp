@@ -8,6 +8,7 @@
 #include "core/HtmlText.h"
 #include "imaging/PictureHelpers.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "core/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Paths.h"
@@ -140,7 +141,7 @@ MagnifierWindow::MagnifierWindow(const QString& caption, const QString& pictureP
 {
     setObjectName(QStringLiteral("FrmViveImage"));
     setWindowTitle(caption);
-    m_picture = PictureIO::Decode(picturePath);
+    m_picture = PictureClient::Decode(picturePath);
 
     auto* layout = new QHBoxLayout(this);
     m_reducedScene = new QGraphicsScene(this);

@@ -3,6 +3,7 @@
 #include "platform/ErrModule.h"
 #include "core/SharedState.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PictureWorkPool.h"
 #include "platform/Database.h"
 #include "core/ProjectHelpers.h"
@@ -79,7 +80,7 @@ void MeasureAgainWhenChanged(const QString& source, const PictureFileStamp& stam
     if (PictureFileStamp::of(source) == stamp)
         return;
     QSize now;
-    if (PictureIO::ReadHeader(source, now) && now.isValid()) {
+    if (PictureClient::ReadHeader(source, now) && now.isValid()) {
         measured = true;
         size = now;
     } else if (QFileInfo(source).suffix().compare(QLatin1String("psd"), Qt::CaseInsensitive) != 0) {
@@ -115,7 +116,7 @@ bool present(const QVariant& v)
 bool WriteFitted(const QString& source, const QString& target, int boxWidth, int boxHeight, const QSize& size)
 {
     const QSize fitted = size.isValid() ? PictureIO::FittedSize(size, boxWidth, boxHeight) : QSize();
-    const QImage image = PictureIO::Decode(source, fitted);
+    const QImage image = PictureClient::Decode(source, fitted);
     if (image.isNull())
         return false;
     return PictureIO::WriteJpeg(PictureIO::Flatten(image), target, 100);
@@ -124,7 +125,7 @@ bool WriteFitted(const QString& source, const QString& target, int boxWidth, int
 // Re-encodes `source` at its own size as JPEG, quality 100.
 bool WriteAsJpeg(const QString& source, const QString& target)
 {
-    const QImage image = PictureIO::Decode(source);
+    const QImage image = PictureClient::Decode(source);
     if (image.isNull())
         return false;
     return PictureIO::WriteJpeg(PictureIO::Flatten(image), target, 100);
@@ -220,7 +221,7 @@ int ImageExceedsSize(const QString& path, int maxWidth, int maxHeight)
 {
     try {
         QSize size;
-        return ExceedsWith(PictureIO::ReadHeader(path, size), size, maxWidth, maxHeight);
+        return ExceedsWith(PictureClient::ReadHeader(path, size), size, maxWidth, maxHeight);
     } catch (...) {
         ReportError(QString(), false);
         return 2;
@@ -532,7 +533,7 @@ void EarlyPictures::start(const QList<Picture>& pictures)
                 entry->phase = State::Entry::Running;
             }
             const PictureFileStamp before = PictureFileStamp::of(source);
-            const QList<QImage> images = PictureIO::Decode(source, entry->sizes);
+            const QList<QImage> images = PictureClient::Decode(source, entry->sizes);
             QList<QByteArray> encoded;
             for (const QImage& image : images) {
                 encoded.append(PictureIO::EncodeJpeg(image, 100));
@@ -727,7 +728,7 @@ void CopyFullSizeGraphics(PublishRun& run)
                         }
                         break;
                     }
-                    const QList<QImage> images = PictureIO::Decode(it.source, sizes);
+                    const QList<QImage> images = PictureClient::Decode(it.source, sizes);
                     if (images.size() != sizes.size() || !PictureIO::WriteJpeg(PictureIO::Flatten(images[0]), it.targetReduced, 100)) {
                         it.outcome = Outcome::Failed;
                         return;

@@ -21,6 +21,7 @@
 #include "publishing/SupportFiles.h"
 #include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PicturePipeline.h"
 #include "imaging/PictureWorkPool.h"
 
@@ -102,7 +103,7 @@ PublishRun::Measured MeasurePictureFile(const QString& path)
     m.stamp = PictureFileStamp::of(path);
     QSize size;
     PictureIO::ClearFailure();
-    if (PictureIO::ReadHeader(path, size) && size.isValid()) {
+    if (PictureClient::ReadHeader(path, size) && size.isValid()) {
         m.ok = true;
         m.width = size.width();
         m.height = size.height();
@@ -300,7 +301,7 @@ void PublishRun::measureAhead(const QStringList& paths)
                 // (One reader for the size and the estimate: opening a reader
                 // is the part of a header that does not run in parallel.)
                 PictureIO::HeaderInfo info;
-                h.read = h.file && PictureIO::ReadHeader(h.path, h.size, info) && h.size.isValid();
+                h.read = h.file && PictureClient::ReadHeader(h.path, h.size, info) && h.size.isValid();
                 if (h.read)
                     h.decodeBytes = PictureWorkPool::EstimateDecodeBytes(h.path, info);
                 else if (h.file)

@@ -1,6 +1,7 @@
 #include "search/PictureView.h"
 
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,7 +20,7 @@ bool PictureView::SetPicture(const QString& path)
 {
     // Through the picture checks: the failure is noted for the caller to show.
     QSize size;
-    if (!PictureIO::ReadHeader(path, size))
+    if (!PictureClient::ReadHeader(path, size))
         return false;
     m_path = path;
     m_size = size;
@@ -81,7 +82,7 @@ void PictureView::Decode()
         target = target.expandedTo(QSize(1, 1));
         if (m_decoded.size() == target)
             return;
-        m_decoded = PictureIO::Decode(m_path, target);
+        m_decoded = PictureClient::Decode(m_path, target);
         m_decodedRect = QRect(QPoint(0, 0), m_size);
         return;
     }
@@ -92,7 +93,7 @@ void PictureView::Decode()
     // A margin around the visible part spares a decode for small scrolls.
     const QRect wanted = visible.adjusted(-view.width() / 4, -view.height() / 4, view.width() / 4, view.height() / 4)
                              .intersected(QRect(QPoint(0, 0), m_size));
-    m_decoded = PictureIO::DecodeRegion(m_path, wanted);
+    m_decoded = PictureClient::DecodeRegion(m_path, wanted);
     m_decodedRect = wanted;
 }
 

@@ -11,6 +11,7 @@
 #include "imaging/OutsidePage.h"
 #include "imaging/PictureHelpers.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/cGDIP.h"
 #include "platform/Prompt.h"
 #include "search/PictureView.h"
@@ -163,7 +164,7 @@ bool frmImage::Form_Load()
         }
         const QString preview = MakePreviewPicture(Xgdip, picture, side, side, this);
         if (!preview.isEmpty())
-            Image1->setPixmap(QPixmap::fromImage(PictureIO::Decode(preview)));
+            Image1->setPixmap(QPixmap::fromImage(PictureClient::Decode(preview)));
     } catch (...) {
         ReportError(QStringLiteral("frmImage"), false);
     }

@@ -8,6 +8,7 @@
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "platform/Database.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -27,7 +28,7 @@ namespace {
 // take as it is: it reads it through the picture workers, as every picture
 // placed here is read.
 const bool kWorkbookReadsThroughWorkers = [] {
-    zk::SetPictureDecoder([](const QString& path) { return PictureIO::Decode(path); });
+    zk::SetPictureDecoder([](const QString& path) { return PictureClient::Decode(path); });
     return true;
 }();
 
@@ -50,9 +51,9 @@ QString insertablePath(const QString& path)
         QStringLiteral("%1-%2.png").arg(qHash(QFileInfo(path).absoluteFilePath())).arg(QFileInfo(path).completeBaseName()));
     if (QFileInfo(work).isFile())
         return work;
-    QImage image = PictureIO::Decode(path);
+    QImage image = PictureClient::Decode(path);
     if (image.isNull())
-        image = LoadWithFreeImage(path);
+        image = PictureClient::LoadWithFreeImage(path);
     if (image.isNull())
         throw zk::AppError(zk::RuntimeError::InvalidPicture, zk::kRuntimeSource,
                            QStringLiteral("Invalid picture: %1").arg(QFileInfo(path).fileName()));
@@ -69,9 +70,9 @@ bool pictureAccepted(const QString& path)
 {
     PictureIO::ClearFailure();
     QSize size;
-    if (PictureIO::ReadHeader(path, size))
+    if (PictureClient::ReadHeader(path, size))
         return true;
-    if (PictureIO::LastFailure() != PictureIO::Failure::TooLarge && PictureIO::PassesPreChecks(path))
+    if (PictureIO::LastFailure() != PictureIO::Failure::TooLarge && PictureClient::PassesPreChecks(path))
         return true;
     SheetReportMessage(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), PictureIO::FailureReason(path)));
     return false;
@@ -83,7 +84,7 @@ QSize storedSizeOf(const QString& path)
 {
     QSize size;
     PictureIO::HeaderInfo header;
-    return PictureIO::ReadHeader(path, size, header) ? header.storedSize : QSize();
+    return PictureClient::ReadHeader(path, size, header) ? header.storedSize : QSize();
 }
 
 QString foundFile(const QString& path)
@@ -338,7 +339,7 @@ bool FitPictureSize(int& width, int& height, const QString& path, int boxWidth, 
     try {
         // The size comes from the file's header; the picture is not decoded.
         QSize size;
-        if (PictureIO::ReadHeader(path, size)) {
+        if (PictureClient::ReadHeader(path, size)) {
             height = size.height();
             width = size.width();
         }

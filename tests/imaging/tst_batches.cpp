@@ -4,6 +4,7 @@
 // for a file rewritten or replaced under the same name.
 #include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PictureWorkers.h"
 
 #include <QBuffer>
@@ -353,7 +354,7 @@ void TestBatches::crashingFileRefusesOnlyItself()
     // The next picture is taken.
     PictureWorkers::SetLimits(PictureWorkers::DefaultLimits());
     QSize size;
-    QVERIFY(PictureIO::ReadHeader(fixture(QStringLiteral("photo.jpg")), size));
+    QVERIFY(PictureClient::ReadHeader(fixture(QStringLiteral("photo.jpg")), size));
 }
 
 // An answer is kept for a file while it stays the same; rewritten in place
@@ -368,10 +369,10 @@ void TestBatches::keptAnswerNeverOutlivesTheFile()
     QVERIFY(!path.isEmpty());
     letSettle();
     QSize size;
-    QVERIFY(PictureIO::ReadHeader(path, size));
+    QVERIFY(PictureClient::ReadHeader(path, size));
     QCOMPARE(size, QSize(16, 8));
     qint64 hits = PictureAnswers::Hits();
-    QVERIFY(PictureIO::ReadHeader(path, size));
+    QVERIFY(PictureClient::ReadHeader(path, size));
     QCOMPARE(size, QSize(16, 8));
     QCOMPARE(PictureAnswers::Hits(), hits + 1);   // kept
 
@@ -386,7 +387,7 @@ void TestBatches::keptAnswerNeverOutlivesTheFile()
     const timespec times[2] = {before.st_atim, before.st_mtim};
     QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     letSettle();
-    QVERIFY(PictureIO::ReadHeader(path, size));
+    QVERIFY(PictureClient::ReadHeader(path, size));
     QCOMPARE(size, QSize(8, 16));
 
     // Rewritten with a new modification time.
@@ -396,7 +397,7 @@ void TestBatches::keptAnswerNeverOutlivesTheFile()
         QCOMPARE(f.write(wide), wide.size());
     }
     letSettle();
-    QVERIFY(PictureIO::ReadHeader(path, size));
+    QVERIFY(PictureClient::ReadHeader(path, size));
     QCOMPARE(size, QSize(16, 8));
 
     // Replaced by another file of the same size and time under its name.
@@ -406,10 +407,10 @@ void TestBatches::keptAnswerNeverOutlivesTheFile()
     QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), same, 0), 0);
     QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
     letSettle();
-    QVERIFY(PictureIO::ReadHeader(path, size));
+    QVERIFY(PictureClient::ReadHeader(path, size));
     QCOMPARE(size, QSize(8, 16));
     hits = PictureAnswers::Hits();
-    QVERIFY(PictureIO::ReadHeader(path, size));
+    QVERIFY(PictureClient::ReadHeader(path, size));
     QCOMPARE(size, QSize(8, 16));
     QCOMPARE(PictureAnswers::Hits(), hits + 1);
 
@@ -423,10 +424,10 @@ void TestBatches::keptAnswerNeverOutlivesTheFile()
     QCOMPARE(PictureAnswers::Count(), paths.size());
     hits = PictureAnswers::Hits();
     for (const QString& p : paths) {
-        QVERIFY(PictureIO::ReadHeader(p, size));
+        QVERIFY(PictureClient::ReadHeader(p, size));
         PictureWorkers::RunInProcess(true);
         QSize inProcess;
-        const bool read = PictureIO::ReadHeader(p, inProcess);
+        const bool read = PictureClient::ReadHeader(p, inProcess);
         PictureWorkers::RunInProcess(false);
         QVERIFY(read);
         QCOMPARE(size, inProcess);
@@ -559,7 +560,7 @@ void TestBatches::workerKilledMidBatchCostsNoPicture()
             continue;
         }
         QVERIFY2(answered[i] && answers[i].ok && answers[i].images.size() == 1, qPrintable(paths[i]));
-        const QImage alone = PictureIO::Decode(paths[i], QSize(40, 30));
+        const QImage alone = PictureClient::Decode(paths[i], QSize(40, 30));
         QVERIFY2(samePicture(answers[i].images.first(), alone), qPrintable(paths[i]));
     }
 }
@@ -747,7 +748,7 @@ void TestBatches::filesAfterABadOneNotHeldBack()
         if (i == 3)
             continue;
         QVERIFY2(answered[i] && answers[i].ok && answers[i].images.size() == 1, qPrintable(paths[i]));
-        QVERIFY2(samePicture(answers[i].images.first(), PictureIO::Decode(paths[i], QSize(40, 30))),
+        QVERIFY2(samePicture(answers[i].images.first(), PictureClient::Decode(paths[i], QSize(40, 30))),
                  qPrintable(paths[i]));
     }
     QVERIFY(!answered[3]);

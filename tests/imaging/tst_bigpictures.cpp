@@ -7,6 +7,7 @@
 // the time it took are printed. Besides: the thumbnail of a one-bit or
 // paletted picture is scaled smoothly, not sampled.
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PictureWorkPool.h"
 #include "imaging/PictureWorkers.h"
 
@@ -254,17 +255,17 @@ void TestBigPictures::soundPictureAtThePixelLimitIsTaken()
     PictureWorkers::EndIdleWorkers();   // a fresh worker: its peak is this picture's
     PictureIO::ClearFailure();
     QSize size;
-    QVERIFY2(PictureIO::ReadHeader(path, size), qPrintable(PictureIO::FailureReason(path)));
+    QVERIFY2(PictureClient::ReadHeader(path, size), qPrintable(PictureIO::FailureReason(path)));
     QCOMPARE(size, QSize(width, height));
     QVERIFY(PictureWorkPool::EstimateDecodeBytes(path) > 0);
-    QVERIFY2(PictureIO::FileIsReadable(path, false), qPrintable(PictureIO::FailureReason(path)));
+    QVERIFY2(PictureClient::FileIsReadable(path, false), qPrintable(PictureIO::FailureReason(path)));
 
     const QSize thumb = PictureIO::FittedSize(size, 105, 105);
     const double cpuBefore = PictureWorkers::Pids().size() == 1 ? cpuSeconds(PictureWorkers::Pids().first()) : -1;
     QElapsedTimer timer;
     timer.start();
     int status = -1;
-    const QImage small = PictureIO::Decode(path, thumb, &status);
+    const QImage small = PictureClient::Decode(path, thumb, &status);
     const qint64 thumbMs = timer.elapsed();
     QVERIFY2(!small.isNull(), qPrintable(QStringLiteral("status %1: %2").arg(status).arg(PictureIO::FailureReason(path))));
     QCOMPARE(small.size(), thumb);
@@ -282,7 +283,7 @@ void TestBigPictures::soundPictureAtThePixelLimitIsTaken()
     if (whole) {
         PictureWorkers::EndIdleWorkers();
         timer.restart();
-        const QImage image = PictureIO::Decode(path, QSize(), &status);
+        const QImage image = PictureClient::Decode(path, QSize(), &status);
         wholeMs = timer.elapsed();
         QVERIFY2(!image.isNull(), qPrintable(QStringLiteral("status %1: %2").arg(status).arg(PictureIO::FailureReason(path))));
         QCOMPARE(image.size(), QSize(width, height));
@@ -330,7 +331,7 @@ void TestBigPictures::fewColourThumbnailIsSmooth()
     const QString path = m_dir.filePath(QStringLiteral("few.png"));
     QVERIFY(picture.save(path, "PNG"));
     const QSize thumb = PictureIO::FittedSize(picture.size(), 105, 105);
-    const QImage small = PictureIO::Decode(path, thumb);
+    const QImage small = PictureClient::Decode(path, thumb);
     QCOMPARE(small.size(), thumb);
     const QImage smooth = picture.convertToFormat(QImage::Format_RGB32).scaled(thumb, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const double difference = rmse(small, smooth);

@@ -6,6 +6,7 @@
 // system refuses those (here: the test switch that says so), under its
 // filter alone, which the program tells once.
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PictureWorkers.h"
 #include "imaging/WorkerSandbox.h"
 
@@ -164,7 +165,7 @@ void TestConfinement::emptyRootInNamespacesOfItsOwn()
     const int toldBefore = g_filterAloneTold;
     for (int worker = 0; worker < 2; ++worker) {
         PictureWorkers::EndIdleWorkers();
-        QVERIFY(!PictureIO::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
+        QVERIFY(!PictureClient::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
         QCOMPARE(PictureWorkers::Pids().size(), 1);
         const QString pid = QString::number(PictureWorkers::Pids().first());
         for (const char* kind : {"user", "mnt", "net", "ipc"}) {
@@ -241,14 +242,14 @@ void TestConfinement::refusedCallsFail()
         QVERIFY(f.write("zk-test:try:" + call + ":" + argument + QByteArray(64, '\0')) > 0);
     }
 
-    const QImage image = PictureIO::Decode(path);
+    const QImage image = PictureClient::Decode(path);
     QCOMPARE(!image.isNull(), goesThrough);
     if (goesThrough)
         QCOMPARE(image.size(), QSize(6, 4));
     QCOMPARE(::waitpid(other, nullptr, WNOHANG), 0);   // still alive
 
     PictureIO::ClearFailure();
-    QVERIFY(!PictureIO::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
+    QVERIFY(!PictureClient::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
     QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::None);
 }
 
@@ -270,7 +271,7 @@ void TestConfinement::workersForkedAheadAreConfined()
     if (!useNamespaces(namespaces))
         QSKIP("this system gives a program no namespaces of its own");
     const QString photo = fixture(QStringLiteral("photo.jpg"));
-    QVERIFY(!PictureIO::Decode(photo, QSize(40, 30)).isNull());
+    QVERIFY(!PictureClient::Decode(photo, QSize(40, 30)).isNull());
     QCOMPARE(PictureWorkers::Pids().size(), 1);
     const pid_t serving = PictureWorkers::Pids().first();
     const pid_t starter = PictureWorkers::StarterPid();
@@ -294,7 +295,7 @@ void TestConfinement::workersForkedAheadAreConfined()
         QCOMPARE(root.isEmpty(), namespaces);
     }
     PictureWorkers::EndIdleWorkers();
-    QVERIFY(!PictureIO::Decode(photo, QSize(40, 30)).isNull());
+    QVERIFY(!PictureClient::Decode(photo, QSize(40, 30)).isNull());
     QCOMPARE(PictureWorkers::Pids().size(), 1);
     QVERIFY(PictureWorkers::Pids().first() != serving);
     QVERIFY(forked.contains(PictureWorkers::Pids().first()));

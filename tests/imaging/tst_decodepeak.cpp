@@ -13,6 +13,7 @@
 // limit; a whole decode no more than the pool's estimate.
 #include "CraftedPictures.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PictureWorkPool.h"
 #include "imaging/PictureWorkers.h"
 
@@ -37,7 +38,7 @@ int runDecode(const QString& file, const QString& mode)
     QElapsedTimer timer;
     timer.start();
     PictureIO::ClearFailure();
-    const QImage image = mode == QLatin1String("whole") ? PictureIO::Decode(file) : PictureIO::Decode(file, QSize(105, 105));
+    const QImage image = mode == QLatin1String("whole") ? PictureClient::Decode(file) : PictureClient::Decode(file, QSize(105, 105));
     const QString reason = image.isNull() ? PictureIO::FailureReason(file) : kTaken;
     const qint64 own = ProcessStatusKb("VmHWM:");
     std::printf("reason: %s\nestimate: %lld\nbefore: %lld\npeak: %lld\nworkers: %lld\nelapsed: %lld\n", qPrintable(reason),

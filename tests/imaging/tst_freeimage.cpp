@@ -1,5 +1,6 @@
 #include "PictureFixtures.h"
 #include "imaging/FreeImageBinding.h"
+#include "imaging/PictureClient.h"
 
 #include <QFileInfo>
 #include <QtTest>
@@ -127,7 +128,7 @@ void TestFreeImage::convert()
     const QString source = fixture.isEmpty() ? m_env->writeFile(QStringLiteral("x.psd"), "8BPS nothing")
                                              : Picture(fixture);
     const QString out = QDir(m_env->drive()).filePath(QStringLiteral("work/") + target);
-    QCOMPARE(ConvertWithFreeImage(source, out, nullptr), !format.isEmpty());
+    QCOMPARE(PictureClient::ConvertWithFreeImage(source, out, nullptr), !format.isEmpty());
     if (format.isEmpty()) {
         QVERIFY(!QFileInfo::exists(out));
         return;
@@ -145,7 +146,7 @@ void TestFreeImage::convert()
 void TestFreeImage::bmpSourceKeepsItsDepth()
 {
     const QString out = QDir(m_env->drive()).filePath(QStringLiteral("copy.bmp"));
-    QVERIFY(ConvertWithFreeImage(Picture(QStringLiteral("palette.bmp")), out, nullptr));
+    QVERIFY(PictureClient::ConvertWithFreeImage(Picture(QStringLiteral("palette.bmp")), out, nullptr));
     QCOMPARE(SizeOf(out), QSize(40, 30));
     QVERIFY(QImage(out).depth() < 24);   // saved as loaded (paletted), no 24-bit conversion
 }

@@ -8,6 +8,7 @@
 #include "imaging/FreeImageBinding.h"
 #include "imaging/ImageProperties.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PicturePipeline.h"
 #include "imaging/PictureWorkPool.h"
 #include "imaging/cBitmap.h"
@@ -349,7 +350,7 @@ void TestHostile::expectFailureEverywhere(const QString& path)
     QVERIFY(!CopyResizedPicture(path, target, &gdip, false, 105, 105, false, nullptr));
     QVERIFY(!MakeSlideshowPicture(&gdip, path, target, true, 300, 300, true, nullptr));
     QCOMPARE(MakePreviewPicture(&gdip, path, 180, 180, nullptr), QString());
-    QVERIFY(!ConvertWithFreeImage(path, QDir(m_out).filePath(QStringLiteral("c.bmp")), nullptr));
+    QVERIFY(!PictureClient::ConvertWithFreeImage(path, QDir(m_out).filePath(QStringLiteral("c.bmp")), nullptr));
     QVERIFY(!ResizeToBmp(path, QDir(m_out).filePath(QStringLiteral("r.bmp")), &gdip, true, 100, 100, nullptr));
     zk::IconStore list;
     QVERIFY(!AddThumbnailToImageList(path, QStringLiteral("id"), 105, 105, &gdip, nullptr, list));
@@ -361,10 +362,10 @@ void TestHostile::expectFailureEverywhere(const QString& path)
     QCOMPARE(bitmap.Width(), 0);
     int w = -1, h = -1;
     QVERIFY(!GetPictureSize(w, h, path));
-    QVERIFY(PictureIO::Decode(path, QList<QSize>{QSize(60, 40), QSize(12, 8)}).isEmpty());
-    QVERIFY(PictureIO::DecodeRegion(path, QRect(0, 0, 16, 16)).isNull());
-    QVERIFY(PictureIO::DecodeBytes(readAll(path)).isNull());
-    QVERIFY(LoadWithFreeImage(path).isNull());
+    QVERIFY(PictureClient::Decode(path, QList<QSize>{QSize(60, 40), QSize(12, 8)}).isEmpty());
+    QVERIFY(PictureClient::DecodeRegion(path, QRect(0, 0, 16, 16)).isNull());
+    QVERIFY(PictureClient::DecodeBytes(readAll(path)).isNull());
+    QVERIFY(PictureClient::LoadWithFreeImage(path).isNull());
     // Nothing written, not even a temporary file; no work files left.
     QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(',')), QString());
     QCOMPARE(QDir(WorkFolderPath).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(',')), QString());
@@ -457,7 +458,7 @@ void TestHostile::randomDamageLeavesNoHalfFile()
             MeasurePicture(path, nullptr, nullptr);
             AddThumbnailToImageList(path, QStringLiteral("x"), 105, 105, nullptr, nullptr, list);
             MakePreviewPicture(nullptr, path, 100, 100, nullptr);
-            ConvertWithFreeImage(path, QDir(m_out).filePath(QStringLiteral("c.bmp")), nullptr);
+            PictureClient::ConvertWithFreeImage(path, QDir(m_out).filePath(QStringLiteral("c.bmp")), nullptr);
             if (ImportProductPicture(path, target, nullptr, nullptr)) {
                 QImage image(target);
                 QVERIFY2(!image.isNull(), qPrintable(f));
@@ -486,15 +487,15 @@ void TestHostile::oneDecodeForSeveralSizes()
     QFETCH(QString, name);
     const QString path = Picture(name);
     QSize size;
-    QVERIFY(PictureIO::ReadHeader(path, size));
+    QVERIFY(PictureClient::ReadHeader(path, size));
     const QSize large = PictureIO::FittedSize(size, qMax(1, size.width() / 3), qMax(1, size.height() / 3));
     const QSize small = PictureIO::FittedSize(size, 16, 16);
-    const QList<QImage> both = PictureIO::Decode(path, QList<QSize>{large, small});
+    const QList<QImage> both = PictureClient::Decode(path, QList<QSize>{large, small});
     QCOMPARE(both.size(), 2);
-    QCOMPARE(both[0], PictureIO::Decode(path, large));
+    QCOMPARE(both[0], PictureClient::Decode(path, large));
     QCOMPARE(both[1].size(), small);
     // Without a size, the whole upright picture.
-    QCOMPARE(PictureIO::Decode(path, QList<QSize>{QSize()}).value(0), PictureIO::Decode(path));
+    QCOMPARE(PictureClient::Decode(path, QList<QSize>{QSize()}).value(0), PictureClient::Decode(path));
 }
 
 // Copying: a source that is no file fails and writes nothing; a target that
@@ -584,17 +585,17 @@ void TestHostile::jpegScanLimit()
     QCOMPARE(PictureIO::JpegScanCount(bytes), scans);
     QCOMPARE(PictureIO::JpegScanCount(path), scans);
     PictureIO::ClearFailure();
-    QCOMPARE(PictureIO::PassesPreChecks(path), readable);
-    QCOMPARE(PictureIO::PassesPreChecks(bytes), readable);
+    QCOMPARE(PictureClient::PassesPreChecks(path), readable);
+    QCOMPARE(PictureClient::PassesPreChecks(bytes), readable);
     QSize size;
-    QCOMPARE(PictureIO::ReadHeader(path, size), readable);
+    QCOMPARE(PictureClient::ReadHeader(path, size), readable);
     int status = -1;
-    const QImage image = PictureIO::Decode(path, QSize(), &status);
+    const QImage image = PictureClient::Decode(path, QSize(), &status);
     QCOMPARE(image.isNull(), !readable);
-    QCOMPARE(PictureIO::DecodeBytes(bytes).isNull(), !readable);
+    QCOMPARE(PictureClient::DecodeBytes(bytes).isNull(), !readable);
     // (FreeImage's copies of a picture of 24 MP take more than the decode budget.)
     if (!readable || qint64(size.width()) * size.height() <= 20'000'000)
-        QCOMPARE(LoadWithFreeImage(path).isNull(), !readable);
+        QCOMPARE(PictureClient::LoadWithFreeImage(path).isNull(), !readable);
     QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path) > 0, readable);
     if (readable) {
         QCOMPARE(image.size(), size);
@@ -635,7 +636,7 @@ void TestHostile::psdEstimate()
         QCOMPARE(estimate, 0);
     } else {
         QVERIFY2(estimate >= atLeast && estimate <= PictureIO::kDecodeBudgetBytes, qPrintable(QString::number(estimate)));
-        QVERIFY(!LoadWithFreeImage(path).isNull());
+        QVERIFY(!PictureClient::LoadWithFreeImage(path).isNull());
     }
 }
 
@@ -674,13 +675,13 @@ void TestHostile::jpegInTiffLimit()
     QFETCH(bool, readable);
     const QString path = m_env->writeFile(QStringLiteral("in/strip.tif"), bytes);
     PictureIO::ClearFailure();
-    QCOMPARE(PictureIO::PassesPreChecks(path), readable);
-    QCOMPARE(PictureIO::PassesPreChecks(bytes), readable);
+    QCOMPARE(PictureClient::PassesPreChecks(path), readable);
+    QCOMPARE(PictureClient::PassesPreChecks(bytes), readable);
     if (readable)
         return;   // (whether a TIFF reader here decodes JPEG data is the library's matter)
-    QVERIFY(PictureIO::Decode(path).isNull());
-    QVERIFY(PictureIO::DecodeBytes(bytes).isNull());
-    QVERIFY(LoadWithFreeImage(path).isNull());
+    QVERIFY(PictureClient::Decode(path).isNull());
+    QVERIFY(PictureClient::DecodeBytes(bytes).isNull());
+    QVERIFY(PictureClient::LoadWithFreeImage(path).isNull());
     QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path), 0);
     QCOMPARE(PictureIO::FailureReason(path), QStringLiteral("the file is not a readable picture"));
 }
@@ -743,17 +744,17 @@ void TestHostile::jpegInTiffFailsClosed()
     QFETCH(bool, decoded);
     const QString path = m_env->writeFile(QStringLiteral("in/laid-out.tif"), bytes);
     PictureIO::ClearFailure();
-    QCOMPARE(PictureIO::PassesPreChecks(path), readable);
-    QCOMPARE(PictureIO::PassesPreChecks(bytes), readable);
+    QCOMPARE(PictureClient::PassesPreChecks(path), readable);
+    QCOMPARE(PictureClient::PassesPreChecks(bytes), readable);
     if (decoded) {
-        QCOMPARE(PictureIO::Decode(path).size(), QSize(320, 240));
-        QVERIFY(!LoadWithFreeImage(path).isNull());
+        QCOMPARE(PictureClient::Decode(path).size(), QSize(320, 240));
+        QVERIFY(!PictureClient::LoadWithFreeImage(path).isNull());
     }
     if (readable)
         return;
-    QVERIFY(PictureIO::Decode(path).isNull());
-    QVERIFY(PictureIO::DecodeBytes(bytes).isNull());
-    QVERIFY(LoadWithFreeImage(path).isNull());
+    QVERIFY(PictureClient::Decode(path).isNull());
+    QVERIFY(PictureClient::DecodeBytes(bytes).isNull());
+    QVERIFY(PictureClient::LoadWithFreeImage(path).isNull());
     QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path), 0);
     QCOMPARE(PictureIO::FailureReason(path), QStringLiteral("the file is not a readable picture"));
 }
@@ -780,8 +781,8 @@ void TestHostile::decodeEstimateFromHeader()
     const QString path = m_env->writeFile(QStringLiteral("in/") + name, bytes);
     QSize plain, size;
     PictureIO::HeaderInfo info;
-    QCOMPARE(PictureIO::ReadHeader(path, plain), read);
-    QCOMPARE(PictureIO::ReadHeader(path, size, info), read);
+    QCOMPARE(PictureClient::ReadHeader(path, plain), read);
+    QCOMPARE(PictureClient::ReadHeader(path, size, info), read);
     if (!read)
         return;   // (such a picture is estimated from its file)
     QCOMPARE(size, plain);
@@ -836,7 +837,7 @@ void TestHostile::jpegHeaderAsTheReaderReadsIt()
     const QString path = m_env->writeFile(QStringLiteral("in/header.jpg"), bytes);
     // The image reader's way, step by step.
     PictureIO::ClearFailure();
-    bool expected = PictureIO::PassesPreChecks(path);
+    bool expected = PictureClient::PassesPreChecks(path);
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(PictureIO::kAllocationLimitMb);
@@ -850,7 +851,7 @@ void TestHostile::jpegHeaderAsTheReaderReadsIt()
         PictureIO::NoteFailure(PictureIO::Failure::TooLarge);
         expected = false;
     }
-    if (expected && !PictureIO::IsComplete(path, reader.format())) {
+    if (expected && !PictureClient::IsComplete(path, reader.format())) {
         PictureIO::NoteFailure(PictureIO::Failure::Unreadable);
         expected = false;
     }
@@ -859,11 +860,11 @@ void TestHostile::jpegHeaderAsTheReaderReadsIt()
     PictureIO::ClearFailure();
     QSize size;
     PictureIO::HeaderInfo info;
-    QCOMPARE(PictureIO::ReadHeader(path, size, info), expected);
+    QCOMPARE(PictureClient::ReadHeader(path, size, info), expected);
     QCOMPARE(PictureIO::LastFailure(), expectedFailure);
     QSize plain;
     QByteArray format;
-    QCOMPARE(PictureIO::ReadHeader(path, plain, &format), expected);
+    QCOMPARE(PictureClient::ReadHeader(path, plain, &format), expected);
     if (!expected)
         return;
     QCOMPARE(size, upright);
@@ -873,7 +874,7 @@ void TestHostile::jpegHeaderAsTheReaderReadsIt()
     QCOMPARE(info.format, reader.format());
     QCOMPARE(info.imageFormat, int(reader.imageFormat()));
     QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path, info), PictureWorkPool::EstimateDecodeBytes(path));
-    QCOMPARE(PictureIO::Decode(path).size(), size);
+    QCOMPARE(PictureClient::Decode(path).size(), size);
 }
 
 // A BMP is complete when its rows lie in the file, however many bytes its
@@ -898,7 +899,7 @@ void TestHostile::bmpRowsInTheFile()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, complete);
     const QString path = m_env->writeFile(QStringLiteral("in/rows.bmp"), bytes);
-    QCOMPARE(PictureIO::IsComplete(path, "bmp"), complete);
+    QCOMPARE(PictureClient::IsComplete(path, "bmp"), complete);
 }
 
 // A JPEG's frame header is found wherever its segments put it, as libjpeg
@@ -959,17 +960,17 @@ void TestHostile::jpegFrameWhereverItLies()
     QCOMPARE(int(PictureIO::LastFailure()), failure);
     PictureIO::ClearFailure();
     QSize size;
-    QCOMPARE(PictureIO::ReadHeader(path, size), read);
+    QCOMPARE(PictureClient::ReadHeader(path, size), read);
     QCOMPARE(int(PictureIO::LastFailure()), failure);
-    QCOMPARE(PictureIO::Decode(path, QSize(64, 48)).isNull(), !read);
-    QCOMPARE(PictureIO::DecodeBytes(bytes, QSize(64, 48)).isNull(), !read);
-    QCOMPARE(PictureIO::DecodeRegion(path, QRect(0, 0, 8, 8)).isNull(), !read);
-    QCOMPARE(PictureIO::BytesAreReadable(bytes, false), read);
+    QCOMPARE(PictureClient::Decode(path, QSize(64, 48)).isNull(), !read);
+    QCOMPARE(PictureClient::DecodeBytes(bytes, QSize(64, 48)).isNull(), !read);
+    QCOMPARE(PictureClient::DecodeRegion(path, QRect(0, 0, 8, 8)).isNull(), !read);
+    QCOMPARE(PictureClient::BytesAreReadable(bytes, false), read);
     if (read || failure == int(PictureIO::Failure::TooLarge)) {   // (the estimates look at the header alone)
-        QCOMPARE(PictureIO::JpegDecoderBytes(path) <= PictureIO::DecodeBudgetBytes(), read);
+        QCOMPARE(PictureClient::JpegDecoderBytes(path) <= PictureIO::DecodeBudgetBytes(), read);
         QCOMPARE(PictureWorkPool::EstimateDecodeBytes(path) > 0, read);
     }
-    QCOMPARE(LoadWithFreeImage(path).isNull(), !read);
+    QCOMPARE(PictureClient::LoadWithFreeImage(path).isNull(), !read);
     QVERIFY2(peakMegabytes() < 600, qPrintable(QStringLiteral("peak %1 MB").arg(peakMegabytes())));
 }
 
@@ -1004,7 +1005,7 @@ void TestHostile::jpegEstimateAsLibjpegReadsIt()
     const QString path = m_env->writeFile(QStringLiteral("in/estimate.jpg"), bytes);
     const qint64 expected = libjpegDecoderBytes(bytes);
     QVERIFY(expected > 0);
-    QCOMPARE(PictureIO::JpegDecoderBytes(path), expected);
+    QCOMPARE(PictureClient::JpegDecoderBytes(path), expected);
     QCOMPARE(PictureIO::JpegIsProgressive(path), progressive);
 }
 
@@ -1019,19 +1020,19 @@ void TestHostile::topDownBmpDecoded()
     const QByteArray bytes = TopDownBmp(image);
     const QString path = m_env->writeFile(QStringLiteral("in/top-down.bmp"), bytes);
     QSize size;
-    QVERIFY(PictureIO::ReadHeader(path, size));
+    QVERIFY(PictureClient::ReadHeader(path, size));
     QCOMPARE(size, QSize(64, 48));
     QVERIFY(PictureIsReadable(path));
-    QVERIFY(PictureIO::BytesAreReadable(bytes, true));
-    for (const QImage& decoded : {PictureIO::Decode(path), PictureIO::DecodeBytes(bytes), LoadWithFreeImage(path)}) {
+    QVERIFY(PictureClient::BytesAreReadable(bytes, true));
+    for (const QImage& decoded : {PictureClient::Decode(path), PictureClient::DecodeBytes(bytes), PictureClient::LoadWithFreeImage(path)}) {
         QCOMPARE(decoded.size(), QSize(64, 48));
         QCOMPARE(decoded.pixel(5, 2), qRgb(220, 30, 30));
         QCOMPARE(decoded.pixel(5, 40), qRgb(20, 40, 200));
     }
-    const QImage top = PictureIO::DecodeRegion(path, QRect(0, 0, 16, 8));
+    const QImage top = PictureClient::DecodeRegion(path, QRect(0, 0, 16, 8));
     QCOMPARE(top.size(), QSize(16, 8));
     QCOMPARE(top.pixel(3, 3), qRgb(220, 30, 30));
-    QCOMPARE(PictureIO::Decode(path, QSize(32, 24)).size(), QSize(32, 24));
+    QCOMPARE(PictureClient::Decode(path, QSize(32, 24)).size(), QSize(32, 24));
     QVERIFY(PictureWorkPool::EstimateDecodeBytes(path) > 0);
     cGDIP gdip;
     QVERIFY(MeasurePicture(path, &gdip, nullptr));

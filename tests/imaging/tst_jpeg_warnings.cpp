@@ -17,6 +17,7 @@
 // that came out with debug messages on).
 #include "CraftedPictures.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -77,7 +78,7 @@ int runInstall(const QString& jpeg)
     while (running.load() < 4)
         std::this_thread::yield();
     PictureIO::ClearFailure();
-    const bool read = !PictureIO::Decode(jpeg).isNull();
+    const bool read = !PictureClient::Decode(jpeg).isNull();
     stop = true;
     for (std::thread& thread : threads)
         thread.join();

@@ -1,6 +1,7 @@
 #include "PictureFixtures.h"
 #include "core/SharedState.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PicturePipeline.h"
 #include "imaging/cGDIP.h"
 #include "platform/IconStore.h"
@@ -241,7 +242,7 @@ void TestPipeline::orientationTag()
     // A part of the upright picture, at its own scale (the picture view's actual size).
     for (int quarter = 0; quarter < 4; ++quarter) {
         const QRect part((quarter % 2) * 32 + 4, (quarter / 2) * 48 + 4, 24, 40);
-        const QImage region = PictureIO::DecodeRegion(source, part);
+        const QImage region = PictureClient::DecodeRegion(source, part);
         QCOMPARE(region.size(), part.size());
         const QColor c = region.pixelColor(12, 20);
         QVERIFY2(qAbs(c.red() - kQuarter[quarter].red()) <= 60 && qAbs(c.green() - kQuarter[quarter].green()) <= 60
@@ -440,7 +441,7 @@ void TestPipeline::deepCmykTiffInItsColours()
 {
     const QString path = Picture(QStringLiteral("cmyk16.tif"));
     for (const QSize& target : {QSize(), QSize(20, 15)}) {
-        const QImage image = PictureIO::Decode(path, target);
+        const QImage image = PictureClient::Decode(path, target);
         QCOMPARE(image.size(), target.isValid() ? target : QSize(40, 30));
         const int w = image.width(), h = image.height();
         QCOMPARE(image.pixel(w / 8, h / 2), qRgb(255, 0, 0));
@@ -572,18 +573,18 @@ void TestPipeline::deepCmykTiffTurnedAndTiled()
     const QString path = QDir(m_env->drive()).filePath(QStringLiteral("deep.tif"));
     QVERIFY(writeCmykTiff(path, upright, orientation, tiled, planes));
     QSize size;
-    QVERIFY(PictureIO::ReadHeader(path, size));
+    QVERIFY(PictureClient::ReadHeader(path, size));
     QCOMPARE(size, upright.size());
-    const QImage whole = PictureIO::Decode(path);
+    const QImage whole = PictureClient::Decode(path);
     QCOMPARE(whole.size(), upright.size());
     QCOMPARE(whole.convertToFormat(QImage::Format_RGB32), upright);
-    const QImage thumbnail = PictureIO::Decode(path, QSize(20, 12));
+    const QImage thumbnail = PictureClient::Decode(path, QSize(20, 12));
     QCOMPARE(thumbnail.size(), QSize(20, 12));
     const QImage expected = upright.scaled(20, 12, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QVERIFY2(meanDifference(thumbnail.convertToFormat(QImage::Format_RGB32), expected) < 3,
              qPrintable(QString::number(meanDifference(thumbnail.convertToFormat(QImage::Format_RGB32), expected))));
     // A part of it, as it is seen.
-    const QImage part = PictureIO::DecodeRegion(path, QRect(5, 3, 20, 10));
+    const QImage part = PictureClient::DecodeRegion(path, QRect(5, 3, 20, 10));
     QCOMPARE(part.convertToFormat(QImage::Format_RGB32), upright.copy(5, 3, 20, 10));
 }
 
@@ -594,7 +595,7 @@ void TestPipeline::deepTiffNotDecodedIsNamedSo()
     const QString path = QDir(m_env->drive()).filePath(QStringLiteral("deeper.tif"));
     QVERIFY(writeCmykTiff(path, uprightPicture(), ORIENTATION_TOPLEFT, false, false, 32));
     PictureIO::ClearFailure();
-    QVERIFY(PictureIO::Decode(path).isNull());
+    QVERIFY(PictureClient::Decode(path).isNull());
     QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Unsupported);
     QCOMPARE(PictureIO::FailureReason(path), QStringLiteral("the picture is stored in a way the program cannot read"));
 }

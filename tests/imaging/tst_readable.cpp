@@ -5,6 +5,7 @@
 #include "../support/TestEnv.h"
 
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PicturePipeline.h"
 
 #include <QBuffer>
@@ -145,10 +146,10 @@ void TestReadable::decodeOfFileAsOfItsBytes()
     const QString path = env.writeFile("pictures/p.jpg", bytes);
     int fromFile = -1, fromBytes = -1;
     PictureIO::ClearFailure();
-    const QImage file = PictureIO::Decode(path, target, &fromFile);
+    const QImage file = PictureClient::Decode(path, target, &fromFile);
     const PictureIO::Failure fileFailure = PictureIO::LastFailure();
     PictureIO::ClearFailure();
-    const QImage memory = PictureIO::DecodeBytes(bytes, target, &fromBytes);
+    const QImage memory = PictureClient::DecodeBytes(bytes, target, &fromBytes);
     QCOMPARE(!file.isNull(), decodes);
     QCOMPARE(file, memory);
     QCOMPARE(fromFile, fromBytes);
@@ -186,7 +187,7 @@ void TestReadable::shrinkingFileIsRefused()
         if (check == QLatin1String("readable"))
             return PictureIsReadable(path);
         QSize size;
-        return PictureIO::ReadHeader(path, size) && PictureIO::JpegScanCount(path) <= PictureIO::kMaxJpegScans;
+        return PictureClient::ReadHeader(path, size) && PictureIO::JpegScanCount(path) <= PictureIO::kMaxJpegScans;
     };
     for (int attempt = 0; attempt < 12; ++attempt) {
         QFile::remove(path);

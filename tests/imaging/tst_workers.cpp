@@ -11,6 +11,7 @@
 #include "imaging/FreeImageBinding.h"
 #include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PicturePipeline.h"
 #include "imaging/PictureWorkPool.h"
 #include "imaging/PictureWorkers.h"
@@ -214,7 +215,7 @@ std::future<bool> decodedWithoutAnswer(const QString& path, std::atomic<bool>& d
 {
     return std::async(std::launch::async, [path, &done] {
         PictureIO::ClearFailure();
-        const bool decoded = !PictureIO::Decode(path).isNull();
+        const bool decoded = !PictureClient::Decode(path).isNull();
         done = true;
         return !decoded && PictureIO::LastFailure() == PictureIO::Failure::NoAnswer;
     });
@@ -334,13 +335,13 @@ void TestWorkers::samePixelsAsInProcess()
         qint64 estimate = 0;
     };
     auto look = [&](Seen& s) {
-        QVERIFY(PictureIO::ReadHeader(path, s.size, s.header));
-        s.decoded = PictureIO::Decode(path, targets);
-        s.part = PictureIO::DecodeRegion(path, region);
-        s.fromBytes = PictureIO::DecodeBytes(bytes, QSize(33, 22));
-        s.freeImage = LoadWithFreeImage(path);
-        s.readable = PictureIO::BytesAreReadable(bytes, true);
-        s.complete = PictureIO::IsComplete(path, s.header.format);
+        QVERIFY(PictureClient::ReadHeader(path, s.size, s.header));
+        s.decoded = PictureClient::Decode(path, targets);
+        s.part = PictureClient::DecodeRegion(path, region);
+        s.fromBytes = PictureClient::DecodeBytes(bytes, QSize(33, 22));
+        s.freeImage = PictureClient::LoadWithFreeImage(path);
+        s.readable = PictureClient::BytesAreReadable(bytes, true);
+        s.complete = PictureClient::IsComplete(path, s.header.format);
         s.estimate = PictureWorkPool::EstimateDecodeBytes(path);
     };
     Seen byWorker, here;
@@ -379,7 +380,7 @@ void TestWorkers::samePixelsAsInProcess()
     // A picture the program changes afterwards is its own copy.
     QImage changed = byWorker.decoded.first();
     changed.fill(Qt::red);
-    QVERIFY(samePixels(PictureIO::Decode(path), here.decoded.first()));
+    QVERIFY(samePixels(PictureClient::Decode(path), here.decoded.first()));
 }
 
 // A file that makes the worker abort, crash, spin past its CPU limit, take
@@ -438,7 +439,7 @@ void TestWorkers::misbehavingWorkerRefusesOnlyThatPicture()
     const QString bad = writeFile(QStringLiteral("bad-%1.jpg").arg(QString::fromLatin1(command)),
                                   QByteArray("zk-test:") + command + argument + QByteArray(64, '\0'));
     QVERIFY(!bad.isEmpty());
-    QVERIFY(!PictureIO::Decode(secret).isNull());
+    QVERIFY(!PictureClient::Decode(secret).isNull());
 
     // The small limits hold for the bad picture alone (on a new worker); the
     // sound pictures before and after it are asked under the default ones.
@@ -446,7 +447,7 @@ void TestWorkers::misbehavingWorkerRefusesOnlyThatPicture()
     PictureWorkers::SetLimits({qint64(memoryMb) << 20, cpuSeconds, wallMs});
     PictureIO::ClearFailure();
     int status = 0;
-    QVERIFY(PictureIO::Decode(bad, QSize(), &status).isNull());
+    QVERIFY(PictureClient::Decode(bad, QSize(), &status).isNull());
     PictureWorkers::SetLimits(PictureWorkers::DefaultLimits());
     if (command == "open") {
         // Every way of opening failed without effect: the worker read only
@@ -470,8 +471,8 @@ void TestWorkers::misbehavingWorkerRefusesOnlyThatPicture()
 
     PictureIO::ClearFailure();
     QSize size;
-    QVERIFY(PictureIO::ReadHeader(fixture(QStringLiteral("photo.jpg")), size));
-    QVERIFY(!PictureIO::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
+    QVERIFY(PictureClient::ReadHeader(fixture(QStringLiteral("photo.jpg")), size));
+    QVERIFY(!PictureClient::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
     QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::None);
     QCOMPARE(PictureWorkers::Pids().size(), 1);
 }
@@ -510,7 +511,7 @@ void TestWorkers::workersOwnEndJudgesNothing()
     // (The time a busy machine needs to start one.)
     const PictureWorkers::ScopedWallLimit generous(60'000);
     PictureIO::ClearFailure();
-    const QImage decoded = PictureIO::Decode(photo, QSize(40, 30));
+    const QImage decoded = PictureClient::Decode(photo, QSize(40, 30));
     QCOMPARE(decoded.isNull(), !script.isEmpty());
     if (!script.isEmpty())
         QCOMPARE(PictureIO::LastFailure(), answers ? PictureIO::Failure::Damaged : PictureIO::Failure::NoAnswer);
@@ -545,7 +546,7 @@ void TestWorkers::workerKilledMidPictureIsReplaced()
     QVERIFY(PictureWorkers::Pids().isEmpty());
 
     PictureIO::ClearFailure();
-    const QImage next = PictureIO::Decode(fixture(QStringLiteral("photo.jpg")));
+    const QImage next = PictureClient::Decode(fixture(QStringLiteral("photo.jpg")));
     QVERIFY(!next.isNull());
     QCOMPARE(PictureWorkers::Pids().size(), 1);
     QVERIFY(PictureWorkers::Pids().first() != first);
@@ -583,7 +584,7 @@ void TestWorkers::startersEndJudgesNothing()
     QTRY_VERIFY_WITH_TIMEOUT(reaped(second), 30'000);
 
     PictureIO::ClearFailure();
-    QVERIFY(!PictureIO::Decode(fixture(QStringLiteral("photo.jpg"))).isNull());
+    QVERIFY(!PictureClient::Decode(fixture(QStringLiteral("photo.jpg"))).isNull());
     QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::None);
 }
 
@@ -594,7 +595,7 @@ void TestWorkers::stoppedStarterHoldsNoWorkerBack()
 {
     const QString photo = fixture(QStringLiteral("photo.jpg"));
     PictureWorkers::EndIdleWorkers();
-    QVERIFY(!PictureIO::Decode(photo, QSize(40, 30)).isNull());
+    QVERIFY(!PictureClient::Decode(photo, QSize(40, 30)).isNull());
     const pid_t starter = PictureWorkers::StarterPid();
     QVERIFY(starter > 0);
     PictureWorkers::EndIdleWorkers();
@@ -603,7 +604,7 @@ void TestWorkers::stoppedStarterHoldsNoWorkerBack()
     const PictureWorkers::ScopedWallLimit bound(10'000);
     for (int round = 0; round < 2; ++round) {
         PictureIO::ClearFailure();
-        QVERIFY(!PictureIO::Decode(photo, QSize(40, 30)).isNull());
+        QVERIFY(!PictureClient::Decode(photo, QSize(40, 30)).isNull());
         QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::None);
         PictureWorkers::EndIdleWorkers();
     }
@@ -620,7 +621,7 @@ void TestWorkers::idleStartersEndCostsNoPicture()
 {
     const QString photo = fixture(QStringLiteral("photo.jpg"));
     PictureWorkers::EndIdleWorkers();
-    QVERIFY(!PictureIO::Decode(photo, QSize(40, 30)).isNull());
+    QVERIFY(!PictureClient::Decode(photo, QSize(40, 30)).isNull());
     const pid_t starter = PictureWorkers::StarterPid();
     QVERIFY(starter > 0);
     // (the workers forked ahead come between asks)
@@ -629,7 +630,7 @@ void TestWorkers::idleStartersEndCostsNoPicture()
     QCOMPARE(::kill(starter, SIGKILL), 0);
     for (int round = 0; round < 3; ++round) {
         PictureIO::ClearFailure();
-        QVERIFY(!PictureIO::Decode(photo, QSize(40, 30)).isNull());
+        QVERIFY(!PictureClient::Decode(photo, QSize(40, 30)).isNull());
         QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::None);
         PictureWorkers::EndIdleWorkers();
     }
@@ -697,7 +698,7 @@ void TestWorkers::deadWorkersCostNoPicture()
             running.push_back(std::async(std::launch::async, [&, each] {
                 for (int i = 0; i < each; ++i) {
                     PictureIO::ClearFailure();
-                    const QImage image = PictureIO::Decode(photo, QSize(400, 300));
+                    const QImage image = PictureClient::Decode(photo, QSize(400, 300));
                     if (image.size() == QSize(400, 300) && PictureIO::LastFailure() == PictureIO::Failure::None)
                         ++taken;
                     ++decoded;
@@ -760,7 +761,7 @@ void TestWorkers::waitingIsBoundedEndToEnd()
         PictureIO::ClearFailure();
         QElapsedTimer took;
         took.start();
-        QVERIFY(PictureIO::Decode(stall).isNull());
+        QVERIFY(PictureClient::Decode(stall).isNull());
         QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::NoAnswer);
         QVERIFY(took.elapsed() < 60'000);
         QVERIFY(PictureWorkers::Pids().isEmpty());
@@ -771,7 +772,7 @@ void TestWorkers::waitingIsBoundedEndToEnd()
     for (int i = 0; i < most; ++i)
         stalls.push_back(std::async(std::launch::async, [&] {
             PictureIO::ClearFailure();
-            return PictureIO::Decode(stall).isNull() && PictureIO::LastFailure() == PictureIO::Failure::Bounded;
+            return PictureClient::Decode(stall).isNull() && PictureIO::LastFailure() == PictureIO::Failure::Bounded;
         }));
     QTRY_COMPARE_WITH_TIMEOUT(PictureWorkers::Pids().size(), most, 60'000);
     const QList<pid_t> busy = PictureWorkers::Pids();
@@ -879,7 +880,7 @@ void TestWorkers::untrustedAnswersAreRefused()
     } else {
         const FakeWorker fake;
         PictureIO::ClearFailure();
-        const QList<QImage> images = PictureIO::Decode(file, {QSize(), QSize(4, 3)});
+        const QList<QImage> images = PictureClient::Decode(file, {QSize(), QSize(4, 3)});
         if (taken) {
             QCOMPARE(images.size(), 2);
             QCOMPARE(images.at(1).size(), QSize(4, 3));
@@ -890,7 +891,7 @@ void TestWorkers::untrustedAnswersAreRefused()
             QVERIFY(PictureWorkers::Pids().isEmpty());   // the liar was ended
         }
     }
-    QVERIFY(!PictureIO::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
+    QVERIFY(!PictureClient::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
 }
 
 // A worker trusts no count of a request: one that would reserve gigabytes
@@ -983,7 +984,7 @@ void TestWorkers::palettesOnlyAsStoredWithColours()
     {
         const FakeWorker fake;
         PictureIO::ClearFailure();
-        const QImage image = asStored ? PictureIO::DecodeAsStored(file) : PictureIO::Decode(file);
+        const QImage image = asStored ? PictureClient::DecodeAsStored(file) : PictureClient::Decode(file);
         QCOMPARE(!image.isNull(), taken);
         if (taken) {
             QCOMPARE(image.format(), QImage::Format_Indexed8);
@@ -996,7 +997,7 @@ void TestWorkers::palettesOnlyAsStoredWithColours()
             QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Bounded);
         }
     }
-    QVERIFY(!PictureIO::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
+    QVERIFY(!PictureClient::Decode(fixture(QStringLiteral("photo.jpg")), QSize(40, 30)).isNull());
 }
 
 // The small pictures of answers are read into memory the program keeps for
@@ -1020,7 +1021,7 @@ void TestWorkers::smallPicturesHaveMemoryOfTheirOwn()
     const auto decodeAll = [&](QList<QImage>& images) {
         images.clear();
         for (const QString& path : paths)
-            images << PictureIO::Decode(path);
+            images << PictureClient::Decode(path);
     };
     const auto allOwn = [&](const QList<QImage>& images) {
         for (int i = 0; i < kPictures; ++i)
@@ -1056,7 +1057,7 @@ void TestWorkers::smallPicturesHaveMemoryOfTheirOwn()
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QVERIFY(large.save(&buffer, "PNG"));
-    const QImage back = PictureIO::Decode(writeFile(QStringLiteral("large.png"), png));
+    const QImage back = PictureClient::Decode(writeFile(QStringLiteral("large.png"), png));
     QCOMPARE(back.size(), large.size());
     QCOMPARE(back.pixel(0, 0), qRgb(10, 200, 30));
     QCOMPARE(back.pixel(1199, 999), qRgb(250, 1, 2));
@@ -1070,7 +1071,7 @@ void TestWorkers::workbookPicturesAreReadByWorkers()
     PictureWorkers::EndIdleWorkers();
     const QString tiff = fixture(QStringLiteral("picture.tif"));
     QSize size;
-    QVERIFY(PictureIO::ReadHeader(tiff, size));
+    QVERIFY(PictureClient::ReadHeader(tiff, size));
     auto save = [&](const QString& name) {
         zk::Workbook book;
         book.sheet(1).insertPicture(tiff, 2, 2, size);
@@ -1081,7 +1082,7 @@ void TestWorkers::workbookPicturesAreReadByWorkers()
         }
     };
     QVERIFY(!save(QStringLiteral("unset.xlsx")));
-    zk::SetPictureDecoder([](const QString& path) { return PictureIO::Decode(path); });
+    zk::SetPictureDecoder([](const QString& path) { return PictureClient::Decode(path); });
     QVERIFY(save(QStringLiteral("with.xlsx")));
     const QByteArray saved = qgetenv("ZOMELEKALTO_PICTURE_WORKER");
     qputenv("ZOMELEKALTO_PICTURE_WORKER", m_dir.filePath(QStringLiteral("no-such-program")).toUtf8());
@@ -1104,22 +1105,22 @@ void TestWorkers::withoutWorkerProgramNothingIsDecoded()
     const QByteArray bytes = fixtureBytes(QStringLiteral("photo.jpg"));
     QSize size;
     PictureIO::ClearFailure();
-    QVERIFY(!PictureIO::ReadHeader(photo, size));
+    QVERIFY(!PictureClient::ReadHeader(photo, size));
     QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::NoAnswer);
-    QVERIFY(PictureIO::Decode(photo).isNull());
-    QVERIFY(PictureIO::DecodeRegion(photo, QRect(0, 0, 4, 4)).isNull());
-    QVERIFY(PictureIO::DecodeBytes(bytes).isNull());
-    QVERIFY(!PictureIO::BytesAreReadable(bytes, true));
-    QVERIFY(!PictureIO::FileIsReadable(photo, false));
-    QVERIFY(!PictureIO::PassesPreChecks(photo));
-    QVERIFY(LoadWithFreeImage(photo).isNull());
-    QVERIFY(PictureIO::DecodeFrame(fixture(QStringLiteral("drawing.gif")), 0).isNull());
+    QVERIFY(PictureClient::Decode(photo).isNull());
+    QVERIFY(PictureClient::DecodeRegion(photo, QRect(0, 0, 4, 4)).isNull());
+    QVERIFY(PictureClient::DecodeBytes(bytes).isNull());
+    QVERIFY(!PictureClient::BytesAreReadable(bytes, true));
+    QVERIFY(!PictureClient::FileIsReadable(photo, false));
+    QVERIFY(!PictureClient::PassesPreChecks(photo));
+    QVERIFY(PictureClient::LoadWithFreeImage(photo).isNull());
+    QVERIFY(PictureClient::DecodeFrame(fixture(QStringLiteral("drawing.gif")), 0).isNull());
     QCOMPARE(PictureWorkPool::EstimateDecodeBytes(photo), qint64(0));
     if (saved.isNull())
         qunsetenv("ZOMELEKALTO_PICTURE_WORKER");
     else
         qputenv("ZOMELEKALTO_PICTURE_WORKER", saved);
-    QVERIFY(!PictureIO::Decode(photo).isNull());
+    QVERIFY(!PictureClient::Decode(photo).isNull());
 }
 
 // A run-length BMP whose stream ends early is taken with its unwritten
@@ -1140,7 +1141,7 @@ void TestWorkers::noUndefinedPixelsNorHiddenDamage()
     const QString bmp = writeFile(QStringLiteral("short-rle.bmp"), shortRleBmp());
     for (int round = 0; round < 3; ++round) {
         dirtyTheHeap();
-        const QImage image = PictureIO::Decode(bmp);
+        const QImage image = PictureClient::Decode(bmp);
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), QSize(64, 64));
         // The palette's colours 0 and 2 (see shortRleBmp).
@@ -1154,13 +1155,13 @@ void TestWorkers::noUndefinedPixelsNorHiddenDamage()
     for (const bool stray : {false, true}) {
         const QString jpeg = writeFile(QStringLiteral("damaged-%1.jpg").arg(stray), damagedPhoto(stray));
         PictureIO::ClearFailure();
-        QVERIFY2(PictureIO::Decode(jpeg, QSize(100, 75)).isNull(), stray ? "behind a stray byte" : "plain");
+        QVERIFY2(PictureClient::Decode(jpeg, QSize(100, 75)).isNull(), stray ? "behind a stray byte" : "plain");
         QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::Damaged);
     }
     // A sound photo with one stray byte after its start marker is taken.
     QByteArray stray = soundJpeg();
     stray.insert(2, '\x5a');
-    QVERIFY(!PictureIO::Decode(writeFile(QStringLiteral("stray.jpg"), stray), QSize(100, 75)).isNull());
+    QVERIFY(!PictureClient::Decode(writeFile(QStringLiteral("stray.jpg"), stray), QSize(100, 75)).isNull());
 }
 
 // The program noWorkerOutlivesTheProgram kills: it has a worker stall on
@@ -1171,11 +1172,11 @@ int holdWorkers(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString stall = QString::fromLocal8Bit(argv[2]);
-    std::thread([stall] { (void)PictureIO::Decode(stall); }).detach();
+    std::thread([stall] { (void)PictureClient::Decode(stall); }).detach();
     QDeadlineTimer bound(60'000);
     while (PictureWorkers::Pids().isEmpty() && !bound.hasExpired())
         QThread::msleep(20);
-    if (PictureIO::Decode(QString::fromLocal8Bit(argv[3]), QSize(40, 30)).isNull())
+    if (PictureClient::Decode(QString::fromLocal8Bit(argv[3]), QSize(40, 30)).isNull())
         return 1;
     const pid_t starter = PictureWorkers::StarterPid();
     while (!bound.hasExpired() && (PictureWorkers::Pids().size() < 2 || childrenOf(starter).size() < 3))

@@ -12,6 +12,7 @@
 #include "core/SharedState.h"
 #include "imaging/PictureAnswers.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PictureWorkPool.h"
 #include "imaging/PictureWorkers.h"
 #include "HangGuard.h"
@@ -571,7 +572,7 @@ private slots:
         f->writePicture(QStringLiteral("p/a.jpg"));
         f->writePicture(QStringLiteral("p/b.jpg"));
         QSize size;
-        QVERIFY(PictureIO::ReadHeader(f->drivePath(QStringLiteral("p/a.jpg")), size));   // a worker is started
+        QVERIFY(PictureClient::ReadHeader(f->drivePath(QStringLiteral("p/a.jpg")), size));   // a worker is started
         StoppedWorkers stopped;   // (a worker started meanwhile waits too)
         stopped.start();
         QVERIFY(!stopped.pids.isEmpty());
@@ -960,7 +961,7 @@ private slots:
         QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write(png) == png.size());
         bad.close();
         QSize size;
-        QVERIFY(PictureIO::ReadHeader(bad.fileName(), size));
+        QVERIFY(PictureClient::ReadHeader(bad.fileName(), size));
         const QString deep = f->drivePath(QStringLiteral("mixed/c_cmyk16.tif"));
         QVERIFY(QFile::copy(TestEnv::fixture(QStringLiteral("pictures/cmyk16.tif")), deep));
 

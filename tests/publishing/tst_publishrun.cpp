@@ -7,6 +7,7 @@
 #include "catalogue/ProductUpkeep.h"
 #include "core/SharedState.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PictureWorkPool.h"
 #include "publishing/Pictures.h"
 #include "publishing/PublishedNames.h"
@@ -1010,7 +1011,7 @@ void TestPublishRun::earlyPictureOnlyWhileTheFileIsAsDecoded()
     QCOMPARE(early.take(dir.filePath(QStringLiteral("other.jpg")), sizes, encoded), false);
     if (!taken)
         return;
-    const QList<QImage> own = PictureIO::Decode(path, sizes);
+    const QList<QImage> own = PictureClient::Decode(path, sizes);
     QCOMPARE(encoded.size(), 2);
     QCOMPARE(encoded[0], PictureIO::EncodeJpeg(PictureIO::Flatten(own[0]), 100));
     QCOMPARE(encoded[1], PictureIO::EncodeJpeg(PictureIO::Flatten(own[1]), 100));

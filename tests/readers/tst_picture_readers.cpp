@@ -30,6 +30,7 @@
 #include "core/SharedState.h"
 #include "imaging/OutsidePage.h"
 #include "imaging/PictureIO.h"
+#include "imaging/PictureClient.h"
 #include "imaging/PictureWorkers.h"
 #include "mail/FrmEditor.h"
 #include "mainwindow/frmMain.h"
@@ -285,7 +286,7 @@ QString readByMainWindow(const QString& file)
 QString readByPreChecks(const QString& file)
 {
     PictureIO::ClearFailure();
-    return PictureIO::PassesPreChecks(file) ? kTaken : notedReason(file);
+    return PictureClient::PassesPreChecks(file) ? kTaken : notedReason(file);
 }
 
 // The import's gate: the file read once, its header and completeness.
