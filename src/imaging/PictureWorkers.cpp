@@ -1073,40 +1073,88 @@ bool readableWithin(int sock, qint64 milliseconds)
     }
 }
 
+// The schedstat files of one worker's threads, kept open by the thread that
+// asks it (a look reads each once, instead of listing the threads and
+// opening their files every time). Listed again when a thread is gone, when
+// another worker is looked at, and every so many looks (for threads started
+// since).
+class ThreadTimes {
+public:
+    ~ThreadTimes() { closeAll(); }
+    bool waited(pid_t pid, qint64& total)
+    {
+        if (pid != m_pid || ++m_looks >= kListEvery) {
+            if (!list(pid))
+                return false;
+        }
+        if (sum(total))
+            return true;
+        // (A thread ended, or the worker did: its threads listed again.)
+        return list(pid) && sum(total);
+    }
+
+private:
+    static constexpr int kListEvery = 256;
+
+    void closeAll()
+    {
+        for (int fd : m_files)
+            ::close(fd);
+        m_files.clear();
+        m_pid = -1;
+    }
+    bool list(pid_t pid)
+    {
+        closeAll();
+        m_looks = 0;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
+        DIR* tasks = ::opendir(path);
+        if (!tasks)
+            return false;
+        while (const dirent* entry = ::readdir(tasks)) {
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+                continue;
+            char file[96];
+            std::snprintf(file, sizeof file, "/proc/%d/task/%s/schedstat", int(pid), entry->d_name);
+            const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+            if (fd >= 0)   // (else a thread that just ended)
+                m_files.push_back(fd);
+        }
+        ::closedir(tasks);
+        m_pid = pid;
+        return !m_files.empty();
+    }
+    // False when a file no longer reads (its thread is gone).
+    bool sum(qint64& total) const
+    {
+        total = 0;
+        for (int fd : m_files) {
+            char text[128];
+            const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+            if (n <= 0)
+                return false;
+            text[n] = '\0';
+            unsigned long long onCore = 0, waiting = 0;
+            if (std::sscanf(text, "%llu %llu", &onCore, &waiting) != 2)
+                return false;
+            total += qint64(waiting);
+        }
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    int m_looks = 0;
+    std::vector<int> m_files;
+};
+
 // How long the threads of a worker have waited for a core, in nanoseconds,
 // in all, as the kernel's scheduler counts it (a worker's decoders may
 // scale on threads of their own); false when the system does not say.
 bool coreWaitOf(pid_t pid, qint64& waited)
 {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
-    DIR* tasks = ::opendir(path);
-    if (!tasks)
-        return false;
-    bool any = false;
-    waited = 0;
-    while (const dirent* entry = ::readdir(tasks)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-            continue;
-        char file[96];
-        std::snprintf(file, sizeof file, "/proc/%d/task/%s/schedstat", int(pid), entry->d_name);
-        const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;   // (a thread that just ended)
-        char text[128];
-        const ssize_t n = ::read(fd, text, sizeof text - 1);
-        ::close(fd);
-        if (n <= 0)
-            continue;
-        text[n] = '\0';
-        unsigned long long onCore = 0, waiting = 0;
-        if (std::sscanf(text, "%llu %llu", &onCore, &waiting) != 2)
-            continue;
-        waited += qint64(waiting);
-        any = true;
-    }
-    ::closedir(tasks);
-    return any;
+    thread_local ThreadTimes times;
+    return times.waited(pid, waited);
 }
 
 // Whether the worker `w` answers (or ends) before the file it works on is
