@@ -183,6 +183,18 @@ QList<pid_t> childrenOf(pid_t pid)
     return children;
 }
 
+// The process that started `pid` (as the system tells it); -1 when unknown.
+pid_t parentOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    return close < 0 || fields.size() < 2 ? -1 : pid_t(fields.at(1).toInt());
+}
+
 // Whether the worker waits in the test's stall (where the system tells it).
 bool stalled(pid_t pid)
 {
@@ -260,6 +272,8 @@ private slots:
     void startersEndJudgesNothing();
     void stoppedStarterHoldsNoWorkerBack();
     void idleStartersEndCostsNoPicture();
+    void starterKilledBeforeReadyIsStartedAgain_data();
+    void starterKilledBeforeReadyIsStartedAgain();
     void noWorkerOutlivesTheProgram();
     void workersOwnEndJudgesNothing_data();
     void workersOwnEndJudgesNothing();
@@ -639,6 +653,50 @@ void TestWorkers::idleStartersEndCostsNoPicture()
         QTRY_VERIFY_WITH_TIMEOUT(ended(pid), 30'000);
     QVERIFY(PictureWorkers::StarterPid() > 0);
     QVERIFY(PictureWorkers::StarterPid() != starter);
+}
+
+void TestWorkers::starterKilledBeforeReadyIsStartedAgain_data()
+{
+    QTest::addColumn<int>("killed");
+    QTest::addColumn<int>("started");   // starters started over all rounds
+    QTest::addColumn<bool>("forked");   // the last picture read by a starter's worker
+    QTest::newRow("the first killed") << 1 << 2 << true;
+    QTest::newRow("two in a row killed") << 2 << 3 << true;
+    QTest::newRow("every one killed") << 1000 << 3 << false;
+}
+
+// A starter killed before it said it is ready costs no picture (the worker
+// is started from nothing) and a new starter is started for the next
+// worker; one that never comes ready is given up after a few tries rather
+// than started for every worker.
+void TestWorkers::starterKilledBeforeReadyIsStartedAgain()
+{
+    QFETCH(int, killed);
+    QFETCH(int, started);
+    QFETCH(bool, forked);
+    const QString photo = fixture(QStringLiteral("photo.jpg"));
+    const QString starts = m_dir.filePath(QStringLiteral("starts-%1").arg(QTest::currentDataTag()));
+    // (a new environment: a starter of its own)
+    qputenv("ZOMELEKALTO_PICTURE_WORKER_STARTER_KILLED", QByteArray::number(killed) + ':' + QFile::encodeName(starts));
+    const auto unset = qScopeGuard([] { qunsetenv("ZOMELEKALTO_PICTURE_WORKER_STARTER_KILLED"); });
+    PictureWorkers::EndIdleWorkers();
+    pid_t parent = -1;
+    for (int round = 0; round < 6; ++round) {
+        PictureIO::ClearFailure();
+        QVERIFY(!PictureClient::Decode(photo, QSize(40, 30)).isNull());
+        QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::None);
+        const QList<pid_t> workers = PictureWorkers::Pids();
+        QCOMPARE(workers.size(), 1);
+        parent = parentOf(workers.first());
+        PictureWorkers::EndIdleWorkers();
+    }
+    QCOMPARE(QFileInfo(starts).size(), qint64(started));
+    if (forked) {
+        QVERIFY(parent != ::getpid());
+        QCOMPARE(parent, PictureWorkers::StarterPid());
+    } else {
+        QCOMPARE(parent, ::getpid());
+    }
 }
 
 // A program killed while its workers run (one stalled on a picture, one
