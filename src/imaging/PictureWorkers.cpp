@@ -1123,7 +1123,7 @@ private:
         while (const dirent* entry = ::readdir(tasks)) {
             if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
                 continue;
-            char file[96];
+            char file[32 + sizeof entry->d_name];
             std::snprintf(file, sizeof file, "/proc/%d/task/%s/schedstat", int(pid), entry->d_name);
             const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
             if (fd >= 0)   // (else a thread that just ended)
