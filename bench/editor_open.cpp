@@ -323,6 +323,14 @@ double Worst(const std::vector<double>& v)
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
+// Says that the stage `name` measured nothing (no round of it had both
+// sides show or refuse their page in time), in place of figures of nothing.
+void SayUnmeasured(const QString& name)
+{
+    std::printf("%s: nothing measured: no round had both sides show or refuse the page within %d s\n",
+                qPrintable(name), kGiveUpMs / 1000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -388,6 +396,8 @@ int main(int argc, char** argv)
     double editorWorst = 0;
     double viewWorstOfAll = 0;
     int failed = 0;
+    // The stages with figures, which the last line is made of, and those without.
+    QStringList measured, unmeasured;
     for (const Page& page : pages) {
         if (!opens)
             break;
@@ -413,6 +423,13 @@ int main(int argc, char** argv)
             editorRefused += e.refused;
             viewRefused += v.refused;
         }
+        const QString stage = QStringLiteral("Open of the %1").arg(QLatin1String(page.name));
+        if (editorMs.empty()) {
+            SayUnmeasured(stage);
+            unmeasured << stage;
+            continue;
+        }
+        measured << stage;
         std::printf("%s: editor Open to editable (or refused) median %.0f ms, longest stretch median %.0f ms, worst %.0f ms; "
                     "plain view to shown (or refused) median %.0f ms, longest stretch median %.0f ms, worst %.0f ms; "
                     "refused by the renderer's bounds: editor %d, plain view %d of %zu\n",
@@ -459,13 +476,21 @@ int main(int argc, char** argv)
             editorRefused += e.refused;
             viewRefused += v.refused;
         }
-        std::printf("%s: editor given the page to editable (or refused) median %.0f ms, longest stretch median %.0f ms, "
-                    "worst %.0f ms; plain view to shown (or refused) median %.0f ms, longest stretch median %.0f ms, "
-                    "worst %.0f ms; refused by the renderer's bounds: editor %d, plain view %d of %zu\n",
-                    name, bench::median(editorMs), bench::median(editorGap), Worst(editorGap), bench::median(viewMs),
-                    bench::median(viewGap), Worst(viewGap), editorRefused, viewRefused, editorMs.size());
-        editorWorst = std::max(editorWorst, Worst(editorGap));
-        viewWorstOfAll = std::max(viewWorstOfAll, Worst(viewGap));
+        const QString stage = QStringLiteral("the page with a 20 MB data style sheet");
+        if (editorMs.empty()) {
+            SayUnmeasured(QLatin1String(name));
+            unmeasured << stage;
+        } else {
+            measured << stage;
+            std::printf("%s: editor given the page to editable (or refused) median %.0f ms, longest stretch median %.0f "
+                        "ms, worst %.0f ms; plain view to shown (or refused) median %.0f ms, longest stretch median %.0f "
+                        "ms, worst %.0f ms; refused by the renderer's bounds: editor %d, plain view %d of %zu\n",
+                        name, bench::median(editorMs), bench::median(editorGap), Worst(editorGap),
+                        bench::median(viewMs), bench::median(viewGap), Worst(viewGap), editorRefused, viewRefused,
+                        editorMs.size());
+            editorWorst = std::max(editorWorst, Worst(editorGap));
+            viewWorstOfAll = std::max(viewWorstOfAll, Worst(viewGap));
+        }
     }
     if (keeps && !pages.isEmpty()) {
         const Page& page = pages.first();   // the newsletter
@@ -486,12 +511,20 @@ int main(int argc, char** argv)
             editorGap.push_back(e.gapMs);
             viewGap.push_back(v.gapMs);
         }
-        std::printf("%s, edited: the editor's edit and the document kept after its pause, longest stretch median %.0f ms, "
-                    "worst %.0f ms; the engine handing the document to a plain view's window thread, longest stretch "
-                    "median %.0f ms, worst %.0f ms\n",
-                    page.name, bench::median(editorGap), Worst(editorGap), bench::median(viewGap), Worst(viewGap));
-        editorWorst = std::max(editorWorst, Worst(editorGap));
-        viewWorstOfAll = std::max(viewWorstOfAll, Worst(viewGap));
+        const QString stage = QStringLiteral("the newsletter kept after an edit");
+        if (editorGap.empty()) {
+            SayUnmeasured(QStringLiteral("%1, edited").arg(QLatin1String(page.name)));
+            unmeasured << stage;
+        } else {
+            measured << stage;
+            std::printf("%s, edited: the editor's edit and the document kept after its pause, longest stretch median "
+                        "%.0f ms, worst %.0f ms; the engine handing the document to a plain view's window thread, "
+                        "longest stretch median %.0f ms, worst %.0f ms\n",
+                        page.name, bench::median(editorGap), Worst(editorGap), bench::median(viewGap),
+                        Worst(viewGap));
+            editorWorst = std::max(editorWorst, Worst(editorGap));
+            viewWorstOfAll = std::max(viewWorstOfAll, Worst(viewGap));
+        }
     }
     if (pastes) {
         const qint64 pasteBytes = qEnvironmentVariableIsSet("ZK_BENCH_PASTE_BYTES")
@@ -521,27 +554,32 @@ int main(int argc, char** argv)
             editorRefused += e.refused;
             viewRefused += v.refused;
         }
-        std::printf("17 MB paste: editor to pasted (or ended) median %.0f ms, longest stretch (the document kept after) "
-                    "median %.0f ms, worst %.0f ms; the engine's own paste in a plain view median %.0f ms, longest "
-                    "stretch median %.0f ms, worst %.0f ms; ended by the renderer's bounds: editor %d, plain view %d "
-                    "of %zu\n",
-                    bench::median(editorMs), bench::median(editorGap), Worst(editorGap), bench::median(viewMs),
-                    bench::median(viewGap), Worst(viewGap), editorRefused, viewRefused, editorMs.size());
-        editorWorst = std::max(editorWorst, Worst(editorGap));
-        viewWorstOfAll = std::max(viewWorstOfAll, Worst(viewGap));
+        const QString stage = QStringLiteral("a 17 MB paste");
+        if (editorMs.empty()) {
+            SayUnmeasured(QStringLiteral("17 MB paste"));
+            unmeasured << stage;
+        } else {
+            measured << stage;
+            std::printf("17 MB paste: editor to pasted (or ended) median %.0f ms, longest stretch (the document kept "
+                        "after) median %.0f ms, worst %.0f ms; the engine's own paste in a plain view median %.0f ms, "
+                        "longest stretch median %.0f ms, worst %.0f ms; ended by the renderer's bounds: editor %d, "
+                        "plain view %d of %zu\n",
+                        bench::median(editorMs), bench::median(editorGap), Worst(editorGap), bench::median(viewMs),
+                        bench::median(viewGap), Worst(viewGap), editorRefused, viewRefused, editorMs.size());
+            editorWorst = std::max(editorWorst, Worst(editorGap));
+            viewWorstOfAll = std::max(viewWorstOfAll, Worst(viewGap));
+        }
     }
     if (failed)
         std::printf("%d rounds where a side neither showed nor refused its page in time\n", failed);
-    QStringList stages;
-    if (opens)
-        stages << QStringLiteral("Open of the two pages");
-    if (styles)
-        stages << QStringLiteral("the page with a 20 MB data style sheet");
-    if (keeps)
-        stages << QStringLiteral("the newsletter kept after an edit");
-    if (pastes)
-        stages << QStringLiteral("a 17 MB paste");
-    std::printf("%.0f ms longest window-thread stretch, editor: %s (plain view %.0f ms; target < 250 ms)\n", editorWorst,
-                qPrintable(stages.join(QStringLiteral(", "))), viewWorstOfAll);
+    // The last line: from the stages that measured something only.
+    if (measured.isEmpty())
+        std::printf("no longest window-thread stretch: no stage measured anything (%s)\n",
+                    qPrintable(unmeasured.join(QStringLiteral(", "))));
+    else
+        std::printf("%.0f ms longest window-thread stretch, editor: %s (plain view %.0f ms; target < 250 ms)%s%s\n",
+                    editorWorst, qPrintable(measured.join(QStringLiteral(", "))), viewWorstOfAll,
+                    unmeasured.isEmpty() ? "" : "; nothing measured for ",
+                    qPrintable(unmeasured.join(QStringLiteral(", "))));
     return failed == 0 ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "imaging/cGDIP.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -2693,6 +2694,38 @@ QImage Flatten(const QImage& image)
 }
 
 namespace {
+// A view of the pixels of `image` (which must outlive it) with its
+// resolution and colour profile, without the text its decoder read from the
+// file (comments, dates, the name of the program that wrote it), which the
+// image writers would copy into what they write. A picture decoded by a
+// worker comes back without text; one decoded in this process is written
+// the same, byte for byte.
+QImage withoutText(const QImage& image)
+{
+    QImage bare(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    bare.setColorTable(image.colorTable());
+    bare.setDotsPerMeterX(image.dotsPerMeterX());
+    bare.setDotsPerMeterY(image.dotsPerMeterY());
+    bare.setOffset(image.offset());
+    bare.setColorSpace(image.colorSpace());
+    return bare;
+}
+
+// `image` in the pixels a worker hands a decoded picture back in: 32 bits,
+// with the alpha premultiplied as the decoder gave it. A picture with alpha
+// that this process decoded in other pixels (a 16-bit PNG comes in 64 bits,
+// a GIF with its palette) is laid on white from these, as one decoded by a
+// worker is, and written the same, byte for byte.
+QImage inAnswerPixels(const QImage& image)
+{
+    if (!image.hasAlphaChannel() || image.format() == QImage::Format_ARGB32
+        || image.format() == QImage::Format_ARGB32_Premultiplied)
+        return image;
+    return image.convertToFormat(image.pixelFormat().premultiplied() == QPixelFormat::Premultiplied
+                                     ? QImage::Format_ARGB32_Premultiplied
+                                     : QImage::Format_ARGB32);
+}
+
 // The file's bytes; empty when the writer fails.
 QByteArray encodeImage(const QImage& image, const QByteArray& format, int quality)
 {
@@ -2702,7 +2735,8 @@ QByteArray encodeImage(const QImage& image, const QByteArray& format, int qualit
     QImageWriter writer(&buffer, format);
     if (quality >= 0)
         writer.setQuality(quality);
-    if (!writer.write(Flatten(image)))
+    const QImage flat = Flatten(inAnswerPixels(image));
+    if (!writer.write(flat.textKeys().isEmpty() ? flat : withoutText(flat)))
         return QByteArray();
     buffer.close();
     return bytes;

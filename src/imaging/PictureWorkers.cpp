@@ -355,7 +355,12 @@ struct Starters {
         std::shared_ptr<Starter> starter;
         bool starting = false;
         bool refused = false;
+        int killedBeforeReady = 0;   // (in a row: reset once one is ready)
     };
+    // How many starters in a row may be ended by a signal before they are
+    // ready (killed from outside, by the system's memory killer, or crashing
+    // on their own) before none is started again for that program.
+    static constexpr int kStarterTries = 3;
     std::map<QByteArray, Entry> entries;
     QByteArray latest;
 
@@ -409,16 +414,19 @@ struct Starters {
         if (passed >= 0)
             ::close(passed);
         const bool late = self.valid() && !ready && bound.hasExpired() && !WorkerProcess::PeerEnded(self.sock);
-        if (!ready && self.valid())
-            WorkerProcess::End(self);
+        const int status = !ready && self.valid() ? WorkerProcess::End(self) : -1;
+        const bool killed = !ready && !late && status != -1 && WIFSIGNALED(status);
         std::shared_ptr<Starter> made = ready ? std::make_shared<Starter>(self) : nullptr;
         std::vector<std::shared_ptr<Starter>> dropped;   // (ended outside the lock, once unused)
         std::lock_guard lock(mutex);
         Entry& e = entries[key];
         e.starting = false;
-        // (One that cannot serve as a starter is not asked again; one that
-        // was only late is.)
-        e.refused = !ready && !late;
+        // (One that could not be started, or ended by itself saying it
+        // cannot serve as a starter, is not asked again; one that was only
+        // late is, and one ended by a signal before it was ready is until
+        // that happened kStarterTries times in a row.)
+        e.killedBeforeReady = ready ? 0 : e.killedBeforeReady + (killed ? 1 : 0);
+        e.refused = !ready && !late && (!killed || e.killedBeforeReady >= kStarterTries);
         e.starter = made;
         if (made) {
             // The starters of other environments are let go: each ends
@@ -1115,7 +1123,7 @@ private:
         while (const dirent* entry = ::readdir(tasks)) {
             if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
                 continue;
-            char file[96];
+            char file[32 + sizeof entry->d_name];
             std::snprintf(file, sizeof file, "/proc/%d/task/%s/schedstat", int(pid), entry->d_name);
             const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
             if (fd >= 0)   // (else a thread that just ended)

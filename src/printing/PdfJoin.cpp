@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <zlib.h>
+
 namespace printing {
 
 namespace {
@@ -113,7 +115,8 @@ public:
             ++m_pos;
             while (m_pos < size && !IsWhite(m_d[m_pos]) && !IsDelimiter(m_d[m_pos]))
                 ++m_pos;
-            t.kind = Tok::Name;
+            // (A NUL byte may stand between tokens, not in a name.)
+            t.kind = m_pos < size && m_d[m_pos] == 0 ? Tok::Bad : Tok::Name;
         } else if (c == '{' || c == '}' || c == ')') {
             t.kind = Tok::Bad;
         } else {
@@ -279,6 +282,11 @@ bool ReadObject(const Document& doc, qint64 number, Object& object, bool withStr
         if (t.kind == Tok::Keyword && !IsKeyword(d, t, "R") && !IsKeyword(d, t, "true") && !IsKeyword(d, t, "false")
             && !IsKeyword(d, t, "null"))
             return false;
+        // A reference is an object number and a generation, then R.
+        const qsizetype had = object.tokens.size();
+        if (IsKeyword(d, t, "R")
+            && (had < 2 || object.tokens[had - 2].kind != Tok::Integer || object.tokens[had - 1].kind != Tok::Integer))
+            return false;
         if (!Nests(open, t.kind))
             return false;
         object.tokens.append(t);
@@ -294,21 +302,112 @@ QByteArray NameEntry(const QByteArray& d, const QList<Token>& tokens, const char
     return d.mid(tokens[i].begin, tokens[i].end - tokens[i].begin);
 }
 
-// The pages under the page tree node `number`, each node's /Count checked
-// against the pages below it; -1 when the tree does not hold them (a kid that
-// is no page nor node, a node reached twice, a tree too deep or too large).
-qint64 CountPages(const Document& doc, qint64 number, int depth, QSet<qint64>& seen)
+// Whether `size` bytes of Flate data at `data` inflate whole (to the end of
+// their data, none of it damaged); what they inflate to is counted against
+// `budget` and not kept.
+bool Inflates(const char* data, qint64 size, qint64& budget)
+{
+    if (size == 0)
+        return true;   // (no content)
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    char out[64 * 1024];
+    int status = Z_OK;
+    qint64 left = size;
+    while (status == Z_OK) {
+        if (z.avail_in == 0 && left > 0) {
+            const uInt chunk = uInt(qMin<qint64>(left, 1 << 30));
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data + (size - left)));
+            z.avail_in = chunk;
+            left -= chunk;
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out);
+        z.avail_out = sizeof out;
+        status = inflate(&z, Z_NO_FLUSH);
+        budget -= qint64(sizeof out - z.avail_out);
+        if (budget < 0 || (status == Z_BUF_ERROR && z.avail_in == 0 && left == 0))
+            break;   // (past the budget, or the data ended before the stream did)
+        if (status == Z_BUF_ERROR)
+            status = Z_OK;   // (it wants more of the data: given next)
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END && budget >= 0;
+}
+
+// What the content streams of a document may inflate to, in all.
+qint64 InflationBudget(const QByteArray& d)
+{
+    return 64 * qint64(d.size()) + 64 * 1024 * 1024;
+}
+
+// Whether the content streams of the page whose dictionary is `page` can be
+// read: each a stream, and one compressed with Flate inflates whole.
+// `checked` holds the streams found sound already.
+bool ContentsDecode(const Document& doc, const QList<Token>& page, QSet<qint64>& checked, qint64& budget)
 {
     const QByteArray& d = *doc.data;
-    if (depth > kMaxTreeDepth || seen.contains(number))
+    int i = EntryOf(d, page, "Contents");
+    if (i < 0)
+        return true;   // (a page with nothing on it)
+    QList<qint64> streams;
+    if (page[i].kind == Tok::ArrayOpen) {
+        for (++i; i < page.size() && page[i].kind != Tok::ArrayClose; i += 3) {
+            const qint64 ref = ReferenceAt(d, page, i);
+            if (!ref)
+                return false;
+            streams.append(ref);
+        }
+    } else if (const qint64 ref = ReferenceAt(d, page, i)) {
+        streams.append(ref);
+    } else {
+        return false;
+    }
+    for (const qint64 number : std::as_const(streams)) {
+        if (checked.contains(number))
+            continue;
+        Object stream;
+        if (!ReadObject(doc, number, stream) || stream.streamBegin < 0)
+            return false;
+        // The first filter is the one the stored bytes are read with.
+        int f = EntryOf(d, stream.tokens, "Filter");
+        if (f >= 0 && stream.tokens[f].kind == Tok::ArrayOpen)
+            ++f;
+        const bool flate = f >= 0 && f < stream.tokens.size() && stream.tokens[f].kind == Tok::Name
+                           && d.mid(stream.tokens[f].begin, stream.tokens[f].end - stream.tokens[f].begin)
+                                  == "/FlateDecode";
+        if (flate && !Inflates(d.constData() + stream.streamBegin, stream.streamLength, budget))
+            return false;
+        checked.insert(number);
+    }
+    return true;
+}
+
+// What CountPages keeps across a tree: the nodes reached, the content
+// streams found sound and what they may still inflate to.
+struct PageWalk {
+    QSet<qint64> seen;
+    QSet<qint64> contents;
+    qint64 budget = 0;
+};
+
+// The pages under the page tree node `number`, each node's /Count checked
+// against the pages below it and each page's content streams read; -1 when
+// the tree does not hold them (a kid that is no page nor node, a node
+// reached twice, a tree too deep or too large) or a page's contents cannot
+// be read.
+qint64 CountPages(const Document& doc, qint64 number, int depth, PageWalk& walk)
+{
+    const QByteArray& d = *doc.data;
+    if (depth > kMaxTreeDepth || walk.seen.contains(number))
         return -1;
-    seen.insert(number);
+    walk.seen.insert(number);
     Object node;
     if (!ReadObject(doc, number, node, false))
         return -1;
     const QByteArray type = NameEntry(d, node.tokens, "Type");
     if (type == "/Page")
-        return 1;
+        return ContentsDecode(doc, node.tokens, walk.contents, walk.budget) ? 1 : -1;
     if (type != "/Pages")
         return -1;
     int i = EntryOf(d, node.tokens, "Kids");
@@ -317,7 +416,7 @@ qint64 CountPages(const Document& doc, qint64 number, int depth, QSet<qint64>& s
     qint64 pages = 0;
     for (++i; i < node.tokens.size() && node.tokens[i].kind != Tok::ArrayClose; i += 3) {
         const qint64 kid = ReferenceAt(d, node.tokens, i);
-        const qint64 below = kid ? CountPages(doc, kid, depth + 1, seen) : -1;
+        const qint64 below = kid ? CountPages(doc, kid, depth + 1, walk) : -1;
         if (below < 0 || pages + below > kMaxPages)
             return -1;
         pages += below;
@@ -404,9 +503,11 @@ bool ReadDocument(const QByteArray& d, Document& doc)
         if (!ReadObject(doc, it.key(), object))
             return false;
     }
-    // The pages are those the tree holds, each /Count as its kids add up.
-    QSet<qint64> seen;
-    doc.pageCount = CountPages(doc, doc.pages, 0, seen);
+    // The pages are those the tree holds, each /Count as its kids add up,
+    // and their contents can be read.
+    PageWalk walk;
+    walk.budget = InflationBudget(d);
+    doc.pageCount = CountPages(doc, doc.pages, 0, walk);
     return doc.pageCount > 0;
 }
 

@@ -7,9 +7,12 @@
 // page may have taken over, so a document is read as untrusted: every offset,
 // length and number is checked against what the document holds, and one that
 // is not a plain PDF with a cross-reference table is refused whole, and so is
-// one whose objects overlap (each is copied once), that lists an object 0, or
-// whose page tree does not hold the pages its /Count claims. The joined
-// document is bounded by the documents' size.
+// one whose objects overlap (each is copied once), that lists an object 0,
+// whose page tree does not hold the pages its /Count claims, that holds a
+// reference without its numbers or a NUL byte in a name, or a page whose
+// content streams do not decode (Flate data that does not inflate whole,
+// within a bound of the document's size). The joined document is bounded by
+// the documents' size.
 #include <QByteArray>
 #include <QList>
 #include <QString>

@@ -6,6 +6,7 @@
 // picture; no call waits past its limit, for a free worker either; an answer
 // the program cannot trust is refused; without a worker program no picture is
 // decoded at all.
+#include "PngChunks.h"
 #include "UnansweringWorkers.h"
 #include "imaging/AnswerPixels.h"
 #include "imaging/FreeImageBinding.h"
@@ -183,6 +184,18 @@ QList<pid_t> childrenOf(pid_t pid)
     return children;
 }
 
+// The process that started `pid` (as the system tells it); -1 when unknown.
+pid_t parentOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    return close < 0 || fields.size() < 2 ? -1 : pid_t(fields.at(1).toInt());
+}
+
 // Whether the worker waits in the test's stall (where the system tells it).
 bool stalled(pid_t pid)
 {
@@ -254,12 +267,16 @@ private slots:
     void cleanup();
     void samePixelsAsInProcess_data();
     void samePixelsAsInProcess();
+    void sameBytesWrittenAsInProcess_data();
+    void sameBytesWrittenAsInProcess();
     void misbehavingWorkerRefusesOnlyThatPicture_data();
     void misbehavingWorkerRefusesOnlyThatPicture();
     void workerKilledMidPictureIsReplaced();
     void startersEndJudgesNothing();
     void stoppedStarterHoldsNoWorkerBack();
     void idleStartersEndCostsNoPicture();
+    void starterKilledBeforeReadyIsStartedAgain_data();
+    void starterKilledBeforeReadyIsStartedAgain();
     void noWorkerOutlivesTheProgram();
     void workersOwnEndJudgesNothing_data();
     void workersOwnEndJudgesNothing();
@@ -381,6 +398,67 @@ void TestWorkers::samePixelsAsInProcess()
     QImage changed = byWorker.decoded.first();
     changed.fill(Qt::red);
     QVERIFY(samePixels(PictureClient::Decode(path), here.decoded.first()));
+}
+
+void TestWorkers::sameBytesWrittenAsInProcess_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("text");   // text the source holds, in no picture written from pixels
+    QTest::newRow("16-bit png with alpha and dates")
+        << QStringLiteral("logo.png") << fixtureBytes(QStringLiteral("logo.png")) << QByteArray("date:create");
+    QTest::newRow("paletted png with dates")
+        << QStringLiteral("needle.png") << fixtureBytes(QStringLiteral("needle.png")) << QByteArray("date:modify");
+    QTest::newRow("png with a comment")
+        << QStringLiteral("comment.png")
+        << PngWithChunks(PngChunk("tEXt", QByteArray("Comment\0Created with GIMP", 25)),
+                         PngChunk("tEXt", QByteArray("Software\0zk-writer", 18)))
+        << QByteArray("GIMP");
+    QTest::newRow("png with compressed texts")
+        << QStringLiteral("compressed.png")
+        << PngWithChunks(PngChunk("zTXt", QByteArray("Title\0\0", 7) + qCompress("Created with GIMP").mid(4)),
+                         PngChunk("iTXt", QByteArray("Author\0\0\0\0\0Created with GIMP", 28)))
+        << QByteArray("GIMP");
+    QByteArray commented = fixtureBytes(QStringLiteral("photo.jpg"));
+    const QByteArray comment("Created with GIMP");
+    commented.insert(2, QByteArray("\xFF\xFE\x00", 3) + char(comment.size() + 2) + comment);
+    QTest::newRow("jpeg with a comment") << QStringLiteral("comment.jpg") << commented << QByteArray("GIMP");
+}
+
+// The stored picture and the thumbnail an import writes are the same bytes
+// whether the pictures are decoded by workers or in this process: what a
+// worker hands back carries no text of the source, and neither does what
+// this process writes from its own decode.
+void TestWorkers::sameBytesWrittenAsInProcess()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    QVERIFY(bytes.contains(text));
+    const QString source = writeFile(name, bytes);
+    QVERIFY(!source.isEmpty());
+    QList<QByteArray> written[2];
+    for (int inProcess = 0; inProcess < 2; ++inProcess) {
+        PictureWorkers::RunInProcess(inProcess == 1);
+        const QString picture = m_dir.filePath(QStringLiteral("stored-%1-%2.jpg").arg(inProcess).arg(name));
+        const QString thumbnail = m_dir.filePath(QStringLiteral("thumb-%1-%2.jpg").arg(inProcess).arg(name));
+        bool readable = false;
+        QVERIFY(PrepareImportPicture(source, picture, thumbnail, readable));
+        QVERIFY(readable);
+        for (const QString& path : {picture, thumbnail}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            written[inProcess].append(f.readAll());
+        }
+    }
+    PictureWorkers::RunInProcess(false);
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(!written[0].at(i).isEmpty());
+        QVERIFY2(written[0].at(i) == written[1].at(i), i == 0 ? "the stored picture differs" : "the thumbnail differs");
+    }
+    // (A PNG is stored as it came; its thumbnail is always made from pixels.)
+    QVERIFY(!written[1].at(1).contains(text));
+    QCOMPARE(written[1].at(0).contains(text), name.endsWith(QLatin1String(".png")));
 }
 
 // A file that makes the worker abort, crash, spin past its CPU limit, take
@@ -639,6 +717,50 @@ void TestWorkers::idleStartersEndCostsNoPicture()
         QTRY_VERIFY_WITH_TIMEOUT(ended(pid), 30'000);
     QVERIFY(PictureWorkers::StarterPid() > 0);
     QVERIFY(PictureWorkers::StarterPid() != starter);
+}
+
+void TestWorkers::starterKilledBeforeReadyIsStartedAgain_data()
+{
+    QTest::addColumn<int>("killed");
+    QTest::addColumn<int>("started");   // starters started over all rounds
+    QTest::addColumn<bool>("forked");   // the last picture read by a starter's worker
+    QTest::newRow("the first killed") << 1 << 2 << true;
+    QTest::newRow("two in a row killed") << 2 << 3 << true;
+    QTest::newRow("every one killed") << 1000 << 3 << false;
+}
+
+// A starter killed before it said it is ready costs no picture (the worker
+// is started from nothing) and a new starter is started for the next
+// worker; one that never comes ready is given up after a few tries rather
+// than started for every worker.
+void TestWorkers::starterKilledBeforeReadyIsStartedAgain()
+{
+    QFETCH(int, killed);
+    QFETCH(int, started);
+    QFETCH(bool, forked);
+    const QString photo = fixture(QStringLiteral("photo.jpg"));
+    const QString starts = m_dir.filePath(QStringLiteral("starts-%1").arg(QTest::currentDataTag()));
+    // (a new environment: a starter of its own)
+    qputenv("ZOMELEKALTO_PICTURE_WORKER_STARTER_KILLED", QByteArray::number(killed) + ':' + QFile::encodeName(starts));
+    const auto unset = qScopeGuard([] { qunsetenv("ZOMELEKALTO_PICTURE_WORKER_STARTER_KILLED"); });
+    PictureWorkers::EndIdleWorkers();
+    pid_t parent = -1;
+    for (int round = 0; round < 6; ++round) {
+        PictureIO::ClearFailure();
+        QVERIFY(!PictureClient::Decode(photo, QSize(40, 30)).isNull());
+        QCOMPARE(PictureIO::LastFailure(), PictureIO::Failure::None);
+        const QList<pid_t> workers = PictureWorkers::Pids();
+        QCOMPARE(workers.size(), 1);
+        parent = parentOf(workers.first());
+        PictureWorkers::EndIdleWorkers();
+    }
+    QCOMPARE(QFileInfo(starts).size(), qint64(started));
+    if (forked) {
+        QVERIFY(parent != ::getpid());
+        QCOMPARE(parent, PictureWorkers::StarterPid());
+    } else {
+        QCOMPARE(parent, ::getpid());
+    }
 }
 
 // A program killed while its workers run (one stalled on a picture, one

@@ -78,6 +78,19 @@ QByteArray WithTable(const QByteArray& body, const QList<int>& listed)
     return pdf;
 }
 
+// The hand-made document, its page's text compressed with Flate and
+// `damage` done to the compressed bytes, with its table.
+QByteArray FlateHandmade(void (*damage)(QByteArray&) = nullptr)
+{
+    const QByteArray content = "BT /F1 24 Tf 20 100 Td (Hand made) Tj ET";
+    QByteArray flate = qCompress(content).mid(4);   // (a zlib stream, after Qt's length)
+    if (damage)
+        damage(flate);
+    const QByteArray plain = "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content;
+    const QByteArray packed = "<< /Length " + QByteArray::number(flate.size()) + " /Filter /FlateDecode >>\nstream\n" + flate;
+    return WithTable(Handmade().replace(plain, packed), {1, 2, 3, 4, 5});
+}
+
 // The text of each page of `pdf`, by pdftotext.
 QStringList PageTexts(const QByteArray& pdf)
 {
@@ -138,6 +151,13 @@ void TestPdfJoin::joinsPagesInOrder()
     QCOMPARE(PageTexts(three), (QStringList{QStringLiteral("Hand made"), QStringLiteral("Alpha one"), QStringLiteral("Alpha two"),
                                             QStringLiteral("Far numbers")}));
     QVERIFY2(three.size() < 2 * (handmade.size() + first.size() + sparse.size()), QByteArray::number(three.size()).constData());
+    // Contents compressed with Flate, and NUL bytes between tokens, are read.
+    const QByteArray flate = FlateHandmade();
+    QVERIFY(flate.contains("/FlateDecode"));
+    const QByteArray nulls = WithTable(Handmade(1, QByteArray("<<\0/Type /Pages /Kids [%1 0 R]\0/Count 1\0>>", 42)), {1, 2, 3, 4, 5});
+    QByteArray four;
+    QVERIFY(JoinPdfDocuments({flate, nulls}, four));
+    QCOMPARE(PageTexts(four), (QStringList{QStringLiteral("Hand made"), QStringLiteral("Hand made")}));
 }
 
 void TestPdfJoin::refusesWhatIsNoPlainPdf_data()
@@ -176,6 +196,16 @@ void TestPdfJoin::refusesWhatIsNoPlainPdf_data()
         << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R] /Count 1 >> ] [ "), {1, 2, 3, 4, 5});
     QTest::newRow("a kid that is no page")
         << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R 5 0 R] /Count 2 >>"), {1, 2, 3, 4, 5});
+    QTest::newRow("a bare reference")
+        << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R] /Count 1 /Zz R >>"), {1, 2, 3, 4, 5});
+    QTest::newRow("a reference without its generation")
+        << WithTable(Handmade(1, "<< /Type /Pages /Kids [%1 0 R] /Count 1 /Zz 5 R >>"), {1, 2, 3, 4, 5});
+    QTest::newRow("NUL bytes in a name")
+        << WithTable(Handmade().replace("/Resources", QByteArray("/Reso\0\0\0\0\0", 10)), {1, 2, 3, 4, 5});
+    QTest::newRow("contents whose Flate data is damaged") << FlateHandmade([](QByteArray& f) { f[f.size() / 2] = char(~f[f.size() / 2]); });
+    QTest::newRow("contents whose Flate data is cut short") << FlateHandmade([](QByteArray& f) { f.chop(6); });
+    QTest::newRow("contents that are no stream")
+        << WithTable(Handmade().replace("/Contents 4 0 R", "/Contents 5 0 R"), {1, 2, 3, 4, 5});
 }
 
 void TestPdfJoin::refusesWhatIsNoPlainPdf()

@@ -227,8 +227,31 @@ bool namespacesRefused()
     return testing() && qEnvironmentVariableIntValue("ZOMELEKALTO_PICTURE_WORKER_NO_NAMESPACES") == 1;
 }
 
+// A test asks the starters to be killed before they are ready:
+// ZOMELEKALTO_PICTURE_WORKER_STARTER_KILLED="N:PATH" adds a byte to the file
+// PATH for every starter started, and the first N of them are killed.
+void killStarterIfAsked(int argc, char** argv)
+{
+    if (!testing() || argc < 2 || std::strcmp(argv[1], "--starter") != 0)
+        return;
+    const QByteArray asked = qgetenv("ZOMELEKALTO_PICTURE_WORKER_STARTER_KILLED");
+    const qsizetype colon = asked.indexOf(':');
+    if (colon <= 0)
+        return;
+    const int fd = ::open(asked.mid(colon + 1).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const bool added = ::write(fd, "s", 1) == 1;
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (added && known && st.st_size <= asked.left(colon).toLongLong())
+        ::raise(SIGKILL);
+}
+
 int main(int argc, char** argv)
 {
+    killStarterIfAsked(argc, argv);
     PictureWorkers::SetServingHook(misbehaveIfAsked);
     SetNamespaceRefusal(namespacesRefused);
     return RunPictureWorker(argc, argv);
