@@ -115,8 +115,10 @@ double Round(double value, int decimals);
 
 // The value as a number box shows it: `decimals` places, the locale's
 // decimal mark, no grouping. A negative value keeps its minus sign. With
-// `decimals` < 0, the value on its 15 significant digits. Never with an
-// exponent (5e-05 shows "0.00005"), so Read gives the shown value back.
+// `decimals` < 0, the value on its 15 significant digits (next to the
+// largest number there is, where 15 digits would round past it, on the
+// shortest digits that read back). Never with an exponent (5e-05 shows
+// "0.00005"), so Read gives the shown value back.
 QString Show(double value, int decimals, const QLocale& locale = QLocale());
 
 // As Show, with the locale's grouping mark between groups of three digits.
