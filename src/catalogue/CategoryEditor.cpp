@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -143,9 +144,13 @@ QString CheckNewCategory(const NewCategoryRequest& request, QString* field, qint
         return refuse(QStringLiteral("number"),
                       QStringLiteral("Fill category code begin number, and then click Ok"));
     const std::optional<double> typed = NumberInput::Read(numberText);
-    const bool ok = typed.has_value();
-    const double value = typed.value_or(0);
-    const qint64 rounded = ok ? qint64(std::nearbyint(value)) : 0;
+    // The begin number is held as a 32-bit number: one past that range is
+    // refused, never narrowed into another.
+    const double whole = typed ? std::nearbyint(*typed) : 0;
+    const bool ok = typed.has_value() && whole >= double(std::numeric_limits<qint32>::min())
+                    && whole <= double(std::numeric_limits<qint32>::max());
+    const double value = ok ? *typed : 0;
+    const qint64 rounded = ok ? qint64(whole) : 0;
     if (number) *number = rounded;
     if (!ok || value == 0)
         return refuse(QStringLiteral("number"),

@@ -32,7 +32,7 @@ QString NewCategoryParent(const QString& selectedId, bool subLevel);
 // The refusal message of the creation dialog's checks for `request`, or "" when
 // the category may be created. `field` receives "name", "code" or "number" for
 // the box that gets the focus. `number` receives the begin number (rounded,
-// halves to even).
+// halves to even); one outside the 32-bit range is refused.
 QString CheckNewCategory(const NewCategoryRequest& request, QString* field = nullptr, qint64* number = nullptr);
 
 // The name box's focus-loss checks: the message for a refused name, or "".

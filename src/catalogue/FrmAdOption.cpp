@@ -44,11 +44,6 @@ int TextBoxWidth(const QLineEdit* box, int characters)
            + margins.right() + 4 + 2;   // the line edit's own 2-pixel margin each side, and the cursor
 }
 
-bool isNumberText(const QString& text)
-{
-    return NumberInput::Read(text).has_value();
-}
-
 }  // namespace
 
 FrmAdOption::FrmAdOption(FrmCategory* owner, QWidget* parent) : QDialog(parent), m_owner(owner)
@@ -163,8 +158,11 @@ void FrmAdOption::TxtCodeNum_Change()
     if (m_filtering) return;
     m_filtering = true;
     try {
+        // Only what no further typing can make a number is cut: a text that
+        // reads two ways stays for Create to name both readings, and a sign
+        // or a grouping mark waits for its digits.
         QString text = TxtCodeNum->text();
-        while (!text.isEmpty() && !isNumberText(text)) text.chop(1);
+        while (!text.isEmpty() && !NumberInput::MayBecomeNumber(text)) text.chop(1);
         if (text != TxtCodeNum->text()) TxtCodeNum->setText(text);
     } catch (...) {
         ReportError(kLabel, false);
@@ -199,7 +197,7 @@ void FrmAdOption::SSCmdOk_Click()
         }
         VcatName = request.name;
         Vcode = request.code;
-        VCNum = qint32(number);
+        VCNum = qint32(number);   // within the 32-bit range: CheckNewCategory refuses any other
         IsParent = request.subLevel;
         hide();
         m_handedOver = true;

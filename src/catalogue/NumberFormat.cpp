@@ -379,6 +379,23 @@ QString digits(int value, int width)
 
 }  // namespace
 
+namespace {
+
+// An abbreviation that ends with its own full stop ("dec.", "déc.") loses it
+// where the pattern puts a mark right after it ("dd-mmm-yy", "dd mmm,yyyy"):
+// "18-dec-26", not "18-dec.-26".
+QString abbreviationBefore(const QString& abbreviation, const QString& pattern, int next)
+{
+    if (!abbreviation.endsWith(QLatin1Char('.')) || next >= pattern.size())
+        return abbreviation;
+    const QChar after = pattern.at(next);
+    if (after.isLetterOrNumber() || after.isSpace())
+        return abbreviation;
+    return abbreviation.chopped(1);
+}
+
+}  // namespace
+
 QString MonthAbbreviation(int month, const QLocale& locale)
 {
     return locale.standaloneMonthName(month, QLocale::ShortFormat);
@@ -418,9 +435,10 @@ QString FormatDate(const QDateTime& when, const QString& pattern, const QLocale&
                 out += digits(time.minute(), n);
             else if (n <= 2)
                 out += digits(date.month(), n);
+            else if (n == 3)
+                out += abbreviationBefore(MonthAbbreviation(date.month(), locale), pattern, i + n);
             else
-                out += n == 3 ? MonthAbbreviation(date.month(), locale)
-                              : locale.standaloneMonthName(date.month(), QLocale::LongFormat);
+                out += locale.standaloneMonthName(date.month(), QLocale::LongFormat);
         } else if (c == QLatin1Char('y')) {
             out += n <= 2 ? digits(((date.year() % 100) + 100) % 100, 2) : digits(date.year(), 4);
         } else if (c == QLatin1Char('h')) {

@@ -64,7 +64,9 @@ QString Stored(const QVariant& value, const Marks& marks);
 // documents: "d"/"dd" the day (one or two digits), "ddd"/"dddd" the weekday's
 // short/long name, "m"/"mm" the month's number (the minutes right after an
 // hour), "mmm" the month's abbreviated name as the locale writes it standing
-// alone ("Dez", "Mär" under de_DE, never the "Dez." of a running date),
+// alone ("Dez", "Mär" under de_DE, never the "Dez." of a running date;
+// where that form ends with a full stop and the pattern puts a mark right
+// after it, without the stop: "18-dec-26", "17 dec,2026" under sv_SE),
 // "mmmm" its full name, "yy"/"yyyy" the year, "h"/"hh" the hour (of the
 // 12-hour clock when the pattern has "AM/PM"), "n"/"nn" the minutes, "s"/"ss"
 // the seconds, "AM/PM" the hour's half in capitals; any other character

@@ -381,6 +381,20 @@ bool IsBlank(const QString& text)
     return text.trimmed().isEmpty();
 }
 
+bool MayBecomeNumber(const QString& text, const QLocale& locale)
+{
+    if (IsBlank(text))
+        return true;
+    // Up to three more digits finish every beginning of a number: a sign, a
+    // decimal mark waiting for its first digit, a grouping mark for its group.
+    for (const char* more : {"", "0", "00", "000"}) {
+        const QString t = text + QLatin1String(more);
+        if (Read(t, locale) || !TwoReadings(t, locale).isEmpty())
+            return true;
+    }
+    return false;
+}
+
 double Round(double value, int decimals)
 {
     // From 10^15 on a value has no decimal among its 15 significant digits:
@@ -401,7 +415,11 @@ namespace {
 // exponent: 5e-05 is "0.00005", 1.5e+20 "150000000000000000000".
 QString plainDigits(double value)
 {
-    const QString g = QString::number(value, 'g', 15);
+    QString g = QString::number(value, 'g', 15);
+    // Next to the largest number there is, 15 digits can round past it: the
+    // value's shortest digits read back.
+    if (!std::isfinite(QLocale::c().toDouble(g)))
+        g = QString::number(value, 'g', QLocale::FloatingPointShortest);
     const qsizetype e = g.indexOf(QLatin1Char('e'));
     if (e < 0)
         return g;
@@ -469,12 +487,13 @@ QString ShowAtLeast(double value, int decimals, const QLocale& locale)
 {
     if (decimals < 0 || !std::isfinite(value))
         return Show(value, decimals, locale);
-    // The fewest places (from `decimals`) that give the value's own 15 digits.
-    const QString own = QString::number(value, 'g', 15);
-    for (int places = decimals; places <= 15; ++places)
-        if (QString::number(Round(value, places), 'g', 15) == own)
-            return Show(value, places, locale);
-    return Show(value, -1, locale);
+    // The shortest digits that read back as the value, padded to `decimals`.
+    QString digits = QString::number(value == 0 ? 0.0 : value, 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    const qsizetype places = point < 0 ? 0 : digits.size() - point - 1;
+    if (places < decimals)
+        digits += (point < 0 ? QStringLiteral(".") : QString()) + QString(decimals - places, QLatin1Char('0'));
+    return Localise(digits, locale);
 }
 
 std::optional<double> ReadStored(const QString& text)
@@ -677,7 +696,22 @@ void SetValue(QLineEdit* box, double value, int decimals)
 QString Refusal(const QString& text, const QString& otherwise, const QLocale& locale)
 {
     const QString readings = TwoReadings(text, locale);
-    return readings.isEmpty() ? otherwise : readings;
+    if (!readings.isEmpty())
+        return readings;
+    // A number written with a point where the desktop's decimal mark is
+    // another: say which mark this desktop reads, and how the number is typed.
+    const Marks m(locale);
+    if (m.isDecimal(QLatin1Char('.')) || Read(text, locale))
+        return otherwise;
+    const std::optional<double> pointForm = ReadStored(text);
+    if (!pointForm)
+        return otherwise;
+    const QString typed = text.trimmed();
+    const qsizetype point = typed.lastIndexOf(QLatin1Char('.'));
+    const int places = point < 0 ? 0 : int(typed.size() - point - 1);
+    return otherwise + QStringLiteral(" The decimal mark here is \"%1\"; please type %2.")
+                           .arg(m.decimal)
+                           .arg(Show(*pointForm, places, locale));
 }
 
 // ---------------------------------------------------------------------------

@@ -103,22 +103,31 @@ std::optional<double> LeadingNumber(const QString& text, const QLocale& locale =
 // True when the text is empty or blanks only.
 bool IsBlank(const QString& text);
 
+// Whether typing on can still make the text one number under `locale`: it is
+// blank, reads as a number, reads two ways ("1,500" on de_CH), or is the
+// beginning of one ("-", "1'2" where the desktop groups with an apostrophe).
+// False for a text no further digits can mend ("12a", "1e5", "1,2,3").
+bool MayBecomeNumber(const QString& text, const QLocale& locale = QLocale());
+
 // The value rounded half away from zero to `decimals` places (on its 15
 // significant digits, so 1.005 gives 1.01 as it is written).
 double Round(double value, int decimals);
 
 // The value as a number box shows it: `decimals` places, the locale's
 // decimal mark, no grouping. A negative value keeps its minus sign. With
-// `decimals` < 0, the value on its 15 significant digits. Never with an
-// exponent (5e-05 shows "0.00005"), so Read gives the shown value back.
+// `decimals` < 0, the value on its 15 significant digits (next to the
+// largest number there is, where 15 digits would round past it, on the
+// shortest digits that read back). Never with an exponent (5e-05 shows
+// "0.00005"), so Read gives the shown value back.
 QString Show(double value, int decimals, const QLocale& locale = QLocale());
 
 // As Show, with the locale's grouping mark between groups of three digits.
 QString ShowGrouped(double value, int decimals, const QLocale& locale = QLocale());
 
-// The value with at least `decimals` places and every further decimal it has
-// (on its 15 significant digits): 0.125 with two gives "0.125", 2.5 "2.50".
-// Read gives the value back.
+// The value with at least `decimals` places and every further decimal it has:
+// the shortest digits that read back as the very same value (0.125 with two
+// gives "0.125", 2.5 "2.50", 284.2 / 3 "94.73333333333333"), never with an
+// exponent. Read gives the value back exactly.
 QString ShowAtLeast(double value, int decimals, const QLocale& locale = QLocale());
 
 // How a bound box shows its value when it is left or filled.
@@ -183,7 +192,10 @@ void SetValue(QLineEdit* box, double value, int decimals = -1);
 bool Untouched(const QLineEdit* box);
 
 // The message refusing a text that is no number: the sentence naming the
-// two readings when the text reads two ways (TwoReadings), else `otherwise`.
+// two readings when the text reads two ways (TwoReadings), else `otherwise`;
+// where the text would be a number with a point as its decimal mark and the
+// desktop's decimal mark is another ("1.5" on de_DE), `otherwise` followed by
+// a sentence naming the desktop's mark.
 QString Refusal(const QString& text, const QString& otherwise, const QLocale& locale = QLocale());
 
 // The cells of a grid column that holds numbers: the editor is a bound box

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,10 +27,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +43,19 @@ bool IsEditableColumn(int c)
 {
     return c == OfferCol::Comments || c == OfferCol::Quantity || c == OfferCol::Price || c == OfferCol::Volume ||
            c == OfferCol::MinOrder || c == OfferCol::Weight;
+}
+
+// The widest amount the grid's Amount column and the total box are sized
+// for: a price of twelve digits and cents.
+constexpr double kWidestAmount = 123456789012.34;
+
+// The width a one-line box needs to show `text` whole in its own font.
+int BoxWidthFor(const QLineEdit* box, const QString& text)
+{
+    const int frame = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) : 0;
+    const QMargins margins = box->textMargins();
+    return QFontMetrics(box->font()).horizontalAdvance(text) + 2 * frame + margins.left() + margins.right()
+           + 4 + 2;   // the line edit's own 2-pixel margin each side, and the cursor
 }
 
 }  // namespace
@@ -393,6 +410,13 @@ void FrmOfferSheet::LoadOfferGrid()
         TdbOffer->setColumnWidth(OfferCol::Product, 200);
         TdbOffer->setColumnWidth(OfferCol::Comments, 160);
         TdbOffer->setColumnWidth(OfferCol::Include, 28);
+        // The amounts and the total show the widest amount whole (in the
+        // fonts the window has by now).
+        const QString widest = FormatTotalAmount(kWidestAmount);
+        const int cellMargin = TdbOffer->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, TdbOffer) + 1;
+        const int amountWidth = QFontMetrics(TdbOffer->font()).horizontalAdvance(widest) + 2 * cellMargin + 8;
+        TdbOffer->setColumnWidth(OfferCol::Amount, std::max(TdbOffer->columnWidth(OfferCol::Amount), amountWidth));
+        TxtTotValue->setMinimumWidth(BoxWidthFor(TxtTotValue, widest));
         FunCalculateTotalValue();
     } catch (...) {
         ReportError(QStringLiteral("LoadOfferGrid"), false);

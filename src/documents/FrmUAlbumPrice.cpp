@@ -39,7 +39,9 @@ FrmUAlbumPrice::FrmUAlbumPrice(QWidget* parent)
         box->setEnabled(false);
     }
     NumericEditPrice->setAlignment(Qt::AlignRight);
-    NumberInput::Bind(NumericEditPrice, 2);
+    // A price is kept as typed (padded to cents): leaving the box never
+    // rounds a small price to 0, which the box would then turn into 1.
+    NumberInput::Bind(NumericEditPrice, 2, NumberInput::Shown::AtLeast);
     NumberInput::SetValue(NumericEditPrice, 0, 2);
     connect(NumericEditPrice, &QLineEdit::editingFinished, this, [this] { NumericEditPrice_Change(); });
     connect(CmdUpdate, &QPushButton::clicked, this, [this] { CmdUpdate_Click(); });

@@ -195,7 +195,9 @@ void FrmProgress::CmdStop_Click(int index)
             QString note;
             const QString path = WriteRunLog(m_run->state(), &note);
             if (!note.isEmpty())
-                zk::MsgBox(note, zk::MsgButtons::OK, path.isEmpty() ? zk::MsgIcon::Exclamation : zk::MsgIcon::Information);
+                zk::MsgBox(note, zk::MsgButtons::OK,
+                           path.isEmpty() && !m_run->state().LogText.isEmpty() ? zk::MsgIcon::Exclamation
+                                                                               : zk::MsgIcon::Information);
             if (!path.isEmpty())
                 zk::ShellOpen(path);
             break;
@@ -256,8 +258,11 @@ QString WriteRunLog(const RunState& state, QString* note)
 {
     if (note)
         note->clear();
-    if (state.LogText.isEmpty())
+    if (state.LogText.isEmpty()) {
+        if (note)
+            *note = QStringLiteral("The log is empty.");
         return QString();
+    }
     const QByteArray bytes = state.LogText.toUtf8();
     const QString output = state.OutputPath;
     QString outputReason;

@@ -65,8 +65,9 @@ private:
 // Writes the run's log to logfile.txt in the output folder (or, when that
 // folder is gone or cannot take it, in the work folder) and returns the
 // file's path; "" when the log is empty or no folder took it. `note` (when
-// given) receives what the user is to be told: where the log went when not to
-// the output folder, or why it could not be written; "" otherwise.
+// given) receives what the user is to be told: that the log is empty, where
+// the log went when not to the output folder, or why it could not be written;
+// "" otherwise.
 QString WriteRunLog(const RunState& state, QString* note = nullptr);
 
 }  // namespace zk::publishing

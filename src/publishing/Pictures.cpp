@@ -679,7 +679,8 @@ void CopyFullSizeGraphics(PublishRun& run)
         // files it writes).
         // (Pictures begun before this step are taken from there, beside the pages.)
         EarlyPictures* const early = run.pictureWorkAhead() ? run.earlyPictures() : nullptr;
-        auto work = [fit, boxW, boxH, thumbBox, early](Item& it, bool io, QStringList* writes) {
+        PublishRun* const runp = &run;
+        auto work = [fit, boxW, boxH, thumbBox, early, runp](Item& it, bool io, QStringList* writes) {
             if (it.source.isEmpty() || !QFileInfo(it.source).isFile()) {
                 it.outcome = Outcome::Missing;
                 return;
@@ -707,6 +708,10 @@ void CopyFullSizeGraphics(PublishRun& run)
                     if (!io) {
                         it.outcome = Outcome::Copied;
                         *writes << it.targetReduced;
+                        break;
+                    }
+                    if (runp->keepsPictureWrittenBefore(it.targetReduced)) {
+                        it.outcome = Outcome::Copied;
                         break;
                     }
                     // One decode for the fitted picture and its thumbnail.
@@ -748,7 +753,10 @@ void CopyFullSizeGraphics(PublishRun& run)
             }
             if (it.outcome != Outcome::Copied) {
                 if (io) {
-                    it.outcome = PictureIO::CopyFileSafely(it.source, it.targetCopy) ? Outcome::Copied : Outcome::Failed;
+                    it.outcome = runp->keepsPictureWrittenBefore(it.targetCopy)
+                                         || PictureIO::CopyFileSafely(it.source, it.targetCopy)
+                                     ? Outcome::Copied
+                                     : Outcome::Failed;
                 } else {
                     it.outcome = Outcome::Copied;
                     *writes << it.targetCopy;
@@ -756,7 +764,8 @@ void CopyFullSizeGraphics(PublishRun& run)
             }
             if (it.outcome == Outcome::Copied && thumb != ThumbMake::Unreadable && !thumbDone) {
                 if (io) {
-                    it.thumbWritten = WriteThumb(thumb, it.source, it.targetThumb, thumbBox, it.size);
+                    it.thumbWritten = runp->keepsPictureWrittenBefore(it.targetThumb)
+                                      || WriteThumb(thumb, it.source, it.targetThumb, thumbBox, it.size);
                     if (!it.thumbWritten)
                         it.thumbWriteFailure = PictureIO::LastWriteReason();
                 } else {
@@ -927,14 +936,17 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
             if (!it.web && !it.prepared)
                 run.notePictureFile(QDir(folderPath).filePath(it.targetName));
         }
-        auto work = [folderPath, size](Item& it, bool io) {
+        PublishRun* const runp = &run;
+        auto work = [folderPath, size, runp](Item& it, bool io) {
             if (it.web || it.prepared)
                 return;
             const QString out = QDir(folderPath).filePath(it.targetName);
             if (io)
                 PictureIO::ClearFailure();
             if (!it.special.isEmpty()) {
-                it.outcome = !io || PictureIO::CopyFileSafely(it.special, out) ? Outcome::Counted : Outcome::Failed;
+                it.outcome = !io || runp->keepsPictureWrittenBefore(out) || PictureIO::CopyFileSafely(it.special, out)
+                                 ? Outcome::Counted
+                                 : Outcome::Failed;
                 if (it.outcome == Outcome::Failed)
                     it.writeFailure = PictureIO::LastWriteReason();
                 return;
@@ -949,7 +961,9 @@ void CreateThumbnails(PublishRun& run, int size, const QString& folder)
             if (make == ThumbMake::Unreadable)
                 it.outcome = Outcome::Unreadable;
             else
-                it.outcome = !io || WriteThumb(make, it.source, out, size, it.size) ? Outcome::Counted : Outcome::Failed;
+                it.outcome = !io || runp->keepsPictureWrittenBefore(out) || WriteThumb(make, it.source, out, size, it.size)
+                                 ? Outcome::Counted
+                                 : Outcome::Failed;
             if (it.outcome == Outcome::Failed)
                 it.writeFailure = PictureIO::LastWriteReason();
         };

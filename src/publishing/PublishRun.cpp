@@ -315,8 +315,14 @@ void PublishRun::measureAhead(const QStringList& paths)
             m_decodeBytes.insert(h.path, h.decodeBytes);
         // (A picture whose header says nothing, such as a Photoshop file, is
         // measured the long way when it is asked for.)
-        if (h.read)
-            m_measured.insert(h.path, Measured{true, h.size.width(), h.size.height(), h.stamp});
+        if (h.read) {
+            Measured m;
+            m.ok = true;
+            m.width = h.size.width();
+            m.height = h.size.height();
+            m.stamp = h.stamp;
+            m_measured.insert(h.path, m);
+        }
         else if (!h.file && !QFileInfo::exists(h.path))   // (anything else under the name is measured the long way)
             m_measured.insert(h.path, Measured{});
     }
@@ -658,14 +664,32 @@ bool PublishRun::runPicturesBesidePages()
     zk::WriteFailureWatch* const first = m_writeWatch;
     m_writeWatch = &again;
     zk::WrittenFilesRecorder rewritten;
+    // The pictures the first pass wrote whole are kept as they are.
+    m_picturesWrittenBefore.clear();
+    for (const QString& file : std::as_const(writtenAhead)) {
+        const QString clean = QDir::cleanPath(file);
+        if (m_pictureFiles.contains(clean))
+            m_picturesWrittenBefore.insert(clean);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        m_picturesKept.clear();
+    }
     ok = runStepsFrom18To26();
     m_writeWatch = first;
+    m_picturesWrittenBefore.clear();
+    QSet<QString> kept;
+    {
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        kept.swap(m_picturesKept);
+    }
     if (ok) {
         // What only the first pass wrote (pages of products whose picture
         // failed after all) is not part of this output.
-        const QSet<QString> kept = rewritten.files();
+        for (const QString& file : rewritten.files())
+            kept.insert(QDir::cleanPath(file));
         for (const QString& file : std::as_const(writtenAhead)) {
-            if (!kept.contains(file))
+            if (!kept.contains(QDir::cleanPath(file)))
                 QFile::remove(file);
         }
     }
@@ -720,6 +744,18 @@ void PublishRun::noteUnforeseenFailure(const QString& logLine)
 {
     std::lock_guard<std::mutex> lock(m_unforeseenMutex);
     m_unforeseenFailures.append(logLine);
+}
+
+bool PublishRun::keepsPictureWrittenBefore(const QString& path)
+{
+    if (m_picturesWrittenBefore.isEmpty() || path.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(path);
+    if (!m_picturesWrittenBefore.contains(clean) || !QFileInfo(clean).isFile())
+        return false;
+    std::lock_guard<std::mutex> lock(m_keptMutex);
+    m_picturesKept.insert(clean);
+    return true;
 }
 
 void PublishRun::logUnforeseenFailures()

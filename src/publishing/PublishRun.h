@@ -209,6 +209,13 @@ public:
     // foresaw it made. Logged when the run ends without working the
     // pictures again (a Stop); a run that works them again logs its own.
     void noteUnforeseenFailure(const QString& logLine);
+    // While the steps run again after pictures came out other than foreseen:
+    // whether `path` is a picture file the first pass wrote whole and that is
+    // still there. The picture steps keep it rather than write it again (a
+    // full disk would refuse the second copy of a picture it already holds),
+    // so each picture is counted, and logged, as it stands at the end. False
+    // at any other time. Any thread.
+    bool keepsPictureWrittenBefore(const QString& path);
     // Whether a picture the run writes is there (or foreseen to be).
     bool pictureFileExists(const QString& path) const;
 
@@ -314,6 +321,9 @@ private:
     std::unique_ptr<PictureWorkAhead> m_ahead;
     QSet<QString> m_foreseenFiles;
     QSet<QString> m_pictureFiles;   // (cleaned paths)
+    QSet<QString> m_picturesWrittenBefore;   // (cleaned paths; not changed while the steps run again)
+    QSet<QString> m_picturesKept;            // guarded by m_keptMutex
+    std::mutex m_keptMutex;
     std::mutex m_unforeseenMutex;
     QStringList m_unforeseenFailures;   // guarded by m_unforeseenMutex
     QList<StatusRow> m_rowsCompleteWhenDone;   // Completed once the pictures are all made

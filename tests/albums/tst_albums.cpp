@@ -47,6 +47,8 @@ private slots:
     void numberBoxesRoundTrip();
     void untouchedPriceKeepsItsDecimals_data();
     void untouchedPriceKeepsItsDecimals();
+    void smallItemPriceKeptAsTyped_data();
+    void smallItemPriceKeptAsTyped();
     void twoReadingsNamedInEveryBox_data();
     void twoReadingsNamedInEveryBox();
     void managerPagesAndClicks();
@@ -663,19 +665,59 @@ void TestAlbums::untouchedPriceKeepsItsDecimals()
     }
 }
 
+void TestAlbums::smallItemPriceKeptAsTyped_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("de_AT ten-thousandth") << "de_AT" << "0,0001" << 0.0001;
+    QTest::newRow("C half cent") << "C" << "0.005" << 0.005;
+    QTest::newRow("de_AT three decimals") << "de_AT" << "12,345" << 12.345;
+}
+
+// A price below a cent typed into the item price window and left is kept as
+// typed: the box does not round it to 0, which would then become 1.
+void TestAlbums::smallItemPriceKeptAsTyped()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    const LocaleScope scope(locale);
+    AlbumFixture f;
+    f.addProduct("a", 1, {{"PriceInd", 100}});
+    const int fair = f.addAlbum("Fair");
+    const int item = f.addItem(fair, "a", {{"PriceInd", 100}, {"MainPrice", 100}});
+    FrmUAlbumPrice d;
+    d.VItemid = item;
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.NumericEditPrice->setFocus();
+    d.NumericEditPrice->selectAll();
+    TypeKeys(d.NumericEditPrice, typed);
+    d.CmdUpdate->setFocus();   // the box is left
+    QCOMPARE(d.NumericEditPrice->text(), typed);
+    d.CmdUpdate_Click();
+    QCOMPARE(f.prompts().count(), 0);
+    QCOMPARE(Price(f, fair, "a"), stored);
+    QCOMPARE(Price(f, fair, "a", "MainPrice"), stored);
+}
+
 void TestAlbums::twoReadingsNamedInEveryBox_data()
 {
     QTest::addColumn<QString>("box");   // "item", "grid" or "percent"
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("message");   // "": the box's own refusal
+    QTest::addColumn<QString>("message");   // "{own}": the box's own refusal
     const QString ch = QStringLiteral("\"1,234\" could be read as 1.234 or as 1234; please type the one you mean.");
     const QString it = QStringLiteral("\"2,500\" could be read as 2.5 or as 2500; please type the one you mean.");
     for (const char* box : {"item", "grid", "percent"}) {
         QTest::addRow("%s de_CH lone comma", box) << QString::fromLatin1(box) << "de_CH" << "1,234" << ch;
         QTest::addRow("%s it_CH lone comma", box) << QString::fromLatin1(box) << "it_CH" << "2,500" << it;
-        QTest::addRow("%s de_CH letters", box) << QString::fromLatin1(box) << "de_CH" << "1,23a" << "";
-        QTest::addRow("%s de_DE point", box) << QString::fromLatin1(box) << "de_DE" << "12.50" << "";
+        QTest::addRow("%s de_CH letters", box) << QString::fromLatin1(box) << "de_CH" << "1,23a" << "{own}";
+        // A point where the desktop's decimal mark is a comma: the mark is named.
+        QTest::addRow("%s de_DE point", box) << QString::fromLatin1(box) << "de_DE" << "12.50"
+                                             << "{own} The decimal mark here is \",\"; please type 12,50.";
     }
 }
 
@@ -718,7 +760,7 @@ void TestAlbums::twoReadingsNamedInEveryBox()
             QVERIFY(!w.CmdSave_Click());
         }
     }
-    QCOMPARE(f.prompts().messages(), QStringList{message.isEmpty() ? own : message});
+    QCOMPARE(f.prompts().messages(), QStringList{QString(message).replace(QStringLiteral("{own}"), own)});
     QCOMPARE(Price(f, fair, "a"), 100.0);
     QCOMPARE(Price(f, fair, "a", "MainPrice"), 100.0);
 }

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 
+#include <limits>
 #include <optional>
 
 class TstNumberInput : public QObject {
@@ -31,6 +32,12 @@ private slots:
     void boxShowsWhatItStores();
     void atLeastKeepsEveryDecimal_data();
     void atLeastKeepsEveryDecimal();
+    void atLeastShowsTheValueExactly_data();
+    void atLeastShowsTheValueExactly();
+    void mayBecomeNumber_data();
+    void mayBecomeNumber();
+    void refusalNamesTheDecimalMark_data();
+    void refusalNamesTheDecimalMark();
     void twoReadingsAreNamed_data();
     void twoReadingsAreNamed();
     void desktopProcessReadsItsOwnForms_data();
@@ -352,8 +359,118 @@ void TstNumberInput::atLeastKeepsEveryDecimal()
     NumberInput::SetValue(box, value);
     QCOMPARE(box->text(), shown);
     QCOMPARE(NumberInput::ShowAtLeast(value, 2), shown);
-    // A computed value shows its 15 significant digits, not the noise beyond.
-    QCOMPARE(NumberInput::ShowAtLeast(0.1 + 0.2, 2), NumberInput::Show(0.3, 2));
+}
+
+// A computed or extreme value in an "at least" box: shown with the shortest
+// digits that read back as the very same value (never an exponent), so that
+// Return in the untouched box neither changes its text nor moves its value;
+// the plain forms of the largest number read back too.
+void TstNumberInput::atLeastShowsTheValueExactly_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");   // "": as the locale writes the shortest form
+    QTest::newRow("de_AT weight thirds") << "de_AT" << 284.2 / 3 << "94,73333333333333";
+    QTest::newRow("en_US sum") << "en_US" << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("de_CH charge") << "de_CH" << 12.5 << "12.50";
+    QTest::newRow("fr_FR tiny") << "fr_FR" << 1.25e-9 << "0,00000000125";
+    QTest::newRow("de_DE largest") << "de_DE" << std::numeric_limits<double>::max() << "";
+    QTest::newRow("en_US smallest") << "en_US" << std::numeric_limits<double>::denorm_min() << "";
+    QTest::newRow("en_US lowest") << "en_US" << std::numeric_limits<double>::lowest() << "";
+}
+
+void TstNumberInput::atLeastShowsTheValueExactly()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    const QLocale l(locale);
+    if (shown.isEmpty()) {
+        QLocale plain(l);
+        plain.setNumberOptions(QLocale::OmitGroupSeparator);
+        shown = plain.toString(value, 'f', QLocale::FloatingPointShortest);
+        if (!shown.contains(l.decimalPoint()))
+            shown += l.decimalPoint() + QStringLiteral("00");   // padded to the box's two places
+    }
+    QCOMPARE(NumberInput::ShowAtLeast(value, 2, l), shown);
+    QCOMPARE(NumberInput::Read(shown, l), std::optional<double>(value));
+    // Every plain form reads back (the largest number's 15 digits would
+    // round past it).
+    for (int decimals : {-1, 0, 2}) {
+        const QString text = NumberInput::Show(value, decimals, l);
+        QVERIFY2(!text.contains(QLatin1Char('e'), Qt::CaseInsensitive), qPrintable(text));
+        QVERIFY2(NumberInput::Read(text, l), qPrintable(text));
+        QVERIFY2(NumberInput::Read(NumberInput::ShowGrouped(value, decimals, l), l), qPrintable(text));
+    }
+
+    QLocale::setDefault(l);
+    QWidget window;
+    auto* box = new QLineEdit(&window);
+    NumberInput::Bind(box, 2, NumberInput::Shown::AtLeast);
+    NumberInput::SetValue(box, value);
+    window.show();
+    box->setFocus();
+    QCOMPARE(box->text(), shown);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->text(), shown);
+    QVERIFY(NumberInput::Untouched(box));
+    QCOMPARE(NumberInput::Value(box), std::optional<double>(value));
+}
+
+// While typing, only what no further digits can make a number is refused.
+void TstNumberInput::mayBecomeNumber_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("may");
+    QTest::newRow("ch two readings") << "de_CH" << "1,500" << true;
+    QTest::newRow("ch sign") << "de_CH" << "-" << true;
+    QTest::newRow("ch apostrophe waits") << "de_CH" << "1'" << true;
+    QTest::newRow("ch group half typed") << "de_CH" << "1'23" << true;
+    QTest::newRow("ch decimal mark waits") << "de_CH" << "," << true;
+    QTest::newRow("ch blank") << "de_CH" << " " << true;
+    QTest::newRow("ch letter") << "de_CH" << "12a" << false;
+    QTest::newRow("ch exponent") << "de_CH" << "1e" << false;
+    QTest::newRow("ch two commas") << "de_CH" << "1,2,3" << false;
+    QTest::newRow("ch group after decimals") << "de_CH" << "1.5'" << false;
+    QTest::newRow("de group waits") << "de_DE" << "1." << true;
+    QTest::newRow("de lone point") << "de_DE" << "." << false;
+    QTest::newRow("de long group") << "de_DE" << "1.2345" << false;
+    QTest::newRow("en comma waits") << "en_US" << "1,23" << true;
+}
+
+void TstNumberInput::mayBecomeNumber()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(bool, may);
+    QCOMPARE(NumberInput::MayBecomeNumber(text, QLocale(locale)), may);
+}
+
+// A number written with a point where the desktop's decimal mark is another
+// is refused with the window's sentence and one naming the desktop's mark.
+void TstNumberInput::refusalNamesTheDecimalMark_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("added");   // after the window's sentence, "" nothing
+    QTest::newRow("de point") << "de_DE" << "1.5" << " The decimal mark here is \",\"; please type 1,5.";
+    QTest::newRow("de point, cents") << "de_DE" << " 12.50 " << " The decimal mark here is \",\"; please type 12,50.";
+    QTest::newRow("de comma grouped") << "de_DE" << "1,234.5" << " The decimal mark here is \",\"; please type 1234,5.";
+    QTest::newRow("fr point") << "fr_FR" << "0.25" << " The decimal mark here is \",\"; please type 0,25.";
+    QTest::newRow("de two points") << "de_DE" << "1.2.3" << "";
+    QTest::newRow("de letters") << "de_DE" << "1.5a" << "";
+    QTest::newRow("ch point is the mark") << "de_CH" << "1.5a" << "";
+    QTest::newRow("en comma") << "en_US" << "1,5" << "";
+}
+
+void TstNumberInput::refusalNamesTheDecimalMark()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(QString, added);
+    const QString own = QStringLiteral("Fill the price.");
+    QCOMPARE(NumberInput::Refusal(text, own, QLocale(locale)), own + added);
 }
 
 // A lone mark followed by exactly three digits that reads both as a decimal

@@ -2,6 +2,7 @@
 // product renumbering, deletion with products and files, moves of categories
 // and products, and hostile names through all of them.
 #include "ImportFixture.h"
+#include "../support/LocaleChild.h"
 #include "../support/NumberLocales.h"
 #include "../support/TextFit.h"
 
@@ -17,6 +18,7 @@
 #include "core/SharedState.h"
 #include "catalogue/CategoryTree.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 using zk::MsgResult;
@@ -134,6 +137,13 @@ private slots:
         QTest::newRow("fraction rounds to even")   // (typed as the desktop writes it)
             << "Rings" << "RG" << QLocale().toString(2.5) << false << "newcollection" << ok << 2;
         QTest::newRow("negative") << "Rings" << "RG" << "-3" << false << "newcollection" << ok << -3;
+        // Held in 32 bits: a number past that is refused, not narrowed.
+        const QString invalid = QStringLiteral("Please enter valid category code begin number, and then click Ok");
+        QTest::newRow("largest") << "Rings" << "RG" << "2147483647" << false << "newcollection" << ok << 2147483647;
+        QTest::newRow("past the largest") << "Rings" << "RG" << "2147483648" << false << "newcollection" << invalid << 0;
+        QTest::newRow("past the smallest") << "Rings" << "RG" << "-2147483649" << false << "newcollection" << invalid << 0;
+        QTest::newRow("huge") << "Rings" << "RG" << "1" + QString(30, QLatin1Char('0')) << false << "newcollection"
+                              << invalid << 0;
         QTest::newRow("code in other case") << "Rings" << "NC" << "1" << false << "newcollection"
                                             << "Fill unique category code" << 1;
         QTest::newRow("beside: parent's name") << "category" << "RG" << "1" << false << "newcollection"
@@ -165,6 +175,43 @@ private slots:
         if (start != 0) QCOMPARE(value, qint64(start));
     }
 
+    // Typed key by key into the window's begin number box on a Swiss
+    // desktop (a whole de_CH process): only what can never become a number
+    // is cut while typing; a number that reads two ways stays and Create
+    // names both readings; what Create takes is stored as typed.
+    void beginNumberTypedOnSwissDesktop_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");      // the box after typing
+        QTest::addColumn<QString>("message");    // Create's refusal, "" none
+        QTest::addColumn<QString>("stored");     // StartVal, "none" when nothing was created
+        const auto twoWays = [](const char* text, const char* point) {
+            return QStringLiteral("\"%1\" could be read as %2 or as %3; please type the one you mean.")
+                .arg(QString::fromLatin1(text), QString::fromLatin1(point), QString::fromLatin1(text).remove(QLatin1Char(',')));
+        };
+        QTest::newRow("1,500") << "1,500" << "1,500" << twoWays("1,500", "1.5") << "none";
+        QTest::newRow("1,234") << "1,234" << "1,234" << twoWays("1,234", "1.234") << "none";
+        QTest::newRow("apostrophe grouped") << "1'500" << "1'500" << "" << "1500";
+        QTest::newRow("comma decimals") << "2,50" << "2,50" << "" << "2";
+        QTest::newRow("negative") << "-3" << "-3" << "" << "-3";
+        QTest::newRow("letters cut") << "12ab" << "12" << "" << "12";
+        QTest::newRow("exponent cut") << "1e5" << "15" << "" << "15";
+    }
+    void beginNumberTypedOnSwissDesktop()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        const LocaleChildResult r = RunUnderLocale(QStringLiteral("de_CH.UTF-8"), {QStringLiteral("begin number"), typed});
+        QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
+        const QMap<QString, QString> child = ChildLines(r.out);
+        QCOMPARE(child.value(QStringLiteral("locale")), QStringLiteral("de_CH"));
+        QCOMPARE(child.value(QStringLiteral("shown")), shown);
+        QCOMPARE(child.value(QStringLiteral("messages")), message);
+        QCOMPARE(child.value(QStringLiteral("stored")), stored);
+    }
+
     // The begin number is read as the desktop writes numbers.
     void creationNumberAsTyped_data()
     {
@@ -184,9 +231,13 @@ private slots:
     // window's sentence otherwise.
     static QString numberRefusal(const QString& number)
     {
-        return number == QLatin1String("1,000")
-                   ? QStringLiteral("\"1,000\" could be read as 1 or as 1000; please type the one you mean.")
-                   : QStringLiteral("Please enter valid category code begin number, and then click Ok");
+        const QString invalid = QStringLiteral("Please enter valid category code begin number, and then click Ok");
+        if (number == QLatin1String("1,000"))
+            return QStringLiteral("\"1,000\" could be read as 1 or as 1000; please type the one you mean.");
+        // Written with a point on a desktop whose decimal mark is a comma.
+        if (number == QLatin1String("1,000.5"))
+            return invalid + QStringLiteral(" The decimal mark here is \",\"; please type 1000,5.");
+        return invalid;
     }
     void creationNumberAsTyped()
     {
@@ -719,5 +770,52 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCategories)
+namespace {
+
+// The child: a new category named Rings, code RG, with the begin number typed
+// into the creation window key by key, then Create (and Cancel when refused).
+int RunScenario(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = LocaleChildArguments();
+    if (args.size() != 2 || args.first() != QLatin1String("begin number"))
+        return 2;
+    ImportFixture f;
+    FrmCategory window;
+    if (!window.selectCategory(CategoryIds::Root))
+        return 3;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        FrmAdOption* dialog = window.creationDialog;
+        if (!dialog)
+            return;
+        dialog->TxtChapName->setText(QStringLiteral("Rings"));
+        dialog->TxtCode->setText(QStringLiteral("RG"));
+        dialog->TxtCodeNum->setFocus();
+        dialog->TxtCodeNum->selectAll();
+        QTest::keyClicks(dialog->TxtCodeNum, args.at(1));
+        shown = dialog->TxtCodeNum->text();
+        dialog->SSCmdOk->click();
+        if (!dialog->handedOver())
+            dialog->SSCmdCancel->click();
+    });
+    window.CmdAddCat_Click();
+    const QVariant start = f.value(QStringLiteral("select StartVal from tblCategories where Category = 'Rings'"));
+    std::printf("locale=%s\n", qPrintable(QLocale().name()));
+    std::printf("shown=%s\n", shown.toUtf8().constData());
+    std::printf("messages=%s\n", f.prompts().messages().join(QLatin1Char('|')).toUtf8().constData());
+    std::printf("stored=%s\n", start.isValid() && !start.isNull() ? qPrintable(start.toString()) : "none");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (IsLocaleChild(argc, argv))
+        return RunScenario(argc, argv);
+    QApplication app(argc, argv);
+    TestCategories test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_categories.moc"

@@ -324,7 +324,7 @@ const ShortForm kShortForms[] = {{"de_DE", "18.12.2027", "18.12.27"},
 void TestDesktopDates::everyWindowAndDocument_data()
 {
     QTest::addColumn<QString>("locale");
-    QTest::addColumn<QString>("month");   // December as the desktop's dates show it standing alone
+    QTest::addColumn<QString>("month");   // December as the desktop's dates show it standing alone, before a mark
     QTest::addColumn<QString>("clock");   // the clock's form
     const auto weekdays = [](const char* name) {
         QStringList days;
@@ -333,7 +333,8 @@ void TestDesktopDates::everyWindowAndDocument_data()
         return QStringLiteral("(%1)").arg(days.join(QLatin1Char('|')));
     };
     QTest::newRow("de_DE") << "de_DE.UTF-8" << "Dez" << weekdays("de_DE") + QStringLiteral(", \\d\\d:\\d\\d:\\d\\d");
-    QTest::newRow("fr_FR") << "fr_FR.UTF-8" << QLocale(QStringLiteral("fr_FR")).standaloneMonthName(12, QLocale::ShortFormat)
+    // (Its own full stop, "déc.", dropped before the form's marks.)
+    QTest::newRow("fr_FR") << "fr_FR.UTF-8" << "d\u00e9c"
                            << weekdays("fr_FR") + QStringLiteral(", \\d\\d:\\d\\d:\\d\\d");
     QTest::newRow("en_US") << "en_US.UTF-8" << "Dec"
                            << weekdays("en_US") + QStringLiteral(", \\d{1,2}:\\d\\d:\\d\\d[\\s\\x{202F}](AM|PM)");
@@ -384,7 +385,7 @@ void TestDesktopDates::offerDateTyped_data()
         QString dec, jan, feb, mar;
     };
     const Month months[] = {{"de_DE", "Dez", "Jan", "Feb", "Mär"},
-                            {"fr_FR", "déc.", "janv.", "févr.", "mars"},
+                            {"fr_FR", "déc", "janv", "févr", "mars"},   // (no full stop before a mark)
                             {"en_US", "Dec", "Jan", "Feb", "Mar"}};
     for (int i = 0; i < 3; ++i) {
         const Month& m = months[i];
@@ -458,7 +459,7 @@ void TestDesktopDates::projectDateTyped_data()
         const char* locale;
         QString dec, mar, feb;
     };
-    const Month months[] = {{"de_DE", "Dez", "Mär", "Feb"}, {"fr_FR", "déc.", "mars", "févr."}, {"en_US", "Dec", "Mar", "Feb"}};
+    const Month months[] = {{"de_DE", "Dez", "Mär", "Feb"}, {"fr_FR", "déc", "mars", "févr"}, {"en_US", "Dec", "Mar", "Feb"}};
     for (int i = 0; i < 3; ++i) {
         const Month& m = months[i];
         const ShortForm& f = kShortForms[i];

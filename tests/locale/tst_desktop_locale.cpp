@@ -162,7 +162,7 @@ void TestDesktopLocale::offerSheetsAndDetailTexts_data()
     QTest::addColumn<QString>("date");    // the medium date of 14 December 2026
     QTest::newRow("de_DE") << "de_DE.UTF-8" << "de_DE" << "1.234,56" << "14-Dez-26";
     QTest::newRow("fr_FR") << "fr_FR.UTF-8" << "fr_FR" << InLocale(QStringLiteral("1,234.56"), QStringLiteral("fr_FR"))
-                           << "14-d\u00e9c.-26";
+                           << "14-d\u00e9c-26";
     QTest::newRow("C") << "C.UTF-8" << "C" << "1,234.56" << "14-Dec-26";
 }
 

@@ -83,7 +83,7 @@ void TestFolderDates::datedFolders_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("month");   // December as the desktop's dates show it standing alone
     QTest::newRow("de_DE") << "de_DE.UTF-8" << "Dez";
-    QTest::newRow("fr_FR") << "fr_FR.UTF-8" << QLocale(QStringLiteral("fr_FR")).standaloneMonthName(12, QLocale::ShortFormat);
+    QTest::newRow("fr_FR") << "fr_FR.UTF-8" << "d\u00e9c";   // "déc." without its stop before the "-"
     QTest::newRow("en_US") << "en_US.UTF-8" << "Dec";
 }
 

@@ -3,6 +3,7 @@
 #include "SearchFixture.h"
 #include "../printing/EnginePages.h"
 #include "../support/NumberLocales.h"
+#include "../support/TextFit.h"
 
 #include "captions/Captions.h"
 #include "core/SharedState.h"
@@ -22,6 +23,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QStyle>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextEdit>
@@ -94,6 +96,8 @@ class TestOffers : public QObject {
 private slots:
     void init() { QLocale::setDefault(QLocale::c()); }
     void gridLoadModes();
+    void largestAmountShowsWhole_data();
+    void largestAmountShowsWhole();
     void cellChecks_data();
     void cellChecks();
     void cellChecksNameTwoReadings_data();
@@ -299,6 +303,41 @@ void TestOffers::numberCellsRoundTrip()
     QCOMPARE(storedValue(), first);
     FrmOfferSheet sheet;
     QCOMPARE(open(sheet), shownFirst);
+}
+
+void TestOffers::largestAmountShowsWhole_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char* locale : {"de_DE", "en_US", "de_CH"})
+        QTest::newRow(locale) << QString::fromLatin1(locale);
+}
+
+// A line of twelve digits and cents: its amount shows whole in the grid's
+// Amount column and the total in its box, measured in their own fonts.
+void TestOffers::largestAmountShowsWhole()
+{
+    QFETCH(QString, locale);
+    const LocaleScope scope(locale);
+    SearchFixture f;
+    Catalogue(f);
+    Basket({QStringLiteral("p1")});
+    FrmOfferSheet sheet;
+    sheet.Form_Load();
+    sheet.show();
+    QVERIFY(sheet.CommitCell(0, OfferCol::Price, ShownNumber(123456789012.34, 2, locale)));
+    QVERIFY(sheet.CommitCell(0, OfferCol::Quantity, QStringLiteral("1")));
+    const QString grouped = ShownNumber(123456789012.34, 2, locale, true);
+    QTableView* grid = sheet.TdbOffer;
+    const QString amount = OfferCellText(grid->model()->index(0, OfferCol::Amount).data(), OfferCol::Amount);   // as the cell shows it
+    QCOMPARE(amount, grouped);
+    const int cellMargin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    const int need = TextFitWidth(grid->font(), amount) + 2 * cellMargin;
+    const int room = grid->columnWidth(OfferCol::Amount) - (grid->showGrid() ? 1 : 0);
+    QVERIFY2(need <= room, qPrintable(QStringLiteral("%1 pixels for %2").arg(need).arg(room)));
+    QCOMPARE(sheet.TxtTotValue->text(), grouped);
+    QVERIFY2(BoxShowsText(sheet.TxtTotValue, grouped), qPrintable(QStringLiteral("%1 pixels for %2")
+                                                                      .arg(TextFitWidth(sheet.TxtTotValue->font(), grouped))
+                                                                      .arg(BoxTextRoom(sheet.TxtTotValue))));
 }
 
 void TestOffers::rowComputationIncludeAndDelete()

@@ -3,6 +3,7 @@
 #include "ProductFixture.h"
 #include "PinnedLocale.h"
 #include "../support/NumberLocales.h"
+#include "../support/TextFit.h"
 
 #include "catalogue/FrmBSD.h"
 #include "catalogue/FrmUnit.h"
@@ -59,6 +60,8 @@ private slots:
     void numberBoxesRoundTrip();
     void decimalsBeyondCents_data();
     void decimalsBeyondCents();
+    void priceBoxShowsTheLargestPrice_data();
+    void priceBoxShowsTheLargestPrice();
     void storedWeightSurvivesAPriceChange();
     void multiLineTextsKeepTheirLineEnds_data();
     void multiLineTextsKeepTheirLineEnds();
@@ -660,6 +663,9 @@ void TestEditor::decimalsBeyondCents_data()
         QTest::addRow("%s de", box) << box << "de_DE" << "0,125" << 0.125 << "0,125";
     QTest::newRow("NumWeight en") << "NumWeight" << "en_US" << "0.125" << 0.125 << "0.125";
     QTest::newRow("NumWeight fr grouped") << "NumWeight" << "fr_FR" << "1 234,0625" << 1234.0625 << "1234,0625";
+    // A computed value's shortest exact digits stay that value.
+    QTest::newRow("NumWeight de thirds") << "NumWeight" << "de_DE" << "94,73333333333333" << 284.2 / 3
+                                         << "94,73333333333333";
     // Prices are stored in cents.
     QTest::newRow("NEOriginalPrice de") << "NEOriginalPrice" << "de_DE" << "0,125" << 0.13 << "0,13";
 }
@@ -700,6 +706,30 @@ void TestEditor::decimalsBeyondCents()
         QVERIFY(e.window->unloaded());
     }
     QCOMPARE(stored(), value);
+}
+
+void TestEditor::priceBoxShowsTheLargestPrice_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char* locale : {"de_DE", "en_US", "de_CH"})
+        QTest::newRow(locale) << QString::fromLatin1(locale);
+}
+
+// The price box shows a price of twelve digits and cents whole, measured in
+// the box's own font.
+void TestEditor::priceBoxShowsTheLargestPrice()
+{
+    QFETCH(QString, locale);
+    const LocaleScope scope(locale);
+    ProductFixture f;
+    addStandardProduct(f, {{"MainPrice", 123456789012.34}});
+    Editor e("dc1");
+    e.window->show();
+    QLineEdit* box = e.box("NEOriginalPrice");
+    QCOMPARE(box->text(), ShownNumber(123456789012.34, 2, locale));
+    QVERIFY2(BoxShowsText(box, box->text()), qPrintable(QStringLiteral("%1 pixels for %2")
+                                                            .arg(TextFitWidth(box->font(), box->text()))
+                                                            .arg(BoxTextRoom(box))));
 }
 
 // A product weighing 0.125 opens showing 0,125; a save that changes only its

@@ -1,3 +1,4 @@
+#include "catalogue/DateBox.h"
 #include "catalogue/NumberFormat.h"
 #include "PinnedLocale.h"
 #include "core/NumberInput.h"
@@ -28,6 +29,8 @@ private slots:
     void storedInLocale();
     void dates_data();
     void dates();
+    void abbreviationBeforeAMark_data();
+    void abbreviationBeforeAMark();
 };
 
 // The texts below are written as a C desktop shows them.
@@ -298,7 +301,7 @@ void TestNumberFormat::dates_data()
     QTest::newRow("en_US") << "en_US" << QDate(2024, 3, 5) << "05-Mar-24" << "05-Mar-2024";
     QTest::newRow("de_DE") << "de_DE" << QDate(2026, 12, 14) << "14-Dez-26" << "14-Dez-2026";
     QTest::newRow("de_DE March") << "de_DE" << QDate(2005, 3, 7) << "07-M\u00e4r-05" << "07-M\u00e4r-2005";
-    QTest::newRow("fr_FR") << "fr_FR" << QDate(2026, 12, 14) << "14-d\u00e9c.-26" << "14-d\u00e9c.-2026";
+    QTest::newRow("fr_FR") << "fr_FR" << QDate(2026, 12, 14) << "14-d\u00e9c-26" << "14-d\u00e9c-2026";
     QTest::newRow("invalid") << "de_DE" << QDate() << "" << "";
 }
 
@@ -311,6 +314,44 @@ void TestNumberFormat::dates()
     const QLocale l = locale == QLatin1String("C") ? QLocale::c() : QLocale(locale);
     QCOMPARE(NumberFormat::MediumDate(date, l), medium);
     QCOMPARE(NumberFormat::DayMonthYear(date, l), dayMonthYear);
+}
+
+// A month abbreviation that ends with its own full stop ("dec." on sv_SE)
+// drops it where the form puts a mark right after it, keeps it elsewhere;
+// the shown date reads back.
+void TestNumberFormat::abbreviationBeforeAMark_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QDate>("date");
+    const QDate day(2026, 12, 17);
+    QTest::newRow("sv medium") << "sv_SE" << "dd-mmm-yy" << "17-dec-26" << day;
+    QTest::newRow("sv day month year") << "sv_SE" << "dd-mmm-yyyy" << "17-dec-2026" << day;
+    QTest::newRow("sv comma year") << "sv_SE" << "dd-mmm,yyyy" << "17-dec,2026" << day;
+    QTest::newRow("sv calendar") << "sv_SE" << "dd mmm,yyyy" << "17 dec,2026" << day;
+    QTest::newRow("sv blank after") << "sv_SE" << "dd mmm yyyy" << "17 dec. 2026" << day;
+    QTest::newRow("sv at the end") << "sv_SE" << "yyyy dd mmm" << "2026 17 dec." << day;
+    QTest::newRow("sv full name") << "sv_SE" << "dd-mmmm-yyyy" << "17-december-2026" << day;
+    QTest::newRow("fr january") << "fr_FR" << "dd-mmm-yyyy" << "17-janv-2027" << QDate(2027, 1, 17);
+    QTest::newRow("de no stop") << "de_DE" << "dd-mmm,yyyy" << "17-Dez,2026" << day;
+}
+
+void TestNumberFormat::abbreviationBeforeAMark()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, pattern);
+    QFETCH(QString, shown);
+    QFETCH(QDate, date);
+    const QLocale l(locale);
+    QCOMPARE(NumberFormat::FormatDate(date, pattern, l), shown);
+    QCOMPARE(DateBox::ReadDate(shown, pattern, l), date);
+    if (pattern == QLatin1String("dd-mmm-yy"))
+        QCOMPARE(NumberFormat::MediumDate(date, l), shown);
+    else if (pattern == QLatin1String("dd-mmm-yyyy"))
+        QCOMPARE(NumberFormat::DayMonthYear(date, l), shown);
+    else if (pattern == QLatin1String("dd-mmm,yyyy"))
+        QCOMPARE(NumberFormat::DayMonthCommaYear(date, l), shown);
 }
 
 QTEST_GUILESS_MAIN(TestNumberFormat)

@@ -359,8 +359,11 @@ void TestPricing::percentageAsTypedAndCentsStored()
         w.ctl<QRadioButton>("SSOptUC(0)")->setChecked(true);
         w.CmdSave_Click();
         QCOMPARE(w.result() == int(QDialog::Accepted), applied);
+        // (A point on a comma desktop: the desktop's mark is named.)
         if (!applied)
-            QCOMPARE(f.prompts().lastMessage(), QString("Fill the valid price."));
+            QCOMPARE(f.prompts().lastMessage(),
+                     QString("Fill the valid price.")
+                         + (locale == "de_DE" ? QString(" The decimal mark here is \",\"; please type 10,5.") : QString()));
     }
     QCOMPARE(f.value("SELECT PriceInd FROM tblPictures WHERE IDPict='dc9'").toDouble(), applied ? 15.19 : 13.75);
     QCOMPARE(f.value("SELECT MainPrice FROM tblPictures WHERE IDPict='dc9'").toDouble(), applied ? 15.69 : 14.25);

@@ -38,6 +38,7 @@ private slots:
     void themeLinksAreNotFollowed();
     void failedWriteEndsRunFailedNamingTheFile_data();
     void failedWriteEndsRunFailedNamingTheFile();
+    void fullDiskLogsEachPictureOnceAsItStands();
     void picturesBesidePagesMatchPicturesFirst_data();
     void picturesBesidePagesMatchPicturesFirst();
     void earlyPictureOnlyWhileTheFileIsAsDecoded_data();
@@ -846,6 +847,48 @@ void TestPublishRun::failedWriteEndsRunFailedNamingTheFile()
                  qPrintable(log));
     QVERIFY(!fx.view.statusLine.startsWith(QStringLiteral("Your Project is created")));
     QCOMPARE(fx.value("SELECT COUNT(*) FROM tblPictures WHERE Flag <> 0").toInt(), 0);
+}
+
+void TestPublishRun::fullDiskLogsEachPictureOnceAsItStands()
+{
+    // The disk has room for the first five pictures only. The pages are
+    // built beside the pictures, which come out other than foreseen, so the
+    // steps run again: the log names a product whose picture is not on the
+    // disk at the end once, and no product whose picture is. (A thumbnail
+    // that found no room ends the run at that step, which names its file.)
+    PublishFixture fx(1, {{"Fittoscreen", -1}});
+    fx.addCategory(QStringLiteral("Cat1"), QStringLiteral("Root"), QStringLiteral("Shoes"));
+    const int products = 8;
+    for (int i = 1; i <= products; ++i)
+        fx.addProduct(QStringLiteral("dc%1").arg(i), QStringLiteral("Cat1"), 900, 700);
+    const QString pictures = fx.output() + "/product_page/";
+    std::atomic<int> room{5};
+    zk::SetWriteFaultForTesting([&](const QString& path) {
+        if (!path.startsWith(pictures) || !path.endsWith(QLatin1String(".jpg")) || room-- > 0)
+            return QString();
+        return QStringLiteral("No space left on device");
+    });
+    auto run = fx.makeRun();
+    run->setPictureThreads(1);
+    const bool ok = run->PublishPresentation();
+    zk::SetWriteFaultForTesting({});
+    QVERIFY(!ok);
+    const QString log = run->state().LogText;
+    const QString shownLog = QString(log).replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
+    int whole = 0;
+    for (int i = 1; i <= products; ++i) {
+        const QString id = QStringLiteral("dc%1").arg(i);
+        const bool picture = QFileInfo::exists(pictures + id + ".jpg");
+        const bool thumbnail = QFileInfo::exists(pictures + "th_images/th_" + id + ".jpg");
+        whole += picture && thumbnail ? 1 : 0;
+        const QString line = QStringLiteral("Item Image Not Written %1.jpg Item Code C-%1 Item Name Name %1: No space left on device")
+                                 .arg(id);
+        QVERIFY2(log.count(line) == (picture ? 0 : 1), qPrintable(id + QStringLiteral(": ") + shownLog));
+        if (picture && !thumbnail)
+            QVERIFY2(log.count(QStringLiteral("th_") + id + ".jpg") == 1, qPrintable(id + QStringLiteral(": ") + shownLog));
+    }
+    // Some pictures fitted on the disk, some did not.
+    QVERIFY2(whole > 0 && whole < products - 1, qPrintable(shownLog));
 }
 
 void TestPublishRun::picturesBesidePagesMatchPicturesFirst_data()

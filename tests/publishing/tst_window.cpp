@@ -79,9 +79,13 @@ void TestWindow::runsOnceWhenShownAndEnablesButtons()
                  qPrintable(caption->text()));
     }
 
-    // Log File: nothing to write when the log is empty; written and opened otherwise.
+    // Log File: says so when the log is empty, nothing written or opened;
+    // written and opened otherwise.
+    fx.prompts().clear();
     w.CmdStop_Click(1);
     QVERIFY(g_opened.isEmpty());
+    QVERIFY(!QFile::exists(fx.output() + "/logfile.txt"));
+    QCOMPARE(fx.prompts().messages(), QStringList{QStringLiteral("The log is empty.")});
     w.run().state().log(QStringLiteral("a problem"));
     w.CmdStop_Click(1);
     QVERIFY(QFile::exists(fx.output() + "/logfile.txt"));

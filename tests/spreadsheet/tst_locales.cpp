@@ -79,7 +79,10 @@ void TestLocales::handedOverDocuments_data()
     };
     for (const char* locale : {"de_DE.UTF-8", "fr_FR.UTF-8"}) {
         const QByteArray l(locale);
-        const QString month = QLocale(QString::fromLatin1(l.left(5))).standaloneMonthName(12, QLocale::ShortFormat);
+        // (An abbreviation's own full stop, French "déc.", is dropped before the comma.)
+        QString month = QLocale(QString::fromLatin1(l.left(5))).standaloneMonthName(12, QLocale::ShortFormat);
+        if (month.endsWith(QLatin1Char('.')))
+            month.chop(1);
         QTest::newRow(locale + QByteArray(" offer")) << l << "offer" << offer << offerTexts(",", month);
         QTest::newRow(locale + QByteArray(" album")) << l << "album" << catalogue << catalogueTexts(",");
         QTest::newRow(locale + QByteArray(" presentation")) << l << "presentation" << catalogue << catalogueTexts(",");

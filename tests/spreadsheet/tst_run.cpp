@@ -194,7 +194,9 @@ void TestRun::proposedPath_data()
     // writes it ("M\u00e4rz", "Dez.").
     QTest::newRow("de_DE March") << "de_DE" << 3 << QStringLiteral("M\u00e4r");
     QTest::newRow("de_DE December") << "de_DE" << 12 << QStringLiteral("Dez");
-    QTest::newRow("fr_FR December") << "fr_FR" << 12 << QLocale(QStringLiteral("fr_FR")).standaloneMonthName(12, QLocale::ShortFormat);
+    // An abbreviation's own full stop ("déc.", "dec.") is dropped before the "-".
+    QTest::newRow("fr_FR December") << "fr_FR" << 12 << QStringLiteral("d\u00e9c");
+    QTest::newRow("sv_SE December") << "sv_SE" << 12 << QStringLiteral("dec");
     // A locale with digits of its own: the month is its, the digits stay 0 to 9.
     QTest::newRow("ar_EG") << "ar_EG" << 3 << QStringLiteral("\u0645\u0627\u0631\u0633");
 }

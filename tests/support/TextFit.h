@@ -75,11 +75,22 @@ inline QStringList LabelsCutOff(QWidget* root)
     return cut;
 }
 
-// True when `characters` wide characters ("X") fit the box's text area.
-inline bool BoxShowsCharacters(const QLineEdit* box, int characters)
+// The width of the box's text area.
+inline int BoxTextRoom(const QLineEdit* box)
 {
     const int frame = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) : 0;
     const QMargins m = box->textMargins();
-    const int room = box->width() - 2 * frame - m.left() - m.right() - 4;   // 2-pixel inner margin each side
-    return TextFitWidth(box->font(), QString(characters, QLatin1Char('X'))) <= room;
+    return box->width() - 2 * frame - m.left() - m.right() - 4;   // 2-pixel inner margin each side
+}
+
+// True when `characters` wide characters ("X") fit the box's text area.
+inline bool BoxShowsCharacters(const QLineEdit* box, int characters)
+{
+    return TextFitWidth(box->font(), QString(characters, QLatin1Char('X'))) <= BoxTextRoom(box);
+}
+
+// True when `text` fits the box's text area whole.
+inline bool BoxShowsText(const QLineEdit* box, const QString& text)
+{
+    return TextFitWidth(box->font(), text) <= BoxTextRoom(box);
 }
