@@ -326,8 +326,15 @@ PictureVerdict JudgePicture(const QString& path)
 bool PictureRefused()
 {
     const PictureIO::Failure failure = PictureIO::LastFailure();
-    return failure == PictureIO::Failure::Unreadable || failure == PictureIO::Failure::Damaged
-           || failure == PictureIO::Failure::Bounded;
+    if (failure != PictureIO::Failure::Unreadable && failure != PictureIO::Failure::Damaged
+        && failure != PictureIO::Failure::Bounded)
+        return false;
+    // A refusal is of the bytes the decoder read: it holds for the file only
+    // when the file is the same after that reading as before it.
+    if (PictureIO::LastOpenedFileUnchanged())
+        return true;
+    PictureIO::NoteFailure(PictureIO::Failure::Changed);
+    return false;
 }
 
 QString PictureNotReadReason(const QString& path)
@@ -337,6 +344,8 @@ QString PictureNotReadReason(const QString& path)
     case PictureIO::Failure::ReadError: return QStringLiteral("read error");
     case PictureIO::Failure::NotRegular: return QStringLiteral("not a regular file");
     case PictureIO::Failure::Missing: return QStringLiteral("no longer there");
+    case PictureIO::Failure::Empty: return QStringLiteral("empty file");
+    case PictureIO::Failure::Changed: return QStringLiteral("changed while it was read");
     default: break;
     }
     // (What the name is now, through links.)
@@ -502,7 +511,7 @@ bool PictureIsReadable(const QString& path)
                 PictureIO::NoteFailure(PictureIO::Failure::Unreadable);
             return false;
         }
-        case ReadableTest::Empty: PictureIO::NoteFailure(PictureIO::Failure::Unreadable); return false;
+        case ReadableTest::Empty: PictureIO::NoteFailure(PictureIO::Failure::Empty); return false;
         case ReadableTest::Header: break;
         }
         return PictureClient::FileIsReadable(source, false);
