@@ -31,7 +31,6 @@
 #include <vector>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -615,45 +614,19 @@ struct DataFolderSync::Impl {
             return true;
         if (const FolderIndex::Other* other = index.other(name)) {
             keptNotRead(index.listedPath(other->name),
-                        other->error == 0 ? QStringLiteral("not a regular file") : causeOfLook(other->error));
+                        other->error == 0 ? QStringLiteral("not a regular file") : LookFailureReason(other->error));
             return false;
         }
-        struct stat st;
-        const int looked = ::lstat(QFile::encodeName(target).constData(), &st) == 0 ? 0 : errno;
-        if (looked == ENOENT && index.listing().whole())
+        const QString reason = NoFileReason(target);
+        if (reason.isEmpty() && index.listing().whole())
             return true;
         if (!index.listing().whole())
             keptNotRead(target, index.listing().error == EACCES || index.listing().error == EPERM
                                     ? QStringLiteral("permission denied on its folder")
                                     : QStringLiteral("its folder could not be listed"));
-        else if (looked != 0)
-            keptNotRead(target, causeOfLook(looked));
         else
-            keptNotRead(target, causeAt(target));
+            keptNotRead(target, reason);
         return false;
-    }
-    // The cause told for a name that is there but whose look at what it
-    // names failed with `error`.
-    static QString causeOfLook(int error)
-    {
-        switch (error) {
-        case EACCES:
-        case EPERM: return QStringLiteral("permission denied");
-        case ENOENT:
-        case ENOTDIR:
-        case ELOOP: return QStringLiteral("link that cannot be followed");
-        case EIO: return QStringLiteral("read error");
-        default: return QStringLiteral("could not be read");
-        }
-    }
-    // The cause told for what stands at `path` now, though the listing did
-    // not show it as a file.
-    static QString causeAt(const QString& path)
-    {
-        struct stat st;
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-            return causeOfLook(errno);
-        return S_ISREG(st.st_mode) ? QStringLiteral("could not be read") : QStringLiteral("not a regular file");
     }
     // The products the check deleted (their codes, else their keys), said
     // once it is done and written to the error log.

@@ -247,6 +247,11 @@ bool LastOpenedFileUnchanged()
            && st.st_ctim.tv_nsec == t_opened.changed.tv_nsec;
 }
 
+bool LastOpenedFileEmpty()
+{
+    return !t_opened.path.isEmpty() && t_opened.size == 0;
+}
+
 void ClearFailure()
 {
     t_failure = Failure::None;
@@ -264,7 +269,7 @@ void NoteFailure(Failure failure)
     if (t_failure == Failure::NoAnswer)
         return;
     if (failure == Failure::NoAnswer || failure == Failure::ReadError
-        || (failure == Failure::Changed && t_failure != Failure::ReadError)) {
+        || ((failure == Failure::Changed || failure == Failure::Empty) && t_failure != Failure::ReadError)) {
         t_failure = failure;
         return;
     }

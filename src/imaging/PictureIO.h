@@ -129,14 +129,17 @@ QString LastWriteReason();
 // ...) is not overwritten by "unreadable". NoAnswer overwrites any other and
 // is overwritten by none: a routine that did not have its picture read did
 // not judge it. ReadError overwrites any but NoAnswer and is overwritten by
-// NoAnswer alone; Changed overwrites any but those two: what a decoder made
-// of bytes that were not all read, or not the file's, is no verdict.
+// NoAnswer alone; Changed and Empty overwrite any but those two: what a
+// decoder made of bytes that were not all read, not the file's, or none, is
+// no verdict.
 void NoteFailure(Failure failure);
 // Whether the file the last picture routine of this thread opened by its
 // name (OpenPictureFile) is still the file it opened, as it was then: the
 // same device and inode under the name, the same size and change time. True
 // when this thread opened none since ClearFailure.
 bool LastOpenedFileUnchanged();
+// Whether that file held no byte when it was opened.
+bool LastOpenedFileEmpty();
 // The memory a decode of `size` into `format` takes with its working copy.
 qint64 DecodePeakBytes(const QSize& size, int qimageFormat);
 

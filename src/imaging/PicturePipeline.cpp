@@ -23,9 +23,12 @@
 #include <QPixmap>
 #include <QThread>
 
+#include <cerrno>
 #include <cmath>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -330,7 +333,12 @@ bool PictureRefused()
         && failure != PictureIO::Failure::Bounded)
         return false;
     // A refusal is of the bytes the decoder read: it holds for the file only
-    // when the file is the same after that reading as before it.
+    // when there were bytes, and the file is the same after that reading as
+    // before it.
+    if (PictureIO::LastOpenedFileEmpty()) {
+        PictureIO::NoteFailure(PictureIO::Failure::Empty);
+        return false;
+    }
     if (PictureIO::LastOpenedFileUnchanged())
         return true;
     PictureIO::NoteFailure(PictureIO::Failure::Changed);
@@ -359,6 +367,30 @@ QString PictureNotReadReason(const QString& path)
             return QStringLiteral("permission denied");
     }
     return QStringLiteral("could not be read");
+}
+
+QString LookFailureReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("permission denied");
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP: return QStringLiteral("link that cannot be followed");
+    case EIO: return QStringLiteral("read error");
+    default: return QStringLiteral("could not be read");
+    }
+}
+
+QString NoFileReason(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT ? QString() : LookFailureReason(errno);
+    if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) != 0)
+        return LookFailureReason(errno);
+    return S_ISREG(st.st_mode) ? QStringLiteral("could not be read") : QStringLiteral("not a regular file");
 }
 
 bool PictureTooCostly()
