@@ -262,19 +262,23 @@ void TestStart::workFolderInUseIsEmptied()
     env.writeFile(QStringLiteral("zomelekaltotemp/thimg/deep/file.txt"), "x");
     env.writeFile(QStringLiteral("zomelekaltotemp/RptFld/RptFile1.htm"), "x");
     env.writeFile(QStringLiteral("zomelekaltotemp/other.txt"), "x");
-    // (The shim's mark on a folder: removing it fails with EBUSY.)
-    QVERIFY(::chmod(QFile::encodeName(env.path(mounted)).constData(), 01755) == 0);
+    struct stat before;
+    QVERIFY(::stat(QFile::encodeName(env.path(mounted)).constData(), &before) == 0);
     qputenv("ZK_TEST_IO_ERRORS", "busy");
-    const auto putBack = qScopeGuard([] { qunsetenv("ZK_TEST_IO_ERRORS"); });
+    qputenv("ZK_TEST_IO_FOLDER", QFile::encodeName(env.path(mounted)));
+    const auto putBack = qScopeGuard([] {
+        qunsetenv("ZK_TEST_IO_ERRORS");
+        qunsetenv("ZK_TEST_IO_FOLDER");
+    });
 
     QCOMPARE(Main(guestLogin()), StartOutcome::ShowSplash);
     QCOMPARE(env.prompts().count(), 0);
     QCOMPARE(entriesBelow(env.path(QStringLiteral("zomelekaltotemp"))),
              (QStringList{"MapEdit", "RptFld", "RptFld/RptImages", "thimg"}));
-    // (The same folder, not one made again: it keeps the mark.)
-    struct stat st;
-    QVERIFY(::stat(QFile::encodeName(env.path(mounted)).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-            && (st.st_mode & S_ISVTX));
+    // (The same folder, not one made again.)
+    struct stat after;
+    QVERIFY(::stat(QFile::encodeName(env.path(mounted)).constData(), &after) == 0 && S_ISDIR(after.st_mode)
+            && after.st_ino == before.st_ino && after.st_dev == before.st_dev);
     QVERIFY(QFileInfo(WorkFolderPath).isDir());
 }
 

@@ -18,7 +18,7 @@
                   descriptor of it after that (the first being the one that
                   read) writes them all back; a worker that reads it between
                   sees the half;
-     busy         removing a folder marked with the sticky bit fails with
+     busy         removing the folder ZK_TEST_IO_FOLDER names fails with
                   EBUSY, as removing a mount point does;
      list-cut     the listing of the folder ZK_TEST_IO_FOLDER names ends with
                   EIO after ZK_TEST_IO_AFTER entries ("." and ".." not counted);
@@ -451,13 +451,15 @@ int close(int fd)
     return NEXT(close)(fd);
 }
 
-/* busy: a marked folder cannot be removed. */
+/* busy: the folder cannot be removed. */
 static int removalBusy(int dirfd, const char* path)
 {
-    if (!is("busy") || !path)
+    const char* folder = getenv("ZK_TEST_IO_FOLDER");
+    if (!is("busy") || !path || !folder)
         return 0;
-    struct stat st;
-    if (realFstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) || !(st.st_mode & S_ISVTX))
+    struct stat a, b;
+    if (realFstatat(AT_FDCWD, folder, &a, 0) != 0 || realFstatat(dirfd, path, &b, AT_SYMLINK_NOFOLLOW) != 0
+        || a.st_dev != b.st_dev || a.st_ino != b.st_ino)
         return 0;
     errno = EBUSY;
     return 1;
