@@ -233,7 +233,7 @@ private:
     std::vector<Name> m_names;
     std::vector<Slot> m_exact, m_lower;
     QHash<QString, Other> m_others;   // key in any letter case -> an entry that is no file
-    zk::FolderListing m_listing;
+    zk::FolderListing m_listing{ENOENT};   // (not listed yet: no name it lacks is missing)
     size_t m_used = 0;   // slots taken in each table
     size_t m_seed = QHashSeed::globalSeed();
 };
@@ -600,8 +600,9 @@ struct DataFolderSync::Impl {
     // Whether the file a row names under `name` in the index's folder, which
     // the index holds no file of, is missing: the one proof on which a step
     // deletes a product or a row, or puts another file in its place, for a
-    // file it does not find. Missing only when the folder was listed whole
-    // and nothing stands under the name (lstat finds nothing). Anything else
+    // file it does not find. Missing only when the folder was listed whole,
+    // is still the folder listed, and nothing stands under the name (lstat
+    // finds nothing). Anything else
     // (a listing cut short or refused, something other than a file under the
     // name in any letter case, a link that cannot be followed, a look that
     // fails) is no proof: the file is kept as one that could not be read
@@ -618,9 +619,9 @@ struct DataFolderSync::Impl {
             return false;
         }
         const QString reason = NoFileReason(target);
-        if (reason.isEmpty() && index.listing().whole())
+        if (reason.isEmpty() && index.listing().stillThere(index.folder()))
             return true;
-        if (!index.listing().whole())
+        if (!index.listing().stillThere(index.folder()))
             keptNotRead(target, index.listing().error == EACCES || index.listing().error == EPERM
                                     ? QStringLiteral("permission denied on its folder")
                                     : QStringLiteral("its folder could not be listed"));

@@ -149,6 +149,13 @@ QString SafeFileName(const QString& name)
     return out;
 }
 
+bool FolderListing::stillThere(const QString& folder) const
+{
+    struct stat st;
+    return whole() && ::stat(QFile::encodeName(folder).constData(), &st) == 0 && quint64(st.st_dev) == device
+           && quint64(st.st_ino) == inode;
+}
+
 FolderListing ForEachFileIn(const QString& folder, const std::function<void(const QString& name)>& file,
                             const std::function<void(const QString& name, int error)>& other)
 {
@@ -197,6 +204,10 @@ FolderListing ForEachFileIn(const QString& folder, const std::function<void(cons
             listing.error = errno;
         else if (named.st_dev != listed.st_dev || named.st_ino != listed.st_ino)
             listing.error = ENOENT;
+        if (listing.error == 0) {
+            listing.device = quint64(listed.st_dev);
+            listing.inode = quint64(listed.st_ino);
+        }
     }
     ::closedir(dir);
     return listing;

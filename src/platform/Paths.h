@@ -56,6 +56,11 @@ QString SafeFileName(const QString& name);
 struct FolderListing {
     int error = 0;
     bool whole() const { return error == 0; }
+    // The folder listed (device and inode), when listed whole.
+    quint64 device = 0;
+    quint64 inode = 0;
+    // Whether `folder` still names the folder listed whole.
+    bool stillThere(const QString& folder) const;
 };
 
 // Hands `file` the name of each plain file in `folder` (links to plain files
