@@ -16,11 +16,17 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
 #include "mainwindow/MDIFormCat.h"
 
 namespace {
 
-// Deletes the temporary work folder with all its contents, read-only files included.
+// Deletes the temporary work folder with all its contents, read-only files
+// included. A folder of it that is in use as a mount point (the system says
+// EBUSY) cannot go: it is emptied and stays.
 void removeTempFolder(const QString& path)
 {
     if (QFileInfo(path).isSymLink() || QFileInfo(path).isFile()) {
@@ -29,15 +35,44 @@ void removeTempFolder(const QString& path)
             zk::throwFileError(path, QStringLiteral("delete"));
         return;
     }
-    QDirIterator it(path, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const auto cannotDelete = [&](const QString& what, int error) {
+        if (error == EACCES || error == EPERM)
+            zk::throwRuntimeError(zk::RuntimeError::PermissionDenied,
+                                  QStringLiteral("Permission denied: the work folder %1 cannot be deleted")
+                                      .arg(QDir::toNativeSeparators(path)));
+        zk::throwFileError(what, QStringLiteral("delete"), error);
+    };
+    // Folders are made writable (deepest last, as listed), every other entry
+    // goes, then the folders, deepest first. (Links are not followed.)
+    QStringList folders{path};
+    QStringList others;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        if (!it.fileInfo().isSymLink())
-            QFile::setPermissions(it.filePath(), it.fileInfo().permissions() | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOwner);
+        const QFileInfo& info = it.fileInfo();
+        if (info.isDir() && !info.isSymLink()) {
+            QFile::setPermissions(it.filePath(), info.permissions() | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOwner);
+            folders << it.filePath();
+        } else {
+            others << it.filePath();
+        }
     }
-    if (!QDir(path).removeRecursively())
-        zk::throwRuntimeError(zk::RuntimeError::PermissionDenied,
-                              QStringLiteral("Permission denied: the work folder %1 cannot be deleted").arg(QDir::toNativeSeparators(path)));
+    QFile::setPermissions(path, QFileInfo(path).permissions() | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOwner);
+    for (const QString& other : std::as_const(others))
+        if (::unlink(QFile::encodeName(other).constData()) != 0 && errno != ENOENT)
+            cannotDelete(other, errno);
+    QStringList kept;   // the folders in use, and those that hold one
+    for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder) {
+        if (::rmdir(QFile::encodeName(*folder).constData()) == 0 || errno == ENOENT)
+            continue;
+        const int error = errno;
+        const QString below = *folder + QLatin1Char('/');
+        const bool holdsKept = std::any_of(kept.cbegin(), kept.cend(), [&](const QString& k) { return k.startsWith(below); });
+        if (error == EBUSY || ((error == ENOTEMPTY || error == EEXIST) && holdsKept))
+            kept << *folder;
+        else
+            cannotDelete(*folder, error);
+    }
 }
 
 }  // namespace

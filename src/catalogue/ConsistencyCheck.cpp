@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -59,16 +60,21 @@ public:
         m_others.clear();
         // Plain files and links to plain files, in listing order; whatever
         // else stands there apart, by the name's key in any letter case.
-        zk::ForEachFileIn(
+        m_listing = zk::ForEachFileIn(
             folder, [this](const QString& name) { append(name); },
-            [this](const QString& name) {
+            [this](const QString& name, int error) {
                 const QString key = zk::NameKeyIgnoringCase(name);
                 if (!m_others.contains(key))   // (the first listed stays)
-                    m_others.insert(key, name);
+                    m_others.insert(key, {name, error});
             });
         rebuild();
     }
     const QString& folder() const { return m_folder; }
+    // How the folder's listing ended (a name it lacks is missing only when it
+    // ended whole).
+    const zk::FolderListing& listing() const { return m_listing; }
+    // The path of a listed name.
+    QString listedPath(const QString& name) const { return m_prefix + name; }
     // Path of an existing file (not a folder) of that name; "" when none.
     QString existing(const QString& name) const
     {
@@ -91,15 +97,21 @@ public:
         else
             enter(int(m_names.size()) - 1);
     }
-    // The path of what other than a file (a folder, a pipe, a device) was
-    // listed under that name in any letter case and Unicode normal form; ""
-    // when nothing was.
-    QString other(const QString& name) const
+    // What other than a file was listed under a name: its name on disk, and
+    // 0 for a folder, a pipe or a device, else the system's error of the look
+    // at what it names (a link to nothing, ...).
+    struct Other {
+        QString name;
+        int error = 0;
+    };
+    // What other than a file was listed under that name in any letter case
+    // and Unicode normal form; null when nothing was.
+    const Other* other(const QString& name) const
     {
         if (m_others.isEmpty() || !zk::IsSafeFileName(name))
-            return QString();
+            return nullptr;
         const auto it = m_others.constFind(zk::NameKeyIgnoringCase(name));
-        return it == m_others.cend() ? QString() : m_prefix + it.value();
+        return it == m_others.cend() ? nullptr : &it.value();
     }
     // Forgets the file of that name when it is no longer there.
     void recheck(const QString& name)
@@ -220,7 +232,8 @@ private:
     QString m_text;     // the names' texts
     std::vector<Name> m_names;
     std::vector<Slot> m_exact, m_lower;
-    QHash<QString, QString> m_others;   // key in any letter case -> name of an entry that is no file
+    QHash<QString, Other> m_others;   // key in any letter case -> an entry that is no file
+    zk::FolderListing m_listing{ENOENT};   // (not listed yet: no name it lacks is missing)
     size_t m_used = 0;   // slots taken in each table
     size_t m_seed = QHashSeed::globalSeed();
 };
@@ -584,27 +597,37 @@ struct DataFolderSync::Impl {
         notRead << QStringLiteral("%1 (%2)").arg(name, reason);
     }
     void keptNotRead(const QString& path) { keptNotRead(path, PictureNotReadReason(path)); }
-    // True, the entry kept as one that could not be read, when no plain file
-    // but something else (a folder, a pipe, a device) stands under `name` in
-    // the index's folder: it is neither missing nor a picture. (Under
-    // another spelling only what the index listed as such is looked at: a
-    // folder listed once, not for every name.)
-    bool standsInPlace(const FolderIndex& index, const QString& name)
+    // Whether the file a row names under `name` in the index's folder, which
+    // the index holds no file of, is missing: the one proof on which a step
+    // deletes a product or a row, or puts another file in its place, for a
+    // file it does not find. Missing only when the folder was listed whole,
+    // is still the folder listed, and nothing stands under the name (lstat
+    // finds nothing). Anything else
+    // (a listing cut short or refused, something other than a file under the
+    // name in any letter case, a link that cannot be followed, a look that
+    // fails) is no proof: the file is kept as one that could not be read
+    // here, with its cause, and false. (A name that cannot stand in the
+    // folder names no file there: missing.)
+    bool provedMissing(const FolderIndex& index, const QString& name)
     {
         const QString target = index.target(name);
         if (target.isEmpty())
+            return true;
+        if (const FolderIndex::Other* other = index.other(name)) {
+            keptNotRead(index.listedPath(other->name),
+                        other->error == 0 ? QStringLiteral("not a regular file") : LookFailureReason(other->error));
             return false;
-        QFileInfo info(target);
-        if (!info.exists()) {
-            const QString other = index.other(name);
-            if (other.isEmpty())
-                return false;
-            info = QFileInfo(other);
         }
-        if (!info.exists() || info.isFile())
-            return false;
-        keptNotRead(info.filePath(), QStringLiteral("not a regular file"));
-        return true;
+        const QString reason = NoFileReason(target);
+        if (reason.isEmpty() && index.listing().stillThere(index.folder()))
+            return true;
+        if (!index.listing().stillThere(index.folder()))
+            keptNotRead(target, index.listing().error == EACCES || index.listing().error == EPERM
+                                    ? QStringLiteral("permission denied on its folder")
+                                    : QStringLiteral("its folder could not be listed"));
+        else
+            keptNotRead(target, reason);
+        return false;
     }
     // The products the check deleted (their codes, else their keys), said
     // once it is done and written to the error log.
@@ -823,7 +846,7 @@ bool DataFolderSync::Impl::ensureThumbnail(const QString& id, const QString& nam
         bool readable = false;
         if (!existing.isEmpty() && (!judged(existing, readable) || readable))
             return readable;
-        if (existing.isEmpty() && standsInPlace(thumbs, name)) {
+        if (existing.isEmpty() && !provedMissing(thumbs, name)) {
             keptOnLimit = true;
             return false;
         }
@@ -835,7 +858,7 @@ bool DataFolderSync::Impl::ensureThumbnail(const QString& id, const QString& nam
         // under the product key).
         const QString picture = data.existing(pictureName);
         if (picture.isEmpty()) {
-            keptOnLimit = standsInPlace(data, pictureName);
+            keptOnLimit = !provedMissing(data, pictureName);
             return false;
         }
         QString thumbName = name.trimmed().isEmpty() ? zk::SafeFileName(id) + QStringLiteral(".jpg") : name;
@@ -936,12 +959,12 @@ void DataFolderSync::SynchronizeDataFolder()
                 // on a verdict that holds.
                 if (!picture.isEmpty() && !s.verdictsHold())
                     return;
+                // A picture not found is imported again, or its product
+                // deleted, only when it is proved missing.
+                if (picture.isEmpty() && !s.provedMissing(s.data, snapshot.text(r, Picture)))
+                    return;
                 const QString source = s.sources.existing(snapshot.text(r, Path));
                 if (source.isEmpty()) {
-                    // (Something other than a file under the picture's name
-                    // is no missing picture: the product stays.)
-                    if (picture.isEmpty() && s.standsInPlace(s.data, snapshot.text(r, Picture)))
-                        return;
                     doom(r);
                     return;
                 }
@@ -1035,10 +1058,12 @@ void DataFolderSync::SynchronizeDataFolder()
                         DbConnection.execute(clear, {id});
                     return;
                 }
+                if (!s.provedMissing(s.special, specialName))
+                    return;
                 const QString source = s.sources.existing(snapshot.text(r, SpecialSource));
                 if (!source.isEmpty()) {
                     copyInto(s.special, source, specialName);
-                } else if (!s.standsInPlace(s.special, specialName)) {
+                } else {
                     DbConnection.execute(clear, {id});
                 }
             });
@@ -1054,7 +1079,7 @@ void DataFolderSync::SynchronizeDataFolder()
         for (int r = 0; r < snapshot.rows() && !s.unanswered; ++r) {
             s.step([&] {
                 const QString fileName = snapshot.text(r, CFileName);
-                if (s.closeout.exists(fileName))
+                if (s.closeout.exists(fileName) || !s.provedMissing(s.closeout, fileName))
                     return;
                 const QVariant key = snapshot.value(r, CloseId);
                 const QString remove = QStringLiteral("delete from tblCloseout where CloseId = ?");
@@ -1106,9 +1131,10 @@ void DataFolderSync::SynchronizeDataFolder()
                 }
                 const QString sourcePath = snapshot.text(r, OImgMapFName);
                 const QString source = s.sources.existing(sourcePath);
+                if (!s.provedMissing(s.maps, snapshot.text(r, ImgMapFName)))
+                    return;
                 if (source.isEmpty()) {
-                    if (!s.standsInPlace(s.maps, snapshot.text(r, ImgMapFName)))
-                        DbConnection.execute(clear, {key});
+                    DbConnection.execute(clear, {key});
                     return;
                 }
                 QString newName = zk::SafeFileName(key);
@@ -1139,7 +1165,7 @@ void DataFolderSync::SynchronizeDataFolder()
         for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
             s.step([&] {
                 const QString fileName = text(rows, "FileName");
-                if (index.exists(fileName))
+                if (index.exists(fileName) || !s.provedMissing(index, fileName))
                     return;
                 const QString source = s.sources.existing(text(rows, "DesPath"));
                 if (!source.isEmpty()) {
@@ -1165,7 +1191,7 @@ void DataFolderSync::SynchronizeDataFolder()
         rs.moveFirst();
         const auto document = [&](const char* flag, const char* path, const char* file, const QString& clear) {
             s.step([&] {
-                if (!rs.flag(QString::fromLatin1(flag)) || docs.exists(text(rs, file)))
+                if (!rs.flag(QString::fromLatin1(flag)) || docs.exists(text(rs, file)) || !s.provedMissing(docs, text(rs, file)))
                     return;
                 const QString source = s.sources.existing(text(rs, path));
                 if (!source.isEmpty()) {

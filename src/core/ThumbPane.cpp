@@ -52,14 +52,17 @@ QString ThumbnailFolder()
 class ThumbnailLookup {
 public:
     explicit ThumbnailLookup(const QString& folder) : m_folder(folder) {}
-    // The thumbnail's path ("" when there is none), `file` open on it when it could be read.
+    // The thumbnail's path ("" when there is none), `file` open on it when it
+    // could be read. A name under which something stands that cannot be read
+    // here (a read error, a file this user may not open, no regular file, a
+    // link that cannot be followed) has a thumbnail: its placeholder is shown.
     QString open(const QString& name, PictureIO::FileBytes& file)
     {
         file.close();
         if (name.trimmed().isEmpty() || !zk::IsSafeFileName(name))
             return QString();
         const QString direct = m_folder.filePath(name);
-        if (file.openHead(direct, 1))
+        if (file.openHead(direct, 1) || !file.missing() || !NoFileReason(direct).isEmpty())
             return direct;
         if (!m_listed) {
             m_listed = true;
@@ -850,10 +853,11 @@ void ThumbPane::ShowPage(int plPage)
                 // No thumbnail file: the product is left off the page. A
                 // picture that came was read from the file, one still on its
                 // way was found as the page was asked for; the file of one
-                // refused is looked at now.
+                // refused is looked at now. One that cannot be read here
+                // is shown with the placeholder.
                 TakeThumbnails();
                 if (!thumb.isEmpty() && !ArrivedWithPicture(thumb) && !m_waiting.contains(thumb)
-                    && !file.openHead(thumb, 1))
+                    && !file.openHead(thumb, 1) && file.missing() && NoFileReason(thumb).isEmpty())
                     thumb.clear();
                 file.close();
             }

@@ -225,9 +225,38 @@ Failure LastFailure()
     return t_failure;
 }
 
+namespace {
+
+// The file OpenPictureFile opened last on this thread, as it was then.
+thread_local struct {
+    QByteArray path;   // empty: none since ClearFailure
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+} t_opened;
+
+}  // namespace
+
+bool LastOpenedFileUnchanged()
+{
+    if (t_opened.path.isEmpty())
+        return true;
+    struct stat st;
+    return ::stat(t_opened.path.constData(), &st) == 0 && st.st_dev == t_opened.device && st.st_ino == t_opened.inode
+           && st.st_size == t_opened.size && st.st_ctim.tv_sec == t_opened.changed.tv_sec
+           && st.st_ctim.tv_nsec == t_opened.changed.tv_nsec;
+}
+
+bool LastOpenedFileEmpty()
+{
+    return !t_opened.path.isEmpty() && t_opened.size == 0;
+}
+
 void ClearFailure()
 {
     t_failure = Failure::None;
+    t_opened.path.clear();
     t_writeReason.clear();
 }
 
@@ -240,7 +269,8 @@ void NoteFailure(Failure failure)
 {
     if (t_failure == Failure::NoAnswer)
         return;
-    if (failure == Failure::NoAnswer || failure == Failure::ReadError) {
+    if (failure == Failure::NoAnswer || failure == Failure::ReadError
+        || ((failure == Failure::Changed || failure == Failure::Empty) && t_failure != Failure::ReadError)) {
         t_failure = failure;
         return;
     }
@@ -2310,6 +2340,8 @@ QString FailureReason(const QString& path)
     case Failure::NoAnswer: return QStringLiteral("no picture worker answered");
     case Failure::Unsupported: return QStringLiteral("the picture is stored in a way the program cannot read");
     case Failure::ReadError: return QStringLiteral("the file cannot be read: read error");
+    case Failure::Empty: return QStringLiteral("the file is empty");
+    case Failure::Changed: return QStringLiteral("the file changed while it was read");
     case Failure::Unreadable:
     case Failure::None: break;
     }
@@ -2545,11 +2577,21 @@ int OpenPictureFile(const QString& path, bool* missing)
         return -1;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        NoteFailure(Failure::ReadError);   // (the file is there: looking at it failed)
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         NoteFailure(Failure::NotRegular);
         return -1;
     }
+    t_opened.path = name;
+    t_opened.device = st.st_dev;
+    t_opened.inode = st.st_ino;
+    t_opened.size = st.st_size;
+    t_opened.changed = st.st_ctim;
     return fd;
 }
 
@@ -2591,8 +2633,9 @@ bool FileBytes::openHead(const QString& path, qint64 most)
     const bool whole = readWhole(fd, size, buffer);
     ::close(fd);
     if (!whole) {
-        // Shortened while it was read: not the picture it was a moment ago.
-        NoteFailure(Failure::Unreadable);
+        // Shortened while it was read (or a read failed): not the picture
+        // it was a moment ago, and no decoder saw it.
+        NoteFailure(Failure::Changed);
         return false;
     }
     m_bytes = QByteArray::fromRawData(buffer.constData(), size);
@@ -2610,7 +2653,7 @@ bool BytesAreReadable(const QByteArray& bytes, bool decode)
     const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
     const qint64 n = bytes.size();
     if (n == 0) {
-        NoteFailure(Failure::Unreadable);
+        NoteFailure(Failure::Empty);
         return false;
     }
     if (!PassesPreChecks(bytes))

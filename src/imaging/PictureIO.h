@@ -110,11 +110,15 @@ constexpr quint32 kMaxTiffPieces = 1u << 20;
 // (an I/O error on its open or on a read, a failing disk or a share gone
 // away, a read interrupted past its retries): the bytes never reached a
 // decoder, which says nothing of the picture.
+// Empty: the file holds no byte (being written, or cut to nothing): no
+// decoder had anything to read. Changed: the file changed while it was read
+// (another size, inode, device or change time after the reading than
+// before), so what was read is not the file that is there.
 // Only Unreadable, Damaged and Bounded tell that the picture itself was read
-// and refused; Missing, NotRegular, Denied and ReadError tell that it could
-// not be read here.
+// and refused; Missing, NotRegular, Denied, ReadError, Empty and Changed tell
+// that it could not be read here.
 enum class Failure { None, Missing, Unreadable, TooLarge, NotWritten, NotRegular, Denied, Damaged, Bounded, NoAnswer, Limit,
-                     Unsupported, ReadError };
+                     Unsupported, ReadError, Empty, Changed };
 Failure LastFailure();
 // Forgets the last failure (called where a routine starts).
 void ClearFailure();
@@ -125,9 +129,17 @@ QString LastWriteReason();
 // ...) is not overwritten by "unreadable". NoAnswer overwrites any other and
 // is overwritten by none: a routine that did not have its picture read did
 // not judge it. ReadError overwrites any but NoAnswer and is overwritten by
-// NoAnswer alone: what a decoder made of bytes that were not all read is no
-// verdict.
+// NoAnswer alone; Changed and Empty overwrite any but those two: what a
+// decoder made of bytes that were not all read, not the file's, or none, is
+// no verdict.
 void NoteFailure(Failure failure);
+// Whether the file the last picture routine of this thread opened by its
+// name (OpenPictureFile) is still the file it opened, as it was then: the
+// same device and inode under the name, the same size and change time. True
+// when this thread opened none since ClearFailure.
+bool LastOpenedFileUnchanged();
+// Whether that file held no byte when it was opened.
+bool LastOpenedFileEmpty();
 // The memory a decode of `size` into `format` takes with its working copy.
 qint64 DecodePeakBytes(const QSize& size, int qimageFormat);
 

@@ -23,9 +23,12 @@
 #include <QPixmap>
 #include <QThread>
 
+#include <cerrno>
 #include <cmath>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -326,8 +329,20 @@ PictureVerdict JudgePicture(const QString& path)
 bool PictureRefused()
 {
     const PictureIO::Failure failure = PictureIO::LastFailure();
-    return failure == PictureIO::Failure::Unreadable || failure == PictureIO::Failure::Damaged
-           || failure == PictureIO::Failure::Bounded;
+    if (failure != PictureIO::Failure::Unreadable && failure != PictureIO::Failure::Damaged
+        && failure != PictureIO::Failure::Bounded)
+        return false;
+    // A refusal is of the bytes the decoder read: it holds for the file only
+    // when there were bytes, and the file is the same after that reading as
+    // before it.
+    if (PictureIO::LastOpenedFileEmpty()) {
+        PictureIO::NoteFailure(PictureIO::Failure::Empty);
+        return false;
+    }
+    if (PictureIO::LastOpenedFileUnchanged())
+        return true;
+    PictureIO::NoteFailure(PictureIO::Failure::Changed);
+    return false;
 }
 
 QString PictureNotReadReason(const QString& path)
@@ -337,6 +352,8 @@ QString PictureNotReadReason(const QString& path)
     case PictureIO::Failure::ReadError: return QStringLiteral("read error");
     case PictureIO::Failure::NotRegular: return QStringLiteral("not a regular file");
     case PictureIO::Failure::Missing: return QStringLiteral("no longer there");
+    case PictureIO::Failure::Empty: return QStringLiteral("empty file");
+    case PictureIO::Failure::Changed: return QStringLiteral("changed while it was read");
     default: break;
     }
     // (What the name is now, through links.)
@@ -350,6 +367,30 @@ QString PictureNotReadReason(const QString& path)
             return QStringLiteral("permission denied");
     }
     return QStringLiteral("could not be read");
+}
+
+QString LookFailureReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("permission denied");
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP: return QStringLiteral("link that cannot be followed");
+    case EIO: return QStringLiteral("read error");
+    default: return QStringLiteral("could not be read");
+    }
+}
+
+QString NoFileReason(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT ? QString() : LookFailureReason(errno);
+    if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) != 0)
+        return LookFailureReason(errno);
+    return S_ISREG(st.st_mode) ? QStringLiteral("could not be read") : QStringLiteral("not a regular file");
 }
 
 bool PictureTooCostly()
@@ -502,7 +543,7 @@ bool PictureIsReadable(const QString& path)
                 PictureIO::NoteFailure(PictureIO::Failure::Unreadable);
             return false;
         }
-        case ReadableTest::Empty: PictureIO::NoteFailure(PictureIO::Failure::Unreadable); return false;
+        case ReadableTest::Empty: PictureIO::NoteFailure(PictureIO::Failure::Empty); return false;
         case ReadableTest::Header: break;
         }
         return PictureClient::FileIsReadable(source, false);

@@ -62,6 +62,15 @@ bool PictureRefused();
 // "read error", "not a regular file", "no longer there"; "could not be read"
 // when the program cannot name it.
 QString PictureNotReadReason(const QString& path);
+// What stands under `path`, which names no regular file that could be
+// opened: "" when nothing does (lstat finds no such name, the one proof that
+// the file is missing), else why it could not be read here, as
+// PictureNotReadReason says it ("not a regular file", "link that cannot be
+// followed", "permission denied", "read error", "could not be read").
+QString NoFileReason(const QString& path);
+// The cause told for a name that is there but whose look at what it names
+// (stat through its link) failed with the system's error `error`.
+QString LookFailureReason(int error);
 // True when the last picture routine of this thread failed on a limit, or on
 // a picture stored in a way the program does not decode (see
 // PictureVerdict::TooCostly).

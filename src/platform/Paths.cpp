@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 
 namespace zk {
@@ -148,32 +149,68 @@ QString SafeFileName(const QString& name)
     return out;
 }
 
-bool ForEachFileIn(const QString& folder, const std::function<void(const QString& name)>& file,
-                   const std::function<void(const QString& name)>& other)
+bool FolderListing::stillThere(const QString& folder) const
 {
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return false;
+    struct stat st;
+    return whole() && ::stat(QFile::encodeName(folder).constData(), &st) == 0 && quint64(st.st_dev) == device
+           && quint64(st.st_ino) == inode;
+}
+
+FolderListing ForEachFileIn(const QString& folder, const std::function<void(const QString& name)>& file,
+                            const std::function<void(const QString& name, int error)>& other)
+{
+    FolderListing listing;
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* dir = ::opendir(path.constData());
+    if (!dir) {
+        listing.error = errno ? errno : EIO;
+        return listing;
+    }
     const int fd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
+    for (;;) {
+        // (readdir's end and its failure look alike but for errno.)
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            listing.error = errno;
+            break;
+        }
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         bool plain = entry->d_type == DT_REG;
-        bool there = true;
+        int error = 0;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             // What the entry names, a link followed.
             struct stat st;
-            there = ::fstatat(fd, name, &st, 0) == 0;
-            plain = there && S_ISREG(st.st_mode);
+            if (::fstatat(fd, name, &st, 0) == 0)
+                plain = S_ISREG(st.st_mode);
+            else
+                error = errno ? errno : EIO;
         }
         if (plain)
             file(QFile::decodeName(name));
-        else if (there && other)
-            other(QFile::decodeName(name));
+        else if (other)
+            other(QFile::decodeName(name), error);
+    }
+    // Listed whole only when the folder listed is still the one under its name.
+    if (listing.error == 0) {
+        struct stat listed, named;
+        if (::fstat(fd, &listed) != 0)
+            listing.error = errno;
+        else if (listed.st_nlink == 0)   // (removed meanwhile)
+            listing.error = ENOENT;
+        else if (::stat(path.constData(), &named) != 0)
+            listing.error = errno;
+        else if (named.st_dev != listed.st_dev || named.st_ino != listed.st_ino)
+            listing.error = ENOENT;
+        if (listing.error == 0) {
+            listing.device = quint64(listed.st_dev);
+            listing.inode = quint64(listed.st_ino);
+        }
     }
     ::closedir(dir);
-    return true;
+    return listing;
 }
 
 }  // namespace zk

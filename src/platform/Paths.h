@@ -49,13 +49,29 @@ bool IsSafeFileName(const QString& name);
 // Replaces the characters that cannot stand in one file name by '_'.
 QString SafeFileName(const QString& name);
 
+// How a folder's listing ended: `error` is 0 when it ended whole (every
+// name handed on and the folder still there afterwards), else the system's
+// error that refused it or cut it short (an I/O error, EACCES, the folder
+// removed meanwhile).
+struct FolderListing {
+    int error = 0;
+    bool whole() const { return error == 0; }
+    // The folder listed (device and inode), when listed whole.
+    quint64 device = 0;
+    quint64 inode = 0;
+    // Whether `folder` still names the folder listed whole.
+    bool stillThere(const QString& folder) const;
+};
+
 // Hands `file` the name of each plain file in `folder` (links to plain files
 // included, hidden ones too), in listing order, read in one pass over the
-// folder with the entry types it gives; false when the folder cannot be read.
-// `other`, when given, is handed the name of every other entry that stands
-// there (a folder, a pipe, a device, a link to one of them; no link to
-// nothing).
-bool ForEachFileIn(const QString& folder, const std::function<void(const QString& name)>& file,
-                   const std::function<void(const QString& name)>& other = {});
+// folder with the entry types it gives. `other`, when given, is handed the
+// name of every other entry that stands there (a folder, a pipe, a device, a
+// link to one of them) with 0, and of every entry that is there but what it
+// names cannot be told (a link to nothing or into a folder that may not be
+// entered, a look at it that failed) with the system's error of that look.
+// Tells whether the listing ended whole.
+FolderListing ForEachFileIn(const QString& folder, const std::function<void(const QString& name)>& file,
+                            const std::function<void(const QString& name, int error)>& other = {});
 
 }  // namespace zk

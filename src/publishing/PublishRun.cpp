@@ -91,13 +91,12 @@ PublishRun::Measured MeasurePictureFile(const QString& path)
     PublishRun::Measured m;
     if (path.isEmpty())
         return m;
-    // (Something other than a file under the picture's name is no missing
-    // picture, nor a damaged one: it could not be read here.)
+    // (Something other than a file under the picture's name, a link that
+    // cannot be followed among them, is no missing picture, nor a damaged
+    // one: it could not be read here.)
     if (const QFileInfo info(path); !info.isFile()) {
-        if (info.exists()) {
-            m.notRead = true;
-            m.notReadReason = QStringLiteral("not a regular file");
-        }
+        m.notReadReason = NoFileReason(path);
+        m.notRead = !m.notReadReason.isEmpty();
         return m;
     }
     m.stamp = PictureFileStamp::of(path);
@@ -322,9 +321,11 @@ void PublishRun::measureAhead(const QStringList& paths)
             m.height = h.size.height();
             m.stamp = h.stamp;
             m_measured.insert(h.path, m);
-        }
-        else if (!h.file && !QFileInfo::exists(h.path))   // (anything else under the name is measured the long way)
+        } else if (!h.file && NoFileReason(h.path).isEmpty()) {
+            // (Only nothing under the name is missing: anything else, a link
+            // that cannot be followed among them, is measured the long way.)
             m_measured.insert(h.path, Measured{});
+        }
     }
 }
 

@@ -142,6 +142,8 @@ private slots:
     void pictureMeetingALimitIsKept();
     void filesNotReadHereAreKept_data();
     void filesNotReadHereAreKept();
+    void nothingGoesWithoutProof_data();
+    void nothingGoesWithoutProof();
 };
 
 void TestConsistency::fixtureDataFolder()
@@ -250,7 +252,10 @@ void TestConsistency::fixtureDataFolder()
     DataFolderSync sync;
     sync.SynchronizeDataFolder();
     QCOMPARE(env.prompts().count(), 1);
-    QCOMPARE(env.prompts().lastMessage(), QString::fromLatin1(deleted));
+    QCOMPARE(env.prompts().lastMessage(),
+             QString::fromLatin1(deleted)
+                 + QStringLiteral("\n\nThese files could not be read here, and the check kept them and their products as "
+                                  "they are: dir.jpg (not a regular file)."));
 
     // Products.
     QVERIFY(exists(QStringLiteral("ok")));
@@ -263,9 +268,11 @@ void TestConsistency::fixtureDataFolder()
     QVERIFY(!exists(QStringLiteral("gone")));
     QVERIFY(exists(QStringLiteral("garbled")));   // unreadable counts as missing: re-imported
     QVERIFY(QImageReader(data + QStringLiteral("/garbled.jpg")).canRead());
+    // Something else under the picture's name is kept and named, its
+    // source in place or not: nothing is imported in its stead.
     QVERIFY(exists(QStringLiteral("folder")));
-    QCOMPARE(column("tblPictures", "PictFileName", "IDPict", "folder").toString(), QStringLiteral("folder.jpg"));
-    QVERIFY(QFileInfo(data + QStringLiteral("/dir.jpg")).isDir());   // never replaced or deleted
+    QCOMPARE(column("tblPictures", "PictFileName", "IDPict", "folder").toString(), QStringLiteral("dir.jpg"));
+    QVERIFY(QFileInfo(data + QStringLiteral("/dir.jpg")).isDir());
     // Thumbnails.
     QVERIFY(exists(QStringLiteral("rethumb")));
     QCOMPARE(QImageReader(th + QStringLiteral("/rethumbt.jpg")).size(), QSize(105, 70));
@@ -476,8 +483,8 @@ void TestConsistency::cutPicturesCountAsUnreadable()
 // A recorded name finds its file in the data folder in any letter case, the
 // exact spelling first; a link counts as the plain file it leads to, a link to
 // nothing as no file. A picture not found, without its source, takes its
-// product with it; a folder under its name is no picture and no missing one:
-// its product stays.
+// product with it; a folder or a link to nothing under its name is no
+// picture and no missing one: its product stays.
 void TestConsistency::namesFindFilesInAnyLetterCase_data()
 {
     QTest::addColumn<QStringList>("files");   // name=kind: good, bad, link (to a good picture), dangling, folder
@@ -488,7 +495,7 @@ void TestConsistency::namesFindFilesInAnyLetterCase_data()
     QTest::newRow("exact spelling first, whole") << QStringList{"P1.jpg=good", "p1.jpg=bad"} << "P1.jpg" << true;
     QTest::newRow("exact spelling first, damaged") << QStringList{"P1.jpg=good", "p1.jpg=bad"} << "p1.jpg" << false;
     QTest::newRow("link to a picture") << QStringList{"p1.jpg=link"} << "P1.jpg" << true;
-    QTest::newRow("link to nothing") << QStringList{"p1.jpg=dangling"} << "p1.jpg" << false;
+    QTest::newRow("link to nothing") << QStringList{"p1.jpg=dangling"} << "p1.jpg" << true;
     QTest::newRow("folder") << QStringList{"p1.jpg=folder"} << "P1.JPG" << true;
 }
 
@@ -938,6 +945,205 @@ void TestConsistency::filesNotReadHereAreKept()
              QStringLiteral("These files could not be read here, and the check kept them and their products as they "
                             "are: %2 (%1), %3 (%1).")
                  .arg(reason, QFileInfo(spelled(unread[0])).fileName(), QFileInfo(spelled(unread[1])).fileName()));
+}
+
+// A file goes, or its row, or another file is put in its place, only on
+// proof: missing is a name absent from a folder listed whole that lstat finds
+// absent; damaged is bytes a decoder read and refused, the file the same
+// before and after. Every other way a step of the check can fail to read a
+// picture, a thumbnail, a special thumbnail, a map picture or a close-out
+// graphic leaves every row and file as it was and is named in one sentence
+// with its cause, whether the file's source is there or not. The controls,
+// a file absent from a whole listing and a damaged one that stays the same,
+// still take their product with them.
+void TestConsistency::nothingGoesWithoutProof_data()
+{
+    QTest::addColumn<QString>("step");     // picture, thumbnail, special, map, closeout
+    QTest::addColumn<QString>("way");      // how proof is missing (the shim's mode, or how the file is put there)
+    QTest::addColumn<bool>("source");      // the file's source is in place
+    QTest::addColumn<QString>("reason");   // "" for a control: the product goes
+    const QString listed = QStringLiteral("its folder could not be listed");
+    const QString folderDenied = QStringLiteral("permission denied on its folder");
+    const QString readError = QStringLiteral("read error");
+    const QString denied = QStringLiteral("permission denied");
+    const QString dangling = QStringLiteral("link that cannot be followed");
+    const QString other = QStringLiteral("not a regular file");
+    const QString changed = QStringLiteral("changed while it was read");
+    const QString empty = QStringLiteral("empty file");
+    QTest::newRow("picture, listing cut short") << "picture" << "list-cut" << false << listed;
+    QTest::newRow("picture, listing refused") << "picture" << "list-refused" << false << listed;
+    QTest::newRow("picture, listing cut short, source there") << "picture" << "list-cut" << true << listed;
+    QTest::newRow("picture, folder denied") << "picture" << "folder-denied" << false << folderDenied;
+    QTest::newRow("picture, fstat error") << "picture" << "fstat" << false << readError;
+    QTest::newRow("picture, link with a look that fails") << "picture" << "stat" << false << readError;
+    QTest::newRow("picture, link to nothing") << "picture" << "dangling" << false << dangling;
+    QTest::newRow("picture, link to nothing, source there") << "picture" << "dangling" << true << dangling;
+    QTest::newRow("picture, link into a locked folder") << "picture" << "locked-link" << false << denied;
+    QTest::newRow("picture, pipe, source there") << "picture" << "fifo" << true << other;
+    QTest::newRow("picture, folder, source there") << "picture" << "folder" << true << other;
+    QTest::newRow("picture, rewritten while read") << "picture" << "rewrite" << false << changed;
+    QTest::newRow("picture, empty") << "picture" << "empty" << false << empty;
+    QTest::newRow("thumbnail, listing cut short") << "thumbnail" << "list-cut" << false << listed;
+    QTest::newRow("thumbnail, link to nothing") << "thumbnail" << "dangling" << false << dangling;
+    QTest::newRow("thumbnail, rewritten while read") << "thumbnail" << "rewrite" << false << changed;
+    QTest::newRow("thumbnail, empty") << "thumbnail" << "empty" << false << empty;
+    QTest::newRow("special, listing cut short") << "special" << "list-cut" << false << listed;
+    QTest::newRow("special, folder denied") << "special" << "folder-denied" << false << folderDenied;
+    QTest::newRow("special, read error on open") << "special" << "open" << false << readError;
+    QTest::newRow("special, file denied") << "special" << "denied" << false << denied;
+    QTest::newRow("special, pipe, source there") << "special" << "fifo" << true << other;
+    QTest::newRow("special, rewritten while read") << "special" << "rewrite" << false << changed;
+    QTest::newRow("map, listing refused") << "map" << "list-refused" << false << listed;
+    QTest::newRow("map, read error") << "map" << "read" << false << readError;
+    QTest::newRow("map, pipe, source there") << "map" << "fifo" << true << other;
+    QTest::newRow("map, folder") << "map" << "folder" << false << other;
+    QTest::newRow("map, empty") << "map" << "empty" << false << empty;
+    QTest::newRow("close-out, listing cut short") << "closeout" << "list-cut" << false << listed;
+    QTest::newRow("close-out, listing cut short, source there") << "closeout" << "list-cut" << true << listed;
+    QTest::newRow("close-out, folder denied") << "closeout" << "folder-denied" << false << folderDenied;
+    QTest::newRow("close-out, link to nothing") << "closeout" << "dangling" << false << dangling;
+    QTest::newRow("close-out, pipe, source there") << "closeout" << "fifo" << true << other;
+    QTest::newRow("close-out, folder") << "closeout" << "folder" << false << other;
+    // Controls.
+    QTest::newRow("control: picture absent from a whole listing") << "picture" << "absent" << false << QString();
+    QTest::newRow("control: picture damaged, unchanged") << "picture" << "damaged" << false << QString();
+}
+
+void TestConsistency::nothingGoesWithoutProof()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, way);
+    QFETCH(bool, source);
+    QFETCH(QString, reason);
+    const QStringList shimModes{"list-cut", "list-refused", "fstat", "stat", "open", "read", "rewrite"};
+    const bool shim = shimModes.contains(way);
+    const bool asOther = way == QLatin1String("folder-denied") || way == QLatin1String("locked-link") || way == QLatin1String("denied");
+    if (shim && !dlsym(RTLD_DEFAULT, "zk_io_errors_loaded"))
+        QSKIP("the I/O-error shim is not loaded: run this test through ctest, which preloads it");
+    if (asOther && geteuid() != 0)
+        QSKIP("the test takes another account's identity, which needs root");
+    CoreTestEnv env;
+    env.openDatabase();
+    const QString data = env.dataFolder();
+    const QString sources = env.path(QStringLiteral("sources"));
+    const QString nowhere = env.path(QStringLiteral("gone/missing.jpg"));
+    // One product with every kind of file; the one of the step is the one
+    // that proof is missing for.
+    const QString picture = writePicture(data + QStringLiteral("/p1.jpg"), 300, 200);
+    const QString thumb = writePicture(data + QStringLiteral("/Th_Images/p1t.jpg"), 105, 70);
+    const QString special = writePicture(data + QStringLiteral("/Th_Images/Th_Additional/p1s.jpg"), 50, 40);
+    const QString map = writePicture(data + QStringLiteral("/MappingImgs/p1m.jpg"), 20, 20);
+    const QString closeout = writePicture(data + QStringLiteral("/Closeout/p1c.jpg"), 30, 30);
+    const QString copy = writePicture(sources + QStringLiteral("/copy.jpg"), 300, 200);
+    const QString target = step == QLatin1String("picture")     ? picture
+                           : step == QLatin1String("thumbnail") ? thumb
+                           : step == QLatin1String("special")   ? special
+                           : step == QLatin1String("map")       ? map
+                                                                : closeout;
+    const auto sourceFor = [&](const char* of) { return QLatin1String(of) == step && source ? copy : nowhere; };
+    addProduct({QStringLiteral("p1"), sourceFor("picture"), QStringLiteral("p1.jpg"), QStringLiteral("p1t.jpg"),
+                QStringLiteral("p1s.jpg"), sourceFor("special"), QStringLiteral("C1"), QStringLiteral("N1")});
+    DbConnection.execute(QStringLiteral("update tblPictures set ImgMapFName = 'p1m.jpg', OImgMapFName = ? where IDPict = 'p1'"),
+                         {sourceFor("map")});
+    DbConnection.execute(QStringLiteral("insert into tblCloseout (CloseID, PictId, PathC, CFileName) values (1, 'p1', ?, 'p1c.jpg')"),
+                         {sourceFor("closeout")});
+    const QString folder = QFileInfo(target).absolutePath();
+    const QByteArray name = QFile::encodeName(target);
+    const QString locked = env.path(QStringLiteral("locked"));
+    std::function<void()> putBack = [] {};
+    if (shim) {
+        QVERIFY(::chmod(name.constData(), 01644) == 0);   // (the shim's mark)
+        if (way == QLatin1String("stat")) {
+            // A link to the marked file, which a look through fails at.
+            const QString elsewhere = env.path(QStringLiteral("elsewhere/") + QFileInfo(target).fileName());
+            QDir().mkpath(QFileInfo(elsewhere).absolutePath());
+            QVERIFY(QFile::rename(target, elsewhere) && QFile::link(elsewhere, target));
+        }
+    } else if (way == QLatin1String("dangling")) {
+        QVERIFY(QFile::remove(target) && QFile::link(env.path(QStringLiteral("unmounted/p1.jpg")), target));
+    } else if (way == QLatin1String("locked-link")) {
+        QDir().mkpath(locked);
+        QVERIFY(QFile::rename(target, locked + QStringLiteral("/p1.jpg")) && QFile::link(locked + QStringLiteral("/p1.jpg"), target));
+    } else if (way == QLatin1String("fifo")) {
+        QVERIFY(QFile::remove(target));
+        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+    } else if (way == QLatin1String("folder")) {
+        QVERIFY(QFile::remove(target) && QDir().mkdir(target));
+    } else if (way == QLatin1String("empty")) {
+        writeBytes(target, QByteArray());
+        QVERIFY(QFileInfo(target).size() == 0);
+    } else if (way == QLatin1String("absent")) {
+        QVERIFY(QFile::remove(target));
+    } else if (way == QLatin1String("damaged")) {
+        writeBytes(target, "this is no picture at all");
+    }
+    const QMap<QString, QByteArray> files = filesUnder(env.drive());
+    const QStringList rows = productRows();
+    const QString closeouts = DbConnection.scalar(QStringLiteral("select group_concat(CloseID || ':' || CFileName) from tblCloseout")).toString();
+
+    if (shim) {
+        // (Workers see the environment they were started with.)
+        qputenv("ZK_TEST_IO_ERRORS", way.toLatin1());
+        qputenv("ZK_TEST_IO_FOLDER", QFile::encodeName(folder));
+        qputenv("ZK_TEST_IO_AFTER", "0");
+        PictureWorkers::EndIdleWorkers();
+        PictureAnswers::Clear();
+        putBack = [] {
+            qunsetenv("ZK_TEST_IO_ERRORS");
+            qunsetenv("ZK_TEST_IO_FOLDER");
+            qunsetenv("ZK_TEST_IO_AFTER");
+            PictureWorkers::EndIdleWorkers();
+        };
+    } else if (asOther) {
+        // Run as "nobody": everything of the test's folders is open to that
+        // account but the step's folder, the locked folder or the file.
+        const passwd* account = ::getpwnam("nobody");
+        const uid_t uid = account ? account->pw_uid : 65534;
+        const gid_t gid = account ? account->pw_gid : 65534;
+        QVERIFY(::chmod(QFile::encodeName(env.drive()).constData(), 0777) == 0);
+        QDirIterator it(env.drive(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!it.fileInfo().isSymLink())
+                QVERIFY(::chmod(QFile::encodeName(path).constData(), it.fileInfo().isDir() ? 0777 : 0666) == 0);
+        }
+        const QString closed = way == QLatin1String("folder-denied") ? folder
+                               : way == QLatin1String("locked-link") ? locked
+                                                                     : target;
+        // (The data folder may be passed through, not listed: the folders
+        // in it stay open.)
+        const mode_t closedMode = closed == data ? 0711 : 0700;
+        QVERIFY(::chmod(QFile::encodeName(closed).constData(), closedMode) == 0);
+        QVERIFY(WorkersReadSoundPicture());   // (the workers start now, as the program's user)
+        if (::setegid(gid) != 0 || ::seteuid(uid) != 0)
+            QSKIP("cannot take the identity of another account here");
+        putBack = [] { QVERIFY(::seteuid(0) == 0 && ::setegid(0) == 0); };
+    }
+    if (reason.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The start-up check deleted 1 product")));
+    {
+        const auto restore = qScopeGuard([&] { putBack(); });
+        DataFolderSync sync;
+        sync.SynchronizeDataFolder();
+    }
+
+    QCOMPARE(env.prompts().count(), 1);
+    if (reason.isEmpty()) {
+        QVERIFY(!exists(QStringLiteral("p1")));
+        QVERIFY2(env.prompts().lastMessage().startsWith(QLatin1String("The start-up check deleted 1 product")),
+                 qPrintable(env.prompts().lastMessage()));
+        return;
+    }
+    QCOMPARE(productRows(), rows);
+    QCOMPARE(DbConnection.scalar(QStringLiteral("select group_concat(CloseID || ':' || CFileName) from tblCloseout")).toString(),
+             closeouts);
+    QCOMPARE(filesUnder(env.drive()).keys(), files.keys());
+    QVERIFY(filesUnder(env.drive()) == files);
+    QCOMPARE(env.prompts().lastMessage(),
+             QStringLiteral("These files could not be read here, and the check kept them and their products as they "
+                            "are: %1 (%2).")
+                 .arg(QFileInfo(target).fileName(), reason));
 }
 
 QTEST_MAIN(TestConsistency)

@@ -16,7 +16,11 @@
 #include <QLockFile>
 #include <QSysInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
 
 using zk::MsgResult;
 
@@ -67,6 +71,8 @@ private slots:
     void dataFolderQuestions();
     void workFolderRebuilt();
     void workFolderLinksNotFollowed();
+    void workFolderInUseIsEmptied_data();
+    void workFolderInUseIsEmptied();
     void secondInstanceEndsSilently();
     void dataFolderInUseEndsSilently();
     void registryValues();
@@ -230,6 +236,49 @@ void TestStart::workFolderLinksNotFollowed()
     QVERIFY(QFile::exists(keep));
     QVERIFY(QFile::exists(inner));
     QVERIFY(!QFileInfo(env.path(QStringLiteral("zomelekaltotemp"))).isSymLink());
+    QVERIFY(QFileInfo(WorkFolderPath).isDir());
+}
+
+// A work folder in use as a mount point (removing it says EBUSY, here
+// through the suite's shim) cannot go: it is emptied, stays, and the program
+// starts without a word.
+void TestStart::workFolderInUseIsEmptied_data()
+{
+    QTest::addColumn<QString>("mounted");   // below the drive root
+    QTest::newRow("the temporary folder") << "zomelekaltotemp";
+    QTest::newRow("the work folder in it") << "zomelekaltotemp/thimg";
+}
+
+void TestStart::workFolderInUseIsEmptied()
+{
+    QFETCH(QString, mounted);
+    if (!dlsym(RTLD_DEFAULT, "zk_io_errors_loaded"))
+        QSKIP("the I/O-error shim is not loaded: run this test through ctest, which preloads it");
+    CoreTestEnv env;
+    QFile ini(env.programFolder() + QStringLiteral("/dataCatalog.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("\"" + env.dataFolder().toUtf8() + "\"\r\n");
+    ini.close();
+    env.writeFile(QStringLiteral("zomelekaltotemp/thimg/deep/file.txt"), "x");
+    env.writeFile(QStringLiteral("zomelekaltotemp/RptFld/RptFile1.htm"), "x");
+    env.writeFile(QStringLiteral("zomelekaltotemp/other.txt"), "x");
+    struct stat before;
+    QVERIFY(::stat(QFile::encodeName(env.path(mounted)).constData(), &before) == 0);
+    qputenv("ZK_TEST_IO_ERRORS", "busy");
+    qputenv("ZK_TEST_IO_FOLDER", QFile::encodeName(env.path(mounted)));
+    const auto putBack = qScopeGuard([] {
+        qunsetenv("ZK_TEST_IO_ERRORS");
+        qunsetenv("ZK_TEST_IO_FOLDER");
+    });
+
+    QCOMPARE(Main(guestLogin()), StartOutcome::ShowSplash);
+    QCOMPARE(env.prompts().count(), 0);
+    QCOMPARE(entriesBelow(env.path(QStringLiteral("zomelekaltotemp"))),
+             (QStringList{"MapEdit", "RptFld", "RptFld/RptImages", "thimg"}));
+    // (The same folder, not one made again.)
+    struct stat after;
+    QVERIFY(::stat(QFile::encodeName(env.path(mounted)).constData(), &after) == 0 && S_ISDIR(after.st_mode)
+            && after.st_ino == before.st_ino && after.st_dev == before.st_dev);
     QVERIFY(QFileInfo(WorkFolderPath).isDir());
 }
 

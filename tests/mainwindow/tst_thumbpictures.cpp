@@ -23,9 +23,12 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <dlfcn.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -155,13 +158,16 @@ void TestThumbPictures::stalledWorkerLeavesTheWindowAnswering()
 }
 
 // A thumbnail that is no picture, an empty one and one a worker refuses as
-// too large: the products stay on the page with the placeholder, in order.
+// too large, and those that cannot be read here (a read error on its open, a
+// pipe or a link to nothing in its place): the products stay on the page
+// with the placeholder, in order.
 void TestThumbPictures::unreadableThumbnailKeepsItsProduct()
 {
     HangGuard guard;
+    const bool shim = dlsym(RTLD_DEFAULT, "zk_io_errors_loaded") != nullptr;
     BrowserFixture fx;
     fx.addCategory(QStringLiteral("catR"), QStringLiteral("Rings"), QStringLiteral("Root"));
-    const QStringList ids = fx.addProducts(QStringLiteral("catR"), 5);
+    const QStringList ids = fx.addProducts(QStringLiteral("catR"), 8);
     auto write = [&](const QString& id, const QByteArray& bytes) {
         QFile f(fx.thumbnailPath(id));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -174,14 +180,23 @@ void TestThumbPictures::unreadableThumbnailKeepsItsProduct()
     huge += QByteArray::fromHex("00010000000100000806000000");
     huge += QByteArray(4, '\0');
     write(QStringLiteral("dc4"), huge);
+    const QByteArray pipe = QFile::encodeName(fx.thumbnailPath(QStringLiteral("dc6")));
+    QVERIFY(QFile::remove(fx.thumbnailPath(QStringLiteral("dc6"))) && ::mkfifo(pipe.constData(), 0644) == 0);
+    QVERIFY(QFile::remove(fx.thumbnailPath(QStringLiteral("dc7")))
+            && QFile::link(fx.thumbnailPath(QStringLiteral("unmounted/dc7")), fx.thumbnailPath(QStringLiteral("dc7"))));
+    // (Opening it fails with EIO through the suite's shim, when loaded.)
+    QVERIFY(::chmod(QFile::encodeName(fx.thumbnailPath(QStringLiteral("dc8"))).constData(), shim ? 01644 : 0644) == 0);
+    qputenv("ZK_TEST_IO_ERRORS", "open");
+    const auto putBack = qScopeGuard([] { qunsetenv("ZK_TEST_IO_ERRORS"); });
     frmMain& b = openBrowser();
     b.Fill_Thumbs(QStringLiteral("catR"));
     QCOMPARE(b.ItemTags(), ids);
-    QTRY_COMPARE_WITH_TIMEOUT(picturesShown(b), 2, 60'000);
+    QTRY_COMPARE_WITH_TIMEOUT(picturesShown(b), shim ? 2 : 3, 60'000);
     for (int i = 0; i < b.LstView->count(); ++i) {
         const QListWidgetItem* item = b.LstView->item(i);
-        const bool readable = item->data(ThumbPane::TagRole).toString() == QLatin1String("dc1")
-                              || item->data(ThumbPane::TagRole).toString() == QLatin1String("dc5");
+        const QString tag = item->data(ThumbPane::TagRole).toString();
+        const bool readable =
+            tag == QLatin1String("dc1") || tag == QLatin1String("dc5") || (!shim && tag == QLatin1String("dc8"));
         QCOMPARE(showsPicture(item), readable);
         QVERIFY(!item->icon().isNull());
     }

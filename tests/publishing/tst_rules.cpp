@@ -286,7 +286,8 @@ void TestRules::noWorkerAnswerMarksNothing()
 }
 
 // A picture that could not be read here (a read of it fails in the worker, a
-// folder or a pipe stands under its name) is no unusable picture: its product
+// folder, a pipe or a link to nothing stands under its name, it is empty) is
+// no unusable picture: its product
 // is left out of the run but not marked, and the log names the file and the
 // cause; the sound product beside it is valid.
 void TestRules::pictureNotReadHereMarksNothing_data()
@@ -296,6 +297,8 @@ void TestRules::pictureNotReadHereMarksNothing_data()
     QTest::newRow("read error in the worker") << "worker-read" << "read error";
     QTest::newRow("a folder in its place") << "folder" << "not a regular file";
     QTest::newRow("a pipe in its place") << "fifo" << "not a regular file";
+    QTest::newRow("a link to nothing") << "dangling" << "link that cannot be followed";
+    QTest::newRow("empty") << "empty" << "empty file";
 }
 
 void TestRules::pictureNotReadHereMarksNothing()
@@ -316,9 +319,15 @@ void TestRules::pictureNotReadHereMarksNothing()
         qputenv("ZK_TEST_IO_ERRORS", way.toLatin1());
         PictureWorkers::EndIdleWorkers();
         PictureAnswers::Clear();
+    } else if (way == QLatin1String("empty")) {
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     } else {
         QVERIFY(QFile::remove(picture));
-        QVERIFY(way == QLatin1String("folder") ? QDir().mkdir(picture) : ::mkfifo(name.constData(), 0644) == 0);
+        if (way == QLatin1String("dangling"))
+            QVERIFY(QFile::link(QDir(DataFolderPath).filePath(QStringLiteral("unmounted/dc2.jpg")), picture));
+        else
+            QVERIFY(way == QLatin1String("folder") ? QDir().mkdir(picture) : ::mkfifo(name.constData(), 0644) == 0);
     }
     const auto putBack = qScopeGuard([&] {
         if (shim) {
