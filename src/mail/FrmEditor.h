@@ -67,6 +67,13 @@ std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const
                                                       QList<PictureLeftBehind>* left = nullptr,
                                                       QStringList* outside = nullptr);
 
+// The recipients (";" or "," separated) of a newsletter; nothing when one is
+// not a valid address, `problem` then names it.
+std::optional<QStringList> NewsletterRecipients(const QString& recipients, QString* problem);
+// The newsletter message of a page made ready to travel (InlineLocalPictures),
+// to `bcc`, with the attachments as BuildNewsletterMessage takes them.
+zk::MailMessage NewsletterMessage(InlinedPage page, const QStringList& bcc, const zk::XArray& attachments);
+
 // What Send asks before a mail goes with pictures from outside the page's
 // folder or without some of its pictures: each such picture (at most a dozen
 // of each named), and for one that stays behind, why.
@@ -139,6 +146,9 @@ public:
     // Runs a command by its tool bar key ("new", "open", "save", "print",
     // "table", or an editing command such as "bold", "h2", "remove format").
     void RunCommand(const QString& key);
+    // Sends the page: its copy for the mail is made off the window thread,
+    // the window answering meanwhile; past a second a progress window with
+    // Stop shows ("SendProgress").
     void CmdSend_Click();
     // The window became active again after another window of the program: the
     // changed and saved marks are cleared. The file dialogs, boxes and other
@@ -200,6 +210,9 @@ private:
     void insertPicture();
     void printDocument();
     void askToSaveChanges(const QString& question);
+    // The page made ready to travel (InlineLocalPictures) off the window
+    // thread, the window turning meanwhile; nothing when the user stopped it.
+    std::optional<zk::mail::InlinedPage> inlinePageOffWindow(const QString& html);
     // `window` became the program's active window.
     void noteActiveWindow(QWindow* window);
     zk::mail::PagePlace place() const { return {m_pageFolder, m_pageName}; }
@@ -212,7 +225,7 @@ private:
     mutable QByteArray m_opened;     // the page as given or opened, written back while not edited
     mutable bool m_openedPending = false;  // given as text: its bytes are still being made (see openedBytes)
     mutable QString m_openedText;    // the same as text (see openedText)
-    mutable bool m_openedLatin1 = false;   // its bytes were read as Latin-1
+    mutable bool m_openedForeign = false;  // its bytes are not UTF-8
     mutable bool m_openedDecoded = false;  // m_openedText holds them
     QString m_shownText;             // the page given to the engine last (copies in)
     QString m_keptShown;             // the document as last read from the engine (copies in)

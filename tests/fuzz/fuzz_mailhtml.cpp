@@ -34,11 +34,13 @@ QString Scheme(const char* value)
     return address.toLower();
 }
 
+// Also another computer's shared folder ("\\host\share", a slash for one backslash).
 bool RunsOrIsLocal(const QString& address)
 {
     return address.startsWith(QLatin1String("javascript:")) || address.startsWith(QLatin1String("vbscript:"))
            || address.startsWith(QLatin1String("data:text")) || address.startsWith(QLatin1String("file:"))
-           || address.startsWith(QLatin1String("livescript:"));
+           || address.startsWith(QLatin1String("livescript:")) || address.startsWith(QLatin1String("\\\\"))
+           || address.startsWith(QLatin1String("\\/")) || address.startsWith(QLatin1String("/\\"));
 }
 
 // A style's text: no url() but web, cid: and picture data: addresses, and
@@ -54,6 +56,8 @@ void CheckStyle(const QString& css, const QString& html)
             const qsizetype close = text.indexOf(QLatin1Char(')'), i);
             QString address = text.mid(i + 4, close < 0 ? -1 : close - i - 4);
             address.remove(QLatin1Char('"'));
+            // (A written address's backslashes are escaped: "\\5c ".)
+            address.replace(QLatin1String("\\5c "), QLatin1String("\\"));
             if (RunsOrIsLocal(Scheme(address.toUtf8().constData())))
                 fail("a style names a script or a local file", html);
             i = close < 0 ? text.size() : close;
