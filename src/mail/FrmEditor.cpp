@@ -581,7 +581,13 @@ FrmEditor::FrmEditor(QWidget* parent)
     loadPage(QByteArray());
 }
 
-FrmEditor::~FrmEditor() = default;
+FrmEditor::~FrmEditor()
+{
+    // The view goes first, while the window is whole: the answers its page
+    // still owes come as it goes, and are dropped.
+    m_closing = true;
+    delete std::exchange(m_view, nullptr);
+}
 
 void FrmEditor::buildMenus(QMenuBar* bar, WrappingToolBar* tools)
 {
@@ -768,7 +774,7 @@ void FrmEditor::pageShown()
     const quint64 serial = m_pageSerial;
     QPointer<FrmEditor> self(this);
     runScript(kMakeEditable, [self, serial](const QVariant& made) {
-        if (!self || self->m_pageSerial != serial || !self->m_view->isShown())
+        if (!self || self->m_closing || self->m_pageSerial != serial || !self->m_view->isShown())
             return;
         self->m_editable = made.toBool();
         // Key presses in the page mark the document changed.
@@ -866,7 +872,7 @@ void FrmEditor::readShown(std::function<void(const QString& html, bool ok)> done
     QPointer<FrmEditor> self(this);
     auto answered = std::make_shared<bool>(false);
     auto finish = [self, serial, done, answered](const QVariant* html) {
-        if (!self || *answered)
+        if (!self || self->m_closing || *answered)
             return;
         *answered = true;
         const bool current = self->m_pageSerial == serial;
@@ -943,7 +949,7 @@ void FrmEditor::ReadDocumentHTML(std::function<void(const QString& html, bool ok
     }
     QPointer<FrmEditor> self(this);
     readShown([self, done](const QString&, bool ok) {
-        if (self)
+        if (self && !self->m_closing)
             done(self->keptSaved(), ok);
     });
 }
@@ -1026,7 +1032,7 @@ void FrmEditor::changeEvent(QEvent* event)
 bool FrmEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress
-        && (watched == m_source || (m_view->engineView() && watched == m_view->engineView()->focusProxy())))
+        && (watched == m_source || (m_view && m_view->engineView() && watched == m_view->engineView()->focusProxy())))
         MarkKeyPress();
     return QDialog::eventFilter(watched, event);
 }

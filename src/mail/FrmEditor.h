@@ -55,8 +55,9 @@ QString BuildTableWizardHtml(const QString& align, const QString& border, const 
 // relative to `place`), the recipients (";" or "," separated) in Bcc, and
 // every attachment row (1..n) whose column 2 names an existing plain file,
 // under its trimmed column 1 name. Nothing when a recipient is not a valid
-// address, or when the page nests too deep to be sent; `problem` then names
-// it. The HTML is parsed and written anew (CleanMailHtml): local addresses
+// address, or when the page's copy for the mail meets a bound of its
+// cleaning (it nests too deep, takes too long or too much memory); `problem`
+// then names it. The HTML is parsed and written anew (CleanMailHtml): local addresses
 // that do not travel, scripts and event handlers are taken out of it; `left` gets the pictures among
 // them, `outside` the files outside the page's folder whose pictures travel.
 std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const QString& recipients,
@@ -249,4 +250,5 @@ private:
     bool m_reading = false;          // a command waits for the engine's document
     int m_commandsRunning = 0;       // > 0 while a command's own dialogs and boxes are up
     bool m_userElsewhere = true;     // another window of the program was active since this one
+    bool m_closing = false;          // the window is being destroyed: answers coming meanwhile are dropped
 };

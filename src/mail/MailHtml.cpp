@@ -732,7 +732,7 @@ public:
             return QStringLiteral("The page cannot be sent: its elements are nested more than %1 deep.").arg(kMaxMailNesting);
         case Ending::TooLong:
             return QStringLiteral("The page cannot be sent: making its copy for the mail takes longer than %1 seconds.")
-                .arg((m_boundMs + 999) / 1000);
+                .arg(m_boundMs / 1000);
         case Ending::TooLarge:
             return QStringLiteral("The page cannot be sent: making its copy for the mail needs more than %1 MB of memory.")
                 .arg(CleaningMemoryBound(m_bytes) / (1024 * 1024));

@@ -356,10 +356,23 @@ void TestNewsletterLocal::nestingIsMeasuredOnTheParsedTree()
 
 void TestNewsletterLocal::hostilePagesAreRefusedWithoutHoldingTheWindow_data()
 {
+    // Refused for their depth, for the time their cleaning takes on a core
+    // (the parser's work grows with the square of the depth: which bound a
+    // page meets first depends on the core's speed), or for the memory the
+    // parser would need.
     QTest::addColumn<QByteArray>("page");
-    QTest::newRow("75,000 tables in cells, end tags closing nothing") << QByteArray("<table><tr><td></b>").repeated(75000);
-    QTest::newRow("50,000 divisions, end tags closing nothing") << QByteArray("<div></b>").repeated(50000);
-    QTest::newRow("40,000 ruby texts left open") << QByteArray("<rt>").repeated(40000);
+    QTest::addColumn<QStringList>("endings");
+    QTest::newRow("75,000 tables in cells, end tags closing nothing")
+        << QByteArray("<table><tr><td></b>").repeated(75000) << QStringList{"deep"};
+    QTest::newRow("50,000 divisions, end tags closing nothing")
+        << QByteArray("<div></b>").repeated(50000) << QStringList{"deep", "slow"};
+    QTest::newRow("40,000 ruby texts left open") << QByteArray("<rt>").repeated(40000) << QStringList{"deep", "slow"};
+    // 1,000 bold elements taken up again in each of 10,000 paragraphs: ten million elements from 50 kB.
+    QByteArray reopened = "<div>";
+    for (int i = 0; i < 1000; ++i)
+        reopened += "<b id=" + QByteArray::number(i) + ">";
+    QTest::newRow("formatting taken up again in every paragraph")
+        << reopened + "</div>" + QByteArray("<p>x").repeated(10000) << QStringList{"large"};
 }
 
 namespace {
@@ -379,6 +392,7 @@ QProgressDialog* SendProgress()
 void TestNewsletterLocal::hostilePagesAreRefusedWithoutHoldingTheWindow()
 {
     QFETCH(QByteArray, page);
+    QFETCH(QStringList, endings);
     FrmEditor editor;
     editor.show();
     m_env->prompts().answerFile(m_env->writeFile("news/hostile.htm", page));
@@ -398,16 +412,18 @@ void TestNewsletterLocal::hostilePagesAreRefusedWithoutHoldingTheWindow()
     }
     QVERIFY(sent.isEmpty());
     QCOMPARE(m_env->prompts().messages().size(), 1);
-    // Refused for its depth, or for the time its cleaning took on a core.
+    const QHash<QString, QString> sentences{
+        {"deep", QString("The page cannot be sent: its elements are nested more than %1 deep.").arg(kMaxMailNesting)},
+        {"slow", QString("The page cannot be sent: making its copy for the mail takes longer than %1 seconds.")
+                     .arg(CleaningCpuBoundMs(page.size()) / 1000)},
+        {"large", QString("The page cannot be sent: making its copy for the mail needs more than %1 MB of memory.")
+                      .arg(CleaningMemoryBound(page.size()) / (1024 * 1024))}};
     const QString said = m_env->prompts().messages().constFirst();
-    const QString deep = QString("The page cannot be sent: its elements are nested more than %1 deep.").arg(kMaxMailNesting);
-    const QString slow = QString("The page cannot be sent: making its copy for the mail takes longer than %1 seconds.")
-                             .arg((CleaningCpuBoundMs(page.size()) + 999) / 1000);
-    QVERIFY2(said == deep || said == slow, qPrintable(said));
+    QVERIFY2(endings.contains(sentences.key(said)), qPrintable(said));
     qInfo("%s (the window held at most %lld ms)", qPrintable(said), held);
     // A cleaning that met its time bound took more than the second after
     // which the progress window shows.
-    if (said == slow)
+    if (sentences.key(said) == "slow")
         QVERIFY(progressShown);
     QVERIFY(!SendProgress());
     QVERIFY2(held < WindowGap::kBoundMs, qPrintable(QString("the window was held %1 ms").arg(held)));
