@@ -1390,7 +1390,7 @@ std::optional<zk::mail::InlinedPage> FrmEditor::inlinePageOffWindow(const QStrin
         progress.show();
         if (!done())
             loop.exec();
-        if (job->stop.load() && !done())
+        if (job->stop.load())
             return std::nullopt;   // its thread ends at its next step; its result is not waited for
     }
     return std::move(job->page);

@@ -3,9 +3,10 @@
 // parses it (an HTML5 parser) and written anew from the parsed tree, through
 // lists of the elements, attributes, address schemes and style properties a
 // mail needs. Nothing else goes: no script, no event handler, no frame or
-// object, no comment, no address that runs or names this machine. Text and
-// attribute values are escaped as they are written, so what is left out can
-// never join what follows; what is written parses back to the same page.
+// object, no comment, no address that runs or names this machine or another
+// one's shared folder. Text and attribute values are escaped as they are
+// written, so what is left out can never join what follows; what is written
+// parses back to the same page.
 #include <QString>
 
 #include <atomic>

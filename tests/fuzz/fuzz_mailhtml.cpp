@@ -12,6 +12,7 @@
 
 #include <gumbo.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +44,29 @@ bool RunsOrIsLocal(const QString& address)
            || address.startsWith(QLatin1String("\\/")) || address.startsWith(QLatin1String("/\\"));
 }
 
+// A written CSS string's text: its escapes ("\\5c " for a backslash) decoded.
+QString CssUnescaped(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('\\') || i + 1 >= text.size()) {
+            out += text.at(i);
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < text.size() && end - i <= 6 && isxdigit(text.at(end).unicode() < 0x80 ? text.at(end).toLatin1() : 'g'))
+            ++end;
+        if (end == i + 1) {
+            out += text.at(++i);
+            continue;
+        }
+        const char32_t code = text.mid(i + 1, end - i - 1).toUInt(nullptr, 16);
+        out += QString::fromUcs4(&code, 1);
+        i = end < text.size() && text.at(end) == QLatin1Char(' ') ? end : end - 1;
+    }
+    return out;
+}
+
 // A style's text: no url() but web, cid: and picture data: addresses, and
 // (outside its strings) no @import, image-set() or expression().
 void CheckStyle(const QString& css, const QString& html)
@@ -56,8 +80,7 @@ void CheckStyle(const QString& css, const QString& html)
             const qsizetype close = text.indexOf(QLatin1Char(')'), i);
             QString address = text.mid(i + 4, close < 0 ? -1 : close - i - 4);
             address.remove(QLatin1Char('"'));
-            // (A written address's backslashes are escaped: "\\5c ".)
-            address.replace(QLatin1String("\\5c "), QLatin1String("\\"));
+            address = CssUnescaped(address);
             if (RunsOrIsLocal(Scheme(address.toUtf8().constData())))
                 fail("a style names a script or a local file", html);
             i = close < 0 ? text.size() : close;
