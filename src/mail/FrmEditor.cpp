@@ -586,6 +586,7 @@ FrmEditor::~FrmEditor()
     // The view goes first, while the window is whole: the answers its page
     // still owes come as it goes, and are dropped.
     m_closing = true;
+    disconnect(m_tabs, nullptr, this, nullptr);   // (its tab going is no turn to another tab)
     delete std::exchange(m_view, nullptr);
 }
 

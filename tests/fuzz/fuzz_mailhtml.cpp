@@ -77,7 +77,13 @@ void CheckStyle(const QString& css, const QString& html)
     bool quoted = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (!quoted && QStringView(text).sliced(i).startsWith(QLatin1String("url("))) {
-            const qsizetype close = text.indexOf(QLatin1Char(')'), i);
+            // An address in quotes ends with them: a ")" in it ends nothing.
+            qsizetype open = i + 4;
+            while (open < text.size() && text.at(open).isSpace())
+                ++open;
+            const qsizetype endQuote = open < text.size() && text.at(open) == QLatin1Char('"')
+                                           ? text.indexOf(QLatin1Char('"'), open + 1) : open;
+            const qsizetype close = endQuote < 0 ? -1 : text.indexOf(QLatin1Char(')'), endQuote);
             QString address = text.mid(i + 4, close < 0 ? -1 : close - i - 4);
             address.remove(QLatin1Char('"'));
             address = CssUnescaped(address);
