@@ -51,9 +51,9 @@ bool IsLocalAddress(const QString& address, bool webBase)
 
 bool IsShareAddress(const QString& address)
 {
+    // Judged without any blank or control in it ("\ \host" too).
     QString value = address;
-    value.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-    value = value.trimmed();
+    value.removeIf([](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7f || c.isSpace(); });
     auto slash = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
     return value.size() >= 2 && slash(value.at(0)) && slash(value.at(1))
            && (value.at(0) == QLatin1Char('\\') || value.at(1) == QLatin1Char('\\'));

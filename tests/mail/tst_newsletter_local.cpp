@@ -213,8 +213,9 @@ void TestNewsletterLocal::localAddressesAreTakenOut_data()
     QTest::newRow("network share link") << "<a href=\"\\\\host\\share\\offer.htm\">offer</a>" << "<a>offer</a>" << 0;
     QTest::newRow("network share under a web base, spelled with a slash")
         << "<base href=\"https://shop.example.com/\"><a href=\"\\\\host\\share\\a.htm\">a</a>"
-           "<a href=\" /\\host/share/b.htm\">b</a><img src=\"\\/host/x.jpg\">"
-        << "<html><head><base href=\"https://shop.example.com/\"></head><body><a>a</a><a>b</a><img></body></html>" << 0;
+           "<a href=\" /\\host/share/b.htm\">b</a><img src=\"\\/host/x.jpg\"><a href=\"\\ \\host\\c.htm\">c</a>"
+        << "<html><head><base href=\"https://shop.example.com/\"></head><body><a>a</a><a>b</a><img><a>c</a></body></html>"
+        << 0;
     QTest::newRow("network share background")
         << "<table background=\"\\\\host\\share\\b.jpg\" width=5><tr><td>x</td></tr></table>"
         << "<table width=\"5\"><tbody><tr><td>x</td></tr></tbody></table>" << 0;
