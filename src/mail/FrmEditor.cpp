@@ -39,6 +39,7 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSaveFile>
@@ -53,7 +54,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -145,21 +148,47 @@ QString ExecCommand(const QString& command, const QString& value = QString())
                               .arg(ScriptString(command), value.isNull() ? QStringLiteral("null") : ScriptString(value));
 }
 
-// The text of a page's bytes: UTF-8, or Latin-1 where they are not.
-QString PageText(const QByteArray& bytes, bool* latin1 = nullptr)
+// The text of a page's bytes as the page's view reads them: by their byte
+// order mark, else by the encoding the page declares (a label of Latin-1
+// or ASCII read as windows-1252, as browsers do), else as UTF-8, or as
+// windows-1252 where they are not UTF-8. `foreign`: the bytes are not UTF-8.
+QString PageText(const QByteArray& bytes, bool* foreign = nullptr)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    const bool notUtf8 = utf8.hasError();
-    if (notUtf8)
-        text = QString::fromLatin1(bytes);
-    if (latin1)
-        *latin1 = notUtf8;
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
+    const QByteArray name = decoder.isValid() ? QByteArray(decoder.name()).toLower() : QByteArray();
+    if (name == "iso-8859-1" || name == "us-ascii" || name == "ascii" || name == "latin1")
+        decoder = QStringDecoder("windows-1252");
+    QString text;
+    bool utf8 = false;
+    if (decoder.isValid()) {
+        text = decoder(bytes);
+        utf8 = QByteArray(decoder.name()).compare("UTF-8", Qt::CaseInsensitive) == 0;
+        if (utf8 && decoder.hasError())
+            decoder = QStringDecoder();   // not UTF-8 after all
+    }
+    if (!decoder.isValid()) {
+        QStringDecoder fallback("windows-1252");
+        text = fallback.isValid() ? QString(fallback(bytes)) : QString::fromLatin1(bytes);
+        utf8 = false;
+    }
+    if (foreign)
+        *foreign = !utf8;
     return text;
+}
+
+// A page's text as bytes its view reads back as that text: UTF-8, after a
+// byte order mark when the page came in another encoding (the mark
+// outweighs what the page declares).
+QByteArray PageBytes(const QString& text, bool foreign)
+{
+    return foreign ? QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8() : text.toUtf8();
 }
 
 // How long editing pauses before the document is read and kept.
 constexpr int kKeepAfterMs = 2000;
+
+// A Send that takes longer than this shows its progress, with Stop.
+constexpr int kProgressAfterMs = 1000;
 
 // A page file up to this size is read on the window thread at once; a longer
 // one off it.
@@ -180,7 +209,7 @@ QString CopyKey(const QString& file)
 struct PreparedPage {
     QByteArray openedBytes;                         // the page's bytes as it came (given as text: its UTF-8)
     QString opened;                                 // the page's text as it came
-    bool latin1 = false;                            // its bytes were read as Latin-1
+    bool foreign = false;                           // its bytes are not UTF-8
     QHash<QString, zk::mail::PictureCopy> read;     // copies read now, by CopyKey
     QHash<QString, QString> refused;                // file -> why it has no copy
     QHash<QString, zk::mail::PictureCopy> shown;    // data address -> copy
@@ -204,10 +233,9 @@ PreparedPage PreparePage(const QByteArray& given, const std::optional<QString>& 
         prepared.opened = *givenText;
     } else {
         prepared.openedBytes = given;
-        prepared.opened = PageText(given, &prepared.latin1);
+        prepared.opened = PageText(given, &prepared.foreign);
     }
     const QString& text = prepared.opened;
-    const bool latin1 = prepared.latin1;
     QHash<QString, zk::mail::PictureCopy> byFile;
     for (const QString& file : zk::mail::PicturesToCopy(text, where)) {
         const QString key = CopyKey(file);
@@ -231,7 +259,7 @@ PreparedPage PreparePage(const QByteArray& given, const std::optional<QString>& 
     }
     if (!byFile.isEmpty()) {
         prepared.text = zk::mail::ShowCopies(text, where, byFile, &prepared.shown);
-        prepared.bytes = latin1 ? prepared.text.toLatin1() : prepared.text.toUtf8();
+        prepared.bytes = PageBytes(prepared.text, prepared.foreign);
         prepared.rewritten = true;
     }
     return prepared;
@@ -296,13 +324,9 @@ QString BuildTableWizardHtml(const QString& align, const QString& border, const 
     return html + QStringLiteral("</Table>") + CRLF;
 }
 
-std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const QString& recipients,
-                                                      const zk::XArray& attachments, QString* problem,
-                                                      const PagePlace& place, const QHash<QString, PictureCopy>& copies,
-                                                      const QHash<QString, QString>& refused,
-                                                      QList<PictureLeftBehind>* left, QStringList* outside)
+std::optional<QStringList> NewsletterRecipients(const QString& recipients, QString* problem)
 {
-    zk::MailMessage m;
+    QStringList bcc;
     QString list = recipients;
     list.replace(QLatin1Char(';'), QLatin1Char(','));
     for (const QString& part : list.split(QLatin1Char(','))) {
@@ -314,20 +338,17 @@ std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const
                 *problem = QStringLiteral("\"%1\" is not a valid e-mail address.").arg(address);
             return std::nullopt;
         }
-        m.bcc << address;
+        bcc << address;
     }
-    InlinedPage page = InlineLocalPictures(html, place, copies, refused);
-    if (!page.refusal.isEmpty()) {
-        if (problem)
-            *problem = page.refusal;
-        return std::nullopt;
-    }
+    return bcc;
+}
+
+zk::MailMessage NewsletterMessage(InlinedPage page, const QStringList& bcc, const zk::XArray& attachments)
+{
+    zk::MailMessage m;
+    m.bcc = bcc;
     m.htmlBody = std::move(page.html);
     m.attachments = std::move(page.pictures);
-    if (left)
-        *left = std::move(page.left);
-    if (outside)
-        *outside = std::move(page.outside);
     if (attachments.Count(1) > 0 && attachments.Count(2) >= 3) {
         for (int row = attachments.LowerBound(1); row <= attachments.UpperBound(1); ++row) {
             const QString path = attachments.Value(row, 2).toString();
@@ -338,6 +359,28 @@ std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const
         }
     }
     return m;
+}
+
+std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const QString& recipients,
+                                                      const zk::XArray& attachments, QString* problem,
+                                                      const PagePlace& place, const QHash<QString, PictureCopy>& copies,
+                                                      const QHash<QString, QString>& refused,
+                                                      QList<PictureLeftBehind>* left, QStringList* outside)
+{
+    const std::optional<QStringList> bcc = NewsletterRecipients(recipients, problem);
+    if (!bcc)
+        return std::nullopt;
+    InlinedPage page = InlineLocalPictures(html, place, copies, refused);
+    if (!page.refusal.isEmpty()) {
+        if (problem)
+            *problem = page.refusal;
+        return std::nullopt;
+    }
+    if (left)
+        *left = page.left;
+    if (outside)
+        *outside = page.outside;
+    return NewsletterMessage(std::move(page), *bcc, attachments);
 }
 
 QString SendPicturesQuestion(const QStringList& outside, const QList<PictureLeftBehind>& left)
@@ -538,7 +581,14 @@ FrmEditor::FrmEditor(QWidget* parent)
     loadPage(QByteArray());
 }
 
-FrmEditor::~FrmEditor() = default;
+FrmEditor::~FrmEditor()
+{
+    // The view goes first, while the window is whole: the answers its page
+    // still owes come as it goes, and are dropped.
+    m_closing = true;
+    disconnect(m_tabs, nullptr, this, nullptr);   // (its tab going is no turn to another tab)
+    delete std::exchange(m_view, nullptr);
+}
 
 void FrmEditor::buildMenus(QMenuBar* bar, WrappingToolBar* tools)
 {
@@ -647,7 +697,7 @@ void FrmEditor::loadPage(const QByteArray& bytes, const std::optional<QString>& 
     m_openedPending = text.has_value();
     if (text) {
         m_openedText = *text;
-        m_openedLatin1 = false;
+        m_openedForeign = false;
         m_openedDecoded = true;
     }
     m_shownText.clear();
@@ -688,7 +738,7 @@ void FrmEditor::pagePrepared(quint64 serial, const PreparedPage& prepared)
     }
     if (!m_openedDecoded) {
         m_openedText = prepared.opened;
-        m_openedLatin1 = prepared.latin1;
+        m_openedForeign = prepared.foreign;
         m_openedDecoded = true;
     }
     m_refused.insert(prepared.refused);
@@ -725,7 +775,7 @@ void FrmEditor::pageShown()
     const quint64 serial = m_pageSerial;
     QPointer<FrmEditor> self(this);
     runScript(kMakeEditable, [self, serial](const QVariant& made) {
-        if (!self || self->m_pageSerial != serial || !self->m_view->isShown())
+        if (!self || self->m_closing || self->m_pageSerial != serial || !self->m_view->isShown())
             return;
         self->m_editable = made.toBool();
         // Key presses in the page mark the document changed.
@@ -758,9 +808,9 @@ void FrmEditor::pageRefused()
     }
     ++m_reshown;
     const QString kept = m_keptShown;
-    const QByteArray bytes = m_keptEdited ? kept.toUtf8()
+    const QByteArray bytes = m_keptEdited ? PageBytes(kept, m_openedForeign)
                              : kept == openedText() ? openedBytes()
-                             : m_openedLatin1 ? kept.toLatin1() : kept.toUtf8();
+                             : PageBytes(kept, m_openedForeign);
     showPageText(kept, bytes);
     m_notice->setText(QStringLiteral("The page viewer ended. The page is shown again as it was last kept: "
                                      "what was typed in the last seconds before may be lost."));
@@ -788,7 +838,7 @@ void FrmEditor::runScript(const QString& script, std::function<void(const QVaria
 const QString& FrmEditor::openedText() const
 {
     if (!m_openedDecoded) {
-        m_openedText = PageText(m_opened, &m_openedLatin1);
+        m_openedText = PageText(m_opened, &m_openedForeign);
         m_openedDecoded = true;
     }
     return m_openedText;
@@ -823,7 +873,7 @@ void FrmEditor::readShown(std::function<void(const QString& html, bool ok)> done
     QPointer<FrmEditor> self(this);
     auto answered = std::make_shared<bool>(false);
     auto finish = [self, serial, done, answered](const QVariant* html) {
-        if (!self || *answered)
+        if (!self || self->m_closing || *answered)
             return;
         *answered = true;
         const bool current = self->m_pageSerial == serial;
@@ -900,7 +950,7 @@ void FrmEditor::ReadDocumentHTML(std::function<void(const QString& html, bool ok
     }
     QPointer<FrmEditor> self(this);
     readShown([self, done](const QString&, bool ok) {
-        if (self)
+        if (self && !self->m_closing)
             done(self->keptSaved(), ok);
     });
 }
@@ -983,7 +1033,7 @@ void FrmEditor::changeEvent(QEvent* event)
 bool FrmEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress
-        && (watched == m_source || (m_view->engineView() && watched == m_view->engineView()->focusProxy())))
+        && (watched == m_source || (m_view && m_view->engineView() && watched == m_view->engineView()->focusProxy())))
         MarkKeyPress();
     return QDialog::eventFilter(watched, event);
 }
@@ -1299,6 +1349,54 @@ void FrmEditor::printDocument()
     });
 }
 
+std::optional<zk::mail::InlinedPage> FrmEditor::inlinePageOffWindow(const QString& html)
+{
+    // Shared with the thread, which may outlive this call when the user stops it.
+    struct Job {
+        std::atomic<bool> stop{false};
+        std::atomic<bool> done{false};
+        zk::mail::InlinedPage page;
+    };
+    auto job = std::make_shared<Job>();
+    std::thread([job, html, where = place(), copies = m_copies, refused = m_refused] {
+        job->page = zk::mail::InlineLocalPictures(html, where, copies, refused, &job->stop);
+        job->done.store(true, std::memory_order_release);
+    }).detach();
+    const auto done = [&job] { return job->done.load(std::memory_order_acquire); };
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(20);
+    const bool reading = std::exchange(m_reading, true);
+    const auto restore = qScopeGuard([this, reading] { m_reading = reading; });
+    // The first second the window turns, the user's input held; then a
+    // progress window with Stop shows over it.
+    QTimer::singleShot(kProgressAfterMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!done()) {
+        QProgressDialog progress(QStringLiteral("Preparing the page for the mail..."), QStringLiteral("&Stop"), 0, 0, this);
+        progress.setObjectName(QStringLiteral("SendProgress"));
+        progress.setWindowTitle(windowTitle());
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        connect(&progress, &QProgressDialog::canceled, &loop, [&] {
+            job->stop.store(true);
+            loop.quit();
+        });
+        progress.show();
+        if (!done())
+            loop.exec();
+        if (job->stop.load())
+            return std::nullopt;   // its thread ends at its next step; its result is not waited for
+    }
+    return std::move(job->page);
+}
+
 void FrmEditor::CmdSend_Click()
 {
     if (m_reading)
@@ -1324,16 +1422,25 @@ void FrmEditor::CmdSend_Click()
                    != zk::MsgResult::Yes)
             return;
         QString problem;
-        // What travels is what the editor shows: the copies it shows, and the
-        // pictures of the page's folder.
-        QList<zk::mail::PictureLeftBehind> left;
-        QStringList outside;
-        std::optional<zk::MailMessage> message = zk::mail::BuildNewsletterMessage(
-            html, RecipAddresses, XAttach, &problem, place(), m_copies, m_refused, &left, &outside);
-        if (!message) {
+        const std::optional<QStringList> bcc = zk::mail::NewsletterRecipients(RecipAddresses, &problem);
+        if (!bcc) {
             zk::MsgBox(problem, zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
             return;
         }
+        // What travels is what the editor shows: the copies it shows, and the
+        // pictures of the page's folder. The page's copy for the mail is made
+        // off the window thread (a page from outside may take long, up to
+        // the cleaning's bounds); the user may stop it.
+        const std::optional<zk::mail::InlinedPage> page = inlinePageOffWindow(html);
+        if (!page)
+            return;   // stopped
+        if (!page->refusal.isEmpty()) {
+            zk::MsgBox(page->refusal, zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
+            return;
+        }
+        const QList<zk::mail::PictureLeftBehind> left = page->left;
+        const QStringList outside = page->outside;
+        zk::MailMessage message = zk::mail::NewsletterMessage(*page, *bcc, XAttach);
         // The user decides whether a mail goes with pictures from elsewhere,
         // or without pictures the page names.
         if ((!left.isEmpty() || !outside.isEmpty())
@@ -1345,7 +1452,7 @@ void FrmEditor::CmdSend_Click()
             zk::MsgBox(QStringLiteral("No mail client is available."), zk::MsgButtons::OK, zk::MsgIcon::Exclamation);
             return;
         }
-        zk::mail::MailClient().ComposeAndSend(this, *message);
+        zk::mail::MailClient().ComposeAndSend(this, message);
     } catch (...) {
         ReportError(QString(), false);
     }

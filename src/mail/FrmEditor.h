@@ -55,8 +55,9 @@ QString BuildTableWizardHtml(const QString& align, const QString& border, const 
 // relative to `place`), the recipients (";" or "," separated) in Bcc, and
 // every attachment row (1..n) whose column 2 names an existing plain file,
 // under its trimmed column 1 name. Nothing when a recipient is not a valid
-// address, or when the page nests too deep to be sent; `problem` then names
-// it. The HTML is parsed and written anew (CleanMailHtml): local addresses
+// address, or when the page's copy for the mail meets a bound of its
+// cleaning (it nests too deep, takes too long or too much memory); `problem`
+// then names it. The HTML is parsed and written anew (CleanMailHtml): local addresses
 // that do not travel, scripts and event handlers are taken out of it; `left` gets the pictures among
 // them, `outside` the files outside the page's folder whose pictures travel.
 std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const QString& recipients,
@@ -66,6 +67,13 @@ std::optional<zk::MailMessage> BuildNewsletterMessage(const QString& html, const
                                                       const QHash<QString, QString>& refused = {},
                                                       QList<PictureLeftBehind>* left = nullptr,
                                                       QStringList* outside = nullptr);
+
+// The recipients (";" or "," separated) of a newsletter; nothing when one is
+// not a valid address, `problem` then names it.
+std::optional<QStringList> NewsletterRecipients(const QString& recipients, QString* problem);
+// The newsletter message of a page made ready to travel (InlineLocalPictures),
+// to `bcc`, with the attachments as BuildNewsletterMessage takes them.
+zk::MailMessage NewsletterMessage(InlinedPage page, const QStringList& bcc, const zk::XArray& attachments);
 
 // What Send asks before a mail goes with pictures from outside the page's
 // folder or without some of its pictures: each such picture (at most a dozen
@@ -139,6 +147,9 @@ public:
     // Runs a command by its tool bar key ("new", "open", "save", "print",
     // "table", or an editing command such as "bold", "h2", "remove format").
     void RunCommand(const QString& key);
+    // Sends the page: its copy for the mail is made off the window thread,
+    // the window answering meanwhile; past a second a progress window with
+    // Stop shows ("SendProgress").
     void CmdSend_Click();
     // The window became active again after another window of the program: the
     // changed and saved marks are cleared. The file dialogs, boxes and other
@@ -200,6 +211,9 @@ private:
     void insertPicture();
     void printDocument();
     void askToSaveChanges(const QString& question);
+    // The page made ready to travel (InlineLocalPictures) off the window
+    // thread, the window turning meanwhile; nothing when the user stopped it.
+    std::optional<zk::mail::InlinedPage> inlinePageOffWindow(const QString& html);
     // `window` became the program's active window.
     void noteActiveWindow(QWindow* window);
     zk::mail::PagePlace place() const { return {m_pageFolder, m_pageName}; }
@@ -212,7 +226,7 @@ private:
     mutable QByteArray m_opened;     // the page as given or opened, written back while not edited
     mutable bool m_openedPending = false;  // given as text: its bytes are still being made (see openedBytes)
     mutable QString m_openedText;    // the same as text (see openedText)
-    mutable bool m_openedLatin1 = false;   // its bytes were read as Latin-1
+    mutable bool m_openedForeign = false;  // its bytes are not UTF-8
     mutable bool m_openedDecoded = false;  // m_openedText holds them
     QString m_shownText;             // the page given to the engine last (copies in)
     QString m_keptShown;             // the document as last read from the engine (copies in)
@@ -236,4 +250,5 @@ private:
     bool m_reading = false;          // a command waits for the engine's document
     int m_commandsRunning = 0;       // > 0 while a command's own dialogs and boxes are up
     bool m_userElsewhere = true;     // another window of the program was active since this one
+    bool m_closing = false;          // the window is being destroyed: answers coming meanwhile are dropped
 };

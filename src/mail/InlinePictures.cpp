@@ -397,6 +397,10 @@ QString UnfoundReason(const QString& address, const PagePlace& place)
         const QString base = QFileInfo(place.folder).canonicalFilePath();
         if (PageNameParts(value, place, parts) && !parts.isEmpty() && !base.isEmpty())
             paths << zk::FindCaseInsensitive(base + QLatin1Char('/') + parts.join(QLatin1Char('/')));
+        // A name that climbs out of the folder ("../outside.jpg"): the file
+        // it names from there.
+        if (!base.isEmpty() && !value.startsWith(QLatin1Char('/')))
+            paths << zk::FindCaseInsensitive(QDir::cleanPath(base + QLatin1Char('/') + QUrl(value).path(QUrl::FullyDecoded)));
     }
     for (const QString& path : paths) {
         struct stat st;
@@ -503,14 +507,9 @@ InlinedPage InlineLocalPictures(const QString& html, const QString& pageFolder)
 }
 
 InlinedPage InlineLocalPictures(const QString& html, const PagePlace& place, const QHash<QString, PictureCopy>& copies,
-                                const QHash<QString, QString>& refused)
+                                const QHash<QString, QString>& refused, const std::atomic<bool>* stop)
 {
     InlinedPage page;
-    if (NestsTooDeep(html)) {
-        page.refusal = QStringLiteral("The page cannot be sent: its elements are nested more than %1 deep.")
-                           .arg(kMaxMailNesting);
-        return page;
-    }
     const QString seed = QUuid::createUuid().toString(QUuid::Id128).left(16);
     QHash<QString, QString> idOf;   // a file (dev:inode) or a copy (its file) -> content id
     QSet<QString> noted;            // addresses already in page.left
@@ -580,12 +579,17 @@ InlinedPage InlineLocalPictures(const QString& html, const PagePlace& place, con
 
     // The page is written anew from its parsed tree; each picture address is
     // asked here first.
+    QString refusal;
     page.html = CleanMailHtml(html, [&](const QString& address, bool webBase) -> std::optional<QString> {
         const QString id = contentIdFor(address, webBase);
         if (id == QLatin1String("-"))
             return std::nullopt;
         return id.isEmpty() ? QString() : QStringLiteral("cid:") + id;
-    });
+    }, &refusal, stop);
+    if (!refusal.isEmpty()) {
+        page = InlinedPage();
+        page.refusal = refusal;
+    }
     return page;
 }
 

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 namespace zk::mail {
 
 // A picture the page names by a local address that does not go with the
@@ -101,9 +103,13 @@ struct InlinedPage {
 // Local: a file: address, a path, a drive letter path, and a relative name
 // (one beginning with "#" excepted), unless the page's <base> names a web
 // address.
+//
+// The page is refused (`refusal` says why, nothing else is set) when its
+// cleaning meets one of its bounds (see CleanMailHtml) or `stop` is set.
 InlinedPage InlineLocalPictures(const QString& html, const PagePlace& place = PagePlace(),
                                 const QHash<QString, PictureCopy>& copies = {},
-                                const QHash<QString, QString>& refused = {});
+                                const QHash<QString, QString>& refused = {},
+                                const std::atomic<bool>* stop = nullptr);
 // The same for a page whose pictures the editor did not show from copies.
 InlinedPage InlineLocalPictures(const QString& html, const QString& pageFolder);
 

@@ -4,8 +4,14 @@
 #include <QList>
 #include <QSet>
 
+#include <QRegularExpression>
+
 #include <gumbo.h>
 
+#include <csetjmp>
+#include <cstddef>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -41,6 +47,16 @@ bool IsLocalAddress(const QString& address, bool webBase)
     if (!scheme.isEmpty() || value.startsWith(QLatin1String("//")) || value.startsWith(QLatin1String("\\\\")))
         return false;  // web, mail, data, cid and other hosts' addresses
     return !webBase;
+}
+
+bool IsShareAddress(const QString& address)
+{
+    // Judged without any blank or control in it ("\ \host" too).
+    QString value = address;
+    value.removeIf([](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7f || c.isSpace(); });
+    auto slash = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    return value.size() >= 2 && slash(value.at(0)) && slash(value.at(1))
+           && (value.at(0) == QLatin1Char('\\') || value.at(1) == QLatin1Char('\\'));
 }
 
 namespace {
@@ -82,6 +98,8 @@ std::optional<QString> TravellingAddress(const QString& value, Use use, bool web
         return std::nullopt;
     const QString scheme = SchemeOf(address);
     if (scheme.isEmpty()) {
+        if (IsShareAddress(address))
+            return std::nullopt;
         if (use == Use::Base)
             return address.startsWith(QLatin1String("//")) ? std::optional<QString>(address) : std::nullopt;
         if (address.startsWith(QLatin1Char('#')))
@@ -90,7 +108,8 @@ std::optional<QString> TravellingAddress(const QString& value, Use use, bool web
     }
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         return address;
-    if (scheme == QLatin1String("mailto"))
+    if (scheme == QLatin1String("mailto") || scheme == QLatin1String("tel") || scheme == QLatin1String("sms")
+        || scheme == QLatin1String("ftp"))
         return use == Use::Link ? std::optional<QString>(address) : std::nullopt;
     if (scheme == QLatin1String("cid"))
         return use == Use::Link || use == Use::Picture ? std::optional<QString>(address) : std::nullopt;
@@ -435,6 +454,8 @@ bool CleanValue(QList<CssToken>& value, bool webBase)
                 return false;
             const QString address = NormalAddress(t.text);
             const QString scheme = SchemeOf(address);
+            if (IsShareAddress(address))
+                return false;
             if (scheme == QLatin1String("cid") || scheme == QLatin1String("http") || scheme == QLatin1String("https")
                 || (scheme == QLatin1String("data") && IsPictureData(address))
                 || (scheme.isEmpty() && !address.isEmpty() && !address.startsWith(QLatin1Char('#'))
@@ -584,9 +605,9 @@ const QSet<QString>& DroppedElements()
         QStringLiteral("applet"),   QStringLiteral("param"),    QStringLiteral("noembed"),  QStringLiteral("noframes"),
         QStringLiteral("xmp"),      QStringLiteral("plaintext"), QStringLiteral("textarea"), QStringLiteral("select"),
         QStringLiteral("option"),   QStringLiteral("optgroup"), QStringLiteral("datalist"), QStringLiteral("input"),
-        QStringLiteral("keygen"),   QStringLiteral("link"),     QStringLiteral("audio"),    QStringLiteral("video"),
+        QStringLiteral("keygen"),   QStringLiteral("link"),     QStringLiteral("audio"),
         QStringLiteral("source"),   QStringLiteral("track"),    QStringLiteral("canvas"),   QStringLiteral("map"),
-        QStringLiteral("area"),     QStringLiteral("base"),     QStringLiteral("svg"),      QStringLiteral("math"),
+        QStringLiteral("area"),     QStringLiteral("base"),     QStringLiteral("math"),
         QStringLiteral("isindex"),  QStringLiteral("menuitem")};
     return names;
 }
@@ -594,7 +615,7 @@ const QSet<QString>& DroppedElements()
 // Elements written as they are (their attributes through the lists). Any
 // other element goes, what it holds staying in its place: a <noscript>'s
 // content is read as elements, as a mail reader (which runs no scripts)
-// reads it.
+// reads it, and a <video>'s as a reader that plays none shows it.
 const QSet<QString>& KeptElements()
 {
     static const QSet<QString> names = {
@@ -644,7 +665,10 @@ bool IsPlainAttribute(const QString& name)
         QStringLiteral("value"),   QStringLiteral("vspace"),   QStringLiteral("width"),    QStringLiteral("abbr"),
         QStringLiteral("axis"),    QStringLiteral("char"),     QStringLiteral("charoff"),  QStringLiteral("datetime"),
         QStringLiteral("reversed"), QStringLiteral("name"),    QStringLiteral("target"),   QStringLiteral("rel"),
-        QStringLiteral("hreflang"), QStringLiteral("open")};
+        QStringLiteral("hreflang"), QStringLiteral("open"),    QStringLiteral("bordercolor"),
+        QStringLiteral("leftmargin"), QStringLiteral("topmargin"), QStringLiteral("marginwidth"),
+        QStringLiteral("marginheight"), QStringLiteral("text"), QStringLiteral("link"), QStringLiteral("vlink"),
+        QStringLiteral("alink")};
     return names.contains(name);
 }
 
@@ -663,30 +687,252 @@ const GumboAttribute* AttributeOf(const GumboNode* node, const char* name)
     return gumbo_get_attribute(&node->v.element.attributes, name);
 }
 
-struct Parsed {
-    GumboOutput* output = nullptr;
-    ~Parsed()
+// ---- Bounds ---------------------------------------------------------------------
+
+enum class Ending { None, TooDeep, TooLong, TooLarge, Stopped };
+
+qint64 ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// What the cleaning of one page may still spend: its thread's time on a
+// core, until the user's Stop.
+class Budget {
+public:
+    Budget(qint64 bytes, const std::atomic<bool>* stop)
+        : m_stop(stop), m_startMs(ThreadCpuMs()), m_boundMs(CleaningCpuBoundMs(bytes)), m_bytes(bytes)
     {
-        if (output)
-            gumbo_destroy_output(&kGumboDefaultOptions, output);
     }
+
+    // Whether the work may go on; else ending() says why not.
+    bool check()
+    {
+        if (m_ending == Ending::None) {
+            if (m_stop && m_stop->load(std::memory_order_relaxed))
+                m_ending = Ending::Stopped;
+            else if (ThreadCpuMs() - m_startMs > m_boundMs)
+                m_ending = Ending::TooLong;
+        }
+        return m_ending == Ending::None;
+    }
+    void end(Ending why)
+    {
+        if (m_ending == Ending::None)
+            m_ending = why;
+    }
+    Ending ending() const { return m_ending; }
+
+    QString sentence() const
+    {
+        switch (m_ending) {
+        case Ending::TooDeep:
+            return QStringLiteral("The page cannot be sent: its elements are nested more than %1 deep.").arg(kMaxMailNesting);
+        case Ending::TooLong:
+            return QStringLiteral("The page cannot be sent: making its copy for the mail takes longer than %1 seconds.")
+                .arg(m_boundMs / 1000);
+        case Ending::TooLarge:
+            return QStringLiteral("The page cannot be sent: making its copy for the mail needs more than %1 MB of memory.")
+                .arg(CleaningMemoryBound(m_bytes) / (1024 * 1024));
+        case Ending::Stopped: return QStringLiteral("Making the page's copy for the mail was stopped.");
+        case Ending::None: break;
+        }
+        return QString();
+    }
+
+private:
+    const std::atomic<bool>* m_stop;
+    const qint64 m_startMs;
+    const qint64 m_boundMs;
+    const qint64 m_bytes;
+    Ending m_ending = Ending::None;
 };
+
+// The parser's memory: every block it asks for comes from a few large
+// chunks, counted against the bound, and all of it goes at once with the
+// arena (the parser's own freeing walks the tree by recursion, as deep as the
+// tree is). A block the parser gives back is not reused: it asks for about a
+// tenth more in all than it holds at once. When the bound is met, the
+// budget is spent or the user stopped, the parse is left where it is.
+class ParseArena {
+public:
+    ParseArena(Budget& budget, qint64 bytes) : m_budget(budget), m_bound(CleaningMemoryBound(bytes)) {}
+    ~ParseArena()
+    {
+        for (char* chunk : m_chunks)
+            std::free(chunk);
+    }
+    ParseArena(const ParseArena&) = delete;
+    ParseArena& operator=(const ParseArena&) = delete;
+
+    // The tree of `bytes`, which lives as long as the arena; nullptr when the
+    // parse was left (the budget says why).
+    const GumboOutput* parse(const QByteArray& bytes)
+    {
+        GumboOptions options = kGumboDefaultOptions;
+        options.max_errors = 0;   // the errors are not read
+        options.allocator = &ParseArena::allocate;
+        options.deallocator = &ParseArena::deallocate;
+        options.userdata = this;
+        // The parser is C and holds nothing that needs undoing: leaving it
+        // from within its allocator leaves only blocks of the arena.
+        if (setjmp(m_escape) != 0)
+            return nullptr;
+        return gumbo_parse_with_options(&options, bytes.constData(), size_t(bytes.size()));
+    }
+
+private:
+    static constexpr size_t kChunk = 4 * 1024 * 1024;
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+
+    static void* allocate(void* userdata, size_t size)
+    {
+        auto* arena = static_cast<ParseArena*>(userdata);
+        void* block = arena->take(size);
+        if (!block)
+            std::longjmp(arena->m_escape, 1);
+        return block;
+    }
+    static void deallocate(void*, void*) {}
+
+    void* take(size_t size)
+    {
+        // (The clock is read now and then: the parser asks for a block at
+        // least once for each tag and text it reads.)
+        if ((++m_asked & 255) == 0 && !m_budget.check())
+            return nullptr;
+        size = (qMax<size_t>(size, 1) + kAlign - 1) & ~(kAlign - 1);
+        if (size > m_left) {
+            const size_t length = qMax(size, kChunk);
+            if (m_used + qint64(length) > m_bound) {
+                m_budget.end(Ending::TooLarge);
+                return nullptr;
+            }
+            char* chunk = static_cast<char*>(std::malloc(length));
+            if (!chunk || !keep(chunk)) {
+                std::free(chunk);
+                m_budget.end(Ending::TooLarge);
+                return nullptr;
+            }
+            m_used += qint64(length);
+            if (length > kChunk)
+                return chunk;   // a block of its own; the current chunk goes on
+            m_at = chunk;
+            m_left = length;
+        }
+        void* block = m_at;
+        m_at += size;
+        m_left -= size;
+        return block;
+    }
+
+    bool keep(char* chunk) noexcept
+    {
+        try {
+            m_chunks.push_back(chunk);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    Budget& m_budget;
+    const qint64 m_bound;
+    std::vector<char*> m_chunks;
+    char* m_at = nullptr;
+    size_t m_left = 0;
+    qint64 m_used = 0;
+    unsigned m_asked = 0;
+    std::jmp_buf m_escape;
+};
+
+// How deep the elements below the page's root nest (html, and head and body
+// in it, not counted), up to `bound` + 1.
+int TreeDepth(const GumboNode* root, int bound)
+{
+    struct Level {
+        const GumboNode* node;
+        int depth;
+    };
+    std::vector<Level> stack{{root, 0}};
+    int deepest = 0;
+    while (!stack.empty()) {
+        const Level level = stack.back();
+        stack.pop_back();
+        deepest = qMax(deepest, level.depth);
+        if (deepest > bound)
+            return deepest;
+        const GumboNode* node = level.node;
+        const GumboVector& children = node->v.element.children;
+        for (unsigned i = 0; i < children.length; ++i) {
+            const auto* child = static_cast<const GumboNode*>(children.data[i]);
+            if (child->type != GUMBO_NODE_ELEMENT && child->type != GUMBO_NODE_TEMPLATE)
+                continue;   // text nests nothing
+            const bool frame = node == root && (child->type == GUMBO_NODE_ELEMENT)
+                               && (child->v.element.tag == GUMBO_TAG_HEAD || child->v.element.tag == GUMBO_TAG_BODY);
+            stack.push_back({child, frame ? 0 : level.depth + 1});
+        }
+    }
+    return deepest;
+}
+
+// The address a link's onclick="windowOpner('...')" opens: only that call,
+// its one argument a string in single quotes (with a script string's
+// escapes), nothing before or after it.
+std::optional<QString> WindowOpenerAddress(const QString& onclick)
+{
+    static const QRegularExpression call(QStringLiteral(R"(^\s*windowOpner\s*\(\s*'((?:[^'\\\r\n]|\\.)*)'\s*\)\s*;?\s*$)"));
+    const QRegularExpressionMatch match = call.match(onclick);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString text = match.captured(1);
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            continue;
+        }
+        const QChar e = text.at(++i);
+        const int digits = e == QLatin1Char('x') ? 2 : e == QLatin1Char('u') ? 4 : 0;
+        if (digits > 0) {
+            bool ok = false;
+            const uint code = text.mid(i + 1, digits).toUInt(&ok, 16);
+            if (!ok || i + digits >= text.size())
+                return std::nullopt;
+            out += QChar(char16_t(code));
+            i += digits;
+            continue;
+        }
+        switch (e.unicode()) {
+        case '\\': case '\'': case '"': case '/': out += e; break;
+        case 'n': out += QLatin1Char('\n'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        default: return std::nullopt;
+        }
+    }
+    return out;
+}
 
 class PageWriter {
 public:
-    PageWriter(const GumboOutput* parsed, const PictureAddressHook& pictures)
-        : m_parsed(parsed), m_pictures(pictures)
+    PageWriter(const GumboOutput* parsed, const PictureAddressHook& pictures, Budget& budget)
+        : m_parsed(parsed), m_pictures(pictures), m_budget(budget)
     {
         findBase();
     }
 
+    // The page written anew; null when the budget ended it.
     QString write()
     {
         const GumboDocument& document = m_parsed->document->v.document;
         if (document.has_doctype)
             m_out += doctype(document);
         writeTree(m_parsed->root);
-        return m_out;
+        return m_budget.ending() == Ending::None ? m_out : QString();
     }
 
 private:
@@ -709,13 +955,19 @@ private:
         return out + QStringLiteral(">\n");
     }
 
+    // Every so many steps: whether the budget lets the work go on.
+    bool goOn()
+    {
+        return (++m_steps & 1023) != 0 || m_budget.check();
+    }
+
     // The first <base> with an address names the page's base, as in a
     // browser; it stays when it is a web address, and makes relative names
     // web addresses.
     void findBase()
     {
         std::vector<const GumboNode*> stack{m_parsed->root};
-        while (!stack.empty()) {
+        while (!stack.empty() && goOn()) {
             const GumboNode* node = stack.back();
             stack.pop_back();
             if (node->type != GUMBO_NODE_ELEMENT || node->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
@@ -740,14 +992,15 @@ private:
 
     struct Item {
         const GumboNode* node = nullptr;
-        QString text;   // written as it is when there is no node
+        QString text;            // written as it is when there is no node
+        bool textOnly = false;   // only the text of the node and all below it is written
     };
 
     void writeTree(const GumboNode* root)
     {
         std::vector<Item> stack;
         stack.push_back({root, QString()});
-        while (!stack.empty()) {
+        while (!stack.empty() && goOn()) {
             Item item = std::move(stack.back());
             stack.pop_back();
             if (!item.node) {
@@ -761,7 +1014,10 @@ private:
                 m_out += TextEscaped(QString::fromUtf8(node->v.text.text));
                 break;
             case GUMBO_NODE_ELEMENT:
-                element(node, stack);
+                if (item.textOnly)
+                    textOf(node, stack);
+                else
+                    element(node, stack);
                 break;
             default:   // comments, CDATA sections and templates go
                 break;
@@ -769,18 +1025,33 @@ private:
         }
     }
 
-    void pushChildren(const GumboNode* node, std::vector<Item>& stack)
+    void pushChildren(const GumboNode* node, std::vector<Item>& stack, bool textOnly = false)
     {
         const GumboVector& children = node->v.element.children;
         for (unsigned i = children.length; i-- > 0;)
-            stack.push_back({static_cast<const GumboNode*>(children.data[i]), QString()});
+            stack.push_back({static_cast<const GumboNode*>(children.data[i]), QString(), textOnly});
+    }
+
+    // Of an element a mail reader may not show (a drawing), the text a
+    // reader that knows no such element shows: all text below it but that
+    // of scripts, style sheets and titles.
+    void textOf(const GumboNode* node, std::vector<Item>& stack)
+    {
+        const QString name = NameOf(node);
+        if (name == QLatin1String("script") || name == QLatin1String("style") || name == QLatin1String("title"))
+            return;
+        pushChildren(node, stack, true);
     }
 
     void element(const GumboNode* node, std::vector<Item>& stack)
     {
         const GumboElement& e = node->v.element;
+        if (e.tag_namespace == GUMBO_NAMESPACE_SVG) {
+            textOf(node, stack);   // a drawing goes, its text stays
+            return;
+        }
         if (e.tag_namespace != GUMBO_NAMESPACE_HTML)
-            return;   // SVG and MathML go whole
+            return;   // MathML goes whole
         const QString name = NameOf(node);
         if (node == m_base) {
             m_out += QStringLiteral("<base href=\"") + AttributeEscaped(m_baseAddress) + QStringLiteral("\">");
@@ -826,6 +1097,13 @@ private:
     {
         const GumboVector& list = node->v.element.attributes;
         const bool meta = element == QLatin1String("meta");
+        // A link that opens its address by the pages' window opener gets it
+        // as its address, when that may travel and the link has none of its own.
+        std::optional<QString> opened;
+        if (element == QLatin1String("a"))
+            if (const GumboAttribute* onclick = AttributeOf(node, "onclick"))
+                if (const auto address = WindowOpenerAddress(QString::fromUtf8(onclick->value)))
+                    opened = TravellingAddress(*address, Use::Link, m_webBase);
         for (unsigned i = 0; i < list.length; ++i) {
             const auto* a = static_cast<const GumboAttribute*>(list.data[i]);
             if (a->attr_namespace != GUMBO_ATTR_NAMESPACE_NONE)
@@ -853,6 +1131,9 @@ private:
                                 : TravellingAddress(value, Use::Picture, m_webBase);
             } else if (name == QLatin1String("href") && element == QLatin1String("a")) {
                 written = TravellingAddress(value, Use::Link, m_webBase);
+                const QString own = NormalAddress(value);
+                if (opened && (!written || own.isEmpty() || own == QLatin1String("#")))
+                    written = std::exchange(opened, std::nullopt);
             } else if (name == QLatin1String("cite")
                        && (element == QLatin1String("blockquote") || element == QLatin1String("q")
                            || element == QLatin1String("del") || element == QLatin1String("ins"))) {
@@ -863,27 +1144,34 @@ private:
             if (written)
                 out += QLatin1Char(' ') + name + QStringLiteral("=\"") + AttributeEscaped(*written) + QLatin1Char('"');
         }
+        if (opened && !AttributeOf(node, "href"))
+            out += QStringLiteral(" href=\"") + AttributeEscaped(*opened) + QLatin1Char('"');
         return true;
     }
 
     const GumboOutput* m_parsed;
     const PictureAddressHook& m_pictures;
+    Budget& m_budget;
     const GumboNode* m_base = nullptr;
     QString m_baseAddress;
     bool m_webBase = false;
     QString m_out;
+    unsigned m_steps = 0;
 };
 
-QString WrittenAnew(const QString& html, const PictureAddressHook& pictures)
+// The page written anew from its parsed tree; null when the budget ended it
+// or the tree nests too deep.
+QString WrittenAnew(const QByteArray& bytes, const PictureAddressHook& pictures, Budget& budget)
 {
-    const QByteArray bytes = html.toUtf8();
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0;   // the errors are not read
-    Parsed parsed;
-    parsed.output = gumbo_parse_with_options(&options, bytes.constData(), size_t(bytes.size()));
-    if (!parsed.output)
+    ParseArena arena(budget, bytes.size());
+    const GumboOutput* parsed = arena.parse(bytes);
+    if (!parsed)
         return QString();
-    return PageWriter(parsed.output, pictures).write();
+    if (TreeDepth(parsed->root, kMaxMailNesting) > kMaxMailNesting) {
+        budget.end(Ending::TooDeep);
+        return QString();
+    }
+    return PageWriter(parsed, pictures, budget).write();
 }
 
 }  // namespace
@@ -894,47 +1182,42 @@ QString CleanStyleDeclarations(const QString& css, bool webBase)
     return CleanDeclarations(tokens, 0, tokens.size(), webBase);
 }
 
-bool NestsTooDeep(const QString& html)
+qint64 CleaningCpuBoundMs(qint64 bytes)
 {
-    static const QSet<QString> uncounted = {
-        QStringLiteral("area"),  QStringLiteral("base"),  QStringLiteral("br"),     QStringLiteral("col"),
-        QStringLiteral("embed"), QStringLiteral("hr"),    QStringLiteral("img"),    QStringLiteral("input"),
-        QStringLiteral("link"),  QStringLiteral("meta"),  QStringLiteral("param"),  QStringLiteral("source"),
-        QStringLiteral("track"), QStringLiteral("wbr"),   QStringLiteral("keygen"), QStringLiteral("p"),
-        QStringLiteral("li"),    QStringLiteral("dt"),    QStringLiteral("dd"),     QStringLiteral("tr"),
-        QStringLiteral("td"),    QStringLiteral("th"),    QStringLiteral("tbody"),  QStringLiteral("thead"),
-        QStringLiteral("tfoot"), QStringLiteral("option"), QStringLiteral("optgroup"), QStringLiteral("rb"),
-        QStringLiteral("rt"),    QStringLiteral("rp"),    QStringLiteral("colgroup"), QStringLiteral("caption"),
-        QStringLiteral("html"),  QStringLiteral("head"),  QStringLiteral("body")};
-    int depth = 0;
-    const qsizetype n = html.size();
-    for (qsizetype i = html.indexOf(QLatin1Char('<')); i >= 0 && i + 1 < n; i = html.indexOf(QLatin1Char('<'), i + 1)) {
-        const bool end = html.at(i + 1) == QLatin1Char('/');
-        qsizetype at = i + (end ? 2 : 1);
-        if (at >= n || !(html.at(at).unicode() < 0x80 && html.at(at).isLetter()))
-            continue;
-        const qsizetype from = at;
-        while (at < n && html.at(at).unicode() < 0x80 && html.at(at).isLetterOrNumber())
-            ++at;
-        if (uncounted.contains(html.mid(from, at - from).toLower()))
-            continue;
-        if (end)
-            depth = qMax(0, depth - 1);
-        else if (++depth > kMaxMailNesting)
-            return true;
-    }
-    return false;
+    // An ordinary page takes about a third of a second for each MB.
+    return 2000 + bytes * 1000 / (1024 * 1024);
+}
+
+qint64 CleaningMemoryBound(qint64 bytes)
+{
+    // The parser holds about twenty times an ordinary page's size.
+    return qMin<qint64>(64LL * 1024 * 1024 + 40 * bytes, 1536LL * 1024 * 1024);
 }
 
 QString CleanMailHtml(const QString& html, const PictureAddressHook& pictures)
 {
-    if (NestsTooDeep(html))
-        return QString();
+    return CleanMailHtml(html, pictures, nullptr);
+}
+
+QString CleanMailHtml(const QString& html, const PictureAddressHook& pictures, QString* refusal,
+                      const std::atomic<bool>* stop)
+{
+    const QByteArray bytes = html.toUtf8();
+    Budget budget(bytes.size(), stop);
     // Written once from the page's tree, and once more from the tree of what
     // was written: an element taken out can leave a tree the parser would
     // not build (a <div> in a <p>, once the <button> between them went), and
     // the second writing is the page as any browser reads the first.
-    return WrittenAnew(WrittenAnew(html, pictures), {});
+    QString once = WrittenAnew(bytes, pictures, budget);
+    const QString twice = once.isNull() ? QString() : WrittenAnew(std::exchange(once, QString()).toUtf8(), {}, budget);
+    if (budget.ending() != Ending::None) {
+        if (refusal)
+            *refusal = budget.sentence();
+        return QString();
+    }
+    if (refusal)
+        refusal->clear();
+    return twice;
 }
 
 }  // namespace zk::mail

@@ -12,6 +12,7 @@
 
 #include <gumbo.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,11 +35,36 @@ QString Scheme(const char* value)
     return address.toLower();
 }
 
+// Also another computer's shared folder ("\\host\share", a slash for one backslash).
 bool RunsOrIsLocal(const QString& address)
 {
     return address.startsWith(QLatin1String("javascript:")) || address.startsWith(QLatin1String("vbscript:"))
            || address.startsWith(QLatin1String("data:text")) || address.startsWith(QLatin1String("file:"))
-           || address.startsWith(QLatin1String("livescript:"));
+           || address.startsWith(QLatin1String("livescript:")) || address.startsWith(QLatin1String("\\\\"))
+           || address.startsWith(QLatin1String("\\/")) || address.startsWith(QLatin1String("/\\"));
+}
+
+// A written CSS string's text: its escapes ("\\5c " for a backslash) decoded.
+QString CssUnescaped(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('\\') || i + 1 >= text.size()) {
+            out += text.at(i);
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < text.size() && end - i <= 6 && isxdigit(text.at(end).unicode() < 0x80 ? text.at(end).toLatin1() : 'g'))
+            ++end;
+        if (end == i + 1) {
+            out += text.at(++i);
+            continue;
+        }
+        const char32_t code = text.mid(i + 1, end - i - 1).toUInt(nullptr, 16);
+        out += QString::fromUcs4(&code, 1);
+        i = end < text.size() && text.at(end) == QLatin1Char(' ') ? end : end - 1;
+    }
+    return out;
 }
 
 // A style's text: no url() but web, cid: and picture data: addresses, and
@@ -51,9 +77,16 @@ void CheckStyle(const QString& css, const QString& html)
     bool quoted = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (!quoted && QStringView(text).sliced(i).startsWith(QLatin1String("url("))) {
-            const qsizetype close = text.indexOf(QLatin1Char(')'), i);
+            // An address in quotes ends with them: a ")" in it ends nothing.
+            qsizetype open = i + 4;
+            while (open < text.size() && text.at(open).isSpace())
+                ++open;
+            const qsizetype endQuote = open < text.size() && text.at(open) == QLatin1Char('"')
+                                           ? text.indexOf(QLatin1Char('"'), open + 1) : open;
+            const qsizetype close = endQuote < 0 ? -1 : text.indexOf(QLatin1Char(')'), endQuote);
             QString address = text.mid(i + 4, close < 0 ? -1 : close - i - 4);
             address.remove(QLatin1Char('"'));
+            address = CssUnescaped(address);
             if (RunsOrIsLocal(Scheme(address.toUtf8().constData())))
                 fail("a style names a script or a local file", html);
             i = close < 0 ? text.size() : close;

@@ -3,6 +3,7 @@
 #include "captions/Captions.h"
 #include "core/SharedState.h"
 #include "mail/Campaign.h"
+#include "mail/MailHtml.h"
 #include "mail/frmSalesCampaign.h"
 #include "platform/FileWriter.h"
 
@@ -81,6 +82,8 @@ private slots:
     void storedHeaderLeavesNoDeadLink();
     void visitUsGoesToTheCompanysWebAddress_data();
     void visitUsGoesToTheCompanysWebAddress();
+    void mailedCopyKeepsTheCampaignsLookAndLinks_data();
+    void mailedCopyKeepsTheCampaignsLookAndLinks();
 };
 
 void TestCampaign::pageByGatewayTypeAndView_data()
@@ -483,6 +486,47 @@ void TestCampaign::visitUsGoesToTheCompanysWebAddress()
     QCOMPARE(link.hasMatch() ? link.captured(1) : QString(), href);
     QCOMPARE(footer.contains("Visit US"), !href.isEmpty());   // no link, no "Visit US"
     QVERIFY(footer.contains("Acme"));
+}
+
+void TestCampaign::mailedCopyKeepsTheCampaignsLookAndLinks_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::newRow("thumbnails") << "0";
+    QTest::newRow("list") << "1";
+}
+
+void TestCampaign::mailedCopyKeepsTheCampaignsLookAndLinks()
+{
+    // The campaign page as the program builds it, and its copy as a mail carries it.
+    QFETCH(QString, view);
+    QVariantMap settings = campaignSettings();
+    settings.insert("Pview", view);
+    settings.insert("TDBorder", -1);
+    settings.insert("TDBdWidth", 1);
+    settings.insert("TDBdColor", "#336699");
+    settings.insert("PageImgColor", 0);
+    settings.insert("PBackGround", "#ffffee");
+    PublishFixture f(7, settings);
+    chooseDestination(f);
+    for (const char* id : {"P1", "P2", "P3"})
+        f.addProduct(id, "Root", 0, 0, web(id));
+    CampaignRecorder recorder;
+    SalesCampaign c(DbConnection, &recorder);
+    c.Load();
+    c.BuildCampaign();
+    const QString page = f.read("salescampaign.htm");
+    QVERIFY(page.contains("onclick=\"windowOpner("));
+    const QString sent = zk::mail::CleanMailHtml(page);
+    QVERIFY2(sent.contains("<body bgcolor=\"#ffffee\" leftmargin=\"0\" topmargin=\"0\">"), qPrintable(sent));
+    QCOMPARE(sent.count("bordercolor=\"#336699\""), 3);
+    // Each product's picture and name open its page.
+    for (const char* id : {"P1", "P2", "P3"}) {
+        const QString link = QString("<a href=\"http://shop.example.com/%1.htm\">").arg(QLatin1String(id));
+        QVERIFY2(sent.count(link) >= 1, qPrintable(link));
+    }
+    QVERIFY(!sent.contains("href=\"#\""));
+    for (const char* gone : {"onclick", "<script", "windowOpner"})
+        QVERIFY2(!sent.contains(QLatin1String(gone), Qt::CaseInsensitive), gone);
 }
 
 QTEST_MAIN(TestCampaign)

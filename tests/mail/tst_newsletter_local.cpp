@@ -15,7 +15,14 @@
 #include "mainwindow/MailBasket.h"
 #include "platform/Mail.h"
 
+#include "WindowGap.h"
+
+#include <QApplication>
 #include <QDir>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -55,7 +62,15 @@ private slots:
     void localAddressesAreTakenOut();
     void picturesLeftBehindSayWhy_data();
     void picturesLeftBehindSayWhy();
-    void pageNestedTooDeepIsNotSent();
+    void pageKeepsItsOwnLookAndLinks_data();
+    void pageKeepsItsOwnLookAndLinks();
+    void nestingIsMeasuredOnTheParsedTree_data();
+    void nestingIsMeasuredOnTheParsedTree();
+    void hostilePagesAreRefusedWithoutHoldingTheWindow_data();
+    void hostilePagesAreRefusedWithoutHoldingTheWindow();
+    void stopEndsASendThatTakesLong();
+    void sentTextIsTheTextTheEditorShows_data();
+    void sentTextIsTheTextTheEditorShows();
     void sendSaysWhichPicturesStayBehind();
     void userMayStopASendWithoutItsPictures();
     void sendTakesThePicturesTheEditorShows();
@@ -155,10 +170,10 @@ void TestNewsletterLocal::localAddressesAreTakenOut_data()
     // An attack page: each way a script or a local file rides along.
     QTest::newRow("style and link in svg")
         << "<svg><style><a href=\"javascript:alert(1)\">x</a></style></svg>" << "" << 0;
-    QTest::newRow("svg animation")
+    QTest::newRow("svg animation: its text only")
         << "<svg><animate onbegin=\"alert(1)\" attributeName=\"href\" to=\"javascript:alert(1)\"/>"
            "<a><text y=20>x</text></a></svg>"
-        << "" << 0;
+        << "x" << 0;
     QTest::newRow("refresh to a script")
         << "<meta http-equiv=refresh content=\"0;url=javascript:alert(1)\"><p>x</p>" << "<p>x</p>" << 0;
     QTest::newRow("noscript title")
@@ -192,6 +207,21 @@ void TestNewsletterLocal::localAddressesAreTakenOut_data()
         << "go" << 0;
     QTest::newRow("mathml style")
         << "<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>" << "" << 0;
+
+    // Another computer's shared folder, which a reader would open with its own credentials.
+    QTest::newRow("network share picture") << "<img src=\"\\\\host\\share\\x.jpg\" alt=A>" << "<img alt=\"A\">" << 0;
+    QTest::newRow("network share link") << "<a href=\"\\\\host\\share\\offer.htm\">offer</a>" << "<a>offer</a>" << 0;
+    QTest::newRow("network share under a web base, spelled with a slash")
+        << "<base href=\"https://shop.example.com/\"><a href=\"\\\\host\\share\\a.htm\">a</a>"
+           "<a href=\" /\\host/share/b.htm\">b</a><img src=\"\\/host/x.jpg\"><a href=\"\\ \\host\\c.htm\">c</a>"
+        << "<html><head><base href=\"https://shop.example.com/\"></head><body><a>a</a><a>b</a><img><a>c</a></body></html>"
+        << 0;
+    QTest::newRow("network share background")
+        << "<table background=\"\\\\host\\share\\b.jpg\" width=5><tr><td>x</td></tr></table>"
+        << "<table width=\"5\"><tbody><tr><td>x</td></tr></tbody></table>" << 0;
+    QTest::newRow("network share in a style, escaped")
+        << "<p style='color: red; background: url(\"\\5c \\5c host\\5c share\\5c x.jpg\")'>y</p>"
+        << "<p style=\"color: red\">y</p>" << 0;
 }
 
 void TestNewsletterLocal::localAddressesAreTakenOut()
@@ -215,6 +245,8 @@ void TestNewsletterLocal::picturesLeftBehindSayWhy_data()
     QTest::newRow("fifo by path") << "@/outside/pipe.png" << "it is not a picture file";
     QTest::newRow("folder") << "pics" << "it is not a picture file";
     QTest::newRow("link out of the folder") << "pics/away.png" << "it is outside the page's folder";
+    QTest::newRow("name climbing out of the folder") << "../outside/chair.png" << "it is outside the page's folder";
+    QTest::newRow("name climbing out to nothing") << "pics/../../outside/gone.png" << "it cannot be found";
 }
 
 void TestNewsletterLocal::picturesLeftBehindSayWhy()
@@ -238,19 +270,219 @@ void TestNewsletterLocal::picturesLeftBehindSayWhy()
     QVERIFY(SendPicturesQuestion({}, page.left).contains(address + ": " + page.left.at(0).reason));
 }
 
-void TestNewsletterLocal::pageNestedTooDeepIsNotSent()
+void TestNewsletterLocal::pageKeepsItsOwnLookAndLinks_data()
 {
-    // Paragraphs and cells left open count for nothing; nested divisions do.
-    const QString open = QString("<p>x<li>y<dd>z").repeated(3000);
-    auto nested = [](int depth) { return QString("<div>").repeated(depth) + "x" + QString("</div>").repeated(depth); };
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("body colours and margins")
+        << "<body bgcolor=black text=white link=yellow vlink=red alink=orange leftmargin=0 topmargin=0 marginwidth=0 "
+           "marginheight=0><p>x</p>"
+        << "<html><head></head><body bgcolor=\"black\" text=\"white\" link=\"yellow\" vlink=\"red\" alink=\"orange\" "
+           "leftmargin=\"0\" topmargin=\"0\" marginwidth=\"0\" marginheight=\"0\"><p>x</p></body></html>";
+    QTest::newRow("table border colour")
+        << "<table border=1 bordercolor='#336699'><tr><td>x</td></tr></table>"
+        << "<table border=\"1\" bordercolor=\"#336699\"><tbody><tr><td>x</td></tr></tbody></table>";
+    QTest::newRow("telephone, text message and file transfer links")
+        << "<a href=\"tel:+49301234\">call</a><a href=\"SMS:+49301234\">text</a>"
+           "<a href=\"ftp://ftp.example.com/list.pdf\">list</a><img src=\"ftp://ftp.example.com/a.jpg\">"
+        << "<a href=\"tel:+49301234\">call</a><a href=\"SMS:+49301234\">text</a>"
+           "<a href=\"ftp://ftp.example.com/list.pdf\">list</a><img>";
+    QTest::newRow("drawing: its text")
+        << "<p>A<svg><title>t</title><style>x { }</style><text>Sale</text><foreignObject><p>Half <b>price</b></p>"
+           "</foreignObject></svg>B</p>"
+        << "<p>ASaleHalf priceB</p>";
+    QTest::newRow("film: what a reader without films shows")
+        << "<video src=\"https://example.com/f.mp4\" poster=\"https://example.com/f.jpg\" controls>"
+           "<source src=\"https://example.com/f.webm\"><track src=\"f.vtt\">"
+           "<p>Watch <a href=\"https://example.com/f\">the film</a></p></video>"
+        << "<p>Watch <a href=\"https://example.com/f\">the film</a></p>";
+    QTest::newRow("opened by the window opener")
+        << "<a href=\"#\" onclick=\"windowOpner('https://shop.example.com/p1.htm')\">P1</a>"
+        << "<a href=\"https://shop.example.com/p1.htm\">P1</a>";
+    QTest::newRow("opened by the window opener, script escapes")
+        << "<a href=\"#\" onclick=\"windowOpner(&#39;https://shop.example.com/p.asp?id=1\\x26n=it\\'s&#39;)\">P</a>"
+        << "<a href=\"https://shop.example.com/p.asp?id=1&amp;n=it's\">P</a>";
+    QTest::newRow("opened by the window opener, no address of its own")
+        << "<a onclick=\"windowOpner('https://shop.example.com/')\" class=x>S</a>"
+        << "<a class=\"x\" href=\"https://shop.example.com/\">S</a>";
+    QTest::newRow("window opener beside an address of its own")
+        << "<a href=\"https://a.example.com/\" onclick=\"windowOpner('https://b.example.com/')\">A</a>"
+        << "<a href=\"https://a.example.com/\">A</a>";
+    QTest::newRow("window opener of what may not travel, or more than the call")
+        << "<a href=\"#\" onclick=\"windowOpner('javascript:alert(1)')\">a</a>"
+           "<a href=\"#\" onclick=\"windowOpner('p1.htm')\">b</a>"
+           "<a href=\"#\" onclick=\"windowOpner('https://x.example.com/'); steal()\">c</a>"
+           "<a href=\"#\" onclick=\"windowOpner(address)\">d</a>"
+           "<a href=\"#\" onclick=\"windowOpner('https://x.example.com/', 'w')\">e</a>"
+           "<a href=\"#\" onclick=\"windowOpner('\\\\\\\\host\\\\share\\\\x.htm')\">f</a>"
+        << "<a href=\"#\">a</a><a href=\"#\">b</a><a href=\"#\">c</a><a href=\"#\">d</a><a href=\"#\">e</a>"
+           "<a href=\"#\">f</a>";
+}
+
+void TestNewsletterLocal::pageKeepsItsOwnLookAndLinks()
+{
+    QFETCH(QString, html);
+    const QString sent = CleanMailHtml(html);
+    QTEST(Inner(sent), "sent");
+    QCOMPARE(CleanMailHtml(sent), sent);
+}
+
+void TestNewsletterLocal::nestingIsMeasuredOnTheParsedTree_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("sent");
+    auto nested = [](const char* open, int depth) { return QString::fromLatin1(open).repeated(depth) + "x"; };
+    QTest::newRow("2,000 nested divisions") << nested("<div>", kMaxMailNesting) << true;
+    QTest::newRow("2,001 nested divisions") << nested("<div>", kMaxMailNesting + 1) << false;
+    QTest::newRow("paragraphs, items and cells left open beside each other")
+        << QString("<p>x<p>y<li>z<td>w").repeated(3000) << true;
+    QTest::newRow("items nested in definitions left open") << QString("<p>x<li>y<dd>z").repeated(kMaxMailNesting / 2 + 1) << false;
+    QTest::newRow("end tags that close nothing") << nested("<div></b>", kMaxMailNesting + 1) << false;
+    QTest::newRow("ruby texts left open") << nested("<rt>", kMaxMailNesting + 1) << false;
+    QTest::newRow("tables in cells") << nested("<table><tr><td>", kMaxMailNesting / 3 + 1) << false;
+}
+
+void TestNewsletterLocal::nestingIsMeasuredOnTheParsedTree()
+{
+    QFETCH(QString, html);
+    QFETCH(bool, sent);
     QString problem;
-    for (const QString& html : {open, nested(kMaxMailNesting)}) {
-        const auto message = BuildNewsletterMessage(html, "ann@x.example", zk::XArray(), &problem);
-        QVERIFY(message);
-        QVERIFY(message->htmlBody.contains("x</div>") || message->htmlBody.contains("<dd>z"));
+    const auto message = BuildNewsletterMessage(html, "ann@x.example", zk::XArray(), &problem);
+    QCOMPARE(bool(message), sent);
+    if (sent)
+        QVERIFY(message->htmlBody.contains("x</"));
+    else
+        QCOMPARE(problem, QString("The page cannot be sent: its elements are nested more than %1 deep.").arg(kMaxMailNesting));
+}
+
+void TestNewsletterLocal::hostilePagesAreRefusedWithoutHoldingTheWindow_data()
+{
+    // Refused for their depth, for the time their cleaning takes on a core
+    // (the parser's work grows with the square of the depth: which bound a
+    // page meets first depends on the core's speed), or for the memory the
+    // parser would need.
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QStringList>("endings");
+    QTest::newRow("75,000 tables in cells, end tags closing nothing")
+        << QByteArray("<table><tr><td></b>").repeated(75000) << QStringList{"deep"};
+    QTest::newRow("50,000 divisions, end tags closing nothing")
+        << QByteArray("<div></b>").repeated(50000) << QStringList{"deep", "slow"};
+    QTest::newRow("40,000 ruby texts left open") << QByteArray("<rt>").repeated(40000) << QStringList{"deep", "slow"};
+    // 1,000 bold elements taken up again in each of 10,000 paragraphs: ten million elements from 50 kB.
+    QByteArray reopened = "<div>";
+    for (int i = 0; i < 1000; ++i)
+        reopened += "<b id=" + QByteArray::number(i) + ">";
+    QTest::newRow("formatting taken up again in every paragraph")
+        << reopened + "</div>" + QByteArray("<p>x").repeated(10000) << QStringList{"large"};
+}
+
+namespace {
+
+// The progress window of the editor's Send, when it is up.
+QProgressDialog* SendProgress()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible()
+            && progress->objectName() == QLatin1String("SendProgress"))
+            return progress;
+    return nullptr;
+}
+
+}  // namespace
+
+void TestNewsletterLocal::hostilePagesAreRefusedWithoutHoldingTheWindow()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QStringList, endings);
+    FrmEditor editor;
+    editor.show();
+    m_env->prompts().answerFile(m_env->writeFile("news/hostile.htm", page));
+    editor.RunCommand("open");
+    m_env->prompts().clear();
+    // Whether the progress window showed, from the window thread's own events.
+    bool progressShown = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&progressShown] { progressShown = progressShown || SendProgress(); });
+    look.start(10);
+    qint64 held = 0;
+    QByteArray sent;
+    {
+        const WindowGap gap(5);
+        sent = SendThroughSink(editor);
+        held = gap.longestHeld();
     }
-    QVERIFY(!BuildNewsletterMessage(nested(kMaxMailNesting + 1), "ann@x.example", zk::XArray(), &problem));
-    QCOMPARE(problem, QString("The page cannot be sent: its elements are nested more than %1 deep.").arg(kMaxMailNesting));
+    QVERIFY(sent.isEmpty());
+    QCOMPARE(m_env->prompts().messages().size(), 1);
+    const QHash<QString, QString> sentences{
+        {"deep", QString("The page cannot be sent: its elements are nested more than %1 deep.").arg(kMaxMailNesting)},
+        {"slow", QString("The page cannot be sent: making its copy for the mail takes longer than %1 seconds.")
+                     .arg(CleaningCpuBoundMs(page.size()) / 1000)},
+        {"large", QString("The page cannot be sent: making its copy for the mail needs more than %1 MB of memory.")
+                      .arg(CleaningMemoryBound(page.size()) / (1024 * 1024))}};
+    const QString said = m_env->prompts().messages().constFirst();
+    QVERIFY2(endings.contains(sentences.key(said)), qPrintable(said));
+    qInfo("%s (the window held at most %lld ms)", qPrintable(said), held);
+    // A cleaning that met its time bound took more than the second after
+    // which the progress window shows.
+    if (sentences.key(said) == "slow")
+        QVERIFY(progressShown);
+    QVERIFY(!SendProgress());
+    QVERIFY2(held < WindowGap::kBoundMs, qPrintable(QString("the window was held %1 ms").arg(held)));
+}
+
+void TestNewsletterLocal::stopEndsASendThatTakesLong()
+{
+    // A page whose cleaning takes seconds on a core: Stop in the progress
+    // window ends the Send at once, without a word and without a mail.
+    FrmEditor editor;
+    editor.show();
+    m_env->prompts().answerFile(m_env->writeFile("news/slow.htm", QByteArray("<div></b>").repeated(50000)));
+    editor.RunCommand("open");
+    m_env->prompts().clear();
+    bool stopped = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&stopped] {
+        if (QProgressDialog* progress = SendProgress(); progress && !stopped) {
+            stopped = true;
+            QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        }
+    });
+    look.start(10);
+    QVERIFY(SendThroughSink(editor).isEmpty());
+    QVERIFY(stopped);
+    QCOMPARE(m_env->prompts().count(), 0);
+    QVERIFY(!SendProgress());
+
+    // The next Send of an ordinary page goes.
+    m_env->prompts().answerFile(m_env->writeFile("news/letter.htm", "<p>Spring</p>"));
+    editor.RunCommand("open");
+    QVERIFY(QString::fromUtf8(decodedParts(SendThroughSink(editor))).contains("<p>Spring</p>"));
+}
+
+void TestNewsletterLocal::sentTextIsTheTextTheEditorShows_data()
+{
+    const QString text = QString::fromUtf8("Caf\u00e9 \u2026 5 \u20ac, \u201cquoted\u201d");
+    const QString page = "<html><head>%1</head><body><p>" + text + "</p></body></html>";
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QTest::newRow("UTF-16 with a byte order mark") << QByteArray(utf16(page.arg(QString()))) << text;
+    QStringEncoder cp1252("windows-1252");
+    QTest::newRow("windows-1252 declared by a meta element")
+        << QByteArray(cp1252(page.arg("<meta charset=\"windows-1252\">"))) << text;
+}
+
+void TestNewsletterLocal::sentTextIsTheTextTheEditorShows()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    FrmEditor editor;
+    m_env->prompts().answerFile(m_env->writeFile("news/letter.htm", bytes));
+    editor.RunCommand("open");
+    QVERIFY(WaitForPage(editor));
+    QCOMPARE(BodyText(editor), text);
+    const QString sent = QString::fromUtf8(decodedParts(SendThroughSink(editor)));
+    QVERIFY2(sent.contains("<p>" + text + "</p>"), qPrintable(sent));
 }
 
 void TestNewsletterLocal::sendSaysWhichPicturesStayBehind()
