@@ -1334,6 +1334,11 @@ QString UnansweredBeforePrint()
     return QStringLiteral("the page viewer stopped answering.");
 }
 
+QString EndedBeforePrint()
+{
+    return QStringLiteral("the page viewer ended before it printed the page.");
+}
+
 QString EndedWhilePrinting()
 {
     return QStringLiteral("the page viewer ended while it printed the page.");
@@ -1846,8 +1851,10 @@ void OutsidePageView::endRenderer(const QString& sentence)
     rendererGone(sentence);
 }
 
-void OutsidePageView::renewPage()
+void OutsidePageView::renewPage(bool unanswered)
 {
+    // (Told before the page goes: the answers it owes are given up as it goes.)
+    m_stoppedAnswering = unanswered;
     if (!m_page)
         return;
     // The page goes before its renderer is ended: the engine then lets go of
@@ -1951,7 +1958,7 @@ void OutsidePageView::notAnswered()
     // Ended only while it is still the renderer of this view's page.
     if (!m_page || m_asked.pid <= 0 || rendererPid() != m_asked.pid || m_renderer.pid != m_asked.pid
         || m_renderer.started != m_asked.started
-        || !RendererWatch::instance().end(m_asked.pid, m_asked.started, [this] { renewPage(); })) {
+        || !RendererWatch::instance().end(m_asked.pid, m_asked.started, [this] { renewPage(true); })) {
         rendererAnswered(true);   // not this renderer's to judge any more
         return;
     }
@@ -1976,6 +1983,7 @@ void OutsidePageView::rendererStarted(qint64 pid)
 void OutsidePageView::rendererEnded(int status)
 {
     const Renderer ended = m_renderer;
+    m_stoppedAnswering = false;
     PrintDesk::instance().ended(ended.pid, ended.started, m_page, OutsidePage::EndedWhilePrinting(), true);
     PrintDesk::instance().rendererOfPageEnded(m_page);
     m_renderer = Renderer{};
@@ -2034,9 +2042,13 @@ void OutsidePageView::printToPdf(const QPageLayout& layout, const QPageRanges& r
     const int bound = boundMilliseconds > 0 ? boundMilliseconds : OutsidePage::CurrentLimits().loadMilliseconds;
     QPointer<OutsidePageView> self(this);
     QWebEnginePage* asked = m_page;
-    auto start = [self, asked, layout, ranges, bound, done, fail] {
+    // Why nothing printed when the renderer went before the print began.
+    auto gone = [self] {
+        return self && !self->m_stoppedAnswering ? OutsidePage::EndedBeforePrint() : OutsidePage::UnansweredBeforePrint();
+    };
+    auto start = [self, asked, layout, ranges, bound, done, fail, gone] {
         if (!self || self->m_page != asked) {
-            fail(OutsidePage::UnansweredBeforePrint());
+            fail(gone());
             return;
         }
         if (!self->m_shown) {
@@ -2051,12 +2063,12 @@ void OutsidePageView::printToPdf(const QPageLayout& layout, const QPageRanges& r
         PrintDesk::instance().print(self, self->m_page, pid, pid == self->m_renderer.pid ? self->m_renderer.started : 0,
                                     layout, ranges, bound, done);
     };
-    askRenderer([start, fail](bool answered) {
+    askRenderer([start, fail, gone](bool answered) {
         // Started later, not from within the engine's answer.
         if (answered)
             QMetaObject::invokeMethod(qApp, start, Qt::QueuedConnection);
         else
-            fail(OutsidePage::UnansweredBeforePrint());
+            fail(gone());
     });
 }
 
