@@ -1,7 +1,7 @@
 #include "printing/PagePrinter.h"
 
 #include "core/SharedState.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "platform/FileWriter.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"

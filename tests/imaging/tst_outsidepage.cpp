@@ -8,7 +8,7 @@
 #include "TestEnv.h"
 #include "WindowGap.h"
 
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "platform/Error.h"
 
 #include <QDir>

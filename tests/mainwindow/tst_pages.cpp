@@ -16,7 +16,7 @@
 #include "../imaging/OutsidePageWait.h"
 
 #include "core/SharedState.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Database.h"
 #include "presentations/FrmTemplate.h"

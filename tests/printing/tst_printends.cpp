@@ -15,7 +15,7 @@
 #include "HangGuard.h"
 
 #include "core/SharedState.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "mail/FrmEditor.h"
 #include "printing/CatalogWriter.h"
 #include "printing/FrmReport.h"

@@ -68,7 +68,7 @@ namespace OutsidePage {
 inline constexpr const char* kScheme = "zkpage";
 
 // Prepares the engine; called before the application object is made (the
-// program's main does, and a global constructor of this file does for any
+// program's main does, and a global constructor of PageEngine.cpp does for any
 // program that links the view): registers the scheme, bounds the renderer
 // processes, and turns the engine's sandbox off where it cannot run (as
 // root, or where the kernel refuses its namespaces). Idempotent.
