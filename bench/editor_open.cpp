@@ -21,7 +21,7 @@
 // to a plain view's window thread.
 // `editor_open open`, `editor_open style`, `editor_open keep` or
 // `editor_open paste` runs one stage alone.
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "mail/FrmEditor.h"
 #include "platform/Prompt.h"
 

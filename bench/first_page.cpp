@@ -14,7 +14,7 @@
 // the time to the first paint. Printed per side: the medians and the worst;
 // also the hold the start gave the waiting window in ours. Last line: the
 // ratio of the medians of the first page's hold.
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 
 #include "Pairs.h"
 #include "WindowHold.h"

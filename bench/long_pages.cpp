@@ -15,7 +15,7 @@
 // `long_pages <case>` shows one case alone (for a profiler).
 #include "core/WindowParts.h"
 #include "core/FileHelpers.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 
 #include "Pairs.h"
 #include "WindowHold.h"

@@ -18,7 +18,7 @@
 // pictures that the page itself marks broken (an empty data address: no
 // request): how long the engine itself takes until the page has loaded, and
 // the CPU time its renderer spent; last line: the time at 20,000.
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 
 #include "Pairs.h"
 #include "WindowGap.h"

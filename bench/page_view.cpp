@@ -13,7 +13,7 @@
 // views in turn, the order alternating from page to page. The median and the
 // worst of both are printed per view; last line: the ratio of the medians of
 // the first paint, and the engine's worst gap.
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 
 #include "Pairs.h"
 #include "WindowHold.h"

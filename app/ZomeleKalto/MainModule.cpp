@@ -3,7 +3,7 @@
 #include "core/BackupRestore.h"
 #include "core/ImportWorkFiles.h"
 #include "core/frmLogin.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "platform/Error.h"
 #include "platform/Instance.h"
 #include "platform/Paths.h"

@@ -4,7 +4,7 @@
 #include <clocale>
 
 #include "app/ZomeleKalto/MainModule.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "platform/TabKeys.h"
 
 int main(int argc, char* argv[])

@@ -2,7 +2,7 @@
 
 #include "core/FormStyle.h"
 #include "core/SharedState.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "imaging/PictureDocument.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "core/BasketRows.h"
 #include "catalogue/ProductLookups.h"
 #include "core/DataHelpers.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"

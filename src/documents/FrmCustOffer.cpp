@@ -2,7 +2,7 @@
 
 #include "catalogue/NumberFormat.h"
 #include "core/BasketPanel.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/ListBinding.h"

@@ -2,7 +2,7 @@
 
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "imaging/PictureDocument.h"
 #include "imaging/PictureHelpers.h"
 #include "imaging/PictureIO.h"

@@ -4,7 +4,7 @@
 #include "platform/ErrModule.h"
 #include "core/FileHelpers.h"
 #include "core/SharedState.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "platform/Error.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "core/BasketPanel.h"
 #include "core/CategoryListing.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 
 #include "core/DataHelpers.h"
 #include "platform/ErrModule.h"

@@ -5,7 +5,7 @@
 #include "core/FormStyle.h"
 #include "core/HtmlText.h"
 #include "core/SharedState.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "platform/Prompt.h"
 #include "presentations/FrmProjActions.h"
 #include "presentations/Themes.h"

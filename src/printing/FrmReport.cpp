@@ -4,7 +4,7 @@
 #include "core/FormStyle.h"
 #include "core/NumberInput.h"
 #include "core/SharedState.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 #include "platform/Shell.h"

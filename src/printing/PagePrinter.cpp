@@ -1,7 +1,7 @@
 #include "printing/PagePrinter.h"
 
 #include "core/SharedState.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "platform/FileWriter.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
@@ -287,7 +287,10 @@ void PrintPageToPdf(OutsidePageView* view, const QPageLayout& layout, const QPag
     // not answer is ended); the print then has the time its sheets need.
     view->askPage(HeightScript(script), [guarded, layout, ranges, done, fail](const QVariant& height, bool answered) {
         if (!guarded || !answered) {
-            QTimer::singleShot(0, [fail] { fail(OutsidePage::UnansweredBeforePrint()); });
+            // Its renderer ended while it was asked, or did not answer in time.
+            const QString why = guarded && !guarded->rendererStoppedAnswering() ? OutsidePage::EndedBeforePrint()
+                                                                                 : OutsidePage::UnansweredBeforePrint();
+            QTimer::singleShot(0, [fail, why] { fail(why); });
             return;
         }
         const int bound = PrintMilliseconds(SheetsOf(height.toDouble(), layout));
@@ -304,12 +307,20 @@ void PrintPageToPdf(OutsidePageView* view, const QPageLayout& layout, const QPag
 
 bool PutOutPdf(QPrinter& printer, const QByteArray& pdf, QString* failure)
 {
+    PrintSystem& system = CurrentPrintSystem();
+    return PutOutPdfTo(OutletFor(printer.outputFormat(), printer.printerName(), system), printer, pdf, system, failure);
+}
+
+bool PutOutPdfTo(Outlet outlet, QPrinter& printer, const QByteArray& pdf, PrintSystem& system, QString* failure)
+{
     const auto fail = [failure](const QString& why) {
         if (failure)
             *failure = why;
         return false;
     };
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
+    if (outlet == Outlet::PdfJob)
+        return system.submit(JobFor(printer, pdf), failure);
+    if (outlet == Outlet::File) {
         if (printer.outputFileName().isEmpty())
             return fail(QStringLiteral("no file was given to print to."));
         QString reason;

@@ -1,13 +1,16 @@
 #pragma once
 // Printing through the web engine. A page is printed as the PDF document its
 // renderer makes of it, and only the whole document goes out: written as the
-// PDF file asked for, or painted sheet by sheet to the printer as one job of
-// the print system. A renderer's end while it prints (a crash, a kill from
+// PDF file asked for, handed as it is to a printer whose print system takes
+// PDF (PrintSystem.h), or else painted sheet by sheet to the printer, one
+// job of the print system. A renderer's end while it prints (a crash, a kill from
 // outside, its memory or print bound) only fails the print: nothing is sent,
 // and the user is told so in one sentence (PrintFailedSentence).
 //
 // The printed catalogue's page files are loaded as the viewer shows them (in a
 // renderer process of their own) and printed one after the other, in order.
+#include "printing/PrintSystem.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -42,10 +45,13 @@ void PrintPageToPdf(OutsidePageView* view, const QPageLayout& layout, const QPag
                     std::function<void(const QByteArray& pdf, const QString& failure)> done);
 
 // Puts the whole document `pdf` out through `printer`: written as the
-// printer's output file (PDF output), or else rendered sheet by sheet and
-// painted to the printer, one job of the print system. Runs off the window
-// thread. False when nothing went out; `failure` then says why.
+// printer's output file (PDF output), handed as it is to the printer's queue
+// as one job where the print system takes PDF there, or else rendered sheet
+// by sheet and painted to the printer, one job of the print system. Runs off
+// the window thread. False when nothing went out; `failure` then says why.
 bool PutOutPdf(QPrinter& printer, const QByteArray& pdf, QString* failure);
+// The same to the outlet given (see OutletFor), a job going to `system`.
+bool PutOutPdfTo(Outlet outlet, QPrinter& printer, const QByteArray& pdf, PrintSystem& system, QString* failure);
 // The sheets of `pdf` rendered and painted to `printer` as one job, each on a
 // whole sheet (the document's sheets hold their margins). Every sheet is
 // rendered once before the first is painted: nothing is painted of a

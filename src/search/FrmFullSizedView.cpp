@@ -7,7 +7,7 @@
 #include "core/FormStyle.h"
 #include "core/HtmlText.h"
 #include "core/SharedState.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "imaging/PictureHelpers.h"
 #include "imaging/PictureIO.h"
 #include "platform/Prompt.h"

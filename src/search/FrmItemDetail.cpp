@@ -10,7 +10,7 @@
 #include "platform/Prompt.h"
 #include "platform/XArray.h"
 #include "imaging/PicturePipeline.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "search/DocumentFiles.h"
 #include "search/SearchHooks.h"
 

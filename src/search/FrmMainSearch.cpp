@@ -2,7 +2,7 @@
 
 #include "core/BasketPanel.h"
 #include "core/DataHelpers.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "platform/ErrModule.h"
 #include "core/FormStyle.h"
 #include "core/SharedState.h"

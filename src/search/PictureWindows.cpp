@@ -8,7 +8,7 @@
 #include "core/HtmlText.h"
 #include "core/SharedState.h"
 #include "imaging/PicturePipeline.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "imaging/PictureHelpers.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureClient.h"

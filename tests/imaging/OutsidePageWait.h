@@ -1,7 +1,7 @@
 #pragma once
 // Reading what a view of outside pages shows, for tests: the renderer answers
 // later, so each read runs the event loop until the answer came.
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 
 #include <QVariant>
 #include <QWebEnginePage>

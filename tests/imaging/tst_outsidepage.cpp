@@ -8,7 +8,7 @@
 #include "TestEnv.h"
 #include "WindowGap.h"
 
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "platform/Error.h"
 
 #include <QDir>
@@ -628,6 +628,11 @@ void TestOutsidePage::printEndsWithItsRenderer()
                          ++printed->times;
                          printed->pdf = pdf;
                          printed->failure = why;
+                         // The short answer bound holds only while the page
+                         // prints: the ask held back meanwhile is made once
+                         // this is told (later, in the order given), under the
+                         // usual bound, which a busy machine keeps to.
+                         OutsidePage::SetLimits(OutsidePage::DefaultLimits());
                      });
     // (Acted on once the renderer prints.)
     if (meanwhile != QLatin1String("bound"))
@@ -644,7 +649,8 @@ void TestOutsidePage::printEndsWithItsRenderer()
     } else if (meanwhile == QLatin1String("memory")) {
         OutsidePage::SetLimits({1, OutsidePage::DefaultLimits().loadMilliseconds, OutsidePage::DefaultLimits().answerMilliseconds});
     } else if (meanwhile == QLatin1String("ask")) {
-        // Answered once printed; the renderer is not ended meanwhile.
+        // Answered once printed; the renderer is not ended meanwhile, however
+        // long past the answer bound it prints.
         OutsidePage::SetLimits({OutsidePage::DefaultLimits().memoryBytes, OutsidePage::DefaultLimits().loadMilliseconds, 100});
         view->askPage(QStringLiteral("6 * 7"), [answer](const QVariant& value, bool answered) {
             answer->given = true;

@@ -615,10 +615,18 @@ private slots:
     // differs in letter case only): a PNG stays a PNG.
     void typeReadFromTheListedFile()
     {
-        // A folder whose whole path is in lower case (a temporary folder's name has capitals).
-        const QString base =
-            QDir::tempPath() + QStringLiteral("/zkcase%1").arg(QCoreApplication::applicationPid());
-        if (base != base.toLower()) QSKIP("the temporary folder's path has capitals");
+        // A folder whose whole path is in lower case: in the temporary folder,
+        // or where its path has capitals, in one of the system's own.
+        QString base;
+        for (const QString& place : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp"),
+                                     QStringLiteral("/dev/shm")}) {
+            const QString candidate = place + QStringLiteral("/zkcase%1").arg(QCoreApplication::applicationPid());
+            if (candidate == candidate.toLower() && QFileInfo(place).isDir() && QFileInfo(place).isWritable()) {
+                base = candidate;
+                break;
+            }
+        }
+        if (base.isEmpty()) QSKIP("no writable folder whose path is in lower case");
         QDir(base).removeRecursively();
         struct Remove {
             QString path;

@@ -2,7 +2,7 @@
 // Drives the mail editor's page, which the web engine's renderer edits in a
 // process of its own: every answer comes back later, so each helper waits
 // for it (with a hang guard's bound, not a timing).
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "mail/FrmEditor.h"
 
 #include <QVariant>

@@ -5,7 +5,7 @@
 #include "EditorPage.h"
 
 #include "core/SharedState.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "mail/AddressBook.h"
 #include "mail/FrmEditor.h"
 #include "mail/MailClient.h"

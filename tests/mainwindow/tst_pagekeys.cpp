@@ -3,7 +3,7 @@
 // (Alt+R, "&Refresh") presses its button; other keys stay with the page.
 #include "../imaging/OutsidePageWait.h"
 
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "search/FrmItemDetail.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // the text a view shows, and the crafted pages those windows are tried with.
 #include "CraftedPages.h"
 
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 
 #include "WindowGap.h"
 

@@ -3,7 +3,7 @@
 #include "PinnedLocale.h"
 
 #include "core/SharedState.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "printing/CatalogWriter.h"
 #include "printing/PagePrinter.h"
 #include "printing/ProductBlocks.h"

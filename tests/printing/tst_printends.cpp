@@ -15,7 +15,7 @@
 #include "HangGuard.h"
 
 #include "core/SharedState.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "mail/FrmEditor.h"
 #include "printing/CatalogWriter.h"
 #include "printing/FrmReport.h"
@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPageLayout>
+#include <QPageRanges>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -247,6 +249,8 @@ private slots:
     void init() { OutsidePage::SetLimits(OutsidePage::DefaultLimits()); }
     void rendererEndsWhilePrinting_data();
     void rendererEndsWhilePrinting();
+    void rendererGoneBeforeThePrint_data();
+    void rendererGoneBeforeThePrint();
 };
 
 void TestPrintEnds::initTestCase()
@@ -383,6 +387,54 @@ void TestPrintEnds::rendererEndsWhilePrinting()
     PrintThrough(*printing, pdf, [](qint64) {});
     QCOMPARE(f.prompts().messages().size(), 1);
     QVERIFY(PdfText(pdf).contains(last));
+}
+
+void TestPrintEnds::rendererGoneBeforeThePrint_data()
+{
+    // The renderer is stopped before the print is asked for; it is then
+    // killed while the page's height is asked of it, or left to the answer
+    // bound. The print says which.
+    QTest::addColumn<bool>("killed");
+    QTest::addColumn<int>("answerMilliseconds");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("killed while asked") << true << 600'000 << OutsidePage::EndedBeforePrint();
+    QTest::newRow("stopped answering") << false << 1'000 << OutsidePage::UnansweredBeforePrint();
+}
+
+void TestPrintEnds::rendererGoneBeforeThePrint()
+{
+    QFETCH(bool, killed);
+    QFETCH(int, answerMilliseconds);
+    QFETCH(QString, failure);
+    OutsidePageView view;
+    view.resize(400, 300);
+    view.show();
+    view.showPage(Paragraphs(20), QString());
+    QVERIFY(WaitShownOrRefused(view));
+    QVERIFY(view.isShown());
+    QTRY_VERIFY_WITH_TIMEOUT(view.rendererPid() > 0, 60'000);
+    const qint64 pid = view.rendererPid();
+    OutsidePage::Limits limits = OutsidePage::DefaultLimits();
+    limits.answerMilliseconds = answerMilliseconds;
+    OutsidePage::SetLimits(limits);
+    QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+    auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+    int told = 0;
+    QByteArray pdf("not told");
+    QString why;
+    PrintPageToPdf(&view, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), QPageRanges(),
+                   QString(), [&](const QByteArray& document, const QString& failure) {
+                       ++told;
+                       pdf = document;
+                       why = failure;
+                   });
+    if (killed)
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QVERIFY(QTest::qWaitFor([&told] { return told > 0; }, 120'000));
+    QCOMPARE(why, failure);
+    QVERIFY(pdf.isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(told, 1);
 }
 
 QTEST_MAIN(TestPrintEnds)

@@ -28,7 +28,7 @@
 #include "catalogue/ConsistencyCheck.h"
 #include "catalogue/ImportEngine.h"
 #include "core/SharedState.h"
-#include "imaging/OutsidePage.h"
+#include "outsidepage/OutsidePage.h"
 #include "imaging/PictureIO.h"
 #include "imaging/PictureClient.h"
 #include "imaging/PictureWorkers.h"

@@ -68,7 +68,7 @@ namespace OutsidePage {
 inline constexpr const char* kScheme = "zkpage";
 
 // Prepares the engine; called before the application object is made (the
-// program's main does, and a global constructor of this file does for any
+// program's main does, and a global constructor of PageEngine.cpp does for any
 // program that links the view): registers the scheme, bounds the renderer
 // processes, and turns the engine's sandbox off where it cannot run (as
 // root, or where the kernel refuses its namespaces). Idempotent.
@@ -124,6 +124,7 @@ QString NoRendererSentence();
 QString NotShownToPrint();          // no page shows (it is loading, or a sentence is in its place)
 QString PrintingAlready();          // the page is being printed already
 QString UnansweredBeforePrint();    // its renderer did not answer before the print
+QString EndedBeforePrint();         // its renderer ended (crashed, was killed) before the print
 QString EndedWhilePrinting();       // its renderer ended (crashed, was killed) while it printed
 QString MemoryWhilePrinting();      // its renderer passed the memory bound while it printed
 QString SlowPrint();                // the print took longer than its bound
@@ -197,6 +198,9 @@ public:
     QWebEnginePage* page() const;
     // The renderer process of this view's page (0: none yet).
     qint64 rendererPid() const;
+    // Whether the renderer that went last was ended for not answering within
+    // the answer bound (false: it ended otherwise, or none went yet).
+    bool rendererStoppedAnswering() const { return m_stoppedAnswering; }
 
     // Runs `script` in the program's own world of the page on show and hands
     // `done` its value (`answered` true). A renderer that does not answer
@@ -246,8 +250,9 @@ private:
     void rendererStarted(qint64 pid);
     void rendererEnded(int status);
     // Puts a new page of the engine in the place of the one whose renderer
-    // is about to be ended, and lets that one go.
-    void renewPage();
+    // is about to be ended (`unanswered`: for not answering within the
+    // answer bound), and lets that one go.
+    void renewPage(bool unanswered = false);
     // The renderer of this view's page was ended by this program: `sentence`
     // takes the page's place ("" : the page being loaded shows again in a
     // new renderer, once; then the sentence of a renderer that did not answer).
@@ -277,6 +282,7 @@ private:
     QList<std::function<void(bool)>> m_whenAnswered;
     bool m_askHeld = false;     // an ask waits until the renderer printed
     bool m_noRenderer = false;  // the engine could not start a renderer for this view's page
+    bool m_stoppedAnswering = false;   // the renderer that went last was ended for not answering
     int m_inPageSignal = 0;     // > 0 while a handler of a signal of the engine's page runs
 
     QByteArray m_kept;
