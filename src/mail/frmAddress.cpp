@@ -26,6 +26,8 @@
 
 namespace {
 
+const QString kTickColumnTip = QStringLiteral("Tick the files to remove with Remove; every file in the list is sent.");
+
 std::function<bool(const QString&)> g_nextHook;
 std::function<void(const zk::XArray&, const QString&)> g_editorHook;
 
@@ -289,6 +291,8 @@ FrmAddAttach::FrmAddAttach(QWidget* parent)
     m_grid = new QTableWidget(0, 2);
     m_grid->setObjectName(QStringLiteral("TDBGrid1"));
     m_grid->setHorizontalHeaderLabels({QString(), QStringLiteral("Name")});
+    // The ticks only choose what Remove takes away: every listed file is sent.
+    m_grid->horizontalHeaderItem(0)->setToolTip(kTickColumnTip);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->hide();
     // Cells are not edited from the keyboard; the check boxes change with the mouse.
@@ -333,6 +337,7 @@ void FrmAddAttach::rebind()
         const int r = m_table.LowerBound(1) + i;
         auto* check = new QTableWidgetItem;
         check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        check->setToolTip(kTickColumnTip);
         check->setCheckState(m_table.Value(r, 0).toString().trimmed() == QLatin1String("-1") ? Qt::Checked : Qt::Unchecked);
         m_grid->setItem(i, 0, check);
         auto* name = new QTableWidgetItem(m_table.Value(r, 1).toString());

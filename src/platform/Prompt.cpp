@@ -1,5 +1,7 @@
 #include "platform/Prompt.h"
 
+#include "platform/ModalChain.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -23,18 +25,13 @@ QtPrompts g_qtPrompts;
 PromptService* g_service = nullptr;
 QPointer<QWidget> g_parent;
 
-QWidget* dialogParent()
-{
-    if (g_parent)
-        return g_parent;
-    return QApplication::activeWindow();
-}
-
-// A message box belongs to the window the user is in: the modal dialog in
-// front, else the active window, else the main window.
+// A box or dialog belongs to the window the user is in: the modal window in
+// front, else the active window, else the main window. Over any other window
+// it would leave that window in front of the user's when it closes (the
+// window manager gives the keys back to the window a dialog belonged to).
 QWidget* messageParent()
 {
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+    if (QWidget* modal = ModalFront())
         return modal;
     if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
         return active;
@@ -157,6 +154,8 @@ struct LaterMessage {
 };
 QList<LaterMessage> g_later;
 
+void showNotice(const LaterMessage& message);
+
 bool boxInFront()
 {
     return !g_openBoxes.isEmpty() && g_openBoxes.last()
@@ -173,7 +172,7 @@ void showLaterMessages()
         const QList<LaterMessage> waiting = std::exchange(g_later, {});
         for (const LaterMessage& m : waiting)
             if (!QCoreApplication::closingDown())
-                g_qtPrompts.message(m.text, MsgButtons::OK, m.icon, m.title, MsgResult::OK);
+                showNotice(m);
     });
 }
 }  // namespace
@@ -244,18 +243,11 @@ void KeepTitleVisible(QMessageBox& box)
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
-                             MsgResult defaultButton)
+namespace {
+// A message box of the service, over the window the user is in.
+QMessageBox* newBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title, MsgResult defaultButton)
 {
-    // A message with nothing to answer, while a box is in front: shown once
-    // that box has been answered (its only answer is given now).
-    if (buttons == MsgButtons::OK && boxInFront()) {
-        g_later.append({text, icon, title});
-        return MsgResult::OK;
-    }
-    // On the heap: a parent that goes away takes the box with it, which must
-    // not leave a box on the stack to be deleted twice.
-    QPointer<QMessageBox> guard = new QMessageBox(messageParent());
+    auto* guard = new QMessageBox(messageParent());
     QMessageBox& box = *guard;
     box.setWindowTitle(title);
     // The text often carries names from outside (files, products, replies):
@@ -287,6 +279,78 @@ MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon ic
     case MsgResult::Ignore: box.setDefaultButton(QMessageBox::Ignore); break;
     }
     KeepTitleVisible(box);
+    return guard;
+}
+
+// A notice's box stays until the user has read it: when the window it
+// belongs to closes first, it goes over the window that one belonged to.
+class NoticeOwner : public QObject {
+public:
+    explicit NoticeOwner(QMessageBox* box) : QObject(box), m_box(box) { follow(box->parentWidget()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_owner && event->type() == QEvent::Hide && m_box) {
+            QWidget* next = m_owner->parentWidget() ? m_owner->parentWidget()->window() : nullptr;
+            if (!next && g_parent && g_parent != m_owner && g_parent->isVisible())
+                next = g_parent;
+            if (!next)
+                return false;   // the program's last window: the box goes with it
+            m_owner->removeEventFilter(this);
+            m_box->setParent(next, m_box->windowFlags());
+            follow(next);
+            m_box->show();
+        }
+        return false;
+    }
+
+private:
+    void follow(QWidget* owner)
+    {
+        m_owner = owner ? owner->window() : nullptr;
+        if (m_owner)
+            m_owner->installEventFilter(this);
+    }
+
+    QPointer<QMessageBox> m_box;
+    QPointer<QWidget> m_owner;
+};
+
+void showNotice(const LaterMessage& message)
+{
+    QMessageBox* box = newBox(message.text, MsgButtons::OK, message.icon, message.title, MsgResult::OK);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // In front of every window, as a box run with exec, but nothing waits
+    // for its answer.
+    box->setWindowModality(Qt::ApplicationModal);
+    new NoticeOwner(box);
+    box->show();
+}
+}  // namespace
+
+void QtPrompts::notice(const QString& text, MsgIcon icon, const QString& title)
+{
+    // While one of the service's boxes is in front the message waits for
+    // it, as `message` waits.
+    if (boxInFront())
+        g_later.append({text, icon, title});
+    else
+        showNotice({text, icon, title});
+}
+
+MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
+                             MsgResult defaultButton)
+{
+    // A message with nothing to answer, while a box is in front: shown once
+    // that box has been answered (its only answer is given now).
+    if (buttons == MsgButtons::OK && boxInFront()) {
+        g_later.append({text, icon, title});
+        return MsgResult::OK;
+    }
+    // On the heap: a parent that goes away takes the box with it, which must
+    // not leave a box on the stack to be deleted twice.
+    QPointer<QMessageBox> guard = newBox(text, buttons, icon, title, defaultButton);
     int answer = QMessageBox::Cancel;
     const QPointer<QWidget> wasActive = QApplication::activeWindow();
     {
@@ -301,7 +365,7 @@ MsgResult QtPrompts::message(const QString& text, MsgButtons buttons, MsgIcon ic
     // The keys go to the window now in front: a modal window still open
     // (another box or dialog the box was over), else the window the user
     // was in, unless another one has taken them meanwhile.
-    if (QWidget* front = QApplication::activeModalWidget(); front && front->isVisible()) {
+    if (QWidget* front = ModalFront()) {
         if (QApplication::activeWindow() != front)
             front->activateWindow();
     } else if (wasActive && wasActive->isVisible() && !QApplication::activeWindow()) {
@@ -343,27 +407,27 @@ QString QtFileFilter(const QString& filter)
 
 QString QtPrompts::openFile(const QString& title, const QString& startFolder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(dialogParent(), title, startFolder, QtFileFilter(filter));
+    return QFileDialog::getOpenFileName(messageParent(), title, startFolder, QtFileFilter(filter));
 }
 
 QStringList QtPrompts::openFiles(const QString& title, const QString& startFolder, const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(dialogParent(), title, startFolder, QtFileFilter(filter));
+    return QFileDialog::getOpenFileNames(messageParent(), title, startFolder, QtFileFilter(filter));
 }
 
 QString QtPrompts::saveFile(const QString& title, const QString& startPath, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(dialogParent(), title, startPath, QtFileFilter(filter));
+    return QFileDialog::getSaveFileName(messageParent(), title, startPath, QtFileFilter(filter));
 }
 
 QString QtPrompts::browseFolder(const QString& title, const QString& startFolder)
 {
-    return QFileDialog::getExistingDirectory(dialogParent(), title, startFolder);
+    return QFileDialog::getExistingDirectory(messageParent(), title, startFolder);
 }
 
 QColor QtPrompts::chooseColor(const QColor& initial, const QString& title)
 {
-    return QColorDialog::getColor(initial, dialogParent(), title);
+    return QColorDialog::getColor(initial, messageParent(), title);
 }
 
 namespace {
@@ -395,7 +459,7 @@ void PrepareInputBox(QInputDialog& dialog, const QString& title, const QString& 
 
 QString QtPrompts::inputText(const QString& title, const QString& label, const QString& initial, bool* ok)
 {
-    QInputDialog dialog(dialogParent());
+    QInputDialog dialog(messageParent());
     PrepareInputBox(dialog, title, label, initial);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (ok)
@@ -405,7 +469,7 @@ QString QtPrompts::inputText(const QString& title, const QString& label, const Q
 
 QString QtPrompts::inputSecret(const QString& title, const QString& label, bool* ok)
 {
-    QInputDialog dialog(dialogParent());
+    QInputDialog dialog(messageParent());
     dialog.setWindowTitle(title);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(QLineEdit::Password);

@@ -44,6 +44,14 @@ public:
     // `defaultButton` is one of the buttons: the one Return presses.
     virtual MsgResult message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
                               MsgResult defaultButton) = 0;
+    // A message with nothing to answer that an event tells (a program that
+    // ended, a timer): shown without holding the work running beneath it,
+    // which goes on while the message waits for the user. The default shows
+    // it as `message` does.
+    virtual void notice(const QString& text, MsgIcon icon, const QString& title)
+    {
+        message(text, MsgButtons::OK, icon, title, MsgResult::OK);
+    }
     // Empty text when the user cancels.
     virtual QString openFile(const QString& title, const QString& startFolder, const QString& filter) = 0;
     virtual QStringList openFiles(const QString& title, const QString& startFolder, const QString& filter) = 0;
@@ -70,6 +78,10 @@ MsgResult MsgBox(const QString& text, MsgButtons buttons = MsgButtons::OK, MsgIc
                  const QString& title = kAppTitle);
 MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
                  MsgResult defaultButton);
+inline void Notice(const QString& text, MsgIcon icon = MsgIcon::None, const QString& title = kAppTitle)
+{
+    Prompts().notice(text, icon, title.isEmpty() ? kAppTitle : title);
+}
 inline bool AskYesNo(const QString& text, MsgIcon icon = MsgIcon::Question, const QString& title = kAppTitle,
                      MsgResult defaultButton = MsgResult::Yes)
 {
@@ -91,6 +103,9 @@ class QtPrompts : public PromptService {
 public:
     MsgResult message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
                       MsgResult defaultButton) override;
+    // Shows the box and returns: the box is in front of every window until
+    // the user answers it, but no event loop waits for the answer.
+    void notice(const QString& text, MsgIcon icon, const QString& title) override;
     QString openFile(const QString& title, const QString& startFolder, const QString& filter) override;
     QStringList openFiles(const QString& title, const QString& startFolder, const QString& filter) override;
     QString saveFile(const QString& title, const QString& startPath, const QString& filter) override;

@@ -28,10 +28,14 @@ void SetShellHook(ShellHook hook)
 }
 
 namespace {
+QString CannotOpenText(const QString& shown)
+{
+    return QStringLiteral("The desktop could not open %1.\nNo program is set to open it, or the program failed.").arg(shown);
+}
+
 void tellCannotOpen(const QString& shown)
 {
-    MsgBox(QStringLiteral("The desktop could not open %1.\nNo program is set to open it, or the program failed.").arg(shown),
-           MsgButtons::OK, MsgIcon::Exclamation);
+    MsgBox(CannotOpenText(shown), MsgButtons::OK, MsgIcon::Exclamation);
 }
 }  // namespace
 
@@ -70,7 +74,9 @@ bool ShellOpen(const QString& pathOrUrl)
                          process->deleteLater();
                          if ((status != QProcess::NormalExit || code != 0) && !QCoreApplication::closingDown()
                              && &Prompts() == asking)
-                             tellCannotOpen(shown);
+                             // Told while other work may run (an import that yields):
+                             // the message does not hold it.
+                             Notice(CannotOpenText(shown), MsgIcon::Exclamation);
                      });
     process->start();
     if (!process->waitForStarted()) {

@@ -1,16 +1,26 @@
-// The program's message boxes as Qt shows them, when a message comes from an
-// event while a question is on screen (the desktop's opener of a file ended
-// in failure, or a timer asks): every box takes the user's Return in turn.
+// The program's message boxes and dialogs as Qt shows them: when a message
+// comes from an event while a question is on screen (the desktop's opener of
+// a file ended in failure, or a timer asks), every box takes the user's Return
+// in turn; a message with nothing to answer holds no work that yields; after a
+// box or a file dialog the window the user was in, at the top of a chain of
+// modal windows, is the one in front taking keys and clicks.
 #include "TestEnv.h"
+#include "platform/ModalChain.h"
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
+#include "platform/Yield.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QQuickWidget>
+#include <QVBoxLayout>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -72,6 +82,12 @@ public:
         boxInFront << (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr);
         return QtPrompts::message(text, buttons, icon, title, defaultButton);
     }
+    void notice(const QString& text, MsgIcon icon, const QString& title) override
+    {
+        asked << text;
+        boxInFront << (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr);
+        QtPrompts::notice(text, icon, title);
+    }
     QStringList asked;
     QList<bool> boxInFront;
 };
@@ -115,14 +131,115 @@ private:
     QByteArray m_path;
 };
 
+QString cannotOpen(const QString& path)
+{
+    return QStringLiteral("The desktop could not open %1.\nNo program is set to open it, or the program failed.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+// The user of the chain: answers the box or file dialog in front once it has
+// the keys (Return on a box, Escape on a file dialog), as the window system
+// hands them keys; notes the window each belonged to.
+class Answerer : public QObject {
+public:
+    Answerer()
+    {
+        m_timer.setInterval(50);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* front = QApplication::activeModalWidget();
+            const bool box = qobject_cast<QMessageBox*>(front) != nullptr;
+            if (!front || !front->isVisible() || (!box && !qobject_cast<QFileDialog*>(front))
+                || QGuiApplication::focusWindow() != front->windowHandle())
+                return;
+            if (m_answering != front) {
+                m_answering = front;
+                owners << front->parentWidget();
+            }
+            QTest::keyClick(QGuiApplication::focusWindow(), box ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        m_timer.start();
+    }
+    QList<QWidget*> owners;
+
+private:
+    QTimer m_timer;
+    QPointer<QWidget> m_answering;
+};
+
+// One window of a modal chain: a button that counts its clicks, and on the
+// top window a box that takes typed keys.
+struct ChainWindow {
+    explicit ChainWindow(QWidget* parent, const QString& title) : dialog(parent)
+    {
+        dialog.setWindowTitle(title);
+        dialog.resize(420 - 60 * depth(parent), 300 - 40 * depth(parent));
+        auto* layout = new QVBoxLayout(&dialog);
+        button = new QPushButton(QStringLiteral("Next"));
+        edit = new QLineEdit;
+        layout->addWidget(edit);
+        layout->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+    }
+    static int depth(QWidget* w)
+    {
+        int n = 0;
+        for (; w; w = w->parentWidget())
+            ++n;
+        return n;
+    }
+    // Runs the window with exec and, once it is active, `inside` in its
+    // event loop; the window closes when `inside` returns.
+    void execThen(const std::function<void()>& inside)
+    {
+        QTimer::singleShot(0, &dialog, [this, inside] {
+            const auto close = qScopeGuard([this] { dialog.reject(); });
+            QVERIFY2(QTest::qWaitForWindowActive(&dialog, 60'000), qPrintable(dialog.windowTitle()));
+            inside();
+        });
+        dialog.exec();
+    }
+    QDialog dialog;
+    QPushButton* button = nullptr;
+    QLineEdit* edit = nullptr;
+    int clicks = 0;
+};
+
+// Counts the events of one type a window gets.
+class EventCount : public QObject {
+public:
+    EventCount(QWidget* window, QEvent::Type type) : m_type(type) { window->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
+
 }  // namespace
 
 class TestPrompts : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void messageFromAnEventDuringAQuestion_data();
     void messageFromAnEventDuringAQuestion();
+    void messageHoldsNoYieldingRun();
+    void chainFrontAfterAPrompt_data();
+    void chainFrontAfterAPrompt();
 };
+
+void TestPrompts::initTestCase()
+{
+    // The program's own file dialog, the same on every desktop.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
 
 void TestPrompts::messageFromAnEventDuringAQuestion_data()
 {
@@ -169,8 +286,7 @@ void TestPrompts::messageFromAnEventDuringAQuestion()
     }
     QCOMPARE(MsgBox(question, MsgButtons::YesNo, MsgIcon::Question), MsgResult::Yes);
     QTRY_COMPARE_WITH_TIMEOUT(user.answered.size(), 2, 300'000);
-    const QString failure = QStringLiteral("The desktop could not open %1.\nNo program is set to open it, or the program failed.")
-                                .arg(QDir::toNativeSeparators(page));
+    const QString failure = cannotOpen(page);
     QStringList expected;
     for (const QString& box : order)
         expected << (box == QLatin1String("question") ? question : box == QLatin1String("failure") ? failure : otherQuestion);
@@ -179,6 +295,122 @@ void TestPrompts::messageFromAnEventDuringAQuestion()
     QCOMPARE(user.inFront, expected);
     if (!failingOpener)
         QCOMPARE(otherAnswer, MsgResult::Yes);
+}
+
+void TestPrompts::messageHoldsNoYieldingRun()
+{
+    // A run of 15 steps that yields to the window system after each, as an
+    // import does; the desktop's opener fails during the third.
+    TestEnv env(false);
+    SetPromptService(nullptr);
+    const auto scripted = qScopeGuard([&env] { SetPromptService(&env.prompts()); });
+    const QString page = env.writeFile(QStringLiteral("help/index.htm"), "<html></html>");
+    const FailingOpener opener;
+    QWidget main;
+    main.show();
+    SetPromptParent(&main);
+    const auto noParent = qScopeGuard([] { SetPromptParent(nullptr); });
+    const Watchdog watchdog;   // a box that held the run is ended, and the test fails
+    auto failureOnShow = [&page] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box && box->isVisible() && box->text() == cannotOpen(page) ? box : nullptr;
+    };
+    int steps = 0;
+    for (; steps < 15; ++steps) {
+        if (steps == 2) {
+            QVERIFY(ShellOpen(page));
+            QTimer tick;   // wakes the wait while no event comes
+            tick.start(20);
+            QDeadlineTimer deadline(300'000);
+            while (!failureOnShow() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        DoEvents();
+    }
+    // The run ended with the message unanswered, still in front.
+    QCOMPARE(steps, 15);
+    const QPointer<QMessageBox> box = failureOnShow();
+    QVERIFY2(box, "the failure is not on show");
+    QTest::keyClick(box.data(), Qt::Key_Return);
+    QTRY_VERIFY(!box || !box->isVisible());
+}
+
+void TestPrompts::chainFrontAfterAPrompt_data()
+{
+    QTest::addColumn<QString>("prompt");     // "box" or "file dialog"
+    // Whether the top window gains a view drawn by the graphics stack while
+    // on show (a page view does): Qt makes its native window again.
+    QTest::addColumn<bool>("gainsView");
+    QTest::newRow("a box") << "box" << false;
+    QTest::newRow("a file dialog") << "file dialog" << false;
+    QTest::newRow("a box, the window given a view") << "box" << true;
+    QTest::newRow("a file dialog, the window given a view") << "file dialog" << true;
+}
+
+void TestPrompts::chainFrontAfterAPrompt()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs a window manager (run-with-wm)");
+    QFETCH(QString, prompt);
+    QFETCH(bool, gainsView);
+    TestEnv env(false);
+    SetPromptService(nullptr);
+    const auto scripted = qScopeGuard([&env] { SetPromptService(&env.prompts()); });
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("Catalogue"));
+    main.resize(800, 600);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    SetPromptParent(&main);
+    const auto noParent = qScopeGuard([] { SetPromptParent(nullptr); });
+    const Watchdog watchdog;
+    Answerer answerer;
+    bool reachedTop = false;
+    ChainWindow book(&main, QStringLiteral("Email Address Book"));
+    ChainWindow attachments(&book.dialog, QStringLiteral("Mail Attachments"));
+    ChainWindow editor(&attachments.dialog, QStringLiteral("Editor"));
+    book.execThen([&] {
+        attachments.execThen([&] {
+            editor.execThen([&] {
+                reachedTop = true;
+                QDialog& top = editor.dialog;
+                if (gainsView) {
+                    const EventCount madeAgain(&top, QEvent::WinIdChange);
+                    auto* view = new QQuickWidget;
+                    top.layout()->addWidget(view);
+                    view->show();
+                    QTRY_VERIFY_WITH_TIMEOUT(madeAgain.count > 0, 60'000);
+                    QTRY_COMPARE_WITH_TIMEOUT(ModalFront(), &top, 60'000);
+                    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &top, 60'000);
+                }
+                editor.edit->setFocus();
+                if (prompt == QLatin1String("box"))
+                    MsgBox(QStringLiteral("Fill email campaign contents"), MsgButtons::OK, MsgIcon::Critical);
+                else
+                    Prompts().saveFile(QStringLiteral("Save As"), env.drive(), QStringLiteral("HTML|*.html"));
+                // The box or dialog belonged to the window the user was in,
+                // which is in front again.
+                QCOMPARE(answerer.owners, QList<QWidget*>{&top});
+                QTRY_COMPARE_WITH_TIMEOUT(ModalFront(), &top, 60'000);
+                if (!gainsView) {
+                    // It has the keys. (After a native window was made again,
+                    // the window manager does not always give them back.)
+                    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &top, 60'000);
+                    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), top.windowHandle(), 60'000);
+                    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_X);
+                    QCOMPARE(editor.edit->text(), QStringLiteral("x"));
+                }
+                // Clicks, as the window system hands them to each window, act on the top window only.
+                for (ChainWindow* w : {&book, &attachments, &editor})
+                    QTest::mouseClick(w->dialog.windowHandle(), Qt::LeftButton, {},
+                                      w->button->mapTo(&w->dialog, w->button->rect().center()));
+                QCOMPARE(book.clicks, 0);
+                QCOMPARE(attachments.clicks, 0);
+                QCOMPARE(editor.clicks, 1);
+            });
+        });
+    });
+    QVERIFY(reachedTop);
 }
 
 QTEST_MAIN(TestPrompts)
