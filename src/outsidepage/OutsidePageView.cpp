@@ -14,6 +14,7 @@
 #include <QPageLayout>
 #include <QPageRanges>
 #include <QPointer>
+#include <QQuickWidget>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTextDocument>
@@ -67,6 +68,17 @@ OutsidePageView::OutsidePageView(QWidget* parent) : QWidget(parent)
     m_sentenceLabel->setAutoFillBackground(true);
     m_sentenceLabel->setBackgroundRole(QPalette::Base);
     m_stack->addWidget(m_sentenceLabel);
+    // The engine draws a page through the graphics stack. A window whose
+    // native window was made without that surface makes it again when its
+    // first page shows - while on show: a modal window then leaves Qt's modal
+    // chain, and the window manager may leave the keys on a window below it.
+    // A quick widget that is never shown makes the window this view goes
+    // into get that surface from the start.
+    auto* surface = new QQuickWidget(this);
+    surface->setObjectName(QStringLiteral("surfaceMark"));
+    surface->setFocusPolicy(Qt::NoFocus);
+    surface->setGeometry(0, 0, 0, 0);
+    surface->hide();
     m_site = QStringLiteral("v%1.zk").arg(++g_viewSerial);
     m_loadTimer = new QTimer(this);
     m_loadTimer->setSingleShot(true);

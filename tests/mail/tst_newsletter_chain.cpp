@@ -23,6 +23,34 @@
 #include <QWindow>
 #include <QtTest>
 
+namespace {
+
+// Counts, for the editor's window, the times its native window was made and
+// the Shift keys its widgets were given (one key
+// is counted again by each parent it goes on to).
+class EditorEvents : public QObject {
+public:
+    EditorEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    ~EditorEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int nativeWindowsMade = 0;
+    int shiftKeys = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !qobject_cast<FrmEditor*>(widget->window()))
+            return false;
+        if (event->type() == QEvent::WinIdChange && widget->isWindow())
+            ++nativeWindowsMade;
+        else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift)
+            ++shiftKeys;
+        return false;
+    }
+};
+
+}  // namespace
+
 class TestNewsletterChain : public QObject {
     Q_OBJECT
 private slots:
@@ -65,6 +93,7 @@ void TestNewsletterChain::editorStaysInFrontAfterItsBox()
     // The user goes through the chain, each step once its window is in front.
     bool reachedEditor = false;
     int step = 0;
+    const EditorEvents editorEvents;
     QTimer user;
     user.setInterval(100);
     frmAddress book(&main);
@@ -99,13 +128,23 @@ void TestNewsletterChain::editorStaysInFrontAfterItsBox()
         const auto closeChain = qScopeGuard([editor] { editor->reject(); });
         auto* chooser = qobject_cast<FrmAddAttach*>(editor->parentWidget());
         QVERIFY(chooser);
-        // Its page view shows: the editor is the window in front.
+        // Its page view shows: the editor is the window in front. Its
+        // native window was made once, for a page view, and not again when
+        // the page came.
         QVERIFY(editor_page::WaitForPage(*editor));
+        QCOMPARE(editorEvents.nativeWindowsMade, 1);
         QTRY_COMPARE_WITH_TIMEOUT(zk::ModalFront(), static_cast<QWidget*>(editor), 300'000);
         editor->CmdSend_Click();   // an empty letter: a box
         QCOMPARE(boxes, QStringList{QStringLiteral("Fill email campaign contents")});
         QCOMPARE(boxOwners, QList<QWidget*>{editor});
         QTRY_COMPARE_WITH_TIMEOUT(zk::ModalFront(), static_cast<QWidget*>(editor), 300'000);
+        // It has the keys again: the window system gives them to it, and a
+        // key typed reaches one of its widgets.
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(editor), 60'000);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), editor->windowHandle(), 60'000);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Shift);
+        QVERIFY(editorEvents.shiftKeys > 0);
+        QCOMPARE(editorEvents.nativeWindowsMade, 1);
         // A click on the attachments window's Next, as the window system
         // hands it, opens no second editor.
         auto* next = chooser->findChild<QPushButton*>(QStringLiteral("CmdActions_3"));

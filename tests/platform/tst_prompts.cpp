@@ -338,13 +338,15 @@ void TestPrompts::messageHoldsNoYieldingRun()
 void TestPrompts::chainFrontAfterAPrompt_data()
 {
     QTest::addColumn<QString>("prompt");     // "box" or "file dialog"
-    // Whether the top window gains a view drawn by the graphics stack while
-    // on show (a page view does): Qt makes its native window again.
-    QTest::addColumn<bool>("gainsView");
-    QTest::newRow("a box") << "box" << false;
-    QTest::newRow("a file dialog") << "file dialog" << false;
-    QTest::newRow("a box, the window given a view") << "box" << true;
-    QTest::newRow("a file dialog, the window given a view") << "file dialog" << true;
+    // A view drawn by the graphics stack that the top window gains while on
+    // show (a page view does): "none"; "foreseen", the window holding a
+    // hidden one from before its first show, as a window with a page view
+    // does (its native window is made for it); "unforeseen", the window
+    // without one (Qt makes its native window again).
+    QTest::addColumn<QString>("view");
+    for (const char* prompt : {"box", "file dialog"})
+        for (const char* view : {"none", "foreseen", "unforeseen"})
+            QTest::addRow("%s, view %s", prompt, view) << QString::fromLatin1(prompt) << QString::fromLatin1(view);
 }
 
 void TestPrompts::chainFrontAfterAPrompt()
@@ -352,7 +354,9 @@ void TestPrompts::chainFrontAfterAPrompt()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs a window manager (run-with-wm)");
     QFETCH(QString, prompt);
-    QFETCH(bool, gainsView);
+    QFETCH(QString, view);
+    const bool gainsView = view != QLatin1String("none");
+    const bool madeForView = view == QLatin1String("foreseen");
     TestEnv env(false);
     SetPromptService(nullptr);
     const auto scripted = qScopeGuard([&env] { SetPromptService(&env.prompts()); });
@@ -369,6 +373,8 @@ void TestPrompts::chainFrontAfterAPrompt()
     ChainWindow book(&main, QStringLiteral("Email Address Book"));
     ChainWindow attachments(&book.dialog, QStringLiteral("Mail Attachments"));
     ChainWindow editor(&attachments.dialog, QStringLiteral("Editor"));
+    if (madeForView)
+        (new QQuickWidget(&editor.dialog))->hide();
     book.execThen([&] {
         attachments.execThen([&] {
             editor.execThen([&] {
@@ -379,7 +385,12 @@ void TestPrompts::chainFrontAfterAPrompt()
                     auto* view = new QQuickWidget;
                     top.layout()->addWidget(view);
                     view->show();
-                    QTRY_VERIFY_WITH_TIMEOUT(madeAgain.count > 0, 60'000);
+                    if (madeForView) {
+                        QCoreApplication::processEvents();
+                        QCOMPARE(madeAgain.count, 0);
+                    } else {
+                        QTRY_VERIFY_WITH_TIMEOUT(madeAgain.count > 0, 60'000);
+                    }
                     QTRY_COMPARE_WITH_TIMEOUT(ModalFront(), &top, 60'000);
                     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &top, 60'000);
                 }
@@ -392,9 +403,10 @@ void TestPrompts::chainFrontAfterAPrompt()
                 // which is in front again.
                 QCOMPARE(answerer.owners, QList<QWidget*>{&top});
                 QTRY_COMPARE_WITH_TIMEOUT(ModalFront(), &top, 60'000);
-                if (!gainsView) {
-                    // It has the keys. (After a native window was made again,
-                    // the window manager does not always give them back.)
+                if (!gainsView || madeForView) {
+                    // It has the keys. (After a native window was made again
+                    // while on show, the window manager does not always give
+                    // them back.)
                     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &top, 60'000);
                     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), top.windowHandle(), 60'000);
                     QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_X);
